@@ -200,43 +200,28 @@ void QuillotoneAudioProcessorEditor::undoOrRedo (bool redo)
 
 void QuillotoneAudioProcessorEditor::clickLoop()
 {
-    auto& sketch = processor.getSketchSettings();
-    const auto& notes = pianoRoll.getLocalNotes();
-    const auto& selection = pianoRoll.getState().selection;
-    const auto span = quillotone::selectedNotesSpan (notes, selection.noteIds, selection.primaryNoteId);
-    const double bar = pianoRoll.getView().beatsPerBar();
-    const auto values = quillotone::readLoopValues (sketch);
-    const double playbackEnd = values.endBeat > 0.0 ? values.endBeat : quillotone::notesEndInWholeBars (notes, bar);
-    const auto result = quillotone::clickLoopButton (values, span, quillotone::notesEndInWholeBars (notes, bar), playbackEnd);
-    quillotone::writeLoopValues (sketch, result.values);
-    // The roll draws and plays the same loop.
-    auto& state = pianoRoll.getState();
-    state.loopStart = result.values.wrapStart;
-    state.loopEnd = result.values.endBeat;
-    state.loopEndSet = state.loopRangeSet = result.values.endManual;
-    state.loopOn = result.values.isOn();
-    if (result.message.isNotEmpty())
-        showStatusMessage (result.message, 1500);
-    pianoRoll.repaint();
+    // The roll keeps the one loop state; the tick mirrors it into the sketch and the processor.
+    pianoRoll.toggleLoop();
     stepLoopButton();
 }
 
 // 9: the loop button shows the loop, whether the selection would make a new one, and who loops.
 void QuillotoneAudioProcessorEditor::stepLoopButton()
 {
-    const auto values = quillotone::readLoopValues (processor.getSketchSettings());
-    const auto& selection = pianoRoll.getState().selection;
-    const bool loopable = quillotone::selectionMakesNewLoop (
-        values, quillotone::selectedNotesSpan (pianoRoll.getLocalNotes(), selection.noteIds, selection.primaryNoteId));
-    const bool dimmed = hostLoopInCharge != nullptr && hostLoopInCharge();
-    if (loopButton.loopOn != values.isOn() || loopButton.selectionLoopable != loopable || loopButton.dimmed != dimmed)
+    const auto& state = pianoRoll.getState();
+    const bool on = !state.unbounded;
+    const bool loopable = pianoRoll.canLoopSelection();
+    const bool dimmed = hostLoopInCharge != nullptr ? hostLoopInCharge() : pianoRoll.isHostLoopInCharge();
+    if (loopButton.loopOn != on || loopButton.selectionLoopable != loopable || loopButton.dimmed != dimmed)
     {
-        loopButton.loopOn = values.isOn();
+        loopButton.loopOn = on;
         loopButton.selectionLoopable = loopable;
         loopButton.dimmed = dimmed;
-        loopButton.setTooltip (quillotone::describeLoopState (values, dimmed));
         loopButton.repaint();
     }
+    // The text also names the ranges, which move without a change of state.
+    if (const auto tip = pianoRoll.describeLoopState(); tip != loopButton.getTooltip())
+        loopButton.setTooltip (tip);
 }
 
 // 38: follow and reveal as the roll has them now.

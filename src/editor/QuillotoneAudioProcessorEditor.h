@@ -426,7 +426,8 @@ public:
     std::function<juce::String()> chordReadoutText, playheadChordText;
     // The hover hint of the control under the mouse; it goes before everything else.
     juce::String hoverHint;
-    // Whether the host's loop drives playback (then the loop button is dimmed); empty: never.
+    // Whether the host's loop drives playback (then the loop button is dimmed); empty: the roll's
+    // isHostLoopInCharge.
     std::function<bool()> hostLoopInCharge;
     // The metronome's pop-up while it is open (tests), else null.
     juce::CallOutBox* getHeaderCallOut() const noexcept { return headerCallOut.getComponent(); }

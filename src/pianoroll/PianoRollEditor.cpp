@@ -1,3 +1,4 @@
+#include "pianoroll/dialogs/KeyboardMidiDialog.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -66,6 +67,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
+    keys.commands["Computer Keyboard"] = [this] { openKeyboardMidiDialog(); };
     // Adjust Timing: on the lane menu's points when that menu asked, else on the selected pitch
     // points and segments, else on the selected notes.
     adjustTiming.readClock = [this] { return adjustTimingClock(); };

@@ -25,6 +25,7 @@
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/keys/StatusMessage.h"
+#include "pianoroll/menus/LoopMenu.h"
 #include "pianoroll/menus/RollMenus.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/GridCache.h"
@@ -63,6 +64,7 @@ namespace quillotone
     class SimplifyDialog;
     class PitchSimplifyDialog;
     class MidiTriggerDialog;
+    class KeyboardMidiDialog;
     class TriggerPopoutWindow;
     struct ArpSettings;
     struct GamepadState;
@@ -567,6 +569,26 @@ public:
     // The new cue's range: the ruler's time range, else the selected notes' span, else (-1, -1).
     std::pair<double, double> getTriggerSelectionRange();
     quillotone::MidiTriggerDialog* getTriggerDialog() const noexcept { return triggerDialog.get(); }
+    // The loop (menus/LoopMenu.cpp): the roll's fields are the one loop state; the header's button
+    // and the ruler change them here and the editor's tick mirrors them into the sketch.
+    void setLoopRange (double startBeat, double endBeat);
+    void clearLoopMarkers();
+    double getNotesEndInWholeBars() const;
+    bool canLoopSelection() const;
+    bool isHostLoopInCharge() const;
+    juce::String describeLoopState() const;
+    void toggleLoop();
+    // The ruler's right click that did not drag: shown asynchronously; a result after the roll is
+    // gone, or 0, does nothing.
+    void showLoopMenu (float x, float y);
+    quillotone::loopmenu::Input loopMenuInput (float x);
+    void applyLoopMenuResult (int result, double barStart, double barLength, int freeNote);
+    void makeTriggerFromSelection (int note);
+    static juce::String formatBarPosition (double beatsPerBar, double beat);
+    bool isAnyOverlayOpen() const;
+    // The Computer Keyboard dialog (dialogs/KeyboardMidiHost.cpp): one at a time, raised when open.
+    void openKeyboardMidiDialog();
+    quillotone::KeyboardMidiDialog* getKeyboardMidiDialog() const noexcept { return keyboardMidiDialog.get(); }
     quillotone::TriggerPopoutWindow* getTriggerPopoutWindow() const noexcept { return triggerPopoutWindow.get(); }
     void closePlaybackSettings (bool apply);
     juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
@@ -1007,6 +1029,7 @@ private:
     int stateRenameId = -1;
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
     std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;
+    std::unique_ptr<quillotone::KeyboardMidiDialog> keyboardMidiDialog;
     std::unique_ptr<quillotone::TriggerPopoutWindow> triggerPopoutWindow;
     void placeDockedTriggerDialog();
     std::uint32_t hostSignatureNoticed = 0; // the host signature whose wait was last announced

@@ -288,6 +288,7 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
         }
         hostPositionValid.store (host.hasPosition);
         hostPlaying.store (host.isPlaying && host.hasPosition);
+        hostLooping.store (host.isPlaying && host.hasPosition && host.isLooping);
         playOffsetBeats.store (lastPlan.offsetBeats);
         if (lastPlan.resyncRequested)
             engineResyncRequest.store (true);

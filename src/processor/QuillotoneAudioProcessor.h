@@ -215,6 +215,10 @@ public:
     std::atomic<bool>& getOutputEnabledFlag() noexcept { return blk.outputEnabled; }
     double getHostPosition() const noexcept { return hostPosition.load(); }
     bool isHostPositionValid() const noexcept { return hostPositionValid.load(); }
+    // The host plays with its own loop on (the last block's position said so).
+    bool isHostLoopActive() const noexcept { return hostLooping.load (std::memory_order_relaxed); }
+    void setHostLoopForTests (bool looping) noexcept { hostLooping.store (looping); }
+    bool runsAsStandaloneProgram() const noexcept { return wrapperType == wrapperType_Standalone || runningAsStandalone(); }
     // A host's resting cursor, as a block would report it (tests).
     void setHostPositionForTests (double ppq, bool valid) noexcept { hostPosition.store (ppq), hostPositionValid.store (valid); }
     double getPlayOffsetBeats() const noexcept { return playOffsetBeats.load(); }
@@ -713,7 +717,7 @@ private:
     std::atomic<bool> noteDragFlag{false};
     std::atomic<bool> engineResyncRequest{false};
     std::atomic<bool> engineFullResyncRequest{false};
-    std::atomic<bool> hostPlaying{false}, hostPositionValid{false};
+    std::atomic<bool> hostPlaying{false}, hostPositionValid{false}, hostLooping{false};
     std::atomic<double> hostPosition{0.0}, playOffsetBeats{0.0};
 
     // Per-sketch settings and records.

@@ -1,6 +1,8 @@
 // What the header's buttons do, on a real processor and roll, and the loop button's rules.
 #include "editor/QuillotoneAudioProcessorEditor.h"
-#include "editor/header/LoopButtonActions.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/menus/LoopMenu.h"
+#include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -35,70 +37,83 @@ namespace
     };
 } // namespace
 
-TEST (HeaderActions, LoopClickRules)
-{
-    using quillotone::LoopValues;
-    struct Row
-    {
-        const char* name;
-        LoopValues before;
-        std::optional<std::pair<double, double>> selection;
-        LoopValues after;
-        const char* message;
-    };
-    const Row rows[] = {
-        {"existing loop back on", {0.0, 16.0, true, true}, {}, {0.0, 16.0, true, false}, "Loop on  0.0 - 16.0 b"},
-        {"loop off", {0.0, 16.0, true, false}, {}, {0.0, 16.0, true, true}, "Loop off"},
-        {"no loop: to the notes' end", {0.0, -1.0, false, true}, {}, {0.0, 8.0, true, false}, ""},
-        {"selection makes a new loop", {0.0, 16.0, true, false}, std::pair {2.0, 5.5}, {2.0, 5.5, true, false}, ""},
-        {"the same selection toggles", {2.0, 5.5, true, false}, std::pair {2.0, 5.5}, {2.0, 5.5, true, true}, "Loop off"},
-        {"an empty selection is none", {0.0, 16.0, true, true}, std::pair {3.0, 3.0}, {0.0, 16.0, true, false}, "Loop on  0.0 - 16.0 b"},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        const double end = row.before.endBeat > 0 ? row.before.endBeat : 8.0;
-        const auto r = quillotone::clickLoopButton (row.before, row.selection, 8.0, end);
-        EXPECT_EQ (r.values.wrapStart, row.after.wrapStart);
-        EXPECT_EQ (r.values.endBeat, row.after.endBeat);
-        EXPECT_EQ (r.values.endManual, row.after.endManual);
-        EXPECT_EQ (r.values.ghosted, row.after.ghosted);
-        EXPECT_EQ (r.message, juce::String (row.message));
-    }
-    NoteSequence::NoteList notes (2);
-    notes[0].startBeat = 1.0;
-    notes[0].lengthBeats = 2.0;
-    notes[1].startBeat = 9.0;
-    notes[1].lengthBeats = 0.5;
-    EXPECT_EQ (quillotone::notesEndInWholeBars (notes, 4.0), 12.0);
-    EXPECT_EQ (quillotone::notesEndInWholeBars ({}, 3.0), 3.0);
-}
-
 TEST (HeaderActions, LoopButtonOnTheEditor)
 {
     ActionsRig rig;
     auto& sketch = rig.processor.getSketchSettings();
-    sketch.loopWrapStart = 0.0;
-    sketch.loopEndBeat = 16.0;
-    sketch.loopEndManual = true;
-    sketch.loopMarkerGhosted = true;
+    auto& roll = rig.editor->getPianoRoll();
+    auto& state = roll.getState();
+    const auto tick = [&] { rig.editor->runLoopTickForTests(); };
+    tick(); // the fresh sketch's view is applied once, before the roll is changed
+    roll.setLoopRange (0.0, 16.0);
+    quillotone::setLoopGhosted (state, true);
+    tick();
     auto b = rig.editor->headerButtons();
+    EXPECT_EQ (b.loop.getTooltip(), "Loop on");
     b.loop.onClick();
     EXPECT_EQ (rig.status(), "Loop on  0.0 - 16.0 b");
+    tick();
     EXPECT_FALSE (sketch.loopMarkerGhosted);
     EXPECT_TRUE (b.loop.loopOn);
-    EXPECT_TRUE (rig.editor->getPianoRoll().getState().loopOn);
+    EXPECT_TRUE (state.loopOn);
+    EXPECT_EQ (b.loop.getTooltip(), "Loop off  (0.0 - 16.0 b)");
     b.loop.onClick();
     EXPECT_EQ (rig.status(), "Loop off");
+    tick();
     EXPECT_FALSE (b.loop.loopOn);
-    // No loop and no selection: a loop to the notes' end in whole bars.
-    sketch.loopEndManual = false;
-    sketch.loopEndBeat = -1.0;
+    EXPECT_TRUE (sketch.loopMarkerGhosted);
+    // No markers and no selection: a loop to the notes' end in whole bars.
+    roll.clearLoopMarkers();
     rig.processor.getLiveSequence().addNote (60, 4.0, 3.0);
-    rig.editor->getPianoRoll().resyncFromSequence();
+    roll.resyncFromSequence();
+    tick();
+    EXPECT_EQ (b.loop.getTooltip(), "Make a loop (to the last bar - then drag the ruler flags)");
     b.loop.onClick();
+    tick();
     EXPECT_EQ (sketch.loopEndBeat, 8.0);
+    EXPECT_TRUE (sketch.loopEndManual);
     EXPECT_FALSE (sketch.loopMarkerGhosted);
+}
+
+TEST (HeaderActions, TheRulersLoopIsTheButtonsAndTheSketchs)
+{
+    ActionsRig rig;
+    auto& sketch = rig.processor.getSketchSettings();
+    auto& roll = rig.editor->getPianoRoll();
+    auto& state = roll.getState();
+    const auto tick = [&] { rig.editor->runLoopTickForTests(); };
+    tick(); // the fresh sketch's view is applied once, before the roll is changed
+    auto b = rig.editor->headerButtons();
+    // A loop made from the ruler's menu: the saved keys and the button follow at the next tick.
+    roll.applyLoopMenuResult (quillotone::loopmenu::barLoop, 4.0, 4.0, -1);
+    tick();
+    EXPECT_EQ (sketch.loopWrapStart, 4.0);
+    EXPECT_EQ (sketch.loopEndBeat, 8.0);
+    EXPECT_TRUE (sketch.loopEndManual);
+    EXPECT_FALSE (sketch.loopMarkerGhosted);
+    EXPECT_TRUE (b.loop.loopOn);
+    EXPECT_EQ (b.loop.getTooltip(), "Loop off  (4.0 - 8.0 b)");
+    // The ruler's flag switch, then the button switches it back.
+    roll.applyLoopMenuResult (quillotone::loopmenu::switchLoop, 0.0, 4.0, -1);
+    tick();
+    EXPECT_TRUE (sketch.loopMarkerGhosted);
+    EXPECT_FALSE (b.loop.loopOn);
+    b.loop.onClick();
+    tick();
+    EXPECT_FALSE (sketch.loopMarkerGhosted);
+    EXPECT_EQ (rig.status(), "Loop on  4.0 - 8.0 b");
+
+    // A reload brings the same loop back into the roll.
+    juce::MemoryBlock saved;
+    rig.processor.getStateInformation (saved);
+    state.loopStart = 0.0;
+    quillotone::clearLoopMarkers (state);
+    rig.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    tick();
+    EXPECT_EQ (state.loopStart, 4.0);
+    EXPECT_EQ (state.loopEnd, 8.0);
+    EXPECT_TRUE (state.loopEndSet);
+    EXPECT_FALSE (state.unbounded);
 }
 
 TEST (HeaderActions, UndoRedoSoundMetronomeRecordFollowReveal)

@@ -289,7 +289,7 @@ TEST (RollServices, LoopRangeAndTheNotesEndInWholeBars)
     EXPECT_EQ (said, "Loop 4.00 - 8.50 b");
 
     NoteSequence seq;
-    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 4.0) << "at least one bar";
+    EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 16.0) << "four bars without notes";
     seq.addNote (60, 3.0, 1.0);
     EXPECT_EQ (getNotesEndInWholeBars (seq.getNotes(), 4.0), 4.0);
     seq.addNote (60, 4.0, 0.25);

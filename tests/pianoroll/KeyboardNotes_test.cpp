@@ -136,6 +136,12 @@ TEST (KeyboardNoteMap, RowsOfEachLayout)
     EXPECT_EQ (computerKeyToNote (0, 8, 'z'), 96);
     EXPECT_EQ (computerKeyToNote (0, 8, 'p'), 124);
     EXPECT_EQ (computerKeyToNote (0, 9, 'p'), -1) << "9 x 12 + 28 is above 127";
+    for (int layout = 0; layout < 3; ++layout)
+        for (int code = 1; code < 0x300; ++code)
+        {
+            const int note = computerKeyToNote (layout, 8, code);
+            EXPECT_TRUE (note == -1 || (note >= 96 && note <= 124)) << layout << " " << code;
+        }
 }
 
 TEST_F (KeyboardRoll, KeysPlayOnTheirOwnChannelsAndOctaveStepsSilenceThem)
@@ -150,9 +156,11 @@ TEST_F (KeyboardRoll, KeysPlayOnTheirOwnChannelsAndOctaveStepsSilenceThem)
     {
         auto ctx = rig->roll->context();
         auto t = target (ctx);
-        EXPECT_FALSE (computerKeyDown (t, charKey ('+')));
+        EXPECT_TRUE (computerKeyDown (t, charKey ('+'))) << "taken, not passed to the shortcuts";
+        EXPECT_TRUE (computerKeyDown (t, charKey ('=')));
     }
     EXPECT_EQ (keys().keyboard.held.size(), 3u) << "+ at octave 8 changes nothing";
+    EXPECT_EQ (keys().keyboard.octave, 8);
     keys().keyboard.octave = 3;
     EXPECT_TRUE (rig->key (charKey ('-')));
     EXPECT_EQ (keys().keyboard.octave, 2);
@@ -161,8 +169,15 @@ TEST_F (KeyboardRoll, KeysPlayOnTheirOwnChannelsAndOctaveStepsSilenceThem)
     keys().keyboard.octave = 0;
     auto ctx = rig->roll->context();
     auto t = target (ctx);
-    EXPECT_FALSE (computerKeyDown (t, charKey ('-')));
+    EXPECT_TRUE (press ('z'));
+    block();
+    EXPECT_TRUE (computerKeyDown (t, charKey ('-'))) << "taken, not passed to the shortcuts";
     EXPECT_EQ (keys().keyboard.octave, 0);
+    EXPECT_EQ (keys().keyboard.held.size(), 1u) << "nothing silenced";
+    EXPECT_TRUE (block().empty());
+    const float zoomBefore = rig->view().zoomX;
+    EXPECT_TRUE (rig->key (charKey ('-')));
+    EXPECT_EQ (rig->view().zoomX, zoomBefore) << "no zoom shortcut ran";
 }
 
 TEST_F (KeyboardRoll, ATriggerKeyKeepsItsRouteAfterTheModeChanges)

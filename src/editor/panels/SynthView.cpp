@@ -87,7 +87,7 @@ bool QuillotoneAudioProcessorEditor::isAnyOverlayOpen() const
     return onboardingDialog != nullptr || shown (routingDialog.get()) || shown (confirmDialog.get())
            || (fileActions != nullptr && shown (fileActions->getOpenDialog())) || shown (quickStartOverlay.get())
            || shown (mpeCheckDialog.get()) || shown (scanAudioModal.get()) || shown (audioResultModal.get())
-           || shown (renderProgressModal.get());
+           || shown (renderProgressModal.get()) || pianoRoll.isAnyOverlayOpen();
 }
 
 void QuillotoneAudioProcessorEditor::updateViewSwitchTip()

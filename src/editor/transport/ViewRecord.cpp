@@ -35,8 +35,12 @@ namespace quillotone
             view.denominator = s.timeSigDen;
             state.beatsPerBar = view.beatsPerBar();
         }
+        // The roll's fields are the loop from here on; the tick writes them back to the sketch.
+        state.loopStart = std::max (0.0, s.loopWrapStart);
         state.loopEnd = s.loopEndBeat;
-        state.loopEndSet = s.loopEndManual;
+        state.loopEndSet = state.loopRangeSet = s.loopEndManual;
+        state.unbounded = s.loopMarkerGhosted;
+        state.loopOn = !s.loopMarkerGhosted;
         roll.setScale (s.scaleHighlight, s.scaleRoot, s.scaleMode, s.scaleFlats);
         roll.setScaleKeyChosen (s.scaleKeyChosen);
         roll.setScaleLock (s.scaleLock);
@@ -99,8 +103,10 @@ namespace quillotone
         const auto& state = roll.getState();
         const auto& view = roll.getView();
         const auto& v = roll.getViewValues();
+        s.loopWrapStart = state.loopStart;
         s.loopEndBeat = state.loopEnd;
         s.loopEndManual = state.loopEndSet;
+        s.loopMarkerGhosted = state.unbounded;
         s.scaleHighlight = roll.getScaleHighlight();
         s.scaleRoot = roll.getScaleRoot();
         s.scaleMode = roll.getScaleMode();

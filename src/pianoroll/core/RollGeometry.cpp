@@ -194,8 +194,10 @@ double getPlaybackStartBeat (const RollView& v, const RollState& s) noexcept
 void clearLoopMarkers (RollState& s) noexcept
 {
     s.unbounded = true;
-    s.loopEndSet = false;
+    s.loopOn = false;
+    s.loopEndSet = s.loopRangeSet = false;
     s.loopEnd = -1.0;
+    s.loopStart = 0.0;
     s.recordedLength = 0.0;
 }
 

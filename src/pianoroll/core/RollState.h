@@ -148,6 +148,8 @@ struct RollState
     double loopEnd = -1.0;
     double loopStart = 0.0;
     bool loopRangeSet = false, loopOn = false;
+    // The loop flags under (or dragged by) the pointer, drawn lit.
+    bool loopStartFlagLit = false, loopEndFlagLit = false, loopGhostFlagLit = false;
     double recordedLength = 0.0;
     bool recordingRuns = false; // a recording (the processor's or the Perform tool's) is in progress
     double playbackStartBar = 1.0;

@@ -88,7 +88,7 @@ int computerKeyToNote (int layout, int octave, int keyCode)
     if (offset < 0)
         return -1;
     const int note = octave * 12 + offset;
-    return note < 128 ? note : -1;
+    return note >= 0 && note <= 124 ? note : -1; // octave 8's top key is the highest note played
 }
 
 void routeKeyboardMidi (KeyTarget& t, const juce::MidiMessage& m)
@@ -96,6 +96,9 @@ void routeKeyboardMidi (KeyTarget& t, const juce::MidiMessage& m)
     auto* p = t.roll.processor;
     if (p == nullptr)
         return;
+    // In TRIGGER playback the key's notes take the live input's ring: the audio thread adds them to
+    // the next block's MIDI at offset 0, where they fire cues as a MIDI input's notes would. That ring
+    // is the keyboard's one trigger route.
     if (p->getPlaybackMode() == triggerPlayback)
     {
         if (m.isNoteOnOrOff())
@@ -126,10 +129,20 @@ bool computerKeyDown (KeyTarget& t, const juce::KeyPress& key)
         return false;
     auto& k = t.keys.keyboard;
     const int code = key.getKeyCode();
+    // The octave keys are the keyboard's own while it plays: at either end they are still taken,
+    // so they never fall through to the zoom shortcuts.
     if (isOctaveDown (code))
-        return k.octave > 0 ? (stepOctave (t, -1), true) : false;
+    {
+        if (k.octave > 0)
+            stepOctave (t, -1);
+        return true;
+    }
     if (isOctaveUp (code))
-        return k.octave < 8 ? (stepOctave (t, +1), true) : false;
+    {
+        if (k.octave < 8)
+            stepOctave (t, +1);
+        return true;
+    }
 
     const int note = computerKeyToNote (AppSettings::instance().keyboardLayout, k.octave, code);
     if (note < 0 || k.held.count (code) > 0)

@@ -69,6 +69,10 @@ namespace quillotone
         // press (its looping state and x at the press) and the dragged cue handle (0 start, 1 end, 2 loop back).
         bool loopSwitchPending = false, makeLoopPress = false, loopStateAtPress = false;
         float loopControlPressX = 0.0f;
+        // A right press in the ruler: a release that did not drag puts the time range back as it was
+        // and opens the loop menu.
+        bool loopMenuPress = false, rangeActiveBeforeMenuPress = false;
+        double rangeStartBeforeMenuPress = 0.0, rangeEndBeforeMenuPress = 0.0;
         int cueDragHandle = -1;
         bool noteBoxDragActive = false, pointBoxDragActive = false;
         int cameraPathDragIndex = -1;

@@ -97,7 +97,7 @@ namespace quillotone
         };
         const auto d = [&] (double beat) { return std::abs (e.x - beatToX (beat)); };
         const auto within = [&] (const juce::Rectangle<float>& b) { return !b.isEmpty() && b.contains (e.x, e.y); };
-        const auto toggleLooping = [&] { st.unbounded = !st.unbounded; };
+        const auto toggleLooping = [&] { setLoopGhosted (st, !st.unbounded); };
         auto* list = bar.triggerList.get();
         const bool cuesLive = bar.playbackMode == 1 && list != nullptr;
         const int selected = cuesLive ? list->selectedCue() : -1;
@@ -126,6 +126,8 @@ namespace quillotone
                 st.playMarkerBeat = b;
             else if (l.loopMarkerDragging || l.endMarkerDragging)
             {
+                st.loopStartFlagLit = l.loopMarkerDragging;
+                st.loopEndFlagLit = l.endMarkerDragging;
                 if (l.loopMarkerDragging)
                     st.loopStart = std::max (0.0, std::min (editLength - 1.0, b)); // a beat before the edit's end at most
                 else
@@ -136,7 +138,7 @@ namespace quillotone
                     st.explicitSketchLengthSet = true;
                     if (st.loopEndSet)
                         st.loopEnd = st.explicitSketchLength; // the flag shows the loop's end: it follows
-                    st.unbounded = false;
+                    setLoopGhosted (st, false);
                 }
                 setPointerCursor (juce::MouseCursor::PointingHandCursor);
                 autoScrollWhileDragging (ctx.view, e.x, e.y, true);
@@ -152,10 +154,18 @@ namespace quillotone
         }
         if (phase == 2)
         {
+            bool openLoopMenu = false;
             if (l.timeSelectionDragging)
             {
                 range.dragging = false;
-                if (l.loopSwitchPending)
+                if (l.loopMenuPress && !l.loopSwitchPending && std::abs (e.x - l.loopControlPressX) < 4.0f)
+                {
+                    range.active = l.rangeActiveBeforeMenuPress;
+                    range.start = l.rangeStartBeforeMenuPress;
+                    range.end = l.rangeEndBeforeMenuPress;
+                    openLoopMenu = true;
+                }
+                else if (l.loopSwitchPending)
                 {
                     // A right press on a loop flag with Pencil or Point: looping toggles, the range goes.
                     toggleLooping();
@@ -170,19 +180,21 @@ namespace quillotone
                 {
                     setLoopRange (st, st.loopStart, getNotesEndInWholeBars (notes, ctx.view.beatsPerBar()),
                                   [this] (const juce::String& t, int ms) { showStatus (t, ms); });
-                    st.unbounded = false;
                 }
                 else
                 {
-                    st.unbounded = !l.loopStateAtPress;
+                    setLoopGhosted (st, !l.loopStateAtPress);
                     showStatus (st.unbounded ? "Loop off" : "Loop on", 1500);
                 }
             }
             l.timeSelectionDragging = l.cursorDragActive = l.timeRangeDropIfEmpty = false;
             l.loopMarkerDragging = l.endMarkerDragging = l.triggerCueDragging = false;
-            l.loopSwitchPending = l.makeLoopPress = false;
+            l.loopSwitchPending = l.makeLoopPress = l.loopMenuPress = false;
+            st.loopStartFlagLit = st.loopEndFlagLit = false;
             l.cueDragHandle = -1;
             repaintRoll();
+            if (openLoopMenu)
+                roll->showLoopMenu (e.x, e.y);
             return true;
         }
 
@@ -253,6 +265,11 @@ namespace quillotone
         if (startRange)
         {
             const double b = beatAt (e.x);
+            l.loopMenuPress = e.right;
+            l.rangeActiveBeforeMenuPress = range.active;
+            l.rangeStartBeforeMenuPress = range.start;
+            l.rangeEndBeforeMenuPress = range.end;
+            l.loopControlPressX = e.x;
             range.active = range.dragging = true;
             range.anchor = range.start = range.end = b;
             l.timeSelectionDragging = true;

@@ -1,3 +1,5 @@
+#include "pianoroll/paint/LoopMarker.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/NoteBounds.h"
@@ -501,6 +503,14 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
     h.add ((int) range.active);
     h.add (range.start);
     h.add (range.end);
+    // The loop's shading and flags.
+    const auto& s = f.state;
+    h.add (s.loopStart);
+    h.add (s.loopEnd);
+    h.add ((int) s.loopEndSet | (int) s.unbounded << 1 | (int) s.loopStartFlagLit << 2 | (int) s.loopEndFlagLit << 3
+           | (int) s.loopGhostFlagLit << 4);
+    h.add (getSketchLengthBeats (f.view, s, f.model.localNotes, false));
+    h.add (s.explicitSketchLength);
     h.add (f.uiScale);
     if (f.timeline != nullptr)
     {
@@ -552,6 +562,7 @@ void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce
         static HitZones unused; // recorded by the frame's own passes already
         unused.clear();
         drawTimelineBar (cg, f, unused);
+        drawLoopMarker (cg, f, unused);
         drawKeyShadow (cg, f, unused);
     }
     cg.drawImageAt (c.image, 0, 0);

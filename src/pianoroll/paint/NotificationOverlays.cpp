@@ -279,7 +279,7 @@ namespace quillotone::overlays
         paintHeldSegmentMarks (g, f);
         const auto& p = *f.panels;
         if (f.keyboardMidiOn && !(p.shortcuts != nullptr && p.shortcuts->open) && !p.shortcutsOpen && !p.shortcutEditorOpen && !p.designModalOpen && !p.helpOverlayOpen
-            && !p.preferencesOpen)
+            && !p.preferencesOpen && !p.anyModalOpen())
         {
             f.panels->keyboardWarning = keyboardWarningBounds (area, s);
             paintKeyboardWarning (g, f.panels->keyboardWarning, s);

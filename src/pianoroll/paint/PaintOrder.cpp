@@ -1,4 +1,5 @@
 #include "pianoroll/paint/PaintOrder.h"
+#include "pianoroll/paint/LoopMarker.h"
 
 #include "pianoroll/core/ProcessorReads.h"
 
@@ -158,7 +159,7 @@ const std::vector<PaintPassRow> order = {
     { "drawPlaybackBar", nullptr, PassMark::whenRun, topbar::drawTopBarPanel, S::headnav },
     { "drawTimelineBar", nullptr, PassMark::whenRun, drawTimelineBar, S::headnav },
     { "drawNavBar", navRowShown, PassMark::always, drawNavBar, S::headnav },
-    { "drawLoopMarker", nullptr, PassMark::whenRun, nullptr, S::headnav },
+    { "drawLoopMarker", nullptr, PassMark::whenRun, drawLoopMarker, S::headnav },
     { "drawToolIcons", nullptr, PassMark::whenRun, topbar::drawToolIcons, S::headnav },
     { "drawCameraPath", nullptr, PassMark::whenRun, drawCameraPath, S::headnav },
     { "key shadow", nullptr, PassMark::none, drawKeyShadow, untimed },
