@@ -108,9 +108,10 @@ using Blob = testenv::ColourBlob;
 // The notes on screen (the default note colours, large enough to be a note).
 std::vector<Blob> noteBlobs (const juce::Image& image)
 {
-    // Below the top bar and the navigation strip, whose lit buttons share the notes' green, and off
-    // the button column on the right (the lit lane button, the export button), which lights too.
-    auto blobs = testenv::findNoteBlobs (image, 40, 62);
+    // Below the top bar, the navigation strip and the loop flags under the ruler, whose lit parts
+    // share the notes' green, and off the button column on the right (the lit lane button, the
+    // export button), which lights too.
+    auto blobs = testenv::findNoteBlobs (image, 40, 104);
     blobs.erase (std::remove_if (blobs.begin(), blobs.end(), [&] (const auto& b) { return b.box.getX() > image.getWidth() - 70; }),
                  blobs.end());
     return blobs;
