@@ -86,6 +86,21 @@ namespace
             out.push_back (dialogPointToLane (p, e.isCcLane, e.rangeStart, e.rangeEnd));
         return out;
     }
+    // A lane edit over points first..last, the lane's points saved for Cancel.
+    LaneLfoEdit startLaneEdit (const std::vector<PitchPoint>& pts, int first, int last)
+    {
+        LaneLfoEdit e;
+        e.active = true;
+        e.firstPoint = first;
+        e.lastPoint = last;
+        e.savedPoints = pts;
+        e.rangeStart = pts[(size_t) first].time;
+        e.rangeEnd = pts[(size_t) last].time;
+        e.rangeStartValue = pts[(size_t) first].value;
+        e.rangeEndValue = pts[(size_t) last].value;
+        e.previewPointCount = 2;
+        return e;
+    }
 } // namespace
 
 void PianoRollEditor::openLfoOnExpressionLane (int noteId, int lane, int first, int last)
@@ -109,18 +124,9 @@ void PianoRollEditor::openLfoOnExpressionLane (int noteId, int lane, int first, 
     d->setBaseCurve ([copy = pts] (double x) { return laneToDialogValue (evaluateUnitCurve (copy, x)); });
     d->setSpan (tFirst, laneToDialogValue (uFirst), tLast, laneToDialogValue (uLast));
     auto& e = state.laneLfoEdit;
-    e = {};
-    e.active = true;
+    e = startLaneEdit (pts, first, last);
     e.noteId = noteId;
     e.lane = lane;
-    e.firstPoint = first;
-    e.lastPoint = last;
-    e.savedPoints = pts;
-    e.rangeStart = tFirst;
-    e.rangeEnd = tLast;
-    e.rangeStartValue = uFirst;
-    e.rangeEndValue = uLast;
-    e.previewPointCount = 2;
 
     showLaneLfoDialog (std::move (dialog));
 }
@@ -148,18 +154,9 @@ void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
                      { return laneToDialogValue (evaluateUnitCurve (copy, tFirst + (tLast - tFirst) * std::clamp (x, 0.0, 1.0))); });
     d->setSpan (0.0, laneToDialogValue (uFirst), 1.0, laneToDialogValue (uLast));
     auto& e = state.laneLfoEdit;
-    e = {};
-    e.active = true;
+    e = startLaneEdit (pts, first, last);
     e.isCcLane = true;
     e.ccLaneId = ccLaneId;
-    e.firstPoint = first;
-    e.lastPoint = last;
-    e.savedPoints = pts;
-    e.rangeStart = tFirst;
-    e.rangeEnd = tLast;
-    e.rangeStartValue = uFirst;
-    e.rangeEndValue = uLast;
-    e.previewPointCount = 2;
 
     showLaneLfoDialog (std::move (dialog));
 }
