@@ -214,7 +214,10 @@ TEST (RollWindow, FollowingThePlayingTransportMovesTheView)
         const float x = w.roll->getView().beatToX (w.roll->getPlayheadBeat());
         return x > (float) w.roll->getView().keyColumnWidth && x < (float) w.roll->getWidth();
     };
-    testenv::waitFor ([&] { return w.roll->getPlayheadBeat() > 39.0 && showsPlayhead(); }, [] { pump (20); });
+    // Past 40 only once the loop has run blocks and handed the roll its playhead: the roll alone reads
+    // the waiting 40 from the processor, and would fall back to its own 0 at the stop below.
+    testenv::waitFor ([&] { return processor.getInternalPosition() > 40.0 && w.roll->getPlayheadBeat() > 40.0 && showsPlayhead(); },
+                      [] { pump (20); });
     loop.stopTimer();
     processor.stopInternalTransport();
     EXPECT_NE (w.roll->getView().scrollX, start);
