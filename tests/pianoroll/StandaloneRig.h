@@ -8,6 +8,7 @@
 #include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/MessagePump.h"
@@ -96,6 +97,9 @@ namespace standalone
         settings.uiScaleChosen = true;
         settings.pillCalloutDismissed = true;
         settings.headerScopeShown = false;
+        // Seen already: else an editor here records the version 1.4 s after it opens, writing its
+        // own copy of the settings over what the running program saved meanwhile.
+        settings.lastSeenWhatsNewVersion = quillotone::whatsNewVersion;
         return settings;
     }
 
