@@ -86,6 +86,12 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Repeat Quantize"] = [this] { repeatLastQuantize(); };
     keys.commands["Strum"] = [this] { openStrumDialog(); };
     keys.commands["Repeat Strum"] = [this] { repeatLastStrum(); };
+    // The Stamp tool's audition key sounds the chord while held (a repeat keeps the first press).
+    keys.commands["Stamp Audition Key"] = [this]
+    {
+        if (!state.auditionKeyArmed)
+            armChordAuditionKey (quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey).getKeyCode());
+    };
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
@@ -1024,13 +1030,6 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
-    // The Stamp tool's audition key sounds the chord while held (a repeat keeps the first press).
-    if (state.currentTool == 5 && key == quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey))
-    {
-        if (!state.auditionKeyArmed)
-            armChordAuditionKey();
-        return true;
-    }
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);

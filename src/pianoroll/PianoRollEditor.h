@@ -844,7 +844,8 @@ public:
     double snapBeatNonNegative (double beat, bool bypass = false) const;
     void stepChordAudition();
     void stopChordAudition();
-    void armChordAuditionKey();
+    // keyCode: the bound key, whose release the hold watches.
+    void armChordAuditionKey (int keyCode = juce::KeyPress::spaceKey);
     // The stamp preview (core/RollPlumbing.cpp): its gate in the loop, its ghost under the mouse,
     // and its playback on the processor (kind 1 the chord stamp, 2 a saved stamp).
     void runStampPreviewGate();

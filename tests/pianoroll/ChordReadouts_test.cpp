@@ -242,3 +242,210 @@ TEST (ChordReadouts, TheStampHintNamesTheFamilyTheChordAndTheAuditionKey)
     EXPECT_TRUE (rig->getStatusBarText (icon).contains ("Click: Place  |  Q / Hold Space")) << rig->getStatusBarText (icon);
     AppSettings::instance().setStampAuditionKey ({});
 }
+
+TEST (AuditionKey, TheChooserRefusesWhatTheRollNeedsAndStoresAnyOtherKey)
+{
+    using K = juce::KeyPress;
+    using M = juce::ModifierKeys;
+    using O = AuditionKeyChoice::Outcome;
+    const auto current = defaultStampAuditionKey();
+    const juce::String edits = "That key edits the roll everywhere. Esc keeps Shift+Space.";
+    const struct
+    {
+        K key;
+        O outcome;
+        const char* title;
+        juce::String line;
+    } rows[] = {
+        { K (K::escapeKey), O::kept, "", "" },
+        { K (K::returnKey), O::refused, "Pick another key", edits },
+        { K (K::backspaceKey), O::refused, "Pick another key", edits },
+        { K (K::tabKey), O::refused, "Pick another key", edits },
+        { K (K::deleteKey), O::refused, "Pick another key", edits },
+        { K (K::upKey, M::shiftModifier, 0), O::refused, "Pick another key",
+          "The arrows move notes (and a chord build's note). Esc keeps Shift+Space." },
+        { K (K::spaceKey), O::refused, "Pick another key", "Space on its own is play / stop. Esc keeps Shift+Space." },
+        { K ('k', M::ctrlModifier, 0), O::refused, "Pick another key",
+          "Ctrl shortcuts (undo, copy...) stay as they are. Esc keeps Shift+Space." },
+        { K (K::spaceKey, M::altModifier, 0), O::stored, "Audition key: Alt+Space", "Hold it with the Stamp tool to hear the chord." },
+        { K (K::F1Key + 4), O::stored, "Audition key: F5", "Hold it with the Stamp tool to hear the chord." },
+        { K (K::homeKey), O::stored, "Audition key: home", "Hold it with the Stamp tool to hear the chord." }, // the framework's name
+        { K (K::spaceKey, M::shiftModifier, 0), O::stored, "Audition key: Shift+Space",
+          "Hold it with the Stamp tool to hear the chord." },
+    };
+    for (const auto& r : rows)
+    {
+        const auto c = chooseAuditionKey (r.key, current, {});
+        EXPECT_EQ (c.outcome, r.outcome) << r.key.getTextDescription();
+        EXPECT_EQ (c.title, r.title) << r.key.getTextDescription();
+        EXPECT_EQ (c.line, r.line) << r.key.getTextDescription();
+    }
+    EXPECT_EQ (chooseAuditionKey (K (K::spaceKey, M::shiftModifier, 0), current, {}).stored, "") << "the default is stored as no text";
+    const auto f5 = chooseAuditionKey (K (K::F1Key + 4), current, {});
+    EXPECT_EQ (stampAuditionKeyFrom (f5.stored), K (K::F1Key + 4)) << "what is stored reads back as the key";
+    // A refusal names the key in force, whatever it is.
+    EXPECT_EQ (chooseAuditionKey (K (K::spaceKey), K ('q', M::altModifier, 0), {}).line, "Space on its own is play / stop. Esc keeps Alt+Q.");
+    EXPECT_EQ (chooseAuditionKey (K ('q'), current, { "Pencil", "Cut" }).line,
+               "In Stamp it now auditions instead of Pencil, Cut (the rest of the time it works as before).");
+}
+
+TEST (AuditionKey, APressMatchesOnItsKeyboardModifiersAndItsKeyInEitherCase)
+{
+    using K = juce::KeyPress;
+    using M = juce::ModifierKeys;
+    const K altQ ('q', M::altModifier, 0);
+    const struct
+    {
+        K pressed;
+        bool matches;
+    } rows[] = {
+        { K ('q', M::altModifier, 0), true },
+        { K ('Q', M::altModifier, 0), true },                                // case aside below 256
+        { K ('q', M::altModifier | M::leftButtonModifier, 0), true },        // a mouse button held
+        { K ('q', M::altModifier | M::rightButtonModifier | M::middleButtonModifier, 0), true },
+        { K ('q'), false },
+        { K ('q', M::altModifier | M::shiftModifier, 0), false },
+        { K ('w', M::altModifier, 0), false },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (isStampAuditionKey (r.pressed, altQ), r.matches) << r.pressed.getTextDescription();
+    // Above 256 the codes must be the same.
+    EXPECT_TRUE (isStampAuditionKey (K (K::F1Key + 4), K (K::F1Key + 4)));
+    EXPECT_FALSE (isStampAuditionKey (K (K::F1Key + 4), K (K::F1Key + 5)));
+    EXPECT_TRUE (isStampAuditionKey (K (K::spaceKey, M::shiftModifier | M::leftButtonModifier, 0), defaultStampAuditionKey()));
+}
+
+TEST (AuditionKey, TheToastNamesTheToolsAndTheKeyboardNoteItShadows)
+{
+    ToolCatalog catalog;
+    catalog.resetToDefaults();
+    // Two tools on "q" (one as its second key); another on "w".
+    for (auto& [id, tool] : catalog.tools)
+        tool.key = tool.altKey = 0;
+    catalog.tools[1].key = 'q';
+    catalog.tools[4].altKey = 'q';
+    catalog.tools[2].key = 'w';
+    using K = juce::KeyPress;
+    const auto names = auditionKeyShadows (catalog, K ('q'), false, -1);
+    EXPECT_EQ (names.joinIntoString (", "), catalog.getTool (1).name + ", " + catalog.getTool (4).name);
+    EXPECT_EQ (auditionKeyShadows (catalog, K ('Q', juce::ModifierKeys::shiftModifier, 0), false, -1).size(), 2) << "letters in either case";
+    EXPECT_TRUE (auditionKeyShadows (catalog, K ('e'), false, 64).isEmpty()) << "the keyboard plays no notes";
+    EXPECT_EQ (auditionKeyShadows (catalog, K ('e'), true, 64).joinIntoString (", "), "a Keyboard MIDI note");
+    EXPECT_TRUE (auditionKeyShadows (catalog, K ('e', juce::ModifierKeys::altModifier, 0), true, 64).isEmpty())
+        << "a held modifier plays no keyboard note";
+    catalog.enabled = false;
+    EXPECT_TRUE (auditionKeyShadows (catalog, K ('q'), false, -1).isEmpty()) << "bindings not in use shadow nothing";
+}
+
+TEST (AuditionKey, TheStampPanelsButtonTakesTheNextKeyAndTheStampToolAuditionsOnIt)
+{
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1400, 900, &processor);
+    auto& settings = AppSettings::instance();
+    settings.setStampAuditionKey ({});
+    auto& catalog = ToolCatalog::instance();
+    catalog.resetToDefaults();
+    rig->setTool (5);
+    const auto panel = rig.paint();
+    rig.savePng (panel, "stamp-panel.png");
+    const auto button = rig->getState().auditionKeyButtonRect;
+    ASSERT_FALSE (button.isEmpty()) << "the Chords tab shows the audition-key button";
+    ASSERT_TRUE (rig->getPanels().chordStampPanel.contains (button));
+    EXPECT_TRUE (rig->getPlumbing().stampTool.panel.auditionReset.isEmpty()) << "no Reset for the default key";
+
+    rig.press (button.getCentre());
+    rig.release (button.getCentre());
+    EXPECT_TRUE (rig->getState().auditionKeyCaptureOn);
+    rig.paint();
+    EXPECT_EQ (rig->getPlumbing().stampTool.panel.auditionKeyText, "Press a key...");
+
+    // A refused key keeps the button waiting; Alt+Q is stored, and the toast says so.
+    EXPECT_TRUE (rig.key (juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (rig->getState().auditionKeyCaptureOn);
+    EXPECT_EQ (rig->getKeys().toast.title, "Pick another key");
+    EXPECT_TRUE (rig->getKeys().toast.subtitle.endsWith (" Esc keeps Shift+Space."));
+    const juce::KeyPress altQ ('q', juce::ModifierKeys::altModifier, 0);
+    EXPECT_TRUE (rig.key (altQ));
+    EXPECT_FALSE (rig->getState().auditionKeyCaptureOn);
+    EXPECT_EQ (stampAuditionKeyFrom (settings.stampAuditionKey), altQ);
+    EXPECT_EQ (rig->getKeys().toast.title, "Audition key: Alt+Q");
+    rig.paint();
+    EXPECT_EQ (rig->getPlumbing().stampTool.panel.auditionKeyText, "Alt+Q");
+    const auto reset = rig->getPlumbing().stampTool.panel.auditionReset;
+    ASSERT_FALSE (reset.isEmpty()) << "a key of the user's can be reset";
+
+    // Held, Alt+Q keeps the audition armed on its own key: the hold watches Q, not Space.
+    bool qDown = true;
+    rig->getPlumbing().keyIsDown = [&qDown] (int code) { return qDown && (code == 'q' || code == 'Q'); };
+    EXPECT_TRUE (rig.key (juce::KeyPress ('Q', juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier, 0)))
+        << "pressed while a mouse button is down, and in the other case";
+    EXPECT_TRUE (rig->getState().auditionKeyArmed);
+    rig.advance (200);
+    rig->stepChordAudition();
+    EXPECT_TRUE (rig->getState().auditionKeyArmed) << "still held at 200 ms";
+    rig.advance (200);
+    rig->stepChordAudition();
+    EXPECT_FALSE (rig->getState().auditionKeyArmed);
+    EXPECT_FALSE (rig->getPlumbing().stampGhost.notes.empty()) << "held past 300 ms it sounds the chord's ghost";
+    qDown = false;
+    rig->clearStampGhost();
+    rig->stopChordAudition();
+
+    // Outside Stamp the key is an ordinary key again; Reset brings the default back.
+    rig->setTool (0);
+    rig.key (altQ);
+    EXPECT_FALSE (rig->getState().auditionKeyArmed);
+    rig->setTool (5);
+    rig.paint();
+    rig.press (reset.getCentre());
+    rig.release (reset.getCentre());
+    EXPECT_EQ (settings.stampAuditionKey, "");
+    EXPECT_EQ (rig->getKeys().toast.title, "Audition key: Shift+Space");
+    EXPECT_EQ (rig->getKeys().toast.subtitle, "Back to the default.");
+
+    // A button that went away gives the key up: it reaches the roll as usual.
+    rig.paint();
+    rig.press (rig->getState().auditionKeyButtonRect.getCentre());
+    rig.release (rig->getState().auditionKeyButtonRect.getCentre());
+    ASSERT_TRUE (rig->getState().auditionKeyCaptureOn);
+    rig->setTool (0);
+    rig.paint();
+    rig.key (juce::KeyPress ('x'));
+    EXPECT_FALSE (rig->getState().auditionKeyCaptureOn);
+    EXPECT_EQ (settings.stampAuditionKey, "") << "nothing stored";
+}
+
+TEST (ChordNames, KeysComeOutBestFirstAndTiesInTheirFixedOrder)
+{
+    juce::Random random (144);
+    for (int round = 0; round < 1000; ++round)
+    {
+        int h[12] = {};
+        const int spread = 1 + random.nextInt (12);
+        for (int i = 0; i < spread; ++i)
+            h[random.nextInt (12)] += 1 + random.nextInt (round % 3 == 0 ? 3 : 40);
+        const auto keys = detectKeys (h, nullptr);
+        ASSERT_EQ (keys.size(), 3u);
+        for (size_t i = 1; i < keys.size(); ++i)
+        {
+            const auto& a = keys[i - 1];
+            const auto& b = keys[i];
+            ASSERT_GE (a.confidence, b.confidence) << round;
+            if (a.confidence == b.confidence)
+            {
+                ASSERT_GE (h[a.tonic], h[b.tonic]) << round;
+                if (h[a.tonic] == h[b.tonic])
+                    ASSERT_TRUE (a.mode < b.mode || (a.mode == b.mode && a.tonic < b.tonic)) << round;
+            }
+        }
+    }
+    // C, E and G once each: C major, G major and E minor all hold every note; C's count wins, then
+    // equal counts go major first and then by the lower tonic.
+    int h[12] = {};
+    h[0] = h[4] = h[7] = 1;
+    const auto keys = detectKeys (h, nullptr);
+    EXPECT_EQ (keys[0].name, "C maj");
+    EXPECT_FLOAT_EQ (keys[0].confidence, 100.0f);
+    EXPECT_EQ (keys[1].name, "G maj");
+    EXPECT_EQ (keys[2].name, "E min");
+}

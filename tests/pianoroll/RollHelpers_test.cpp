@@ -378,8 +378,15 @@ TEST (RollPerformWheel, TheStatusLineShowsTheWheelAxisValueTruncated)
 
 TEST (RollStampAuditionKey, TheKeyArmsTheAuditionOnceWithTheStampTool)
 {
-    rollrig::RollRig rig;
     const auto key = quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey);
+    {
+        rollrig::RollRig bare;
+        bare->setTool (5);
+        bare.key (key);
+        EXPECT_FALSE (bare->getState().auditionKeyArmed) << "nothing to sound it without a processor";
+    }
+    QuillotoneAudioProcessor processor;
+    rollrig::RollRig rig (1000, 600, &processor);
     rig->setTool (0);
     rig.key (key);
     EXPECT_FALSE (rig->getState().auditionKeyArmed) << "only the Stamp tool auditions";

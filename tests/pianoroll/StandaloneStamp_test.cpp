@@ -1,5 +1,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/chords/AuditionKey.h"
+#include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Window.h"
@@ -14,6 +16,7 @@
 // editor of the same size made in this process.
 
 using namespace standalone;
+using quillotone::stampAuditionKeyFrom;
 
 TEST (StandaloneStamp, TwoClicksStampTwoChordsAndOneUndoLeavesOne)
 {
@@ -57,4 +60,72 @@ TEST (StandaloneStamp, TwoClicksStampTwoChordsAndOneUndoLeavesOne)
         EXPECT_DOUBLE_EQ (sorted[i].lengthBeats, 4.0);
         EXPECT_EQ (sorted[i].velocity, 100);
     }
+}
+
+// The stamp panel's audition-key button in the built program: a click makes it wait, Alt+Q is the
+// key it takes, and the settings file holds the new key.
+TEST (StandaloneStamp, TheAuditionKeyChosenInThePanelIsSavedInTheSettings)
+{
+    settingsFile().deleteFile();
+    auto& settings = testInterfaceSettings();
+    settings.stampAuditionKey = {};
+    ASSERT_TRUE (settings.save());
+    RunningProgram run ("standalone-audition-key");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    Mirror mirror { juce::MemoryBlock() };
+    auto& roll = mirror.editor->getPianoRoll();
+    roll.setTool (5);
+    mirror.editor->createComponentSnapshot (mirror.editor->getLocalBounds(), true, 1.0f);
+    const auto button = roll.getState().auditionKeyButtonRect;
+    ASSERT_FALSE (button.isEmpty()) << "the stamp panel shows its audition-key button";
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto buttonOnScreen = screen.contentOrigin + mirror.editor->getLocalPoint (&roll, button.getCentre()).roundToInt();
+    // The button in the window's pixels.
+    const auto buttonArea = (mirror.editor->getLocalArea (&roll, button).getSmallestIntegerContainer() + screen.contentOrigin
+                             - run.bounds.getPosition())
+                                .expanded (2);
+
+    ASSERT_TRUE (run.moveTo (screen.at (1.0, 72)));
+    x11.typeKey ("s");
+    ASSERT_TRUE (run.handled()) << "the Stamp tool's key";
+    const auto idle = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, run.x11.capture (run.window), buttonArea) == 0; });
+    ASSERT_TRUE (run.clickAt (buttonOnScreen));
+    const auto waiting = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, idle, buttonArea) > 30; });
+    testenv::X11Session::savePng (waiting, run.folder.getChildFile ("waiting-for-a-key.png"));
+    ASSERT_GT (changedPixels (waiting, idle, buttonArea), 30) << "the button reads \"Press a key...\"";
+    x11.modifierKeys (true, false, false, true);
+    x11.typeKey ("q");
+    x11.modifierKeys (false, false, false, true);
+    ASSERT_TRUE (run.handled());
+
+    const juce::KeyPress altQ ('q', juce::ModifierKeys::altModifier, 0);
+    const auto file = settings.getSettingsFile();
+    juce::String stored;
+    testenv::waitFor (
+        [&] {
+            stored = juce::JSON::parse (file.loadFileAsString()).getProperty ("stampAuditionKey", {}).toString();
+            return stampAuditionKeyFrom (stored) == altQ;
+        },
+        [&] { run.handled(); });
+    EXPECT_EQ (stampAuditionKeyFrom (stored), altQ) << stored;
+    // The repaint shows once the program's loop runs again: woken while we wait.
+    juce::Image chosen;
+    testenv::waitFor (
+        [&] {
+            chosen = x11.capture (run.window);
+            return changedPixels (chosen, waiting, buttonArea) > 30;
+        },
+        [&] {
+            x11.wake (run.window);
+            pump (20);
+        });
+    testenv::X11Session::savePng (chosen, run.folder.getChildFile ("audition-key.png"));
+    EXPECT_GT (changedPixels (chosen, waiting, buttonArea), 30) << "the button shows the new key";
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    settings.load();
+    EXPECT_EQ (stampAuditionKeyFrom (settings.stampAuditionKey), altQ) << "kept through the quit";
+    settings.stampAuditionKey = {};
 }

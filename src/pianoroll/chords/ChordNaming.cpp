@@ -88,7 +88,15 @@ namespace quillotone
             total += c;
         if (total == 0)
             return {};
-        std::vector<KeyCandidate> keys;
+        // Sorted on the exact in-key count (every candidate shares the total), so the order is a
+        // strict weak one: a tolerance in the comparison would make the sort undefined. Equal
+        // confidences then go by the tonic's count, then major before minor.
+        struct Scored
+        {
+            KeyCandidate key;
+            int inKey = 0;
+        };
+        std::vector<Scored> scored;
         for (int t = 0; t < 12; ++t)
             for (int m = 0; m < 2; ++m)
             {
@@ -99,17 +107,21 @@ namespace quillotone
                     if (std::find (std::begin (modes[m]), std::end (modes[m]), degree) != std::end (modes[m]))
                         inKey += h[k];
                 }
-                keys.push_back ({ t, m, (float) inKey / (float) total * 100.0f,
-                                  spelledPitchClassName (t, spelling) + " " + modeNames[m] });
+                scored.push_back ({ { t, m, (float) inKey / (float) total * 100.0f,
+                                      spelledPitchClassName (t, spelling) + " " + modeNames[m] },
+                                    inKey });
             }
-        std::stable_sort (keys.begin(), keys.end(), [&h] (const KeyCandidate& a, const KeyCandidate& b)
+        std::stable_sort (scored.begin(), scored.end(), [&h] (const Scored& a, const Scored& b)
         {
-            if (std::abs (a.confidence - b.confidence) > 0.01f)
-                return a.confidence > b.confidence;
-            if (h[a.tonic] != h[b.tonic])
-                return h[a.tonic] > h[b.tonic];
-            return a.mode < b.mode;
+            if (a.inKey != b.inKey)
+                return a.inKey > b.inKey;
+            if (h[a.key.tonic] != h[b.key.tonic])
+                return h[a.key.tonic] > h[b.key.tonic];
+            return a.key.mode < b.key.mode;
         });
+        std::vector<KeyCandidate> keys;
+        for (auto& c : scored)
+            keys.push_back (std::move (c.key));
         keys.resize (3);
         return keys;
     }

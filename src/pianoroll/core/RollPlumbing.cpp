@@ -365,14 +365,13 @@ void PianoRollEditor::stepChordAudition()
     // The audition key: held past 300 ms it ends the audition; let go earlier it only disarms.
     if (s.auditionKeyArmed && processor != nullptr)
     {
-        if (!plumbing.keyIsDown (32))
+        if (!plumbing.keyIsDown (ch.auditionKey))
             s.auditionKeyArmed = false;
         else if (wallNow - ch.auditionKeyDownSince > 300)
         {
             s.auditionKeyArmed = false;
             s.chordAuditionRunning = false;
             stopChordAudition();
-            ch.auditionKey = 32;
             refreshStampPreview (true);
         }
     }
@@ -562,8 +561,9 @@ bool PianoRollEditor::playStampPreview (int kind)
     return true;
 }
 
-void PianoRollEditor::armChordAuditionKey()
+void PianoRollEditor::armChordAuditionKey (int keyCode)
 {
+    plumbing.chord.auditionKey = keyCode;
     state.auditionKeyArmed = true;
     state.chordAuditionRunning = true;
     plumbing.chord.auditionKeyDownSince = hooks.clocks.wallMs();

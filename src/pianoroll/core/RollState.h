@@ -203,6 +203,10 @@ struct RollState
     int stampDismissedRootId = -1;
     std::uint64_t stampDismissedChordKey = 0;
     bool chordAuditionRunning = false, auditionKeyArmed = false, chordSounding = false;
+    // The stamp panel's audition-key button waits for a key; its rectangle as last painted (empty
+    // while hidden, and then a waiting button gives the key up).
+    bool auditionKeyCaptureOn = false;
+    juce::Rectangle<float> auditionKeyButtonRect;
     bool stampFollowsPlayback = false, stampHoverPreview = false;
 
     // Perform tool: a press arms a capture, the next tick starts it.

@@ -1,5 +1,6 @@
 #include "pianoroll/keys/KeyDispatch.h"
 
+#include "pianoroll/chords/AuditionKey.h"
 #include "pianoroll/core/ToolNumbers.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
@@ -341,6 +342,31 @@ int toolModeForBinding (int bindingId)
     return tools::toolModeForCatalogId (bindingId);
 }
 
+bool handleAuditionKeyCapture (KeyTarget& t, const ToolCatalog& catalog, const juce::KeyPress& key)
+{
+    auto& s = t.roll.state;
+    if (!s.auditionKeyCaptureOn)
+        return false;
+    if (!(s.auditionKeyButtonRect.getWidth() > 0.0f && s.auditionKeyButtonRect.getHeight() > 0.0f))
+    {
+        s.auditionKeyCaptureOn = false; // the button went away: the key goes on as usual
+        return false;
+    }
+    auto& settings = AppSettings::instance();
+    const auto current = stampAuditionKeyFrom (settings.stampAuditionKey);
+    const int note = computerKeyToNote (settings.keyboardLayout, t.keys.keyboard.octave, key.getKeyCode());
+    const auto choice = chooseAuditionKey (key, current, auditionKeyShadows (catalog, key, t.keys.keyboardMidiOn, note));
+    using Outcome = AuditionKeyChoice::Outcome;
+    if (choice.outcome != Outcome::refused)
+        s.auditionKeyCaptureOn = false;
+    if (choice.outcome == Outcome::stored)
+        settings.setStampAuditionKey (choice.stored);
+    if (choice.outcome != Outcome::kept)
+        showStatusToast (t, choice.title, choice.line);
+    t.roll.repaint();
+    return true;
+}
+
 bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& key)
 {
     Dispatch d{ t, catalog, key };
@@ -384,6 +410,13 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return true;
     if (handleUnisonPreviewKey (t, key))
         return true;
+    // The stamp panel's chooser takes the next key; then, in Stamp, the audition key sounds the
+    // chord before any binding or keyboard note could take it.
+    if (handleAuditionKeyCapture (t, catalog, key))
+        return true;
+    if (t.roll.state.currentTool == 5 /* Stamp */ && t.roll.processor != nullptr && t.keys.nameEntry.kind == NameEntry::none
+        && isStampAuditionKey (key, stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey)))
+        return d.command ("Stamp Audition Key"), true;
     // 6. Ctrl+T starts Free Transform when that shortcut is on.
     if (isCombo (key, 't', MK::ctrlModifier) && AppSettings::instance().getFreeTransformShortcut())
         return d.command ("Free Transform"), true;

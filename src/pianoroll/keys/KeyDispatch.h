@@ -12,6 +12,11 @@ namespace quillotone
 // bindings of the catalogue. True when the key was taken; any other goes on to the main editor.
 bool dispatchRollKey (KeyTarget&, ToolCatalog&, const juce::KeyPress&);
 
+// While the stamp panel's audition-key button waits: Escape keeps the key, a key the roll needs is
+// refused with a toast, any other is stored and named with the shortcuts it shadows in Stamp.
+// False when nothing waits (or the button is no longer shown, which ends the wait).
+bool handleAuditionKeyCapture (KeyTarget&, const ToolCatalog&, const juce::KeyPress&);
+
 // What the undo and redo keys show while a dialog previews on the notes.
 inline constexpr const char* undoPausedText = "Undo is paused while this window is open - Cancel to revert";
 

@@ -166,6 +166,17 @@ Layout layout (const Inputs& in)
         l.gateTrack = { left + labels + 2.0f * s, l.gateRow.getCentreY() - 3.0f * s, track, 6.0f * s };
     }
     l.panel = { x, y, panelWidth * s, h };
+
+    // Bottom row: "Hold to hear", the audition-key button and, for a key of the user's, "Reset".
+    const float rowTop = l.panel.getBottom() - 40.0f * s;
+    const auto holdFont = medium (11.0f, s);
+    l.holdLabel = { left, rowTop, widthOf ("Hold to hear", holdFont), 22.0f * s };
+    l.auditionCaptureOn = in.auditionCaptureOn;
+    l.auditionKeyText = in.auditionCaptureOn ? juce::String ("Press a key...") : in.auditionKeyText;
+    l.auditionKey = { l.holdLabel.getRight() + 8.0f * s, rowTop, widthOf (l.auditionKeyText, semiBold (11.5f, s)) + 18.0f * s, 22.0f * s };
+    if (in.auditionKeyStored && !in.auditionCaptureOn)
+        l.auditionReset = { l.auditionKey.getRight() + 6.0f * s, rowTop, widthOf ("Reset", medium (10.5f, s)) + 10.0f * s, 22.0f * s };
+    l.mouse = in.mouse;
     return l;
 }
 
@@ -218,7 +229,8 @@ void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce:
         drawChip (g, f.bounds, f.text, f.value == sel.family, f.value == 6 ? accent.brighter (0.15f) : accent, tabFont, s, 1.0f);
 
     const juce::Colour chipAccent = sel.family == 6 ? accent.brighter (0.15f) : accent;
-    sectionLabel ("Chord", "Scroll", l.createChip.getY() - 18.0f * s);
+    // Above the first chip row ("+ Create" may sit on a later one).
+    sectionLabel ("Chord", "Scroll", (l.chords.empty() ? l.createChip : l.chords.front().bounds).getY() - 18.0f * s);
     for (const auto& c : l.chords)
     {
         const bool on = c.value == sel.index;
@@ -285,6 +297,30 @@ void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce:
                                             l.gateRow.getHeight()),
                     juce::Justification::centredRight, false);
     }
+
+    if (!l.auditionKey.isEmpty())
+    {
+        g.setColour (juce::Colour (0xFF252530).withAlpha ((juce::uint8) 0x80));
+        g.fillRect (left, l.auditionKey.getY() - 6.0f * s - 1.0f * s, (panelWidth - 2.0f * contentInset) * s, 1.0f * s);
+        g.setFont (medium (11.0f, s));
+        g.setColour (juce::Colour (0xFF94A3B8));
+        g.drawText ("Hold to hear", l.holdLabel, juce::Justification::centredLeft, false);
+        const bool waiting = l.auditionCaptureOn;
+        const bool over = l.auditionKey.contains (l.mouse);
+        g.setColour (waiting ? accent.withAlpha (0.2f) : juce::Colour (0xFF0F0F14));
+        g.fillRoundedRectangle (l.auditionKey, 3.0f * s);
+        g.setColour (waiting || over ? accent : juce::Colour (0xFF252530));
+        g.drawRoundedRectangle (l.auditionKey, 3.0f * s, waiting ? 1.5f * s : 0.8f * s);
+        g.setFont (semiBold (11.5f, s));
+        g.setColour (waiting ? accent.brighter (0.3f) : juce::Colours::white.withAlpha (0.9f));
+        g.drawText (l.auditionKeyText, l.auditionKey, juce::Justification::centred, false);
+        if (!l.auditionReset.isEmpty())
+        {
+            g.setFont (medium (10.5f, s));
+            g.setColour (l.auditionReset.contains (l.mouse) ? accent : juce::Colour (0xFF64748B));
+            g.drawText ("Reset", l.auditionReset, juce::Justification::centred, false);
+        }
+    }
 }
 
 Press press (const Layout& l, juce::Point<float> p, ChordSelection& sel, int& tab,
@@ -307,6 +343,10 @@ Press press (const Layout& l, juce::Point<float> p, ChordSelection& sel, int& ta
         return Press::consumed;
     if (l.createChip.contains (p))
         return Press::createChip;
+    if (l.auditionKey.contains (p))
+        return Press::auditionKey;
+    if (l.auditionReset.contains (p))
+        return Press::auditionReset;
     for (const auto& f : l.families)
         if (f.bounds.contains (p))
         {

@@ -31,6 +31,11 @@ namespace quillotone::stamppanel
         int tab = 0;                // 0 Chords, 1 Patterns
         const ChordSelection* selection = nullptr;
         std::function<const std::vector<ChordType>& (int family)> familyChords;
+        // The bottom row: the audition key's text, whether the button waits for a key, whether a
+        // key of the user's is stored (then "Reset" shows), and the mouse for the hover borders.
+        juce::String auditionKeyText;
+        bool auditionCaptureOn = false, auditionKeyStored = false;
+        juce::Point<float> mouse { -1.0f, -1.0f };
     };
 
     struct Layout
@@ -40,6 +45,10 @@ namespace quillotone::stamppanel
         juce::Rectangle<float> panel, chordsTab, patternsTab, createChip;
         juce::Rectangle<float> arp, bass, bassPosition, includeBass, gateRow, gateTrack;
         std::vector<Chip> families, chords, inversions;
+        juce::Rectangle<float> holdLabel, auditionKey, auditionReset; // empty on the Patterns tab
+        juce::String auditionKeyText;
+        bool auditionCaptureOn = false;
+        juce::Point<float> mouse { -1.0f, -1.0f };
         bool isEmpty() const noexcept { return panel.isEmpty(); }
     };
 
@@ -68,7 +77,9 @@ namespace quillotone::stamppanel
         inversion,
         option,    // Arp, Bass, the bass position, "Include Bass in Arp"
         gate,      // starts a gate drag
-        createChip
+        createChip,
+        auditionKey,  // the button toggles waiting for a key
+        auditionReset // back to the default key
     };
     Press press (const Layout&, juce::Point<float>, ChordSelection&, int& tab,
                  const std::function<const std::vector<ChordType>& (int family)>& familyChords);

@@ -4,6 +4,9 @@
 
 #include "pianoroll/stamps/StampTool.h"
 
+#include "pianoroll/chords/AuditionKey.h"
+#include "settings/AppSettings.h"
+
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
@@ -498,6 +501,11 @@ namespace
         in.tab = st.panelTab;
         in.selection = &sel;
         in.familyChords = [&roll] (int family) -> const std::vector<quillotone::ChordType>& { return roll.getChordFamilyChords (family); };
+        const auto& stored = AppSettings::instance().stampAuditionKey;
+        in.auditionKeyText = quillotone::keyPressToText (quillotone::stampAuditionKeyFrom (stored));
+        in.auditionKeyStored = stored.trim().isNotEmpty();
+        in.auditionCaptureOn = roll.getState().auditionKeyCaptureOn;
+        in.mouse = { st.mouseX, st.mouseY };
         return in;
     }
 } // namespace
@@ -507,10 +515,12 @@ void PianoRollEditor::drawStampPanel (juce::Graphics& g)
     auto& st = plumbing.stampTool;
     st.panel = {};
     panels.chordStampPanel = {};
+    state.auditionKeyButtonRect = {};
     if (state.currentTool != stampToolId)
         return;
     st.panel = quillotone::stamppanel::layout (panelInputs (*this, st, view, chords.selection));
     panels.chordStampPanel = st.panel.panel;
+    state.auditionKeyButtonRect = st.panel.auditionKey;
     quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
 }
 
@@ -531,6 +541,18 @@ bool PianoRollEditor::stampPanelPress (float x, float y)
         setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
     }
     st.gateDragOn = taken == Press::gate;
+    if (taken == Press::auditionKey)
+    {
+        // The chooser takes the next key the roll is given.
+        state.auditionKeyCaptureOn = !state.auditionKeyCaptureOn;
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+    else if (taken == Press::auditionReset)
+    {
+        AppSettings::instance().setStampAuditionKey ({});
+        showStatusToast ("Audition key: " + quillotone::keyPressToText (quillotone::defaultStampAuditionKey()), "Back to the default.");
+    }
     // The chord ghost and a sounding audition follow the new choice on the next tick.
     wakeTimer();
     repaint();
