@@ -538,3 +538,18 @@ DialogRow rampRow()
 INSTANTIATE_TEST_SUITE_P (Ramp, ToolDialogSuite, ::testing::Values (rampRow()),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace toolsuite
+
+// Ctrl + Quick Ramp with nothing selected opens nothing and says why.
+TEST (RampOnRoll, CtrlRWithNothingSelectedAsksForNotes)
+{
+    RollSketch s;
+    s.rig->getState().selection.clear();
+    s.rig.statusMessages.clear();
+    const auto all = s.rig.sequence.getNotes();
+    const std::vector<NoteData> before (all.begin(), all.end());
+    EXPECT_TRUE (s.rig.key (juce::KeyPress ('r', MK::ctrlModifier, 0)));
+    EXPECT_EQ (s.rig->getRampDialog(), nullptr);
+    EXPECT_TRUE (s.rig.statusMessages.contains ("Select notes first")) << s.rig.statusMessages.joinIntoString (" | ");
+    const auto after = s.rig.sequence.getNotes();
+    EXPECT_EQ (std::vector<NoteData> (after.begin(), after.end()), before);
+}

@@ -534,3 +534,65 @@ TEST (StandaloneDialogs, UApplySavesTheVoicesAndCancelThenRedoLeavesTheNoteAlone
         }
     }
 }
+
+// The Join key on two notes in a row in the built program: Ctrl+A, J and Ctrl+S save one gliding
+// note as the roll's own join gives it; Ctrl+Z and Ctrl+S save the two notes again.
+TEST (StandaloneDialogs, JJoinsTwoNotesIntoTheSavedGlideAndCtrlZSavesThemApart)
+{
+    const auto s = writeSketch ("standalone-join", { { 72, 1.0, 1.0 }, { 76, 2.0, 1.0 } });
+    ASSERT_EQ (s.notes.size(), 2u);
+    RunningProgram run ("standalone-join-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin joins the same two notes with the sketch's join settings.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    roll.getState().selection.noteIds = { s.notes[0].id, s.notes[1].id };
+    roll.joinSelectedNotes();
+    const auto joined = inStartOrder ({ roll.getLocalNotes().begin(), roll.getLocalNotes().end() });
+    ASSERT_EQ (joined.size(), 1u);
+    ASSERT_GE (joined[0].pitchPoints.size(), 3u) << "the glide up to the second note";
+    EXPECT_NEAR (joined[0].pitchPoints.back().value, 4.0, 1e-9);
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (2.5, 76)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("j");
+    ASSERT_TRUE (run.handled());
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("two-notes.png"));
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("joined.png"));
+
+    // The file's count of notes tells the two saves apart (its time may not, within a second).
+    const auto savedAgain = [&] (size_t count)
+    {
+        return testenv::waitFor ([&] { return notesOfSketch (s.file).size() == count; },
+                                 [&] { pumpWaking (run.x11, run.window, 50); });
+    };
+    ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (savedAgain (1u)) << run.log.loadFileAsString() << "\n" << run.folder.getFullPathName();
+    const auto saved = notesOfSketch (s.file);
+    expectSameTiming (saved, joined);
+    ASSERT_EQ (saved[0].pitchPoints.size(), joined[0].pitchPoints.size());
+    for (size_t k = 0; k < saved[0].pitchPoints.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        EXPECT_NEAR (saved[0].pitchPoints[k].time, joined[0].pitchPoints[k].time, 1e-6);
+        EXPECT_NEAR (saved[0].pitchPoints[k].value, joined[0].pitchPoints[k].value, 1e-6);
+    }
+
+    run.x11.typeKey ("z", true);
+    ASSERT_TRUE (run.handled());
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (savedAgain (2u)) << run.folder.getFullPathName();
+    expectSameTiming (notesOfSketch (s.file), s.notes);
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
