@@ -499,3 +499,57 @@ TEST (RampOnRoll, ReopeningRestoresTheFirstDialogsNotes)
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
     testenv::pumpUntil ([] { return false; }, 30);
 }
+
+//==================================================================================================
+// The ramp generator in the rules every note tool dialog shares, on the selected notes. Its keys
+// stay with the roll, and the undo keys step its own settings while it is shown.
+#include "ToolDialogSuite.h"
+
+namespace toolsuite
+{
+namespace
+{
+DialogRow rampRow()
+{
+    DialogRow row;
+    row.name = "ramp";
+    row.open = [] (DialogSketch& s)
+    {
+        s.rig->openRampDialog();
+        // The first live result comes from the depth slider's first notification.
+        EXPECT_TRUE (testenv::waitFor ([&] { return !s.rig.sequence.findNote (s.ids[0])->pitchPoints.empty(); }));
+    };
+    row.dialog = [] (DialogSketch& s) -> juce::Component* { return s.rig->getRampDialog(); };
+    row.change = [] (DialogSketch& s, int step)
+    {
+        static constexpr double depths[] = { 10.0, 20.0, 30.0 };
+        auto* d = s.rig->getRampDialog();
+        d->anchorEnd = step == 2;
+        d->getDepthSlider().setValue (depths[step], juce::dontSendNotification);
+        d->notifyRampChanged();
+    };
+    row.apply = [] (DialogSketch& s) { s.rig->getRampDialog()->getApplyButton().onClick(); };
+    row.takesKeys = false;
+    row.undoKeysStepOwnHistory = true;
+    return row;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Ramp, ToolDialogSuite, ::testing::Values (rampRow()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite
+
+// Ctrl + Quick Ramp with nothing selected opens nothing and says why.
+TEST (RampOnRoll, CtrlRWithNothingSelectedAsksForNotes)
+{
+    RollSketch s;
+    s.rig->getState().selection.clear();
+    s.rig.statusMessages.clear();
+    const auto all = s.rig.sequence.getNotes();
+    const std::vector<NoteData> before (all.begin(), all.end());
+    EXPECT_TRUE (s.rig.key (juce::KeyPress ('r', MK::ctrlModifier, 0)));
+    EXPECT_EQ (s.rig->getRampDialog(), nullptr);
+    EXPECT_TRUE (s.rig.statusMessages.contains ("Select notes first")) << s.rig.statusMessages.joinIntoString (" | ");
+    const auto after = s.rig.sequence.getNotes();
+    EXPECT_EQ (std::vector<NoteData> (after.begin(), after.end()), before);
+}

@@ -5,6 +5,7 @@
 #include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
 #include "pianoroll/dialogs/StrumDialog.h"
+#include "pianoroll/dialogs/PitchSimplifyDialog.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
 #include "transforms/QuickChop.h"
 
@@ -533,4 +534,165 @@ TEST (StandaloneDialogs, UApplySavesTheVoicesAndCancelThenRedoLeavesTheNoteAlone
                 EXPECT_NEAR (saved[i].pitchPoints[k].value, expected[i].pitchPoints[k].value, 1e-6);
         }
     }
+}
+
+// The Join key on two notes in a row in the built program: Ctrl+A, J and Ctrl+S save one gliding
+// note as the roll's own join gives it; Ctrl+Z and Ctrl+S save the two notes again.
+TEST (StandaloneDialogs, JJoinsTwoNotesIntoTheSavedGlideAndCtrlZSavesThemApart)
+{
+    const auto s = writeSketch ("standalone-join", { { 72, 1.0, 1.0 }, { 76, 2.0, 1.0 } });
+    ASSERT_EQ (s.notes.size(), 2u);
+    RunningProgram run ("standalone-join-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin joins the same two notes with the sketch's join settings.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    roll.getState().selection.noteIds = { s.notes[0].id, s.notes[1].id };
+    roll.joinSelectedNotes();
+    const auto joined = inStartOrder ({ roll.getLocalNotes().begin(), roll.getLocalNotes().end() });
+    ASSERT_EQ (joined.size(), 1u);
+    ASSERT_GE (joined[0].pitchPoints.size(), 3u) << "the glide up to the second note";
+    EXPECT_NEAR (joined[0].pitchPoints.back().value, 4.0, 1e-9);
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (2.5, 76)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("j");
+    ASSERT_TRUE (run.handled());
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("two-notes.png"));
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("joined.png"));
+
+    // The file's count of notes tells the two saves apart (its time may not, within a second).
+    const auto savedAgain = [&] (size_t count)
+    {
+        return testenv::waitFor ([&] { return notesOfSketch (s.file).size() == count; },
+                                 [&] { pumpWaking (run.x11, run.window, 50); });
+    };
+    ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (savedAgain (1u)) << run.log.loadFileAsString() << "\n" << run.folder.getFullPathName();
+    const auto saved = notesOfSketch (s.file);
+    expectSameTiming (saved, joined);
+    ASSERT_EQ (saved[0].pitchPoints.size(), joined[0].pitchPoints.size());
+    for (size_t k = 0; k < saved[0].pitchPoints.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        EXPECT_NEAR (saved[0].pitchPoints[k].time, joined[0].pitchPoints[k].time, 1e-6);
+        EXPECT_NEAR (saved[0].pitchPoints[k].value, joined[0].pitchPoints[k].value, 1e-6);
+    }
+
+    run.x11.typeKey ("z", true);
+    ASSERT_TRUE (run.handled());
+    run.x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (savedAgain (2u)) << run.folder.getFullPathName();
+    expectSameTiming (notesOfSketch (s.file), s.notes);
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// Ctrl+A and Ctrl+Q on a note of 300 pitch points with an LFO on two of them, a click on APPLY and
+// Ctrl+S: the saved note holds the simplified curve the roll's own simplify gives (fewer points),
+// and the LFO still sits on points at its two ends.
+TEST (StandaloneDialogs, CtrlQAndApplySaveTheSimplifiedCurveWithItsLfoAnchors)
+{
+    Sketch s;
+    {
+        QuillotoneAudioProcessor source;
+        NoteData n;
+        n.noteNumber = 76;
+        n.startBeat = 1.0;
+        n.lengthBeats = 4.0;
+        for (int i = 0; i < 300; ++i)
+        {
+            PitchPoint p;
+            p.time = i / 299.0;
+            p.value = std::round (std::sin (p.time * 6.0) * 2.0) + 0.04 * std::sin (i * 1.7);
+            n.pitchPoints.push_back (p);
+        }
+        PitchLfo lfo;
+        lfo.startAnchor = 120;
+        lfo.endAnchor = 180;
+        lfo.startTime = n.pitchPoints[120].time;
+        lfo.endTime = n.pitchPoints[180].time;
+        lfo.depth = 0.5;
+        n.pitchLfos.push_back (lfo);
+        source.getLiveSequence().insertNote (n);
+        source.getStateInformation (s.state);
+    }
+    auto& settings = testInterfaceSettings();
+    ASSERT_TRUE (settings.save());
+    settingsFile().deleteFile();
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-pitch-simplify").string()));
+    s.file = folder.getChildFile ("sketch.qo");
+    ASSERT_TRUE (s.file.replaceWithData (s.state.getData(), s.state.getSize()));
+    s.written = s.file.getLastModificationTime();
+    s.notes = notesOfSketch (s.file);
+    ASSERT_EQ (s.notes.size(), 1u);
+    ASSERT_EQ (s.notes[0].pitchLfos.size(), 1u);
+    const auto input = s.notes[0];
+
+    RunningProgram run ("standalone-pitch-simplify-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin opens the panel where the program does, and applies it for the expected curve.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    roll.getState().selection.noteIds = { input.id };
+    roll.getState().selection.primaryNoteId = input.id;
+    roll.openPitchSimplify();
+    auto* d = roll.getPitchSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    {
+        juce::Image image (juce::Image::ARGB, d->getWidth(), d->getHeight(), true);
+        juce::Graphics g (image);
+        d->paintEntireComponent (g, true); // records the hit rectangles
+    }
+    const auto area = inShot (screen, run, roll, *d);
+    const auto applyAt = onScreen (screen, *d, d->getHits().apply.getCentre().roundToInt());
+    roll.applyPitchSimplifyDialog();
+    const auto expected = *roll.getSequence().findNote (input.id);
+    ASSERT_LT (expected.pitchPoints.size(), input.pitchPoints.size());
+
+    // Ctrl+A selects the note (a click would land on one of its dense points), Ctrl+Q opens the panel.
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.12, 76)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("q", true);
+    ASSERT_TRUE (waitShown (run, before, area, "pitch-simplify.png")) << run.folder.getFullPathName();
+    pressOn (run, applyAt);
+    ASSERT_TRUE (waitGone (run, before, area, "applied.png")) << run.folder.getFullPathName();
+
+    saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved)
+    {
+        return saved.size() == 1u && saved[0].pitchPoints.size() == expected.pitchPoints.size();
+    });
+    const auto saved = notesOfSketch (s.file);
+    ASSERT_EQ (saved.size(), 1u);
+    const auto& points = saved[0].pitchPoints;
+    ASSERT_EQ (points.size(), expected.pitchPoints.size());
+    for (size_t k = 0; k < points.size(); ++k)
+    {
+        SCOPED_TRACE (k);
+        EXPECT_NEAR (points[k].time, expected.pitchPoints[k].time, 1e-6);
+        EXPECT_NEAR (points[k].value, expected.pitchPoints[k].value, 1e-6);
+    }
+    ASSERT_EQ (saved[0].pitchLfos.size(), 1u);
+    const auto& lfo = saved[0].pitchLfos[0];
+    for (const double t : { lfo.startTime, lfo.endTime })
+        EXPECT_TRUE (std::any_of (points.begin(), points.end(), [t] (const PitchPoint& p) { return std::abs (p.time - t) < 1e-6; })) << t;
+    EXPECT_NEAR (lfo.startTime, input.pitchLfos[0].startTime, 1e-6);
+    EXPECT_NEAR (lfo.endTime, input.pitchLfos[0].endTime, 1e-6);
 }

@@ -53,6 +53,9 @@ struct DialogRow
     // Whether the commit writes the last preview as it stands (an LFO commits a record in place of
     // the previewed points instead).
     bool commitIsLastPreview = true;
+    // Whether the undo keys step the dialog's own settings while it is shown (instead of being
+    // paused with a message); the sketch's history stays untouched either way.
+    bool undoKeysStepOwnHistory = false;
 };
 
 inline void PrintTo (const DialogRow& row, std::ostream* os) { *os << row.name; }

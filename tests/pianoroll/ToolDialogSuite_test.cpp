@@ -204,9 +204,17 @@ TEST_P (ToolDialogSuite, UndoKeysWaitWhileShownAndTheHistoryIsUntouched)
     EXPECT_TRUE (s.rig.key (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_TRUE (s.rig->undoInOpenToolWindow (false)) << "the editor's undo asks the roll first";
     EXPECT_TRUE (s.rig->undoInOpenToolWindow (true)) << "and so does its redo";
-    EXPECT_EQ (s.rig.statusMessages.size(), 4);
-    for (const auto& m : s.rig.statusMessages)
-        EXPECT_EQ (m, juce::String (undoPausedText));
+    if (row.undoKeysStepOwnHistory)
+    {
+        // Back and forth through the dialog's own settings ends on the last preview, silently.
+        EXPECT_FALSE (s.rig.statusMessages.contains (juce::String (undoPausedText)));
+    }
+    else
+    {
+        EXPECT_EQ (s.rig.statusMessages.size(), 4);
+        for (const auto& m : s.rig.statusMessages)
+            EXPECT_EQ (m, juce::String (undoPausedText));
+    }
     EXPECT_EQ (s.serialised(), previewed);
     EXPECT_EQ (s.undoDepth(), depth);
     EXPECT_TRUE (s.canRedo());

@@ -249,3 +249,43 @@ TEST (UnisonDialog, TheKeyOpensThenRepeats)
     u.rig.sequence.undo();
     EXPECT_TRUE (u.rig.sequence.findNote (u.other));
 }
+
+//==================================================================================================
+// The Detuned Unison dialog in the rules every note tool dialog shares, on the primary note of the
+// selection; its keys stay with the roll.
+#include "ToolDialogSuite.h"
+
+namespace toolsuite
+{
+namespace
+{
+DialogRow unisonRow()
+{
+    DialogRow row;
+    row.name = "unison";
+    row.open = [] (DialogSketch& s) { s.rig->openUnisonDialog(); };
+    row.dialog = [] (DialogSketch& s) -> juce::Component* { return s.rig->getUnisonDialog(); };
+    row.change = [] (DialogSketch& s, int step)
+    {
+        static constexpr int voices[] = { 2, 4, 3 };
+        static constexpr double detunes[] = { 2.0, 1.0, 3.5 };
+        auto* d = s.rig->getUnisonDialog();
+        d->voices = voices[step];
+        d->detune = detunes[step];
+        d->rebuildVoices();
+    };
+    row.apply = [] (DialogSketch& s) { EXPECT_TRUE (s.rig->getUnisonDialog()->pressButton ("Apply")); };
+    row.takesKeys = false;
+    // The source makes way for its voices: the note deleted is one of them.
+    row.victim = [] (DialogSketch& s)
+    {
+        const auto& ids = s.rig->getState().dialogOriginals.unison.previewIds;
+        return ids.empty() ? -1 : ids.front();
+    };
+    return row;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Unison, ToolDialogSuite, ::testing::Values (unisonRow()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite

@@ -235,41 +235,51 @@ NoteData bentNote (std::vector<PitchPoint> points, double length = 1.0)
 }
 } // namespace
 
-TEST (PitchSimplify, TheDetailToleranceDecidesWhatStays)
+TEST (PitchSimplify, TheStrengthsToleranceDecidesWhatGeometricModeKeeps)
 {
-    // A straight rise with one bump of 0.1 semitone in the middle, over two beats.
+    // A straight rise with one bump of 0.05 semitone in the middle, over two beats.
     std::vector<PitchPoint> rise;
     for (int i = 0; i <= 20; ++i)
-        rise.push_back (pt (i / 20.0, i / 20.0 + (i == 10 ? 0.1 : 0.0)));
+        rise.push_back (pt (i / 20.0, i / 20.0 + (i == 10 ? 0.05 : 0.0)));
     PitchSimplifySettings fine, coarse;
-    fine.strength = 0.0;   // 0.02 semitone
-    coarse.strength = 1.0; // 0.5 semitone
-    const auto [kept, keptStats] = simplifyNotes (bentNote (rise, 2.0), fine);
+    fine.mode = coarse.mode = 1;
+    fine.strength = 0.0;   // 0.008 semitone
+    coarse.strength = 1.0; // 0.08 semitone
+    PitchSimplifyStats keptStats, stats;
+    const auto kept = simplifyNotes (bentNote (rise, 2.0), fine, &keptStats);
     EXPECT_EQ (keptStats.pointsBefore, 21);
     EXPECT_EQ (keptStats.pointsAfter, (int) kept.size());
     EXPECT_TRUE (std::any_of (kept.begin(), kept.end(), [] (const PitchPoint& p) { return p.time == 0.5; })) << "the bump stays";
-    EXPECT_LT (keptStats.maxError, 0.02 + 1e-9);
-    const auto [thin, stats] = simplifyNotes (bentNote (rise, 2.0), coarse);
+    EXPECT_LT (keptStats.maxErrorCents, 1e-9);
+    const auto thin = simplifyNotes (bentNote (rise, 2.0), coarse, &stats);
     ASSERT_EQ (thin.size(), 2u);
     EXPECT_EQ (thin.front(), rise.front());
     EXPECT_EQ (thin.back(), rise.back());
-    EXPECT_NEAR (stats.maxError, 0.1, 1e-9);
-    EXPECT_NEAR (stats.rmsError, std::sqrt (0.01 / 21.0), 1e-9);
+    // The bump lost: a tent of 0.05 semitone between 0.45 and 0.55, measured at k / 512.
+    double largest = 0.0, squares = 0.0;
+    for (int k = 0; k <= 512; ++k)
+    {
+        const double e = 0.05 * std::max (0.0, 1.0 - std::abs (k / 512.0 - 0.5) / 0.05);
+        largest = std::max (largest, e);
+        squares += e * e;
+    }
+    EXPECT_NEAR (stats.maxErrorCents, 100.0 * largest, 1e-9);
+    EXPECT_NEAR (stats.rmsErrorCents, 100.0 * std::sqrt (squares / 513.0), 1e-9);
     EXPECT_EQ (stats.pointsAfter, 2);
-    // Between the ends of the slider the tolerance grows steadily.
-    EXPECT_DOUBLE_EQ (pitchSimplifyTolerance (0.0), 0.02);
-    EXPECT_DOUBLE_EQ (pitchSimplifyTolerance (1.0), 0.5);
-    EXPECT_LT (pitchSimplifyTolerance (0.3), pitchSimplifyTolerance (0.6));
-    EXPECT_TRUE (simplifyNotes (bentNote ({}), fine).first.empty());
+    // 0.008 × 10^strength, the strength clamped.
+    for (const auto& [strength, tol] : std::vector<std::pair<double, double>> { { 0.0, 0.008 }, { 1.0, 0.08 }, { -1.0, 0.008 }, { 2.0, 0.08 }, { 0.5, 0.008 * std::sqrt (10.0) } })
+        EXPECT_NEAR (pitchSimplifyTolerance (strength), tol, 1e-12) << strength;
+    EXPECT_TRUE (simplifyNotes (bentNote ({}), fine).empty());
 }
 
 TEST (PitchSimplify, TheLevelStepSnapsValuesOnItsAnchoredGrid)
 {
     const std::vector<PitchPoint> steps { pt (0.0, 0.1), pt (0.3, 1.2), pt (0.6, 2.9), pt (1.0, -0.7) };
     PitchSimplifySettings s;
+    s.mode = 1;
     s.strength = 0.0;
     s.quantizeStep = 1.0;
-    const auto semis = simplifyNotes (bentNote (steps), s).first;
+    const auto semis = simplifyNotes (bentNote (steps), s);
     ASSERT_EQ (semis.size(), 4u);
     EXPECT_EQ (semis[0].value, 0.0);
     EXPECT_EQ (semis[1].value, 1.0);
@@ -279,7 +289,7 @@ TEST (PitchSimplify, TheLevelStepSnapsValuesOnItsAnchoredGrid)
     // division grid counted from middle C, not from the note.
     s.quantizeStep = 12.0 / 19.0;
     s.quantizeOffset = 3.0 * 12.0 / 19.0 + 0.1;
-    for (const auto& p : simplifyNotes (bentNote (steps), s).first)
+    for (const auto& p : simplifyNotes (bentNote (steps), s))
     {
         const double k = (p.value + s.quantizeOffset) / s.quantizeStep;
         EXPECT_NEAR (k, std::round (k), 1e-9) << p.value;

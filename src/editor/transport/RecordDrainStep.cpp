@@ -1,7 +1,7 @@
 #include "editor/transport/RecordDrainStep.h"
 
 #include "model/NoteSequence.h"
-#include "processor/midi/TakeSimplify.h"
+#include "transforms/TakeSimplify.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 

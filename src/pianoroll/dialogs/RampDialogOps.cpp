@@ -69,7 +69,7 @@ RampDialog* PianoRollEditor::getRampDialog() const noexcept
 void PianoRollEditor::openRampDialog()
 {
     if (state.selection.noteIds.empty())
-        return;
+        return showStatusMessage ("Select notes first", 4000);
     // A dialog already open gives its notes back first, so its unapplied preview does not become
     // the new dialog's starting point without an undo step.
     if (getRampDialog() != nullptr)

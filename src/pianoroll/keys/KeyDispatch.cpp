@@ -190,7 +190,7 @@ namespace
         if (matches (quickRamp))
             return (selection() ? command ("Repeat Ramp") : void()), true;
         if (matchesCtrlVariant (quickRamp))
-            return (selection() ? command ("Ramp") : void()), true;
+            return command ("Ramp"), true; // with nothing selected it says so
         if (isCombo (key, 'g', MK::shiftModifier))
             return command ("Groove"), true;
         if (isCombo (key, 'q', MK::shiftModifier))

@@ -7,7 +7,7 @@
 #include "model/PointOrder.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/menus/RollMenus.h"
-#include "processor/midi/TakePolish.h"
+#include "transforms/TakePolish.h"
 
 #include <algorithm>
 

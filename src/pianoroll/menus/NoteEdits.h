@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pianoroll/menus/RollMenus.h"
-#include "processor/midi/TakePolish.h"
+#include "transforms/TakePolish.h"
 #include "processor/midi/VibratoCapture.h"
 
 #include <set>

@@ -66,18 +66,18 @@ void PianoRollEditor::showPitchSimplifyDialog()
     auto* d = dialog.get();
     if (state.hasLastPitchSimplify)
         d->settings = state.lastPitchSimplifySettings;
-    d->syncTimeSnap();
-    d->nonTwelve = view.isEdoMode();
-    d->divisionStep = view.isEdoMode() ? 12.0 / view.edoDivisions : 1.0;
-    if (d->settings.quantizeStep > 0.0 && d->levelStepIndex() < 0)
-        d->settings.quantizeStep = d->divisionStep;
+    d->syncTimeSnapFromSettings();
+    d->edoGrid = view.isEdoMode() && view.edoDivisions >= 2 && view.edoDivisions != 12;
+    d->unitStep = d->edoGrid ? 12.0 / view.edoDivisions : 1.0;
+    // A remembered step the grid does not offer becomes one step of it.
+    if (d->settings.quantizeStep > 0.0 && d->quantizeIndex() < 0)
+        d->settings.quantizeStep = d->unitStep;
     d->onPreview = [this] { previewPitchSimplify(); };
     d->onApply = [this] { applyPitchSimplifyDialog(); };
     d->onCancel = [this] { cancelPitchSimplifyDialog(); };
-    const auto size = d->preferredSize (uiScaleFactor (AppSettings::instance()));
-    const int x = std::max (10, getWidth() - size.getWidth() - 20);
-    const int y = std::max (30, getHeight() - size.getHeight() - 70);
-    d->setBounds (size.withPosition (x, y));
+    const float s = uiScaleFactor (AppSettings::instance());
+    const int w = (int) ((double) PitchSimplifyDialog::baseWidth * s), h = d->preferredHeight();
+    d->setBounds (std::max (10, getWidth() - w - 20), std::max (30, getHeight() - h - 70), w, h);
     closePitchSimplifyDialog();
     plumbing.dialogs.pitchSimplify = std::move (dialog);
     addAndMakeVisible (*d);
@@ -182,11 +182,12 @@ void PianoRollEditor::previewPitchSimplify()
             {
                 NoteData copy = *local;
                 copy.pitchPoints = points;
-                auto [result, stats] = simplifyNotes (copy, settings);
+                PitchSimplifyStats stats;
+                auto result = simplifyNotes (copy, settings, &stats);
                 writePitchCurve (*sequence, id, std::move (result));
                 before += stats.pointsBefore, after += stats.pointsAfter;
-                largestError = std::max (largestError, stats.maxError);
-                squares += stats.rmsError * stats.rmsError;
+                largestError = std::max (largestError, stats.maxErrorCents);
+                squares += stats.rmsErrorCents * stats.rmsErrorCents;
                 ++counted;
             }
             else
@@ -208,7 +209,8 @@ void PianoRollEditor::previewPitchSimplify()
                     p.handleOutX /= span;
                     run.pitchPoints.push_back (p);
                 }
-                auto [result, stats] = simplifyNotes (run, settings);
+                PitchSimplifyStats stats;
+                const auto result = simplifyNotes (run, settings, &stats);
                 std::vector<PitchPoint> lane (points.begin(), points.begin() + first);
                 for (auto p : result)
                 {
@@ -220,8 +222,8 @@ void PianoRollEditor::previewPitchSimplify()
                 lane.insert (lane.end(), points.begin() + last + 1, points.end());
                 sequence->setPitchPoints (id, std::move (lane));
                 before = stats.pointsBefore, after = stats.pointsAfter;
-                largestError = stats.maxError;
-                squares = stats.rmsError * stats.rmsError;
+                largestError = stats.maxErrorCents;
+                squares = stats.rmsErrorCents * stats.rmsErrorCents;
                 counted = 1;
             }
             written.push_back (id);
@@ -231,11 +233,11 @@ void PianoRollEditor::previewPitchSimplify()
         if (auto n = sequence->findNote (id); n && !n->pitchLfos.empty())
             rebuildNoteLfoPoints (*sequence, id);
     resyncFromSequence();
-    d->statNotes = kept.pitchSimplifyNote >= 0 ? 1 : (int) kept.pitchSimplify.size();
-    d->statPointsBefore = before;
-    d->statPointsAfter = after;
-    d->statMaxError = std::max (0.0, largestError);
-    d->statRmsError = counted == 0 ? 0.0 : std::sqrt (squares / counted);
+    d->noteCount = kept.pitchSimplifyNote >= 0 ? 1 : (int) kept.pitchSimplify.size();
+    d->pointsBefore = before;
+    d->pointsAfter = after;
+    d->maxErrorCents = std::max (0.0, largestError);
+    d->rmsErrorCents = counted == 0 ? 0.0 : std::sqrt (squares / counted);
     d->repaint();
     repaint();
 }

@@ -1,6 +1,6 @@
 #include "processor/midi/RecordedNoteDrain.h"
 
-#include "processor/midi/TakeSimplify.h"
+#include "transforms/TakeSimplify.h"
 
 #include "hosting/LoadBreadcrumbs.h"
 #include "model/NoteSequence.h"
@@ -120,14 +120,6 @@ namespace quillotone
             }
         }
         return out;
-    }
-
-    void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
-                                 std::vector<bool>& keep)
-    {
-        keep.assign (points.size(), false);
-        for (const int k : douglasPeuckerIndices (points, tolerance, ChordDistance::line))
-            keep[(size_t) k] = true;
     }
 
     juce::String lfoCaptureMessage (int count)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "model/NoteData.h"
-#include "processor/midi/TakePolish.h"
+#include "transforms/TakePolish.h"
+#include "transforms/TakeSimplify.h"
 #include "processor/midi/VibratoCapture.h"
 
 #include <juce_core/juce_core.h>
@@ -76,9 +77,6 @@ namespace quillotone
         TakeCleanup cleanup;
     };
 
-    // Keeps the points that a Douglas-Peucker reduction at the tolerance flags (first and last always).
-    void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
-                                 std::vector<bool>& keep);
     // The status text of a tick's captured LFOs ("1 LFO captured from the take").
     juce::String lfoCaptureMessage (int count);
     // "Recording started with C#4 held (ch 2)" for a packed start note (bits 0-7 note, 8-15 channel).

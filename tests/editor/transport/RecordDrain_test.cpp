@@ -10,7 +10,7 @@
 #include "support/TimerTicks.h"
 #include "support/ProcessorRig.h"
 
-#include "processor/midi/TakeSimplify.h"
+#include "transforms/TakeSimplify.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The take polish on small hand-made pitch curves: the level snap and its fraction, EDO grids, the
 // flat-curve clear, the scoop plateau, the onset snap, LFO spans left alone and an untouched curve.
-#include "processor/midi/TakePolish.h"
+#include "transforms/TakePolish.h"
 
 #include <gtest/gtest.h>
 

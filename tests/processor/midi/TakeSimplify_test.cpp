@@ -1,7 +1,7 @@
 // The take simplification: the one-shot flag and the modes, geometric tolerances by strength, the
 // musical reduction's holds and glides, LFO spans left alone, and the expression lanes' polish
 // (rails, short holds, hold limits).
-#include "processor/midi/TakeSimplify.h"
+#include "transforms/TakeSimplify.h"
 
 #include "model/CurveEvaluation.h"
 

@@ -6,6 +6,10 @@
 
 namespace quillotone
 {
+    // Keeps the points that a Douglas-Peucker reduction at the tolerance flags (first and last always).
+    void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
+                                 std::vector<bool>& keep);
+
     // What a musical reduction keeps of a dense recorded curve (values in semitones for pitch, the
     // lane's 0..1 for expression lanes; times note-relative).
     struct MusicalReduceParams

@@ -1,13 +1,21 @@
-#include "processor/midi/TakeSimplify.h"
+#include "transforms/TakeSimplify.h"
 
 #include "model/CurveEvaluation.h"
-#include "processor/midi/RecordedNoteDrain.h"
+#include "transforms/Simplify.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillotone
 {
+    void reduceByDouglasPeucker (const std::vector<std::pair<double, double>>& points, double tolerance,
+                                 std::vector<bool>& keep)
+    {
+        keep.assign (points.size(), false);
+        for (const int k : douglasPeuckerIndices (points, tolerance, ChordDistance::line))
+            keep[(size_t) k] = true;
+    }
+
     namespace
     {
         constexpr double noHold = 1e9;

@@ -1,4 +1,4 @@
-#include "processor/midi/TakePolish.h"
+#include "transforms/TakePolish.h"
 
 #include "model/CurveEvaluation.h"
 
