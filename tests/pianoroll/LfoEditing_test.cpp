@@ -573,6 +573,10 @@ TEST (LfoLanes, PressureLaneCancelRestoresAndApplyIsOneUndoStep)
         EXPECT_DOUBLE_EQ (d->spanStartValue, laneToDialogValue (0.2));
         EXPECT_FALSE (d->onBake) << "Bake and Delete do nothing on lanes";
         EXPECT_FALSE (d->onDelete);
+        EXPECT_FALSE (d->bakeButton.isVisible());
+        EXPECT_FALSE (d->deleteButton.isVisible());
+        EXPECT_GT (d->applyButton.getWidth(), 0);
+        EXPECT_LT (d->cancelButton.getX() - d->applyButton.getRight(), d->applyButton.getWidth()) << "no gap where Bake was";
         s.changeCycles (5.0);
         EXPECT_GT (s.note (s.id).pressurePoints.size(), 3u) << "the preview is in the lane";
         juce::Component::SafePointer<LFODialog> open (d);

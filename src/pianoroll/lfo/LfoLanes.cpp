@@ -218,6 +218,10 @@ void PianoRollEditor::showLaneLfoDialog (std::unique_ptr<LFODialog> dialog)
         if (owner != nullptr)
             owner->showStatusMessage (text, 3000);
     };
+    // Bake and Delete have no meaning on a lane: neither is shown.
+    d->bakeButton.setVisible (false);
+    d->deleteButton.setVisible (false);
+    d->resized(); // the dialog keeps its size when placed, so its row is laid out again here
     plumbing.dialogs.lfoGenerator = std::move (dialog);
     addAndMakeVisible (*d);
     d->toFront (false);
