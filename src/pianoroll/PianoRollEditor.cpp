@@ -527,6 +527,8 @@ void PianoRollEditor::timerCallback()
     extraction->tick();
     runRollTick (ctx, in, actions);
     pollStateSwitch();
+    if (state.laneLfoEdit.active)
+        syncLaneLfoEditFromLane();
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
     {
         repaint();

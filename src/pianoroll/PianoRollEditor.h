@@ -338,6 +338,22 @@ public:
     void previewLaneLfo (std::vector<PitchPoint> curve);
     void applyLaneLfo();
     void cancelLaneLfo();
+    // The roll's timer while a lane edit is open: a lane changed by someone else (a point dragged)
+    // becomes the edit's saved lane, its range ends and the dialog's span and base curve follow.
+    void syncLaneLfoEditFromLane();
+    std::optional<std::vector<PitchPoint>> currentLanePoints (const quillotone::LaneLfoEdit&);
+    // The menus of an existing LFO ("Edit LFO", "Bake LFO to Points", "Delete LFO"; lfo/LfoMenus.cpp)
+    // at a screen position, and their choices by item id: every choice looks its note, lane and
+    // record up again, and a menu answered after the roll has gone does nothing.
+    void showPitchLfoMenu (int noteId, int lfoIndex, float screenX, float screenY);
+    void showExpressionLfoMenu (int noteId, int lfoIndex, float screenX, float screenY);
+    void showCcLaneLfoMenu (int ccLaneId, int lfoIndex, float screenX, float screenY);
+    void applyPitchLfoMenu (int noteId, int lfoIndex, int result);
+    void applyExpressionLfoMenu (int noteId, int lfoIndex, int result);
+    void applyCcLaneLfoMenu (int ccLaneId, int lfoIndex, int result);
+    // An LFO turned into plain points of its lane (one undo step; a record without a curve only goes).
+    void bakeExpressionLfo (int noteId, int lfoIndex);
+    void bakeCcLaneLfo (int ccLaneId, int lfoIndex);
     // The LFO dialog re-editing a note's pitch LFO, on the points its span covers.
     void editPitchLfo (int noteId, int lfoIndex);
     quillotone::LFODialog* getLfoDialog() const noexcept;

@@ -7,6 +7,8 @@
 #include "pianoroll/expression/CcLaneMenus.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "settings/ToolCatalog.h"
+#include "pianoroll/lfo/LfoDialog.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -611,4 +613,56 @@ TEST (CcLaneMenu, ThePlusButtonAddsALaneForTheChosenTarget)
     EXPECT_EQ (learning.name, "Learning...");
     EXPECT_EQ (r.p().ccLearnLaneId, learning.id);
     EXPECT_EQ (r.p().ccLaneId, learning.id);
+}
+
+// The lane's LFO callers, fed as presses: the point menu's "Add LFO..." opens the LFO Generator from
+// the lowest to the highest selected point, and a right press on a record of the lane shows its
+// menu, whose Edit opens the dialog on the record's points with the record out of the lane until
+// Cancel appends it again.
+TEST (AutomationLane, TheLfoCallersOpenTheDialogAndTheLfoMenu)
+{
+    AutoLane r;
+    const std::vector<AutomationPoint> lane { at (1.0, 0.5), at (2.0, 0.25), at (3.0, 0.75), at (4.0, 0.5) };
+    r.setPoints (lane);
+    const auto& e = r.rig->getState().laneLfoEdit;
+    const auto cancel = [&] {
+        juce::Component::SafePointer<juce::Component> open (r.rig->getLfoDialog());
+        ASSERT_NE (open, nullptr);
+        r.rig->getLfoDialog()->onCancel();
+        EXPECT_TRUE (testenv::waitFor ([&] { return open == nullptr; }));
+        EXPECT_EQ (r.points(), lane);
+        r.rig.paint();
+    };
+
+    r.p().ccPointSelection = { 1, 2, 3 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.click (r.pos (2.0, 0.25), rightButton);
+    r.rig.chooseMenuItem (4);
+    ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+    EXPECT_TRUE (e.active && e.isCcLane);
+    EXPECT_EQ (e.ccLaneId, r.laneId);
+    EXPECT_EQ (std::make_pair (e.firstPoint, e.lastPoint), std::make_pair (1, 3));
+    cancel();
+
+    CCLaneLfo record;
+    record.startTime = 2.0;
+    record.endTime = 3.0;
+    record.startAnchor = 1;
+    record.endAnchor = 2;
+    record.cycles = 6.0;
+    r.rig.sequence.editCCLane (r.laneId, [&] (CCAutomationLane& l) { l.lfos = { record }; });
+    r.rig.tick();
+    r.rig.paint();
+    r.p().ccPointSelection.clear();
+    const size_t menus = r.rig.shownMenus.size();
+    r.click (r.pos (2.5, 0.95), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), menus + 1);
+    EXPECT_EQ (r.rig.shownMenus.back().menu.getNumItems(), 3) << "Edit, Bake and Delete";
+    r.rig.chooseMenuItem (1);
+    ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+    EXPECT_EQ (std::make_pair (e.firstPoint, e.lastPoint), std::make_pair (1, 2));
+    EXPECT_DOUBLE_EQ (r.rig->getLfoDialog()->cyclesSlider.getValue(), 6.0);
+    EXPECT_TRUE (r.rig.sequence.findCCLane (r.laneId)->lfos.empty());
+    cancel();
+    EXPECT_EQ (r.rig.sequence.findCCLane (r.laneId)->lfos, std::vector<CCLaneLfo> { record });
 }

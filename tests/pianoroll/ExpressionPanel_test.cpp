@@ -2,6 +2,9 @@
 // timer, the height drag, the tab row's scrolling, the ruler range, and the velocity lane's stems,
 // press and sweep. Offscreen, through the roll's own press, drag and release handling.
 #include "pianoroll/RollRig.h"
+#include "model/CurveEvaluation.h"
+#include "pianoroll/lfo/LfoDialog.h"
+#include "support/WaitFor.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/expression/ExpressionLayout.h"
 #include "pianoroll/expression/ExpressionPaint.h"
@@ -664,4 +667,66 @@ TEST (ExpressionPanel, TheAreaNoticeComesOnlyForAChange)
     ASSERT_EQ (heard.size(), 2u);
     EXPECT_GT (heard[1].getHeight(), heard[0].getHeight()) << "the open panel with its lane";
     EXPECT_TRUE (heard[1].contains (panel.p().laneRect.toNearestInt().getCentre()));
+}
+
+// The lane's LFO callers, fed as presses: the point menu's "Add LFO..." opens the LFO Generator from
+// the lowest to the highest selected point, the one on a segment opens it on that segment, and a
+// right press on the lane's LFO shows its menu, whose Delete is one undo step.
+TEST (ExpressionLaneEdits, TheLfoCallersOpenTheDialogAndTheLfoMenu)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    Lanes r;
+    const std::vector<PitchPoint> lane { pt (0.0, 0.5), pt (0.25, 0.6), pt (0.5, 0.4), pt (0.75, 0.3), pt (1.0, 0.5) };
+    r.setPoints (lane);
+    const auto& e = r.state().laneLfoEdit;
+    const auto closeDialog = [&] {
+        juce::Component::SafePointer<juce::Component> open (r.rig->getLfoDialog());
+        ASSERT_NE (open, nullptr);
+        r.rig->getLfoDialog()->onCancel();
+        EXPECT_TRUE (testenv::waitFor ([&] { return open == nullptr; }));
+        EXPECT_EQ (r.points(), lane) << "Cancel gives the lane back";
+        r.rig.paint();
+    };
+
+    r.p().lanePointSelection = { 1, 2, 3 };
+    r.p().lanePointSelectionNoteId = r.ids[0];
+    r.rig.paint();
+    r.click (r.at (0.5, 0.4), right);
+    r.rig.chooseMenuItem (4);
+    ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+    EXPECT_TRUE (e.active && !e.isCcLane);
+    EXPECT_EQ (e.noteId, r.ids[0]);
+    EXPECT_EQ (e.lane, 1) << "pressure";
+    EXPECT_EQ (std::make_pair (e.firstPoint, e.lastPoint), std::make_pair (1, 3));
+    closeDialog();
+
+    // On the segment between the last two points, away from both.
+    r.p().lanePointSelection.clear();
+    r.click (r.at (0.875, evaluateUnitCurve (lane, 0.875)), right);
+    ASSERT_FALSE (r.rig.shownMenus.empty());
+    EXPECT_EQ (r.rig.shownMenus.back().menu.getNumItems(), 1);
+    r.rig.chooseMenuItem (1);
+    ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+    EXPECT_EQ (std::make_pair (e.firstPoint, e.lastPoint), std::make_pair (3, 4));
+    closeDialog();
+
+    ExprLfo lfo;
+    lfo.lane = 0;
+    lfo.startTime = 0.25;
+    lfo.endTime = 0.75;
+    r.rig.sequence.addExprLfo (r.ids[0], lfo);
+    r.rig.tick();
+    r.rig.paint();
+    const size_t menusBefore = r.rig.shownMenus.size();
+    r.click (r.at (0.6, 0.95), right);
+    ASSERT_EQ (r.rig.shownMenus.size(), menusBefore + 1);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu); it.next();)
+        if (!it.getItem().isSeparator)
+            texts.add (it.getItem().text);
+    EXPECT_EQ (texts, juce::StringArray ({ "Edit LFO", "Bake LFO to Points", "Delete LFO" }));
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (3);
+    EXPECT_TRUE (r.rig.sequence.findNote (r.ids[0])->exprLfos.empty());
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
 }

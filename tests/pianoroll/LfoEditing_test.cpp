@@ -573,6 +573,10 @@ TEST (LfoLanes, PressureLaneCancelRestoresAndApplyIsOneUndoStep)
         EXPECT_DOUBLE_EQ (d->spanStartValue, laneToDialogValue (0.2));
         EXPECT_FALSE (d->onBake) << "Bake and Delete do nothing on lanes";
         EXPECT_FALSE (d->onDelete);
+        EXPECT_FALSE (d->bakeButton.isVisible());
+        EXPECT_FALSE (d->deleteButton.isVisible());
+        EXPECT_GT (d->applyButton.getWidth(), 0);
+        EXPECT_LT (d->cancelButton.getX() - d->applyButton.getRight(), d->applyButton.getWidth()) << "no gap where Bake was";
         s.changeCycles (5.0);
         EXPECT_GT (s.note (s.id).pressurePoints.size(), 3u) << "the preview is in the lane";
         juce::Component::SafePointer<LFODialog> open (d);
@@ -629,4 +633,266 @@ TEST (LfoLanes, CcLaneRangeAndApplyKeepsTheOlderRecord)
     EXPECT_DOUBLE_EQ (lanes.front().lfos.back().endTime, 3.0);
     EXPECT_FALSE (lanes.front().lfos.back().generatedPoints.empty());
     EXPECT_EQ (lanes.front().points.size(), 4u);
+}
+
+//==================================================================================================
+namespace
+{
+// A pressure lane of three points with a pressure LFO over all of it and a pan LFO after it, and a
+// CC lane of three points with two records; both pressure and CC records carry generated curves.
+struct LaneLfoSketch : LfoSketch
+{
+    int cc = -1;
+    LaneLfoSketch()
+    {
+        rig.sequence.setPressurePoints (id, { pt (0.0, 0.2), pt (0.5, 0.75), pt (1.0, 0.4) });
+        ExprLfo pressure;
+        pressure.lane = 0;
+        pressure.startTime = 0.0;
+        pressure.endTime = 1.0;
+        pressure.startAnchor = 0;
+        pressure.endAnchor = 2;
+        pressure.cycles = 3.0;
+        pressure.shapePoints = lfoShapeSine();
+        pressure.generatedPoints = { pt (0.0, 0.2), pt (0.25, 0.9), pt (0.5, 0.1), pt (0.75, 0.9), pt (1.0, 0.4) };
+        rig.sequence.addExprLfo (id, pressure);
+        ExprLfo pan;
+        pan.lane = 2;
+        rig.sequence.addExprLfo (id, pan);
+
+        cc = rig.sequence.addCCLane (1, "Mod", 0);
+        rig.sequence.setCCLanePoints (cc, { pt (1.0, 0.5), pt (2.0, 0.6), pt (3.0, 0.2), pt (4.0, 0.3) });
+        rig.sequence.editCCLane (cc, [] (CCAutomationLane& l) {
+            CCLaneLfo a;
+            a.startTime = 1.0;
+            a.endTime = 3.0;
+            a.startAnchor = 0;
+            a.endAnchor = 2;
+            a.cycles = 3.0;
+            a.shapePoints = lfoShapeSine();
+            a.generatedPoints = { pt (1.0, 0.5), pt (1.5, 0.9), pt (2.5, 0.1), pt (3.0, 0.2) };
+            CCLaneLfo b;
+            b.startTime = 3.0;
+            b.endTime = 4.0;
+            b.startAnchor = 2;
+            b.endAnchor = 3;
+            l.lfos = { a, b };
+        });
+        rig->resyncFromSequence();
+    }
+
+    CCAutomationLane ccLane() { return *rig.sequence.findCCLane (cc); }
+    // The whole sketch, notes and CC lanes, as text.
+    juce::String everything()
+    {
+        const auto lanes = rig.sequence.getCCLanes();
+        auto xml = ccLanesSectionToXml ({ lanes.begin(), lanes.end() });
+        return serialised() + "\n" + (xml != nullptr ? xml->toString() : juce::String());
+    }
+};
+} // namespace
+
+// Edit on a lane's LFO takes the record out while the dialog is open (loaded into it): Cancel, a
+// pattern switch or the roll's end gives it back as the last of its list, and Apply replaces it in
+// one undo step that one undo takes back to the old record.
+TEST (LfoLanes, EditOfALaneLfoThenCancelApplyOrAnEndWithoutAnswer)
+{
+    NoteSequence other;
+    const std::vector<std::pair<const char*, std::function<void (LaneLfoSketch&)>>> endings {
+        { "cancel", [] (LaneLfoSketch& s) { s.dialog()->onCancel(); } },
+        { "apply", [] (LaneLfoSketch& s) { s.dialog()->onApply(); } },
+        { "pattern switch", [&other] (LaneLfoSketch& s) { s.rig->setNoteSequence (&other, 0.0); } },
+        { "roll destroyed", [] (LaneLfoSketch& s) { s.rig.roll.reset(); } },
+    };
+    for (const bool ccLane : { false, true })
+        for (const auto& [name, end] : endings)
+        {
+            SCOPED_TRACE (juce::String (ccLane ? "CC lane, " : "pressure lane, ") + name);
+            LaneLfoSketch s;
+            const auto before = s.everything();
+            const int depth = s.undoDepth();
+            const auto noteBefore = s.note (s.id);
+            const auto laneBefore = s.ccLane();
+            if (ccLane)
+                s.rig->applyCcLaneLfoMenu (s.cc, 0, 1);
+            else
+                s.rig->applyExpressionLfoMenu (s.id, 0, 1);
+            ASSERT_NE (s.dialog(), nullptr);
+            const auto& e = s.rig->getState().laneLfoEdit;
+            EXPECT_EQ (e.isCcLane, ccLane);
+            EXPECT_EQ (e.firstPoint, 0);
+            EXPECT_EQ (e.lastPoint, 2);
+            EXPECT_DOUBLE_EQ (s.dialog()->cyclesSlider.getValue(), 3.0) << "the record is loaded";
+            EXPECT_EQ (ccLane ? s.ccLane().lfos.size() : s.note (s.id).exprLfos.size(), 1u) << "the record is out meanwhile";
+            s.changeCycles (5.0);
+            juce::Component::SafePointer<LFODialog> open (s.dialog());
+            end (s);
+            if (s.rig.roll != nullptr && juce::String (name) != "pattern switch")
+                s.settle (open);
+
+            const auto note = s.note (s.id);
+            const auto lane = s.ccLane();
+            if (juce::String (name) == "apply")
+            {
+                EXPECT_EQ (s.undoDepth(), depth + 1);
+                ASSERT_EQ (ccLane ? lane.lfos.size() : note.exprLfos.size(), 2u);
+                EXPECT_DOUBLE_EQ (ccLane ? lane.lfos.back().cycles : note.exprLfos.back().cycles, 5.0) << "the new record";
+                EXPECT_EQ (note.pressurePoints, noteBefore.pressurePoints);
+                EXPECT_EQ (lane.points, laneBefore.points);
+                s.rig.sequence.undo();
+                EXPECT_EQ (s.everything(), before) << "one undo gives the old record back where it was";
+                continue;
+            }
+            EXPECT_EQ (s.undoDepth(), depth);
+            EXPECT_EQ (note.pressurePoints, noteBefore.pressurePoints);
+            EXPECT_EQ (lane.points, laneBefore.points);
+            if (ccLane)
+            {
+                ASSERT_EQ (lane.lfos.size(), 2u);
+                EXPECT_EQ (lane.lfos.back(), laneBefore.lfos.front()) << "back as the last record";
+                EXPECT_EQ (lane.lfos.front(), laneBefore.lfos.back());
+                EXPECT_EQ (note.exprLfos, noteBefore.exprLfos);
+            }
+            else
+            {
+                ASSERT_EQ (note.exprLfos.size(), 2u);
+                EXPECT_EQ (note.exprLfos.back(), noteBefore.exprLfos.front()) << "back as the last record";
+                EXPECT_EQ (note.exprLfos.front(), noteBefore.exprLfos.back());
+                EXPECT_EQ (lane.lfos, laneBefore.lfos);
+            }
+        }
+}
+
+// Bake turns a lane's LFO into plain points (outside its span kept, 0.0001 clear) in one undo step;
+// a CC record without a curve only goes, with no step; Delete is one step on each kind.
+TEST (LfoLanes, BakeAndDeleteFromTheMenusByItemId)
+{
+    {
+        LaneLfoSketch s;
+        const auto before = s.everything();
+        const int depth = s.undoDepth();
+        const auto curve = s.note (s.id).exprLfos.front().generatedPoints;
+        s.rig->applyExpressionLfoMenu (s.id, 0, 2);
+        EXPECT_EQ (s.undoDepth(), depth + 1);
+        const auto n = s.note (s.id);
+        EXPECT_EQ (n.pressurePoints, curve) << "the span covers the whole lane";
+        ASSERT_EQ (n.exprLfos.size(), 1u);
+        EXPECT_EQ (n.exprLfos.front().lane, 2);
+        s.rig.sequence.undo();
+        EXPECT_EQ (s.everything(), before);
+    }
+    {
+        LaneLfoSketch s;
+        const auto lane = s.ccLane();
+        const int depth = s.undoDepth();
+        s.rig->applyCcLaneLfoMenu (s.cc, 1, 2);
+        EXPECT_EQ (s.undoDepth(), depth) << "no curve: the record only goes";
+        EXPECT_EQ (s.ccLane().points, lane.points);
+        ASSERT_EQ (s.ccLane().lfos.size(), 1u);
+        s.rig->applyCcLaneLfoMenu (s.cc, 0, 2);
+        EXPECT_EQ (s.undoDepth(), depth + 1);
+        auto expected = lane.lfos.front().generatedPoints;
+        expected.push_back (lane.points.back()); // beat 4 lies past the span's end
+        EXPECT_EQ (s.ccLane().points, expected);
+        EXPECT_TRUE (s.ccLane().lfos.empty());
+    }
+    {
+        LaneLfoSketch s;
+        s.addLfo (s.id, 0.0, 1.0, 0, 2);
+        const int depth = s.undoDepth();
+        s.rig->applyExpressionLfoMenu (s.id, 1, 3);
+        s.rig->applyCcLaneLfoMenu (s.cc, 0, 3);
+        s.rig->applyPitchLfoMenu (s.id, 0, 3);
+        EXPECT_EQ (s.undoDepth(), depth + 3);
+        const auto n = s.note (s.id);
+        ASSERT_EQ (n.exprLfos.size(), 1u);
+        EXPECT_EQ (n.exprLfos.front().lane, 0);
+        EXPECT_TRUE (n.pitchLfos.empty());
+        ASSERT_EQ (s.ccLane().lfos.size(), 1u);
+        EXPECT_DOUBLE_EQ (s.ccLane().lfos.front().startTime, 3.0);
+    }
+    {
+        LaneLfoSketch s;
+        s.addLfo (s.id, 0.0, 1.0, 0, 2);
+        const auto curve = s.note (s.id).pitchLfos.front().generatedPoints;
+        const int depth = s.undoDepth();
+        s.rig->applyPitchLfoMenu (s.id, 0, 2);
+        EXPECT_EQ (s.undoDepth(), depth + 1);
+        EXPECT_TRUE (s.note (s.id).pitchLfos.empty());
+        EXPECT_GT (s.note (s.id).pitchPoints.size(), 3u) << "the curve became the note's points";
+    }
+}
+
+// Edit of a pitch LFO whose start lies between two points opens on the first point after it; a
+// menu answered after its roll has gone does nothing.
+TEST (LfoLanes, PitchEditRangeAndAMenuAnsweredAfterTheRollWent)
+{
+    {
+        LaneLfoSketch s;
+        s.addLfo (s.id, 0.3, 1.0, -1, -1);
+        s.rig->applyPitchLfoMenu (s.id, 0, 1);
+        ASSERT_NE (s.dialog(), nullptr);
+        EXPECT_EQ (s.rig->getState().lfoEditTarget.firstPoint, 1);
+        EXPECT_EQ (s.rig->getState().lfoEditTarget.lastPoint, 2);
+        EXPECT_EQ (s.rig->getState().lfoEditTarget.existingIndex, 0);
+        s.dialog()->onCancel();
+    }
+    for (const int kind : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (kind);
+        LaneLfoSketch s;
+        s.addLfo (s.id, 0.0, 1.0, 0, 2);
+        const auto before = s.everything();
+        if (kind == 0)
+            s.rig->showPitchLfoMenu (s.id, 0, 10.0f, 10.0f);
+        else if (kind == 1)
+            s.rig->showExpressionLfoMenu (s.id, 0, 10.0f, 10.0f);
+        else
+            s.rig->showCcLaneLfoMenu (s.cc, 0, 10.0f, 10.0f);
+        ASSERT_FALSE (s.rig.shownMenus.empty());
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (s.rig.shownMenus.back().menu); it.next();)
+            if (!it.getItem().isSeparator)
+                texts.add (it.getItem().text + "#" + juce::String (it.getItem().itemID));
+        EXPECT_EQ (texts, juce::StringArray ({ kind == 2 ? "Edit LFO...#1" : "Edit LFO#1", "Bake LFO to Points#2", "Delete LFO#3" }));
+        const auto answer = s.rig.shownMenus.back().callback;
+        s.rig.roll.reset();
+        answer (3);
+        EXPECT_EQ (s.everything(), before);
+    }
+}
+
+// A lane changed by someone else while the dialog is open (a point before the range and the range's
+// end moved) becomes the edit's saved lane on the roll's tick: the dialog's span follows, Cancel
+// gives the lane as changed, and a tick with nothing changed writes nothing.
+TEST (LfoLanes, TheTickFollowsALaneChangedWhileTheDialogIsOpen)
+{
+    LfoSketch s;
+    s.rig.sequence.setPressurePoints (s.id, { pt (0.0, 0.2), pt (0.25, 0.5), pt (0.5, 0.75), pt (1.0, 0.4) });
+    s.rig->resyncFromSequence();
+    s.rig->openLfoOnExpressionLane (s.id, 1, 1, 3);
+    ASSERT_NE (s.dialog(), nullptr);
+    s.changeCycles (5.0);
+    const auto& e = s.rig->getState().laneLfoEdit;
+    auto lane = s.note (s.id).pressurePoints;
+    ASSERT_EQ ((int) lane.size(), 1 + e.previewPointCount);
+    s.rig.tick();
+    EXPECT_EQ (s.note (s.id).pressurePoints, lane) << "nothing changed: the tick leaves the lane alone";
+
+    lane.front().value = 0.9;
+    lane.back().value = 0.6;
+    s.rig.sequence.setPressurePoints (s.id, lane);
+    s.rig->resyncFromSequence();
+    s.rig.tick();
+    EXPECT_DOUBLE_EQ (e.savedPoints.front().value, 0.9);
+    EXPECT_DOUBLE_EQ (e.rangeEndValue, 0.6);
+    EXPECT_DOUBLE_EQ (s.dialog()->spanEndValue, laneToDialogValue (0.6));
+    const auto followed = s.note (s.id).pressurePoints;
+    s.rig.tick();
+    EXPECT_EQ (s.note (s.id).pressurePoints, followed) << "the edit's own preview is not taken for a change";
+
+    juce::Component::SafePointer<LFODialog> open (s.dialog());
+    open->onCancel();
+    s.settle (open);
+    EXPECT_EQ (s.note (s.id).pressurePoints, (std::vector<PitchPoint> { pt (0.0, 0.9), pt (0.25, 0.5), pt (0.5, 0.75), pt (1.0, 0.6) }));
 }

@@ -1,4 +1,9 @@
 #include "StandaloneRig.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/expression/ExpressionPanel.h"
+#include "pianoroll/lfo/LfoDialog.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "pianoroll/menus/PitchPointMenu.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "settings/AppSettings.h"
 
@@ -10,6 +15,12 @@
 // makes it current and the amber bracket shows above it where an editor of the same size made here
 // puts it; holding the button on the bracket puts an LFO on the note (its wave shows), letting go
 // at once removes it again, and the state saved at quit has no pitch LFO.
+//
+// And the LFO Generator opened on a note's pitch points from the point menu's "Add LFO...": a
+// shape chosen in it, then Apply leaves one LFO of that shape on the note in the state saved at
+// quit, its points as they were; Cancel leaves the note as it was. And on a CC lane: its tab
+// shows the lane, a right click on a segment and "Add LFO..." open the dialog there, and Apply
+// leaves one LFO record with a curve on the lane in the saved state, its points as they were.
 
 using namespace standalone;
 
@@ -111,4 +122,245 @@ TEST (StandaloneLfo, DISABLED_TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenL
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_TRUE (saved.front().pitchLfos.empty());
     EXPECT_EQ (saved.front().pitchPoints.size(), 2u);
+}
+
+namespace
+{
+    juce::MemoryBlock sketchWithThreePoints()
+    {
+        QuillotoneAudioProcessor processor;
+        auto& sequence = processor.getLiveSequence();
+        const int id = sequence.addNote (66, 2.0, 2.0);
+        PitchPoint a, b, c;
+        b.time = 0.5;
+        b.value = 1.0;
+        c.time = 1.0;
+        sequence.setPitchPoints (id, { a, b, c });
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // Keys reach the menu (or roll) that has the focus; the program handles each before the next.
+    void typeKeys (RunningProgram& run, const char* sym, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            run.x11.typeKey (sym);
+            run.handled();
+        }
+    }
+} // namespace
+
+TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
+{
+    const auto state = sketchWithThreePoints();
+    auto& settings = testInterfaceSettings();
+    const int pointsMode = settings.rightClickPointsMode;
+    settings.rightClickMode = 0;
+    settings.rightClickPointsMode = 0; // a right click on a point opens its menu
+    ASSERT_TRUE (settings.save());
+    const std::unique_ptr<void, std::function<void (void*)>> restore (&settings, [pointsMode] (void*) {
+        AppSettings::instance().rightClickPointsMode = pointsMode;
+        AppSettings::instance().save();
+    });
+    constexpr int chosenShape = 2;
+
+    for (const bool apply : { true, false })
+    {
+        SCOPED_TRACE (apply ? "Apply" : "Cancel");
+        ASSERT_TRUE (writeStartState (state));
+        RunningProgram run (apply ? "standalone-lfo-apply" : "standalone-lfo-cancel");
+        ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+        auto& x11 = run.x11;
+
+        // The twin: where "Add LFO..." stands among the keyboard's stops of the point's menu, and
+        // the dialog with its controls where the program puts it.
+        Mirror twin (state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        ASSERT_EQ (roll.getLocalNotes().size(), 1u);
+        const auto original = roll.getLocalNotes().front();
+        roll.getState().selection.primaryNoteId = original.id;
+        auto target = quillotone::menus::menuTargetOf (roll);
+        target.mouse.selectedPoints = { { original.id, 1 }, { original.id, 2 } }; // as the segment's click leaves them
+        target.mouse.selectedSegments = { { original.id, 1 } };
+        int downs = 0, stop = 0;
+        for (const auto& e : quillotone::menus::buildPitchPointMenu (target, original.id, 1).entries)
+        {
+            if (e.separator || e.header || !e.enabled)
+                continue;
+            ++stop;
+            if (e.text == "Add LFO...")
+            {
+                downs = stop;
+                break;
+            }
+        }
+        ASSERT_GT (downs, 0) << "the menu has an Add LFO... item";
+        roll.openLfoOnPointRange (original.id, 1, 2);
+        auto* d = roll.getLfoDialog();
+        ASSERT_NE (d, nullptr);
+        const auto toScreen = [&] (juce::Component& c, juce::Point<int> p) { return screen.contentOrigin + editor.getLocalPoint (&c, p); };
+        const juce::Rectangle<int> dialogOnScreen (toScreen (roll, d->getPosition()), toScreen (roll, d->getBounds().getBottomRight()));
+        const auto dialogInShot = dialogOnScreen - run.bounds.getPosition();
+        const juce::Rectangle<int> rollOnScreen (toScreen (roll, {}), toScreen (roll, roll.getLocalBounds().getBottomRight()));
+        ASSERT_TRUE (rollOnScreen.contains (dialogOnScreen)) << "the dialog lies in the roll";
+        auto& shapeButton = d->shapeButtons[(size_t) chosenShape];
+        const auto shapeAt = toScreen (shapeButton, shapeButton.getLocalBounds().getCentre());
+        auto& finish = apply ? d->applyButton : d->cancelButton;
+        const auto finishAt = toScreen (finish, finish.getLocalBounds().getCentre());
+        d->onCancel();
+
+        // The note made current with a click on its body, a click on the curve's second segment
+        // selects its two end points, then the right click on the middle point and "Add LFO..."
+        // from the menu by the keyboard.
+        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+        const auto before = x11.capture (run.window);
+        ASSERT_TRUE (run.clickAt (screen.at (2.2, 66)));
+        RunningProgram::waitPastDoubleClickTime();
+        ASSERT_TRUE (run.clickAt (screen.atPitch (3.5, 66.5)));
+        RunningProgram::waitPastDoubleClickTime();
+        const auto known = run.windowsNow();
+        ASSERT_TRUE (run.moveTo (screen.atPitch (3.0, 67.0)));
+        x11.click (3);
+        ASSERT_NE (run.waitForNewMenu (known), 0ul) << "the point's menu opened; " << run.folder.getFullPathName();
+        typeKeys (run, "Down", downs);
+        typeKeys (run, "Return");
+        const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
+        const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) > area / 3; });
+        testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+        testenv::X11Session::savePng (shown, run.folder.getChildFile ("lfo-dialog.png"));
+        ASSERT_GT (changedPixels (shown, before, dialogInShot), area / 3)
+            << "the dialog at " << dialogOnScreen.toString() << " in " << run.folder.getFullPathName();
+
+        ASSERT_TRUE (run.clickAt (shapeAt));
+        ASSERT_TRUE (run.clickAt (finishAt));
+        const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) < area / 10; });
+        testenv::X11Session::savePng (closed, run.folder.getChildFile ("closed.png"));
+        ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+        run.program->signal (SIGTERM);
+        EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+
+        const auto saved = savedNotes();
+        ASSERT_EQ (saved.size(), 1u);
+        const auto& note = saved.front();
+        EXPECT_EQ (note.pitchPoints, original.pitchPoints) << "the points as they were; " << run.folder.getFullPathName();
+        if (!apply)
+        {
+            EXPECT_TRUE (note.pitchLfos.empty());
+            continue;
+        }
+        ASSERT_EQ (note.pitchLfos.size(), 1u) << run.folder.getFullPathName();
+        const auto& lfo = note.pitchLfos.front();
+        EXPECT_FALSE (lfo.generatedPoints.empty());
+        EXPECT_NEAR (lfo.startTime, 0.5, 1e-9);
+        EXPECT_NEAR (lfo.endTime, 1.0, 1e-9);
+        const auto shape = quillotone::LFODialog::builtInShape (chosenShape);
+        ASSERT_EQ (lfo.shapePoints.size(), shape.size()) << "the shape chosen in the dialog";
+        for (size_t i = 0; i < shape.size(); ++i)
+        {
+            EXPECT_NEAR (lfo.shapePoints[i].time, shape[i].time, 1e-6) << i;
+            EXPECT_NEAR (lfo.shapePoints[i].value, shape[i].value, 1e-6) << i;
+        }
+    }
+}
+
+TEST (StandaloneLfo, AddLfoOnACcLaneSegmentThenApply)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        auto& sequence = processor.getLiveSequence();
+        const int lane = sequence.addCCLane (74, "", 0);
+        PitchPoint a, b, c;
+        a.time = 1.0;
+        a.value = 0.3;
+        b.time = 3.0;
+        b.value = 0.7;
+        c.time = 5.0;
+        c.value = 0.3;
+        sequence.setCCLanePoints (lane, { a, b, c });
+        processor.getSketchSettings().exprPanelOpen = true;
+        processor.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-lfo-cc-lane");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    auto& panel = roll.getNotePass().expression;
+    ASSERT_TRUE (roll.getExprPanelOpen());
+    ASSERT_EQ (panel.ccTabRects.size(), 1u);
+    const int laneId = panel.ccTabLaneIds.front();
+    const auto original = roll.getSequence().findCCLane (laneId)->points;
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    const auto start = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (start, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto inWindow = [&] (juce::Component& c, juce::Point<float> p) { return origin + editor.getLocalPoint (&c, p).roundToInt(); };
+    const auto onScreen = [&] (juce::Component& c, juce::Point<float> p) { return run.bounds.getPosition() + inWindow (c, p); };
+    const auto tab = panel.ccTabRects.front();
+
+    // The twin shows the lane too: the segment's middle, and the dialog where the program puts it.
+    panel.lane = quillotone::expression::automation;
+    panel.ccLaneId = laneId;
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto laneRect = panel.laneRect;
+    ASSERT_FALSE (laneRect.isEmpty());
+    const double beat = 2.0;
+    const auto segment = onScreen (roll, { roll.getView().beatToX (beat),
+                                          quillotone::expressionValueToY (roll.getSequence().findCCLane (laneId)->valueAt (beat), laneRect) });
+    roll.openLfoOnCcLane (laneId, 0, 1);
+    auto* d = roll.getLfoDialog();
+    ASSERT_NE (d, nullptr);
+    const juce::Rectangle<int> dialogInShot (inWindow (roll, d->getPosition().toFloat()), inWindow (roll, d->getBounds().getBottomRight().toFloat()));
+    const auto applyAt = onScreen (d->applyButton, d->applyButton.getLocalBounds().getCentre().toFloat());
+    d->onCancel();
+
+    ASSERT_TRUE (run.clickAt (onScreen (roll, tab.getCentre()))) << "the tab click";
+    RunningProgram::waitPastDoubleClickTime();
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    const auto shown = x11.capture (run.window);
+    const auto known = run.windowsNow();
+    ASSERT_TRUE (run.moveTo (segment));
+    x11.click (3);
+    ASSERT_NE (run.waitForNewMenu (known), 0ul) << "the segment's menu opened; " << run.folder.getFullPathName();
+    typeKeys (run, "Down");
+    typeKeys (run, "Return");
+    const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
+    const auto open = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, shown, dialogInShot) > area / 3; });
+    testenv::X11Session::savePng (shown, run.folder.getChildFile ("lane-shown.png"));
+    testenv::X11Session::savePng (open, run.folder.getChildFile ("lfo-dialog.png"));
+    ASSERT_GT (changedPixels (open, shown, dialogInShot), area / 3) << "the dialog at " << dialogInShot.toString() << " in " << run.folder.getFullPathName();
+
+    ASSERT_TRUE (run.clickAt (applyAt));
+    const auto applied = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, shown, dialogInShot) < area / 4; });
+    testenv::X11Session::savePng (applied, run.folder.getChildFile ("applied.png"));
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+
+    std::vector<CCAutomationLane> lanes;
+    readSavedState ([&] (QuillotoneAudioProcessor& p) {
+        for (const auto& l : p.getLiveSequence().getCCLanes())
+            lanes.push_back (l);
+    });
+    ASSERT_EQ (lanes.size(), 1u);
+    EXPECT_EQ (lanes.front().points, original) << "the lane's points as they were";
+    ASSERT_EQ (lanes.front().lfos.size(), 1u) << run.folder.getFullPathName();
+    const auto& lfo = lanes.front().lfos.front();
+    EXPECT_NEAR (lfo.startTime, 1.0, 1e-9);
+    EXPECT_NEAR (lfo.endTime, 3.0, 1e-9);
+    EXPECT_FALSE (lfo.generatedPoints.empty());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/CCAutomationLane.h"
 #include "model/NoteData.h"
 #include "model/PitchPoint.h"
 
@@ -56,6 +57,15 @@ struct LaneLfoEdit
     double rangeStart = 0.0, rangeEnd = 1.0;
     double rangeStartValue = 0.5, rangeEndValue = 0.5;
     int previewPointCount = 2;
+    // The lane as the edit last wrote it: a lane that differs was changed by someone else meanwhile.
+    std::vector<PitchPoint> writtenPoints;
+    // Edit of a record already on the lane: it leaves the lane while the dialog is open, Cancel
+    // appends it again, and Apply puts it back at its place before the undo step, so one undo
+    // gives the old LFO back.
+    bool editsRecord = false;
+    int editedIndex = -1;
+    ExprLfo editedExpr;
+    CCLaneLfo editedCc;
 };
 
 // The last applied or baked pitch LFO, for the repeat command; lives for the run, never saved.

@@ -202,19 +202,19 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
     if (hit < 0 && e.right)
     {
         const double beat = roll.xToBeat (e.x);
-        for (const auto& lfo : l.lfos)
-            if (beat >= lfo.startTime && beat <= lfo.endTime)
+        for (int i = 0; i < (int) l.lfos.size(); ++i)
+            if (const auto& lfo = l.lfos[(size_t) i]; beat >= lfo.startTime && beat <= lfo.endTime)
             {
-                roll.runEntryPoint ("showCCLfoMenu");
+                roll.showCcLaneLfoMenu (laneId, i, { e.x, e.y });
                 return done();
             }
-        if (segmentUnder (view, l, lane, at) >= 0 && showMenu)
+        if (const int k = segmentUnder (view, l, lane, at); k >= 0 && showMenu)
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Add LFO...");
-            showMenu (menu, [] (ExpressionPress& press, int result) {
+            showMenu (menu, [laneId, k] (ExpressionPress& press, int result) {
                 if (result == 1)
-                    press.roll.runEntryPoint ("openLfoOnCcLane");
+                    press.roll.openLfoOnCcLane (laneId, k, k + 1);
             });
         }
         return done();
@@ -358,7 +358,10 @@ void ExpressionPress::applyCcPointMenu (int laneId, int index, int result)
                 storeCcLane (laneId, std::move (pts));
             }
             break;
-        case 4: roll.runEntryPoint ("openLfoOnCcLane"); break;
+        case 4:
+            if (p.ccPointSelection.size() >= 2)
+                roll.openLfoOnCcLane (laneId, *p.ccPointSelection.begin(), *p.ccPointSelection.rbegin());
+            return;
         default: break;
     }
     roll.repaintRoll();

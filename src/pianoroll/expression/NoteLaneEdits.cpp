@@ -388,16 +388,17 @@ bool ExpressionPress::notePress (const PointerEvent& e)
         for (int i = 0; i < (int) cur->exprLfos.size(); ++i)
             if (const auto& l = cur->exprLfos[(size_t) i]; l.lane == laneIndex && t >= l.startTime && t <= l.endTime)
             {
-                roll.runEntryPoint ("showExprLfoMenu");
+                roll.showExpressionLfoMenu (cur->id, i, { e.x, e.y });
                 return done();
             }
-        if (segmentAt (*cur) >= 0 && showMenu)
+        if (const int k = segmentAt (*cur); k >= 0 && showMenu)
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Add LFO...");
-            showMenu (menu, [] (ExpressionPress& press, int result) {
+            const int id = cur->id;
+            showMenu (menu, [id, laneIndex, k] (ExpressionPress& press, int result) {
                 if (result == 1)
-                    press.roll.runEntryPoint ("openLfoOnExpressionLane");
+                    press.roll.openLfoOnExpressionLane (id, laneIndex + 1, k, k + 1);
             });
         }
         return done();
@@ -444,7 +445,11 @@ void ExpressionPress::applyPointMenu (int noteId, int index, int result)
                 storeLane (noteId, std::move (pts));
             }
             break;
-        case 4: roll.runEntryPoint ("openLfoOnExpressionLane"); break;
+        case 4:
+            // From the lowest to the highest selected point.
+            if (p.lanePointSelection.size() >= 2)
+                roll.openLfoOnExpressionLane (noteId, laneIndex + 1, *p.lanePointSelection.begin(), *p.lanePointSelection.rbegin());
+            return;
         case 5: roll.runEntryPoint ("openExpressionSimplify"); break;
         case 6:
             // The panel opens on this lane's selected points of the note and previews at once.

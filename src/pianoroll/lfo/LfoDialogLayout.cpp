@@ -186,11 +186,13 @@ void LFODialog::resized()
 
     separatorYs = { y2 + rowH + g, 0, 0 };
     const int btnY = separatorYs[0] + e8;
-    const int n = editingExisting ? 4 : 3;
+    // A hidden Bake (the lane dialogs have none) leaves no gap either.
+    const bool bakeShown = bakeButton.isVisible();
+    const int n = (editingExisting ? 4 : 3) - (bakeShown ? 0 : 1);
     int x = (W - (n - 1) * e6 - n * bigW) / 2;
     for (auto* b : { &applyButton, &bakeButton, &deleteButton, &cancelButton })
     {
-        if (b == &deleteButton && !editingExisting)
+        if ((b == &deleteButton && !editingExisting) || (b == &bakeButton && !bakeShown))
             continue;
         b->setBounds (x, btnY, bigW, bottomH);
         x += bigW + e6;

@@ -86,6 +86,28 @@ namespace
             out.push_back (dialogPointToLane (p, e.isCcLane, e.rangeStart, e.rangeEnd));
         return out;
     }
+    // The re-edited record back at its place in the list: the index it went in at, -1 when the
+    // note or lane is gone.
+    int putBackExprRecord (NoteSequence& seq, const LaneLfoEdit& e)
+    {
+        int at = -1;
+        seq.editNote (e.noteId, [&] (NoteData& n) {
+            at = std::clamp (e.editedIndex, 0, (int) n.exprLfos.size());
+            n.exprLfos.insert (n.exprLfos.begin() + at, e.editedExpr);
+        });
+        return at;
+    }
+
+    int putBackCcRecord (NoteSequence& seq, const LaneLfoEdit& e)
+    {
+        int at = -1;
+        seq.editCCLane (e.ccLaneId, [&] (CCAutomationLane& lane) {
+            at = std::clamp (e.editedIndex, 0, (int) lane.lfos.size());
+            lane.lfos.insert (lane.lfos.begin() + at, e.editedCc);
+        });
+        return at;
+    }
+
     // A lane edit over points first..last, the lane's points saved for Cancel.
     LaneLfoEdit startLaneEdit (const std::vector<PitchPoint>& pts, int first, int last)
     {
@@ -99,6 +121,7 @@ namespace
         e.rangeStartValue = pts[(size_t) first].value;
         e.rangeEndValue = pts[(size_t) last].value;
         e.previewPointCount = 2;
+        e.writtenPoints = pts;
         return e;
     }
 } // namespace
@@ -161,6 +184,19 @@ void PianoRollEditor::openLfoOnCcLane (int ccLaneId, int first, int last)
     showLaneLfoDialog (std::move (dialog));
 }
 
+std::optional<std::vector<PitchPoint>> PianoRollEditor::currentLanePoints (const LaneLfoEdit& e)
+{
+    if (e.isCcLane)
+    {
+        if (const auto lane = sequence->findCCLane (e.ccLaneId))
+            return lane->points;
+        return std::nullopt;
+    }
+    if (const auto* note = findNoteIn (model.localNotes, e.noteId))
+        return *lanePoints (*note, e.lane);
+    return std::nullopt;
+}
+
 void PianoRollEditor::showLaneLfoDialog (std::unique_ptr<LFODialog> dialog)
 {
     auto* d = dialog.get();
@@ -182,6 +218,10 @@ void PianoRollEditor::showLaneLfoDialog (std::unique_ptr<LFODialog> dialog)
         if (owner != nullptr)
             owner->showStatusMessage (text, 3000);
     };
+    // Bake and Delete have no meaning on a lane: neither is shown.
+    d->bakeButton.setVisible (false);
+    d->deleteButton.setVisible (false);
+    d->resized(); // the dialog keeps its size when placed, so its row is laid out again here
     plumbing.dialogs.lfoGenerator = std::move (dialog);
     addAndMakeVisible (*d);
     d->toFront (false);
@@ -214,6 +254,8 @@ void PianoRollEditor::previewLaneLfo (std::vector<PitchPoint> g)
     else
         writeLane (*sequence, e.noteId, e.lane, std::move (p));
     resyncFromSequence();
+    // As the model keeps it (its setters may tidy what they are given).
+    e.writtenPoints = currentLanePoints (e).value_or (std::vector<PitchPoint> {});
     repaint();
 }
 
@@ -225,12 +267,20 @@ void PianoRollEditor::applyLaneLfo()
     if (kept.isCcLane && !findCc (*sequence, kept.ccLaneId))
         return; // the dialog stays open; its Cancel closes it
     e.active = false;
+    e.editsRecord = false;
     const auto curve = d != nullptr ? laneCurve (*d, kept) : std::vector<PitchPoint> {};
     const PitchLfo settings = d != nullptr ? d->currentLfo() : PitchLfo {};
     if (kept.isCcLane)
     {
         writeCcPoints (*sequence, kept.ccLaneId, kept.savedPoints);
+        // A re-edited record stands in the undo step as it was, then gives way to the new one.
+        const int at = kept.editsRecord ? putBackCcRecord (*sequence, kept) : -1;
         sequence->pushUndoState();
+        if (at >= 0)
+            sequence->editCCLane (kept.ccLaneId, [at] (CCAutomationLane& lane) {
+                if (at < (int) lane.lfos.size())
+                    lane.lfos.erase (lane.lfos.begin() + at);
+            });
         CCLaneLfo r;
         r.startTime = kept.rangeStart;
         r.endTime = kept.rangeEnd;
@@ -252,7 +302,10 @@ void PianoRollEditor::applyLaneLfo()
     else
     {
         writeLane (*sequence, kept.noteId, kept.lane, kept.savedPoints);
+        const int at = kept.editsRecord ? putBackExprRecord (*sequence, kept) : -1;
         sequence->pushUndoState();
+        if (at >= 0)
+            sequence->removeExprLfo (kept.noteId, at);
         ExprLfo r;
         r.lane = kept.lane == 1 ? 0 : kept.lane == 2 ? 1 : 2;
         r.startTime = kept.rangeStart;
@@ -272,6 +325,9 @@ void PianoRollEditor::applyLaneLfo()
         sequence->addExprLfo (kept.noteId, r);
         sequence->syncStackGroup (kept.noteId);
     }
+    auto& panel = notePass.expression;
+    (kept.isCcLane ? panel.ccPointSelection : panel.lanePointSelection).clear();
+    panel.hoverNoteId = panel.hoverPointIndex = -1;
     closeLfoDialog();
     resyncFromSequence();
     repaint();
@@ -282,13 +338,84 @@ void PianoRollEditor::cancelLaneLfo()
     auto& e = state.laneLfoEdit;
     const LaneLfoEdit kept = e;
     e.active = false;
+    e.editsRecord = false;
     if (kept.isCcLane)
     {
         writeCcPoints (*sequence, kept.ccLaneId, kept.savedPoints);
+        // A re-edited record comes back as the last of the lane's list.
+        if (kept.editsRecord)
+            sequence->editCCLane (kept.ccLaneId, [&kept] (CCAutomationLane& lane) { lane.lfos.push_back (kept.editedCc); });
     }
     else if (kept.noteId >= 0)
+    {
         writeLane (*sequence, kept.noteId, kept.lane, kept.savedPoints);
+        if (kept.editsRecord)
+            sequence->addExprLfo (kept.noteId, kept.editedExpr);
+    }
     closeLfoDialog();
     resyncFromSequence();
     repaint();
+}
+
+void PianoRollEditor::syncLaneLfoEditFromLane()
+{
+    auto& e = state.laneLfoEdit;
+    auto* d = getLfoDialog();
+    if (!e.active || d == nullptr)
+        return;
+    const auto* note = e.isCcLane ? nullptr : findNoteIn (model.localNotes, e.noteId);
+    const auto current = currentLanePoints (e);
+    if (!current || (!e.isCcLane && note == nullptr))
+        return;
+    const auto& now = *current;
+    const double noteBeats = note != nullptr ? note->lengthBeats : 0.0;
+    if (now == e.writtenPoints)
+        return;
+
+    // The lane holds the saved points before the range, the preview's points in its place, and the
+    // saved points after it; a lane of another layout is not the edit's any more and is left alone.
+    const int before = e.firstPoint, count = e.previewPointCount;
+    const int after = (int) e.savedPoints.size() - e.lastPoint - 1;
+    if (before < 0 || after < 0 || count < 2 || (int) now.size() != before + count + after)
+        return;
+    const auto& a = now[(size_t) before];
+    const auto& b = now[(size_t) (before + count - 1)];
+    if (b.time - a.time < (e.isCcLane ? 0.01 : 1.0e-6))
+        return;
+    std::vector<PitchPoint> saved (now.begin(), now.begin() + before);
+    auto first = e.savedPoints[(size_t) e.firstPoint];
+    first.time = a.time;
+    first.value = a.value;
+    saved.push_back (first);
+    for (int i = e.firstPoint + 1; i < e.lastPoint; ++i)
+        if (const auto& p = e.savedPoints[(size_t) i]; p.time > a.time && p.time < b.time)
+            saved.push_back (p);
+    auto last = e.savedPoints[(size_t) e.lastPoint];
+    last.time = b.time;
+    last.value = b.value;
+    saved.push_back (last);
+    const int lastIndex = (int) saved.size() - 1;
+    saved.insert (saved.end(), now.end() - after, now.end());
+
+    e.savedPoints = saved;
+    e.lastPoint = lastIndex;
+    e.rangeStart = a.time;
+    e.rangeEnd = b.time;
+    e.rangeStartValue = a.value;
+    e.rangeEndValue = b.value;
+    e.writtenPoints = now;
+    if (e.isCcLane)
+    {
+        const double t0 = a.time, t1 = b.time;
+        d->noteBeats = t1 - t0;
+        d->setBaseCurve ([copy = saved, t0, t1] (double x)
+                         { return laneToDialogValue (evaluateUnitCurve (copy, t0 + (t1 - t0) * std::clamp (x, 0.0, 1.0))); });
+        d->setSpan (0.0, laneToDialogValue (a.value), 1.0, laneToDialogValue (b.value));
+    }
+    else
+    {
+        d->noteBeats = noteBeats;
+        d->setBaseCurve ([copy = saved] (double x) { return laneToDialogValue (evaluateUnitCurve (copy, x)); });
+        d->setSpan (a.time, laneToDialogValue (a.value), b.time, laneToDialogValue (b.value));
+    }
 }

@@ -121,6 +121,36 @@ void RollPointerAdapter::openLfoOnPointRange (int noteId, int first, int last, i
     roll->openLfoOnPointRange (noteId, first, last);
 }
 
+void RollPointerAdapter::openLfoOnExpressionLane (int noteId, int lane, int first, int last)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        roll->openLfoOnExpressionLane (noteId, lane, first, last);
+}
+
+void RollPointerAdapter::openLfoOnCcLane (int laneId, int first, int last)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        roll->openLfoOnCcLane (laneId, first, last);
+}
+
+void RollPointerAdapter::showExpressionLfoMenu (int noteId, int lfoIndex, juce::Point<float> at)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+    {
+        const auto screen = roll->localPointToGlobal (at);
+        roll->showExpressionLfoMenu (noteId, lfoIndex, screen.x, screen.y);
+    }
+}
+
+void RollPointerAdapter::showCcLaneLfoMenu (int laneId, int lfoIndex, juce::Point<float> at)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+    {
+        const auto screen = roll->localPointToGlobal (at);
+        roll->showCcLaneLfoMenu (laneId, lfoIndex, screen.x, screen.y);
+    }
+}
+
 bool RollPointerAdapter::lfoHandlePress (const PointerEvent& e)
 {
     auto* o = overlayOf (ctx);

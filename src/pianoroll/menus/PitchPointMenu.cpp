@@ -176,7 +176,7 @@ PitchPointMenu buildPitchPointMenu (MenuTarget& t, int noteId, int pointIndex)
                 break;
             }
         m.addLfoId = next++;
-        e.push_back (E::item (m.addLfoId, "Add LFO...", dialogsReady));
+        e.push_back (E::item (m.addLfoId, "Add LFO...")); // the LFO Generator is in the roll
     }
     return m;
 }

@@ -233,6 +233,12 @@ namespace quillotone
         {
             runEntryPoint ("openLfoOnPointRange");
         }
+        // The LFO dialog on points first..last of a note's expression lane (1 pressure, 2 slide, else
+        // pan) or of a CC lane, and the menus of an LFO already there, at a roll position.
+        virtual void openLfoOnExpressionLane (int /*noteId*/, int /*lane*/, int /*first*/, int /*last*/) { runEntryPoint ("openLfoOnExpressionLane"); }
+        virtual void openLfoOnCcLane (int /*laneId*/, int /*first*/, int /*last*/) { runEntryPoint ("openLfoOnCcLane"); }
+        virtual void showExpressionLfoMenu (int /*noteId*/, int /*lfoIndex*/, juce::Point<float> /*at*/) { runEntryPoint ("showExprLfoMenu"); }
+        virtual void showCcLaneLfoMenu (int /*laneId*/, int /*lfoIndex*/, juce::Point<float> /*at*/) { runEntryPoint ("showCCLfoMenu"); }
         virtual bool isAuditionKeyHeld() const { return false; }
         // The Link panel's rename field for a point on its name row; false elsewhere.
         virtual bool beginLinkRenameAt (float /*x*/, float /*y*/) { return false; }

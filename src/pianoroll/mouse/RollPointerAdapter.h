@@ -223,6 +223,10 @@ namespace quillotone
         drag::LfoDialogLink* lfoDialog() override;
         void rescaleLfoEditToNoteLength (int noteId, double newLengthBeats) override;
         void openLfoOnPointRange (int noteId, int first, int last, int lfoIndex) override;
+        void openLfoOnExpressionLane (int noteId, int lane, int first, int last) override;
+        void openLfoOnCcLane (int laneId, int first, int last) override;
+        void showExpressionLfoMenu (int noteId, int lfoIndex, juce::Point<float> at) override;
+        void showCcLaneLfoMenu (int laneId, int lfoIndex, juce::Point<float> at) override;
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
