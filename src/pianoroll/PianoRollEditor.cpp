@@ -40,6 +40,7 @@
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "ui/UiScale.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/tuning/TuningSnap.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/AudioScanStart.h"
@@ -869,6 +870,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     noteStampMouse (e.position);
     auto ctx = context();
     handleMouseDown (ctx, mouse, e);
+    quillotone::snapAfterPress (*this); // a drawn note starts in tune
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
@@ -880,6 +882,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     auto ctx = context();
     handleMouseDrag (ctx, mouse, e);
+    quillotone::snapAfterDragStep (*this); // a dragged pitch point stays on the tuning
 }
 
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
@@ -899,12 +902,16 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     const auto cursorBefore = getMouseCursor();
     const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);
+    // What the gesture edited, before its release forgets it: the notes and points it leaves land
+    // on the tuning within the gesture's undo step.
+    const auto tuned = quillotone::gestureSnapBeforeRelease (*this);
     {
         auto ctx = context();
         handleMouseUp (ctx, mouse, e);
     }
     if (self == nullptr)
         return; // the release closed the roll
+    quillotone::snapAfterRelease (*this, tuned);
     if (panels.designModalOpen)
         syncNoteDesignWithTheme();
     // A fresh hover for the release point, unless another source still drags over the roll.

@@ -6,6 +6,8 @@
 #include "pianoroll/core/ViewScroll.h"
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/paint/NavBar.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/tuning/TuningSnap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,14 @@ namespace
         ~Batch() { sequence.endBatch(); }
         NoteSequence& sequence;
     };
+
+    // Moved or transposed notes onto the tuning in force, inside the edit's batch so the player
+    // never sounds them moved but untuned.
+    void snapToTuning (KeyTarget& t, const std::set<int>& ids)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+            applyTuningSnapToNotes (*roll, ids);
+    }
 
     const NoteData* findLocal (const KeyTarget& t, int id)
     {
@@ -301,6 +311,7 @@ bool nudgeSelection (KeyTarget& t, double delta)
                 sequence.resizeNote (n->id, n->startBeat + delta, n->lengthBeats);
                 sequence.syncStackGroup (n->id);
             }
+            snapToTuning (t, ids);
         }
         t.roll.resync();
         t.roll.repaint();
@@ -469,6 +480,10 @@ bool transposeNotes (KeyTarget& t, int direction, bool ctrl, bool shift)
             if (edo)
                 sequence.setMicroPitch (m.id, m.micro);
         }
+        std::set<int> moved;
+        for (const auto& m : moves)
+            moved.insert (m.id);
+        snapToTuning (t, moved);
     }
     t.roll.resync();
     t.roll.repaint();

@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/tuning/TuningSnap.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -178,6 +179,8 @@ bool PianoRollEditor::stampPlacementRelease (float x, float y)
         if (first < 0)
             first = id;
     }
+    // The stamped chord lands on the tuning in the same publish as its notes.
+    quillotone::applyTuningSnapToNotes (*this, state.selection.noteIds);
     sequence->endBatch();
     state.selection.primaryNoteId = first;
     if (first >= 0)
@@ -212,6 +215,7 @@ bool PianoRollEditor::commitChordStamp()
     else
         state.selection.noteIds.insert (root.id);
     int current = -1;
+    std::set<int> added;
     for (const auto& n : chord)
     {
         const int id = sequence->insertNote (n);
@@ -221,7 +225,9 @@ bool PianoRollEditor::commitChordStamp()
         state.selection.noteIds.insert (id);
         if (current < 0)
             current = id;
+        added.insert (id);
     }
+    quillotone::applyTuningSnapToNotes (*this, added);
     sequence->endBatch();
     state.selection.primaryNoteId = arp ? current : root.id;
     state.stampRootNote = -1;

@@ -7,6 +7,7 @@
 
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/tuning/TuningSnap.h"
 #include "transforms/Retune.h"
 
 #include <algorithm>
@@ -44,13 +45,7 @@ int PianoRollEditor::tuningRootOverride() const noexcept
 
 bool PianoRollEditor::applyTuningToNote (NoteSequence& target, int noteId, const std::vector<NoteData>& context)
 {
-    if (!state.hasActiveTuning)
-        return false;
-    // The 12-key grid retunes by the tuning's cents; an equal division's degree walk comes with the
-    // snap of drawn notes.
-    if (view.isEdoMode())
-        return false;
-    return retuneNoteToTuning (target, noteId, state.activeTuning, context, state.tuningReferenceHz, tuningRootOverride());
+    return quillotone::applyTuningToNote (*this, target, noteId, context, tuningRootOverride());
 }
 
 double PianoRollEditor::gridPitchOffsetForNote (const NoteData& n) const
