@@ -4,6 +4,9 @@
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/PluginScan.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillotone
 {
     FxChain::FxChain() : aliveFlag (std::make_shared<std::atomic<bool>> (true)) {}
@@ -286,12 +289,20 @@ namespace quillotone
 
     void FxChain::startLearn()
     {
+        learnArmed = true;
+        learnPolls = 0;
         learnGestureCode.store (-1);
         for (int i = 0; i < numSlots; ++i)
         {
             detachLearn (i);
+            auto& snapshot = learnSnapshots[(size_t)i];
+            snapshot.clear();
+            learnJittery[(size_t)i].clear();
             if (auto* plugin = slots[(size_t)i].plugin.get())
             {
+                for (auto* parameter : plugin->getParameters())
+                    snapshot.push_back (parameter->getValue());
+                learnJittery[(size_t)i].assign (snapshot.size(), false);
                 learnGestures[(size_t)i].code = &learnGestureCode;
                 learnGestures[(size_t)i].slot = i;
                 plugin->addListener (&learnGestures[(size_t)i]);
@@ -302,8 +313,50 @@ namespace quillotone
 
     void FxChain::stopLearn()
     {
+        learnArmed = false;
         for (int i = 0; i < numSlots; ++i)
+        {
             detachLearn (i);
+            learnSnapshots[(size_t)i].clear();
+            learnJittery[(size_t)i].clear();
+        }
+        learnGestureCode.store (-1);
+    }
+
+    int FxChain::pollLearn()
+    {
+        if (!learnArmed)
+            return -1;
+        const bool listening = learnPolls < 8;
+        if (listening)
+            ++learnPolls;
+        for (int i = 0; i < numSlots; ++i)
+        {
+            auto* plugin = slots[(size_t)i].plugin.get();
+            auto& snapshot = learnSnapshots[(size_t)i];
+            auto& jittery = learnJittery[(size_t)i];
+            // A slot whose plug-in went or changed since the start keeps no valid snapshot.
+            if (plugin == nullptr || plugin != learnTargets[(size_t)i])
+                continue;
+            const auto& parameters = plugin->getParameters();
+            const size_t n = std::min (snapshot.size(), (size_t)parameters.size());
+            for (size_t p = 0; p < n; ++p)
+            {
+                const float v = parameters[(int)p]->getValue();
+                const float change = std::abs (v - snapshot[p]);
+                if (listening)
+                {
+                    if (change > 0.0005f)
+                        jittery[p] = true;
+                    snapshot[p] = v;
+                }
+                else if (jittery[p])
+                    snapshot[p] = v;
+                else if (change > 0.02f)
+                    return i * 100000 + (int)p;
+            }
+        }
+        return -1;
     }
 
     void FxChain::detachLearn (int slot)

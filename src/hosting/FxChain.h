@@ -82,9 +82,17 @@ namespace quillotone
         size_t getFaultedCount() const noexcept { return faultedInstances.size(); }
 
         // FX parameter learn over all four slots: the first gesture wins (slot x 100000 + index).
+        // Start records every parameter's value; stop detaches the listeners and drops a gesture
+        // not yet taken. Message thread, except the gesture's compare-and-swap.
         void startLearn();
         int takeLearnGesture() noexcept { return learnGestureCode.exchange (-1); }
         void stopLearn();
+        bool isLearning() const noexcept { return learnArmed; }
+        // One poll of a learn without a gesture: during the first 8 polls the parameters that move
+        // by themselves are marked (a modulated one would otherwise bind); from the ninth, the first
+        // unmarked parameter that moved past 0.02 since its snapshot (slot x 100000 + index), else
+        // -1. A marked parameter only follows its value: it binds by its gesture alone.
+        int pollLearn();
 
         // ---- Audio thread ----
         void process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, const juce::MidiBuffer* midi) noexcept;
@@ -141,6 +149,10 @@ namespace quillotone
         bool prepared = false;
 
         std::atomic<int> learnGestureCode{-1};
+        bool learnArmed = false;
+        int learnPolls = 0;
+        std::array<std::vector<float>, numSlots> learnSnapshots;
+        std::array<std::vector<bool>, numSlots> learnJittery;
         std::array<LearnGesture, numSlots> learnGestures;
         std::array<juce::AudioProcessor*, numSlots> learnTargets{};
 

@@ -182,6 +182,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.previewDialogOpen = [this] { return isPreviewDialogOpen() || panels.adjustTimingOpen; };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     installTuningSnap();
+    // The export button's click opens the export on its MIDI tab.
+    keys.commands["Sketch Export"] = [this]
+    {
+        panels.exportModalTab = 0;
+        panels.exportModalOpen = true;
+        repaint();
+    };
     keys.commands["Extract Notes"] = [this] { extraction->analyze(); };
     keys.commands["Extract Notes (Classic)"] = [this] { extraction->analyzeClassic(); };
     keys.commands["Accept Extracted Notes"] = [this] { extraction->accept(); };

@@ -114,8 +114,11 @@ TEST_F (ExportButtonRoll, AClickOpensTheExportAndADragOffDoesNot)
     EXPECT_FALSE (rig->getPanels().exportButtonArmed);
     ASSERT_EQ (rig->getKeys().commandLog.size(), 1u);
     EXPECT_EQ (rig->getKeys().commandLog.back(), "Sketch Export");
-    ASSERT_FALSE (rig.statusMessages.isEmpty());
-    EXPECT_EQ (rig.statusMessages[rig.statusMessages.size() - 1], "Sketch Export: not available yet");
+    EXPECT_TRUE (rig->getPanels().exportModalOpen) << "the export opens";
+    EXPECT_EQ (rig->getPanels().exportModalTab, 0) << "on its MIDI tab";
+    for (const auto& message : rig.statusMessages)
+        EXPECT_FALSE (message.contains ("not available")) << message;
+    rig->getPanels().exportModalOpen = false;
 
     // Installed, the entry point runs instead of the message.
     int opened = 0;

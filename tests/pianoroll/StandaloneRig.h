@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace standalone
@@ -433,6 +434,31 @@ namespace standalone
             }
         }
     };
+
+    // The roll's export button on the screen: the lit square nearest to where the editor here has
+    // it (the program's roll can end a little lower than this one's, and the button sits at its
+    // bottom); none when no such square is near.
+    inline std::optional<juce::Point<int>> findExportButton (RunningProgram& run, QuillotoneAudioProcessorEditor& editor, const ScreenMap& map)
+    {
+        auto& roll = editor.getPianoRoll();
+        const auto button = roll.getPanels().exportButton;
+        if (button.isEmpty())
+            return std::nullopt;
+        const auto guess = map.contentOrigin + editor.getLocalPoint (&roll, button.getCentre()).roundToInt() - run.bounds.getPosition();
+        const auto lit = [] (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 50 && c.getGreen() > c.getBlue() + 30; };
+        std::optional<juce::Rectangle<int>> found;
+        for (const auto& blob : testenv::findColourBlobs (run.x11.capture (run.window), lit, 100))
+        {
+            const auto box = blob.box;
+            const bool square = std::abs (box.getWidth() - box.getHeight()) <= 2 && box.getWidth() >= 16 && box.getWidth() <= 60;
+            if (square && box.getCentre().getDistanceFrom (guess) < 80
+                && (!found || box.getCentre().getDistanceFrom (guess) < found->getCentre().getDistanceFrom (guess)))
+                found = box;
+        }
+        if (!found)
+            return std::nullopt;
+        return run.bounds.getPosition() + found->getCentre();
+    }
 
     // Where the twin's picture sits in a screenshot of the program's window (window pixels): the
     // offset at which most of a grid of the twin's pixels match the shot's. Searched over every

@@ -45,6 +45,8 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
 {
     auto& host = processor.getSynthHost();
     const auto mappedName = [this] (int slot) { return processor.getMappedParameterName (slot); };
+    // Learn binds the touched synth or FX parameter to one of the processor's automation slots.
+    paramStrip.setProcessor (&processor);
 
     hostedPanel.onPluginFileChosen = [this] (const juce::File& file) { startHostedLoad (file.getFullPathName(), true, false); };
     hostedPanel.onBackToBuiltIn = [this] { backToBuiltInSynth(); };
