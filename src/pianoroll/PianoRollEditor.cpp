@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/KeyboardMidiDialog.h"
+#include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
@@ -55,6 +56,8 @@ using namespace quillotone;
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) : sequence (&s), processor (p)
 {
+    // A new roll has no loop markers (state none) until a sketch, the ruler or the loop button makes them.
+    quillotone::setLoopGhosted (state, true);
     hooks.statusMessage = [this] (const juce::String& text, int ms) { showStatusMessage (text, ms); };
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;

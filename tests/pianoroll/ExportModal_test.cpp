@@ -1,4 +1,5 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -109,6 +110,7 @@ TEST (ExportModalSummary, NamesCountFormatAndRange)
 TEST_F (ExportModalRoll, MidiTabChoicesWriteTheSettingsAndExportToFileCloses)
 {
     rig.addNote (72, 0.0, 1.0);
+    setLoopGhosted (rig->getState(), false); // the loop on, to the sketch's end: a LOOP range to take
     settings.setExportMidiFormat (3);
     settings.setExportMidiRange (0);
     settings.setExportBendRange (95);

@@ -8,11 +8,14 @@
 #include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/paint/LoopMarker.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "ui/StandardCursors.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 // The roll's loop: its four states and operations, the ruler's loop menu and the trigger it makes
-// from the time selection, and the flags as painted.
+// from the time selection, the flags as painted and lit under the pointer.
 
 using namespace quillotone;
 
@@ -384,4 +387,105 @@ TEST (LoopMarkerPaint, FlagsGhostedLooksAndTheHostLabel)
         r.rig.savePng (host, "loop_host.png");
         EXPECT_GT (labelArea (host), 5);
     }
+}
+
+// The pointer over a flag lights that flag alone and shows the pointing hand; off the flags, or
+// once the pointer leaves the roll, none is lit. The lit look reaches the painted roll (the notes'
+// composite is made again).
+TEST (LoopFlagHover, TheFlagUnderThePointerLightsWithTheHand)
+{
+    struct Row
+    {
+        const char* name;
+        bool makeLoop;  // a set loop 4..12; else state none (the ghost flag only)
+        double flagBeat;
+        float dx;       // from the flag's mast into its triangle
+        LoopFlag flag;
+        float probeDx, probeDy; // a pixel below the grid top that the lit look changes
+    };
+    const Row rows[] = {
+        { "start flag", true, 4.0, 6.0f, LoopFlag::start, 0.0f, 100.0f },   // its mast, alpha 0.8 lit
+        { "end flag", true, 12.0, -6.0f, LoopFlag::end, 0.0f, 100.0f },     // its mast, alpha 0.8 lit
+        { "ghost flag", false, 0.0, 16.0f - 5.0f, LoopFlag::ghost, 16.0f - 4.0f, 7.0f }, // its body, alpha 1 lit
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Roll r;
+        auto& s = r.state();
+        if (row.makeLoop)
+            setLoopRange (s, 4.0, 12.0, {});
+        else
+            EXPECT_EQ (loopKindOf (s), LoopKind::none) << "a new roll has no loop markers";
+        const float T = (float) r.rig.view().noteAreaTop;
+        const float mast = r.x (row.flagBeat);
+        const juce::Point<float> probe (mast + row.probeDx, T + row.probeDy);
+        const auto lit = [&] { return std::array<bool, 3> { s.loopStartFlagLit, s.loopEndFlagLit, s.loopGhostFlagLit }; };
+        const std::array<bool, 3> want { row.flag == LoopFlag::start, row.flag == LoopFlag::end, row.flag == LoopFlag::ghost };
+
+        const auto unlitShot = r.rig.paint();
+        const auto move = [&] (juce::Point<float> p)
+        {
+            r.rig->mouseMove (r.rig.mouseAt (p));
+            return r.rig->getMouseCursor();
+        };
+
+        EXPECT_EQ (move ({ mast + row.dx, T + 7.0f }), standardCursor (juce::MouseCursor::PointingHandCursor));
+        EXPECT_EQ (lit(), want);
+        const auto litShot = r.rig.paint();
+        r.rig.savePng (litShot, "flag_lit.png");
+        const auto before = rollrig::pixel (unlitShot, probe.x, probe.y), after = rollrig::pixel (litShot, probe.x, probe.y);
+        EXPECT_GT (after.getBrightness(), before.getBrightness() + 0.03f) << "the flag is drawn lit";
+
+        // Below the flag's band, in the grid: nothing lit, the tool's cursor back.
+        EXPECT_NE (move ({ mast + row.dx, T + 60.0f }), standardCursor (juce::MouseCursor::PointingHandCursor));
+        EXPECT_EQ (lit(), (std::array<bool, 3> {}));
+
+        move ({ mast + row.dx, T + 7.0f });
+        EXPECT_EQ (lit(), want);
+        r.rig->mouseExit (r.rig.mouseAt ({ -5.0f, -5.0f }));
+        EXPECT_EQ (lit(), (std::array<bool, 3> {})) << "the pointer left the roll";
+        EXPECT_LT (rollrig::pixel (r.rig.paint(), probe.x, probe.y).getBrightness(), after.getBrightness() - 0.03f)
+            << "and the flag is drawn unlit again";
+    }
+}
+
+// Only the triangle's place counts: a pointer beside a flag, or a flag scrolled out of the grid,
+// lights nothing.
+TEST (LoopFlagHover, FlagPlacesFollowTheStates)
+{
+    RollView v;
+    v.width = 1200;
+    v.height = 600;
+    RollState s;
+    clearLoopMarkers (s, {});
+    NoteSequence seq;
+    const float T = (float) v.noteAreaTop;
+    const auto at = [&] (double beat, float dx) { return juce::Point<float> (v.beatToX (beat) + dx, T + 7.0f); };
+
+    auto spots = loopFlagSpots (v, s, seq.getNotes());
+    EXPECT_FALSE (spots.start.has_value()) << "state none: the ghost flag only";
+    EXPECT_FALSE (spots.end.has_value());
+    ASSERT_TRUE (spots.ghost.has_value());
+    EXPECT_FLOAT_EQ (*spots.ghost, v.beatToX (0.0) + 16.0f);
+
+    setLoopRange (s, 4.0, 12.0, {});
+    spots = loopFlagSpots (v, s, seq.getNotes());
+    ASSERT_TRUE (spots.start && spots.end);
+    EXPECT_FALSE (spots.ghost.has_value());
+    EXPECT_EQ (loopFlagAt (spots, T, at (4.0, 10.0f)), LoopFlag::start);
+    EXPECT_EQ (loopFlagAt (spots, T, at (4.0, -10.0f)), LoopFlag::none) << "the start flag points right";
+    EXPECT_EQ (loopFlagAt (spots, T, at (12.0, -10.0f)), LoopFlag::end);
+    EXPECT_EQ (loopFlagAt (spots, T, at (12.0, 10.0f)), LoopFlag::none) << "the end flag points left";
+    EXPECT_EQ (loopFlagAt (spots, T, at (12.0, -10.0f) + juce::Point<float> (0.0f, 20.0f)), LoopFlag::none) << "below it";
+
+    setLoopGhosted (s, true);
+    spots = loopFlagSpots (v, s, seq.getNotes());
+    EXPECT_FALSE (spots.start.has_value()) << "switched off: no start flag";
+    ASSERT_TRUE (spots.end.has_value()) << "the ghosted end flag stays";
+    EXPECT_FLOAT_EQ (*spots.end, v.beatToX (12.0));
+
+    setLoopGhosted (s, false);
+    setLoopRange (s, 4.0, 100000.0, {});
+    EXPECT_FALSE (loopFlagSpots (v, s, seq.getNotes()).end.has_value()) << "an end beyond the roll's right edge";
 }

@@ -1,5 +1,6 @@
 // The roll's MIDI export: which notes each mode and range setting writes.
 #include "pianoroll/RollRig.h"
+#include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -97,9 +98,7 @@ TEST (RollMidiExport, TheLoopStartsTheFileAndItsEndCutsTheNotes)
     rig.addNote (64, 12.0, 1.0); // at its end
     rig->resyncFromSequence();
     auto& state = rig->getState();
-    state.loopStart = 8.0;
-    state.loopEndSet = true;
-    state.loopEnd = 12.0;
+    quillotone::setLoopRange (state, 8.0, 12.0, {});
 
     const auto file = rig->writeExportDragFile (0);
     ASSERT_TRUE (file.existsAsFile());

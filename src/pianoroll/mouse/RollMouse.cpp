@@ -4,6 +4,7 @@
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/DesignPress.h"
+#include "pianoroll/panels/TopBarPress.h"
 
 #include "pianoroll/core/TickSteps.h"
 #include "pianoroll/core/ViewScroll.h"
@@ -261,6 +262,7 @@ namespace quillotone
             repeat::hover (roll, PointerEvent::from (e));
         roll.lfoHover (PointerEvent::from (e));
         camerapath::hover (roll, e.position.x, e.position.y);
+        topbarpress::loopFlagHover (ctx, e.position);
         exportButtonHover (ctx, mouse, e.position);
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
@@ -275,6 +277,7 @@ namespace quillotone
             ctx.repaint();
         if (std::exchange (ctx.panels.exportButtonHovered, false))
             ctx.repaint();
+        topbarpress::loopFlagHover (ctx, std::nullopt);
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
                          [&]
                          {

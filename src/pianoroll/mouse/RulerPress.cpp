@@ -8,8 +8,10 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/panels/TopBarPress.h"
+#include "pianoroll/paint/LoopMarker.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "ui/StandardCursors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,25 @@ namespace quillotone
         for (const auto& c : list->workingCues())
             in.dialogCues.push_back ({ c.beat, c.endBeat, c.loopBack, c.enabled != 0, c.anyKey != 0, c.note, c.colorIndex, c.name });
         in.dialogSelected = list->selectedCue();
+    }
+
+    bool topbarpress::loopFlagHover (RollContext& ctx, std::optional<juce::Point<float>> pointer)
+    {
+        auto& st = ctx.state;
+        const auto over = pointer ? loopFlagAt (loopFlagSpots (ctx.view, st, ctx.model.localNotes), (float) ctx.view.noteAreaTop, *pointer)
+                                  : LoopFlag::none;
+        const bool start = over == LoopFlag::start, end = over == LoopFlag::end, ghost = over == LoopFlag::ghost;
+        if (start != st.loopStartFlagLit || end != st.loopEndFlagLit || ghost != st.loopGhostFlagLit)
+        {
+            st.loopStartFlagLit = start;
+            st.loopEndFlagLit = end;
+            st.loopGhostFlagLit = ghost;
+            ctx.repaint();
+        }
+        if (over == LoopFlag::none)
+            return false;
+        ctx.component.setMouseCursor (standardCursor (juce::MouseCursor::PointingHandCursor));
+        return true;
     }
 
     bool topbarpress::rulerReleaseWanted (const DragStates& l) noexcept
@@ -190,7 +211,7 @@ namespace quillotone
             l.timeSelectionDragging = l.cursorDragActive = l.timeRangeDropIfEmpty = false;
             l.loopMarkerDragging = l.endMarkerDragging = l.triggerCueDragging = false;
             l.loopSwitchPending = l.makeLoopPress = l.loopMenuPress = false;
-            st.loopStartFlagLit = st.loopEndFlagLit = false;
+            st.loopStartFlagLit = st.loopEndFlagLit = st.loopGhostFlagLit = false;
             l.cueDragHandle = -1;
             repaintRoll();
             if (openLoopMenu)

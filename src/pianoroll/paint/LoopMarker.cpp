@@ -31,6 +31,50 @@ namespace quillotone
         }
     }
 
+    namespace
+    {
+        // The end flag's beat: the sketch's length while the loop is on; while off, the set end or
+        // the notes' end in whole bars.
+        double endFlagBeat (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes)
+        {
+            if (!s.unbounded)
+                return getSketchLengthBeats (v, s, notes, false);
+            return s.loopEndSet && s.loopEnd > 0.0 ? s.loopEnd : getNotesEndInWholeBars (notes, v.beatsPerBar());
+        }
+    } // namespace
+
+    LoopFlagSpots loopFlagSpots (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes)
+    {
+        LoopFlagSpots spots;
+        const float W = (float) v.width, L = (float) v.keyColumnWidth;
+        const float xs = v.beatToX (s.loopStart);
+        if (!s.unbounded && xs >= L - 1.0f && xs <= W)
+            spots.start = xs;
+        if (loopKindOf (s) == LoopKind::none)
+        {
+            if (const float xg = xs + 16.0f; xg >= L && xg <= W)
+                spots.ghost = xg;
+        }
+        else if (const float e = v.beatToX (endFlagBeat (v, s, notes)); e >= L && e <= W)
+            spots.end = e;
+        return spots;
+    }
+
+    LoopFlag loopFlagAt (const LoopFlagSpots& spots, float T, juce::Point<float> p) noexcept
+    {
+        constexpr float spare = 2.0f;
+        if (p.y < T - spare || p.y > T + 14.0f + spare)
+            return LoopFlag::none;
+        const auto pointingLeftAt = [&] (float x) { return p.x >= x - 13.0f - spare && p.x <= x + spare; };
+        if (spots.end && pointingLeftAt (*spots.end))
+            return LoopFlag::end;
+        if (spots.ghost && pointingLeftAt (*spots.ghost))
+            return LoopFlag::ghost;
+        if (spots.start && p.x >= *spots.start - spare && p.x <= *spots.start + 13.0f + spare)
+            return LoopFlag::start;
+        return LoopFlag::none;
+    }
+
     void drawLoopMarker (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         const auto& v = f.view;
@@ -43,9 +87,8 @@ namespace quillotone
         const auto kind = loopKindOf (s);
         const bool ghosted = s.unbounded;
         const double start = s.loopStart;
-        const double E = !ghosted ? getSketchLengthBeats (v, s, notes, false)
-                                  : (s.loopEndSet && s.loopEnd > 0.0 ? s.loopEnd : getNotesEndInWholeBars (notes, v.beatsPerBar()));
-        const float e = X (E);
+        const float e = X (endFlagBeat (v, s, notes));
+        const auto spots = loopFlagSpots (v, s, notes);
 
         if (!ghosted)
         {
@@ -65,7 +108,7 @@ namespace quillotone
                     g.fillRect (L, T, x1 - L, H - T);
                 }
             }
-            if (xs >= L - 1.0f && xs <= W)
+            if (spots.start)
             {
                 g.setColour (accent.withAlpha (s.loopStartFlagLit ? 0.8f : 0.5f));
                 g.fillRect ((float) (int) xs, T, 1.0f, H - T);
@@ -75,14 +118,14 @@ namespace quillotone
 
         if (kind == LoopKind::none)
         {
-            const float xg = X (start) + 16.0f;
-            if (xg >= L && xg <= W)
+            if (spots.ghost)
             {
+                const float xg = *spots.ghost;
                 const float a = s.loopGhostFlagLit ? 1.0f : 0.62f;
                 drawLoopFlag (g, T, xg, false, a, false, accent, juce::Colour (0xFF64748B).withAlpha (0.5f * a), 1.0f);
             }
         }
-        else if (e >= L && e <= W)
+        else if (spots.end)
         {
             const float gAlpha = ghosted ? 0.2f : 1.0f;
             g.setColour (accent.withAlpha ((s.loopEndFlagLit ? 0.8f : 0.5f) * gAlpha));

@@ -2,6 +2,8 @@
 
 #include "pianoroll/mouse/RollPointer.h"
 
+#include <optional>
+
 namespace quillotone
 {
     struct RollContext;
@@ -51,6 +53,10 @@ namespace quillotone::topbarpress
     double endFlagBeat (const RollContext&);
     // The open trigger list's working cues and selection, as the ruler paints them.
     void readTriggerList (TransportPaint&, const TopBarRects&);
+    // The pointer's hover over the loop flags: the flag under p lit (the others not), the roll
+    // repainted when that changes, and the pointing hand over a flag; none lit without a pointer
+    // (it left the roll). True over a flag.
+    bool loopFlagHover (RollContext&, std::optional<juce::Point<float>> pointer);
     // Whether a ruler gesture waits for its release (cursor, range, loop flag or trigger cue).
     bool rulerReleaseWanted (const DragStates&) noexcept;
     // The key column's right edge: a double click gives back the automatic width, a press starts the
