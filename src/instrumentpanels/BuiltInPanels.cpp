@@ -95,13 +95,18 @@ void BuiltInInstrumentPanel::paint (juce::Graphics& g)
 {
     if (getWidth() < 100)
         return;
-    fillVerticalGradient (g, getLocalBounds().toFloat(), juce::Colour (0xFF0C1120u), juce::Colour (0xFF090D18u), 4.0f);
     designScale = std::min ((float) getWidth() / designWidth, (float) getHeight() / designHeight);
     designOffset = {((float) getWidth() - designWidth * designScale) / 2.0f, 0.0f};
+    paintBackdrop (g);
     g.addTransform (juce::AffineTransform::scale (designScale).translated (designOffset));
     if (!hasInstrument())
         return;
     paintContent (g);
+}
+
+void BuiltInInstrumentPanel::paintBackdrop (juce::Graphics& g)
+{
+    fillVerticalGradient (g, getLocalBounds().toFloat(), juce::Colour (0xFF0C1120u), juce::Colour (0xFF090D18u), 4.0f);
 }
 
 void BuiltInInstrumentPanel::paintContent (juce::Graphics& g)

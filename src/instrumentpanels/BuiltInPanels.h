@@ -70,6 +70,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
 protected:
+    // The background under the design space, in the component's own units (the design mapping of
+    // this paint is already set).
+    virtual void paintBackdrop (juce::Graphics&);
     // Everything after the set-up, in design units; the instrument is set.
     virtual void paintContent (juce::Graphics&);
     // A press the switcher did not take (design position).
@@ -161,6 +164,7 @@ public:
     static constexpr juce::uint32 tooltipDelayMs = 450;
 
 protected:
+    void paintBackdrop (juce::Graphics&) override;
     void paintContent (juce::Graphics&) override;
     void pressContent (juce::Point<float>, const juce::MouseEvent&) override;
     // Only while a note sounds (its envelope stage moves) or a control is hovered (its tooltip
@@ -169,13 +173,27 @@ protected:
 
 private:
     using SectionPainter = std::function<float (juce::Graphics&, float contentY, float width)>;
+    // The paint is one pass run in two layers: the faces (backdrop, section bodies, titles, boxes,
+    // card frames, knob faces and tracks), which move only with the size or the scale and are kept
+    // as an image, and the live layer (every value, voice, hover and recorded rectangle), drawn on
+    // it each frame.
+    enum class Layer
+    {
+        faces,
+        live
+    };
+    bool drawingFaces() const noexcept { return layer == Layer::faces; }
+    void renderFaces (int pixelWidth, int pixelHeight, float uiScale);
+    void paintSections (juce::Graphics&, const SynthParams&);
     void paintGear (juce::Graphics&);
     void paintRoutingButton (juce::Graphics&);
     void drawSection (juce::Graphics&, const juce::String& title, juce::Rectangle<float> bounds, juce::Colour accent,
                       const SynthParams& p, const SectionPainter& content);
     void drawDisplayBox (juce::Graphics&, juce::Rectangle<float> box);
     float paintOscillatorSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    void paintWaveAndPhase (juce::Graphics&, const SynthParams&, juce::Rectangle<float> display);
     float paintUnisonSection (juce::Graphics&, const SynthParams&, float contentY, float w);
+    void paintUnisonPicture (juce::Graphics&, const SynthParams&, juce::Rectangle<float> display);
     float paintEnvelopeSection (juce::Graphics&, const SynthParams&, float contentY, float w);
     float paintFilterSection (juce::Graphics&, const SynthParams&, float contentY, float w);
     float paintModulationSection (juce::Graphics&, const SynthParams&, float contentY, float w);
@@ -191,6 +209,10 @@ private:
     BuiltInSynth* synth = nullptr;
     bool patchMenuOpen = false;
     juce::Colour knobColour {0xFF22C55Eu};
+    Layer layer = Layer::live;
+    juce::Image faces;          // the faces layer in device pixels, at facesSize and facesUiScale
+    juce::Point<int> facesSize; // the component's size it was drawn for
+    float facesUiScale = 0.0f;
 };
 
 class BuiltInSamplerPanel : public BuiltInInstrumentPanel

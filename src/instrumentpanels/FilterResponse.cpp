@@ -8,45 +8,66 @@
 #include <complex>
 #include <numbers>
 
+namespace
+{
+    // One filter setting, with what every frequency shares worked out once: a curve of a few
+    // hundred points then costs one tangent and one logarithm a point.
+    struct Response
+    {
+        int type;
+        double fs, fc, r, k, tanCutoff;
+
+        Response (int t, double cutoff, double resonance, double sampleRate) : type (t), fs (sampleRate)
+        {
+            const double limit = std::min (20000.0, 0.49 * fs);
+            fc = std::max (std::min (cutoff, limit), 20.0);
+            r = std::clamp (resonance, 0.0, 1.0);
+            const double Q = 0.5 * std::pow (10.0, 1.8 * r);
+            k = 1.0 / Q;
+            tanCutoff = std::tan (std::numbers::pi * fc / fs);
+        }
+
+        // |H| at f below half the sample rate.
+        double magnitude (double f) const
+        {
+            using C = std::complex<double>;
+            const double pi = std::numbers::pi;
+            const double W = std::tan (pi * f / fs) / tanCutoff;
+            const C s (0.0, W);
+            const C D = s * s + k * s + 1.0;
+            const C E = s * s + 2.0 * s + 1.0;
+            C H;
+            switch (type)
+            {
+                case MultiModeFilter::lowPass12: H = 1.0 / D; break;
+                case MultiModeFilter::lowPass24: H = 1.0 / (D * E); break;
+                case MultiModeFilter::highPass12: H = s * s / D; break;
+                case MultiModeFilter::bandPass12: H = k * s / D; break;
+                case MultiModeFilter::highPass24: H = (s * s / D) * (s * s / E); break;
+                case MultiModeFilter::bandPass24: H = (k * s / D) * (k * s / D); break;
+                case MultiModeFilter::peak: H = 1.0 + 2.98 * k * s / D; break;
+                case MultiModeFilter::combPlus:
+                case MultiModeFilter::combMinus:
+                {
+                    // The combs are delay lines of one cutoff period: no prewarping.
+                    const double theta = -2.0 * pi * f / fc;
+                    const double g = 0.25 + 0.71 * r;
+                    const C e = std::polar (1.0, theta);
+                    H = (1.0 - g) / (type == MultiModeFilter::combPlus ? 1.0 - g * e : 1.0 + g * e);
+                    break;
+                }
+                default: H = (s * s + 1.0) / D; break;
+            }
+            return std::max (std::abs (H), 1e-9);
+        }
+    };
+} // namespace
+
 double filterResponseAt (int type, double cutoff, double resonance, double f, double fs)
 {
-    using C = std::complex<double>;
-    const double limit = std::min (20000.0, 0.49 * fs);
-    double fc = std::min (cutoff, limit);
     if (f >= 0.5 * fs)
         return -120.0;
-    fc = std::max (fc, 20.0);
-    const double pi = std::numbers::pi;
-    const double W = std::tan (pi * f / fs) / std::tan (pi * fc / fs);
-    const double r = std::clamp (resonance, 0.0, 1.0);
-    const double Q = 0.5 * std::pow (10.0, 1.8 * r);
-    const double k = 1.0 / Q;
-    const C s (0.0, W);
-    const C D = s * s + k * s + 1.0;
-    const C E = s * s + 2.0 * s + 1.0;
-    C H;
-    switch (type)
-    {
-        case MultiModeFilter::lowPass12: H = 1.0 / D; break;
-        case MultiModeFilter::lowPass24: H = 1.0 / (D * E); break;
-        case MultiModeFilter::highPass12: H = s * s / D; break;
-        case MultiModeFilter::bandPass12: H = k * s / D; break;
-        case MultiModeFilter::highPass24: H = (s * s / D) * (s * s / E); break;
-        case MultiModeFilter::bandPass24: H = (k * s / D) * (k * s / D); break;
-        case MultiModeFilter::peak: H = 1.0 + 2.98 * k * s / D; break;
-        case MultiModeFilter::combPlus:
-        case MultiModeFilter::combMinus:
-        {
-            // The combs are delay lines of one cutoff period: no prewarping.
-            const double theta = -2.0 * pi * f / fc;
-            const double g = 0.25 + 0.71 * r;
-            const C e = std::polar (1.0, theta);
-            H = (1.0 - g) / (type == MultiModeFilter::combPlus ? 1.0 - g * e : 1.0 + g * e);
-            break;
-        }
-        default: H = (s * s + 1.0) / D; break;
-    }
-    return 20.0 * std::log10 (std::max (std::abs (H), 1e-9));
+    return 20.0 * std::log10 (Response (type, cutoff, resonance, fs).magnitude (f));
 }
 
 juce::Path buildFilterResponsePath (juce::Rectangle<float> area, int type, double resonance, double mix, double cutoff)
@@ -55,11 +76,13 @@ juce::Path buildFilterResponsePath (juce::Rectangle<float> area, int type, doubl
     const double w = area.getWidth(), h = area.getHeight();
     const double mid = area.getY() + h / 2.0;
     const int n = (int) w;
+    const Response response (type, cutoff, resonance, 48000.0);
+    path.preallocateSpace (3 * std::max (n, 1) + 1);
     for (int i = 0; i < n; ++i)
     {
+        // 20 Hz to 20 kHz stays below half of 48 kHz: no point meets the -120 dB edge.
         const double f = 20.0 * std::pow (1000.0, i / w);
-        const double dB = filterResponseAt (type, cutoff, resonance, f, 48000.0);
-        const double m = std::max (mix * std::pow (10.0, dB / 20.0) + (1.0 - mix), 0.001);
+        const double m = std::max (mix * response.magnitude (f) + (1.0 - mix), 0.001);
         const double d = std::clamp (20.0 * std::log10 (m), -24.0, 18.0);
         const juce::Point<float> p (area.getX() + (float) i, (float) (mid - h * 0.45 * d / 24.0));
         if (i == 0)

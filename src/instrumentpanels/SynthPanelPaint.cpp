@@ -9,6 +9,7 @@
 #include "ui/NoteNames.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,39 @@ namespace
 } // namespace
 
 //==================================================================================================
+void BuiltInSynthPanel::paintBackdrop (juce::Graphics& g)
+{
+    if (synth == nullptr)
+    {
+        BuiltInInstrumentPanel::paintBackdrop (g);
+        return;
+    }
+    // The faces are drawn once per size and pixel scale, then copied pixel for pixel.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pw = juce::roundToInt ((float) getWidth() * pixelScale), ph = juce::roundToInt ((float) getHeight() * pixelScale);
+    const float uiScale = currentUiScaleFactor();
+    if (!faces.isValid() || faces.getWidth() != pw || faces.getHeight() != ph || facesSize != juce::Point<int> (getWidth(), getHeight())
+        || facesUiScale != uiScale)
+        renderFaces (pw, ph, uiScale);
+    g.drawImageTransformed (faces, juce::AffineTransform::scale ((float) getWidth() / (float) pw, (float) getHeight() / (float) ph), false);
+}
+
+void BuiltInSynthPanel::renderFaces (int pw, int ph, float uiScale)
+{
+    faces = juce::Image (juce::Image::RGB, std::max (pw, 1), std::max (ph, 1), true);
+    facesSize = {getWidth(), getHeight()};
+    facesUiScale = uiScale;
+    juce::Graphics fg (faces);
+    fg.addTransform (juce::AffineTransform::scale ((float) faces.getWidth() / (float) getWidth(), (float) faces.getHeight() / (float) getHeight()));
+    BuiltInInstrumentPanel::paintBackdrop (fg);
+    fg.addTransform (juce::AffineTransform::scale (getDesignScale()).translated (getDesignOffset()));
+    // The faces read nothing of the synth: a default copy stands in for the values.
+    const auto none = std::make_unique<SynthParams>();
+    layer = Layer::faces;
+    paintSections (fg, *none);
+    layer = Layer::live;
+}
+
 void BuiltInSynthPanel::paintContent (juce::Graphics& g)
 {
     const SynthParams p = synth->getParams();
@@ -70,7 +104,15 @@ void BuiltInSynthPanel::paintContent (juce::Graphics& g)
     paintSwitcher (g);
     paintGear (g);
     paintRoutingButton (g);
+    paintSections (g, p);
+    paintFooter (g, p);
+    paintModulationOverlay (g, p);
+    paintTooltip (g);
+}
 
+void BuiltInSynthPanel::paintSections (juce::Graphics& g, const SynthParams& p)
+{
+    knobCount = 0;
     drawSection (g, "OSCILLATOR", {8.0f, 44.0f, 469.0f, 264.0f}, juce::Colour (0xFF22C55Eu), p,
                  [this, &p] (juce::Graphics& gg, float y, float w) { return paintOscillatorSection (gg, p, y, w); });
     drawSection (g, "UNISON", {483.0f, 44.0f, 469.0f, 264.0f}, juce::Colour (0xFF22D3EEu), p,
@@ -81,10 +123,6 @@ void BuiltInSynthPanel::paintContent (juce::Graphics& g)
                  [this, &p] (juce::Graphics& gg, float y, float w) { return paintFilterSection (gg, p, y, w); });
     drawSection (g, "MODULATION", {8.0f, 584.0f, 944.0f, 150.0f}, juce::Colour (0xFFA78BFAu), p,
                  [this, &p] (juce::Graphics& gg, float y, float w) { return paintModulationSection (gg, p, y, w); });
-
-    paintFooter (g, p);
-    paintModulationOverlay (g, p);
-    paintTooltip (g);
 }
 
 void BuiltInSynthPanel::paintGear (juce::Graphics& g)
@@ -116,26 +154,29 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
     if (b.getHeight() <= 1.0f)
         b.setHeight (184.0f);
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-    {
-        // Rows of 4 units are finer than the gentle gradient's colour steps.
-        juce::Graphics::ScopedSaveState clip (g);
-        juce::Path body;
-        body.addRoundedRectangle (b, 8.0f);
-        g.reduceClipRegion (body);
-        fillVerticalGradient (g, b, juce::Colour (0xFF0D1322u), juce::Colour (0xFF0A0E18u), 4.0f);
-    }
     const auto outline = [&] (float height) {
         g.setColour (juce::Colour (0xFF242F47u));
         g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), std::max (height, 0.0f)}, 8.0f, 1.0f);
     };
-    outline (h - 1.0f);
-    g.setColour (accent);
-    g.fillRoundedRectangle ({x + 12.0f, y + 7.0f, 3.0f, 10.0f}, 1.5f);
     const auto titleFont = heading (11.5f);
-    g.setColour (juce::Colour (0xFFA8B8CEu));
-    g.setFont (titleFont);
-    g.drawText (title, juce::Rectangle<int> ((int) (x + 22.0f), (int) y + 2, (int) w - 30, 20), juce::Justification::centredLeft, true);
-    if (title == "FILTER")
+    if (drawingFaces())
+    {
+        {
+            // Rows of 4 units are finer than the gentle gradient's colour steps.
+            juce::Graphics::ScopedSaveState clip (g);
+            juce::Path body;
+            body.addRoundedRectangle (b, 8.0f);
+            g.reduceClipRegion (body);
+            fillVerticalGradient (g, b, juce::Colour (0xFF0D1322u), juce::Colour (0xFF0A0E18u), 4.0f);
+        }
+        outline (h - 1.0f);
+        g.setColour (accent);
+        g.fillRoundedRectangle ({x + 12.0f, y + 7.0f, 3.0f, 10.0f}, 1.5f);
+        g.setColour (juce::Colour (0xFFA8B8CEu));
+        g.setFont (titleFont);
+        g.drawText (title, juce::Rectangle<int> ((int) (x + 22.0f), (int) y + 2, (int) w - 30, 20), juce::Justification::centredLeft, true);
+    }
+    if (title == "FILTER" && !drawingFaces())
     {
         const float px = x + 22.0f + titleFont.getStringWidthFloat (title) + 10.0f, py = y + 4.5f;
         const juce::Rectangle<float> pill (px, py, 13.0f, 13.0f);
@@ -155,11 +196,14 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
         filterToggleBounds = {px - 4.0f, py - 4.0f, 21.0f, 21.0f};
     }
     const float used = content (g, y + 28.0f, w);
-    outline (used + 34.0f - 1.0f);
+    if (!drawingFaces())
+        outline (used + 34.0f - 1.0f);
 }
 
 void BuiltInSynthPanel::drawDisplayBox (juce::Graphics& g, juce::Rectangle<float> d)
 {
+    if (!drawingFaces())
+        return;
     g.setColour (juce::Colour (0xFF0A0F1Au));
     g.fillRoundedRectangle (d, 6.0f);
     g.setColour (juce::Colour (0xFF27324Au));
@@ -173,6 +217,11 @@ void BuiltInSynthPanel::drawKnobRow (juce::Graphics& g, const SynthParams& p, in
     for (int i = 0; i < count; ++i)
     {
         const int k = first + i;
+        if (drawingFaces())
+        {
+            drawKnob (g, p, x0 + spacing * (float) i, top, {}, {}, 0.0);
+            continue;
+        }
         const double v = knobValue (k, *synth, p);
         drawKnob (g, p, x0 + spacing * (float) i, top, knobCaption (k), knobText (k, v), knobPosition (k, v));
     }
@@ -184,6 +233,17 @@ float BuiltInSynthPanel::paintOscillatorSection (juce::Graphics& g, const SynthP
     const float x = 8.0f;
     const juce::Rectangle<float> d (x + 14.0f, cy, w - 28.0f, 146.0f);
     drawDisplayBox (g, d);
+    if (!drawingFaces())
+        paintWaveAndPhase (g, p, d);
+
+    knobColour = juce::Colour (0xFF22C55Eu);
+    const float top = cy + 158.0f;
+    drawKnobRow (g, p, knobWave, 6, x, w, std::min ((w - 20.0f) / 6.0f, 66.0f), top);
+    return top + 72.0f - cy;
+}
+
+void BuiltInSynthPanel::paintWaveAndPhase (juce::Graphics& g, const SynthParams& p, juce::Rectangle<float> d)
+{
     const float mid = d.getY() + d.getHeight() / 2.0f, span = d.getWidth() - 6.0f;
     if (const auto* table = synth->getSelectedTable (0))
     {
@@ -219,11 +279,6 @@ float BuiltInSynthPanel::paintOscillatorSection (juce::Graphics& g, const SynthP
     g.setColour (juce::Colour (0x99FBBF24u));
     g.setFont (font);
     g.drawText (phaseText, intBox (px - bw / 2.0f, d.getY() + d.getHeight() - 12.0f, bw, 10.0f), juce::Justification::centred, true);
-
-    knobColour = juce::Colour (0xFF22C55Eu);
-    const float top = cy + 158.0f;
-    drawKnobRow (g, p, knobWave, 6, x, w, std::min ((w - 20.0f) / 6.0f, 66.0f), top);
-    return top + 72.0f - cy;
 }
 
 float BuiltInSynthPanel::paintUnisonSection (juce::Graphics& g, const SynthParams& p, float cy, float w)
@@ -231,8 +286,23 @@ float BuiltInSynthPanel::paintUnisonSection (juce::Graphics& g, const SynthParam
     const float x = 483.0f;
     const juce::Rectangle<float> d (x + 14.0f, cy, w - 28.0f, 146.0f);
     drawDisplayBox (g, d);
-    g.setColour (juce::Colour (0x18FFFFFFu));
-    g.fillRect ((float) (int) (d.getX() + d.getWidth() / 2.0f), d.getY() + 2.0f, 1.0f, d.getHeight() - 4.0f);
+    const auto cyan = juce::Colour (0xFF22D3EEu);
+    if (drawingFaces())
+    {
+        g.setColour (juce::Colour (0x18FFFFFFu));
+        g.fillRect ((float) (int) (d.getX() + d.getWidth() / 2.0f), d.getY() + 2.0f, 1.0f, d.getHeight() - 4.0f);
+    }
+    else
+        paintUnisonPicture (g, p, d);
+
+    knobColour = cyan;
+    const float top = cy + 158.0f;
+    drawKnobRow (g, p, knobVoices, 4, x, w, std::min ((w - 20.0f) / 4.0f, 70.0f), top);
+    return top + 72.0f - cy;
+}
+
+void BuiltInSynthPanel::paintUnisonPicture (juce::Graphics& g, const SynthParams& p, juce::Rectangle<float> d)
+{
     const auto& a = p.osc[0];
     const int n = a.unisonCount;
     const double detune = a.detune, blend = a.blend, width = a.width;
@@ -262,11 +332,6 @@ float BuiltInSynthPanel::paintUnisonSection (juce::Graphics& g, const SynthParam
                 juce::Justification::centredLeft, true);
     g.drawText ("+" + cents, juce::Rectangle<int> ((int) (d.getX() + d.getWidth() - 42.0f), (int) (d.getY() + d.getHeight() - 12.0f), 40, 10),
                 juce::Justification::centredRight, true);
-
-    knobColour = cyan;
-    const float top = cy + 158.0f;
-    drawKnobRow (g, p, knobVoices, 4, x, w, std::min ((w - 20.0f) / 4.0f, 70.0f), top);
-    return top + 72.0f - cy;
 }
 
 float BuiltInSynthPanel::paintEnvelopeSection (juce::Graphics& g, const SynthParams& p, float cy, float w)
@@ -274,7 +339,8 @@ float BuiltInSynthPanel::paintEnvelopeSection (juce::Graphics& g, const SynthPar
     const float x = 8.0f;
     const juce::Rectangle<float> d (x + 14.0f, cy, w - 28.0f, 146.0f);
     drawDisplayBox (g, d);
-    drawEnvelopePicture (g, p, d.reduced (3.0f));
+    if (!drawingFaces())
+        drawEnvelopePicture (g, p, d.reduced (3.0f));
     knobColour = juce::Colour (0xFFFBBF24u);
     const float top = cy + 158.0f;
     drawKnobRow (g, p, knobAttack, 5, x, w, std::min ((w - 20.0f) / 5.0f, 62.0f), top);
@@ -385,24 +451,31 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, const SynthParam
     const float x = 483.0f;
     const juce::Rectangle<float> d (x + 14.0f, cy, w - 28.0f, 116.0f);
     drawDisplayBox (g, d);
-    drawFilterResponse (g, synth, p, d.reduced (3.0f));
+    if (!drawingFaces())
+        drawFilterResponse (g, synth, p, d.reduced (3.0f));
 
     const float sw = std::min (w - 20.0f, 124.0f), sx = x + (w - sw) / 2.0f, sy = d.getBottom() + 12.0f;
-    filterTypeBounds = {sx, sy, sw, 20.0f};
-    g.setColour (juce::Colour (0xFF0A0F1Au));
-    g.fillRoundedRectangle (filterTypeBounds, 6.0f);
-    g.setColour (juce::Colour (0xFF2C3750u));
-    g.drawRoundedRectangle ({sx + 0.5f, sy + 0.5f, sw - 1.0f, 19.0f}, 6.0f, 1.0f);
-    // The arrows are not in the label face: they come from the fallback face at its height.
-    g.setColour (juce::Colour (0xFF8FA0B5u));
-    g.setFont (fallbackMarkFont (label (11.0f)));
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x80")), juce::Rectangle<int> ((int) sx, (int) sy, 20, 20), juce::Justification::centred, false);
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb6")), juce::Rectangle<int> ((int) (sx + sw - 20.0f), (int) sy, 20, 20),
-                juce::Justification::centred, false);
-    g.setColour (juce::Colour (0xFFE2E8F0u));
-    g.setFont (heading (11.0f));
-    g.drawText (filterTypeName ((int) p.filterType), juce::Rectangle<int> ((int) (sx + 20.0f), (int) sy, (int) (sw - 40.0f), 20),
-                juce::Justification::centred, true);
+    if (drawingFaces())
+    {
+        g.setColour (juce::Colour (0xFF0A0F1Au));
+        g.fillRoundedRectangle ({sx, sy, sw, 20.0f}, 6.0f);
+        g.setColour (juce::Colour (0xFF2C3750u));
+        g.drawRoundedRectangle ({sx + 0.5f, sy + 0.5f, sw - 1.0f, 19.0f}, 6.0f, 1.0f);
+        // The arrows are not in the label face: they come from the fallback face at its height.
+        g.setColour (juce::Colour (0xFF8FA0B5u));
+        g.setFont (fallbackMarkFont (label (11.0f)));
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x80")), juce::Rectangle<int> ((int) sx, (int) sy, 20, 20), juce::Justification::centred, false);
+        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xb6")), juce::Rectangle<int> ((int) (sx + sw - 20.0f), (int) sy, 20, 20),
+                    juce::Justification::centred, false);
+    }
+    else
+    {
+        filterTypeBounds = {sx, sy, sw, 20.0f};
+        g.setColour (juce::Colour (0xFFE2E8F0u));
+        g.setFont (heading (11.0f));
+        g.drawText (filterTypeName ((int) p.filterType), juce::Rectangle<int> ((int) (sx + 20.0f), (int) sy, (int) (sw - 40.0f), 20),
+                    juce::Justification::centred, true);
+    }
 
     knobColour = juce::Colour (0xFF38BDF8u);
     const float top = std::max (cy + 158.0f, sy + 20.0f + 8.0f);
@@ -411,8 +484,8 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, const SynthParam
     for (int i = 0; i < 4; ++i)
     {
         const int k = knobCutoff + i;
-        const double v = knobValue (k, *synth, p);
-        drawKnob (g, p, centre + offsets[i], top, knobCaption (k), knobText (k, v), knobPosition (k, v));
+        const double v = drawingFaces() ? 0.0 : knobValue (k, *synth, p);
+        drawKnob (g, p, centre + offsets[i], top, knobCaption (k), drawingFaces() ? juce::String() : knobText (k, v), knobPosition (k, v));
     }
     return top + 72.0f - cy;
 }
@@ -425,15 +498,23 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
     if (knobCount < maxKnobs)
         knobCentres[(size_t) knobCount++] = {cx, cy};
     const int index = knobCount - 1;
-    const bool hot = activeKnob == index || (activeKnob < 0 && mousePos.getDistanceFrom ({cx, cy}) < 26.0f);
+    const bool hot = !drawingFaces() && (activeKnob == index || (activeKnob < 0 && mousePos.getDistanceFrom ({cx, cy}) < 26.0f));
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xFF232C3Eu : 0xFF1B2232u), cx, cy - 24.0f,
-                                             juce::Colour (hot ? 0xFF141B2Au : 0xFF111726u), cx, cy + 24.0f, false));
-    g.fillEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
-    g.setColour (juce::Colour (hot ? 0xFF46546Eu : 0xFF2C3750u));
-    g.drawEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
-    g.setColour (juce::Colour (0xFF10151Fu));
-    strokeArc (g, cx, cy, 22.5f, arcStart, arcEnd, 2.6f);
+    // The resting face and its track are in the faces layer; a hot knob's face is drawn over it.
+    if (drawingFaces() || hot)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xFF232C3Eu : 0xFF1B2232u), cx, cy - 24.0f,
+                                                 juce::Colour (hot ? 0xFF141B2Au : 0xFF111726u), cx, cy + 24.0f, false));
+        g.fillEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
+        g.setColour (juce::Colour (hot ? 0xFF46546Eu : 0xFF2C3750u));
+        g.drawEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
+    }
+    if (drawingFaces())
+    {
+        g.setColour (juce::Colour (0xFF10151Fu));
+        strokeArc (g, cx, cy, 22.5f, arcStart, arcEnd, 2.6f);
+        return;
+    }
 
     const float a = position >= 0.0 ? knobAngle (position) : arcStart;
     if (a - arcStart > 0.001f)
@@ -519,20 +600,28 @@ void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip
 float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthParams& p, float cy, float)
 {
     const float x0 = 8.0f;
-    drawSubLabel (g, "MACROS", x0 + 44.0f - 26.0f, cy);
+    const bool faceLayer = drawingFaces();
+    if (faceLayer)
+        drawSubLabel (g, "MACROS", x0 + 44.0f - 26.0f, cy);
     knobColour = juce::Colour (0xFFEC4899u);
     for (int m = 0; m < 4; ++m)
     {
         const float kx = x0 + 44.0f + 62.0f * (float) m;
         const int k = knobMacro1 + m;
-        const double v = knobValue (k, *synth, p);
-        drawKnob (g, p, kx, cy + 34.0f, knobCaption (k), knobText (k, v), v);
+        const double v = faceLayer ? 0.0 : knobValue (k, *synth, p);
+        drawKnob (g, p, kx, cy + 34.0f, knobCaption (k), faceLayer ? juce::String() : knobText (k, v), v);
+        if (faceLayer)
+            continue;
         macroGrips[(size_t) m] = {kx + 26.0f, cy + 34.0f + 52.0f, 12.0f, 12.0f};
         const bool lit = macroGrips[(size_t) m].expanded (3.0f).contains (mousePos) || modDragSource == m;
         drawGrip (g, macroGrips[(size_t) m], lit, juce::Colour (0x59EC4899u));
     }
-    g.setColour (juce::Colour (0x14FFFFFFu));
-    g.fillRect (273.0f, cy + 4.0f, 1.0f, 106.0f);
+    // The separators stay in the live layer: they lie over the last macro's grip and rings.
+    if (!faceLayer)
+    {
+        g.setColour (juce::Colour (0x14FFFFFFu));
+        g.fillRect (273.0f, cy + 4.0f, 1.0f, 106.0f);
+    }
 
     struct Card
     {
@@ -562,16 +651,25 @@ float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthP
             }
         };
         const juce::Rectangle<float> r (c.x, cy + 16.0f, 100.0f, 96.0f);
-        *c.bounds = r;
         const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
-        // The card.
-        g.setColour (juce::Colour (0xFF0A0F1Au));
-        g.fillRoundedRectangle (r, 6.0f);
-        g.setColour (juce::Colour (0x0DFFFFFFu));
-        g.fillRect (x + 3.0f, (float) (int) (y + h / 2.0f), w - 6.0f, 1.0f);
-        g.fillRect ((float) (int) (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
-        g.setColour (juce::Colour (0xFF27324Au));
-        g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 6.0f, 1.0f);
+        const auto titleFont = heading (9.0f);
+        const float tw = titleFont.getStringWidthFloat (c.title);
+        if (faceLayer)
+        {
+            // The card and its title.
+            g.setColour (juce::Colour (0xFF0A0F1Au));
+            g.fillRoundedRectangle (r, 6.0f);
+            g.setColour (juce::Colour (0x0DFFFFFFu));
+            g.fillRect (x + 3.0f, (float) (int) (y + h / 2.0f), w - 6.0f, 1.0f);
+            g.fillRect ((float) (int) (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
+            g.setColour (juce::Colour (0xFF27324Au));
+            g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 6.0f, 1.0f);
+            g.setColour (c.colour.withAlpha ((juce::uint8) 0xE6));
+            g.setFont (titleFont);
+            g.drawText (c.title, juce::Rectangle<int> ((int) x, (int) cy + 2, (int) tw + 2, 12), juce::Justification::centredLeft, true);
+            continue;
+        }
+        *c.bounds = r;
         // Its response curve.
         const auto at = [&] (double t, double f) {
             return juce::Point<float> (x + 6.0f + (w - 12.0f) * (float) t, y + 6.0f + (h - 12.0f) * (float) (1.0 - f));
@@ -636,12 +734,7 @@ float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthP
         }
         for (int i = 0; i < n; ++i)
             dot (g, at (values[i], response (values[i])), c.colour);
-        // The title, its grip and the target line.
-        const auto titleFont = heading (9.0f);
-        const float tw = titleFont.getStringWidthFloat (c.title);
-        g.setColour (c.colour.withAlpha ((juce::uint8) 0xE6));
-        g.setFont (titleFont);
-        g.drawText (c.title, juce::Rectangle<int> ((int) x, (int) cy + 2, (int) tw + 2, 12), juce::Justification::centredLeft, true);
+        // The grip beside the title and the target line.
         if (c.grip != nullptr)
         {
             *c.grip = {x + tw + 7.0f, cy + 1.0f, 12.0f, 12.0f};
@@ -652,14 +745,18 @@ float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthP
         g.drawText (c.target, juce::Rectangle<float> (x + 6.0f, y + 4.0f, std::max (w - 12.0f, 0.0f), std::max (h - 8.0f, 0.0f)).toNearestInt(),
                     juce::Justification::bottomRight, true);
     }
-    g.setColour (juce::Colour (0x14FFFFFFu));
-    g.fillRect (764.0f, cy + 4.0f, 1.0f, 106.0f);
-
     const float gx = 856.0f;
-    drawSubLabel (g, "PORTA", gx - 26.0f, cy);
+    if (!faceLayer)
+    {
+        g.setColour (juce::Colour (0x14FFFFFFu));
+        g.fillRect (764.0f, cy + 4.0f, 1.0f, 106.0f);
+    }
+    else
+        drawSubLabel (g, "PORTA", gx - 26.0f, cy);
     knobColour = juce::Colour (0xFF8496ADu);
-    const double glide = knobValue (knobGlide, *synth, p);
-    drawKnob (g, p, gx, cy + 34.0f, knobCaption (knobGlide), knobText (knobGlide, glide), knobPosition (knobGlide, glide));
+    const double glide = faceLayer ? 0.0 : knobValue (knobGlide, *synth, p);
+    drawKnob (g, p, gx, cy + 34.0f, knobCaption (knobGlide), faceLayer ? juce::String() : knobText (knobGlide, glide),
+              knobPosition (knobGlide, glide));
     return 150.0f - 34.0f;
 }
 

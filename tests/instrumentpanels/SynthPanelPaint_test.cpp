@@ -57,6 +57,17 @@ namespace
         }
     };
 
+    // Pixels that differ between two pictures of one size, inside an area.
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        area = area.getIntersection (a.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+        return n;
+    }
+
     // Runs of cyan (the unison bars) along one row of the picture.
     int cyanRuns (const juce::Image& image, int y, int x0, int x1)
     {
@@ -113,6 +124,39 @@ TEST (SynthPanelPaint, TheRecordedGeometryAtBothSizes)
         EXPECT_GT (p.pressureGrip.getX(), 304.0f + 7.0f);
         EXPECT_TRUE (p.panCardBounds.contains (p.panCardBounds.getCentre()));
     }
+}
+
+// The panel's faces are kept between paints: a resize draws them again at the new size, and the
+// values over them come from the synth at every paint. Each picture is held against a panel that
+// has never painted before.
+TEST (SynthPanelPaint, KeptFacesFollowTheSizeAndTheValuesFollowTheSynth)
+{
+    ChordRig rig;
+    rig.playChord();
+    const auto firstPaint = [&rig] (int w, int h) {
+        BuiltInSynthPanel fresh;
+        fresh.setSynth (&rig.synth);
+        fresh.setSize (w, h);
+        return testenv::paintInto (fresh);
+    };
+    const auto small = testenv::paintInto (rig.panel);
+    EXPECT_EQ (differingPixels (testenv::paintInto (rig.panel), small, small.getBounds()), 0) << "a second paint draws the same";
+
+    rig.panel.setSize (1920, 1512);
+    const auto large = testenv::paintInto (rig.panel);
+    testenv::savePng (large, "synth-panel-resized-1920.png");
+    EXPECT_EQ (differingPixels (large, firstPaint (1920, 1512), large.getBounds()), 0) << "the faces are drawn again at the new size";
+    rig.panel.setSize (960, 756);
+    EXPECT_EQ (differingPixels (testenv::paintInto (rig.panel), small, small.getBounds()), 0);
+
+    // A new cutoff shows in the filter section at the next paint, and nowhere else.
+    rig.synth.setFilterCutoff (5000.0);
+    const auto moved = testenv::paintInto (rig.panel);
+    testenv::savePng (moved, "synth-panel-cutoff-5k.png");
+    EXPECT_EQ (differingPixels (moved, firstPaint (960, 756), moved.getBounds()), 0);
+    const juce::Rectangle<int> filterSection (483, 314, 469, 264), oscillatorSection (8, 44, 469, 264);
+    EXPECT_GT (differingPixels (moved, small, filterSection), 200) << "the curve, the marker and the CUTOFF text moved";
+    EXPECT_EQ (differingPixels (moved, small, oscillatorSection), 0);
 }
 
 TEST (SynthPanelPaint, TheEnvelopePictureAndItsReleaseHandle)

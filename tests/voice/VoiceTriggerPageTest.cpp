@@ -7,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "voice/VoiceEngine.h"
 
+#include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -49,7 +50,7 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     auto& teacher = panel->getTriggerTeacher();
 
     panel->trigTab.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (testenv::runPostedCalls()); // a click is a posted message
     EXPECT_EQ (panel->getCurrentTab(), 2);
     EXPECT_TRUE (panel->triggersActive.isVisible());
     EXPECT_FALSE (panel->captureButton.isVisible()) << "the switch off shows only the switch";
@@ -59,7 +60,7 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
 
     // Capturing arms the engine's capture flag through its one writer; hits become takes.
     panel->captureButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (testenv::runPostedCalls());
     EXPECT_TRUE (teacher.capturing);
     panel->timerTick();
     EXPECT_TRUE (engine.triggerCaptureArmed.load());
