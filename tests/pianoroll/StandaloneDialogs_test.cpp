@@ -128,7 +128,7 @@ SketchSettings settingsOfSketch (const juce::File& file)
     QuillotoneAudioProcessor processor;
     if (file.loadFileAsData (data))
         processor.loadSketchState (data.getData(), (int) data.getSize());
-    pump (100);
+    testenv::drainPostedCalls();
     return processor.getSketchSettings();
 }
 
