@@ -54,6 +54,9 @@ Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, 
     const juce::File folder (juce::String (testenv::makeTempSubfolder (name).string()));
     s.file = folder.getChildFile ("sketch.qo");
     EXPECT_TRUE (s.file.replaceWithData (s.state.getData(), s.state.getSize()));
+    // File times count whole seconds: dated an hour back, the program's save within the same
+    // second still shows as a new time.
+    EXPECT_TRUE (s.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
     s.written = s.file.getLastModificationTime();
     s.notes = notesOfSketch (s.file);
     return s;
@@ -126,7 +129,7 @@ SketchSettings settingsOfSketch (const juce::File& file)
     QuillotoneAudioProcessor processor;
     if (file.loadFileAsData (data))
         processor.loadSketchState (data.getData(), (int) data.getSize());
-    pump (100);
+    testenv::drainPostedCalls();
     return processor.getSketchSettings();
 }
 

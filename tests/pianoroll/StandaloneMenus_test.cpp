@@ -110,7 +110,7 @@ TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
     juce::Image before;
     run.x11.raise (run.window);
     const bool shown = testenv::waitFor ([&] { return noteShows (run.x11, run.window, run.bounds, on, &before); },
-                                         [] { pump (20); });
+                                         [&] { run.pumpAwake(); });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("before-right-click.png"));
     ASSERT_TRUE (shown) << run.folder.getFullPathName();
 
@@ -119,7 +119,7 @@ TEST (StandaloneMenus, AQuickRightClickDeletesTheNoteInTheQuickEraseMode)
     EXPECT_TRUE (run.handled()) << "the program handled the right click";
     juce::Image after;
     const bool gone = testenv::waitFor ([&] { return !noteShows (run.x11, run.window, run.bounds, on, &after); },
-                                        [] { pump (20); });
+                                        [&] { run.pumpAwake(); });
     testenv::X11Session::savePng (after, run.folder.getChildFile ("after-right-click.png"));
     EXPECT_TRUE (gone) << "the note left the screen; " << run.folder.getFullPathName();
 
@@ -228,7 +228,7 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     run.x11.movePointer (screen.atPitch (3.0, 67.0));
     ASSERT_TRUE (run.handled());
     run.x11.click (3);
-    const auto menu = run.x11.waitForNewWindowOf (run.program->processId(), known, testenv::waitCeilingMs, [] { pump (20); });
+    const auto menu = run.waitForNewWindow (known);
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
     ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
     key (run, "Down", downs);

@@ -14,11 +14,7 @@
 
 using namespace standalone;
 
-// Disabled while a fault is open: under load, in a few runs of twenty, the Ctrl+R typed once the
-// Ctrl+A before it has visibly selected the note opens nothing (no dialog, no notice, the note as it
-// was); the other runs pass whole. In those runs the roll's key handler never sees the Ctrl+R (it
-// saw the Ctrl+A). The same key on the roll in process always opens the dialog.
-TEST (StandaloneRamp, DISABLED_CtrlROpensTheDialogAPresetAndApplyRampTheSavedNote)
+TEST (StandaloneRamp, CtrlROpensTheDialogAPresetAndApplyRampTheSavedNote)
 {
     const auto state = sketchWithNote (72, 2.0, 4.0);
     auto& settings = testInterfaceSettings();
@@ -61,6 +57,7 @@ TEST (StandaloneRamp, DISABLED_CtrlROpensTheDialogAPresetAndApplyRampTheSavedNot
     const auto before = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, unselected, toolStrip) > 200; });
     ASSERT_GT (changedPixels (before, unselected, toolStrip), 200) << "Ctrl+A selected the note";
     x11.typeKey ("r", true);
+    ASSERT_TRUE (run.handled());
     const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
     const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) > area / 3; });
     testenv::X11Session::savePng (before, folder.getChildFile ("before.png"));

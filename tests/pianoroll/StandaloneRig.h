@@ -232,6 +232,17 @@ namespace standalone
             program = std::make_unique<testenv::ChildProgram> (QUILLOTONE_STANDALONE_PATH, args, log);
         }
 
+        // One look's pause in a wait for the program: the message loop pumped and the program's
+        // window woken. The toolkit's paint reads input off the connection while it waits for its
+        // own completion events and leaves that input queued unhandled until something else
+        // arrives, so input sent during a paint waits for this wake (a user's next key release or
+        // motion does the same).
+        void pumpAwake (int ms = 20)
+        {
+            x11.wake (window);
+            pump (ms);
+        }
+
         // The window captured until `done` holds of the picture, or the wait's ceiling passes (the
         // last picture is returned either way).
         juce::Image captureUntil (const std::function<bool (const juce::Image&)>& done, int ceilingMs = testenv::waitCeilingMs)
@@ -242,7 +253,7 @@ namespace standalone
                     image = x11.capture (window);
                     return image.isValid() && done (image);
                 },
-                [] { pump (20); }, ceilingMs);
+                [this] { pumpAwake(); }, ceilingMs);
             return image;
         }
 
@@ -257,7 +268,7 @@ namespace standalone
                     image = x11.capture (other);
                     return image.isValid() && done (image);
                 },
-                [] { pump (20); }, ceilingMs);
+                [this] { pumpAwake(); }, ceilingMs);
             return image;
         }
 
@@ -287,7 +298,7 @@ namespace standalone
         std::vector<unsigned long> windowsNow() { return x11.mappedWindowsOf (program->processId()); }
         unsigned long waitForNewWindow (const std::vector<unsigned long>& before)
         {
-            return x11.waitForNewWindowOf (program->processId(), before, testenv::waitCeilingMs, [] { pump (20); });
+            return x11.waitForNewWindowOf (program->processId(), before, testenv::waitCeilingMs, [this] { pumpAwake(); });
         }
 
         // A menu the program pops up, once mapped and taken in by the program, and once a click in

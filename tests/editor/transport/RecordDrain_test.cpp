@@ -41,9 +41,18 @@ namespace
         void SetUp() override
         {
             ProcessorBlockTest::SetUp();
+            // The log is the process's own: a test that switched the diagnostics on leaves its lines
+            // for the next test to find.
+            breadcrumbLog().deleteFile();
             settings.captureLfos = true;
             settings.simplifyMode = 0;
             settings.strength = 1.0;
+        }
+
+        static juce::File breadcrumbLog()
+        {
+            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
         }
 
         DrainRollHooks hooks()
@@ -223,8 +232,7 @@ TEST_F (DrainTest, ARecordingThatStartsOnAHeldKeyIsAnnounced)
 
 TEST_F (DrainTest, TheBreadcrumbLogStaysSilentWhileDiagnosticsAreOff)
 {
-    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    const auto log = breadcrumbLog();
     settings = DrainSettings::fromAppSettings();
     ASSERT_FALSE (settings.diagnostics) << "off unless switched on";
     arm (false);
@@ -238,8 +246,7 @@ TEST_F (DrainTest, TheBreadcrumbLogStaysSilentWhileDiagnosticsAreOff)
 TEST_F (DrainTest, TheTraceLineFollowsNoteCountersButNotTheScanCount)
 {
     settings.diagnostics = true;
-    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    const auto log = breadcrumbLog();
     auto lines = [&] { return juce::StringArray::fromLines (log.loadFileAsString()); };
     auto traceLines = [&]
     {
@@ -369,8 +376,7 @@ TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
         bool laneReplaced;
         const char* breadcrumb; // a line the take leaves in the diagnostics log
     };
-    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                         .getChildFile ("Quillotone/record_drain_breadcrumbs.log");
+    const auto log = breadcrumbLog();
     settings.diagnostics = true;
     for (const Case& c : {Case{"Raw mode consumes the take silently", 2, false, 20, false, "", false, "ccTake: ABORT mode=Raw"},
                           Case{"a lane deleted meanwhile is skipped", 0, true, 20, false, "CC take: no reduction (lanes 1)", false,
