@@ -269,15 +269,15 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
     Control count;
     count.kind = Kind::stepper;
     count.label = "Slices";
-    count.min = 1.0;
-    count.max = 64.0;
+    count.min = 2.0;
+    count.max = 256.0;
     count.get = [this] { return slices; };
     count.set = [this] (double v) { slices = v; };
     list.push_back (count);
     Control gap;
     gap.kind = Kind::slider;
     gap.label = "Gap";
-    gap.max = 90.0;
+    gap.max = 99.0;
     gap.get = [this] { return gapPercent; };
     gap.set = [this] (double v) { gapPercent = v; };
     gap.format = [] (double v) { return juce::String ((int) std::lround (v)) + "%"; };
@@ -323,6 +323,7 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
         b.kind = Kind::button;
         b.label = label;
         b.isDefault = isDefault;
+        b.isCancel = juce::String (label) == "Cancel";
         b.press = std::move (press);
         list.push_back (b);
     };

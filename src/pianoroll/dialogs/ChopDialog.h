@@ -40,13 +40,22 @@ public:
     int builtInRhythmCount = 0;
     double noteLengthBeats = 4.0, tempoBpm = 120.0;
 
+    // The preset last loaded or saved (shown in the presets box; empty before either).
+    juce::String currentPresetName;
+
     std::function<void (const std::vector<double>&)> onChange;
     std::function<void()> onBake;
 
-    void setSlices (int n) { slices = juce::jlimit (1, 64, n); }
+    void setSlices (int n) { slices = juce::jlimit (2, 256, n); }
     void setGapFraction (double g) { gapPercent = g * 100.0; }
     void setRate (double r) { rate = r; }
     void updateModeControls() { repaint(); }
+    // The settings changed from outside the controls (a preset): the preview follows.
+    void notifyChopChanged()
+    {
+        controlChanged();
+        repaint();
+    }
     // The slice boundaries (fractions 0..1 of the chop range) of the current settings.
     std::vector<double> computeSlicePositions() const;
     // The rhythm events (start, end) of the selected rhythm at the rate; empty unless mode is 1.
