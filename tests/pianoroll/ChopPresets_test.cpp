@@ -238,3 +238,121 @@ TEST (ChopPresets, APresetNamingARhythmAddedSinceTheDialogOpenedRescansAndSelect
     EXPECT_EQ (d.rhythmIndex, before);
     rhythms.getChildFile ("Later Groove.mid").deleteFile();
 }
+
+TEST (ChopPresets, TheMenuListsTicksOnlyTheShownNameAndItsAnswerLoadsSavesOrDoesNothing)
+{
+    const DocumentsAt docs (freshFolder ("chop-presets-menu"));
+    const auto folder = getChopPresetsFolder();
+    {
+        const auto empty = chopPresetMenu ({}, {});
+        juce::PopupMenu::MenuItemIterator it (empty);
+        ASSERT_TRUE (it.next());
+        EXPECT_EQ (it.getItem().text, "No presets yet - set up a chop and hit Save");
+        EXPECT_FALSE (it.getItem().isEnabled);
+    }
+    folder.getChildFile ("Fast.qochop").replaceWithText (R"({"slices": 16})");
+    folder.getChildFile ("Slow.qochop").replaceWithText (R"({"slices": 3})");
+    const auto files = listChopPresets();
+    ChopDialog d;
+    const auto ticks = [&]
+    {
+        std::vector<std::pair<juce::String, bool>> items;
+        const auto menu = chopPresetMenu (files, d.currentPresetName);
+        juce::PopupMenu::MenuItemIterator it (menu);
+        while (it.next())
+            if (!it.getItem().isSeparator)
+                items.emplace_back (it.getItem().text + "#" + juce::String (it.getItem().itemID), it.getItem().isTicked);
+        return items;
+    };
+    using Items = std::vector<std::pair<juce::String, bool>>;
+    EXPECT_EQ (ticks(), (Items { { "Fast#1", false }, { "Slow#2", false }, { "Save current as preset...#9001", false },
+                                 { "Open presets folder#9002", false } }));
+    int saves = 0, opens = 0;
+    const auto chosen = [&] (ChopDialog* dialog, int result)
+    {
+        chopPresetMenuChosen (dialog, result, files, [&] { ++saves; }, [&] { ++opens; });
+    };
+    chosen (&d, 0);
+    chosen (&d, 3);
+    EXPECT_EQ ((int) d.slices, 4) << "dismissed or past the list: nothing";
+    EXPECT_TRUE (d.currentPresetName.isEmpty());
+    chosen (&d, 2);
+    EXPECT_EQ ((int) d.slices, 3);
+    EXPECT_EQ (ticks()[1], (std::pair<juce::String, bool> { "Slow#2", true })) << "ticked once loaded";
+    EXPECT_FALSE (ticks()[0].second);
+    chosen (&d, chopPresetSaveItem);
+    chosen (&d, chopPresetOpenFolderItem);
+    chosen (nullptr, 1); // the dialog went while the menu was up
+    EXPECT_EQ (saves, 1);
+    EXPECT_EQ (opens, 1);
+}
+
+TEST (ChopPresets, SavingAsksTheChooserThenTheReplaceQuestionAndWritesEvenAfterTheDialogWent)
+{
+    const DocumentsAt docs (freshFolder ("chop-presets-save"));
+    const auto folder = getChopPresetsFolder();
+    folder.getChildFile ("Fast.qochop").replaceWithText ("{}");
+    std::vector<FileChooserRequest> asked;
+    FileChooserCallback pending;
+    const ChooseFileHook choose = [&] (const FileChooserRequest& r, FileChooserCallback cb)
+    {
+        asked.push_back (r);
+        pending = std::move (cb);
+    };
+    std::vector<juce::String> questions;
+    std::function<void (bool)> answer;
+    const AskReplace ask = [&] (const juce::String& title, const juce::String& text, std::function<void (bool)> a)
+    {
+        questions.push_back (title + "|" + text);
+        answer = std::move (a);
+    };
+
+    auto d = std::make_unique<ChopDialog>();
+    d->setSlices (24);
+    writeChopPreset (*d, choose, ask);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Save Chop Preset");
+    EXPECT_EQ (asked[0].startFolder, folder);
+    EXPECT_EQ (asked[0].filter, "*.qochop");
+    EXPECT_TRUE (asked[0].saveMode);
+    pending (folder.getChildFile ("Fast.txt"));
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (questions[0], "Replace preset?|A Chop preset named \"Fast\" already exists. Replace it?");
+    answer (false);
+    EXPECT_EQ (folder.getChildFile ("Fast.qochop").loadFileAsString(), "{}") << "Cancel keeps the old preset";
+    EXPECT_TRUE (d->currentPresetName.isEmpty());
+
+    writeChopPreset (*d, choose, ask);
+    pending (folder.getChildFile ("Fast.txt"));
+    answer (true);
+    EXPECT_EQ (d->currentPresetName, "Fast");
+    ChopDialog check;
+    ASSERT_TRUE (loadChopPresetFile (check, folder.getChildFile ("Fast.qochop")));
+    EXPECT_EQ ((int) check.slices, 24);
+
+    // The dialog closed while the chooser is up: the file is still written.
+    d->setSlices (30);
+    writeChopPreset (*d, choose, ask);
+    d.reset();
+    pending (folder.getChildFile ("Later"));
+    ASSERT_TRUE (loadChopPresetFile (check, folder.getChildFile ("Later.qochop")));
+    EXPECT_EQ ((int) check.slices, 30);
+    // A cancelled chooser writes nothing.
+    ChopDialog e;
+    writeChopPreset (e, choose, ask);
+    pending ({});
+    EXPECT_EQ (listChopPresets().size(), 2);
+}
+
+TEST (ChopPresets, WithoutADocumentsFolderSavingWarnsAndAsksNoChooser)
+{
+    const DocumentsAt docs (juce::File {});
+    std::vector<juce::String> warnings;
+    chopPresetWarning = [&] (const juce::String& title, const juce::String&) { warnings.push_back (title); };
+    int choosers = 0;
+    ChopDialog d;
+    writeChopPreset (d, [&] (const FileChooserRequest&, FileChooserCallback) { ++choosers; }, {});
+    chopPresetWarning = nullptr;
+    EXPECT_EQ (choosers, 0);
+    EXPECT_EQ (warnings, std::vector<juce::String> { "Couldn't save preset" });
+}

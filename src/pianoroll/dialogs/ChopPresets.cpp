@@ -3,7 +3,6 @@
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "settings/ShellFolders.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quillotone
 {
@@ -171,6 +170,68 @@ bool writeChopPresetFile (ChopDialog* dialog, const juce::String& text, const ju
         dialog->repaint();
     }
     return true;
+}
+
+juce::PopupMenu chopPresetMenu (const juce::Array<juce::File>& files, const juce::String& currentName)
+{
+    juce::PopupMenu menu;
+    if (files.isEmpty())
+        menu.addItem (juce::PopupMenu::Item ("No presets yet - set up a chop and hit Save").setEnabled (false));
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto name = files[i].getFileNameWithoutExtension();
+        menu.addItem (juce::PopupMenu::Item (name).setID (i + 1).setTicked (name == currentName));
+    }
+    menu.addSeparator();
+    menu.addItem (chopPresetSaveItem, "Save current as preset...");
+    menu.addItem (chopPresetOpenFolderItem, "Open presets folder");
+    return menu;
+}
+
+void chopPresetMenuChosen (ChopDialog* dialog, int result, const juce::Array<juce::File>& files,
+                           const std::function<void()>& save, const std::function<void()>& openFolder)
+{
+    if (dialog == nullptr)
+        return;
+    dialog->repaint();
+    if (result == chopPresetSaveItem)
+        return (void) (save ? save() : void());
+    if (result == chopPresetOpenFolderItem)
+        return (void) (openFolder ? openFolder() : void());
+    if (result < 1 || result > files.size())
+        return;
+    loadChopPresetFile (*dialog, files[result - 1]);
+}
+
+void writeChopPreset (ChopDialog& dialog, const ChooseFileHook& choose, const AskReplace& askReplace)
+{
+    const auto folder = getChopPresetsFolder();
+    const auto text = chopPresetText (dialog);
+    if (folder == juce::File())
+    {
+        // No documents folder to keep presets in: nothing is written anywhere else.
+        const juce::String title = "Couldn't save preset";
+        const juce::String body = "Quillotone couldn't write Quillotone/Chop Presets. Check the folder isn't read-only.";
+        return chopPresetWarning ? chopPresetWarning (title, body)
+                                 : juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, body, "OK");
+    }
+    if (!choose)
+        return;
+    juce::Component::SafePointer<ChopDialog> safe (&dialog);
+    FileChooserRequest request { "Save Chop Preset", folder, "*" + juce::String (extension), true };
+    choose (request, [safe, text, askReplace] (const juce::File& chosen)
+    {
+        if (chosen == juce::File())
+            return;
+        const auto target = chopPresetTarget (chosen);
+        if (chopPresetNeedsReplaceQuestion (chosen) && askReplace)
+            return askReplace ("Replace preset?", chopPresetReplaceText (target), [safe, text, target] (bool ok)
+            {
+                if (ok)
+                    writeChopPresetFile (safe.getComponent(), text, target);
+            });
+        writeChopPresetFile (safe.getComponent(), text, target);
+    });
 }
 
 } // namespace quillotone

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "export/FileChooserRequest.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -35,6 +37,23 @@ juce::String chopPresetReplaceText (const juce::File& target);
 // Writes the text (the file's whole content); on success the open dialog (when given) shows the
 // target's name. On failure, the "Couldn't save preset" warning and false.
 bool writeChopPresetFile (ChopDialog* dialog, const juce::String& text, const juce::File& target);
+
+// The presets menu: one item per file (id = place + 1, its name, ticked when it is the name the
+// dialog shows), or the disabled "No presets yet - set up a chop and hit Save"; then "Save current
+// as preset..." and "Open presets folder".
+constexpr int chopPresetSaveItem = 9001, chopPresetOpenFolderItem = 9002;
+juce::PopupMenu chopPresetMenu (const juce::Array<juce::File>& files, const juce::String& currentName);
+// The menu's answer, for a dialog that may have gone meanwhile (nothing then): the save command,
+// the folder opened, or the chosen file loaded; 0 (dismissed) and ids past the list do nothing.
+void chopPresetMenuChosen (ChopDialog* dialog, int result, const juce::Array<juce::File>& files,
+                           const std::function<void()>& save, const std::function<void()>& openFolder);
+
+// The save command: the chooser ("Save Chop Preset" in the presets folder, "*.qochop", save mode)
+// through the hook, the replace question through `askReplace` when the chosen name gained the
+// extension over an existing preset, then the write. A dialog closed meanwhile still gets its
+// file written; only the name it shows is skipped. Without a presets folder: the warning.
+using AskReplace = std::function<void (const juce::String& title, const juce::String& text, std::function<void (bool)> answer)>;
+void writeChopPreset (ChopDialog& dialog, const ChooseFileHook& choose, const AskReplace& askReplace);
 
 // How the warning is shown: an asynchronous message box unless a test puts its own here.
 extern std::function<void (const juce::String& title, const juce::String& text)> chopPresetWarning;
