@@ -57,6 +57,23 @@ struct SpeedTable
 ChopDialog::Rhythm rhythmOf (double length, std::vector<ChopSettings::SliceRange> hits) { return { length, std::move (hits) }; }
 } // namespace
 
+int ChopDialog::quickSliceCount (int box) const
+{
+    static constexpr double beats[] = { 1.0, 0.5, 0.25, 0.125 };
+    const double factor = feel == 1 ? 0.6666666666666666 : feel == 2 ? 1.5 : 1.0;
+    const double unit = beats[juce::jlimit (0, 3, box)] * factor;
+    return unit <= 0.0 ? 0 : (int) std::round (noteLengthBeats / unit);
+}
+
+juce::String ChopDialog::timingLine() const
+{
+    const double bpm = tempoBpm >= 1.0 ? tempoBpm : 120.0;
+    const double each = noteLengthBeats / std::max (slices, 1.0);
+    const double millis = each * 60000.0 / bpm;
+    return juce::String (noteLengthBeats, 2) + " beats  |  " + juce::String ((int) slices) + " slices  |  " + juce::String (each, 3)
+           + " beats each  |  " + juce::String (millis, 1) + " ms at " + juce::String (bpm, 1) + " BPM";
+}
+
 std::vector<double> ChopDialog::computeSlicePositions() const
 {
     if (mode == 1)
@@ -314,7 +331,7 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
         list.push_back (rateControl);
     }
     Control info;
-    info.label = juce::String (noteLengthBeats, 2) + " beats at " + juce::String (tempoBpm, 1) + " BPM";
+    info.label = mode == 1 ? juce::String (noteLengthBeats, 2) + " beats at " + juce::String (tempoBpm, 1) + " BPM" : timingLine();
     list.push_back (info);
 
     const auto button = [&list] (const char* label, bool isDefault, std::function<void()> press)

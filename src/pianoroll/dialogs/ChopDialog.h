@@ -40,6 +40,14 @@ public:
     int builtInRhythmCount = 0;
     double noteLengthBeats = 4.0, tempoBpm = 120.0;
 
+    int feel = 0; // the note-value boxes' feel: 0 Norm, 1 Trip, 2 Dot
+    // The slices the note-value box i (0 "1/4", 1 "1/8", 2 "1/16", 3 "1/32") offers at the feel:
+    // the note's length over the box's beats, rounded half away from zero (a box outside 2..256
+    // offers nothing the count can take).
+    int quickSliceCount (int box) const;
+    // "4.00 beats  |  4 slices  |  1.000 beats each  |  500.0 ms at 120.0 BPM".
+    juce::String timingLine() const;
+
     // The preset last loaded or saved (shown in the presets box; empty before either).
     juce::String currentPresetName;
 
