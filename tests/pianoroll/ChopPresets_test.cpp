@@ -3,6 +3,8 @@
 // JSON object left alone, the replace question for a name that gains the extension, a failed
 // write's warning, and a preset naming a rhythm added since the dialog opened.
 
+#include "ToolDialogSuite.h"
+
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/dialogs/ChopPresets.h"
 #include "pianoroll/menus/ChopRhythm.h"
@@ -355,4 +357,39 @@ TEST (ChopPresets, WithoutADocumentsFolderSavingWarnsAndAsksNoChooser)
     chopPresetWarning = nullptr;
     EXPECT_EQ (choosers, 0);
     EXPECT_EQ (warnings, std::vector<juce::String> { "Couldn't save preset" });
+}
+
+TEST (ChopPresets, ThePresetsButtonOfTheOpenDialogShowsTheMenuThatLoadsAndSaves)
+{
+    const DocumentsAt docs (freshFolder ("chop-presets-roll"));
+    const auto folder = getChopPresetsFolder();
+    folder.getChildFile ("Dense.qochop").replaceWithText (R"({"slices": 16, "gap": 0.2})");
+    toolsuite::DialogSketch s;
+    s.rig->openChopDialog();
+    auto* d = s.rig->getChopDialog();
+    ASSERT_NE (d, nullptr);
+    ASSERT_NE (d->getGlowButton ("Presets"), nullptr);
+    EXPECT_TRUE (d->pressButton ("Presets"));
+    ASSERT_EQ (s.rig.shownMenus.size(), 1u);
+    s.rig.chooseMenuItem (1);
+    EXPECT_EQ ((int) d->slices, 16);
+    EXPECT_EQ (d->currentPresetName, "Dense");
+    const auto record = s.rig.sequence.findNote (s.ids[0]);
+    ASSERT_TRUE (record.has_value());
+    EXPECT_TRUE (record->chopOn);
+    EXPECT_EQ (record->chop.sliceCount, 16) << "the loaded preset previews on the note";
+
+    std::vector<FileChooserRequest> asked;
+    s.rig->getHooks().chooseFile = [&] (const FileChooserRequest& r, FileChooserCallback answer)
+    {
+        asked.push_back (r);
+        answer (folder.getChildFile ("Mine"));
+    };
+    EXPECT_TRUE (d->pressButton ("Presets"));
+    s.rig.chooseMenuItem (chopPresetSaveItem);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Save Chop Preset");
+    EXPECT_TRUE (folder.getChildFile ("Mine.qochop").existsAsFile());
+    EXPECT_EQ (d->currentPresetName, "Mine");
+    d->pressButton ("Cancel");
 }

@@ -344,6 +344,8 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
         b.press = std::move (press);
         list.push_back (b);
     };
+    button ("Presets", false, [this] { if (onPresets) onPresets(); });
+    list.back().colour = 0xFF475569u;
     button ("Cancel", false, [this] { cancelled(); });
     button ("Bake", false, [this] { if (onBake) onBake(); });
     button ("Save", true, [this] { if (onApply) onApply(); });

@@ -53,6 +53,7 @@ public:
 
     std::function<void (const std::vector<double>&)> onChange;
     std::function<void()> onBake;
+    std::function<void()> onPresets; // "Presets": the roll shows the presets menu
 
     void setSlices (int n) { slices = juce::jlimit (2, 256, n); }
     void setGapFraction (double g) { gapPercent = g * 100.0; }
