@@ -369,6 +369,7 @@ TEST (ChopPresets, ThePresetsButtonOfTheOpenDialogShowsTheMenuThatLoadsAndSaves)
     auto* d = s.rig->getChopDialog();
     ASSERT_NE (d, nullptr);
     ASSERT_NE (d->getGlowButton ("Presets"), nullptr);
+    s.rig.savePng (s.rig.paint(), "chop-presets.png");
     EXPECT_TRUE (d->pressButton ("Presets"));
     ASSERT_EQ (s.rig.shownMenus.size(), 1u);
     s.rig.chooseMenuItem (1);
