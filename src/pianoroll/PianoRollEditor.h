@@ -261,6 +261,13 @@ public:
     void commitGroove (bool keepLive);
     void cancelGrooveDialog();
     quillotone::GrooveDialog* getGrooveDialog() const noexcept;
+    // What a tool dialog kept goes back over the model by note id, in one publish (notes gone since
+    // stay gone, notes added since stay): the quantize dialog's selected notes, the groove dialog's
+    // every note; the join preview's notes go and its sources come back selected (nothing while no
+    // join preview is kept). The kept copies themselves stay until the caller drops them.
+    void restoreQuantizeOriginals();
+    void restoreGrooveOriginals();
+    void restoreJoinOriginals();
     // The Quantize dialog on the selected notes: previews over the kept notes, Apply as one undo step
     // (remembered for Q), Cancel back exactly; commitQuantize is the one commit (CC points of the
     // locked lane follow); Q repeats the last quantize, opens the dialog without one, and is Apply

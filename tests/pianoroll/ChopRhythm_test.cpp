@@ -155,3 +155,23 @@ TEST (ChopRhythm, RowsFromTheSelectionToTheFile)
     EXPECT_EQ (tempos, 1);
     EXPECT_EQ (tempo, 500000);
 }
+
+TEST (ChopRhythm, NoFileWithoutAHitAndAFolderThatCannotTakeOneGivesFalseAfterItsTries)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("rhythm-none").string()));
+    rhythm::ChopRhythm r;
+    r.spans = { { 1.0, 1.0005 } }; // shorter than 0.001 beat: dropped, nothing left
+    r.loopLength = 4.0;
+    const auto empty = folder.getChildFile ("empty.mid");
+    EXPECT_FALSE (rhythm::writeRhythmFile (empty, r));
+    EXPECT_FALSE (empty.exists());
+
+    // A file where the folder should be: every try fails, and no file appears.
+    const auto blocker = folder.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    r.spans = { { 0.0, 0.5 } };
+    const auto target = blocker.getChildFile ("groove.mid");
+    EXPECT_FALSE (rhythm::writeRhythmFile (target, r));
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+}

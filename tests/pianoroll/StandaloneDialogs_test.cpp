@@ -361,7 +361,7 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
         RunningProgram run (keep ? "standalone-groove-keep-program" : "standalone-groove-cancel-program", { s.file.getFullPathName() });
         ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
 
-        // The twin: the dialog as Shift+G opens it, the same click on its swing track, and where
+        // The twin: the dialog as Shift+G opens it, the same drag up its SWING knob, and where
         // "Keep live" is.
         Mirror twin (s.state);
         auto& editor = *twin.editor;
@@ -373,18 +373,24 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
         ASSERT_NE (d, nullptr);
         const auto area = inShot (screen, run, roll, *d);
         const auto cancelAt = onScreen (screen, *d, d->findControl ("Cancel").getCentre().roundToInt());
-        const auto track = d->findControl ("SWING");
-        ASSERT_FALSE (track.isEmpty());
-        const juce::Point<int> swingAt ((int) (track.getX() + 0.85f * track.getWidth()), (int) track.getCentreY());
+        const auto knob = d->findControl ("SWING");
+        ASSERT_FALSE (knob.isEmpty());
+        const auto swingAt = knob.getCentre().roundToInt();
+        const auto swingTo = swingAt - juce::Point<int> (0, 40);
         const auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent press (source, swingAt.toFloat(), juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                      0.0f, 0.0f, 0.0f, 0.0f, d, d, now, swingAt.toFloat(), now, 1, false);
-        d->mouseDown (press);
-        d->mouseUp (press);
+        const auto event = [&] (juce::Point<int> p)
+        {
+            return juce::MouseEvent (source, p.toFloat(), juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                     0.0f, 0.0f, 0.0f, 0.0f, d, d, now, swingAt.toFloat(), now, 1, false);
+        };
+        d->mouseDown (event (swingAt));
+        d->mouseDrag (event (swingTo));
+        d->mouseUp (event (swingTo));
         const auto settings = d->settings;
-        ASSERT_GT (settings.swing, 0.5f) << "the click swings the grid";
+        ASSERT_GT (settings.swing, 0.5f) << "the drag swings the grid";
         const auto swingOnScreen = onScreen (screen, *d, swingAt);
+        const auto swingToOnScreen = onScreen (screen, *d, swingTo);
         const auto keepLive = onScreen (screen, *d, d->findControl ("Keep live").getCentre().roundToInt());
         d->pressButton ("Cancel");
         const auto grooved = grooveNoteCopies (s.notes, settings);
@@ -395,11 +401,16 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
         const auto before = run.x11.capture (run.window);
         run.x11.typeKey ("g", false, true);
         ASSERT_TRUE (waitShown (run, before, area, "groove-dialog.png")) << run.folder.getFullPathName();
-        // The click on the swing track, seen moving the knob before the next input.
+        // The drag up the SWING knob, seen moving the knob before the next input.
         const auto shown = run.x11.capture (run.window);
-        pressOn (run, swingOnScreen);
+        ASSERT_TRUE (run.moveTo (swingOnScreen));
+        run.x11.buttonDown();
+        ASSERT_TRUE (run.handled());
+        ASSERT_TRUE (run.moveTo (swingToOnScreen));
+        run.x11.buttonUp();
+        ASSERT_TRUE (run.handled());
         const auto swung = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, shown, area) > 50; });
-        ASSERT_GT (changedPixels (swung, shown, area), 50) << "the click moved the swing";
+        ASSERT_GT (changedPixels (swung, shown, area), 50) << "the drag moved the swing";
         if (keep)
             pressOn (run, keepLive);
         else

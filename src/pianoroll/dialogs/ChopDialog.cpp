@@ -57,6 +57,23 @@ struct SpeedTable
 ChopDialog::Rhythm rhythmOf (double length, std::vector<ChopSettings::SliceRange> hits) { return { length, std::move (hits) }; }
 } // namespace
 
+int ChopDialog::quickSliceCount (int box) const
+{
+    static constexpr double beats[] = { 1.0, 0.5, 0.25, 0.125 };
+    const double factor = feel == 1 ? 0.6666666666666666 : feel == 2 ? 1.5 : 1.0;
+    const double unit = beats[juce::jlimit (0, 3, box)] * factor;
+    return unit <= 0.0 ? 0 : (int) std::round (noteLengthBeats / unit);
+}
+
+juce::String ChopDialog::timingLine() const
+{
+    const double bpm = tempoBpm >= 1.0 ? tempoBpm : 120.0;
+    const double each = noteLengthBeats / std::max (slices, 1.0);
+    const double millis = each * 60000.0 / bpm;
+    return juce::String (noteLengthBeats, 2) + " beats  |  " + juce::String ((int) slices) + " slices  |  " + juce::String (each, 3)
+           + " beats each  |  " + juce::String (millis, 1) + " ms at " + juce::String (bpm, 1) + " BPM";
+}
+
 std::vector<double> ChopDialog::computeSlicePositions() const
 {
     if (mode == 1)
@@ -269,15 +286,15 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
     Control count;
     count.kind = Kind::stepper;
     count.label = "Slices";
-    count.min = 1.0;
-    count.max = 64.0;
+    count.min = 2.0;
+    count.max = 256.0;
     count.get = [this] { return slices; };
     count.set = [this] (double v) { slices = v; };
     list.push_back (count);
     Control gap;
     gap.kind = Kind::slider;
     gap.label = "Gap";
-    gap.max = 90.0;
+    gap.max = 99.0;
     gap.get = [this] { return gapPercent; };
     gap.set = [this] (double v) { gapPercent = v; };
     gap.format = [] (double v) { return juce::String ((int) std::lround (v)) + "%"; };
@@ -314,7 +331,7 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
         list.push_back (rateControl);
     }
     Control info;
-    info.label = juce::String (noteLengthBeats, 2) + " beats at " + juce::String (tempoBpm, 1) + " BPM";
+    info.label = mode == 1 ? juce::String (noteLengthBeats, 2) + " beats at " + juce::String (tempoBpm, 1) + " BPM" : timingLine();
     list.push_back (info);
 
     const auto button = [&list] (const char* label, bool isDefault, std::function<void()> press)
@@ -323,9 +340,12 @@ std::vector<ToolDialog::Control> ChopDialog::controls()
         b.kind = Kind::button;
         b.label = label;
         b.isDefault = isDefault;
+        b.isCancel = juce::String (label) == "Cancel";
         b.press = std::move (press);
         list.push_back (b);
     };
+    button ("Presets", false, [this] { if (onPresets) onPresets(); });
+    list.back().colour = 0xFF475569u;
     button ("Cancel", false, [this] { cancelled(); });
     button ("Bake", false, [this] { if (onBake) onBake(); });
     button ("Save", true, [this] { if (onApply) onApply(); });

@@ -40,13 +40,31 @@ public:
     int builtInRhythmCount = 0;
     double noteLengthBeats = 4.0, tempoBpm = 120.0;
 
+    int feel = 0; // the note-value boxes' feel: 0 Norm, 1 Trip, 2 Dot
+    // The slices the note-value box i (0 "1/4", 1 "1/8", 2 "1/16", 3 "1/32") offers at the feel:
+    // the note's length over the box's beats, rounded half away from zero (a box outside 2..256
+    // offers nothing the count can take).
+    int quickSliceCount (int box) const;
+    // "4.00 beats  |  4 slices  |  1.000 beats each  |  500.0 ms at 120.0 BPM".
+    juce::String timingLine() const;
+
+    // The preset last loaded or saved (shown in the presets box; empty before either).
+    juce::String currentPresetName;
+
     std::function<void (const std::vector<double>&)> onChange;
     std::function<void()> onBake;
+    std::function<void()> onPresets; // "Presets": the roll shows the presets menu
 
-    void setSlices (int n) { slices = juce::jlimit (1, 64, n); }
+    void setSlices (int n) { slices = juce::jlimit (2, 256, n); }
     void setGapFraction (double g) { gapPercent = g * 100.0; }
     void setRate (double r) { rate = r; }
     void updateModeControls() { repaint(); }
+    // The settings changed from outside the controls (a preset): the preview follows.
+    void notifyChopChanged()
+    {
+        controlChanged();
+        repaint();
+    }
     // The slice boundaries (fractions 0..1 of the chop range) of the current settings.
     std::vector<double> computeSlicePositions() const;
     // The rhythm events (start, end) of the selected rhythm at the rate; empty unless mode is 1.

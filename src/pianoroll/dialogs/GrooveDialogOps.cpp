@@ -99,8 +99,8 @@ void PianoRollEditor::openGrooveDialog()
     d->onCancel = [this] { cancelGrooveDialog(); };
     state.grooveDialogOpen = true;
 
-    const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
-    d->setBounds (size.withPosition (lowerCentre (getWidth(), getHeight(), size.getWidth(), size.getHeight())));
+    d->setScale (uiScaleFactor (AppSettings::instance()));
+    d->setTopLeftPosition (lowerCentre (getWidth(), getHeight(), d->getWidth(), d->getHeight()));
     plumbing.dialogs.groove = std::move (dialog);
     addAndMakeVisible (*d);
     d->grabKeyboardFocus();
@@ -153,13 +153,17 @@ void PianoRollEditor::cancelGrooveDialog()
     repaint();
 }
 
+void PianoRollEditor::restoreGrooveOriginals() { restoreNoteOriginals (*sequence, state.dialogOriginals.groove); }
+
+void PianoRollEditor::restoreQuantizeOriginals() { restoreNoteOriginals (*sequence, state.dialogOriginals.quantize); }
+
 //==================================================================================================
 void PianoRollEditor::openQuantizeDialog()
 {
     auto& kept = state.dialogOriginals;
     if (plumbing.dialogs.quantize != nullptr)
     {
-        restoreNoteOriginals (*sequence, kept.quantize);
+        restoreQuantizeOriginals();
         kept.quantize.clear();
         kept.quantizeKept = false;
         dropAtOnce (*this, plumbing.dialogs.quantize);
@@ -229,7 +233,7 @@ void PianoRollEditor::applyQuantizeDialog()
     state.lastQuantizeSettings = d->settings;
     state.hasLastQuantize = true;
     const auto kept = state.dialogOriginals.quantize;
-    restoreNoteOriginals (*sequence, kept);
+    restoreQuantizeOriginals();
     commitQuantize (kept, state.lastQuantizeSettings);
     endQuantizeDialog();
     repaint();
@@ -237,7 +241,7 @@ void PianoRollEditor::applyQuantizeDialog()
 
 void PianoRollEditor::cancelQuantizeDialog()
 {
-    restoreNoteOriginals (*sequence, state.dialogOriginals.quantize);
+    restoreQuantizeOriginals();
     endQuantizeDialog();
     resyncFromSequence();
     repaint();

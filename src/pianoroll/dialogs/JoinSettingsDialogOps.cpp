@@ -27,16 +27,23 @@ JoinSettingsDialog* PianoRollEditor::getJoinSettingsDialog() const noexcept
     return dynamic_cast<JoinSettingsDialog*> (plumbing.dialogs.joinSettings.get());
 }
 
+void PianoRollEditor::restoreJoinOriginals()
+{
+    auto& kept = state.dialogOriginals.join;
+    if (!kept.kept)
+        return;
+    restoreReplaced (*sequence, kept.sources, kept.previewIds);
+    kept.previewIds.clear();
+    selectSources (state.selection, kept.sources);
+    resyncFromSequence();
+}
+
 void PianoRollEditor::openJoinSettingsDialog()
 {
     auto& kept = state.dialogOriginals.join;
     if (getJoinSettingsDialog() != nullptr)
     {
-        if (kept.kept)
-        {
-            restoreReplaced (*sequence, kept.sources, kept.previewIds);
-            selectSources (state.selection, kept.sources);
-        }
+        restoreJoinOriginals();
         kept = {};
         closeDialogSlot (*this, plumbing.dialogs.joinSettings);
     }
@@ -86,9 +93,7 @@ void PianoRollEditor::previewJoin()
         return repaint();
     {
         ModelBatch batch (*sequence);
-        restoreReplaced (*sequence, kept.sources, kept.previewIds);
-        kept.previewIds.clear();
-        selectSources (state.selection, kept.sources);
+        restoreJoinOriginals();
         state.joinPreviewing = true;
         joinSelectedNotes();
         state.joinPreviewing = false;
@@ -107,8 +112,7 @@ void PianoRollEditor::closeJoinSettingsDialog (bool apply)
     {
         {
             ModelBatch batch (*sequence);
-            restoreReplaced (*sequence, kept.sources, kept.previewIds);
-            selectSources (state.selection, kept.sources);
+            restoreJoinOriginals();
             if (apply)
                 joinSelectedNotes(); // the one undo step holds the restored notes; same seed, same result
         }

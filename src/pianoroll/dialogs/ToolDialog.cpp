@@ -190,6 +190,7 @@ bool ToolDialog::pressButton (const juce::String& label)
 
 void ToolDialog::paint (juce::Graphics& g)
 {
+    syncButtons(); // the row may have changed with the settings; the buttons paint after this
     const float s = scale();
     paintPanel (g, getLocalBounds().toFloat(), 10.0f * s);
     paintGrip (g, (float) getWidth() * 0.5f, 6.0f * s);
@@ -294,20 +295,58 @@ void ToolDialog::paint (juce::Graphics& g)
             g.setColour (juce::Colours::white);
             g.drawText (h.part == 0 ? "-" : "+", h.rect, juce::Justification::centred, false);
         }
-        else if (c.kind == Kind::button)
-        {
-            const auto colour = c.colour != 0 ? juce::Colour (c.colour) : accent;
-            g.beginTransparencyLayer (c.enabled ? 1.0f : 0.35f);
-            g.setColour (c.isDefault ? colour : juce::Colour (controlFill));
-            g.fillRoundedRectangle (h.rect, 6.0f * s);
-            g.setColour (c.isDefault ? colour.brighter (0.2f) : juce::Colour (controlOutline));
-            g.drawRoundedRectangle (h.rect, 6.0f * s, 1.0f);
-            g.setColour (juce::Colours::white);
-            g.setFont (sairaSemiBoldFont (13.5f * s));
-            g.drawText (c.label, h.rect, juce::Justification::centred, true);
-            g.endTransparencyLayer();
-        }
     }
+}
+
+void ToolDialog::syncButtons()
+{
+    const auto list = controls();
+    size_t n = 0;
+    for (const auto& h : layoutHits())
+    {
+        const auto& c = list[(size_t) h.control];
+        if (c.kind != Kind::button)
+            continue;
+        if (n == buttons.size())
+        {
+            buttons.push_back (std::make_unique<GlowButton>());
+            addAndMakeVisible (*buttons.back());
+        }
+        auto& b = *buttons[n++];
+        const int style = c.isDefault ? 1 : c.isCancel ? 2 : c.label == "Bake" ? 3 : 0;
+        const juce::uint32 colour = c.colour != 0 ? c.colour : style == 2 ? 0xFFEF4444u : style == 3 ? 0xFFF59E0Bu : 0xFF22C55Eu;
+        if (b.getText() != c.label)
+            b.setText (c.label);
+        if (b.getAccent() != colour)
+            b.setAccent (colour);
+        if (b.isActive() != c.isDefault)
+            b.setActive (c.isDefault);
+        b.style = style;
+        if (b.isEnabled() != c.enabled)
+        {
+            b.setEnabled (c.enabled);
+            b.setAlpha (c.enabled ? 1.0f : 0.35f);
+        }
+        const auto bounds = h.rect.toNearestInt();
+        if (b.getBounds() != bounds)
+            b.setBounds (bounds);
+        // The label is looked up at the click: the control list is rebuilt for every use.
+        b.onClick = [this, label = c.label] { pressButton (label); };
+    }
+    while (buttons.size() > n)
+    {
+        removeChildComponent (buttons.back().get());
+        buttons.pop_back();
+    }
+}
+
+GlowButton* ToolDialog::getGlowButton (const juce::String& label)
+{
+    syncButtons();
+    for (auto& b : buttons)
+        if (b->getText() == label)
+            return b.get();
+    return nullptr;
 }
 
 void ToolDialog::setSliderFrom (const Control& c, juce::Rectangle<float> track, float x)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/GlowButton.h"
 #include "ui/StyleLookAndFeels.h"
 
 #include <functional>
@@ -70,9 +71,13 @@ public:
     std::vector<Hit> layoutHits();
     juce::Rectangle<float> getCloseBox() const;
     // Where a control (by label) or one of its parts is, empty when it is not shown.
-    juce::Rectangle<float> findControl (const juce::String& label, int part = -1);
+    virtual juce::Rectangle<float> findControl (const juce::String& label, int part = -1);
     // Presses a button (by label), as a click would; false when it is not shown.
     virtual bool pressButton (const juce::String& label);
+    // The button row's buttons are GlowButtons over the row's places (brought up to date at every
+    // paint): Apply style 1 green, lit; Cancel style 2 red; Bake style 3 amber. A click on one
+    // presses its control; a disabled one is dimmed and takes no click. nullptr when not shown.
+    GlowButton* getGlowButton (const juce::String& label);
 
     // Where the roll puts a tool dialog of size w x h when its own rule names none: near the bottom
     // right, x = max (10, W - w - 20), y = max (30, H - h - 70).
@@ -142,6 +147,9 @@ private:
     VoiceStyle::TipLnF tipLook;
     std::unique_ptr<juce::TooltipWindow> tipWindow; // after tipLook: it goes first
     void setSliderFrom (const Control&, juce::Rectangle<float> track, float x);
+    // The GlowButtons matched to the button controls now shown, in the row's order.
+    void syncButtons();
+    std::vector<std::unique_ptr<GlowButton>> buttons;
     juce::String title;
     int baseWidth, baseHeight;
     int draggingControl = -1;

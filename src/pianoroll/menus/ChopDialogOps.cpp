@@ -8,6 +8,7 @@
 #include "model/PointOrder.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/dialogs/ChopPresets.h"
 #include "settings/AppSettings.h"
 #include "transforms/Simplify.h"
 #include "ui/UiScale.h"
@@ -98,6 +99,55 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
     d->onApply = [this] { saveChopDialog(); };
     d->onBake = [this] { bakeChopDialog(); };
     d->onCancel = [this] { cancelChopDialog(); };
+    d->onPresets = [this]
+    {
+        auto* open = getChopDialog();
+        if (open == nullptr)
+            return;
+        const auto files = listChopPresets();
+        juce::Component::SafePointer<ChopDialog> safe (open);
+        juce::Component::SafePointer<PianoRollEditor> self (this);
+        auto chosen = [self, safe, files] (int result)
+        {
+            const auto save = [self, safe]
+            {
+                auto* roll = self.getComponent();
+                if (roll == nullptr || safe == nullptr)
+                    return;
+                const AskReplace ask = [self] (const juce::String& title, const juce::String& text, std::function<void (bool)> answer)
+                {
+                    if (auto* r = self.getComponent(); r != nullptr && r->getMenus().question)
+                        return r->getMenus().question (title, text, "OK", std::move (answer));
+                    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, text, "OK", "Cancel", nullptr,
+                                                        juce::ModalCallbackFunction::create ([answer] (int r) { answer (r == 1); }));
+                };
+                auto choose = roll->getHooks().chooseFile;
+                if (!choose)
+                    choose = [] (const FileChooserRequest& request, FileChooserCallback answer)
+                    {
+                        // One chooser at a time; it lives until the next save asks.
+                        static std::unique_ptr<juce::FileChooser> chooser;
+                        chooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, false);
+                        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                                              [answer] (const juce::FileChooser& c) { answer (c.getResult()); });
+                    };
+                writeChopPreset (*safe, choose, ask);
+            };
+            const auto openFolder = []
+            {
+                const auto folder = getChopPresetsFolder();
+                if (folder.isDirectory())
+                    folder.startAsProcess(); // quiet when no file browser is installed
+            };
+            chopPresetMenuChosen (safe.getComponent(), result, files, save, openFolder);
+        };
+        auto menu = chopPresetMenu (files, open->currentPresetName);
+        const auto options = juce::PopupMenu::Options().withTargetComponent (open->getGlowButton ("Presets"));
+        if (menus.presenter)
+            menus.presenter (menu, options, std::move (chosen));
+        else
+            menu.showMenuAsync (options, std::move (chosen));
+    };
     const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
     d->setBounds (size.withPosition (std::max (10, getWidth() - size.getWidth() - 20),
                                      std::max (30, getHeight() - size.getHeight() - 70)));

@@ -67,7 +67,10 @@ namespace quillotone::rhythm
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::textMetaEvent (3, "Chop Rhythm"), 0.0);
         track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0); // 120 BPM
-        for (const auto& [start, end] : rhythmEvents (rhythm.spans))
+        const auto events = rhythmEvents (rhythm.spans);
+        if (events.empty())
+            return false; // a file without a hit would be no rhythm at all
+        for (const auto& [start, end] : events)
         {
             track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), start * ticks);
             track.addEvent (juce::MidiMessage::noteOff (1, 60), std::max (start, end) * ticks);
@@ -81,8 +84,16 @@ namespace quillotone::rhythm
         juce::MemoryOutputStream bytes;
         if (!file.writeTo (bytes, 1))
             return false;
-        // Beside the target, then over it: a failure leaves the old rhythm whole.
-        return safefiles::writeDataAtomically (target, bytes.getMemoryBlock());
+        // Beside the target, then over it: a failure leaves the old rhythm whole. A file held open
+        // a moment by another program gets a few more tries.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (attempt > 0)
+                juce::Thread::sleep (100);
+            if (safefiles::writeDataAtomically (target, bytes.getMemoryBlock()))
+                return true;
+        }
+        return false;
     }
 
     namespace
