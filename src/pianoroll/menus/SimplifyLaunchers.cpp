@@ -50,7 +50,8 @@ void PianoRollEditor::showSimplifyDialog (std::unique_ptr<SimplifyDialog> dialog
     d->onBudgetChanged = [this] (int b) { applySimplifyBudget (b); };
     d->onApply = [this] { applySimplifyDialog(); };
     d->onCancel = [this] { cancelSimplifyDialog(); };
-    const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
+    const float scale = uiScaleFactor (AppSettings::instance());
+    const auto size = juce::Rectangle<int> ((int) ((float) SimplifyDialog::baseWidth * scale), (int) ((float) SimplifyDialog::baseHeight * scale));
     const int x = std::max (0, (getWidth() - size.getWidth()) / 2);
     const int y = std::clamp ((int) std::nearbyint (0.72f * (float) getHeight()) - size.getHeight() / 2, 0,
                               std::max (getHeight() - size.getHeight(), 0));
