@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -200,6 +201,51 @@ TEST (SimplifyPanelOnRoll, AThreePointLaneStartsAtTwoAndTheSwitchesAreRemembered
     pump();
 }
 
+// The switches reach the previewed curves: handles kept or dropped, values rounded, the budget the same.
+TEST (SimplifyPanelOnRoll, TheSwitchesShapeThePreview)
+{
+    LaneSketch s (3);
+    std::vector<PitchPoint> lane (30);
+    for (size_t i = 0; i < lane.size(); ++i)
+    {
+        lane[i].time = (double) i / 29.0;
+        lane[i].value = 0.3 + 0.6 * (double) (i % 4) / 3.0;
+        lane[i].handleOutX = 0.004;
+        lane[i].handleOutY = 0.02;
+    }
+    s.rig.sequence.setPressurePoints (s.a, lane);
+    s.rig->resyncFromSequence();
+    s.rig->getState().lastSimplifyBudget = 10;
+    s.rig->openExpressionSimplify();
+    auto* d = s.rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    ASSERT_FALSE (d->removeBeziers);
+    ASSERT_FALSE (d->roundToSemitone);
+    const auto shown = [&] { return s.rig.sequence.findNote (s.a)->pressurePoints; };
+    const auto hasHandles = [] (const std::vector<PitchPoint>& points)
+    { return std::any_of (points.begin(), points.end(), [] (const PitchPoint& p) { return p.handleOutX != 0.0 || p.handleOutY != 0.0; }); };
+    const auto allWhole = [] (const std::vector<PitchPoint>& points)
+    { return std::all_of (points.begin(), points.end(), [] (const PitchPoint& p) { return p.value == std::round (p.value); }); };
+    EXPECT_LE (shown().size(), 10u);
+    EXPECT_TRUE (hasHandles (shown()));
+    EXPECT_FALSE (allWhole (shown()));
+
+    paintOf (*d);
+    click (*d, d->getHits().removeBeziers.getCentre());
+    EXPECT_FALSE (hasHandles (shown()));
+    EXPECT_LE (shown().size(), 10u);
+    click (*d, d->getHits().roundToSemitone.getCentre());
+    EXPECT_TRUE (allWhole (shown()));
+    EXPECT_EQ (d->budget, 10);
+    const auto previewed = shown();
+    EXPECT_TRUE (d->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    pump();
+    EXPECT_EQ (s.rig->getSimplifyDialog(), nullptr);
+    EXPECT_EQ (shown(), previewed);
+    EXPECT_TRUE (s.rig->getState().lastSimplifyRemoveBeziers);
+    EXPECT_TRUE (s.rig->getState().lastSimplifyRoundToSemitone);
+}
+
 TEST (SimplifyPanelOnRoll, TheTopStripMovesThePanelOnlyInsideTheRoll)
 {
     LaneSketch s (40);
@@ -230,3 +276,81 @@ TEST (SimplifyPanelOnRoll, TheTopStripMovesThePanelOnlyInsideTheRoll)
     s.rig->cancelSimplifyDialog();
     pump();
 }
+
+//==================================================================================================
+// The panel in the rules every note tool dialog shares, on the pressure lane of the selected notes
+// and on a CC lane shown in the lane editor; it takes Esc and Enter itself.
+#include "ToolDialogSuite.h"
+
+namespace toolsuite
+{
+namespace
+{
+std::vector<PitchPoint> wavyLane (int n, double phase)
+{
+    std::vector<PitchPoint> lane ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        auto& p = lane[(size_t) i];
+        p.time = i / (n - 1.0);
+        p.value = 0.5 + 0.4 * std::sin (i * 0.55 + phase);
+        p.handleOutX = 0.005;
+        p.handleOutY = 0.01;
+    }
+    return lane;
+}
+
+void changeBudget (DialogSketch& s, int step)
+{
+    static constexpr int budgets[] = { 20, 6, 12 };
+    auto* d = s.rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    paintOf (*d);
+    // The slider's x for the budget, pressed as the mouse gives it.
+    const float s1 = (float) d->getWidth() / (float) SimplifyDialog::baseWidth;
+    const float x = 20.0f * s1 + (float) (budgets[step] - 2) / (float) (d->maximumBudget - 2) * ((float) d->getWidth() - 40.0f * s1);
+    click (*d, { x, d->getHits().slider.getCentreY() });
+    ASSERT_EQ (d->budget, budgets[step]);
+}
+
+DialogRow row (const char* name, bool cc)
+{
+    DialogRow row;
+    row.name = name;
+    row.prepare = [cc] (DialogSketch& s)
+    {
+        auto& lanes = s.rig->getKeys().lanes;
+        lanes.panelOpen = true;
+        if (cc)
+        {
+            const int lane = s.rig.sequence.addCCLane (1, "Mod", 0);
+            s.rig.sequence.setCCLanePoints (lane, wavyLane (40, 0.0));
+            lanes.shownKind = RollLanes::cc;
+            lanes.shownCCLane = lane;
+        }
+        else
+        {
+            for (size_t i = 0; i < 4; ++i)
+                s.rig.sequence.setPressurePoints (s.ids[i], wavyLane (40, (double) i));
+            lanes.shownKind = RollLanes::pressure;
+        }
+        s.rig->resyncFromSequence();
+        s.rig->getModel().resyncCCLanes (s.rig.sequence);
+    };
+    row.open = [cc] (DialogSketch& s)
+    {
+        if (cc)
+            s.rig->openCCLaneSimplify();
+        else
+            s.rig->openExpressionSimplify();
+    };
+    row.dialog = [] (DialogSketch& s) -> juce::Component* { return s.rig->getSimplifyDialog(); };
+    row.change = changeBudget;
+    row.apply = [] (DialogSketch& s) { EXPECT_TRUE (s.rig->getSimplifyDialog()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey))); };
+    return row;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Simplify, ToolDialogSuite, ::testing::Values (row ("pressure", false), row ("cc", true)),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite

@@ -67,6 +67,9 @@ void PianoRollEditor::openExpressionSimplify()
     const int lane = lanes.showsNoteLane() ? lanes.shownKind : 0;
     if (lane < 1 || lane > 3)
         return;
+    // An open panel puts its curves back first, so the new one keeps the curves from before it.
+    if (plumbing.dialogs.simplify != nullptr)
+        cancelSimplifyDialog();
     auto& kept = state.dialogOriginals;
     std::map<int, std::vector<PitchPoint>> candidates;
     int points = 0, largest = 0;
@@ -79,8 +82,6 @@ void PianoRollEditor::openExpressionSimplify()
         }
     if (candidates.empty())
         return;
-    if (plumbing.dialogs.simplify != nullptr)
-        cancelSimplifyDialog();
     kept.laneSimplify = std::move (candidates);
     kept.laneSimplifyLane = lane;
     auto dialog = std::make_unique<SimplifyDialog>();
@@ -95,11 +96,11 @@ void PianoRollEditor::openCCLaneSimplify()
     const auto& lanes = keys.lanes;
     if (!lanes.showsCCLane())
         return;
+    if (plumbing.dialogs.simplify != nullptr)
+        cancelSimplifyDialog();
     const auto lane = sequence->findCCLane (lanes.shownCCLane);
     if (!lane || lane->points.size() < 3)
         return;
-    if (plumbing.dialogs.simplify != nullptr)
-        cancelSimplifyDialog();
     auto& kept = state.dialogOriginals;
     kept.ccSimplify = lane->points;
     kept.ccSimplifyLaneId = lanes.shownCCLane;
