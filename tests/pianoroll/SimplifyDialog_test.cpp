@@ -4,6 +4,7 @@
 
 #include "pianoroll/RollRig.h"
 
+#include "model/LfoGeneration.h"
 #include "pianoroll/dialogs/SimplifyDialog.h"
 #include "settings/ThemeColours.h"
 
@@ -244,6 +245,92 @@ TEST (SimplifyPanelOnRoll, TheSwitchesShapeThePreview)
     EXPECT_EQ (shown(), previewed);
     EXPECT_TRUE (s.rig->getState().lastSimplifyRemoveBeziers);
     EXPECT_TRUE (s.rig->getState().lastSimplifyRoundToSemitone);
+}
+
+// An LFO laid over a CC lane keeps its anchor points through every preview and comes back whole
+// on Cancel; Apply keeps it on the reduced lane.
+TEST (SimplifyPanelOnRoll, ACcLaneLfoKeepsItsAnchorsAndComesBackOnCancel)
+{
+    LaneSketch s (3);
+    std::vector<PitchPoint> points (40);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].time = 0.1 * (double) i, points[i].value = 0.5 + 0.3 * std::sin ((double) i * 0.8);
+    const int laneId = s.rig.sequence.addCCLane (1, "Mod", 0);
+    s.rig.sequence.setCCLanePoints (laneId, points);
+    CCLaneLfo lfo;
+    lfo.startAnchor = 11;
+    lfo.endAnchor = 26;
+    lfo.startTime = points[11].time;
+    lfo.endTime = points[26].time;
+    lfo.startValue = points[11].value;
+    lfo.endValue = points[26].value;
+    lfo.shapePoints = { PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 1.0 }, PitchPoint { 1.0, 0.0 } };
+    {
+        CCAutomationLane lane;
+        lane.points = points;
+        lfo.generatedPoints = generateCCLaneLfoPoints (lfo, lane);
+    }
+    ASSERT_FALSE (lfo.generatedPoints.empty());
+    s.rig.sequence.addCCLaneLfo (laneId, lfo);
+    auto& lanes = s.rig->getKeys().lanes;
+    lanes.shownKind = RollLanes::cc;
+    lanes.shownCCLane = laneId;
+    s.rig->getModel().resyncCCLanes (s.rig.sequence);
+    const auto before = *s.rig.sequence.findCCLane (laneId);
+    ASSERT_EQ (before.lfos.size(), 1u);
+    const int depth = s.rig.sequence.getUndoDepth();
+
+    s.rig->openCCLaneSimplify();
+    auto* d = s.rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    for (const int budget : { 4, 2, 12 })
+    {
+        SCOPED_TRACE (budget);
+        s.rig->applySimplifyBudget (budget);
+        const auto now = *s.rig.sequence.findCCLane (laneId);
+        EXPECT_LT (now.points.size(), points.size());
+        ASSERT_EQ (now.lfos.size(), 1u) << "the record survives the reduction";
+        const auto& l = now.lfos[0];
+        ASSERT_GE (l.startAnchor, 0);
+        ASSERT_GE (l.endAnchor, 0);
+        EXPECT_DOUBLE_EQ (now.points[(size_t) l.startAnchor].time, points[11].time);
+        EXPECT_DOUBLE_EQ (now.points[(size_t) l.endAnchor].time, points[26].time);
+        EXPECT_FALSE (l.generatedPoints.empty());
+        EXPECT_TRUE (std::is_sorted (now.points.begin(), now.points.end(), [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; }));
+    }
+    EXPECT_TRUE (d->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    pump();
+    EXPECT_EQ (*s.rig.sequence.findCCLane (laneId), before) << "points and LFO record as they were";
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
+
+    s.rig->openCCLaneSimplify();
+    s.rig->applySimplifyBudget (6);
+    const auto previewed = *s.rig.sequence.findCCLane (laneId);
+    ASSERT_NE (s.rig->getSimplifyDialog(), nullptr);
+    EXPECT_TRUE (s.rig->getSimplifyDialog()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    pump();
+    EXPECT_EQ (*s.rig.sequence.findCCLane (laneId), previewed);
+    EXPECT_EQ (previewed.lfos.size(), 1u);
+    EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth + 1);
+    s.rig.sequence.undo();
+    EXPECT_EQ (*s.rig.sequence.findCCLane (laneId), before);
+}
+
+// The primary note's lane is simplified with the selection's, also when it is not selected itself.
+TEST (SimplifyPanelOnRoll, ThePrimaryNoteJoinsWhenNotSelected)
+{
+    LaneSketch s (10);
+    s.rig->getState().selection.noteIds = { s.b };
+    s.rig->getState().selection.primaryNoteId = s.a;
+    s.rig->openExpressionSimplify();
+    auto* d = s.rig->getSimplifyDialog();
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (d->noteCount, 1);
+    EXPECT_EQ (d->pointCount, 10);
+    EXPECT_LT (s.rig.sequence.findNote (s.a)->pressurePoints.size(), 10u);
+    s.rig->cancelSimplifyDialog();
+    pump();
+    EXPECT_EQ (s.rig.sequence.findNote (s.a)->pressurePoints.size(), 10u);
 }
 
 TEST (SimplifyPanelOnRoll, TheTopStripMovesThePanelOnlyInsideTheRoll)
