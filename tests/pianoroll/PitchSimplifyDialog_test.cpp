@@ -513,3 +513,47 @@ TEST (PitchSimplifyOnRoll, StrengthAwayAndBackGivesTheFirstResult)
     s.rig->cancelPitchSimplifyDialog();
     pump();
 }
+
+//==================================================================================================
+// The SIMPLIFY PITCH panel in the rules every note tool dialog shares, on the selected notes'
+// wobbling curves; it takes Esc and Enter itself.
+#include "ToolDialogSuite.h"
+
+namespace toolsuite
+{
+namespace
+{
+DialogRow pitchSimplifyRow()
+{
+    DialogRow row;
+    row.name = "pitch_simplify";
+    row.prepare = [] (DialogSketch& s)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            s.rig.sequence.setPitchPoints (s.ids[i], wobble (40 + 5 * (int) i));
+        s.rig->resyncFromSequence();
+    };
+    row.open = [] (DialogSketch& s) { s.rig->openPitchSimplify(); };
+    row.dialog = [] (DialogSketch& s) -> juce::Component* { return s.rig->getPitchSimplifyDialog(); };
+    row.change = [] (DialogSketch& s, int step)
+    {
+        // LEAN, DETAIL, and LEAN one arrow step stronger (the opening is BALANCED).
+        static constexpr int presets[] = { 0, 2, 0 };
+        auto* d = s.rig->getPitchSimplifyDialog();
+        ASSERT_NE (d, nullptr);
+        pressOn (*d, [step] (const PitchSimplifyDialog::Hits& h) { return h.preset[(size_t) presets[step]]; });
+        ASSERT_EQ (d->presetIndex(), presets[step]);
+        if (step == 2)
+        {
+            EXPECT_TRUE (d->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+            ASSERT_NEAR (d->settings.strength, 0.9, 1e-9);
+        }
+    };
+    row.apply = [] (DialogSketch& s) { pressOn (*s.rig->getPitchSimplifyDialog(), [] (const PitchSimplifyDialog::Hits& h) { return h.apply; }); };
+    return row;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (PitchSimplify, ToolDialogSuite, ::testing::Values (pitchSimplifyRow()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite

@@ -32,6 +32,18 @@ namespace
 {
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
+// A press on the simplify panel's painted button, as the mouse gives it.
+void pressSimplifyButton (SimplifyDialog& d, bool apply)
+{
+    juce::Image image (juce::Image::ARGB, std::max (1, d.getWidth()), std::max (1, d.getHeight()), true);
+    juce::Graphics g (image);
+    d.paintEntireComponent (g, true);
+    const auto at = (apply ? d.getHits().apply : d.getHits().cancel).getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    d.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &d, &d, now, at, now, 1, false));
+}
+
 // Four off-grid notes, a redo entry waiting (so Cancel can be seen to keep it), the first two selected.
 struct Sketch
 {
@@ -960,7 +972,7 @@ TEST (SimplifyDialogOnRoll, CancelAfterLaneAndCcPreviewsRestoresPointsAndHandles
     for (const int b : { 10, 4, 20 })
         s.rig->applySimplifyBudget (b);
     EXPECT_EQ (s.note (s.ids[0]).pressurePoints.size(), 20u);
-    d->pressButton ("Cancel");
+    pressSimplifyButton (*d, false);
     pump();
     EXPECT_EQ (s.notes(), before);
 
@@ -984,7 +996,7 @@ TEST (SimplifyDialogOnRoll, CancelAfterLaneAndCcPreviewsRestoresPointsAndHandles
     const auto previewed = s.note (s.ids[0]).pressurePoints;
     EXPECT_LE (previewed.size(), 12u);
     EXPECT_GT (previewed.size(), 2u);
-    s.rig->getSimplifyDialog()->pressButton ("Apply");
+    pressSimplifyButton (*s.rig->getSimplifyDialog(), true);
     pump();
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth + 1);
     EXPECT_EQ (s.note (s.ids[0]).pressurePoints, previewed);

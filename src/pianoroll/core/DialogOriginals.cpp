@@ -173,7 +173,11 @@ void restoreDialogOriginals (NoteSequence& sequence, DialogOriginals& kept, Groo
             sequence.setPanPoints (id, points);
     }
     if (kept.ccSimplifyLaneId >= 0)
-        sequence.setCCLanePoints (kept.ccSimplifyLaneId, kept.ccSimplify);
+        sequence.editCCLane (kept.ccSimplifyLaneId, [&kept] (CCAutomationLane& lane)
+        {
+            lane.points = kept.ccSimplify;
+            lane.lfos = kept.ccSimplifyLfos;
+        });
     kept = {};
 }
 

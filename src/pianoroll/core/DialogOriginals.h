@@ -38,6 +38,7 @@ struct DialogOriginals
     std::map<int, std::vector<PitchPoint>> laneSimplify;
     int laneSimplifyLane = 0;
     std::vector<PitchPoint> ccSimplify;
+    std::vector<CCLaneLfo> ccSimplifyLfos; // that lane's LFO records, which a reduction could lose
     int ccSimplifyLaneId = -1;
     // The pitch simplify dialog's pitch points as they were by note id, the notes whole (Cancel puts
     // them back, Apply's undo step holds them), and the run first..last of one note (-1: whole notes).

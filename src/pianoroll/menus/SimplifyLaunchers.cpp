@@ -32,6 +32,44 @@ const std::vector<PitchPoint>& laneOf (const NoteData& n, int lane)
 {
     return n.expressionLane (lane - 1);
 }
+
+int pointAt (const std::vector<PitchPoint>& points, double time)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+        if (std::abs (points[i].time - time) <= 1e-9)
+            return (int) i;
+    return -1;
+}
+
+// The reduced CC lane with the kept LFO records still on it: an anchor point the reduction dropped
+// goes back in (an LFO would otherwise lose its range), and every record is anchored again by time.
+void writeReducedCcLane (NoteSequence& sequence, const DialogOriginals& kept, std::vector<PitchPoint> reduced, bool bare)
+{
+    auto lfos = kept.ccSimplifyLfos;
+    const auto& original = kept.ccSimplify;
+    const auto valid = [&original] (int i) { return i >= 0 && i < (int) original.size(); };
+    for (const auto& lfo : lfos)
+        for (const int anchor : { lfo.startAnchor, lfo.endAnchor })
+            if (valid (anchor) && pointAt (reduced, original[(size_t) anchor].time) < 0)
+            {
+                auto p = original[(size_t) anchor];
+                if (bare)
+                    p.handleInX = p.handleInY = p.handleOutX = p.handleOutY = 0.0;
+                const auto at = std::lower_bound (reduced.begin(), reduced.end(), p.time, [] (const PitchPoint& q, double t) { return q.time < t; });
+                reduced.insert (at, p);
+            }
+    for (auto& lfo : lfos)
+    {
+        lfo.startAnchor = valid (lfo.startAnchor) ? pointAt (reduced, original[(size_t) lfo.startAnchor].time) : -1;
+        lfo.endAnchor = valid (lfo.endAnchor) ? pointAt (reduced, original[(size_t) lfo.endAnchor].time) : -1;
+    }
+    sequence.editCCLane (kept.ccSimplifyLaneId, [&] (CCAutomationLane& lane)
+    {
+        lane.points = std::move (reduced);
+        lane.lfos = std::move (lfos);
+        rebuildCcLaneLfos (lane);
+    });
+}
 } // namespace
 
 SimplifyDialog* PianoRollEditor::getSimplifyDialog() const noexcept
@@ -50,7 +88,8 @@ void PianoRollEditor::showSimplifyDialog (std::unique_ptr<SimplifyDialog> dialog
     d->onBudgetChanged = [this] (int b) { applySimplifyBudget (b); };
     d->onApply = [this] { applySimplifyDialog(); };
     d->onCancel = [this] { cancelSimplifyDialog(); };
-    const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
+    const float scale = uiScaleFactor (AppSettings::instance());
+    const auto size = juce::Rectangle<int> ((int) ((float) SimplifyDialog::baseWidth * scale), (int) ((float) SimplifyDialog::baseHeight * scale));
     const int x = std::max (0, (getWidth() - size.getWidth()) / 2);
     const int y = std::clamp ((int) std::nearbyint (0.72f * (float) getHeight()) - size.getHeight() / 2, 0,
                               std::max (getHeight() - size.getHeight(), 0));
@@ -66,11 +105,14 @@ void PianoRollEditor::openExpressionSimplify()
     const int lane = lanes.showsNoteLane() ? lanes.shownKind : 0;
     if (lane < 1 || lane > 3)
         return;
+    // An open panel puts its curves back first, so the new one keeps the curves from before it.
+    if (plumbing.dialogs.simplify != nullptr)
+        cancelSimplifyDialog();
     auto& kept = state.dialogOriginals;
     std::map<int, std::vector<PitchPoint>> candidates;
     int points = 0, largest = 0;
     for (const auto& n : model.localNotes)
-        if (state.selection.isSelected (n.id) && laneOf (n, lane).size() >= 3)
+        if ((state.selection.isSelected (n.id) || n.id == state.selection.primaryNoteId) && laneOf (n, lane).size() >= 3)
         {
             candidates[n.id] = laneOf (n, lane);
             points += (int) laneOf (n, lane).size();
@@ -78,8 +120,6 @@ void PianoRollEditor::openExpressionSimplify()
         }
     if (candidates.empty())
         return;
-    if (plumbing.dialogs.simplify != nullptr)
-        cancelSimplifyDialog();
     kept.laneSimplify = std::move (candidates);
     kept.laneSimplifyLane = lane;
     auto dialog = std::make_unique<SimplifyDialog>();
@@ -94,13 +134,14 @@ void PianoRollEditor::openCCLaneSimplify()
     const auto& lanes = keys.lanes;
     if (!lanes.showsCCLane())
         return;
+    if (plumbing.dialogs.simplify != nullptr)
+        cancelSimplifyDialog();
     const auto lane = sequence->findCCLane (lanes.shownCCLane);
     if (!lane || lane->points.size() < 3)
         return;
-    if (plumbing.dialogs.simplify != nullptr)
-        cancelSimplifyDialog();
     auto& kept = state.dialogOriginals;
     kept.ccSimplify = lane->points;
+    kept.ccSimplifyLfos = lane->lfos;
     kept.ccSimplifyLaneId = lanes.shownCCLane;
     const int count = (int) lane->points.size();
     auto dialog = std::make_unique<SimplifyDialog>();
@@ -127,10 +168,14 @@ void PianoRollEditor::writeSimplifiedPoints (int budget)
     ModelBatch batch (*sequence);
     if (kept.ccSimplifyLaneId >= 0)
     {
-        const auto reduced = budget < (int) kept.ccSimplify.size() ? reducePointsToBudget (kept.ccSimplify, budget, bare, round)
-                                                                   : kept.ccSimplify;
-        sequence->setCCLanePoints (kept.ccSimplifyLaneId, reduced);
-        rebuildCcLaneLfoPoints (*sequence, kept.ccSimplifyLaneId);
+        if (budget < (int) kept.ccSimplify.size())
+            writeReducedCcLane (*sequence, kept, reducePointsToBudget (kept.ccSimplify, budget, bare, round), bare);
+        else
+            sequence->editCCLane (kept.ccSimplifyLaneId, [&kept] (CCAutomationLane& lane)
+            {
+                lane.points = kept.ccSimplify;
+                lane.lfos = kept.ccSimplifyLfos;
+            });
         return;
     }
     for (const auto& [id, points] : kept.laneSimplify)
@@ -158,11 +203,13 @@ namespace
 void restoreSimplified (NoteSequence& sequence, DialogOriginals& kept)
 {
     ModelBatch batch (sequence);
+    // The lane's points and LFO records exactly as they were.
     if (kept.ccSimplifyLaneId >= 0)
-    {
-        sequence.setCCLanePoints (kept.ccSimplifyLaneId, kept.ccSimplify);
-        rebuildCcLaneLfoPoints (sequence, kept.ccSimplifyLaneId);
-    }
+        sequence.editCCLane (kept.ccSimplifyLaneId, [&kept] (CCAutomationLane& lane)
+        {
+            lane.points = kept.ccSimplify;
+            lane.lfos = kept.ccSimplifyLfos;
+        });
     for (const auto& [id, points] : kept.laneSimplify)
         setLane (sequence, id, kept.laneSimplifyLane, points);
 }
@@ -172,6 +219,7 @@ void forget (DialogOriginals& kept)
     kept.laneSimplify.clear();
     kept.laneSimplifyLane = 0;
     kept.ccSimplify.clear();
+    kept.ccSimplifyLfos.clear();
     kept.ccSimplifyLaneId = -1;
 }
 } // namespace
