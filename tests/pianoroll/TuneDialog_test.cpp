@@ -289,3 +289,28 @@ TEST (TuneDialogOnRoll, PaintsItsRowsWithTheEntryAndPreviewInside)
     const auto apply = d->findControl ("Apply Tuning");
     EXPECT_FALSE (d->referenceEntry.getBounds().toFloat().intersects (apply));
 }
+
+TEST (TuneDialogOnRoll, DeleteRemovesACustomTuningsFileButNeverABuiltIn)
+{
+    toolsuite::DialogSketch s;
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("scales").string()));
+    const auto scl = folder.getChildFile ("odd.scl");
+    ASSERT_TRUE (scl.replaceWithText ("Odd/Name: 7\n2\n350.0\n2/1\n"));
+    s.rig->openTuneDialog();
+    auto* d = tuneOf (s);
+    ASSERT_NE (d, nullptr);
+    const int builtIns = (int) buildTuningCatalogue().size();
+    EXPECT_FALSE (d->deleteTuning (0)) << "built-in";
+    EXPECT_EQ ((int) d->allPresets.size(), builtIns);
+    EXPECT_TRUE (d->findControl ("Delete").isEmpty()) << "no delete for a built-in";
+
+    d->importChosenScalaFile (scl);
+    const auto file = tuningLibraryFolder().getChildFile (tuningFileName ("Odd/Name: 7"));
+    ASSERT_TRUE (file.existsAsFile()) << "saved under the sanitised name";
+    ASSERT_EQ (d->selectedTuning().name, "Odd/Name: 7");
+    EXPECT_EQ ((int) d->allPresets.size(), builtIns + 1);
+    ASSERT_TRUE (d->pressButton ("Delete"));
+    EXPECT_FALSE (file.exists()) << "deleted under the same name";
+    EXPECT_EQ ((int) d->allPresets.size(), builtIns);
+    EXPECT_TRUE (d->selectedTuning().builtIn);
+}

@@ -186,6 +186,16 @@ std::vector<ToolDialog::Control> TuneDialog::controls()
     previewRow = (int) list.size();
     list.push_back (preview);
 
+    if (!selectedTuning().builtIn)
+    {
+        Control remove;
+        remove.kind = Kind::button;
+        remove.label = "Delete";
+        remove.colour = 0xFF7F1D1D;
+        remove.press = [this] { deleteTuning (selectedPreset); };
+        list.push_back (remove);
+    }
+
     Control import;
     import.kind = Kind::button;
     import.label = "Import .scl";
@@ -235,6 +245,27 @@ void TuneDialog::importScalaFile()
     chooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, false);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [answer] (const juce::FileChooser& c) { answer (c.getResult()); });
+}
+
+bool TuneDialog::deleteTuning (int index)
+{
+    if (index < 0 || index >= (int) allPresets.size() || allPresets[(size_t) index].builtIn)
+        return false;
+    const auto name = allPresets[(size_t) index].name;
+    const auto file = tuningLibraryFolder().getChildFile (tuningFileName (name));
+    if (!file.existsAsFile() || !file.deleteFile())
+    {
+        if (onMessage)
+            onMessage ("Could not delete the tuning " + name);
+        return false;
+    }
+    const auto category = allPresets[(size_t) index].category;
+    reloadPresets();
+    // Stay in the category while it still has tunings, else fall back to the first.
+    const auto left = presetsInCategory (category);
+    selectedPreset = left.empty() ? 0 : left.front();
+    controlChanged();
+    return true;
 }
 
 void TuneDialog::importChosenScalaFile (const juce::File& file)

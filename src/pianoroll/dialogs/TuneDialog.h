@@ -48,6 +48,9 @@ public:
     ChooseFileHook chooseFile;
     std::function<void (const juce::String&)> onMessage; // warnings for the status line
     void importScalaFile();
+    // Deletes a custom tuning's file at once (under the same sanitised name it was saved as) and
+    // reloads the list; false for a built-in tuning, which is never deleted.
+    bool deleteTuning (int index);
     void importChosenScalaFile (const juce::File&);
 
     bool keyPressed (const juce::KeyPress&) override { return false; }
