@@ -100,6 +100,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
     keys.commands["Unison"] = [this] { openUnisonDialog(); };
     keys.commands["Repeat Unison"] = [this] { repeatLastUnison(); };
+    keys.commands["Tune"] = [this] { openTuneDialog(); };
+    keys.commands["Repeat Tune"] = [this] { state.lastTuneApplied ? repeatLastTune() : openTuneDialog(); };
+    keys.commands["Tune Points"] = [this] { openTuneDialogForPoints(); };
     keys.commands["Join"] = [this] { joinSelectedNotes(); };
     keys.commands["Join Settings"] = [this] { openJoinSettingsDialog(); };
     keys.commands["Join Points"] = [this] { joinSelectedPoints(); };

@@ -54,6 +54,7 @@ namespace quillotone
     class GrooveDialog;
     class QuantizeDialog;
     class StrumDialog;
+    class TuneDialog;
     class ArpDialog;
     class UnisonDialog;
     class RampDialog;
@@ -320,6 +321,14 @@ public:
     void cancelStrumDialog();
     void repeatLastStrum();
     quillotone::StrumDialog* getStrumDialog() const noexcept;
+    // The Tune dialog ("Tune") on the selected notes and the notes of selected points, refused on an
+    // equal-division grid other than 12; openTuneDialogForPoints ("Tune Points") on the selected
+    // points alone. Apply retunes as one undo step; nothing is previewed, so Cancel restores nothing.
+    // repeatLastTune ("Repeat Tune") re-applies the last applied tuning, found by its identity.
+    void openTuneDialog();
+    void openTuneDialogForPoints();
+    void repeatLastTune();
+    quillotone::TuneDialog* getTuneDialog() const noexcept;
     // The LFO Generator on a run of a note's pitch points (lfo/LfoEditing.cpp): every curve it
     // makes is written into the note as a preview without an undo step; Apply, Bake and Delete put
     // the saved points back first and are one undo step each, Cancel only puts them back. Callers

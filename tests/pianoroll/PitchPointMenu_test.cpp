@@ -3,6 +3,7 @@
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/PitchPointMenu.h"
 #include "pianoroll/menus/PointDeletion.h"
+#include "pianoroll/dialogs/TuneDialog.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "settings/AppSettings.h"
@@ -345,4 +346,21 @@ TEST (PitchPointMenu, DeletingPointsKeepsEndPointsLfosAndChopOnTheirPoints)
         EXPECT_EQ (n.chop.rangeStartAnchor, -1);
         EXPECT_EQ (n.chop.rangeEndAnchor, -1);
     }
+}
+
+TEST (PitchPointMenu, TunePointsOpensTheTuneDialogOnTheSelectedPointsAlone)
+{
+    PointRoll r;
+    const int a = r.curved (60, 1.0, 2.0, {point (0.0, 0.0), point (0.5, 4.2), point (1.0, 0.0)});
+    r.rig->getState().selection.noteIds = {a};
+    r.selected() = {{a, 1}};
+    r.rig.view().edoDivisions = 19; // points mode does not ask about the grid
+    r.choose (a, 1, "Tune Points...");
+    auto* d = r.rig->getTuneDialog();
+    ASSERT_NE (d, nullptr);
+    ASSERT_EQ (d->getNotes().size(), 1u) << "the point, not its note";
+    EXPECT_EQ (d->getNotes()[0].noteNumber, 64);
+    EXPECT_DOUBLE_EQ (d->getNotes()[0].startBeat, 2.0);
+    EXPECT_DOUBLE_EQ (d->getNotes()[0].lengthBeats, 0.0);
+    EXPECT_TRUE (r.rig.statusMessages.isEmpty());
 }

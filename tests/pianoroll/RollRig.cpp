@@ -17,7 +17,11 @@ RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
     clocksHook.millisecondCounter = [this] { return clocks.ms; };
     clocksHook.hiResMs = [this] { return clocks.hiResMs; };
     clocksHook.wallMs = [this] { return clocks.wallMs; };
-    roll->onStatusMessage = [this] (const juce::String& text, int) { statusMessages.add (text); };
+    roll->onStatusMessage = [this] (const juce::String& text, int ms)
+    {
+        statusMessages.add (text);
+        statusDurations.push_back (ms);
+    };
     roll->setSize (width, height);
     roll->getMenus().presenter = [this] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> callback)
     { shownMenus.push_back ({menu, std::move (callback), options}); };

@@ -45,6 +45,7 @@ public:
     FakeClocks clocks;
     std::unique_ptr<PianoRollEditor> roll;
     juce::StringArray statusMessages;
+    std::vector<int> statusDurations; // ms, one per message
 
     PianoRollEditor& operator*() { return *roll; }
     PianoRollEditor* operator->() { return roll.get(); }

@@ -150,3 +150,79 @@ TEST (StandaloneTuning, TheMasterRowPutsTheMastersRetuningOnADrawnNote)
     for (const auto& p : saved[0].pitchPoints)
         EXPECT_NEAR (p.value, retuning, 1e-6);
 }
+
+TEST (StandaloneTuning, TheNineteenChipWithConformSavesTheGridAndTheConformedNotes)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        auto& live = processor.getLiveSequence();
+        const int id = live.addNote (62, 2.0, 2.0);
+        PitchPoint a, b;
+        a.value = b.value = 0.3;
+        b.time = 1.0;
+        live.setPitchPoints (id, { a, b });
+        live.addNote (67, 2.0, 2.0);
+        processor.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-tuning-conform");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const ScreenMap screen (editor, run.bounds);
+    const auto pill = roll.getPanels().modePills[(size_t) quillotone::modepills::tuning];
+    ASSERT_FALSE (pill.isEmpty());
+    ASSERT_TRUE (run.clickAt (onScreen (screen, pill.getCentre())));
+    roll.getPanels().tuningPanelOpen = true;
+    settle (editor);
+
+    const auto chip = quillotone::tuningsnap::controlRect (roll.getHitZones(), quillotone::tuningsnap::edoChip, 19);
+    ASSERT_FALSE (chip.isEmpty()) << "the 19 chip is shown";
+    ASSERT_TRUE (run.clickAt (onScreen (screen, chip.getCentre())));
+    roll.handleTuningSnapClick (chip.getCentreX(), chip.getCentreY());
+    settle (editor);
+    auto* question = roll.getConfirmDialog();
+    ASSERT_NE (question, nullptr) << "notes exist: the grid change asks";
+    const auto conform = question->getConfirmBounds();
+    ASSERT_FALSE (conform.isEmpty());
+    RunningProgram::waitPastDoubleClickTime();
+    ASSERT_TRUE (run.clickAt (onScreen (screen, roll.getLocalPoint (question, conform.getCentre()))));
+    roll.conformNotesToPitchDivision (true);
+    settle (editor);
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("conformed.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    int savedEdo = 0;
+    ASSERT_TRUE (readSavedState ([&] (QuillotoneAudioProcessor& p) { savedEdo = p.getSketchSettings().uiEDO; }));
+    EXPECT_EQ (savedEdo, 19);
+
+    // The twin took the same steps: its notes are the conformed ones.
+    auto expected = roll.getSequence().getNotes();
+    auto saved = savedNotes();
+    auto byPitch = [] (const NoteData& x, const NoteData& y) { return x.noteNumber < y.noteNumber; };
+    std::sort (expected.begin(), expected.end(), byPitch);
+    std::sort (saved.begin(), saved.end(), byPitch);
+    ASSERT_EQ (saved.size(), 2u);
+    ASSERT_EQ (expected.size(), 2u);
+    bool moved = false;
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        EXPECT_EQ (saved[i].noteNumber, expected[i].noteNumber);
+        EXPECT_NEAR (saved[i].microPitch, expected[i].microPitch, 1e-9) << i;
+        // Conforming writes the note's fine pitch; its curve rides along.
+        moved = moved || std::abs (saved[i].microPitch) > 1e-6;
+        ASSERT_EQ (saved[i].pitchPoints.size(), expected[i].pitchPoints.size()) << i;
+        for (size_t k = 0; k < saved[i].pitchPoints.size(); ++k)
+        {
+            EXPECT_NEAR (saved[i].pitchPoints[k].value, expected[i].pitchPoints[k].value, 1e-9);
+        }
+    }
+    EXPECT_TRUE (moved) << "the notes sit on 19-step degrees now";
+}

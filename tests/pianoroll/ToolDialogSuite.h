@@ -29,6 +29,9 @@ struct DialogSketch
     // The notes sorted by id.
     std::vector<NoteData> notes();
     bool canRedo() { return rig.sequence.canRedo(); }
+    // What a dialog that previews in its own window (not on the notes) shows; serialised() adds it,
+    // so the suite's preview rules hold for it too. Empty while that dialog is closed.
+    std::function<juce::String()> ownPreview;
     int undoDepth() { return rig.sequence.getUndoDepth(); }
 };
 

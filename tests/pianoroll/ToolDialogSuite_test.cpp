@@ -47,6 +47,8 @@ juce::String DialogSketch::serialised()
         text << lanes->toString();
     const auto g = rig.sequence.getRunningGroove();
     text << "groove " << (int) g.active << " " << g.swing << " " << g.curve << " " << g.division;
+    if (ownPreview)
+        text << ownPreview();
     return text;
 }
 

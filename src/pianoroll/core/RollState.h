@@ -256,6 +256,14 @@ struct RollState
     std::vector<PitchPoint> lastStrumCurve;
     std::uint32_t lastStrumSeed = 42;
     bool hasLastStrum = false;
+    // The last applied Tune, for its quick repeat: the tuning by identity (a list position would
+    // name another tuning once a custom one is added or deleted), its root and reference.
+    bool lastTuneApplied = false;
+    juce::String lastTuneName, lastTuneCategory;
+    bool lastTuneBuiltIn = true;
+    int lastTuneRoot = 0;
+    double lastTuneReferenceHz = 440.0;
+    bool lastTuneFixedRoot = false;
     // The arpeggiator dialog's settings as last applied (its next opening starts from them).
     ArpSettings lastArpSettings;
     // The last applied unison, repeated on the selection (detune in semitones).
