@@ -896,3 +896,47 @@ TEST (LfoLanes, TheTickFollowsALaneChangedWhileTheDialogIsOpen)
     s.settle (open);
     EXPECT_EQ (s.note (s.id).pressurePoints, (std::vector<PitchPoint> { pt (0.0, 0.9), pt (0.25, 0.5), pt (0.5, 0.75), pt (1.0, 0.6) }));
 }
+
+// A right press on the part of a pitch curve a pitch LFO covers shows that LFO's menu at the press;
+// its Delete and its Bake are one undo step each. The same curve outside the LFO's span shows no
+// LFO menu.
+TEST (LfoLanes, ARightPressOnAPitchLfoShowsItsMenu)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const auto itemTexts = [] (const juce::PopupMenu& menu) {
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (!it.getItem().isSeparator)
+                texts.add (it.getItem().text);
+        return texts;
+    };
+    for (const int item : { 3, 2 })
+    {
+        SCOPED_TRACE (item);
+        LfoSketch s;
+        s.addLfo (s.longId, 0.25, 0.75, 0, 1);
+        s.rig.paint();
+        const auto p = s.rig.at (6.0, 65.0); // the note's flat curve, halfway through the LFO
+        s.rig.press (p, right);
+        s.rig.release (p);
+        ASSERT_EQ (s.rig.shownMenus.size(), 1u);
+        EXPECT_EQ (itemTexts (s.rig.shownMenus.back().menu), juce::StringArray ({ "Edit LFO", "Bake LFO to Points", "Delete LFO" }));
+        EXPECT_EQ (s.rig.shownMenus.back().options.getTargetScreenArea().getPosition(), s.rig->localPointToGlobal (p).roundToInt());
+        const int depth = s.undoDepth();
+        s.rig.chooseMenuItem (item);
+        EXPECT_EQ (s.undoDepth(), depth + 1);
+        const auto n = s.note (s.longId);
+        EXPECT_TRUE (n.pitchLfos.empty());
+        EXPECT_EQ (n.pitchPoints.size() > 2, item == 2) << "a bake leaves the LFO's curve as points";
+    }
+
+    LfoSketch s;
+    s.addLfo (s.longId, 0.25, 0.75, 0, 1);
+    s.rig.paint();
+    const auto before = s.rig.at (4.4, 65.0);
+    s.rig.press (before, right);
+    s.rig.release (before);
+    for (const auto& shown : s.rig.shownMenus)
+        EXPECT_FALSE (itemTexts (shown.menu).contains ("Delete LFO"));
+    EXPECT_EQ (s.note (s.longId).pitchLfos.size(), 1u);
+}

@@ -151,6 +151,15 @@ void RollPointerAdapter::showCcLaneLfoMenu (int laneId, int lfoIndex, juce::Poin
     }
 }
 
+void RollPointerAdapter::showPitchLfoMenu (int noteId, int lfoIndex, juce::Point<float> at)
+{
+    if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+    {
+        const auto screen = roll->localPointToGlobal (at);
+        roll->showPitchLfoMenu (noteId, lfoIndex, screen.x, screen.y);
+    }
+}
+
 bool RollPointerAdapter::lfoHandlePress (const PointerEvent& e)
 {
     auto* o = overlayOf (ctx);

@@ -83,6 +83,23 @@ namespace quillotone::rightpress
                 s.deletePanPoint (noteId, index);
             r.resync();
         }
+
+        // The pitch LFO under a press: the selected one's start or end edge, else the LFO whose
+        // span holds the press on an LFO-carrying part of a curve. (-1, -1) when none.
+        std::pair<int, int> pitchLfoUnder (RollPointer& r, const PointerEvent& e)
+        {
+            if (const auto edge = r.hitTestLfoRangeHandle (e.x, e.y); edge.first >= 0 && edge.second >= 0)
+                return edge;
+            const int id = r.hitTestLfoCurve (e.x, e.y).first;
+            const auto* n = id >= 0 ? r.findLocal (id) : nullptr;
+            if (n == nullptr || n->lengthBeats <= 0.0)
+                return {-1, -1};
+            const double t = (r.xToBeat (e.x) - n->startBeat) / n->lengthBeats;
+            for (int i = 0; i < (int) n->pitchLfos.size(); ++i)
+                if (const auto& l = n->pitchLfos[(size_t) i]; t >= l.startTime - 1e-6 && t <= l.endTime + 1e-6)
+                    return {id, i};
+            return {-1, -1};
+        }
     } // namespace
 
     int laneEraseFlag (int layer) noexcept
@@ -142,6 +159,13 @@ namespace quillotone::rightpress
         if (r.tool() == RollTool::point)
             if (const auto [id, index] = r.hitTestPitchPoint (e.x, e.y); id >= 0 && index >= 0)
                 return armPoint (r, e, id, index);
+
+        // A pitch LFO under the press opens its menu (Edit, Bake, Delete), as the lanes' LFOs do.
+        if (const auto [lfoNote, lfoIndex] = pitchLfoUnder (r, e); lfoIndex >= 0)
+        {
+            r.showPitchLfoMenu (lfoNote, lfoIndex, {e.x, e.y});
+            return true;
+        }
 
         // 4. The note under the press, or the note of an LFO-carrying curve there.
         int noteId = r.findNoteIdAt (e.x, e.y, false);

@@ -239,6 +239,7 @@ namespace quillotone
         virtual void openLfoOnCcLane (int /*laneId*/, int /*first*/, int /*last*/) { runEntryPoint ("openLfoOnCcLane"); }
         virtual void showExpressionLfoMenu (int /*noteId*/, int /*lfoIndex*/, juce::Point<float> /*at*/) { runEntryPoint ("showExprLfoMenu"); }
         virtual void showCcLaneLfoMenu (int /*laneId*/, int /*lfoIndex*/, juce::Point<float> /*at*/) { runEntryPoint ("showCCLfoMenu"); }
+        virtual void showPitchLfoMenu (int /*noteId*/, int /*lfoIndex*/, juce::Point<float> /*at*/) { runEntryPoint ("showPitchLfoMenu"); }
         virtual bool isAuditionKeyHeld() const { return false; }
         // The Link panel's rename field for a point on its name row; false elsewhere.
         virtual bool beginLinkRenameAt (float /*x*/, float /*y*/) { return false; }

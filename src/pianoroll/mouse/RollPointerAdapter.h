@@ -227,6 +227,7 @@ namespace quillotone
         void openLfoOnCcLane (int laneId, int first, int last) override;
         void showExpressionLfoMenu (int noteId, int lfoIndex, juce::Point<float> at) override;
         void showCcLaneLfoMenu (int laneId, int lfoIndex, juce::Point<float> at) override;
+        void showPitchLfoMenu (int noteId, int lfoIndex, juce::Point<float> at) override;
         bool lfoHandlePress (const PointerEvent&) override;
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
