@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/KeyboardMidiDialog.h"
+#include "pianoroll/dialogs/ScaleHighlightDialog.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
@@ -72,6 +73,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["Equation"] = [this] { openEquationDialog(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
     keys.commands["Computer Keyboard"] = [this] { openKeyboardMidiDialog(); };
+    keys.commands["Scale Highlight"] = keys.commands["openScaleHighlightDialog"] = [this] { openScaleHighlightDialog(); };
     // Adjust Timing: on the lane menu's points when that menu asked, else on the selected pitch
     // points and segments, else on the selected notes.
     adjustTiming.readClock = [this] { return adjustTimingClock(); };

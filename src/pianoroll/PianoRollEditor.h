@@ -66,6 +66,7 @@ namespace quillotone
     class PitchSimplifyDialog;
     class MidiTriggerDialog;
     class KeyboardMidiDialog;
+    class ScaleHighlightDialog;
     class TriggerPopoutWindow;
     struct ArpSettings;
     struct GamepadState;
@@ -621,6 +622,10 @@ public:
     // The Computer Keyboard dialog (dialogs/KeyboardMidiHost.cpp): one at a time, raised when open.
     void openKeyboardMidiDialog();
     quillotone::KeyboardMidiDialog* getKeyboardMidiDialog() const noexcept { return keyboardMidiDialog.get(); }
+    // The Scale Highlight dialog (dialogs/ScaleHighlightHost.cpp): a second open replaces the first;
+    // the key is guessed from the notes while the user never chose one and the highlight is off.
+    void openScaleHighlightDialog();
+    quillotone::ScaleHighlightDialog* getScaleHighlightDialog() const noexcept { return scaleHighlightDialog.get(); }
     quillotone::TriggerPopoutWindow* getTriggerPopoutWindow() const noexcept { return triggerPopoutWindow.get(); }
     void closePlaybackSettings (bool apply);
     juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
@@ -1063,6 +1068,8 @@ private:
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
     std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;
     std::unique_ptr<quillotone::KeyboardMidiDialog> keyboardMidiDialog;
+    std::unique_ptr<quillotone::ScaleHighlightDialog> scaleHighlightDialog;
+    int scaleRootAtDialogOpen = 0;
     std::unique_ptr<quillotone::TriggerPopoutWindow> triggerPopoutWindow;
     void placeDockedTriggerDialog();
     std::uint32_t hostSignatureNoticed = 0; // the host signature whose wait was last announced

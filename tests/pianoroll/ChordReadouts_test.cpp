@@ -435,7 +435,9 @@ TEST (ChordNames, KeysComeOutBestFirstAndTiesInTheirFixedOrder)
             {
                 ASSERT_GE (h[a.tonic], h[b.tonic]) << round;
                 if (h[a.tonic] == h[b.tonic])
+                {
                     ASSERT_TRUE (a.mode < b.mode || (a.mode == b.mode && a.tonic < b.tonic)) << round;
+                }
             }
         }
     }
@@ -448,4 +450,106 @@ TEST (ChordNames, KeysComeOutBestFirstAndTiesInTheirFixedOrder)
     EXPECT_FLOAT_EQ (keys[0].confidence, 100.0f);
     EXPECT_EQ (keys[1].name, "G maj");
     EXPECT_EQ (keys[2].name, "E min");
+}
+
+namespace
+{
+    // Runs a program to its end (a three-minute ceiling); its exit code, -1 when it never ran.
+    int runToEnd (const juce::StringArray& args, juce::String& output)
+    {
+        juce::ChildProcess p;
+        if (!p.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -1;
+        output = p.readAllProcessOutput();
+        if (!p.waitForProcessToFinish (180000))
+        {
+            p.kill();
+            return -1;
+        }
+        return (int) p.getExitCode();
+    }
+} // namespace
+
+// The names agree with a widely used outside chord namer (tonal's chord-detect, installed by npm
+// with its install scripts off) on root and quality, for every root of the triads and sevenths
+// whose pitch-class sets no other such chord shares.
+TEST (ChordNames, AnOutsideNamerAgreesOnRootAndQuality)
+{
+    juce::String out;
+    if (runToEnd ({ "npm", "--version" }, out) != 0)
+        GTEST_SKIP() << "npm is not available here";
+    const auto dir = juce::File (juce::String (testenv::makeTempSubfolder ("tonal").string()));
+    if (runToEnd ({ "npm", "install", "--prefix", dir.getFullPathName(), "--ignore-scripts", "--no-audit", "--no-fund",
+                    "@tonaljs/chord-detect@4.11.2", "@tonaljs/chord-type@5.4.2" },
+                  out)
+        != 0)
+        GTEST_SKIP() << "the outside namer could not be installed: " << out;
+
+    static const char* const sharpNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const struct
+    {
+        const char* ours;
+        std::vector<int> intervals;
+        juce::StringArray theirs; // the namer's symbols for the quality
+    } qualities[] = {
+        { "maj", { 0, 4, 7 }, { "M", "" } },
+        { "min", { 0, 3, 7 }, { "m" } },
+        { "dim", { 0, 3, 6 }, { "dim", "°" } },
+        { "7", { 0, 4, 7, 10 }, { "7" } },
+        { "maj7", { 0, 4, 7, 11 }, { "maj7", "M7", "Δ7" } },
+        { "min7", { 0, 3, 7, 10 }, { "m7" } },
+        { "minMaj7", { 0, 3, 7, 11 }, { "mMaj7", "mM7", "m/ma7" } },
+    };
+    struct Case
+    {
+        int root;
+        size_t quality;
+    };
+    std::vector<Case> cases;
+    juce::Array<juce::var> sets;
+    for (size_t q = 0; q < std::size (qualities); ++q)
+        for (int root = 0; root < 12; ++root)
+        {
+            juce::Array<juce::var> names;
+            for (const int i : qualities[q].intervals)
+                names.add (sharpNames[(root + i) % 12]);
+            sets.add (names);
+            cases.push_back ({ root, q });
+        }
+    const auto script = dir.getChildFile ("name.js");
+    ASSERT_TRUE (script.replaceWithText ("const { detect } = require ('@tonaljs/chord-detect');\n"
+                                         "const sets = JSON.parse (require ('fs').readFileSync (process.argv[2], 'utf8'));\n"
+                                         "console.log (JSON.stringify (sets.map (s => detect (s)[0] || '')));\n"));
+    const auto input = dir.getChildFile ("sets.json");
+    ASSERT_TRUE (input.replaceWithText (juce::JSON::toString (sets)));
+    ASSERT_EQ (runToEnd ({ "node", script.getFullPathName(), input.getFullPathName() }, out), 0) << out;
+    const auto names = juce::JSON::parse (out);
+    ASSERT_TRUE (names.isArray()) << out;
+    ASSERT_EQ (names.size(), (int) cases.size());
+
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const auto& q = qualities[cases[k].quality];
+        std::set<int> classes;
+        for (const int i : q.intervals)
+            classes.insert ((cases[k].root + i) % 12);
+        int ourRoot = -1;
+        const auto ours = nameChord (classes, nullptr, &ourRoot);
+        const auto theirs = names[(int) k].toString().upToFirstOccurrenceOf ("/", false, false);
+        // Their root: the letter and its accidentals.
+        int length = 1;
+        while (length < theirs.length() && (theirs[length] == '#' || theirs[length] == 'b'))
+            ++length;
+        static const int letters[] = { 9, 11, 0, 2, 4, 5, 7 }; // A..G
+        int theirRoot = theirs.isEmpty() || theirs[0] < 'A' || theirs[0] > 'G' ? -100 : letters[theirs[0] - 'A'];
+        for (int i = 1; i < length; ++i)
+            theirRoot += theirs[i] == '#' ? 1 : -1;
+        EXPECT_EQ (ourRoot, cases[k].root) << ours;
+        EXPECT_EQ (((theirRoot % 12) + 12) % 12, cases[k].root) << theirs << " for " << ours;
+        EXPECT_TRUE (ours.endsWith (q.ours)) << ours;
+        EXPECT_TRUE (q.theirs.contains (theirs.substring (length))) << theirs << " for " << ours;
+    }
+    // Known differences of preference, not checked: {C, E, G, A} is Amin7 here (the seventh
+    // chord's row scores higher) and C6 there; {C, D#, G, A#} is Cmin7 in both, but its twin
+    // D#6 is the namer's second choice.
 }

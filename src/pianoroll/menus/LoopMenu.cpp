@@ -9,6 +9,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/dialogs/KeyboardMidiDialog.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
+#include "pianoroll/dialogs/ScaleHighlightDialog.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -100,7 +101,7 @@ bool PianoRollEditor::isAnyOverlayOpen() const
                        || p.shortcutsOpen || p.saveStampDialogOpen || p.synthSwapOpen;
     const auto shown = [] (const juce::Component* c) { return c != nullptr && c->isVisible(); };
     return flags || shown (triggerDialog.get()) || shown (equationDialog.get()) || shown (confirmDialog.get())
-           || shown (keyboardMidiDialog.get());
+           || shown (keyboardMidiDialog.get()) || shown (scaleHighlightDialog.get());
 }
 
 quillotone::loopmenu::Input PianoRollEditor::loopMenuInput (float x)
