@@ -11,8 +11,12 @@ namespace quillotone
         // -1 when it was never added: nothing is removed, the deletion still comes.
         const int index = parent.getIndexOfChildComponent (dialog);
         parent.removeChildComponent (index);
+        // Until the deletion comes, calls posted to it earlier find it retired: their roll may be gone.
+        dialog->getProperties().set (retiredProperty, true);
         (new DeferredDelete (dialog))->post();
     }
+
+    bool isRetiredDialog (const juce::Component& dialog) { return dialog.getProperties().contains (retiredProperty); }
 
     void ToolDialogRegistry::add (Kind kind) { list.push_back (std::move (kind)); }
 

@@ -26,6 +26,9 @@ namespace quillotone
 
     // Detaches a raw dialog from its parent (by index, with notifications) and posts its deletion.
     void detachAndDeleteLater (juce::Component& parent, juce::Component* dialog);
+    // A dialog taken out of its roll and waiting for its deletion.
+    inline const juce::Identifier retiredProperty { "retiredDialog" };
+    bool isRetiredDialog (const juce::Component&);
 
     // One close operation for every dialog slot; an empty slot does nothing.
     template <typename Dialog>
@@ -84,15 +87,15 @@ namespace quillotone
     std::unique_ptr<ConfirmDialog> makeConfirmDialog (const juce::String& title, const juce::String& message,
                                                       const juce::String& confirmText, bool destructive);
 
-    // Runs fn on the dialog from the message loop, only if the dialog still exists then (the LFO
-    // dialog's shapes menu request is one).
+    // Runs fn on the dialog from the message loop, only if the dialog still exists then and is still
+    // its roll's (the LFO dialog's shapes menu request is one).
     template <typename Dialog>
     void postWhileAlive (Dialog* dialog, std::function<void (Dialog&)> fn)
     {
         juce::Component::SafePointer<Dialog> safe (dialog);
         juce::MessageManager::callAsync ([safe, fn = std::move (fn)]
                                          {
-                                             if (auto* d = safe.getComponent())
+                                             if (auto* d = safe.getComponent(); d != nullptr && !isRetiredDialog (*d))
                                                  fn (*d);
                                          });
     }

@@ -41,6 +41,38 @@ void placeTuneDialog (PianoRollEditor& roll, TuneDialog& d)
     const int y = (roll.getHeight() - h) / 2 >= 30 ? (roll.getHeight() - h) / 2 : 30;
     d.setBounds (x, y, w, h);
 }
+
+// What a repeat reuses, and the roll brought up to date, once a tune is applied.
+void finishTuneApply (PianoRollEditor& roll, const TuneChoice& choice, bool fixedRoot)
+{
+    auto& s = roll.getState();
+    s.lastTuneApplied = true;
+    s.lastTuneName = choice.tuning.name;
+    s.lastTuneCategory = choice.tuning.category;
+    s.lastTuneBuiltIn = choice.tuning.builtIn;
+    s.lastTuneRoot = choice.rootPc;
+    s.lastTuneReferenceHz = choice.referenceHz;
+    s.lastTuneFixedRoot = fixedRoot;
+    roll.closeTuneDialog();
+    roll.resyncFromSequence();
+    roll.updateOldTuningHint();
+    roll.repaint();
+}
+
+// The dialog placed, owned by the roll's dialog slot and shown, with its Cancel.
+void showTuneDialog (PianoRollEditor& roll, std::unique_ptr<TuneDialog> dialog)
+{
+    auto* d = dialog.get();
+    d->onCancel = [&roll]
+    {
+        roll.closeTuneDialog();
+        roll.repaint();
+    };
+    placeTuneDialog (roll, *d);
+    roll.getPlumbing().dialogs.tune = std::move (dialog);
+    roll.addAndMakeVisible (*d);
+    d->toFront (true);
+}
 } // namespace
 
 void PianoRollEditor::openTuneDialog()
@@ -79,23 +111,9 @@ void PianoRollEditor::openTuneDialog()
         TuneChoice choice { dlg->selectedTuning(), dlg->autoRoot, dlg->rootPc, dlg->referenceHz };
         sequence->pushUndoState();
         applyTuneChoice (*sequence, noteIds, points, copies, choice, true);
-        state.lastTuneApplied = true;
-        state.lastTuneName = choice.tuning.name;
-        state.lastTuneCategory = choice.tuning.category;
-        state.lastTuneBuiltIn = choice.tuning.builtIn;
-        state.lastTuneRoot = choice.rootPc;
-        state.lastTuneReferenceHz = choice.referenceHz;
-        state.lastTuneFixedRoot = !choice.autoRoot;
-        closeTuneDialog();
-        resyncFromSequence();
-        updateOldTuningHint();
-        repaint();
+        finishTuneApply (*this, choice, !choice.autoRoot);
     };
-    d->onCancel = [this] { closeTuneDialog(); repaint(); };
-    placeTuneDialog (*this, *d);
-    plumbing.dialogs.tune = std::move (dialog);
-    addAndMakeVisible (*d);
-    d->toFront (true);
+    showTuneDialog (*this, std::move (dialog));
 }
 
 void PianoRollEditor::openTuneDialogForPoints()
@@ -136,23 +154,9 @@ void PianoRollEditor::openTuneDialogForPoints()
         const bool autoRoot = dlg->autoRoot;
         sequence->pushUndoState();
         applyTuneChoice (*sequence, {}, points, {}, choice, false);
-        state.lastTuneApplied = true;
-        state.lastTuneName = choice.tuning.name;
-        state.lastTuneCategory = choice.tuning.category;
-        state.lastTuneBuiltIn = choice.tuning.builtIn;
-        state.lastTuneRoot = choice.rootPc;
-        state.lastTuneReferenceHz = choice.referenceHz;
-        state.lastTuneFixedRoot = !autoRoot;
-        closeTuneDialog();
-        resyncFromSequence();
-        updateOldTuningHint();
-        repaint();
+        finishTuneApply (*this, choice, !autoRoot);
     };
-    d->onCancel = [this] { closeTuneDialog(); repaint(); };
-    placeTuneDialog (*this, *d);
-    plumbing.dialogs.tune = std::move (dialog);
-    addAndMakeVisible (*d);
-    d->toFront (true);
+    showTuneDialog (*this, std::move (dialog));
 }
 
 void PianoRollEditor::repeatLastTune()
