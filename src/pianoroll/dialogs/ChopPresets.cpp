@@ -1,6 +1,7 @@
 #include "pianoroll/dialogs/ChopPresets.h"
 
 #include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/lfo/LfoLibrary.h"
 #include "settings/ShellFolders.h"
 
 
@@ -13,22 +14,10 @@ namespace
 {
 constexpr const char* extension = ".qochop";
 
+// The library's point lists; an empty curve stays an empty list in the file.
 juce::var pointsToVar (const std::vector<PitchPoint>& points)
 {
-    juce::Array<juce::var> list;
-    for (const auto& p : points)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("t", p.time);
-        o->setProperty ("v", p.value);
-        o->setProperty ("hix", p.handleInX);
-        o->setProperty ("hiy", p.handleInY);
-        o->setProperty ("hox", p.handleOutX);
-        o->setProperty ("hoy", p.handleOutY);
-        o->setProperty ("hb", p.handlesBroken);
-        list.add (juce::var (o));
-    }
-    return list;
+    return points.empty() ? juce::var (juce::Array<juce::var>()) : writePointList (points);
 }
 
 double number (const juce::var& v, double fallback)
@@ -38,20 +27,8 @@ double number (const juce::var& v, double fallback)
 
 std::vector<PitchPoint> pointsFromVar (const juce::var& v)
 {
-    std::vector<PitchPoint> points;
-    if (const auto* list = v.getArray())
-        for (const auto& item : *list)
-        {
-            PitchPoint p;
-            p.time = number (item["t"], 0.0);
-            p.value = number (item["v"], 0.0);
-            p.handleInX = number (item["hix"], 0.0);
-            p.handleInY = number (item["hiy"], 0.0);
-            p.handleOutX = number (item["hox"], 0.0);
-            p.handleOutY = number (item["hoy"], 0.0);
-            p.handlesBroken = item["hb"].isBool() ? (bool) item["hb"] : false;
-            points.push_back (p);
-        }
+    // Non-finite numbers read as 0, as in every library file.
+    auto points = readPointList (v);
     if (points.size() < 2)
     {
         PitchPoint a, b;
