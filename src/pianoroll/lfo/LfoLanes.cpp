@@ -259,6 +259,30 @@ void PianoRollEditor::previewLaneLfo (std::vector<PitchPoint> g)
     repaint();
 }
 
+namespace
+{
+    // The range, the dialog's settings and the made curve: the same fields in a CC lane's and a
+    // note lane's record.
+    template <typename Record, typename Kept, typename Settings, typename Curve>
+    void fillLaneLfoRecord (Record& r, const Kept& kept, const Settings& settings, const Curve& curve)
+    {
+        r.startTime = kept.rangeStart;
+        r.endTime = kept.rangeEnd;
+        r.startValue = kept.rangeStartValue;
+        r.endValue = kept.rangeEndValue;
+        r.startAnchor = kept.firstPoint;
+        r.endAnchor = kept.lastPoint;
+        r.cycles = settings.cycles;
+        r.depth = settings.depth;
+        r.tied = settings.tied;
+        r.perpendicular = settings.perpendicular;
+        r.shapePoints = settings.shapePoints;
+        r.depthPoints = settings.depthPoints;
+        r.speedPoints = settings.speedPoints;
+        r.generatedPoints = curve;
+    }
+} // namespace
+
 void PianoRollEditor::applyLaneLfo()
 {
     auto& e = state.laneLfoEdit;
@@ -282,20 +306,7 @@ void PianoRollEditor::applyLaneLfo()
                     lane.lfos.erase (lane.lfos.begin() + at);
             });
         CCLaneLfo r;
-        r.startTime = kept.rangeStart;
-        r.endTime = kept.rangeEnd;
-        r.startValue = kept.rangeStartValue;
-        r.endValue = kept.rangeEndValue;
-        r.startAnchor = kept.firstPoint;
-        r.endAnchor = kept.lastPoint;
-        r.cycles = settings.cycles;
-        r.depth = settings.depth;
-        r.tied = settings.tied;
-        r.perpendicular = settings.perpendicular;
-        r.shapePoints = settings.shapePoints;
-        r.depthPoints = settings.depthPoints;
-        r.speedPoints = settings.speedPoints;
-        r.generatedPoints = curve;
+        fillLaneLfoRecord (r, kept, settings, curve);
         // Appended beside the lane's other records, which stay as they are.
         sequence->editCCLane (kept.ccLaneId, [&r] (CCAutomationLane& lane) { lane.lfos.push_back (r); });
     }
@@ -308,20 +319,7 @@ void PianoRollEditor::applyLaneLfo()
             sequence->removeExprLfo (kept.noteId, at);
         ExprLfo r;
         r.lane = kept.lane == 1 ? 0 : kept.lane == 2 ? 1 : 2;
-        r.startTime = kept.rangeStart;
-        r.endTime = kept.rangeEnd;
-        r.startValue = kept.rangeStartValue;
-        r.endValue = kept.rangeEndValue;
-        r.startAnchor = kept.firstPoint;
-        r.endAnchor = kept.lastPoint;
-        r.cycles = settings.cycles;
-        r.depth = settings.depth;
-        r.tied = settings.tied;
-        r.perpendicular = settings.perpendicular;
-        r.shapePoints = settings.shapePoints;
-        r.depthPoints = settings.depthPoints;
-        r.speedPoints = settings.speedPoints;
-        r.generatedPoints = curve;
+        fillLaneLfoRecord (r, kept, settings, curve);
         sequence->addExprLfo (kept.noteId, r);
         sequence->syncStackGroup (kept.noteId);
     }
