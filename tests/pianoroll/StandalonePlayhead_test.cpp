@@ -120,11 +120,17 @@ TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeaves
     ASSERT_GE (x1, 0) << "a cursor while playing\n" << run.log.loadFileAsString() << folder.getFullPathName();
     EXPECT_GT (x2, x1) << folder.getFullPathName();
     // The head is the stored disc (28 px) below the ruler's foot, not the 13 px triangle.
-    int widest = 0;
-    for (const auto& blob : testenv::findColourBlobs (second, isPlayheadYellow, 40))
-        if (blob.box.getY() <= notes.y + 4)
-            widest = std::max (widest, blob.box.getWidth());
-    EXPECT_GE (widest, 22) << folder.getFullPathName();
+    // Measured on a whole frame: a capture can catch the moving head half repainted.
+    const auto headWidth = [&] (const juce::Image& shot)
+    {
+        int widest = 0;
+        for (const auto& blob : testenv::findColourBlobs (shot, isPlayheadYellow, 40))
+            if (blob.box.getY() <= notes.y + 4)
+                widest = std::max (widest, blob.box.getWidth());
+        return widest;
+    };
+    const auto withHead = run.captureUntil ([&] (const juce::Image& shot) { return headWidth (shot) >= 22; });
+    EXPECT_GE (headWidth (withHead), 22) << folder.getFullPathName();
 
     // Space stops it: the faint dashed line stays at the last cursor position, the cursor is gone.
     x11.typeKey ("space");
