@@ -455,7 +455,13 @@ TEST_F (InteractionTest, RightClicksShowMenusOnlyOverOccupiedStrips)
     const auto& a = areas();
     const auto right = juce::ModifierKeys::rightButtonModifier;
     // A menu is up when one can be dismissed; a dismissed menu reports id 0, which changes nothing.
-    auto menuShown = [] { return testenv::runPostedCalls (2) && juce::PopupMenu::dismissAllActiveMenus(); };
+    // It is looked for before the message loop runs: an open menu closes itself about 10 ms after
+    // no window of ours has focus, which on a busy machine can happen inside the posted calls.
+    auto menuShown = []
+    {
+        const bool shown = juce::PopupMenu::dismissAllActiveMenus();
+        return testenv::runPostedCalls (2) && shown;
+    };
     press (a.strip[0].getCentre(), right);
     EXPECT_FALSE (menuShown()) << "nothing on an empty strip";
     press ({a.strip[1].getX() + 40.0f, a.strip[1].getCentreY()}, right);
