@@ -434,8 +434,10 @@ void PianoRollEditor::joinSelectedPoints()
     sequence->pushUndoState();
     points.clear();
     mouse.selectedSegments.clear();
-    for (const auto& [id, indices] : byNote)
+    for (const auto& entry : byNote)
     {
+        const auto id = entry.first;
+        const auto& indices = entry.second;
         if (indices.size() < 2)
             continue;
         int at = -1;

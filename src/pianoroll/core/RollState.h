@@ -29,6 +29,11 @@
 #include <map>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace quillotone
 {
 struct ShortcutsOverlayState;

@@ -5,6 +5,8 @@
 #include "settings/ThemeColours.h"
 #include "settings/SafeFiles.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <algorithm>
 #include <cmath>
 

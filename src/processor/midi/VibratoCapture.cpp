@@ -292,10 +292,12 @@ namespace quillotone
                 continue;
             const size_t before = subRuns.size();
             int first = -1, length = 0;
+            // A plain copy: clang 14 cannot capture a structured binding.
+            const int runStart = s;
             auto close = [&]
             {
                 if (first >= 0 && length >= 2 * P.minCycles)
-                    subRuns.emplace_back (s + first, s + first + length);
+                    subRuns.emplace_back (runStart + first, runStart + first + length);
                 first = -1, length = 0;
             };
             for (int k = 0; k < (int) half.size(); ++k)
