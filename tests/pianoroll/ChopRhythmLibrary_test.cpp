@@ -237,7 +237,7 @@ TEST (ChopRhythmLibrary, DamagedFilesNeverCrashTheReader)
     std::mt19937 random (7);
     const auto target = folder.getChildFile ("damaged.mid");
     int read = 0;
-    for (const auto* bytes : { &good, &travel })
+    for (const juce::MemoryBlock* bytes : { (const juce::MemoryBlock*) &good, &travel })
         for (int round = 0; round < 600; ++round)
         {
             juce::MemoryBlock copy (*bytes);
