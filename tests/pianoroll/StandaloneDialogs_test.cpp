@@ -548,7 +548,11 @@ TEST (StandaloneDialogs, CtrlKThenAUserRhythmsRowSavesItsHitsInTheChop)
     viewport.setViewPosition (0, d->getRhythmList().getHeight() - viewport.getHeight());
     const int index = d->rhythmNames.indexOf ("Mido Beat");
     ASSERT_EQ (index, d->builtInRhythmCount);
-    const auto row = onScreen (screen, *d, d->findControl ("Mido Beat").getCentre().roundToInt());
+    const auto rowRect = d->findControl ("Mido Beat");
+    const auto row = onScreen (screen, *d, rowRect.getCentre().roundToInt());
+    const auto rowBand = juce::Rectangle<int> (onScreen (screen, *d, rowRect.getTopLeft().roundToInt()) + juce::Point<int> (6, 0),
+                                               onScreen (screen, *d, rowRect.getBottomLeft().roundToInt()) + juce::Point<int> (7, 0))
+                         - run.bounds.getPosition();
     const auto saveAt = onScreen (screen, *d, d->findControl ("Save").getCentre().roundToInt());
     d->rhythmIndex = index;
     const auto record = d->makeRecord (0.0, 1.0, -1, -1);
@@ -572,7 +576,15 @@ TEST (StandaloneDialogs, CtrlKThenAUserRhythmsRowSavesItsHitsInTheChop)
         RunningProgram::waitPastDoubleClickTime();
     }
     pressOn (run, row);
-    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("rhythm-chosen.png"));
+    // The chosen row is lit in the accent: its band's left end turns green.
+    const auto lit = [&] (const juce::Image& shot)
+    {
+        const auto c = shot.getPixelAt (rowBand.getX(), rowBand.getCentreY());
+        return c.getGreen() > c.getRed() + 25 && c.getGreen() > c.getBlue() + 10;
+    };
+    const auto picked = run.captureUntil (lit);
+    testenv::X11Session::savePng (picked, run.folder.getChildFile ("rhythm-chosen.png"));
+    ASSERT_TRUE (lit (picked)) << run.folder.getFullPathName();
     pressOn (run, saveAt);
     ASSERT_TRUE (waitGone (run, before, rhythmArea, "saved.png")) << "Save closed the dialog";
 
