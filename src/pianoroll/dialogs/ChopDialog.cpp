@@ -34,12 +34,14 @@ struct SpeedTable
             f[(size_t) i + 1] = f[(size_t) i] + std::clamp (evaluateEnvelopeCurve (env, (i + 0.5) / 256.0), lo, 4.0) * scale / 256.0;
     }
     double total() const noexcept { return f[256]; }
+    // The smallest j with f[j + 1] >= target, found by halving: the sums never fall.
     double positionOf (double target) const noexcept
     {
-        for (size_t j = 0; j < 256; ++j)
-            if (f[j + 1] >= target)
-                return ((double) j + (target - f[j]) / (f[j + 1] - f[j] + 1e-12)) / 256.0;
-        return 1.0;
+        const auto it = std::lower_bound (f.begin() + 1, f.end(), target);
+        if (it == f.end())
+            return 1.0;
+        const auto j = (size_t) (it - f.begin()) - 1;
+        return ((double) j + (target - f[j]) / (f[j + 1] - f[j] + 1e-12)) / 256.0;
     }
 };
 
