@@ -6,6 +6,7 @@
 
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/menus/ChopRhythm.h"
+#include "settings/AppSettings.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,33 @@ TEST (ChopDialogPaint, TheHeightFollowsTheModeAndFitsAShortRoll)
 
     clickOn (c.rig, d, "Slices");
     EXPECT_EQ (d.getHeight(), 438);
+}
+
+// At another interface scale every length is scaled and truncated on its own; the mode tabs keep
+// their 80 by 28.
+TEST (ChopDialogPaint, TheLayoutAtOneAndAHalf)
+{
+    auto& settings = AppSettings::instance();
+    const int before = settings.uiScale;
+    settings.uiScale = 150;
+    {
+        ChopDialog d;
+        d.setBounds (d.sizeAt (1.5f));
+        EXPECT_EQ (d.getWidth(), 780);
+        EXPECT_EQ (d.getHeight(), 657);
+        EXPECT_EQ (d.getHits().rules[0], 186);
+        EXPECT_EQ (d.getCanvas (0).getHeight(), 144);
+        EXPECT_EQ (d.findControl ("Rhythm"), juce::Rectangle<float> (98.0f, 125.0f, 80.0f, 28.0f));
+        const auto card = paintCard (d);
+        juce::File file (juce::String ((testenv::makeTempSubfolder ("chop-scaled") / "chop-150.png").string()));
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (card, out);
+        d.mode = 1;
+        d.updateModeVisibility();
+        EXPECT_EQ (d.getHeight(), 726);
+        EXPECT_EQ (d.getRhythmViewport().getHeight(), 135);
+    }
+    settings.uiScale = before;
 }
 
 // The slice boundaries: equal slices by default and with an envelope at 0 (read as 0.05), short
