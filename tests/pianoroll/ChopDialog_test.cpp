@@ -7,6 +7,7 @@
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/menus/ChopRhythm.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,54 @@ TEST (ChopDialogPaint, TheRhythmListRowsAndTheUserSection)
     // The header's rule sits between the last built-in row and the user row.
     EXPECT_FALSE (rollrig::nearColour (picture.getPixelAt (list.getWidth() / 2, 280), juce::Colour (0xFF060A12), 8));
     EXPECT_TRUE (rollrig::nearColour (picture.getPixelAt (list.getWidth() / 2, 275), juce::Colour (0xFF060A12), 8));
+    folder.deleteRecursively();
+}
+
+// "Scan" lists a rhythm file added while the dialog is open; "Open" shows the rhythm folder, made
+// when missing; the presets box shows the menu, outlined while it is up.
+TEST (ChopDialogPaint, ScanOpenAndThePresetsBox)
+{
+    const auto folder = rhythm::rhythmsFolder();
+    folder.deleteRecursively();
+    OpenChop c;
+    ASSERT_NE (c.d, nullptr);
+    auto& d = *c.d;
+    clickOn (c.rig, d, "Rhythm");
+    rhythm::ChopRhythm r;
+    r.spans = { { 0.0, 2.0 } };
+    r.loopLength = 4.0;
+    ASSERT_TRUE (rhythm::writeRhythmFile (folder.getChildFile ("Late.mid"), r));
+    EXPECT_FALSE (d.rhythmNames.contains ("Late"));
+    c.notifications = 0;
+    const auto press = [&c] (GlowButton& b) { clickAt (c.rig, b, b.getLocalBounds().getCentre().toFloat()); };
+    ASSERT_NE (d.getGlowButton ("Scan"), nullptr);
+    press (*d.getGlowButton ("Scan"));
+    EXPECT_TRUE (d.rhythmNames.contains ("Late"));
+    EXPECT_EQ (d.getRhythmList().getHeight(), 320);
+    EXPECT_EQ (c.notifications, 1);
+
+    juce::Array<juce::File> shown;
+    d.openFolder = [&shown] (const juce::File& f) { shown.add (f); };
+    folder.deleteRecursively();
+    press (*d.getGlowButton ("Open"));
+    ASSERT_EQ (shown.size(), 1);
+    EXPECT_EQ (shown[0], folder);
+    EXPECT_TRUE (folder.isDirectory());
+
+    clickOn (c.rig, d, "Presets");
+    ASSERT_EQ (c.rig.shownMenus.size(), 1u);
+    EXPECT_TRUE (d.presetMenuOpen);
+    const auto box = d.findControl ("Presets");
+    EXPECT_EQ (c.rig.shownMenus[0].options.getTargetScreenArea(), d.localAreaToGlobal (box.toNearestInt()));
+    const auto open = paintCard (d);
+    c.rig.chooseMenuItem (0);
+    EXPECT_FALSE (d.presetMenuOpen);
+    const auto closed = paintCard (d);
+    // The outline along the box's top edge turns from the accent back to slate.
+    const auto edge = juce::Point<int> ((int) box.getCentreX(), (int) box.getY());
+    EXPECT_TRUE (rollrig::nearColour (open.getPixelAt (edge.x, edge.y), juce::Colour (PianoColors::accent()), 90));
+    EXPECT_FALSE (rollrig::nearColour (closed.getPixelAt (edge.x, edge.y), juce::Colour (PianoColors::accent()), 90));
+    c.rig.savePng (open, "chop-presets-open.png");
     folder.deleteRecursively();
 }
 
