@@ -8,6 +8,7 @@
 #include "pianoroll/menus/ChopRhythm.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
+#include "ui/UiScale.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +143,10 @@ TEST (ChopDialogPaint, TheLayoutAtOneAndAHalf)
 {
     auto& settings = AppSettings::instance();
     const int before = settings.uiScale;
+    const bool plugin = settings.isPluginInstance;
+    settings.isPluginInstance = false; // the standalone's scale is the one read
     settings.uiScale = 150;
+    ASSERT_FLOAT_EQ (currentUiScaleFactor(), 1.5f);
     {
         ChopDialog d;
         d.setBounds (d.sizeAt (1.5f));
@@ -161,6 +165,7 @@ TEST (ChopDialogPaint, TheLayoutAtOneAndAHalf)
         EXPECT_EQ (d.getRhythmViewport().getHeight(), 135);
     }
     settings.uiScale = before;
+    settings.isPluginInstance = plugin;
 }
 
 // The slice boundaries: equal slices by default and with an envelope at 0 (read as 0.05), short
