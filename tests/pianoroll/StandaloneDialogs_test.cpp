@@ -571,10 +571,7 @@ TEST (StandaloneDialogs, CtrlKThenAUserRhythmsRowSavesItsHitsInTheChop)
     pressOn (run, rhythmTab);
     // A page a click; at the end the thumb is under the pointer and a click moves nothing.
     for (int page = 0; page < 5; ++page)
-    {
         pressOn (run, barEnd);
-        RunningProgram::waitPastDoubleClickTime();
-    }
     pressOn (run, row);
     // The chosen row is lit in the accent: its band's left end turns green.
     const auto lit = [&] (const juce::Image& shot)
