@@ -7,9 +7,9 @@ import sys
 
 import mido
 
-spec = json.loads(sys.argv[2])
-f = mido.MidiFile(type=1, ticks_per_beat=spec.get("ticks_per_beat", 480))
-for events in spec["tracks"]:
+layout = json.loads(sys.argv[2])
+f = mido.MidiFile(type=1, ticks_per_beat=layout.get("ticks_per_beat", 480))
+for events in layout["tracks"]:
     track = mido.MidiTrack()
     last = 0
     for e in sorted(events, key=lambda e: e["tick"]):

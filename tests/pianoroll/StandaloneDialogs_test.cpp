@@ -514,10 +514,10 @@ TEST (StandaloneDialogs, CtrlKThenAUserRhythmsRowSavesItsHitsInTheChop)
         e->setProperty ("velocity", juce::String (type) == "note_on" ? 100 : 0);
         track.add (juce::var (e));
     }
-    auto* spec = new juce::DynamicObject();
-    spec->setProperty ("ticks_per_beat", 480);
-    spec->setProperty ("tracks", juce::Array<juce::var> { juce::var (track) });
-    ASSERT_TRUE (testenv::writeWithMido (folder.getChildFile ("Mido Beat.mid"), juce::var (spec)));
+    auto* layout = new juce::DynamicObject();
+    layout->setProperty ("ticks_per_beat", 480);
+    layout->setProperty ("tracks", juce::Array<juce::var> { juce::var (track) });
+    ASSERT_TRUE (testenv::writeWithMido (folder.getChildFile ("Mido Beat.mid"), juce::var (layout)));
 
     const auto s = writeSketch ("standalone-chop-rhythm-sketch", { { 76, 1.0, 2.0 } });
     ASSERT_EQ (s.notes.size(), 1u);
