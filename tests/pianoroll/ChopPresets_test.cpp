@@ -368,7 +368,7 @@ TEST (ChopPresets, ThePresetsButtonOfTheOpenDialogShowsTheMenuThatLoadsAndSaves)
     s.rig->openChopDialog();
     auto* d = s.rig->getChopDialog();
     ASSERT_NE (d, nullptr);
-    ASSERT_NE (d->getGlowButton ("Presets"), nullptr);
+    ASSERT_FALSE (d->findControl ("Presets").isEmpty());
     s.rig.savePng (s.rig.paint(), "chop-presets.png");
     EXPECT_TRUE (d->pressButton ("Presets"));
     ASSERT_EQ (s.rig.shownMenus.size(), 1u);

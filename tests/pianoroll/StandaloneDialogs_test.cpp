@@ -2,6 +2,8 @@
 #include "pianoroll/core/GrooveCommit.h"
 #include "pianoroll/core/QuantizeCommit.h"
 #include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/menus/ChopRhythm.h"
+#include "support/MidoDump.h"
 #include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/dialogs/QuantizeDialog.h"
 #include "pianoroll/dialogs/StrumDialog.h"
@@ -489,6 +491,115 @@ TEST (StandaloneDialogs, CtrlKSavesAChopAndKCutsTheNextNoteIntoSlices)
     expectSameTiming ({ saved.begin() + 1, saved.end() }, slices);
     for (size_t i = 1; i < saved.size(); ++i)
         EXPECT_FALSE (saved[i].chopOn) << "real slice notes";
+}
+
+// A rhythm another writer made, in the program's rhythm folder: Ctrl+K, the rhythm tab, the list
+// scrolled to the user rhythm by its scroll bar, a click on its row, Save and Ctrl+S; the saved
+// sketch holds the note's chop record in rhythm mode with that rhythm's hits.
+TEST (StandaloneDialogs, CtrlKThenAUserRhythmsRowSavesItsHitsInTheChop)
+{
+    const auto folder = rhythm::rhythmsFolder();
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    juce::Array<juce::var> track;
+    const std::vector<std::tuple<int, int, const char*>> events { { 60, 0, "note_on" },     { 60, 480, "note_off" },
+                                                                 { 60, 960, "note_on" },   { 60, 1200, "note_off" },
+                                                                 { 60, 1920, "note_on" },  { 60, 2880, "note_off" } };
+    for (const auto& [key, tick, type] : events)
+    {
+        auto* e = new juce::DynamicObject();
+        e->setProperty ("type", type);
+        e->setProperty ("tick", tick);
+        e->setProperty ("note", key);
+        e->setProperty ("velocity", juce::String (type) == "note_on" ? 100 : 0);
+        track.add (juce::var (e));
+    }
+    auto* layout = new juce::DynamicObject();
+    layout->setProperty ("ticks_per_beat", 480);
+    layout->setProperty ("tracks", juce::Array<juce::var> { juce::var (track) });
+    ASSERT_TRUE (testenv::writeWithMido (folder.getChildFile ("Mido Beat.mid"), juce::var (layout)));
+
+    const auto s = writeSketch ("standalone-chop-rhythm-sketch", { { 76, 1.0, 2.0 } });
+    ASSERT_EQ (s.notes.size(), 1u);
+    RunningProgram run ("standalone-chop-rhythm", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin: the dialog as Ctrl+K opens it, switched to rhythm mode and scrolled to the end as
+    // the scroll bar's clicks leave it; where the tab, the scroll bar, the row and Save are.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    roll.getState().selection.noteIds = { s.notes[0].id };
+    roll.getState().selection.primaryNoteId = s.notes[0].id;
+    roll.openChopDialog();
+    auto* d = roll.getChopDialog();
+    ASSERT_NE (d, nullptr);
+    const auto area = inShot (screen, run, roll, *d);
+    const auto rhythmTab = onScreen (screen, *d, d->findControl ("Rhythm").getCentre().roundToInt());
+    d->mode = 1;
+    d->updateModeVisibility();
+    const auto rhythmArea = inShot (screen, run, roll, *d);
+    auto& viewport = d->getRhythmViewport();
+    const auto bar = viewport.getVerticalScrollBar().getBounds();
+    ASSERT_FALSE (bar.isEmpty()) << "the list is taller than its view";
+    const auto barEnd = onScreen (screen, viewport, { bar.getCentreX(), bar.getBottom() - 3 });
+    viewport.setViewPosition (0, d->getRhythmList().getHeight() - viewport.getHeight());
+    const int index = d->rhythmNames.indexOf ("Mido Beat");
+    ASSERT_EQ (index, d->builtInRhythmCount);
+    const auto rowRect = d->findControl ("Mido Beat");
+    const auto row = onScreen (screen, *d, rowRect.getCentre().roundToInt());
+    const auto rowBand = juce::Rectangle<int> (onScreen (screen, *d, rowRect.getTopLeft().roundToInt()) + juce::Point<int> (6, 0),
+                                               onScreen (screen, *d, rowRect.getBottomLeft().roundToInt()) + juce::Point<int> (7, 0))
+                         - run.bounds.getPosition();
+    const auto saveAt = onScreen (screen, *d, d->findControl ("Save").getCentre().roundToInt());
+    d->rhythmIndex = index;
+    const auto record = d->makeRecord (0.0, 1.0, -1, -1);
+    d->pressButton ("Cancel");
+    ASSERT_EQ (record.sliceRanges.size(), 3u);
+    EXPECT_NEAR (record.sliceRanges[1].start, 0.25, 1e-9) << "beat 2 of the rhythm's 8";
+
+    const auto first = screen.at (1.5, 76);
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (first));
+    pressOn (run, first);
+    RunningProgram::waitPastDoubleClickTime();
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("k", true);
+    ASSERT_TRUE (waitShown (run, before, area, "chop-dialog.png")) << run.folder.getFullPathName();
+    pressOn (run, rhythmTab);
+    // A page a click; at the end the thumb is under the pointer and a click moves nothing.
+    for (int page = 0; page < 5; ++page)
+        pressOn (run, barEnd);
+    pressOn (run, row);
+    // The chosen row is lit in the accent: its band's left end turns green.
+    const auto lit = [&] (const juce::Image& shot)
+    {
+        const auto c = shot.getPixelAt (rowBand.getX(), rowBand.getCentreY());
+        return c.getGreen() > c.getRed() + 25 && c.getGreen() > c.getBlue() + 10;
+    };
+    const auto picked = run.captureUntil (lit);
+    testenv::X11Session::savePng (picked, run.folder.getChildFile ("rhythm-chosen.png"));
+    ASSERT_TRUE (lit (picked)) << run.folder.getFullPathName();
+    pressOn (run, saveAt);
+    ASSERT_TRUE (waitGone (run, before, rhythmArea, "saved.png")) << "Save closed the dialog";
+
+    const auto holdsTheRhythm = [&] (const std::vector<NoteData>& saved)
+    {
+        return saved.size() == 1 && saved[0].chopOn && saved[0].chop.mode == 1 && saved[0].chop.sliceRanges.size() == record.sliceRanges.size();
+    };
+    saveAndQuit (run, s, screen.at (6.0, 72), holdsTheRhythm);
+    const auto saved = notesOfSketch (s.file);
+    ASSERT_TRUE (holdsTheRhythm (saved)) << run.folder.getFullPathName();
+    for (size_t i = 0; i < record.sliceRanges.size(); ++i)
+    {
+        EXPECT_NEAR (saved[0].chop.sliceRanges[i].start, record.sliceRanges[i].start, 1e-9) << i;
+        EXPECT_NEAR (saved[0].chop.sliceRanges[i].end, record.sliceRanges[i].end, 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ (saved[0].chop.rhythmLength, 8.0);
+    ASSERT_EQ (saved[0].chop.cutPositions.size(), record.cutPositions.size());
+    folder.deleteRecursively();
 }
 
 TEST (StandaloneDialogs, UApplySavesTheVoicesAndCancelThenRedoLeavesTheNoteAlone)

@@ -1045,7 +1045,7 @@ TEST (TransformDialogsOnRoll, TheOtherDialogsLook)
     pump();
     rig->openChopDialog();
     ASSERT_NE (rig->getChopDialog(), nullptr);
-    EXPECT_EQ (rig->getChopDialog()->getBounds(), juce::Rectangle<int> (460, 96, 520, 734));
+    EXPECT_EQ (rig->getChopDialog()->getBounds(), juce::Rectangle<int> (460, 96, 520, 438));
     rig.savePng (rig.paint(), "chop-dialog.png");
     rig->cancelChopDialog();
     pump();

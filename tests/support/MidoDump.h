@@ -21,3 +21,20 @@ namespace testenv
         return juce::JSON::parse (text);
     }
 } // namespace testenv
+
+#ifdef QUILLOTONE_MIDO_WRITE
+namespace testenv
+{
+    // A MIDI file written by mido (tests/export/mido_write.py) from its JSON description; false
+    // when python or mido failed.
+    inline bool writeWithMido (const juce::File& file, const juce::var& description)
+    {
+        juce::ChildProcess proc;
+        if (!proc.start (juce::StringArray { "/usr/bin/python3", QUILLOTONE_MIDO_WRITE, file.getFullPathName(),
+                                             juce::JSON::toString (description, true) }))
+            return false;
+        proc.readAllProcessOutput();
+        return proc.waitForProcessToFinish (30000) && proc.getExitCode() == 0 && file.existsAsFile();
+    }
+} // namespace testenv
+#endif

@@ -94,7 +94,8 @@ bool loadChopPresetFile (ChopDialog& d, const juce::File& file)
         int i = d.rhythmNames.indexOf (name);
         if (i < 0 && name.isNotEmpty())
         {
-            d.reloadRhythms(); // a rhythm file added since the dialog opened
+            d.loadRhythmMidi(); // a rhythm file added since the dialog opened
+            d.layoutRhythmList();
             i = d.rhythmNames.indexOf (name);
         }
         if (i >= 0)
@@ -170,6 +171,7 @@ void chopPresetMenuChosen (ChopDialog* dialog, int result, const juce::Array<juc
 {
     if (dialog == nullptr)
         return;
+    dialog->presetMenuOpen = false;
     dialog->repaint();
     if (result == chopPresetSaveItem)
         return (void) (save ? save() : void());

@@ -125,13 +125,17 @@ void WaveformIconButton::mouseUp (const juce::MouseEvent& e)
 void PitchPointSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float pos, float, float,
                                                      juce::Slider::SliderStyle, juce::Slider& slider)
 {
+    paintTrack (g, x, y, width, height, pos, slider.isMouseButtonDown());
+}
+
+void PitchPointSliderLookAndFeel::paintTrack (juce::Graphics& g, int x, int y, int width, int height, float pos, bool pressed)
+{
     const auto accent = juce::Colour (PianoColors::accent());
     const float cy = (float) y + (float) height / 2.0f;
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x26));
     g.fillRoundedRectangle ((float) x, cy - 0.5f, (float) width, 1.0f, 0.5f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x8C));
     g.fillRoundedRectangle ((float) x, cy - 0.5f, std::max (0.0f, pos - (float) x), 1.0f, 0.5f);
-    const bool pressed = slider.isMouseButtonDown();
     if (pressed)
     {
         g.setColour (accent.withAlpha ((juce::uint8) 0x40));

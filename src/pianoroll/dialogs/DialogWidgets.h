@@ -41,6 +41,8 @@ class PitchPointSliderLookAndFeel : public juce::LookAndFeel_V4
 public:
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    // The same track and thumb for a dialog that paints its sliders itself (the thumb at pos).
+    static void paintTrack (juce::Graphics&, int x, int y, int width, int height, float pos, bool pressed);
 };
 
 // One row of the saved-shapes menu: thumbnail, name, and a delete cross in the rightmost 26 pixels.

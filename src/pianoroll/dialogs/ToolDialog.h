@@ -77,7 +77,7 @@ public:
     // The button row's buttons are GlowButtons over the row's places (brought up to date at every
     // paint): Apply style 1 green, lit; Cancel style 2 red; Bake style 3 amber. A click on one
     // presses its control; a disabled one is dimmed and takes no click. nullptr when not shown.
-    GlowButton* getGlowButton (const juce::String& label);
+    virtual GlowButton* getGlowButton (const juce::String& label);
 
     // Where the roll puts a tool dialog of size w x h when its own rule names none: near the bottom
     // right, x = max (10, W - w - 20), y = max (30, H - h - 70).

@@ -25,7 +25,10 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
         return;
     if (plumbing.dialogs.chop != nullptr)
     {
-        // Replaced without Save, Bake or Cancel: the notes keep what its last preview wrote.
+        // Replaced without Save, Bake or Cancel: as with every tool dialog, the notes go back to
+        // what they were before the first opening, so the new one starts from them.
+        if (state.dialogOriginals.chopKept)
+            restoreChopRecords (*sequence, state.dialogOriginals.chop);
         removeChildComponent (plumbing.dialogs.chop.get());
         plumbing.dialogs.chop.reset();
         state.dialogOriginals.chop.clear();
@@ -99,50 +102,54 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
     d->onApply = [this] { saveChopDialog(); };
     d->onBake = [this] { bakeChopDialog(); };
     d->onCancel = [this] { cancelChopDialog(); };
-    d->onPresets = [this]
+    juce::Component::SafePointer<PianoRollEditor> self (this);
+    // The save command, from the top right "Save" and from the presets menu.
+    const auto savePreset = [self]
+    {
+        auto* roll = self.getComponent();
+        auto* open = roll != nullptr ? roll->getChopDialog() : nullptr;
+        if (open == nullptr)
+            return;
+        const AskReplace ask = [self] (const juce::String& title, const juce::String& text, std::function<void (bool)> answer)
+        {
+            if (auto* r = self.getComponent(); r != nullptr && r->getMenus().question)
+                return r->getMenus().question (title, text, "OK", std::move (answer));
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, text, "OK", "Cancel", nullptr,
+                                                juce::ModalCallbackFunction::create ([answer] (int r) { answer (r == 1); }));
+        };
+        auto choose = roll->getHooks().chooseFile;
+        if (!choose)
+            choose = [] (const FileChooserRequest& request, FileChooserCallback answer)
+            {
+                // One chooser at a time; it lives until the next save asks.
+                static std::unique_ptr<juce::FileChooser> chooser;
+                chooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, false);
+                chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                                      [answer] (const juce::FileChooser& c) { answer (c.getResult()); });
+            };
+        writeChopPreset (*open, choose, ask);
+    };
+    d->onSavePreset = savePreset;
+    d->onPresets = [this, savePreset]
     {
         auto* open = getChopDialog();
         if (open == nullptr)
             return;
         const auto files = listChopPresets();
         juce::Component::SafePointer<ChopDialog> safe (open);
-        juce::Component::SafePointer<PianoRollEditor> self (this);
-        auto chosen = [self, safe, files] (int result)
+        auto chosen = [safe, files, savePreset] (int result)
         {
-            const auto save = [self, safe]
-            {
-                auto* roll = self.getComponent();
-                if (roll == nullptr || safe == nullptr)
-                    return;
-                const AskReplace ask = [self] (const juce::String& title, const juce::String& text, std::function<void (bool)> answer)
-                {
-                    if (auto* r = self.getComponent(); r != nullptr && r->getMenus().question)
-                        return r->getMenus().question (title, text, "OK", std::move (answer));
-                    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, text, "OK", "Cancel", nullptr,
-                                                        juce::ModalCallbackFunction::create ([answer] (int r) { answer (r == 1); }));
-                };
-                auto choose = roll->getHooks().chooseFile;
-                if (!choose)
-                    choose = [] (const FileChooserRequest& request, FileChooserCallback answer)
-                    {
-                        // One chooser at a time; it lives until the next save asks.
-                        static std::unique_ptr<juce::FileChooser> chooser;
-                        chooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.filter, false);
-                        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                                              [answer] (const juce::FileChooser& c) { answer (c.getResult()); });
-                    };
-                writeChopPreset (*safe, choose, ask);
-            };
             const auto openFolder = []
             {
                 const auto folder = getChopPresetsFolder();
                 if (folder.isDirectory())
                     folder.startAsProcess(); // quiet when no file browser is installed
             };
-            chopPresetMenuChosen (safe.getComponent(), result, files, save, openFolder);
+            chopPresetMenuChosen (safe.getComponent(), result, files, savePreset, openFolder);
         };
         auto menu = chopPresetMenu (files, open->currentPresetName);
-        const auto options = juce::PopupMenu::Options().withTargetComponent (open->getGlowButton ("Presets"));
+        const auto box = open->localAreaToGlobal (open->getHits().presetsBox);
+        const auto options = juce::PopupMenu::Options().withTargetScreenArea (box);
         if (menus.presenter)
             menus.presenter (menu, options, std::move (chosen));
         else

@@ -65,7 +65,6 @@ namespace quillotone::rhythm
     {
         constexpr int ticks = 960;
         juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::textMetaEvent (3, "Chop Rhythm"), 0.0);
         track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0); // 120 BPM
         const auto events = rhythmEvents (rhythm.spans);
         if (events.empty())

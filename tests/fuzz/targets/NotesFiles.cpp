@@ -6,6 +6,7 @@
 #include "export/MidiFileImport.h"
 #include "export/MpeSketchFile.h"
 #include "pianoroll/drop/DropReaders.h"
+#include "pianoroll/menus/RhythmLibrary.h"
 
 QUILLOTONE_FUZZ_TARGET (midi_file)
 {
@@ -29,4 +30,10 @@ QUILLOTONE_FUZZ_TARGET (mpe_file)
 QUILLOTONE_FUZZ_TARGET (notes_clip)
 {
     (void)quillotone::drop::readNotesClip (fuzz::writeInput (data, size, ".qonotes"));
+}
+
+// A file of the chop dialog's rhythm folder, as its list reads it.
+QUILLOTONE_FUZZ_TARGET (chop_rhythm)
+{
+    (void)quillotone::rhythm::readPatternFile (fuzz::writeInput (data, size, ".mid"));
 }
