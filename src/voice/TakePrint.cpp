@@ -534,8 +534,10 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
     // The routes run here, before the model's lock is taken by the one insertion at the end.
     NoteSequence::NoteList made;
     std::vector<bool> isPiece;
-    for (const auto& [first, last] : spans)
+    for (const auto& span : spans)
     {
+        // Plain copies: clang 14 cannot capture a structured binding in the lambdas below.
+        const int first = span.first, last = span.second;
         const auto track = trackPitch (frames, first, last, s, t);
         double centre = 0.0;
         if (!noteCentre (frames, first, track, s, centre))

@@ -85,8 +85,10 @@ namespace quillotone::pointdelete
 
         auto& seq = roll.sequence();
         seq.pushUndoState();
-        for (const auto& [id, indices] : targets)
+        for (const auto& target : targets)
         {
+            const auto id = target.first;
+            const auto& indices = target.second;
             if (indices.empty())
                 continue;
             seq.editNote (id, [&indices] (NoteData& n)

@@ -10,6 +10,8 @@
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
