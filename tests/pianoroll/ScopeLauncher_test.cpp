@@ -19,10 +19,17 @@ namespace
 {
     using MK = juce::ModifierKeys;
 
+    // The interface scale, of a program and of a plug-in instance alike, put back afterwards.
     struct ScaleGuard
     {
-        int before = AppSettings::instance().uiScale;
-        ~ScaleGuard() { AppSettings::instance().uiScale = before; }
+        AppSettings& s = AppSettings::instance();
+        int program = s.uiScale, plugin = s.uiScalePlugin;
+        explicit ScaleGuard (int percent) { s.uiScale = s.uiScalePlugin = percent; }
+        ~ScaleGuard()
+        {
+            s.uiScale = program;
+            s.uiScalePlugin = plugin;
+        }
     };
 
     float hzOf (int noteNumber) { return (float) (440.0 * std::pow (2.0, (noteNumber - 69) / 12.0)); }
@@ -67,7 +74,7 @@ TEST (ScopeLauncher, PlacementCascadesFromTheNoteAreaTruncatingEachScaledLength)
 TEST (ScopeLauncher, SixOpenCascadedWithTheProcessorsClockAndTheSeventhDoesNothing)
 {
     QuillotoneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.setTempoBpm (93.0);
     rollrig::RollRig rig (1000, 600, &processor);
     auto& scopes = rig->getOscilloscopes();
@@ -103,10 +110,9 @@ TEST (ScopeLauncher, SixOpenCascadedWithTheProcessorsClockAndTheSeventhDoesNothi
 
 TEST (ScopeLauncher, ANarrowRollAtALargeScaleKeepsTheWindowInsideTheNoteArea)
 {
-    ScaleGuard scale;
-    AppSettings::instance().uiScale = 150;
     QuillotoneAudioProcessor processor;
-    rollrig::RollRig rig (420, 500, &processor);
+    rollrig::RollRig rig (420, 500, &processor); // pins the scale at 100
+    const ScaleGuard scale (150);
     rig->resized();
     rig->openOscilloscope();
     ASSERT_EQ (rig->getOscilloscopes().count(), 1);

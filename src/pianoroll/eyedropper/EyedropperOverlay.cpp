@@ -16,7 +16,7 @@ bool EyedropperOverlay::sampleAt (const juce::MouseEvent& e, juce::Colour& out) 
     if (!sampler)
         return false;
     // The event's point through every parent and the desktop's scale: logical screen coordinates.
-    const auto screen = localPointToGlobal (e.getEventRelativeTo (this).getPosition());
+    const auto screen = localPointToGlobal (e.getEventRelativeTo (const_cast<EyedropperOverlay*> (this)).getPosition());
     return sampler (screen, out);
 }
 
