@@ -195,12 +195,15 @@ TEST (Eyedropper, NoSlotAFailedReadEscapeAndARightPress)
     EXPECT_FALSE (d.rig->isEyedropperOpen());
     EXPECT_EQ (d.registry.current, current);
 
-    // Closing the design panel closes it too.
+    // Closing the design panel closes it too, and the roll's crosshair goes with it.
     d.openByButton();
     ASSERT_TRUE (d.rig->isEyedropperOpen());
+    d.rig->mouseMove (d.rig.mouseAt ({5.0f, 300.0f}));
+    EXPECT_EQ (d.rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
     auto env = environmentFor (*d.rig);
     closePanel (env);
     EXPECT_FALSE (d.rig->isEyedropperOpen());
+    EXPECT_EQ (d.rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
     EXPECT_EQ (d.screen.alive, 0);
 }
 

@@ -22,6 +22,9 @@ void PianoRollEditor::openEyedropper (bool open)
             juce::MessageManager::callAsync ([overlay = std::shared_ptr<quillotone::EyedropperOverlay> (eyedropperOverlay.release())] {});
         }
         screenSampler.reset();
+        // The crosshair the armed panel showed goes with it.
+        if (getMouseCursor() != juce::MouseCursor (juce::MouseCursor::NormalCursor))
+            setMouseCursor (juce::MouseCursor::NormalCursor);
         repaint();
         return;
     }
