@@ -1,4 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/eyedropper/ScreenSampler.h"
 #include "editor/InstallEditor.h"
 
 #include "editor/loop/PerfTrace.h"
@@ -196,6 +197,7 @@ void QuillotoneAudioProcessorEditor::buildHeader()
         pianoRoll.getHooks().isFullscreenQuery = [this] { return fullscreenOn; };
     }
     pianoRoll.getHooks().isSizeLocked = [this] { return sizeLocked != nullptr && sizeLocked(); };
+    pianoRoll.getHooks().makeScreenSampler = [] { return quillotone::makeX11ScreenSampler(); };
     addAndMakeVisible (followButton);
     addAndMakeVisible (revealButton);
     addChildComponent (headerScope);

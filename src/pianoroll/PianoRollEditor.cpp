@@ -21,6 +21,8 @@
 #include "pianoroll/mouse/Wheel.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/eyedropper/EyedropperOverlay.h"
+#include "pianoroll/eyedropper/ScreenSampler.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
 #include "pianoroll/menus/NoteDesign.h"
@@ -71,6 +73,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     notePass.expression.reportPanelArea = [this] (juce::Rectangle<int> area) { setExpressionPanelArea (area); };
     keys.reloadGroove = [this] { copyGrooveFromSequence(); };
     keys.commands["Equation"] = [this] { openEquationDialog(); };
+    keys.commands["Visualizer"] = [this] { runVisualizerKey(); };
+    hooks.closeEyedropper = [this] { openEyedropper (false); };
+    keys.commands["Close Visualizers"] = [this] { closeAllOscilloscopes(); };
     keys.commands["Free Transform"] = [this] { startFreeTransform(); };
     keys.commands["Computer Keyboard"] = [this] { openKeyboardMidiDialog(); };
     keys.commands["Scale Highlight"] = keys.commands["openScaleHighlightDialog"] = [this] { openScaleHighlightDialog(); };

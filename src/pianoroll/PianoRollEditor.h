@@ -68,6 +68,8 @@ namespace quillotone
     class KeyboardMidiDialog;
     class ScaleHighlightDialog;
     class TriggerPopoutWindow;
+    class EyedropperOverlay;
+    class ScreenSampler;
     struct ArpSettings;
     struct GamepadState;
     struct ButtonEdges;
@@ -808,6 +810,15 @@ public:
     void setEditedThemeGradient (std::vector<ColourStop> stops);
     void setEditedColourHsb (juce::Colour c) { themeSlots.setEditedColourHsb (c.getARGB()); }
     quillotone::ThemeSlotEditor& getThemeSlots() noexcept { return themeSlots; }
+    // The eyedropper over the top-level window (eyedropper/RollEyedropper.cpp): opened with a
+    // screen sampler from the hooks, closed with its deletion posted (it closes from its own
+    // press). Its callbacks hold the roll through a safe pointer: a sample turns the logical
+    // point into physical pixels; a pick goes to the edited colour and closes it.
+    void openEyedropper (bool open);
+    bool isEyedropperOpen() const noexcept { return eyedropperOverlay != nullptr; }
+    quillotone::EyedropperOverlay* getEyedropper() const noexcept { return eyedropperOverlay.get(); }
+    bool sampleScreenColour (juce::Point<int> logicalScreen, juce::Colour& out);
+    void pickEyedropperColour (juce::Colour);
     // Opens the hex field over the given rectangle holding the edited colour's text.
     void openThemeHexField (juce::Rectangle<int> area);
     juce::TextEditor* getThemeHexField() noexcept { return themeHexField.get(); }
@@ -823,8 +834,11 @@ public:
     void appendVoiceTracePoint (double beat, float level1, float level2, float laneValue, int laneMode, float pressure,
                                 float slide, float pan);
     const quillotone::VoiceTrace& getVoiceTrace() const noexcept { return voiceTrace; }
-    // The visualisers over the notes (at most six open).
+    // The visualisers over the notes (at most six open; scope/RollScopes.cpp), fed from the roll's
+    // copy of the notes; all closed at once ("Close Visualizers"); the visualizer key's opening.
     void openOscilloscope();
+    void closeAllOscilloscopes();
+    void runVisualizerKey();
     quillotone::OscilloscopeWindows& getOscilloscopes() noexcept { return oscilloscopes; }
     // The equation panel over the notes (equation/RollEquation.cpp): opened, or brought to the front.
     bool openEquationDialog();
@@ -1060,6 +1074,8 @@ private:
     quillotone::RollChords chords;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<juce::TextEditor> themeHexField;
+    std::unique_ptr<quillotone::EyedropperOverlay> eyedropperOverlay;
+    std::unique_ptr<quillotone::ScreenSampler> screenSampler; // while the eyedropper is open
     quillotone::RollPlumbing plumbing;
     std::unique_ptr<quillotone::scan::RollExtraction> extraction;
     quillotone::AdjustTimingSession adjustTiming;

@@ -448,16 +448,15 @@ TEST (DesignPanelTabs, TheHexFieldAndTheEyedropperSetTheEditedColour)
     EXPECT_EQ (rig->getThemeHexField(), nullptr);
     EXPECT_NE (o.registry.getCurrent().accent, 0xFF123456u);
 
-    // The eyedropper: armed by its button, the next press picks the colour under it.
+    // The eyedropper's button opens it over the window, a second press on it would close it; its
+    // pick goes to the edited slot (the full gesture is the eyedropper's own test).
     click (rig, control (rig, eyedropper).getCentre());
     EXPECT_TRUE (rig->getPanels().designState.eyedropperArmed);
-    auto env = environmentFor (*rig);
-    juce::Point<float> sampledAt;
-    env.sampleColour = [&sampledAt] (juce::Point<float> p) -> std::optional<juce::uint32> { return sampledAt = p, 0xFFAA5500u; };
-    quillotone::designpanel::press (rig->getHitZones(), env, {5.0f, 300.0f}, false);
-    EXPECT_EQ (sampledAt, juce::Point<float> (5.0f, 300.0f));
+    ASSERT_TRUE (rig->isEyedropperOpen());
+    rig->pickEyedropperColour (juce::Colour (0xFFAA5500u));
+    EXPECT_FALSE (rig->isEyedropperOpen());
     EXPECT_FALSE (rig->getPanels().designState.eyedropperArmed);
-    EXPECT_TRUE (rig->getPanels().designModalOpen) << "the pick is not a press outside";
+    EXPECT_TRUE (rig->getPanels().designModalOpen) << "the pick leaves the panel open";
     EXPECT_EQ (o.registry.getCurrent().accent2, 0xFFAA5500u) << "slot 5 is \"Acc 2\"";
 }
 

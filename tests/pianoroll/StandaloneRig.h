@@ -504,6 +504,33 @@ namespace standalone
         return best;
     }
 
+    // One xdotool command line (XTEST input: "mousedown", "1"); false when it is missing or fails.
+    inline bool xdotool (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        juce::StringArray all { "xdotool" };
+        all.addArray (args);
+        return p.start (all) && p.waitForProcessToFinish (testenv::waitCeilingMs) && p.getExitCode() == 0;
+    }
+
+    // A header button of the program that pops up a menu (a point in the window), then its nth item
+    // by the keys: the keys go in once the menu is up, each handled before the next. False when a
+    // step was not handled or no menu came.
+    inline bool pickFromMenu (RunningProgram& run, juce::Point<int> buttonInWindow, int item)
+    {
+        const auto shown = run.windowsNow();
+        if (!run.clickAt (run.bounds.getPosition() + buttonInWindow) || run.waitForNewWindow (shown) == 0u)
+            return false;
+        for (int i = 0; i < item; ++i)
+        {
+            run.x11.typeKey ("Down");
+            if (!run.handled())
+                return false;
+        }
+        run.x11.typeKey ("Return");
+        return run.handled();
+    }
+
     // A left click at a screen point by xdotool (XTEST), as a user's pointer gives it: the pointer moved
     // there, then the click a moment later; false when xdotool is missing or fails.
     inline bool xdotoolClick (juce::Point<int> screen)

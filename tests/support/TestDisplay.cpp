@@ -89,52 +89,78 @@ namespace
 void wantOwnDisplay() { wanted = true; }
 bool ownDisplayWanted() { return wanted; }
 
+namespace
+{
+    // Starts Xvfb with one screen of the given geometry and depth, its output in `log`: its process
+    // id (-1 when it could not be started) and, once it takes clients, its display number in
+    // `number` (-1 when it did not come up; the caller then reports and ends it).
+    pid_t launchXvfb (const char* screen, const std::string& log, int& number)
+    {
+        number = -1;
+        int fds[2];
+        if (::pipe2 (fds, O_CLOEXEC) != 0)
+            return -1;
+
+        // Everything the child needs is made before the fork: it may only make plain system calls.
+        const char* argv[] = { xvfbPath, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", nullptr };
+        const pid_t parent = ::getpid();
+        std::fflush (nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0)
+        {
+            ::close (fds[0]);
+            ::close (fds[1]);
+            return -1;
+        }
+        if (pid == 0)
+        {
+            // The server goes when this program goes, however it ends (a crash, a kill at the time limit).
+            ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit (127);
+            const int logFd = ::open (log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int nullFd = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fds[1] == 3)
+                ::fcntl (3, F_SETFD, 0);
+            else
+                ::dup2 (fds[1], 3);
+            if (nullFd >= 0)
+                ::dup2 (nullFd, 0);
+            if (logFd >= 0)
+            {
+                ::dup2 (logFd, 1);
+                ::dup2 (logFd, 2);
+            }
+            ::close_range (4, ~0U, 0);
+            ::execv (xvfbPath, const_cast<char* const*> (argv));
+            ::_exit (127);
+        }
+        ::close (fds[1]);
+        number = readDisplayNumber (fds[0]);
+        ::close (fds[0]);
+        return pid;
+    }
+
+    void endServer (pid_t pid)
+    {
+        ::kill (pid, SIGTERM);
+        if (!waitGone (pid, 5000))
+        {
+            ::kill (pid, SIGKILL);
+            waitGone (pid, 5000);
+        }
+    }
+} // namespace
+
 bool startOwnDisplay()
 {
     if (serverPid > 0)
         return true;
     const std::string log = (testenv::tempFolder() / "xvfb.log").string();
-    int fds[2];
-    if (::pipe2 (fds, O_CLOEXEC) != 0)
-        return false;
-
-    // Everything the child needs is made before the fork: it may only make plain system calls.
-    const char* argv[] = { xvfbPath, "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset", nullptr };
-    const pid_t parent = ::getpid();
-    std::fflush (nullptr);
-    const pid_t pid = ::fork();
+    int number = -1;
+    const pid_t pid = launchXvfb ("1920x1080x24", log, number);
     if (pid < 0)
-    {
-        ::close (fds[0]);
-        ::close (fds[1]);
         return false;
-    }
-    if (pid == 0)
-    {
-        // The server goes when this program goes, however it ends (a crash, a kill at the time limit).
-        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit (127);
-        const int logFd = ::open (log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int nullFd = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fds[1] == 3)
-            ::fcntl (3, F_SETFD, 0);
-        else
-            ::dup2 (fds[1], 3);
-        if (nullFd >= 0)
-            ::dup2 (nullFd, 0);
-        if (logFd >= 0)
-        {
-            ::dup2 (logFd, 1);
-            ::dup2 (logFd, 2);
-        }
-        ::close_range (4, ~0U, 0);
-        ::execv (xvfbPath, const_cast<char* const*> (argv));
-        ::_exit (127);
-    }
-    ::close (fds[1]);
-    const int number = readDisplayNumber (fds[0]);
-    ::close (fds[0]);
     serverPid = pid;
     if (number < 0)
     {
@@ -184,12 +210,29 @@ void stopOwnDisplay()
     }
     if (serverPid <= 0)
         return;
-    ::kill (serverPid, SIGTERM);
-    if (!waitGone (serverPid, 5000))
-    {
-        ::kill (serverPid, SIGKILL);
-        waitGone (serverPid, 5000);
-    }
+    endServer (serverPid);
     serverPid = -1;
 }
+
+ExtraServer::ExtraServer (const char* screen)
+{
+    static int made = 0;
+    const std::string log = (testenv::tempFolder() / ("xvfb-extra-" + std::to_string (++made) + ".log")).string();
+    pid = (int) launchXvfb (screen, log, number);
+    if (pid > 0 && number < 0)
+    {
+        std::fprintf (stderr, "A further X server (%s, %s) did not start:\n", xvfbPath, screen);
+        printLog (log);
+        endServer ((pid_t) pid);
+        pid = -1;
+    }
+}
+
+ExtraServer::~ExtraServer()
+{
+    if (pid > 0)
+        endServer ((pid_t) pid);
+}
+
+std::string ExtraServer::name() const { return running() ? ":" + std::to_string (number) : std::string(); }
 } // namespace testx

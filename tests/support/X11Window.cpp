@@ -74,6 +74,12 @@ X11Session::X11Session()
     display = XOpenDisplay (nullptr);
 }
 
+X11Session::X11Session (const char* displayName)
+{
+    XSetErrorHandler (ignoreXError);
+    display = XOpenDisplay (displayName);
+}
+
 X11Session::~X11Session()
 {
     if (display != nullptr)
@@ -398,6 +404,56 @@ std::vector<pid_t> X11Session::windowOwners()
     if (pidAtom != None)
         collectOwners (dpy (display), DefaultRootWindow (dpy (display)), pidAtom, owners);
     return owners;
+}
+
+unsigned long X11Session::showFilledWindow (juce::Rectangle<int> screen, juce::Colour colour, int limitMs)
+{
+    if (display == nullptr || screen.isEmpty())
+        return 0;
+    auto* d = dpy (display);
+    const int s = DefaultScreen (d);
+    XColor c {};
+    c.red = (unsigned short) (colour.getRed() * 257);
+    c.green = (unsigned short) (colour.getGreen() * 257);
+    c.blue = (unsigned short) (colour.getBlue() * 257);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor (d, DefaultColormap (d, s), &c) == 0)
+        return 0;
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = c.pixel;
+    attributes.override_redirect = True;
+    const Window w = XCreateWindow (d, RootWindow (d, s), screen.getX(), screen.getY(), (unsigned) screen.getWidth(),
+                                    (unsigned) screen.getHeight(), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    CWBackPixel | CWOverrideRedirect, &attributes);
+    XStoreName (d, w, "filled");
+    XMapRaised (d, w);
+    XFlush (d);
+    // Shown once its middle reads back as the pixel value it was filled with.
+    const auto middle = screen.getCentre();
+    const bool shown = waitFor (
+        [&] {
+            XImage* xi = XGetImage (d, DefaultRootWindow (d), middle.x, middle.y, 1, 1, AllPlanes, ZPixmap);
+            if (xi == nullptr)
+                return false;
+            const bool same = XGetPixel (xi, 0, 0) == c.pixel;
+            XDestroyImage (xi);
+            return same;
+        },
+        sleepAMoment, limitMs);
+    if (!shown)
+    {
+        destroyWindow (w);
+        return 0;
+    }
+    return w;
+}
+
+void X11Session::destroyWindow (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return;
+    XDestroyWindow (dpy (display), window);
+    XSync (dpy (display), False);
 }
 
 juce::Rectangle<int> X11Session::screenBounds (unsigned long window)

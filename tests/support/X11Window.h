@@ -18,6 +18,7 @@ class X11Session
 {
 public:
     X11Session();  // opens the default display ($DISPLAY)
+    explicit X11Session (const char* displayName); // another server (":3")
     ~X11Session();
     X11Session (const X11Session&) = delete;
     X11Session& operator= (const X11Session&) = delete;
@@ -47,6 +48,13 @@ public:
     juce::Rectangle<int> screenBounds (unsigned long window);
     // The window's pixels as they are on screen now (RGB, opaque).
     juce::Image capture (unsigned long window);
+
+    // A plain window of the session's own filled with one colour (the server paints its
+    // background; override-redirect, so no window manager moves it), mapped above the others at a
+    // screen rectangle and waited for until the screen shows it there; 0 when it does not show
+    // within limitMs. Gone with destroyWindow or the session.
+    unsigned long showFilledWindow (juce::Rectangle<int> screen, juce::Colour colour, int limitMs);
+    void destroyWindow (unsigned long window);
 
     // Puts the window above the others (tests share one display), so input and pixels are its own.
     void raise (unsigned long window);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -15,6 +16,7 @@ class Graphics;
 namespace quillotone
 {
 class MtsClient;
+class ScreenSampler;
 
 // The three clocks the roll reads. The millisecond counter wraps at 32 bits: take differences with
 // elapsedMs. Tests replace them with fakes.
@@ -100,6 +102,11 @@ struct RollHooks
         std::function<void()> panic; // Escape's panic: every chord audition voice ends
     } stamp;
     TickFeatures tick;
+    // Reads screen pixels for the eyedropper: one sampler made as it opens, kept until it closes
+    // (the program installs the X11 one; empty: no pixel can be read).
+    std::function<std::unique_ptr<ScreenSampler>()> makeScreenSampler;
+    std::function<void()> closeEyedropper; // the roll's own, for the keys
+
 };
 
 } // namespace quillotone

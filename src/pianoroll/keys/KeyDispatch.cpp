@@ -125,7 +125,11 @@ namespace
         if (!esc && !enter)
             return false;
         if (esc && p.designModalOpen)
+        {
+            if (t.roll.hooks.closeEyedropper)
+                t.roll.hooks.closeEyedropper();
             return (designpanel::closeFromEscape (p), t.roll.repaint(), true);
+        }
         if (esc && p.preferencesOpen)
             return (p.preferencesOpen = false, p.resetPreferencesPanelState(), t.roll.repaint(), true);
         if (esc && p.cameraSettingsOpen)

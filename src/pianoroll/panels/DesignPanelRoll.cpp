@@ -142,18 +142,7 @@ namespace quillotone::designpanel
         env.hexFieldOpen = [r] { return r->getThemeHexField() != nullptr; };
         env.showSavedThemesMenu = [r] (juce::Rectangle<float> box) { showSavedThemes (*r, box); };
         env.choosePicture = [r] { choosePlayheadPicture (*r); };
-        env.sampleColour = [r] (juce::Point<float> p) -> std::optional<juce::uint32>
-        {
-            // The window as it is drawn now, one pixel of it under the press.
-            auto* top = r->getTopLevelComponent();
-            if (top == nullptr)
-                return std::nullopt;
-            const auto at = top->getLocalPoint (r, p.roundToInt());
-            if (!top->getLocalBounds().contains (at))
-                return std::nullopt;
-            const auto shot = top->createComponentSnapshot ({at.x, at.y, 1, 1}, false, 1.0f);
-            return shot.getPixelAt (0, 0).getARGB();
-        };
+        env.openEyedropper = [r] (bool open) { r->openEyedropper (open); };
         return env;
     }
 

@@ -86,6 +86,13 @@ namespace quillotone::designpanel
             repaint (env);
         }
 
+        void closeEyedropper (Environment& env)
+        {
+            if (env.panels.designState.eyedropperArmed && env.openEyedropper)
+                env.openEyedropper (false);
+            env.panels.designState.eyedropperArmed = false;
+        }
+
         void applyHsb (Environment& env)
         {
             const auto& e = env.slots->edited;
@@ -348,7 +355,11 @@ namespace quillotone::designpanel
                     if (env.slots != nullptr && env.slots->target >= 0 && env.openHexField)
                         env.openHexField (z.rect);
                     return;
-                case eyedropper: st.eyedropperArmed = !st.eyedropperArmed; break;
+                case eyedropper:
+                    // It picks for the colour being edited, so only with a slot loaded.
+                    if (env.slots != nullptr && env.slots->target >= 0 && env.openEyedropper)
+                        env.openEyedropper (!st.eyedropperArmed);
+                    break;
                 case hueSlider: if (env.slots != nullptr) startSlider (zones, env, SliderDrag::hue, -1, p); return;
                 case saturationSlider: if (env.slots != nullptr) startSlider (zones, env, SliderDrag::saturation, -1, p); return;
                 case brightnessSlider: if (env.slots != nullptr) startSlider (zones, env, SliderDrag::brightness, -1, p); return;
@@ -420,7 +431,7 @@ namespace quillotone::designpanel
         p.designState.scroll = 0.0f;
         p.designState.contentHeight = 0.0f;
         closeHex (env);
-        p.designState.eyedropperArmed = false;
+        closeEyedropper (env);
         p.designState.colourLoaded = false;
         repaint (env);
     }
@@ -430,7 +441,7 @@ namespace quillotone::designpanel
         env.panels.designModalOpen = false;
         endNaming (env);
         closeHex (env);
-        env.panels.designState.eyedropperArmed = false;
+        closeEyedropper (env);
         env.panels.designState.headerDragging = false;
         env.panels.designState.drag = SliderDrag::none;
         repaint (env);
@@ -446,6 +457,15 @@ namespace quillotone::designpanel
         st.drag = SliderDrag::none;
     }
 
+    void pickColour (Environment& env, juce::Colour colour)
+    {
+        if (env.slots == nullptr || env.slots->target < 0)
+            return;
+        const auto opaque = colour.withAlpha ((juce::uint8) 255);
+        env.slots->setEditedColourHsb (opaque.getARGB());
+        applyColour (env, opaque);
+    }
+
     void choosePresetTheme (Environment& env, int presetIndex)
     {
         env.registry.copyThemeToCustom (presetIndex);
@@ -457,19 +477,6 @@ namespace quillotone::designpanel
     {
         const auto& d = env.panels.design;
         auto& st = env.panels.designState;
-        // An armed eyedropper takes the next press anywhere but on its own button: the colour
-        // there goes to the edited slot, then it disarms.
-        if (st.eyedropperArmed && !controlRect (zones, eyedropper).contains (p))
-        {
-            st.eyedropperArmed = false;
-            if (env.sampleColour && env.slots != nullptr && env.slots->target >= 0)
-                if (const auto picked = env.sampleColour (p))
-                {
-                    env.slots->setEditedColourHsb (*picked | 0xFF000000u);
-                    applyColour (env, juce::Colour (*picked | 0xFF000000u));
-                }
-            return repaint (env);
-        }
         if (d.close.contains (p) || !d.panel.contains (p))
             return closePanel (env);
         if (d.header.contains (p))

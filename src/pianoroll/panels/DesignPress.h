@@ -48,16 +48,21 @@ namespace quillotone::designpanel
         std::function<void (juce::Rectangle<float> box)> showSavedThemesMenu;
         std::function<void()> choosePicture;
         std::function<bool()> hexFieldOpen = [] { return false; };
-        // The colour on screen at a point of the roll, for the eyedropper (none: nothing there).
-        std::function<std::optional<juce::uint32> (juce::Point<float>)> sampleColour;
+        // Opens (true) or closes the eyedropper over the window; its open state is
+        // designState.eyedropperArmed.
+        std::function<void (bool open)> openEyedropper;
     };
 
     // The rectangle of a recorded control (empty when it was not painted).
     juce::Rectangle<float> controlRect (const HitZones&, Control kind, int sub = -1);
 
     void selectTab (Environment&, int tab);
-    // Esc: closed, the drags and the eyedropper ended, the content back at its top.
+    // Esc: closed, the drags ended, the content back at its top (the caller closes the eyedropper).
     void closeFromEscape (RollPanels&);
+    // A colour the eyedropper picked: with a slot being edited, the editor's hue, saturation and
+    // brightness from it, then into the slot as any edit goes (a preset seeds Custom first, the
+    // playhead slot recolours the roll's playhead); nothing without one.
+    void pickColour (Environment&, juce::Colour);
     void closePanel (Environment&);
 
     // Every press while the panel is open is taken.

@@ -1,9 +1,8 @@
 #include "pianoroll/scope/OscilloscopeWindows.h"
 
-#include "ui/UiScale.h"
-#include "pianoroll/PianoRollEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -18,7 +17,14 @@ namespace
 OscilloscopeWindow::OscilloscopeWindow (QuillotoneAudioProcessor& p) : processor (p)
 {
     setOpaque (true);
-    startTimer (16);
+}
+
+void OscilloscopeWindow::setSampleRateAndTempo (double sampleRate, double tempo) noexcept
+{
+    if (sampleRate > 0.0)
+        capturing.sampleRate = sampleRate;
+    if (tempo > 0.0)
+        capturing.tempo = tempo;
 }
 
 OscilloscopeWindow::~OscilloscopeWindow() { stopTimer(); }
@@ -149,29 +155,43 @@ void OscilloscopeWindow::mouseDrag (const juce::MouseEvent& e)
         dragger.dragComponent (this, e, nullptr);
 }
 
+juce::Rectangle<int> OscilloscopeWindows::placement (juce::Rectangle<float> area, float s, int n)
+{
+    const int width = std::max (0, std::min ((int)area.getWidth() - (int)(40.0f * s), (int)(420.0f * s)));
+    const int height = (int)(220.0f * s);
+    const int step = (int)(26.0f * s);
+    const int x = (int)(area.getX() + area.getWidth() * 0.5f) + step * n - width / 2;
+    const int y = (int)area.getY() + step * n + (int)(30.0f * s);
+    return {x, y, width, height};
+}
+
 OscilloscopeWindow* OscilloscopeWindows::open (juce::Component& roll, QuillotoneAudioProcessor& processor,
-                                                juce::Rectangle<float> area, float s)
+                                                juce::Rectangle<float> area, float s,
+                                                const std::function<void (OscilloscopeWindow&)>& feed)
 {
     if (count() >= maxOpen)
         return nullptr;
-    const int n = count();
+    owner = &roll;
+    tapped = &processor;
     auto window = std::make_unique<OscilloscopeWindow> (processor);
-    const int width = (int)(std::min (area.getWidth() - 40.0f, 420.0f) * s), height = (int)(220.0f * s);
-    const int x = (int)(area.getX() + area.getWidth() / 2.0f + 26.0f * s * (float)n - (float)width / 2.0f);
-    const int y = (int)(area.getY() + 30.0f * s + 26.0f * s * (float)n);
-    window->setBounds (x, y, std::max (120, width), std::max (80, height));
-    // Posted: the cross is still in its press when it asks.
-    window->onClose = [this] (OscilloscopeWindow& w)
+    window->setSampleRateAndTempo (processor.getSampleRate(), processor.getTempoBpm());
+    window->setBounds (placement (area, s, count()));
+    if (feed)
+        feed (*window);
+    // Posted: the cross is still in its press when it asks. The roll may be gone by then, or the
+    // window closed with the others and another opened in its place.
+    window->onClose = [this, safeRoll = juce::Component::SafePointer<juce::Component> (&roll)] (OscilloscopeWindow& w)
     {
-        auto* target = &w;
-        juce::MessageManager::callAsync ([this, safe = juce::Component::SafePointer<OscilloscopeWindow> (target)]
+        juce::MessageManager::callAsync ([this, safeRoll, safe = juce::Component::SafePointer<OscilloscopeWindow> (&w)]
         {
-            if (safe != nullptr)
+            if (safeRoll != nullptr && safe != nullptr)
                 close (*safe);
         });
     };
-    processor.setScopeActive (true);
     roll.addAndMakeVisible (*window);
+    window->active = true;
+    processor.setScopeActive (true);
+    window->startTicking();
     window->toFront (false);
     windows.push_back (std::move (window));
     roll.repaint();
@@ -180,16 +200,41 @@ OscilloscopeWindow* OscilloscopeWindows::open (juce::Component& roll, Quillotone
 
 void OscilloscopeWindows::close (OscilloscopeWindow& w)
 {
-    std::erase_if (windows, [&w] (const std::unique_ptr<OscilloscopeWindow>& p) { return p.get() == &w; });
-    if (windows.empty() && onAllClosed)
+    const auto it = std::find_if (windows.begin(), windows.end(), [&w] (const std::unique_ptr<OscilloscopeWindow>& p) { return p.get() == &w; });
+    if (it == windows.end())
+        return;
+    w.active = false;
+    w.stopTicking();
+    w.setVisible (false);
+    if (auto* parent = w.getParentComponent())
+        parent->removeChildComponent (&w);
+    windows.erase (it); // deletes it; the others keep their order
+    if (windows.empty())
+        releaseTap (tapped);
+    if (owner != nullptr)
+        owner->repaint();
+}
+
+void OscilloscopeWindows::closeAll (juce::Component& roll, QuillotoneAudioProcessor* processor)
+{
+    for (auto& w : windows)
+    {
+        w->active = false;
+        w->stopTicking();
+        w->setVisible (false);
+        if (auto* parent = w->getParentComponent())
+            parent->removeChildComponent (w.get());
+    }
+    windows.clear();
+    releaseTap (processor);
+    roll.repaint();
+}
+
+void OscilloscopeWindows::releaseTap (QuillotoneAudioProcessor* processor)
+{
+    if (onAllClosed)
         onAllClosed();
+    else if (processor != nullptr)
+        processor->setScopeActive (false);
 }
 } // namespace quillotone
-
-void PianoRollEditor::openOscilloscope()
-{
-    if (processor == nullptr)
-        return;
-    const auto a = view.getNoteArea();
-    oscilloscopes.open (*this, *processor, {a[0], a[1], a[2], a[3]}, currentUiScaleFactor());
-}
