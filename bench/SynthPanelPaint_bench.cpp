@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 namespace
 {
     void SynthPanelFullPaint (benchmark::State& state)
@@ -40,6 +42,28 @@ namespace
         {
             juce::Graphics g (image);
             panel.paintEntireComponent (g, false);
+        }
+        // SYNTH_PANEL_BENCH_PNG=folder keeps the measured picture and the same state at two other
+        // sizes (one of them a fractional scale), to look at or to compare.
+        if (const char* folder = std::getenv ("SYNTH_PANEL_BENCH_PNG"))
+        {
+            const auto save = [&] (const juce::Image& picture, const juce::String& name) {
+                juce::PNGImageFormat png;
+                juce::FileOutputStream out (juce::File (folder).getChildFile (name));
+                out.setPosition (0);
+                out.truncate();
+                png.writeImageToStream (picture, out);
+            };
+            const juce::String kind = busy ? "busy" : "idle";
+            save (image, kind + "-1920.png");
+            for (const int width : {960, 1440})
+            {
+                panel.setSize (width, width * 756 / 960);
+                juce::Image other (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+                juce::Graphics g (other);
+                panel.paintEntireComponent (g, false);
+                save (other, kind + "-" + juce::String (width) + ".png");
+            }
         }
     }
     BENCHMARK (SynthPanelFullPaint)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);

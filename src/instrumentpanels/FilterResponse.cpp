@@ -61,6 +61,23 @@ namespace
             return std::max (std::abs (H), 1e-9);
         }
     };
+
+    // The software renderer sizes a fill's edge table by the clip, not by the shape: a curve under
+    // a whole panel's clip pays for every row of the panel. The clip is cut to the shape (with
+    // room for its soft edge and mitred corners), which leaves its pixels as they were.
+    void fillNear (juce::Graphics& g, const juce::Path& path)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (path.getBounds().expanded (2.0f).getSmallestIntegerContainer());
+        g.fillPath (path);
+    }
+
+    void strokeNear (juce::Graphics& g, const juce::Path& path, float width)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (path.getBounds().expanded (3.0f * width + 2.0f).getSmallestIntegerContainer());
+        g.strokePath (path, juce::PathStrokeType (width));
+    }
 } // namespace
 
 double filterResponseAt (int type, double cutoff, double resonance, double f, double fs)
@@ -114,9 +131,9 @@ void drawFilterResponse (juce::Graphics& g, const BuiltInSynth* synth, const Syn
     fill.lineTo (x, y + h);
     fill.closeSubPath();
     g.setColour (juce::Colour (0xFF3B82F6u).withAlpha (on ? 0.1f : 0.04f));
-    g.fillPath (fill);
+    fillNear (g, fill);
     g.setColour (juce::Colour (0xFF3B82F6u).interpolatedWith (juce::Colour (0xFFF59E0Bu), (float) (drive * 0.45)).withAlpha (on ? 0.7f : 0.25f));
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
+    strokeNear (g, curve, 1.5f);
 
     if (on)
     {
@@ -130,7 +147,7 @@ void drawFilterResponse (juce::Graphics& g, const BuiltInSynth* synth, const Syn
         g.setColour (juce::Colour (0xFF7DD3FCu).withAlpha (0.45f));
         for (int i = 0; i < count; ++i)
             if (voiceCutoffDiffers (cutoffs[i], cutoff))
-                g.strokePath (buildFilterResponsePath (area, type, res, mix, cutoffs[i]), juce::PathStrokeType (1.1f));
+                strokeNear (g, buildFilterResponsePath (area, type, res, mix, cutoffs[i]), 1.1f);
     }
 
     const float mid = y + h / 2.0f;
