@@ -254,7 +254,9 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
         filterToggleBounds = {px - 4.0f, py - 4.0f, 21.0f, 21.0f};
     }
     const float used = content (g, y + 28.0f, w);
-    if (!drawingFaces())
+    // The outline again, over the content. No value drawn inside a section reaches its frame, so
+    // the second outline goes into the kept faces too rather than being stroked every paint.
+    if (drawingFaces())
         outline (used + 34.0f - 1.0f);
 }
 
