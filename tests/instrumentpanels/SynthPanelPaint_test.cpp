@@ -187,7 +187,7 @@ TEST (SynthPanelPaint, TheEnvelopePictureAndItsReleaseHandle)
 // The hold's letter shows only where it fits: a hold of 0.00005 s keeps a fraction of a unit and
 // one of 0.0002 s the 4-unit least width, both too narrow, so the letter row stays empty between
 // A and D, where a hold of 0.05 s puts its "H".
-TEST (SynthPanelPaint, TheHoldLetterOnlyForAHoldAboveATenthOfAMillisecond)
+TEST (SynthPanelPaint, TheHoldLetterOnlyWhereItFits)
 {
     ChordRig rig;
     rig.synth.setAttack (0.1);
