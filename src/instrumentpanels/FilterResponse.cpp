@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -28,11 +29,14 @@ namespace
         }
 
         // |H| at f below half the sample rate.
-        double magnitude (double f) const
+        double magnitude (double f) const { return magnitude (f, std::tan (std::numbers::pi * f / fs)); }
+
+        // The same with tan (pi f / fs) given: the part every curve at one sample rate shares.
+        double magnitude (double f, double tanOfF) const
         {
             using C = std::complex<double>;
             const double pi = std::numbers::pi;
-            const double W = std::tan (pi * f / fs) / tanCutoff;
+            const double W = tanOfF / tanCutoff;
             const C s (0.0, W);
             const C D = s * s + k * s + 1.0;
             const C E = s * s + 2.0 * s + 1.0;
@@ -61,6 +65,64 @@ namespace
             return std::max (std::abs (H), 1e-9);
         }
     };
+
+    // The frequencies of one curve's points across a width, and their prewarped tangents at
+    // 48 kHz: shared by the curves of one picture.
+    struct FrequencyAxis
+    {
+        std::vector<double> f, tanOfF;
+
+        explicit FrequencyAxis (double w)
+        {
+            const int n = std::max ((int) w, 0);
+            f.resize ((size_t) n);
+            tanOfF.resize ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                // 20 Hz to 20 kHz stays below half of 48 kHz: no point meets the -120 dB edge.
+                f[(size_t) i] = 20.0 * std::pow (1000.0, i / w);
+                tanOfF[(size_t) i] = std::tan (std::numbers::pi * f[(size_t) i] / 48000.0);
+            }
+        }
+    };
+
+    juce::Path curveOver (const FrequencyAxis& axis, juce::Rectangle<float> area, int type, double resonance, double mix, double cutoff)
+    {
+        juce::Path path;
+        const double h = area.getHeight();
+        const double mid = area.getY() + h / 2.0;
+        const int n = (int) axis.f.size();
+        const Response response (type, cutoff, resonance, 48000.0);
+        path.preallocateSpace (3 * std::max (n, 1) + 1);
+        for (int i = 0; i < n; ++i)
+        {
+            const double m = std::max (mix * response.magnitude (axis.f[(size_t) i], axis.tanOfF[(size_t) i]) + (1.0 - mix), 0.001);
+            const double d = std::clamp (20.0 * std::log10 (m), -24.0, 18.0);
+            const juce::Point<float> p (area.getX() + (float) i, (float) (mid - h * 0.45 * d / 24.0));
+            if (i == 0)
+                path.startNewSubPath (p);
+            else
+                path.lineTo (p);
+        }
+        return path;
+    }
+
+    // The software renderer sizes a fill's edge table by the clip, not by the shape: a curve under
+    // a whole panel's clip pays for every row of the panel. The clip is cut to the shape (with
+    // room for its soft edge and mitred corners), which leaves its pixels as they were.
+    void fillNear (juce::Graphics& g, const juce::Path& path)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (path.getBounds().expanded (2.0f).getSmallestIntegerContainer());
+        g.fillPath (path);
+    }
+
+    void strokeNear (juce::Graphics& g, const juce::Path& path, float width)
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (path.getBounds().expanded (3.0f * width + 2.0f).getSmallestIntegerContainer());
+        g.strokePath (path, juce::PathStrokeType (width));
+    }
 } // namespace
 
 double filterResponseAt (int type, double cutoff, double resonance, double f, double fs)
@@ -72,25 +134,7 @@ double filterResponseAt (int type, double cutoff, double resonance, double f, do
 
 juce::Path buildFilterResponsePath (juce::Rectangle<float> area, int type, double resonance, double mix, double cutoff)
 {
-    juce::Path path;
-    const double w = area.getWidth(), h = area.getHeight();
-    const double mid = area.getY() + h / 2.0;
-    const int n = (int) w;
-    const Response response (type, cutoff, resonance, 48000.0);
-    path.preallocateSpace (3 * std::max (n, 1) + 1);
-    for (int i = 0; i < n; ++i)
-    {
-        // 20 Hz to 20 kHz stays below half of 48 kHz: no point meets the -120 dB edge.
-        const double f = 20.0 * std::pow (1000.0, i / w);
-        const double m = std::max (mix * response.magnitude (f) + (1.0 - mix), 0.001);
-        const double d = std::clamp (20.0 * std::log10 (m), -24.0, 18.0);
-        const juce::Point<float> p (area.getX() + (float) i, (float) (mid - h * 0.45 * d / 24.0));
-        if (i == 0)
-            path.startNewSubPath (p);
-        else
-            path.lineTo (p);
-    }
-    return path;
+    return curveOver (FrequencyAxis (area.getWidth()), area, type, resonance, mix, cutoff);
 }
 
 bool voiceCutoffDiffers (double v, double knob)
@@ -108,15 +152,16 @@ void drawFilterResponse (juce::Graphics& g, const BuiltInSynth* synth, const Syn
     const double mix = std::clamp ((double) p.filterMix, 0.0, 1.0);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    const auto curve = buildFilterResponsePath (area, type, res, mix, cutoff);
+    const FrequencyAxis axis (w);
+    const auto curve = curveOver (axis, area, type, res, mix, cutoff);
     auto fill = curve;
     fill.lineTo (x + w, y + h);
     fill.lineTo (x, y + h);
     fill.closeSubPath();
     g.setColour (juce::Colour (0xFF3B82F6u).withAlpha (on ? 0.1f : 0.04f));
-    g.fillPath (fill);
+    fillNear (g, fill);
     g.setColour (juce::Colour (0xFF3B82F6u).interpolatedWith (juce::Colour (0xFFF59E0Bu), (float) (drive * 0.45)).withAlpha (on ? 0.7f : 0.25f));
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
+    strokeNear (g, curve, 1.5f);
 
     if (on)
     {
@@ -130,7 +175,7 @@ void drawFilterResponse (juce::Graphics& g, const BuiltInSynth* synth, const Syn
         g.setColour (juce::Colour (0xFF7DD3FCu).withAlpha (0.45f));
         for (int i = 0; i < count; ++i)
             if (voiceCutoffDiffers (cutoffs[i], cutoff))
-                g.strokePath (buildFilterResponsePath (area, type, res, mix, cutoffs[i]), juce::PathStrokeType (1.1f));
+                strokeNear (g, curveOver (axis, area, type, res, mix, cutoffs[i]), 1.1f);
     }
 
     const float mid = y + h / 2.0f;

@@ -33,6 +33,63 @@ namespace
 
     juce::Rectangle<int> intBox (float x, float y, float w, float h) { return {(int) x, (int) y, (int) w, (int) h}; }
 
+    // The software renderer sizes a shape's edge table by the clip, not by the shape: under the
+    // whole panel's clip every dot and arc pays for every row of the panel. The clip is cut to
+    // the area around the shapes drawn while this lives (with room for their soft edges), which
+    // leaves their pixels as they were.
+    class DrawNear
+    {
+    public:
+        DrawNear (juce::Graphics& g, juce::Rectangle<float> area) : saved (g)
+        {
+            g.reduceClipRegion (area.expanded (2.0f).getSmallestIntegerContainer());
+        }
+
+    private:
+        juce::Graphics::ScopedSaveState saved;
+    };
+
+    // The Graphics calls the panel draws its shapes with, each under a clip cut to the shape.
+    namespace shapes
+    {
+        void fillPath (juce::Graphics& g, const juce::Path& path)
+        {
+            const DrawNear near (g, path.getBounds());
+            g.fillPath (path);
+        }
+        // A mitred corner reaches at most a few widths beyond the line.
+        void strokePath (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type)
+        {
+            const DrawNear near (g, path.getBounds().expanded (3.0f * type.getStrokeThickness()));
+            g.strokePath (path, type);
+        }
+        void fillEllipse (juce::Graphics& g, float x, float y, float w, float h)
+        {
+            const DrawNear near (g, {x, y, w, h});
+            g.fillEllipse (x, y, w, h);
+        }
+        void drawEllipse (juce::Graphics& g, float x, float y, float w, float h, float thickness)
+        {
+            const DrawNear near (g, juce::Rectangle<float> (x, y, w, h).expanded (thickness));
+            g.drawEllipse (x, y, w, h, thickness);
+        }
+        void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+        {
+            const DrawNear near (g, r);
+            g.fillRoundedRectangle (r, corner);
+        }
+        void drawRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float corner, float thickness)
+        {
+            const DrawNear near (g, r.expanded (thickness));
+            g.drawRoundedRectangle (r, corner, thickness);
+        }
+        void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+        {
+            const DrawNear near (g, juce::Rectangle<float> (line.getStart(), line.getEnd()).expanded (thickness));
+            g.drawLine (line, thickness);
+        }
+    } // namespace shapes
+
     juce::Point<float> onCircle (float cx, float cy, float angle, float r)
     {
         return {cx + std::sin (angle) * r, cy - std::cos (angle) * r};
@@ -42,7 +99,7 @@ namespace
     {
         juce::Path arc;
         arc.addCentredArc (cx, cy, r, r, 0.0f, from, to, true);
-        g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        shapes::strokePath (g, arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     void drawSubLabel (juce::Graphics& g, const juce::String& text, float x, float cy)
@@ -55,9 +112,9 @@ namespace
     void dot (juce::Graphics& g, juce::Point<float> c, juce::Colour ring)
     {
         g.setColour (juce::Colours::white);
-        g.fillEllipse (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
+        shapes::fillEllipse (g, c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
         g.setColour (ring);
-        g.drawEllipse (c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
+        shapes::drawEllipse (g, c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
     }
 } // namespace
 
@@ -130,9 +187,10 @@ void BuiltInSynthPanel::paintGear (juce::Graphics& g)
     const auto r = settingsButtonBounds();
     const bool hot = patchMenuOpen || r.contains (mousePos);
     g.setColour (juce::Colour (hot ? 0x2EFFFFFFu : 0x10FFFFFFu));
-    g.fillRoundedRectangle (r, 6.0f);
+    shapes::fillRoundedRectangle (g, r, 6.0f);
     g.setColour (juce::Colour (0x24FFFFFFu));
-    g.drawRoundedRectangle ({924.5f, 10.5f, 21.0f, 21.0f}, 6.0f, 1.0f);
+    shapes::drawRoundedRectangle (g, {924.5f, 10.5f, 21.0f, 21.0f}, 6.0f, 1.0f);
+    const DrawNear near (g, r);
     drawSvgIcon (g, gearIcon, r.reduced (4.5f), hot ? juce::Colours::white : juce::Colour (0xFF8FA0B5u), 1.8f);
 }
 
@@ -140,9 +198,9 @@ void BuiltInSynthPanel::paintRoutingButton (juce::Graphics& g)
 {
     const auto area = routingDesignBounds();
     g.setColour (juce::Colour (midiOutputOn ? 0x2E22C55Eu : 0x10FFFFFFu));
-    g.fillRoundedRectangle (area, 6.0f);
+    shapes::fillRoundedRectangle (g, area, 6.0f);
     g.setColour (juce::Colour (midiOutputOn ? 0xD922C55Eu : 0x24FFFFFFu));
-    g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
+    shapes::drawRoundedRectangle (g, area.reduced (0.5f), 6.0f, 1.0f);
     g.setColour (midiOutputOn ? juce::Colours::white : juce::Colour (0xFF8FA0B5u));
     g.setFont (heading (10.5f));
     g.drawText (midiOutputOn ? "MIDI OUT on" : "MIDI OUT off", area, juce::Justification::centred, true);
@@ -156,7 +214,7 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
     const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     const auto outline = [&] (float height) {
         g.setColour (juce::Colour (0xFF242F47u));
-        g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), std::max (height, 0.0f)}, 8.0f, 1.0f);
+        shapes::drawRoundedRectangle (g, {x + 0.5f, y + 0.5f, std::max (w - 1.0f, 0.0f), std::max (height, 0.0f)}, 8.0f, 1.0f);
     };
     const auto titleFont = heading (11.5f);
     if (drawingFaces())
@@ -171,7 +229,7 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
         }
         outline (h - 1.0f);
         g.setColour (accent);
-        g.fillRoundedRectangle ({x + 12.0f, y + 7.0f, 3.0f, 10.0f}, 1.5f);
+        shapes::fillRoundedRectangle (g, {x + 12.0f, y + 7.0f, 3.0f, 10.0f}, 1.5f);
         g.setColour (juce::Colour (0xFFA8B8CEu));
         g.setFont (titleFont);
         g.drawText (title, juce::Rectangle<int> ((int) (x + 22.0f), (int) y + 2, (int) w - 30, 20), juce::Justification::centredLeft, true);
@@ -181,9 +239,9 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
         const float px = x + 22.0f + titleFont.getStringWidthFloat (title) + 10.0f, py = y + 4.5f;
         const juce::Rectangle<float> pill (px, py, 13.0f, 13.0f);
         g.setColour (juce::Colour (p.filterOn ? 0xFF22C55Eu : 0xFF2D3A4Fu));
-        g.fillRoundedRectangle (pill, 2.5f);
+        shapes::fillRoundedRectangle (g, pill, 2.5f);
         g.setColour (juce::Colour (0xFF475569u));
-        g.drawRoundedRectangle (pill, 2.5f, 1.0f);
+        shapes::drawRoundedRectangle (g, pill, 2.5f, 1.0f);
         if (p.filterOn)
         {
             juce::Path tick;
@@ -191,12 +249,14 @@ void BuiltInSynthPanel::drawSection (juce::Graphics& g, const juce::String& titl
             tick.lineTo (px + 5.2f, py + 10.0f);
             tick.lineTo (px + 10.5f, py + 2.5f);
             g.setColour (juce::Colours::white);
-            g.strokePath (tick, juce::PathStrokeType (1.5f));
+            shapes::strokePath (g, tick, juce::PathStrokeType (1.5f));
         }
         filterToggleBounds = {px - 4.0f, py - 4.0f, 21.0f, 21.0f};
     }
     const float used = content (g, y + 28.0f, w);
-    if (!drawingFaces())
+    // The outline again, over the content. No value drawn inside a section reaches its frame, so
+    // the second outline goes into the kept faces too rather than being stroked every paint.
+    if (drawingFaces())
         outline (used + 34.0f - 1.0f);
 }
 
@@ -205,9 +265,9 @@ void BuiltInSynthPanel::drawDisplayBox (juce::Graphics& g, juce::Rectangle<float
     if (!drawingFaces())
         return;
     g.setColour (juce::Colour (0xFF0A0F1Au));
-    g.fillRoundedRectangle (d, 6.0f);
+    shapes::fillRoundedRectangle (g, d, 6.0f);
     g.setColour (juce::Colour (0xFF27324Au));
-    g.drawRoundedRectangle ({d.getX() + 0.5f, d.getY() + 0.5f, d.getWidth() - 1.0f, d.getHeight() - 1.0f}, 6.0f, 1.0f);
+    shapes::drawRoundedRectangle (g, {d.getX() + 0.5f, d.getY() + 0.5f, d.getWidth() - 1.0f, d.getHeight() - 1.0f}, 6.0f, 1.0f);
 }
 
 void BuiltInSynthPanel::drawKnobRow (juce::Graphics& g, const SynthParams& p, int first, int count, float x, float w, float spacing,
@@ -259,9 +319,9 @@ void BuiltInSynthPanel::paintWaveAndPhase (juce::Graphics& g, const SynthParams&
                 wave.lineTo (pt);
         }
         g.setColour (juce::Colour (0xFF44DD66u));
-        g.strokePath (wave, juce::PathStrokeType (2.0f));
+        shapes::strokePath (g, wave, juce::PathStrokeType (2.0f));
         g.setColour (juce::Colour (0xFF22C55Eu).withAlpha (0.12f));
-        g.strokePath (wave, juce::PathStrokeType (5.0f));
+        shapes::strokePath (g, wave, juce::PathStrokeType (5.0f));
     }
     g.setColour (juce::Colour (0x20FFFFFFu));
     g.fillRect (d.getX() + 3.0f, (float) (int) mid, d.getWidth() - 6.0f, 1.0f);
@@ -272,7 +332,7 @@ void BuiltInSynthPanel::paintWaveAndPhase (juce::Graphics& g, const SynthParams&
     juce::Path marker;
     marker.addTriangle (px - 3.0f, d.getY() + 2.0f, px + 3.0f, d.getY() + 2.0f, px, d.getY() + 7.0f);
     g.setColour (juce::Colour (0xFFFBBF24u));
-    g.fillPath (marker);
+    shapes::fillPath (g, marker);
     const auto phaseText = knobText (knobPhase, phase);
     const auto font = body (7.0f);
     const float bw = std::max (font.getStringWidthFloat (phaseText) + 4.0f, 28.0f);
@@ -316,14 +376,14 @@ void BuiltInSynthPanel::paintUnisonPicture (juce::Graphics& g, const SynthParams
         const float bh = std::max ((d.getHeight() - 18.0f) * (float) ((centre ? gc : gs) / gmax), 4.0f);
         const float bt = d.getY() + d.getHeight() - 7.0f - bh;
         g.setColour (cyan.withAlpha ((juce::uint8) (centre ? 0xFF : 0xB2)));
-        g.fillRoundedRectangle ({bx - 1.5f, bt, 3.0f, bh}, 1.5f);
-        g.fillEllipse (bx - 3.0f, bt - 3.5f, 6.0f, 6.0f);
+        shapes::fillRoundedRectangle (g, {bx - 1.5f, bt, 3.0f, bh}, 1.5f);
+        shapes::fillEllipse (g, bx - 3.0f, bt - 3.5f, 6.0f, 6.0f);
     }
     g.setColour (cyan.withAlpha ((juce::uint8) 0x59));
     for (int i = 0; i < n; ++i)
     {
         const double pos = n < 2 ? 0.5 : unisonOffset (i, n) * 0.5 * width + 0.5;
-        g.fillEllipse ((d.getWidth() - 20.0f) * (float) pos + d.getX() + 10.0f - 1.5f, d.getY() + 7.0f - 1.5f, 3.0f, 3.0f);
+        shapes::fillEllipse (g, (d.getWidth() - 20.0f) * (float) pos + d.getX() + 10.0f - 1.5f, d.getY() + 7.0f - 1.5f, 3.0f, 3.0f);
     }
     g.setColour (juce::Colour (0xFF5B6C84u));
     g.setFont (heading (8.0f));
@@ -376,9 +436,9 @@ void BuiltInSynthPanel::drawEnvelopePicture (juce::Graphics& g, const SynthParam
     fill.lineTo (x, bottom);
     fill.closeSubPath();
     g.setColour (juce::Colour (0x1AF59E0Bu));
-    g.fillPath (fill);
+    shapes::fillPath (g, fill);
     g.setColour (juce::Colour (0xCCFBBF24u));
-    g.strokePath (outline, juce::PathStrokeType (1.8f));
+    shapes::strokePath (g, outline, juce::PathStrokeType (1.8f));
 
     releaseSegmentBounds = {xR, top, e.release, bottom - top};
     if (S <= 0.02)
@@ -389,11 +449,11 @@ void BuiltInSynthPanel::drawEnvelopePicture (juce::Graphics& g, const SynthParam
         const bool hot = draggingReleaseCurve || releaseHandlePos.getDistanceFrom (mousePos) < 9.0f;
         const auto diamond = diamondPath (releaseHandlePos, 5.2f);
         g.setColour (juce::Colour (0xFF0D1322u));
-        g.fillPath (diamond);
+        shapes::fillPath (g, diamond);
         g.setColour (juce::Colour (0xFFFBBF24u).withAlpha ((juce::uint8) (hot ? 0xFF : 0xCC)));
-        g.strokePath (diamond, juce::PathStrokeType (1.5f));
+        shapes::strokePath (g, diamond, juce::PathStrokeType (1.5f));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (hot ? 0xFF : 0xBF)));
-        g.fillEllipse (releaseHandlePos.x - 1.5f, releaseHandlePos.y - 1.5f, 3.0f, 3.0f);
+        shapes::fillEllipse (g, releaseHandlePos.x - 1.5f, releaseHandlePos.y - 1.5f, 3.0f, 3.0f);
     }
 
     // The live stage follows the highest sounding voice, else the mono voice.
@@ -427,9 +487,9 @@ void BuiltInSynthPanel::drawEnvelopePicture (juce::Graphics& g, const SynthParam
         dx = juce::jlimit (x, x + w, dx);
         const float dy = bottom - (float) v * L;
         g.setColour (juce::Colour (0xFFFBBF24u));
-        g.fillEllipse (dx - 3.0f, dy - 3.0f, 6.0f, 6.0f);
+        shapes::fillEllipse (g, dx - 3.0f, dy - 3.0f, 6.0f, 6.0f);
         g.setColour (juce::Colour (0x4CF59E0Bu));
-        g.fillEllipse (dx - 6.0f, dy - 6.0f, 12.0f, 12.0f);
+        shapes::fillEllipse (g, dx - 6.0f, dy - 6.0f, 12.0f, 12.0f);
     }
 
     const auto font = heading (7.5f);
@@ -458,9 +518,9 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, const SynthParam
     if (drawingFaces())
     {
         g.setColour (juce::Colour (0xFF0A0F1Au));
-        g.fillRoundedRectangle ({sx, sy, sw, 20.0f}, 6.0f);
+        shapes::fillRoundedRectangle (g, {sx, sy, sw, 20.0f}, 6.0f);
         g.setColour (juce::Colour (0xFF2C3750u));
-        g.drawRoundedRectangle ({sx + 0.5f, sy + 0.5f, sw - 1.0f, 19.0f}, 6.0f, 1.0f);
+        shapes::drawRoundedRectangle (g, {sx + 0.5f, sy + 0.5f, sw - 1.0f, 19.0f}, 6.0f, 1.0f);
         // The arrows are not in the label face: they come from the fallback face at its height.
         g.setColour (juce::Colour (0xFF8FA0B5u));
         g.setFont (fallbackMarkFont (label (11.0f)));
@@ -505,9 +565,9 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
     {
         g.setGradientFill (juce::ColourGradient (juce::Colour (hot ? 0xFF232C3Eu : 0xFF1B2232u), cx, cy - 24.0f,
                                                  juce::Colour (hot ? 0xFF141B2Au : 0xFF111726u), cx, cy + 24.0f, false));
-        g.fillEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
+        shapes::fillEllipse (g, cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
         g.setColour (juce::Colour (hot ? 0xFF46546Eu : 0xFF2C3750u));
-        g.drawEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
+        shapes::drawEllipse (g, cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
     }
     if (drawingFaces())
     {
@@ -546,7 +606,7 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
             {
                 const auto own = onCircle (cx, cy, a, rr);
                 g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xB2));
-                g.fillEllipse (own.x - 1.5f, own.y - 1.5f, 3.0f, 3.0f);
+                shapes::fillEllipse (g, own.x - 1.5f, own.y - 1.5f, 3.0f, 3.0f);
             }
             g.setColour (colour.withAlpha (alpha));
             strokeArc (g, cx, cy, rr, arc.from, arc.to, width);
@@ -555,11 +615,11 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
             const bool handleHot = handle.getDistanceFrom (mousePos) < 8.0f || draggedRingRoute == j;
             const float hr = handleHot ? 5.5f : 4.5f;
             g.setColour (juce::Colour (0xFF0D1322u));
-            g.fillEllipse (handle.x - hr, handle.y - hr, 2.0f * hr, 2.0f * hr);
+            shapes::fillEllipse (g, handle.x - hr, handle.y - hr, 2.0f * hr, 2.0f * hr);
             g.setColour (colour.withAlpha (handleHot ? 1.0f : alpha));
-            g.drawEllipse (handle.x - hr, handle.y - hr, 2.0f * hr, 2.0f * hr, 1.6f);
+            shapes::drawEllipse (g, handle.x - hr, handle.y - hr, 2.0f * hr, 2.0f * hr, 1.6f);
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (handleHot ? 0xFF : 0xCC)));
-            g.fillEllipse (handle.x - 1.5f, handle.y - 1.5f, 3.0f, 3.0f);
+            shapes::fillEllipse (g, handle.x - 1.5f, handle.y - 1.5f, 3.0f, 3.0f);
             ringHandles.push_back ({handle, j, r.source});
 
             double values[16];
@@ -573,7 +633,7 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
     }
 
     g.setColour (hot ? juce::Colours::white : juce::Colour (0xFFDFE7F2u));
-    g.drawLine ({onCircle (cx, cy, a, 14.5f), onCircle (cx, cy, a, 20.5f)}, 1.7f);
+    shapes::drawLine (g, {onCircle (cx, cy, a, 14.5f), onCircle (cx, cy, a, 20.5f)}, 1.7f);
 
     const juce::Rectangle<int> box ((int) (cx - 36.0f), (int) (cy + 27.0f), 72, 14);
     if (hot)
@@ -593,7 +653,8 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, const SynthParams& p, float
 void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip, bool lit, juce::Colour litFill)
 {
     g.setColour (lit ? litFill : juce::Colour (0x12FFFFFFu));
-    g.fillRoundedRectangle (grip, 3.5f);
+    shapes::fillRoundedRectangle (g, grip, 3.5f);
+    const DrawNear near (g, grip);
     drawSvgIcon (g, gripIcon, grip.reduced (2.0f), lit ? juce::Colours::white : juce::Colour (0xFF8496ADu), 2.4f);
 }
 
@@ -658,12 +719,12 @@ float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthP
         {
             // The card and its title.
             g.setColour (juce::Colour (0xFF0A0F1Au));
-            g.fillRoundedRectangle (r, 6.0f);
+            shapes::fillRoundedRectangle (g, r, 6.0f);
             g.setColour (juce::Colour (0x0DFFFFFFu));
             g.fillRect (x + 3.0f, (float) (int) (y + h / 2.0f), w - 6.0f, 1.0f);
             g.fillRect ((float) (int) (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
             g.setColour (juce::Colour (0xFF27324Au));
-            g.drawRoundedRectangle ({x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 6.0f, 1.0f);
+            shapes::drawRoundedRectangle (g, {x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f}, 6.0f, 1.0f);
             g.setColour (c.colour.withAlpha ((juce::uint8) 0xE6));
             g.setFont (titleFont);
             g.drawText (c.title, juce::Rectangle<int> ((int) x, (int) cy + 2, (int) tw + 2, 12), juce::Justification::centredLeft, true);
@@ -684,24 +745,24 @@ float BuiltInSynthPanel::paintModulationSection (juce::Graphics& g, const SynthP
                 curve.lineTo (at (t, response (t)));
         }
         g.setColour (c.colour.withAlpha ((juce::uint8) 0xEB));
-        g.strokePath (curve, juce::PathStrokeType (2.2f));
+        shapes::strokePath (g, curve, juce::PathStrokeType (2.2f));
         // Its handles.
         const auto midHandle = [&] (juce::Point<float> pt) {
             const auto diamond = diamondPath (pt, 5.2f);
             g.setColour (juce::Colour (0xFF0D1322u));
-            g.fillPath (diamond);
+            shapes::fillPath (g, diamond);
             g.setColour (c.colour);
-            g.strokePath (diamond, juce::PathStrokeType (1.6f));
+            shapes::strokePath (g, diamond, juce::PathStrokeType (1.6f));
             g.setColour (juce::Colours::white);
-            g.fillEllipse (pt.x - 1.5f, pt.y - 1.5f, 3.0f, 3.0f);
+            shapes::fillEllipse (g, pt.x - 1.5f, pt.y - 1.5f, 3.0f, 3.0f);
         };
         const auto endHandle = [&] (juce::Point<float> pt) {
             g.setColour (juce::Colour (0xFF0D1322u));
-            g.fillEllipse (pt.x - 5.5f, pt.y - 5.5f, 11.0f, 11.0f);
+            shapes::fillEllipse (g, pt.x - 5.5f, pt.y - 5.5f, 11.0f, 11.0f);
             g.setColour (c.colour);
-            g.drawEllipse (pt.x - 5.5f, pt.y - 5.5f, 11.0f, 11.0f, 1.6f);
+            shapes::drawEllipse (g, pt.x - 5.5f, pt.y - 5.5f, 11.0f, 11.0f, 1.6f);
             g.setColour (juce::Colours::white);
-            g.fillEllipse (pt.x - 1.5f, pt.y - 1.5f, 3.0f, 3.0f);
+            shapes::fillEllipse (g, pt.x - 1.5f, pt.y - 1.5f, 3.0f, 3.0f);
         };
         if (c.mode == 0 || c.mode == 1)
         {
@@ -776,7 +837,7 @@ void BuiltInSynthPanel::paintModulationOverlay (juce::Graphics& g, const SynthPa
     const int hs = modDragSource >= 0 ? modDragSource : hoveredSource;
     const auto ringAround = [&] (juce::Point<float> c, float width, juce::Colour colour) {
         g.setColour (colour);
-        g.drawEllipse (c.x - 29.0f, c.y - 29.0f, 58.0f, 58.0f, width);
+        shapes::drawEllipse (g, c.x - 29.0f, c.y - 29.0f, 58.0f, 58.0f, width);
     };
     if (hs >= 0)
         for (int j = 0; j < p.routeCount; ++j)
@@ -802,9 +863,9 @@ void BuiltInSynthPanel::paintModulationOverlay (juce::Graphics& g, const SynthPa
     cable.startNewSubPath (from);
     cable.quadraticTo ((modDragPos.x + grip.getX()) / 2.0f, std::min (modDragPos.y, grip.getY()) - 24.0f, modDragPos.x, modDragPos.y);
     g.setColour (c.withAlpha (0.9f));
-    g.strokePath (cable, juce::PathStrokeType (2.0f));
+    shapes::strokePath (g, cable, juce::PathStrokeType (2.0f));
     g.setColour (c);
-    g.fillEllipse (modDragPos.x - 3.5f, modDragPos.y - 3.5f, 7.0f, 7.0f);
+    shapes::fillEllipse (g, modDragPos.x - 3.5f, modDragPos.y - 3.5f, 7.0f, 7.0f);
 }
 
 void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)
@@ -826,9 +887,9 @@ void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)
         by = 756.0f - bh - 4.0f;
     tooltipBounds = {bx, by, 232.0f, bh};
     g.setColour (juce::Colour (0xF20D1322u));
-    g.fillRoundedRectangle (tooltipBounds, 6.0f);
+    shapes::fillRoundedRectangle (g, tooltipBounds, 6.0f);
     g.setColour (juce::Colour (0xFF334155u));
-    g.drawRoundedRectangle ({bx + 0.5f, by + 0.5f, 231.0f, std::max (bh - 1.0f, 0.0f)}, 6.0f, 1.0f);
+    shapes::drawRoundedRectangle (g, {bx + 0.5f, by + 0.5f, 231.0f, std::max (bh - 1.0f, 0.0f)}, 6.0f, 1.0f);
     g.setColour (juce::Colour (0xFFC4D0E2u));
     g.setFont (heading (10.5f));
     g.drawText (tip.title, juce::Rectangle<int> ((int) bx + 10, (int) by + 5, 212, 13), juce::Justification::centredLeft, true);

@@ -184,6 +184,45 @@ TEST (SynthPanelPaint, TheEnvelopePictureAndItsReleaseHandle)
     EXPECT_EQ (rig.panel.releaseHandlePos, juce::Point<float> (-100.0f, -100.0f));
 }
 
+// The hold's letter shows only where it fits: a hold of 0.00005 s keeps a fraction of a unit and
+// one of 0.0002 s the 4-unit least width, both too narrow, so the letter row stays empty between
+// A and D, where a hold of 0.05 s puts its "H".
+TEST (SynthPanelPaint, TheHoldLetterOnlyWhereItFits)
+{
+    ChordRig rig;
+    rig.synth.setAttack (0.1);
+    rig.synth.setDecay (0.1);
+    rig.synth.setRelease (0.05);
+    // Letter pixels (lighter than the section) in the letter row below the display box's edge,
+    // around x.
+    const auto letterPixels = [] (const juce::Image& shot, float x) {
+        int n = 0;
+        for (int y = 489; y < 497; ++y)
+            for (int px = (int) x - 6; px <= (int) x + 6; ++px)
+                n += shot.getPixelAt (px, y).getBrightness() > 0.2f;
+        return n;
+    };
+    for (const double hold : {0.00005, 0.0002, 0.05})
+    {
+        SCOPED_TRACE (hold);
+        rig.synth.setHold (hold);
+        const auto shot = testenv::paintInto (rig.panel);
+        const auto w = envelopeWidths (0.1, hold, 0.1, 0.05, 435.0f);
+        const float holdCentre = 25.0f + w.attack + w.hold / 2.0f;
+        if (hold < 0.001)
+        {
+            testenv::savePng (shot, hold < 0.0001 ? "synth-panel-hold-tiny.png" : "synth-panel-hold-narrow.png");
+            EXPECT_EQ (letterPixels (shot, holdCentre), 0);
+            EXPECT_GT (letterPixels (shot, 25.0f + w.attack / 2.0f), 5) << "the A beside it";
+        }
+        else
+        {
+            testenv::savePng (shot, "synth-panel-hold-shown.png");
+            EXPECT_GT (letterPixels (shot, holdCentre), 5);
+        }
+    }
+}
+
 TEST (SynthPanelPaint, UnisonBarsForOneTwoAndSevenVoices)
 {
     ChordRig rig;

@@ -1,9 +1,14 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/paint/NoteBounds.h"
+#include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollColours.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace quillotone;
 
@@ -308,4 +313,82 @@ TEST (NotePainter, SelectedLfoNoteDrawnWhilePlaying)
     p.rig->setExternalPlayheadActive (false);
     p.paint();
     EXPECT_FALSE (flag);
+}
+
+// Level of detail by on-screen size: just below its threshold a flat note (body under 4 px) and a
+// bent note (ribbon under 3 px) keep only their body fill, and that look differs from the full one
+// of the same size by little over the note's box (a mean of under 6 levels a channel); just above
+// the threshold both looks are the full one.
+TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
+{
+    NoteData flat;
+    flat.noteNumber = 60;
+    flat.startBeat = 1.0;
+    flat.lengthBeats = 3.0;
+    auto bent = flat;
+    PitchPoint a, b;
+    b.time = 1.0;
+    b.value = 1.0;
+    bent.pitchPoints = { a, b };
+    struct Case
+    {
+        const char* name;
+        NoteData note;
+        float threshold; // row height at which the full look starts
+    };
+    const Case cases[] = { { "flat", flat, notedetail::flatBodyPixels + 4.0f }, { "bent", bent, notedetail::ribbonPixels * 2.0f } };
+
+    rollrig::RollRig rig;
+    const RollState& state = rig->getState();
+    NotePaintStyle style;
+    const auto paintAt = [&] (const NoteData& note, float rowHeight, bool detailBySize, juce::Rectangle<int>& box) {
+        auto v = rig.view();
+        v.zoomY = rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
+        v.scrollY = 60.0f;
+        juce::Image image (juce::Image::RGB, v.width, v.height, false);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xFF0F172Au)); // as dark as the grid under the notes
+            notedetail::setEnabled (detailBySize);
+            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
+            painter.renderNote (g, note, false);
+            notedetail::setEnabled (true);
+        }
+        box = notePaintBounds (v, note).getIntersection (image.getBounds());
+        return image;
+    };
+    // The mean difference a channel over the box, and how many pixels differ at all.
+    const auto compare = [] (const juce::Image& p, const juce::Image& q, juce::Rectangle<int> box, int& differing) {
+        double sum = 0.0;
+        differing = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const auto c = p.getPixelAt (x, y), d = q.getPixelAt (x, y);
+                const int dr = std::abs (c.getRed() - d.getRed()), dg = std::abs (c.getGreen() - d.getGreen()),
+                          db = std::abs (c.getBlue() - d.getBlue());
+                sum += dr + dg + db;
+                differing += dr + dg + db > 0;
+            }
+        return sum / (3.0 * std::max (1, box.getWidth() * box.getHeight()));
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Rectangle<int> box;
+        const float below = c.threshold - 0.2f, above = c.threshold + 0.2f;
+        const auto small = paintAt (c.note, below, true, box);
+        const auto full = paintAt (c.note, below, false, box);
+        rig.savePng (small, (juce::String ("detail-") + c.name + "-small.png").toRawUTF8());
+        rig.savePng (full, (juce::String ("detail-") + c.name + "-full.png").toRawUTF8());
+        ASSERT_FALSE (box.isEmpty());
+        int differing = 0;
+        const double mean = compare (small, full, box, differing);
+        EXPECT_GT (differing, 0) << "below the threshold the small look is drawn";
+        EXPECT_LT (mean, 6.0) << differing << " pixels differ";
+        juce::Rectangle<int> aboveBox;
+        const auto kept = paintAt (c.note, above, true, aboveBox);
+        EXPECT_EQ (compare (kept, paintAt (c.note, above, false, aboveBox), aboveBox, differing), 0.0);
+        EXPECT_EQ (differing, 0) << "from the threshold up, the full look";
+    }
 }

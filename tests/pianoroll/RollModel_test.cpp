@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
 using quillotone::RollModel;
 
 TEST (RollModel, CopiesOnlyWhenTheVersionMoves)
@@ -123,4 +128,77 @@ TEST (RollModel, CopiesMatchTheSequenceAfterEditsInsertionsRemovalsAndUndo)
     other.addNote (70, 0.0, 1.0);
     model.resyncFromSequence (other);
     same (other);
+}
+
+// The interval index over time finds exactly the notes a scan would: random notes, a few of them
+// very long, with zero and negative lengths, starts that are not finite and repeated ids, asked
+// over random spans, reversed ones and spans that are not numbers.
+TEST (RollModel, TheTimeIndexFindsWhatAScanFinds)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> start (-8.0, 200.0), length (0.0, 3.0), span (0.0, 20.0);
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 2000; ++i)
+    {
+        NoteData n;
+        n.id = i % 1900; // some ids twice
+        n.startBeat = start (rng);
+        n.lengthBeats = i % 97 == 0 ? 150.0 : i % 31 == 0 ? 0.0 : i % 53 == 0 ? -1.0 : length (rng);
+        if (i % 401 == 0)
+            n.startBeat = i % 2 == 0 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+        notes.push_back (n);
+    }
+    quillotone::NoteTimeIndex index;
+    index.rebuild (notes);
+    const auto scan = [&] (double from, double to) {
+        std::vector<std::uint32_t> found;
+        for (std::size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& n = notes[i];
+            const double end = n.startBeat + std::max (0.0, n.lengthBeats);
+            if (!std::isfinite (n.startBeat) || !std::isfinite (end) || !(from <= to) || (n.startBeat <= to && end >= from))
+                found.push_back ((std::uint32_t) i);
+        }
+        return found;
+    };
+    std::vector<std::uint32_t> found;
+    for (int q = 0; q < 300; ++q)
+    {
+        const double from = start (rng), to = q % 10 == 0 ? from - 1.0 : from + span (rng);
+        index.collect (from, to, found);
+        ASSERT_EQ (found, scan (from, to)) << from << " .. " << to;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    index.collect (nan, 4.0, found);
+    EXPECT_EQ (found.size(), notes.size()) << "a span that is not one gives every note";
+    index.collect (1.0e9, 2.0e9, found);
+    EXPECT_EQ (found, scan (1.0e9, 2.0e9)) << "past every note: only the ones without a place";
+
+    std::vector<std::uint32_t> ids;
+    index.appendIndexesOf (5, ids);
+    EXPECT_EQ (ids, (std::vector<std::uint32_t> {5, 1905}));
+    ids.clear();
+    index.appendIndexesOf (4000, ids);
+    EXPECT_TRUE (ids.empty());
+}
+
+// The roll's copies carry their index: taken again after an edit, the index follows the notes.
+TEST (RollModel, TheTimeIndexFollowsTheCopies)
+{
+    NoteSequence sequence;
+    RollModel model;
+    const int a = sequence.addNote (60, 0.0, 1.0);
+    sequence.addNote (62, 10.0, 1.0);
+    model.resyncFromSequence (sequence);
+    std::vector<std::uint32_t> found;
+    model.timeIndex().collect (0.5, 0.6, found);
+    EXPECT_EQ (found, std::vector<std::uint32_t> {0});
+
+    sequence.moveNote (a, 60, 20.0);
+    model.resyncFromSequence (sequence);
+    model.timeIndex().collect (0.5, 0.6, found);
+    EXPECT_TRUE (found.empty()) << "the moved note left the span";
+    model.timeIndex().collect (19.0, 21.0, found);
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (model.localNotes[found[0]].id, a);
 }

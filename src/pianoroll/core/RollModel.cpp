@@ -42,6 +42,17 @@ bool RollModel::resyncCCLanes (NoteSequence& sequence)
     return true;
 }
 
+const NoteTimeIndex& RollModel::timeIndex() const
+{
+    const auto key = seenSequenceVersion * 1000003u + (std::uint64_t) (std::uint32_t) copies;
+    if (!index.matches (localNotes, key))
+    {
+        index.rebuild (localNotes);
+        index.setKey (key);
+    }
+    return index;
+}
+
 void RollModel::updatePitchesInUse() noexcept
 {
     pitchesInUse = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "pianoroll/core/NoteTimeIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,19 @@ struct RollModel
     std::array<std::uint64_t, 2> pitchesInUse{}; // bit n: MIDI n sounds in some local note
     int copies = 0; // how many times the copies were taken (for tests and the performance report)
 
+private:
+    mutable NoteTimeIndex index;
+
+public:
+
     // Copies notes and lanes (two separate lock-and-copy steps) when the version moved.
     bool resyncFromSequence (NoteSequence& sequence);
     // Copies the CC lanes alone when their own version moved (lane edits leave the notes' version).
     bool resyncCCLanes (NoteSequence& sequence);
     void updatePitchesInUse() noexcept;
+    // The local notes' interval index over time, built at its first use after the copies were
+    // taken (painting a part of the roll visits only the notes that meet it).
+    const NoteTimeIndex& timeIndex() const;
     bool isPitchInUse (int note) const noexcept
     {
         return note >= 0 && note < 128 && ((pitchesInUse[(size_t) (note >> 6)] >> (note & 63)) & 1u) != 0;

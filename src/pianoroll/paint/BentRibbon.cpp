@@ -2,6 +2,7 @@
 // curve's per-column extremes, so dense curves and fast LFOs stay solid, tapered at the ends.
 
 #include "pianoroll/paint/DrawingPrimitives.h"
+#include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/NoteRender.h"
 
 #include <algorithm>
@@ -278,6 +279,13 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     // the six fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
+    if (notedetail::enabled() && lw * g.getInternalContext().getPhysicalPixelScaleFactor() < notedetail::ribbonPixels)
+    {
+        // Too thin on screen for its shadow, selection wash and shading bands: the body fill alone.
+        setBodyFill (g, n, { x, y, w, rowH }, a, selected);
+        g.fillPath (outline);
+        return;
+    }
     fillShadowedBody (g, n, outline, { x, y, w, rowH }, a, selected);
 
     // 10. Shading bands along the edges.

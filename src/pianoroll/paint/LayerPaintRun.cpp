@@ -39,8 +39,11 @@ void drawBaseLines (juce::Graphics& g, const RollFrame& f)
     // dash of every note through the renderer to be clipped away.
     const auto clip = g.getClipBounds().toFloat();
     const float left = std::max (a[0], clip.getX()), right = std::min (a[0] + a[2], clip.getRight());
-    for (const auto& n : f.model.localNotes)
+    std::vector<std::uint32_t> near;
+    notesNear (f, left, right, near);
+    for (const auto index : near)
     {
+        const auto& n = f.model.localNotes[index];
         if (n.ghosted || n.pitchPoints.empty())
             continue;
         const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
@@ -401,11 +404,34 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
         // before its box is measured (a tile of the layer would otherwise measure every note).
         const auto markerClip = g.getClipBounds();
         const bool pointsSelected = f.selectedPoints != nullptr && !f.selectedPoints->empty();
-        for (; next < notes.size(); ++next)
+        if (next == 0)
+        {
+            // The notes near the clip, and those drawn wherever they are: the selected ones, those
+            // with a selected point and the previewed ones.
+            notesNear (f, (float) markerClip.getX() - 17.0f, (float) markerClip.getRight() + 17.0f, pointNotes);
+            const auto& index = f.model.timeIndex();
+            const auto size = pointNotes.size();
+            if (f.state.selection.primaryNoteId >= 0)
+                index.appendIndexesOf (f.state.selection.primaryNoteId, pointNotes);
+            for (const int id : f.state.selection.noteIds)
+                index.appendIndexesOf (id, pointNotes);
+            if (pointsSelected)
+                for (const auto& point : *f.selectedPoints)
+                    index.appendIndexesOf (point.first, pointNotes);
+            if (overlays != nullptr)
+                for (const auto& preview : overlays->lfoPreviewByNote)
+                    index.appendIndexesOf (preview.first, pointNotes);
+            if (pointNotes.size() != size)
+            {
+                std::sort (pointNotes.begin(), pointNotes.end());
+                pointNotes.erase (std::unique (pointNotes.begin(), pointNotes.end()), pointNotes.end());
+            }
+        }
+        for (; next < pointNotes.size(); ++next)
         {
             if (clock.timeUp())
                 break;
-            const auto& n = notes[next];
+            const auto& n = notes[pointNotes[next]];
             if (f.state.selection.isSelected (n.id) || previewed (n))
                 drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays);
             else
@@ -419,7 +445,7 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
             }
             painted();
         }
-        if (next >= notes.size())
+        if (next >= pointNotes.size())
             advance (Stage::endHandles);
     }
 
@@ -462,17 +488,24 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
     {
         juce::Graphics::ScopedSaveState chopState (g);
         clipToNotes (g, f);
-        for (; next < notes.size(); ++next)
+        // A chop curve stays within its note's span: only the notes near the clip.
+        if (next == 0)
+        {
+            const auto clip = g.getClipBounds();
+            notesNear (f, (float) clip.getX() - 8.0f, (float) clip.getRight() + 8.0f, chopNotes);
+        }
+        for (; next < chopNotes.size(); ++next)
         {
             if (clock.timeUp())
                 break;
-            if (notes[next].chopOn && !notes[next].pitchPoints.empty())
+            const auto& n = notes[chopNotes[next]];
+            if (n.chopOn && !n.pitchPoints.empty())
             {
-                drawChopCurve (g, f, notes[next]);
+                drawChopCurve (g, f, n);
                 painted();
             }
         }
-        if (next >= notes.size())
+        if (next >= chopNotes.size())
             advance (Stage::finished);
     }
 }

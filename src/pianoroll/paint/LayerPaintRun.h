@@ -6,6 +6,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace quillotone
 {
@@ -63,6 +65,7 @@ private:
     Stage stage = Stage::gather;
     std::size_t next = 0; // the note the current stage goes on from
     VisibleNotes visible;
+    std::vector<std::uint32_t> pointNotes, chopNotes; // the notes the markers and chop stages visit
     const void* notesAt = nullptr; // the local notes the run began with
     std::size_t noteCount = 0;
     // A split run cannot keep a transparency layer open between frames: the faded notes under the

@@ -6,6 +6,7 @@
 #include "pianoroll/core/EdoNames.h"
 #include "pianoroll/paint/CurveHandles.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
+#include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/RollColours.h"
 
 #include <algorithm>
@@ -13,6 +14,16 @@
 
 namespace quillotone
 {
+
+namespace notedetail
+{
+    namespace
+    {
+        bool detailBySize = true;
+    }
+    void setEnabled (bool on) noexcept { detailBySize = on; }
+    bool enabled() noexcept { return detailBySize; }
+} // namespace notedetail
 
 float perceivedBrightnessOf (juce::Colour c) noexcept
 {
@@ -370,6 +381,18 @@ void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selecte
     // Each fill's edge table is as tall as the clip: cut it to the body and its deepest shadow.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (body, 4.0f));
+    if (notedetail::enabled() && body.getHeight() * g.getInternalContext().getPhysicalPixelScaleFactor() < notedetail::flatBodyPixels)
+    {
+        // Too short on screen for its shadows, outline and shading: the body fill alone.
+        setBodyFill (g, n, body, a, selected);
+        g.fillRect (body);
+        if (!style.tint.isTransparent())
+        {
+            g.setColour (style.tint.withMultipliedAlpha (a * 0.28f));
+            g.fillRect (body);
+        }
+        return;
+    }
     if (!selected)
     {
         g.setColour (juce::Colours::black.withAlpha (a * 0.18f));

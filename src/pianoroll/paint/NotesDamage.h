@@ -22,6 +22,10 @@ struct VisibleNotes
     std::vector<const NoteData*> unselected, selected, soloed;
 };
 VisibleNotes gatherVisibleNotes (const RollFrame&, juce::Rectangle<int> clipBounds);
+// The indexes, in list order, of the local notes whose time span may meet the view's x range
+// [left, right], from the notes' interval index: a few pixels to spare, so each caller keeps its
+// own exact test.
+void notesNear (const RollFrame&, float left, float right, std::vector<std::uint32_t>& out);
 void addNoteBodyZones (const RollFrame&, const VisibleNotes&, HitZones&);
 void addEndHandleZones (const RollFrame&, HitZones&);
 // Every zone a whole paint of the layer records, without painting.

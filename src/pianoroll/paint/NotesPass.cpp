@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace quillotone
 {
@@ -50,6 +53,26 @@ void clipToNotes (juce::Graphics& g, const RollFrame& f)
     clipToRevealedSpan (g, f);
 }
 
+void notesNear (const RollFrame& f, float left, float right, std::vector<std::uint32_t>& out)
+{
+    out.clear();
+    const auto& v = f.view;
+    const double ppb = v.getPixelsPerBeat();
+    // A note spanning both ends of a reversed range meets it the other way round.
+    if (right < left)
+        std::swap (left, right);
+    if (!(ppb > 0.0) || !std::isfinite (ppb) || !std::isfinite (left) || !std::isfinite (right))
+    {
+        // No mapping to beats to trust: every note, as a scan would visit them.
+        out.resize (f.model.localNotes.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = (std::uint32_t) i;
+        return;
+    }
+    const double spare = 4.0 / ppb;
+    f.model.timeIndex().collect (v.xToBeat (left) - spare, v.xToBeat (right) + spare, out);
+}
+
 VisibleNotes gatherVisibleNotes (const RollFrame& f, juce::Rectangle<int> clipBounds)
 {
     const auto& v = f.view;
@@ -58,9 +81,12 @@ VisibleNotes gatherVisibleNotes (const RollFrame& f, juce::Rectangle<int> clipBo
     // Inside the note area and the clip (24 px wider), flat ones also within 8 rows.
     const auto clip = clipBounds.expanded (24);
     VisibleNotes out;
-    out.unselected.reserve (f.model.localNotes.size());
-    for (const auto& n : f.model.localNotes)
+    std::vector<std::uint32_t> near;
+    notesNear (f, std::max (area[0], (float) clip.getX()), std::min (area[0] + area[2], (float) clip.getRight()), near);
+    out.unselected.reserve (near.size());
+    for (const auto index : near)
     {
+        const auto& n = f.model.localNotes[index];
         const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
         if (x + w < area[0] || x > area[0] + area[2] || x + w < (float) clip.getX() || x > (float) clip.getRight())
             continue;

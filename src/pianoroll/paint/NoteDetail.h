@@ -1,0 +1,18 @@
+#pragma once
+
+namespace quillotone::notedetail
+{
+
+// Level of detail by on-screen size. A note too small on screen for its shadow, selection wash and
+// shading bands to be told apart keeps only its body fill: a flat body shorter than
+// flatBodyPixels device pixels, a bent note whose ribbon is thinner than ribbonPixels. From these
+// sizes up every note has its full look.
+inline constexpr float flatBodyPixels = 4.0f;
+inline constexpr float ribbonPixels = 3.0f;
+
+// Off: every note in its full look at any size (to hold the two looks side by side). Message
+// thread.
+void setEnabled (bool on) noexcept;
+bool enabled() noexcept;
+
+} // namespace quillotone::notedetail
