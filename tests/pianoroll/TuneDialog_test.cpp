@@ -318,7 +318,18 @@ TEST (TuneDialogOnRoll, PaintsItsRowsWithTheEntryAndPreviewInside)
     ASSERT_TRUE (out.openedOk());
     juce::PNGImageFormat().writeImageToStream (image, out);
 
-    EXPECT_FALSE (d->findControl ("Root", 0).isEmpty()) << "the root's minus box";
+    EXPECT_TRUE (d->autoRoot);
+    EXPECT_TRUE (d->findControl ("Root", 0).isEmpty()) << "no root selector while Auto gives the root";
+    ASSERT_TRUE (d->selectedTuning().rootDependent);
+    const auto autoBox = d->findControl ("Auto", -1);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), autoBox.getCentre(), juce::ModifierKeys::leftButtonModifier,
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, d, d, now, autoBox.getCentre(), now, 1, false);
+    d->mouseDown (click);
+    d->mouseUp (click);
+    EXPECT_FALSE (d->autoRoot);
+    EXPECT_FALSE (d->findControl ("Root", 0).isEmpty()) << "Auto off: the root's minus box";
+    testenv::savePng (testenv::paintInto (*d), "tune-auto-off.png");
     EXPECT_FALSE (d->getTabBounds ("Historical").isEmpty());
     EXPECT_TRUE (d->getLocalBounds().toFloat().contains (d->getListArea()));
     for (const auto* label : { "Auto", "Import .scl", "Cancel", "Apply Tuning" })

@@ -188,7 +188,10 @@ std::vector<ToolDialog::Control> TuneDialog::controls()
         automatic.get = [this] { return autoRoot ? 1.0 : 0.0; };
         automatic.set = [this] (double v) { autoRoot = v > 0.5; };
         list.push_back (automatic);
+    }
 
+    if (selectedTuning().rootDependent && !autoRoot) // with Auto the notes give the root
+    {
         Control root;
         root.kind = Kind::stepper;
         root.label = "Root";
