@@ -9,10 +9,20 @@
 #include "pianoroll/dialogs/StrumDialog.h"
 #include "pianoroll/dialogs/PitchSimplifyDialog.h"
 #include "pianoroll/dialogs/UnisonDialog.h"
+#include "pianoroll/dialogs/TuneDialog.h"
+#include "pianoroll/dialogs/NoteRowSettings.h"
+#include "support/ComponentPictures.h"
+#include "pianoroll/core/ScaleQueries.h"
+#include "pianoroll/core/TopBarRects.h"
+#include "pianoroll/dialogs/ScaleHighlightDialog.h"
+#include "transforms/KeyGuess.h"
+#include "transforms/TuningFiles.h"
+#include "transforms/Tunings.h"
 #include "transforms/QuickChop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <tuple>
@@ -820,4 +830,285 @@ TEST (StandaloneDialogs, CtrlQAndApplySaveTheSimplifiedCurveWithItsLfoAnchors)
         EXPECT_TRUE (std::any_of (points.begin(), points.end(), [t] (const PitchPoint& p) { return std::abs (p.time - t) < 1e-6; })) << t;
     EXPECT_NEAR (lfo.startTime, input.pitchLfos[0].startTime, 1e-6);
     EXPECT_NEAR (lfo.endTime, input.pitchLfos[0].endTime, 1e-6);
+}
+
+// A C major triad, Ctrl+A and the Tune key: the Tune dialog's "Import .scl" answered in the
+// framework's chooser with a 19-tone Scala file written here by hand, then Apply Tuning and Ctrl+S.
+// The import lands in the user's tunings folder, and the saved sketch holds on each note the
+// offset the imported tuning gives that note with the bass (C) as its root.
+TEST (StandaloneDialogs, AScalaFileImportedInTheTuneDialogRetunesTheSavedTriad)
+{
+    const auto s = writeSketch ("standalone-tune-scala-sketch", { { 60, 1.0, 2.0 }, { 64, 1.0, 2.0 }, { 67, 1.0, 2.0 } });
+    ASSERT_EQ (s.notes.size(), 3u);
+    const auto scl = s.file.getParentDirectory().getChildFile ("nineteen.scl");
+    {
+        juce::String text = "! nineteen.scl\n!\nNineteen by hand\n 19\n!\n";
+        for (int k = 1; k < 19; ++k)
+            text << juce::String (1200.0 * k / 19.0, 5) << "\n";
+        text << "2/1\n";
+        ASSERT_TRUE (scl.replaceWithText (text));
+    }
+    const auto libraryFile = tuningLibraryFolder().getChildFile (tuningFileName ("Nineteen by hand"));
+    libraryFile.deleteFile();
+
+    RunningProgram run ("standalone-tune-scala-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin: the triad selected and the dialog opened as the Tune key opens it.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    for (const auto& n : roll.getLocalNotes())
+        roll.getState().selection.noteIds.insert (n.id);
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('t', 0, 't')));
+    auto* d = roll.getTuneDialog();
+    ASSERT_NE (d, nullptr);
+    const auto area = inShot (screen, run, roll, *d);
+    const auto importAt = onScreen (screen, *d, d->findControl ("Import .scl").getCentre().roundToInt());
+    const auto applyAt = onScreen (screen, *d, d->findControl ("Apply Tuning").getCentre().roundToInt());
+    ASSERT_TRUE (d->pressButton ("Cancel"));
+    testenv::drainPostedCalls();
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.5, 64)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto before = run.x11.capture (run.window);
+    run.x11.typeKey ("t");
+    ASSERT_TRUE (waitShown (run, before, area, "tune-dialog.png")) << run.folder.getFullPathName();
+    pressOn (run, importAt);
+
+    auto& x11 = run.x11;
+    const auto chooser = x11.waitForWindow ("Import Scala Tuning File", run.program->processId(), testenv::waitCeilingMs,
+                                            [&] { pumpWaking (x11, run.window, 50); });
+    ASSERT_NE (chooser, 0u) << "the chooser, in " << run.folder.getFullPathName();
+    ASSERT_TRUE (x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [] { pump (10); }));
+    const auto chooserBounds = x11.screenBounds (chooser);
+    testenv::X11Session::savePng (x11.capture (chooser), run.folder.getChildFile ("chooser.png"));
+    // The framework's browser has its file name box along the bottom, above the buttons. The
+    // path's Return shows its folder with the file chosen, a second Return opens it.
+    ASSERT_TRUE (run.clickAt ({ chooserBounds.getX() + chooserBounds.getWidth() * 11 / 20, chooserBounds.getBottom() - 64 }));
+    x11.typeText (scl.getFullPathName());
+    x11.typeKey ("Return");
+    ASSERT_TRUE (x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [] { pump (10); }));
+    x11.typeKey ("Return");
+    ASSERT_TRUE (testenv::waitFor ([&] { return libraryFile.existsAsFile(); }, [&] { pumpWaking (x11, run.window, 20); }))
+        << "the import saved in the tunings folder; " << run.folder.getFullPathName();
+    // The dialog shows the import selected in its Custom tab before Apply.
+    const auto imported = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, area) > area.getWidth() * area.getHeight() / 3; });
+    testenv::X11Session::savePng (imported, run.folder.getChildFile ("tune-dialog-imported.png"));
+    pressOn (run, applyAt);
+    ASSERT_TRUE (waitGone (run, before, area, "tuned.png")) << run.folder.getFullPathName();
+
+    // The tuning as the library holds it: what Apply used.
+    const TuningPreset* tuning = nullptr;
+    const auto library = readTuningLibrary();
+    for (const auto& t : library)
+        if (t.name == "Nineteen by hand")
+            tuning = &t;
+    ASSERT_NE (tuning, nullptr);
+    EXPECT_EQ (tuning->numIntervals, 19);
+    const auto expectedValue = [&] (int note) { return tuningCentsForNote (*tuning, note, 0, 440.0) / 100.0; };
+    ASSERT_GT (std::abs (expectedValue (64)), 0.05) << "the E moves in this tuning";
+
+    const auto tuned = [&] (const std::vector<NoteData>& saved)
+    {
+        if (saved.size() != 3u)
+            return false;
+        for (const auto& n : saved)
+        {
+            // A note the tuning leaves where it was gets no curve.
+            if (n.pitchPoints.empty() && std::abs (expectedValue (n.noteNumber)) > 1e-6)
+                return false;
+            for (const auto& p : n.pitchPoints)
+                if (std::abs (p.value - expectedValue (n.noteNumber)) > 1e-6)
+                    return false;
+        }
+        return true;
+    };
+    saveAndQuit (run, s, screen.at (6.0, 72), tuned);
+    const auto saved = notesOfSketch (s.file);
+    EXPECT_TRUE (tuned (saved));
+    EXPECT_EQ (std::count_if (saved.begin(), saved.end(), [] (const NoteData& n) { return !n.pitchPoints.empty(); }), 2)
+        << "E and G carry their offsets";
+    for (const auto& n : saved)
+        for (const auto& p : n.pitchPoints)
+            EXPECT_NEAR (p.value, expectedValue (n.noteNumber), 1e-6) << n.noteNumber;
+}
+
+// The key column's right press on a row opens its settings panel; Auto Color, a swatch, a name
+// typed into its box and Apply, then Ctrl+S: the saved sketch holds the row's name and colour and
+// the row's notes in that colour, the other row's note as it was.
+TEST (StandaloneDialogs, TheRowSettingsPanelNamesAndColoursARowInTheSavedSketch)
+{
+    const auto s = writeSketch ("standalone-row-settings-sketch", { { 72, 1.0, 1.0 }, { 72, 3.0, 1.0 }, { 74, 2.0, 1.0 } });
+    ASSERT_EQ (s.notes.size(), 3u);
+    RunningProgram run ("standalone-row-settings-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin opens the panel where the program does and shows where its controls are.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const juce::Point<float> keyPress (10.0f, view.noteNumberToY (72) + view.getRowHeight() * 0.5f);
+    roll.openNoteRowSettings (72, keyPress.y);
+    auto* d = roll.getRowSettings().dialog.get();
+    ASSERT_NE (d, nullptr);
+    testenv::paintInto (*d);
+    const auto closedArea = inShot (screen, run, roll, *d);
+    const auto autoAt = onScreen (screen, *d, d->autoColourButton.getCentre().roundToInt());
+    d->setAutoColour (true);
+    testenv::paintInto (*d);
+    const auto openArea = inShot (screen, run, roll, *d);
+    const auto swatch = d->swatches.at (2);
+    const auto swatchAt = onScreen (screen, *d, swatch.getCentre().roundToInt());
+    const auto swatchInShot = swatch.reduced (3.0f).toNearestInt() + openArea.getPosition();
+    const auto nameAt = onScreen (screen, *d, d->getNameBox().getBounds().getCentre());
+    const auto applyAt = onScreen (screen, *d, d->applyButton.getCentre().roundToInt());
+    d->cancel();
+    testenv::drainPostedCalls();
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (1.5, 72)));
+    const auto before = run.x11.capture (run.window);
+    ASSERT_TRUE (run.clickAt (onScreen (screen, roll, keyPress.roundToInt()), 3));
+    ASSERT_TRUE (waitShown (run, before, closedArea, "row-settings.png")) << run.folder.getFullPathName();
+    pressOn (run, autoAt);
+    // At once, as a quick hand gives it: the swatch is where the grown panel has it.
+    pressOn (run, swatchAt);
+    // The picked swatch shows its check mark.
+    const auto whiteIn = [] (const juce::Image& shot, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                n += std::min ({ c.getRed(), c.getGreen(), c.getBlue() }) > 180 ? 1 : 0;
+            }
+        return n;
+    };
+    ASSERT_EQ (whiteIn (before, swatchInShot), 0) << "nothing white there before";
+    const auto picked = run.captureUntil ([&] (const juce::Image& shot) { return whiteIn (shot, swatchInShot) > 2; });
+    testenv::X11Session::savePng (picked, run.folder.getChildFile ("row-settings-picked.png"));
+    ASSERT_GT (whiteIn (picked, swatchInShot), 2) << run.folder.getFullPathName();
+    pressOn (run, nameAt);
+    run.x11.typeText ("Kick");
+    ASSERT_TRUE (run.handled());
+    pressOn (run, applyAt);
+    ASSERT_TRUE (waitGone (run, before, openArea, "row-settings-applied.png")) << run.folder.getFullPathName();
+
+    const auto colour = noteRowPalette[2];
+    saveAndQuit (run, s, screen.at (6.0, 80), [&] (const std::vector<NoteData>& saved)
+    {
+        return saved.size() == 3u && std::all_of (saved.begin(), saved.end(), [&] (const NoteData& n)
+        {
+            return (n.noteNumber == 72) == (n.customColours && n.colourA == colour);
+        });
+    });
+    juce::MemoryBlock data;
+    ASSERT_TRUE (s.file.loadFileAsData (data));
+    QuillotoneAudioProcessor reopened;
+    ASSERT_TRUE (reopened.loadSketchState (data.getData(), (int) data.getSize()));
+    testenv::drainPostedCalls();
+    const auto& rows = reopened.getCustomNoteRows();
+    ASSERT_EQ (rows.count (72), 1u);
+    EXPECT_EQ (rows.at (72).name, "Kick");
+    EXPECT_EQ (rows.at (72).autoCol, 1);
+    EXPECT_EQ (rows.at (72).colA, colour);
+    EXPECT_EQ (rows.count (74), 0u);
+}
+
+// A sketch in A minor with one F sharp: the top bar's scale button opens the Scale Highlight panel
+// with A minor guessed from the notes; its switch lights the key's rows (an in-key row against an
+// out-of-key row at the same x, compared with the same rows before); Snap moves the F sharp into
+// the key, Done, Ctrl+S, and the saved sketch holds the snapped pitch.
+TEST (StandaloneDialogs, TheScalePanelGuessesAMinorLightsItsRowsAndSnapsTheFSharp)
+{
+    const auto s = writeSketch ("standalone-scale-sketch",
+                                { { 69, 1.0, 4.0 }, { 72, 1.0, 2.0 }, { 76, 3.0, 2.0 }, { 81, 5.0, 2.0 }, { 78, 7.0, 0.5 } });
+    ASSERT_EQ (s.notes.size(), 5u);
+    const auto guess = guessKeyFromNotes (s.notes);
+    ASSERT_TRUE (guess.has_value());
+    ASSERT_EQ (guess->root, 9);
+    ASSERT_EQ (guess->scaleIndex, 1) << "the sketch reads as A minor";
+    RunningProgram run ("standalone-scale-program", { s.file.getFullPathName() });
+    ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+    // The twin: the panel opened from its button, switched on, and where its controls are.
+    Mirror twin (s.state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    const ScreenMap screen (editor, run.bounds);
+    auto& roll = editor.getPianoRoll();
+    const auto buttonAt = onScreen (screen, roll, roll.getPanels().topBar[TopBarElement::scale].getCentre().roundToInt());
+    roll.openScaleHighlightDialog();
+    auto* d = roll.getScaleHighlightDialog();
+    ASSERT_NE (d, nullptr);
+    testenv::paintInto (*d);
+    EXPECT_TRUE (d->guessed);
+    EXPECT_EQ (d->root, 9);
+    EXPECT_EQ (d->scaleIndex, 1);
+    const auto closedArea = inShot (screen, run, roll, *d);
+    const auto switchAt = onScreen (screen, *d, juce::Point<float> (d->switchColumnX + 10.0f, d->masterRow.getCentreY()).roundToInt());
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> p (d->switchColumnX + 10.0f, d->masterRow.getCentreY());
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, d, d, now, p, now, 1, false);
+        d->mouseDown (e);
+        d->mouseUp (e);
+    }
+    ASSERT_TRUE (d->enabled);
+    testenv::paintInto (*d);
+    ASSERT_FALSE (d->snapButton.isEmpty());
+    const auto openArea = inShot (screen, run, roll, *d);
+    const auto snapAt = onScreen (screen, *d, d->snapButton.getCentre().roundToInt());
+    const auto doneAt = onScreen (screen, *d, d->doneButton.getCentre().roundToInt());
+    // Two rows side by side, left of the notes: A (in the key) and A sharp (not).
+    const auto inKey = screen.at (0.4, 69) - run.bounds.getPosition();
+    const auto outKey = screen.at (0.4, 70) - run.bounds.getPosition();
+    ASSERT_FALSE (openArea.contains (inKey) || openArea.contains (outKey));
+
+    ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+    ASSERT_TRUE (run.waitForNoteAt (screen.at (2.0, 69)));
+    const auto before = run.x11.capture (run.window);
+    const auto level = [] (const juce::Image& shot, juce::Point<int> p)
+    {
+        const auto c = shot.getPixelAt (p.x, p.y);
+        return c.getRed() + c.getGreen() + c.getBlue();
+    };
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+    pressOn (run, buttonAt);
+    ASSERT_TRUE (waitShown (run, before, closedArea, "scale-panel-guessed.png")) << run.folder.getFullPathName();
+    pressOn (run, switchAt);
+    const int gapBefore = level (before, inKey) - level (before, outKey);
+    const auto lit = run.captureUntil ([&] (const juce::Image& shot) { return level (shot, inKey) - level (shot, outKey) > gapBefore + 12; });
+    testenv::X11Session::savePng (lit, run.folder.getChildFile ("scale-rows-lit.png"));
+    EXPECT_GT (level (lit, inKey), level (lit, outKey)) << "the in-key row is the brighter";
+    ASSERT_GT (level (lit, inKey) - level (lit, outKey), gapBefore + 12) << "the highlight lit the key's rows; " << run.folder.getFullPathName();
+    pressOn (run, snapAt);
+    ASSERT_TRUE (run.handled());
+    pressOn (run, doneAt);
+    // Gone: the panel's area no longer shows what it showed while open.
+    ASSERT_TRUE (waitShown (run, lit, openArea, "scale-done.png")) << "Done closed the panel; " << run.folder.getFullPathName();
+
+    const auto snapped = [] (const std::vector<NoteData>& saved)
+    {
+        return saved.size() == 5u && std::all_of (saved.begin(), saved.end(), [] (const NoteData& n) { return isPitchInScale (n.noteNumber, 9, 1); });
+    };
+    saveAndQuit (run, s, screen.at (6.0, 80), snapped);
+    const auto saved = notesOfSketch (s.file);
+    ASSERT_EQ (saved.size(), 5u);
+    EXPECT_TRUE (snapped (saved));
+    const auto moved = std::find_if (saved.begin(), saved.end(), [] (const NoteData& n) { return std::abs (n.startBeat - 7.0) < 1e-9; });
+    ASSERT_NE (moved, saved.end());
+    EXPECT_TRUE (moved->noteNumber == 77 || moved->noteNumber == 79) << moved->noteNumber;
+    EXPECT_EQ (settingsOfSketch (s.file).scaleHighlight, true);
+    EXPECT_EQ (settingsOfSketch (s.file).scaleRoot, 9);
 }

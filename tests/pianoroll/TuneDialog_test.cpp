@@ -9,6 +9,8 @@
 #include "settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
+#include "support/ComponentPictures.h"
+#include "settings/ThemeColours.h"
 #include "transforms/Retune.h"
 #include "transforms/TuningCatalogue.h"
 #include "transforms/TuningFiles.h"
@@ -63,6 +65,43 @@ PitchPoint point (double time, double value)
     p.time = time;
     p.value = value;
     return p;
+}
+
+// A press (and its release) on the dialog as the mouse gives it, right button or left.
+void pressOn (TuneDialog& d, juce::Point<float> p, bool right = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &d, &d, now, p,
+                              now, 1, false);
+    d.mouseDown (e);
+    d.mouseUp (e.withNewPosition (p));
+}
+
+void wheelOn (TuneDialog& d, juce::Point<float> p, float deltaY)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &d, &d, now, p,
+                              now, 1, false);
+    juce::MouseWheelDetails w {};
+    w.deltaY = deltaY;
+    d.mouseWheelMove (e, w);
+}
+
+juce::StringArray namesOf (const TuneDialog& d, const std::vector<int>& entries)
+{
+    juce::StringArray out;
+    for (int i : entries)
+        out.add (d.allPresets[(size_t) i].name);
+    return out;
+}
+
+// How much of the accent a painted pixel carries: its distance from the list's own fill.
+int accentTint (const juce::Image& image, juce::Point<float> p)
+{
+    const auto c = image.getPixelAt ((int) p.x, (int) p.y);
+    const auto fill = juce::Colour (0xFF0F172Au);
+    return std::abs (c.getRed() - fill.getRed()) + std::abs (c.getGreen() - fill.getGreen()) + std::abs (c.getBlue() - fill.getBlue());
 }
 
 const juce::KeyPress tuneKey ('t', 0, 't');
@@ -279,8 +318,20 @@ TEST (TuneDialogOnRoll, PaintsItsRowsWithTheEntryAndPreviewInside)
     ASSERT_TRUE (out.openedOk());
     juce::PNGImageFormat().writeImageToStream (image, out);
 
-    for (const auto* label : { "Category", "Tuning", "Root" }) // their first option or minus box
-        EXPECT_FALSE (d->findControl (label, 0).isEmpty()) << label;
+    EXPECT_TRUE (d->autoRoot);
+    EXPECT_TRUE (d->findControl ("Root", 0).isEmpty()) << "no root selector while Auto gives the root";
+    ASSERT_TRUE (d->selectedTuning().rootDependent);
+    const auto autoBox = d->findControl ("Auto", -1);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), autoBox.getCentre(), juce::ModifierKeys::leftButtonModifier,
+                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, d, d, now, autoBox.getCentre(), now, 1, false);
+    d->mouseDown (click);
+    d->mouseUp (click);
+    EXPECT_FALSE (d->autoRoot);
+    EXPECT_FALSE (d->findControl ("Root", 0).isEmpty()) << "Auto off: the root's minus box";
+    testenv::savePng (testenv::paintInto (*d), "tune-auto-off.png");
+    EXPECT_FALSE (d->getTabBounds ("Historical").isEmpty());
+    EXPECT_TRUE (d->getLocalBounds().toFloat().contains (d->getListArea()));
     for (const auto* label : { "Auto", "Import .scl", "Cancel", "Apply Tuning" })
         EXPECT_FALSE (d->findControl (label).isEmpty()) << label;
     const auto inside = d->getLocalBounds();
@@ -313,4 +364,167 @@ TEST (TuneDialogOnRoll, DeleteRemovesACustomTuningsFileButNeverABuiltIn)
     EXPECT_FALSE (file.exists()) << "deleted under the same name";
     EXPECT_EQ ((int) d->allPresets.size(), builtIns);
     EXPECT_TRUE (d->selectedTuning().builtIn);
+}
+
+TEST (TuneDialogList, EachTabShowsItsCategorysTuningsAndTheWheelStaysWithinTheRows)
+{
+    toolsuite::DialogSketch s;
+    s.rig->openTuneDialog();
+    auto* d = tuneOf (s);
+    ASSERT_NE (d, nullptr);
+    const auto catalogue = buildTuningCatalogue();
+    const auto list = d->getListArea();
+    ASSERT_FALSE (list.isEmpty());
+    juce::String longest;
+    size_t most = 0;
+    for (const auto& category : d->categories())
+    {
+        const auto tab = d->getTabBounds (category);
+        ASSERT_FALSE (tab.isEmpty()) << category;
+        EXPECT_TRUE (d->getLocalBounds().toFloat().contains (tab)) << category << " fits in the dialog";
+        pressOn (*d, tab.getCentre());
+        EXPECT_EQ (d->shownCategory(), category);
+        EXPECT_FLOAT_EQ (d->getListScroll(), 0.0f);
+        juce::StringArray expected;
+        for (const auto& t : catalogue)
+            if (t.category == category)
+                expected.add (t.name);
+        EXPECT_EQ (namesOf (*d, d->shownEntries()), expected) << category << ": the catalogue's order";
+        EXPECT_EQ (d->selectedTuning().name, expected[0]) << "a tab selects its first tuning";
+        if ((size_t) expected.size() > most)
+        {
+            most = (size_t) expected.size();
+            longest = category;
+        }
+    }
+
+    // The longest list scrolls to show its last row and no further, and never above its first.
+    pressOn (*d, d->getTabBounds (longest).getCentre());
+    const float s1 = (float) d->getWidth() / (float) TuneDialog::baseWidth;
+    const float rowH = std::floor (24.0f * s1);
+    const float maxScroll = std::max (0.0f, rowH * (float) most - list.getHeight() + 4.0f * s1);
+    ASSERT_GT (maxScroll, 0.0f) << longest << " holds more rows than the list shows";
+    wheelOn (*d, list.getCentre(), -0.25f);
+    EXPECT_NEAR (d->getListScroll(), std::min (maxScroll, 15.0f * s1), 1e-3) << "a quarter notch is 15 px";
+    for (int i = 0; i < 40; ++i)
+        wheelOn (*d, list.getCentre(), -1.0f);
+    EXPECT_FLOAT_EQ (d->getListScroll(), maxScroll);
+    const int last = (int) most - 1;
+    EXPECT_LE (d->getListRow (last).getBottom(), list.getBottom() + 0.01f) << "the last row shows whole";
+    wheelOn (*d, d->getListArea().getTopLeft().translated (0.0f, -30.0f), 5.0f);
+    EXPECT_FLOAT_EQ (d->getListScroll(), maxScroll) << "the wheel outside the list leaves it";
+
+    // A press on the scrolled last row selects it, and its row is painted lit.
+    pressOn (*d, d->getListRow (last).getCentre());
+    EXPECT_EQ (d->selectedPreset, d->shownEntries()[(size_t) last]);
+    auto image = testenv::paintInto (*d);
+    testenv::savePng (image, "tune-list-scrolled.png");
+    const auto lit = d->getListRow (last).getTopLeft().translated (4.0f, d->getListRow (last).getHeight() * 0.5f);
+    const auto other = d->getListRow (last - 1).getTopLeft().translated (4.0f, d->getListRow (last - 1).getHeight() * 0.5f);
+    EXPECT_GT (accentTint (image, lit), accentTint (image, other) + 20) << "the selected row carries the accent";
+
+    for (int i = 0; i < 40; ++i)
+        wheelOn (*d, list.getCentre(), 1.0f);
+    EXPECT_FLOAT_EQ (d->getListScroll(), 0.0f) << "never above the first row";
+    // A right press on a built-in row selects it; nothing is deleted.
+    const auto count = d->allPresets.size();
+    pressOn (*d, d->getListRow (1).getCentre(), true);
+    EXPECT_EQ (d->selectedPreset, d->shownEntries()[1]);
+    EXPECT_EQ (d->allPresets.size(), count);
+
+    // A category whose rows fit does not scroll.
+    for (const auto& category : d->categories())
+        if (category != longest)
+        {
+            pressOn (*d, d->getTabBounds (category).getCentre());
+            if (rowH * (float) d->shownEntries().size() + 4.0f * s1 <= list.getHeight())
+            {
+                wheelOn (*d, list.getCentre(), -3.0f);
+                EXPECT_FLOAT_EQ (d->getListScroll(), 0.0f) << category;
+            }
+        }
+}
+
+TEST (TuneDialogList, ACustomRowGoesByItsCrossOrARightPressAndOtherwiseSelects)
+{
+    toolsuite::DialogSketch s;
+    const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("scales").string()));
+    s.rig->openTuneDialog();
+    auto* d = tuneOf (s);
+    ASSERT_NE (d, nullptr);
+    for (const auto* name : { "Alpha", "Beta", "Gamma" })
+    {
+        const auto scl = folder.getChildFile (juce::String (name) + ".scl");
+        ASSERT_TRUE (scl.replaceWithText ("! by hand\n" + juce::String (name) + "\n2\n350.0\n2/1\n"));
+        d->importChosenScalaFile (scl);
+        ASSERT_EQ (d->selectedTuning().name, name);
+    }
+    ASSERT_EQ (d->shownCategory(), "Custom");
+    ASSERT_EQ (namesOf (*d, d->shownEntries()), juce::StringArray ({ "Alpha", "Beta", "Gamma" }));
+    const auto fileOf = [] (const char* n) { return tuningLibraryFolder().getChildFile (tuningFileName (n)); };
+
+    auto image = testenv::paintInto (*d);
+    testenv::savePng (image, "tune-list-custom.png");
+    // Each custom row shows its cross: pixels brighter than the list inside the delete square.
+    const auto square = d->getDeleteSquare (0);
+    ASSERT_FALSE (square.isEmpty());
+    int crossPixels = 0;
+    for (int y = (int) square.getY(); y < (int) square.getBottom(); ++y)
+        for (int x = (int) square.getX(); x < (int) square.getRight(); ++x)
+            crossPixels += image.getPixelAt (x, y).getBrightness() > 0.25f ? 1 : 0;
+    EXPECT_GT (crossPixels, 4) << "the cross is drawn";
+
+    // A left press beside the cross selects the row.
+    pressOn (*d, d->getListRow (0).getCentre().withX (d->getListRow (0).getX() + 20.0f));
+    EXPECT_EQ (d->selectedTuning().name, "Alpha");
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+
+    // A left press on Beta's cross deletes Beta at once.
+    pressOn (*d, d->getDeleteSquare (1).getCentre());
+    EXPECT_FALSE (fileOf ("Beta").exists());
+    EXPECT_EQ (namesOf (*d, d->shownEntries()), juce::StringArray ({ "Alpha", "Gamma" }));
+
+    // A right press anywhere on Gamma's row deletes it too.
+    pressOn (*d, d->getListRow (1).getCentre().withX (d->getListRow (1).getX() + 20.0f), true);
+    EXPECT_FALSE (fileOf ("Gamma").exists());
+    EXPECT_EQ (namesOf (*d, d->shownEntries()), juce::StringArray ({ "Alpha" }));
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+    EXPECT_EQ (d->selectedTuning().name, "Alpha") << "the category's first left, selected";
+    EXPECT_TRUE (d->getDeleteSquare (5).isEmpty()) << "no row, no square";
+}
+
+TEST (TuneDialogOnRoll, WithBendsThePreviewHeadsEachBeatWithTheBassAsItsRoot)
+{
+    toolsuite::DialogSketch s;
+    s.rig->openTuneDialog();
+    auto* d = tuneOf (s);
+    ASSERT_NE (d, nullptr);
+    d->selectPreset (catalogueIndex ("5-Limit Major"));
+    ASSERT_TRUE (d->selectedTuning().rootDependent);
+    d->autoRoot = true;
+    NoteData low, bent;
+    low.id = 1;
+    low.noteNumber = 48; // C, sounding only over the first beat
+    low.startBeat = 0.0;
+    low.lengthBeats = 1.0;
+    bent.id = 2;
+    bent.noteNumber = 64; // E, bent up to G by its end at beat 2
+    bent.startBeat = 0.0;
+    bent.lengthBeats = 2.0;
+    bent.pitchPoints = { point (0.0, 0.0), point (1.0, 3.0) };
+    d->setNotes ({ bent, low });
+    const auto& t = d->selectedTuning();
+    const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x94\x80\xe2\x94\x80"));
+    const juce::StringArray expected {
+        dash + " Beat 0.0: Root C " + dash,
+        describeNoteRetune (low, t, 0, 440.0, 48),
+        describeNoteRetune (bent, t, 0, 440.0, 64),
+        dash + " Beat 2.0: Root G " + dash, // only the bent note sounds there, at its bent pitch
+        describeNoteRetune (bent, t, 7, 440.0, 67),
+    };
+    EXPECT_EQ (d->previewText(), expected.joinIntoString ("\n"));
+
+    d->autoRoot = false; // the selector's root for every note, and no headings
+    d->rootPc = 2;
+    EXPECT_EQ (d->previewText(), describeNoteRetune (low, t, 2, 440.0) + "\n" + describeNoteRetune (bent, t, 2, 440.0));
 }

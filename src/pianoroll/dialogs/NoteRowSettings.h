@@ -2,63 +2,77 @@
 
 #include "processor/ProcessorRecords.h"
 
-#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class PianoRollEditor;
 class NoteSequence;
 
 namespace quillotone
 {
-    // One row's settings: "Note Settings" with its "Custom Name", "Color" and "Auto Color", and the
-    // buttons "Cancel", "Clear" and "Apply". The colour section (a colour picker) opens with Auto
-    // Color or the colour swatch. Message thread.
-    class CustomNoteSettingsDialog : public juce::Component, private juce::ChangeListener
+    // The 12 row colours the dialog offers while Auto Color is on.
+    extern const std::array<juce::uint32, 12> noteRowPalette;
+
+    // One row's settings: "Note Settings" with the row's note, its "Custom Name" box, the "Auto
+    // Color" button and, while that is on, the palette; "Clear", "Cancel" and "Apply". Only the name
+    // box is a child: everything else is painted, with its rectangles recorded for the presses. It
+    // has no keys of its own and never closes itself (the roll does). Message thread.
+    class CustomNoteSettingsDialog : public juce::Component
     {
     public:
         struct Result
         {
-            juce::String name;
+            juce::String name; // trimmed; empty means the row's own name
             bool autoColour = false;
             juce::uint32 colour = 0xFF22C55E;
             bool clear = false;
         };
+        static constexpr juce::uint32 defaultColour = 0xFF22C55E;
 
-        CustomNoteSettingsDialog (int noteNumber, const juce::String& noteName, const CustomNoteRowSettings& current);
-        ~CustomNoteSettingsDialog() override;
+        // The colour shown is the stored one only when the row has Auto Color on; else the default.
+        CustomNoteSettingsDialog (int noteNumber, const juce::String& noteLabel, const CustomNoteRowSettings& current);
 
         std::function<void (const Result&)> onApply;
         std::function<void()> onCancel;
-        std::function<void (bool shown)> onColourSectionToggled;
+        std::function<void (bool on)> onAutoColourChanged;
 
-        // What the buttons do (tests press them through these).
+        // What the painted buttons do (tests may call them directly too).
         void apply();
         void clear();
         void cancel();
-        void setName (const juce::String& name) { nameEditor.setText (name, false); }
+        void setName (const juce::String& name) { nameBox.setText (name, false); }
+        // Auto Color switched as its button does (onAutoColourChanged on a change).
         void setAutoColour (bool on);
         void setColour (juce::Colour c);
-        bool isColourSectionShown() const noexcept { return colourSectionShown; }
+        bool isAutoColour() const noexcept { return autoColour; }
+        juce::uint32 getColour() const noexcept { return colour; }
+        juce::TextEditor& getNameBox() noexcept { return nameBox; }
+        const juce::String& getNoteLabel() const noexcept { return label; }
+
+        // Recorded by paint: the buttons and, while Auto Color is on, the 12 swatches.
+        juce::Rectangle<float> autoColourButton, applyButton, cancelButton, clearButton;
+        std::vector<juce::Rectangle<float>> swatches;
 
         void paint (juce::Graphics&) override;
         void resized() override;
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
 
     private:
-        void showColourSection (bool shown);
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        float scale() const;
+        bool overClickable (juce::Point<float>) const;
 
         int note;
-        juce::String title;
-        juce::Colour colour;
-        bool colourSectionShown = false;
-        juce::Label nameLabel { {}, "Custom Name" }, colourLabel { {}, "Color" };
-        juce::TextEditor nameEditor;
-        juce::ToggleButton autoColourToggle { "Auto Color" };
-        juce::TextButton swatch, cancelButton { "Cancel" }, clearButton { "Clear" }, applyButton { "Apply" };
-        std::unique_ptr<juce::ColourSelector> picker;
+        juce::String label;
+        juce::uint32 colour;
+        bool autoColour;
+        float nameBoxTop = 72.0f;
+        juce::TextEditor nameBox;
     };
 
     // The roll's side of the dialog: its row settings, opening and placing the dialog, resizing it
@@ -75,7 +89,8 @@ namespace quillotone
     {
         void open (PianoRollEditor&, int noteNumber, float y);
         void applyResult (PianoRollEditor&, int noteNumber, const CustomNoteSettingsDialog::Result&);
-        void resize (PianoRollEditor&, bool colourSectionShown);
+        // The dialog's height follows Auto Color: 260 (on) or 190 (off) times the interface scale.
+        void resize (PianoRollEditor&, bool autoColourOn);
         void closeAsync (PianoRollEditor&);
         // The key column's width for the row names (46 and up; a user width wins).
         void updateKeyColumnWidth (PianoRollEditor&);

@@ -14,6 +14,10 @@
 #include "support/ProcessorRig.h"
 
 #include "pianoroll/dialogs/JoinSettingsDialog.h"
+#include "pianoroll/dialogs/ScaleHighlightDialog.h"
+#include "editor/QuillotoneAudioProcessorEditor.h"
+#include "support/PostedCalls.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -893,4 +897,98 @@ TEST_F (TransportTest, RecordedNotesTakeTheirRowsCustomColour)
         else
             EXPECT_NE (n.colourA, 0xFFAA0000u) << "a row with only a name keeps the note's colour";
     }
+}
+
+namespace
+{
+    // A press and release on the Scale Highlight panel where it painted a control, then a paint so
+    // the next press reads the new rectangles.
+    void paintPanel (ScaleHighlightDialog& d)
+    {
+        juce::Image image (juce::Image::ARGB, d.getWidth(), d.getHeight(), true);
+        juce::Graphics g (image);
+        d.paint (g);
+    }
+
+    void pressPanel (ScaleHighlightDialog& d, juce::Point<float> p)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, &d, &d, now, p, now, 1, false);
+        d.mouseDown (e);
+        d.mouseUp (e);
+        paintPanel (d);
+    }
+
+    // The first point of a row of cells whose cell finder names `cell`.
+    juce::Point<float> cellPoint (ScaleHighlightDialog& d, float y, int cell, bool root)
+    {
+        for (float x = 0.0f; x < (float) d.getWidth(); x += 2.0f)
+            if ((root ? d.rootCellAt ({ x, y }) : d.scaleCellAt ({ x, y })) == cell)
+                return { x + 4.0f, y };
+        ADD_FAILURE() << "no cell " << cell;
+        return {};
+    }
+} // namespace
+
+// The key set in the Scale Highlight panel of an open editor, saved through its processor and
+// loaded into another: the sketch's eight scale values come back, and the degree names (a view
+// choice of this session) do not.
+TEST (ScaleSettingsRoundTrip, TheKeySetInThePanelIsSavedWithTheSketchButTheDegreeNamesAreNot)
+{
+    QuillotoneAudioProcessor processor;
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    editor->setSize (1400, 850);
+    editor->runLoopTickForTests();
+    auto& roll = editor->getPianoRoll();
+    ASSERT_FALSE (roll.getScaleHighlight());
+    roll.openScaleHighlightDialog();
+    auto* d = roll.getScaleHighlightDialog();
+    ASSERT_NE (d, nullptr);
+    paintPanel (*d);
+    pressPanel (*d, { d->switchColumnX + 10.0f, d->masterRow.getCentreY() });
+    ASSERT_TRUE (d->enabled);
+    pressPanel (*d, cellPoint (*d, d->rootRowY + 10.0f, 2, true));     // D
+    pressPanel (*d, cellPoint (*d, d->scaleGridY + 10.0f, 1, false));  // Natural Minor
+    pressPanel (*d, d->flatButton.getCentre());
+    pressPanel (*d, { d->lockSwitchX + 10.0f, d->lockRow.getCentreY() });
+    for (auto* row : { &d->foldRow, &d->predictorRow, &d->nameRow })
+        pressPanel (*d, { d->switchColumnX + 10.0f, row->getCentreY() });
+    EXPECT_TRUE (d->lockToScale && d->foldToScale && d->predictor && d->nameRowsByDegree) << "every switch on";
+    EXPECT_TRUE (roll.getState().naming.showScaleDegrees) << "the degree names show live";
+    pressPanel (*d, d->doneButton.getCentre());
+    ASSERT_TRUE (testenv::runPostedCalls());
+    EXPECT_EQ (roll.getScaleHighlightDialog(), nullptr);
+    editor->runLoopTickForTests(); // the editor's tick copies the view into the sketch
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    editor = nullptr;
+
+    QuillotoneAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    testenv::drainPostedCalls();
+    const auto& sketch = reopened.getSketchSettings();
+    EXPECT_TRUE (sketch.scaleHighlight);
+    EXPECT_EQ (sketch.scaleRoot, 2);
+    EXPECT_EQ (sketch.scaleMode, 1);
+    EXPECT_TRUE (sketch.scaleFlats);
+    EXPECT_TRUE (sketch.scaleKeyChosen);
+    EXPECT_TRUE (sketch.scaleLock);
+    EXPECT_TRUE (sketch.scaleFold);
+    EXPECT_TRUE (sketch.scalePredictor);
+
+    QuillotoneAudioProcessorEditor again (reopened);
+    again.setSize (1400, 850);
+    again.runLoopTickForTests();
+    auto& roll2 = again.getPianoRoll();
+    EXPECT_TRUE (roll2.getScaleHighlight());
+    EXPECT_EQ (roll2.getScaleRoot(), 2);
+    EXPECT_EQ (roll2.getScaleMode(), 1);
+    EXPECT_TRUE (roll2.getScaleFlats());
+    EXPECT_TRUE (roll2.getScaleKeyChosen());
+    EXPECT_TRUE (roll2.getScaleLock());
+    EXPECT_TRUE (roll2.getScaleFold());
+    EXPECT_TRUE (roll2.getScalePredictor());
+    EXPECT_FALSE (roll2.getState().naming.showScaleDegrees) << "not saved with the sketch";
 }
