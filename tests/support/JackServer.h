@@ -60,8 +60,10 @@ namespace testenv
                 [&] {
                     if (!server->started())
                         return failed = true;
+                    // Whether it still runs first: an ended server has written all it will.
+                    const bool running = server->isRunning();
                     const auto text = log.loadFileAsString();
-                    if (!server->isRunning())
+                    if (!running)
                     {
                         if (!text.contains ("Too many servers already active"))
                             return failed = true;
@@ -78,7 +80,8 @@ namespace testenv
                     serving = lsp.waitForExit (10000) == 0 && listing.loadFileAsString().contains ("system:playback_1");
                     return serving;
                 },
-                [&] { pump (20); }, 2 * waitCeilingMs);
+                // Other tests' servers may hold every place for as long as their tests run.
+                [&] { pump (20); }, 10 * waitCeilingMs);
             return serving && !failed && server->isRunning();
         }
 
