@@ -190,7 +190,7 @@ TEST (GridSnap, TheRollsTimeSnapLabelFollowsItsGrid)
         const auto label = rig->getTimeSnapLabel();
         SCOPED_TRACE (label);
         if (c.label != nullptr)
-            EXPECT_EQ (label, c.label);
+            EXPECT_EQ (label, juce::String (c.label));
         else
             EXPECT_EQ (label, "Auto " + rig->formatGridDivision (d));
         EXPECT_EQ (rig->formatGridDivision (d), snaplabel::formatGridDivision (d, c.triplet));
