@@ -50,12 +50,12 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     const float pointerX = roll.getLocalPoint (mirror.editor.get(), (pointer - screen.contentOrigin).toFloat()).x;
     const double beatUnder = before.xToBeat (pointerX);
 
-    run.x11.movePointer (pointer);
-    pumpWaking (run.x11, run.window, 100);
+    // Each step once the program has handled the one before.
+    ASSERT_TRUE (run.moveTo (pointer));
     run.x11.wheel (6, true, false);
-    pumpWaking (run.x11, run.window, 300);
+    ASSERT_TRUE (run.handled());
     run.x11.wheel (-4);
-    pumpWaking (run.x11, run.window, 400);
+    ASSERT_TRUE (run.handled());
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-wheel.png"));
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
