@@ -534,7 +534,7 @@ TEST (EditorLoop, CcLearnTakesTheNextController)
     ASSERT_TRUE (learned.has_value());
     EXPECT_EQ (learned->ccNumber, 74);
     EXPECT_EQ (learned->channel, 5);
-    EXPECT_EQ (juce::String (learned->name), quillotone::getCCName (74));
+    EXPECT_EQ (juce::String (learned->name), juce::String ("Brightness")); // the name MIDI gives controller 74
     rig.processor.releaseResources();
 }
 
@@ -549,13 +549,14 @@ TEST (EditorLoop, CcLearnBindsTheLastMessageOfAnyLearnableKind)
         std::vector<juce::MidiMessage> messages;
         bool cancel;
         int code, channel;
+        const char* laneName; // the controller's name, or the lane's own when cancelled
     };
     const Case cases[] = {
-        { "controller", { juce::MidiMessage::controllerEvent (3, 74, 90) }, false, 74, 3 },
-        { "two controllers", { juce::MidiMessage::controllerEvent (2, 10, 1), juce::MidiMessage::controllerEvent (7, 71, 2) }, false, 71, 7 },
-        { "pressure", { juce::MidiMessage::channelPressureChange (4, 60) }, false, -2, 4 },
-        { "bend", { juce::MidiMessage::pitchWheel (16, 9000) }, false, -1, 16 },
-        { "cancelled", { juce::MidiMessage::controllerEvent (3, 74, 90) }, true, 1, 1 },
+        { "controller", { juce::MidiMessage::controllerEvent (3, 74, 90) }, false, 74, 3, "Brightness" },
+        { "two controllers", { juce::MidiMessage::controllerEvent (2, 10, 1), juce::MidiMessage::controllerEvent (7, 71, 2) }, false, 71, 7, "Resonance" },
+        { "pressure", { juce::MidiMessage::channelPressureChange (4, 60) }, false, -2, 4, "CC-2" },
+        { "bend", { juce::MidiMessage::pitchWheel (16, 9000) }, false, -1, 16, "CC-1" },
+        { "cancelled", { juce::MidiMessage::controllerEvent (3, 74, 90) }, true, 1, 1, "Mod Wheel" },
     };
     for (const auto& c : cases)
     {
@@ -580,9 +581,7 @@ TEST (EditorLoop, CcLearnBindsTheLastMessageOfAnyLearnableKind)
         ASSERT_TRUE (learned.has_value());
         EXPECT_EQ (learned->ccNumber, c.code);
         EXPECT_EQ (learned->channel, c.channel);
-        EXPECT_EQ (juce::String (learned->name), c.cancel ? juce::String ("Mod Wheel") : quillotone::getCCName (c.code));
-        if (c.code == -2)
-            EXPECT_EQ (learned->name, "CC-2");
+        EXPECT_EQ (juce::String (learned->name), juce::String (c.laneName));
         rig.processor.releaseResources();
     }
 }

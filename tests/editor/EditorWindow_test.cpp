@@ -10,6 +10,8 @@
 #include "ui/StyleDrawing.h"
 #include "ui/UiScale.h"
 #include "support/TestEnvironment.h"
+#include "support/MessagePump.h"
+#include "support/TimerTicks.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +42,8 @@ namespace
         return image;
     }
 
-    void pump (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
+    // Every call posted so far has run (the editor posts its start size as it is made).
+    void runPostedCalls() { ASSERT_TRUE (testenv::drainPostedCalls()); }
 
     // Scale and theme set for a test, put back after it.
     struct LookGuard
@@ -78,12 +78,12 @@ namespace
         EditorRig (int w, int h)
         {
             editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-            pump(); // the posted start size first
+            runPostedCalls(); // the posted start size first
             editor->setSize (w, h);
             juce::Image scratch (juce::Image::ARGB, w, h, true);
             juce::Graphics g (scratch);
             editor->paintEntireComponent (g, true);
-            pump();
+            runPostedCalls();
         }
     };
 
@@ -156,19 +156,19 @@ TEST (EditorWindow, EditorsInTurnReopenAtTheStoredSizeAndAClosedOneRunsNoPostedS
     for (int i = 0; i < 3; ++i)
     {
         QuillotoneAudioProcessorEditor editor (processor);
-        pump(); // the posted start size first
+        runPostedCalls(); // the posted start size first
         if (i > 0)
         {
             EXPECT_EQ (editor.getWidth(), 1000 + i - 1);
             EXPECT_EQ (editor.getHeight(), 700);
         }
         editor.setSize (1000 + i, 700);
-        pump();
+        runPostedCalls();
     }
     // A size below the floor, or the synth view, is not remembered.
     {
         QuillotoneAudioProcessorEditor editor (processor);
-        pump();
+        runPostedCalls();
         editor.setSize (500, 300);
     }
     EXPECT_EQ (processor.getSketchSettings().editorW, 1002);
@@ -177,12 +177,13 @@ TEST (EditorWindow, EditorsInTurnReopenAtTheStoredSizeAndAClosedOneRunsNoPostedS
     {
         QuillotoneAudioProcessorEditor editor (processor);
     }
-    pump (100);
+    runPostedCalls();
     EXPECT_EQ (windowing.desktopQueries, 0); // the posted sizing found its editor gone
     {
         QuillotoneAudioProcessorEditor editor (processor);
-        pump (100);
-        EXPECT_GT (windowing.desktopQueries, 0); // while it lives, the same step runs
+        const int made = windowing.desktopQueries;
+        runPostedCalls();
+        EXPECT_GT (windowing.desktopQueries, made); // while it lives, the same step runs
     }
 }
 
@@ -457,6 +458,8 @@ TEST (EditorWindow, TeardownWhileTheAudioThreadRunsDetachesEverythingAndKeepsThe
         }
     });
 
+    // The editors come and go while blocks are being processed.
+    ASSERT_TRUE (testenv::waitFor ([&] { return blocks.load() > 0; }));
     for (int i = 0; i < 4; ++i)
     {
         auto held = std::make_shared<RecordingInputs>();
@@ -464,14 +467,14 @@ TEST (EditorWindow, TeardownWhileTheAudioThreadRunsDetachesEverythingAndKeepsThe
         {
             QuillotoneAudioProcessorEditor editor (processor);
             editor.midiInputsForTests = held;
-            pump();
+            runPostedCalls();
             if (i > 0)
                 EXPECT_EQ (editor.getWidth(), 1000 + i - 1);
             editor.setSize (1000 + i, 700);
             processor.setScopeActive (true);
             for (int t = 0; t < 5; ++t)
                 editor.runLoopTickForTests();
-            pump (20);
+            runPostedCalls();
         }
         EXPECT_FALSE (processor.isScopeActive());
         // The processor's MIDI receiver is off every device the system lists.
@@ -518,25 +521,29 @@ TEST (EditorWindow, APluginWritesItsWindowReportAfterFourSecondsAndTheProgramNon
     windowing.screen = {0, 0, 1920, 1040};
     QuillotoneAudioProcessor processor;
     {
-        // Closed early: the delayed step finds its editor gone.
+        // Closed early: its delayed step goes with it. Had it run, it would have come before the
+        // next editor's and written a report of its own first.
         QuillotoneAudioProcessorEditor editor (processor);
-        pump (50);
+        runPostedCalls();
     }
     {
         QuillotoneAudioProcessorEditor editor (processor);
-        pump(); // the posted start size first
+        const auto made = juce::Time::getMillisecondCounterHiRes();
+        runPostedCalls(); // the posted start size first
         editor.setSize (1100, 720);
         editor.setScaleFactor (1.25f);
-        pump (3000);
-        EXPECT_FALSE (report.exists());
-        const auto end = juce::Time::getMillisecondCounter() + 3000;
-        while (!report.existsAsFile() && juce::Time::getMillisecondCounter() < end)
-            pump (50);
-        ASSERT_TRUE (report.existsAsFile());
-        pump (2000); // the early editor's step would have come by now
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (report.loadFileAsData (bytes));
-        const juce::String text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        // The report is looked for as often as the loop turns, so the first one seen is the first
+        // written, and when.
+        juce::String text;
+        ASSERT_TRUE (testenv::waitFor ([&] {
+            juce::MemoryBlock bytes;
+            if (!report.existsAsFile() || !report.loadFileAsData (bytes) || bytes.getSize() == 0)
+                return false;
+            text = juce::String (static_cast<const char*> (bytes.getData()), bytes.getSize());
+            return true;
+        }, 10000));
+        const double seenAfterMs = juce::Time::getMillisecondCounterHiRes() - made;
+        EXPECT_GE (seenAfterMs, 3900.0) << "four seconds in, not before";
         EXPECT_TRUE (text.contains ("editor 1100x720")) << text;
         EXPECT_TRUE (text.contains ("\r\nhost_fit none\r\nhost_scale_calls 1.250 ")) << text;
         // Every line break is CR LF.
@@ -548,7 +555,9 @@ TEST (EditorWindow, APluginWritesItsWindowReportAfterFourSecondsAndTheProgramNon
     {
         windowing.standalone = true;
         QuillotoneAudioProcessorEditor editor (processor);
-        pump (4500);
+        // A timer started after the editor's own, of the same four seconds, ticks after it: by
+        // then a report the program wrote would be there.
+        ASSERT_TRUE (testenv::waitTimerTicks (4000, 1));
         EXPECT_FALSE (report.exists());
     }
 }
@@ -659,7 +668,7 @@ TEST (EditorFullscreen, F11TheMenuAndEscapeCoverTheDisplayAndGiveTheWindowBack)
     hooks.onToggleFullscreen();
     EXPECT_FALSE (editor.isFullscreenOn());
     // The bounds set once more after the frame came back, and still the windowed ones.
-    pump();
+    runPostedCalls();
     EXPECT_EQ (window.getBounds(), windowed);
     EXPECT_TRUE (window.isUsingNativeTitleBar());
     window.clearContentComponent();

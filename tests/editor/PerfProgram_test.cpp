@@ -58,10 +58,8 @@ TEST (PerfProgram, F10ShowsTheBoxWritesTheTraceAndCCopiesTheReport)
     const juce::Rectangle<int> corner (run.bounds.getWidth() - 300, run.bounds.getHeight() - 520, 300, 480);
 
     x11.raise (window);
-    x11.movePointer (origin + juce::Point<int> (1000, 44)); // the header's empty stretch: the editor takes the keys
-    standalone::pumpWaking (x11, window, 300);
-    x11.click();
-    standalone::pumpWaking (x11, window, 300);
+    // The header's empty stretch: the editor takes the keys.
+    ASSERT_TRUE (run.clickAt (origin + juce::Point<int> (1000, 44)));
     const auto before = run.captureUntil ([] (const juce::Image&) { return true; }, 1);
     const int borderBefore = borderPixels (before, corner);
 
@@ -72,21 +70,23 @@ TEST (PerfProgram, F10ShowsTheBoxWritesTheTraceAndCCopiesTheReport)
 
     // The header and one second's line, as soon as they are there.
     int lines = 0;
-    for (int i = 0; i < 200 && lines < 5; ++i)
-    {
-        standalone::pumpWaking (x11, window, 50);
-        lines = juce::StringArray::fromLines (traceFile.loadFileAsString().trimEnd()).size();
-    }
+    testenv::waitFor (
+        [&] {
+            lines = juce::StringArray::fromLines (traceFile.loadFileAsString().trimEnd()).size();
+            return lines >= 5;
+        },
+        [&run] { run.pumpAwake(); });
     EXPECT_GE (lines, 5) << traceFile.getFullPathName();
     EXPECT_TRUE (traceFile.loadFileAsString().startsWith ("Quillotone perf trace - v"));
 
     x11.typeKey ("c");
     juce::String report;
-    for (int i = 0; i < 100 && !report.startsWith ("=== Quillotone perf report ==="); ++i)
-    {
-        standalone::pumpWaking (x11, window, 50);
-        report = clipboardText();
-    }
+    testenv::waitFor (
+        [&] {
+            report = clipboardText();
+            return report.startsWith ("=== Quillotone perf report ===");
+        },
+        [&run] { run.pumpAwake(); });
     EXPECT_TRUE (report.startsWith ("=== Quillotone perf report ===")) << report;
     EXPECT_TRUE (report.contains (traceFile.getFullPathName()));
 

@@ -157,8 +157,8 @@ TEST (SetupStyles, DeviceChangesAreSavedAtOnce)
         juce::StringArray types;
         for (auto* type : manager.getAvailableDeviceTypes())
             types.add (type->getTypeName());
-        if (!types.contains ("JACK"))
-            GTEST_SKIP() << "this build has no JACK device type: " << types.joinIntoString (", ");
+        // The build switches the JACK device type on.
+        ASSERT_TRUE (types.contains ("JACK")) << types.joinIntoString (", ");
         manager.setCurrentAudioDeviceType ("JACK", true);
         ASSERT_TRUE (manager.initialise (0, 2, nullptr, true).isEmpty());
         quillotone::DeviceStateSaver saver (&manager);

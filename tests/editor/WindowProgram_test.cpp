@@ -22,29 +22,25 @@ TEST (WindowProgram, ACornerDragResizesTheWindowAndTheQuitProgramKeepsTheSize)
     const juce::Point<int> grip (before.getRight() - 5, before.getBottom() - 5);
     const juce::Point<int> travel (120, 80);
 
+    // Each step of the drag once the program has handled the one before.
     x11.raise (window);
-    x11.movePointer (grip);
-    standalone::pumpWaking (x11, window, 300);
+    ASSERT_TRUE (run.moveTo (grip));
     x11.buttonDown();
-    standalone::pumpWaking (x11, window, 200);
+    ASSERT_TRUE (run.handled());
     for (int step = 1; step <= 8; ++step)
-    {
-        x11.movePointer (grip + travel * step / 8);
-        standalone::pumpWaking (x11, window, 60);
-    }
-    standalone::pumpWaking (x11, window, 200);
+        ASSERT_TRUE (run.moveTo (grip + travel * step / 8)) << "step " << step;
     x11.buttonUp();
+    ASSERT_TRUE (run.handled());
 
     // Looked at only once the button is up: the window at the dragged size.
     const int wantW = before.getWidth() + travel.x, wantH = before.getHeight() + travel.y;
     juce::Rectangle<int> after;
-    for (int i = 0; i < 100; ++i)
-    {
-        standalone::pumpWaking (x11, window, 100);
-        after = x11.screenBounds (window);
-        if (after.getWidth() == wantW && after.getHeight() == wantH)
-            break;
-    }
+    testenv::waitFor (
+        [&] {
+            after = x11.screenBounds (window);
+            return after.getWidth() == wantW && after.getHeight() == wantH;
+        },
+        [&run] { run.pumpAwake(); });
     EXPECT_EQ (after.getWidth(), wantW);
     EXPECT_EQ (after.getHeight(), wantH);
     EXPECT_EQ (after.getPosition(), before.getPosition()) << "the window grows from its corner";

@@ -419,8 +419,13 @@ TEST (MidiImport, ReadsFilesMadeByOtherPrograms)
             run ({ s.tool, s.input, out.getFullPathName() });
         else
             run ({ s.tool, s.input, "1", "-o", out.getFullPathName() });
+        // The tool and its example are here: a file it did not make is a failure, not a skip.
         if (!out.existsAsFile())
+        {
+            ADD_FAILURE() << s.tool << " made no " << s.name;
+            ++read;
             continue;
+        }
         int noteOns = 0;
         for (const auto& line : juce::StringArray::fromLines (run ({ midicsv.getFullPathName(), out.getFullPathName() })))
         {
@@ -434,5 +439,5 @@ TEST (MidiImport, ReadsFilesMadeByOtherPrograms)
         ++read;
     }
     if (read == 0)
-        GTEST_SKIP() << "no example could be turned into a MIDI file";
+        GTEST_SKIP() << "neither csvmidi nor abc2midi with its example is installed";
 }

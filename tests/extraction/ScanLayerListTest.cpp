@@ -310,9 +310,7 @@ TEST (ScanAnalysis, FineViewsOnlyWhenZoomedAndNeverForBlend)
     EXPECT_EQ (a.getFineRequestCount(), before + 1);
     a.prepareView (view); // the same view again sends nothing new
     EXPECT_EQ (a.getFineRequestCount(), before + 1);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (a.getFineResult() == nullptr && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    testenv::waitFor ([&a] { return a.getFineResult() != nullptr; });
     const auto fine = a.getFineResult();
     ASSERT_NE (fine, nullptr);
     EXPECT_LT (fine->beatsPerColumn, a.getAnalysisSnapshot()->beatsPerColumn);

@@ -4,6 +4,8 @@
 #include "ScanFixtures.h"
 #include "extraction/ScanLayerList.h"
 
+#include "support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,7 +208,9 @@ TEST (ScanLayerThreads, StopDuringALoadJoinsEverything)
         SpectralAnalyzer a;
         a.fields.detail = detail;
         a.startSourceLoad (tone.getFullPathName(), 120.0, 0.0);
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        // Stopped in the middle: once the load has made a start on the twenty seconds.
+        ASSERT_TRUE (testenv::waitFor ([&a] { return a.getLoadProgress() > 0.0f || !a.isLoadingSource(); }));
+        ASSERT_TRUE (a.isLoadingSource()) << "the load ended before the stop";
         a.stop();
         EXPECT_FALSE (a.isLoadingSource());
         // A new load after a stop runs to its end.

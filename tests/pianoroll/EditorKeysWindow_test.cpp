@@ -1,18 +1,14 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
-#include "support/X11Window.h"
+#include "support/ShownWindow.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 // The roll's keys through a real window: the editor in a window on the test display, keys typed
 // with XTest reach the roll (which holds the keyboard focus) and, for Space, the transport.
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     std::vector<double> starts (NoteSequence& sequence)
     {
         std::vector<double> out;
@@ -31,59 +27,28 @@ TEST (EditorKeysWindow, TypedKeysMoveDeleteRestoreAndPlay)
     sequence.addNote (64, 2.0, 1.0);
     sequence.addNote (67, 3.0, 1.0);
 
-    const char* title = "Quillotone keys window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
-    window->setUsingNativeTitleBar (true);
-    window->setContentNonOwned (editor.get(), true);
-    window->setTopLeftPosition (20, 20);
-    window->setVisible (true);
-
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    const auto xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
-    ASSERT_NE (xWindow, 0u);
-    x11.raise (xWindow);
-    window->toFront (true);
-    x11.movePointer (x11.screenBounds (xWindow).getCentre());
+    testenv::ShownWindow shown (*editor, "Quillotone keys window test");
+    ASSERT_TRUE (shown.isReady());
+    ASSERT_TRUE (shown.moveTo (shown.x11.screenBounds (shown.xWindow).getCentre()));
     // The editor's loop hands the roll the keyboard focus; under load that takes a few ticks.
-    for (int i = 0; i < 100 && !editor->getPianoRoll().hasKeyboardFocus (false); ++i)
-        pump (50);
-    ASSERT_TRUE (editor->getPianoRoll().hasKeyboardFocus (false));
-    pump (100);
+    ASSERT_TRUE (shown.waitFor ([&] { return editor->getPianoRoll().hasKeyboardFocus (false); }));
 
-    const auto typed = [&] (const char* sym, bool ctrl)
-    {
-        x11.typeKey (sym, ctrl);
-        pump (150);
-    };
-    // A loaded machine may hold a typed key back for seconds before the window sees it.
-    const auto eventually = [&] (auto holds) {
-        for (int i = 0; i < 200 && !holds(); ++i)
-        {
-            x11.wake (xWindow);
-            pump (50);
-        }
-        return holds();
-    };
+    // Each key once the window has handled it; what it does may take the editor's loop a tick more.
     const std::vector<double> moved { 1.25, 2.25, 3.25 };
-    typed ("a", true);
-    typed ("Right", false);
-    EXPECT_TRUE (eventually ([&] { return starts (sequence) == moved; })) << "one grid step later";
-    typed ("Delete", false);
-    EXPECT_TRUE (eventually ([&] { return sequence.getNoteCount() == 0; }));
-    typed ("z", true);
-    EXPECT_TRUE (eventually ([&] { return starts (sequence) == moved; })) << "Ctrl+Z restores them";
-    typed ("space", false);
-    EXPECT_TRUE (eventually ([&] { return processor.isInternalTransportPlaying(); }));
+    ASSERT_TRUE (shown.typeKey ("a", true));
+    ASSERT_TRUE (shown.typeKey ("Right"));
+    EXPECT_TRUE (shown.waitFor ([&] { return starts (sequence) == moved; })) << "one grid step later";
+    ASSERT_TRUE (shown.typeKey ("Delete"));
+    EXPECT_TRUE (shown.waitFor ([&] { return sequence.getNoteCount() == 0; }));
+    ASSERT_TRUE (shown.typeKey ("z", true));
+    EXPECT_TRUE (shown.waitFor ([&] { return starts (sequence) == moved; })) << "Ctrl+Z restores them";
+    ASSERT_TRUE (shown.typeKey ("space"));
+    EXPECT_TRUE (shown.waitFor ([&] { return processor.isInternalTransportPlaying(); }));
     // While it plays, the editor's loop moves the roll's playhead with the transport.
     processor.setInternalPosition (6.0);
-    eventually ([&] { return editor->getPianoRoll().getPlayheadBeat() == 6.0; });
+    shown.waitFor ([&] { return editor->getPianoRoll().getPlayheadBeat() == 6.0; });
     EXPECT_TRUE (editor->getPianoRoll().isPlaying());
     EXPECT_DOUBLE_EQ (editor->getPianoRoll().getPlayheadBeat(), 6.0);
     processor.stopInternalTransport();
-
-    window->clearContentComponent();
-    window.reset();
-    editor.reset();
 }

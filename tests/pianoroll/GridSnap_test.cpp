@@ -171,13 +171,17 @@ TEST (GridSnap, TheRollsTimeSnapLabelFollowsItsGrid)
 {
     rollrig::RollRig rig;
     auto& s = rig->getState();
+    // The label as a user reads it, worked out by hand; the automatic grid's division follows the
+    // zoom, so its text is the one the grid uses, after "Auto ".
     struct Case
     {
         int choice;
         bool dotted, triplet;
+        const char* label;
     };
-    for (const auto& c : {Case {-1, false, false}, Case {2, false, false}, Case {3, true, false}, Case {1, true, false},
-                          Case {3, false, true}, Case {-1, false, true}, Case {0, false, false}})
+    for (const auto& c : {Case {-1, false, false, nullptr}, Case {2, false, false, "1/8"}, Case {3, true, false, "1/16D"},
+                          Case {1, true, false, "1/4D"}, Case {3, false, true, "1/16T"}, Case {-1, false, true, nullptr},
+                          Case {0, false, false, "Bar"}})
     {
         s.gridDivisionChoice = c.choice;
         s.dottedGrid = c.dotted;
@@ -185,13 +189,10 @@ TEST (GridSnap, TheRollsTimeSnapLabelFollowsItsGrid)
         const int d = rig->getGridDivisions();
         const auto label = rig->getTimeSnapLabel();
         SCOPED_TRACE (label);
-        if (c.dotted && c.choice >= 1)
-            EXPECT_EQ (label, "1/" + juce::String (4 << (c.choice - 1)) + "D");
+        if (c.label != nullptr)
+            EXPECT_EQ (label, juce::String (c.label));
         else
-        {
-            EXPECT_EQ (label.startsWith ("Auto "), c.choice < 0);
-            EXPECT_EQ (label.fromLastOccurrenceOf (" ", false, false), rig->formatGridDivision (d));
-        }
+            EXPECT_EQ (label, "Auto " + rig->formatGridDivision (d));
         EXPECT_EQ (rig->formatGridDivision (d), snaplabel::formatGridDivision (d, c.triplet));
     }
     s.tripletGrid = true;

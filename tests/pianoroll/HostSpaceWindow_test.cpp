@@ -1,5 +1,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/keys/HostKeyForwarder.h"
+#include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +21,23 @@ namespace
 {
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    // Space events the host window received within the wait.
-    std::vector<int> spaceEventsOn (Display* d, Window w, int waitMs)
+    // Space events the host window received, read until a release came (or the ceiling passed).
+    std::vector<int> spaceEventsOn (Display* d, Window w)
     {
         std::vector<int> types;
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
-        while (juce::Time::getMillisecondCounter() < until)
-        {
-            pump (20);
-            while (XPending (d) > 0)
-            {
-                XEvent e;
-                XNextEvent (d, &e);
-                if ((e.type == xKeyPress || e.type == xKeyRelease) && e.xkey.window == w
-                    && XLookupKeysym (&e.xkey, 0) == XK_space)
-                    types.push_back (e.type);
-            }
-        }
+        testenv::waitFor (
+            [&] {
+                while (XPending (d) > 0)
+                {
+                    XEvent e;
+                    XNextEvent (d, &e);
+                    if ((e.type == xKeyPress || e.type == xKeyRelease) && e.xkey.window == w
+                        && XLookupKeysym (&e.xkey, 0) == XK_space)
+                        types.push_back (e.type);
+                }
+                return !types.empty() && types.back() == xKeyRelease;
+            },
+            [] { pump (10); });
         return types;
     }
 } // namespace
@@ -54,14 +56,14 @@ TEST (HostSpaceWindow, SpaceInDawModeReachesTheHostWindow)
     roll.setBounds (0, 0, 780, 480);
     roll.addToDesktop (0, (void*) (juce::pointer_sized_uint) host);
     roll.setVisible (true);
-    pump (300);
+    ASSERT_TRUE (testenv::drainPostedCalls());
     ASSERT_NE (roll.getPeer(), nullptr);
 
     roll.getKeys().spaceToDaw = true; // Space belongs to the host
     int transportCalls = 0;
     roll.getKeys().transport = [&transportCalls] (double) { ++transportCalls; };
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_EQ (spaceEventsOn (d, host, 500), (std::vector<int> { xKeyPress, xKeyRelease }));
+    EXPECT_EQ (spaceEventsOn (d, host), (std::vector<int> { xKeyPress, xKeyRelease }));
     EXPECT_EQ (transportCalls, 0);
 
     roll.removeFromDesktop();
@@ -76,7 +78,7 @@ TEST (HostSpaceWindow, ATopLevelRollSendsNothing)
     roll.setBounds (0, 0, 400, 300);
     roll.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     roll.setVisible (true);
-    pump (300);
+    ASSERT_TRUE (testenv::drainPostedCalls());
     ASSERT_NE (roll.getPeer(), nullptr);
     EXPECT_FALSE (quillotone::postSpaceToTopLevelWindow (roll));
     roll.removeFromDesktop();

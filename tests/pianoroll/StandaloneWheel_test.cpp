@@ -33,10 +33,14 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
         QuillotoneAudioProcessor processor;
         processor.getStateInformation (state);
     }
+    // The program and the editor here lay out from the same interface settings, whatever an
+    // earlier test of this process left in either.
+    ASSERT_TRUE (testInterfaceSettings().save());
     ASSERT_TRUE (writeStartState (state));
     RunningProgram run ("standalone-wheel");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
+    settle (*mirror.editor);
     auto& roll = mirror.editor->getPianoRoll();
     const ScreenMap screen (*mirror.editor, run.bounds);
     const auto before = roll.getView();
@@ -46,12 +50,12 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     const float pointerX = roll.getLocalPoint (mirror.editor.get(), (pointer - screen.contentOrigin).toFloat()).x;
     const double beatUnder = before.xToBeat (pointerX);
 
-    run.x11.movePointer (pointer);
-    pumpWaking (run.x11, run.window, 100);
+    // Each step once the program has handled the one before.
+    ASSERT_TRUE (run.moveTo (pointer));
     run.x11.wheel (6, true, false);
-    pumpWaking (run.x11, run.window, 300);
+    ASSERT_TRUE (run.handled());
     run.x11.wheel (-4);
-    pumpWaking (run.x11, run.window, 400);
+    ASSERT_TRUE (run.handled());
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-wheel.png"));
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
@@ -78,10 +82,19 @@ TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndo
         QuillotoneAudioProcessor processor;
         processor.getStateInformation (state);
     }
+    // The program and the editor here lay out from the same interface settings, whatever an
+    // earlier test of this process left in either (at the auto scale of a fresh home, 125 % here,
+    // and at the 100 % earlier tests set, the strip sits in different places). The view-switch
+    // card under the synth tab reaches down past the roll's top bar over the docked strip's right
+    // end, its arrow included: closed, as a user closes it once.
+    auto& settings = testInterfaceSettings();
+    settings.viewTipDismissed = true;
+    ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));
     RunningProgram run ("standalone-navigator");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     const Mirror mirror (state);
+    settle (*mirror.editor);
     auto& roll = mirror.editor->getPianoRoll();
     const ScreenMap screen (*mirror.editor, run.bounds);
     const auto before = roll.getView();

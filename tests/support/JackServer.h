@@ -6,6 +6,7 @@
 
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -34,8 +35,8 @@ namespace testenv
             const juce::String name = juce::String (processUniqueName ((std::string ("quillotone-") + tag).c_str()));
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-            server = std::make_unique<ChildProgram> ("/usr/bin/jackd",
-                                                     arguments (name, inputs, outputs, synchronous), log);
+            args = arguments (name, inputs, outputs, synchronous);
+            server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
         }
 
         // However the test ends, the server shuts down cleanly: a killed one leaves its
@@ -46,13 +47,42 @@ namespace testenv
             server->waitForExit (5000);
         }
 
-        // Waits until the server says it is up, and is still running a moment later.
+        // Waits until the server is up and serves a client: its own ports listed by jack_lsp,
+        // which never starts a server of its own. JACK's registry has eight places for all the
+        // servers of a user on the machine; a server that finds them taken ends at once, and is
+        // started again once another's place may have come free. pump(ms) runs between looks.
         bool waitUntilRunning (const std::function<void (int)>& pump)
         {
-            if (!server->started() || !waitForFileText (log, "self-connect-mode", 10000))
-                return false;
-            pump (1000);
-            return server->isRunning();
+            const auto listing = log.getSiblingFile ("jack_lsp.log");
+            auto startedMs = juce::Time::getMillisecondCounter();
+            bool serving = false, failed = false;
+            waitFor (
+                [&] {
+                    if (!server->started())
+                        return failed = true;
+                    // Whether it still runs first: an ended server has written all it will.
+                    const bool running = server->isRunning();
+                    const auto text = log.loadFileAsString();
+                    if (!running)
+                    {
+                        if (!text.contains ("Too many servers already active"))
+                            return failed = true;
+                        if (juce::Time::getMillisecondCounter() - startedMs > 250)
+                        {
+                            server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
+                            startedMs = juce::Time::getMillisecondCounter();
+                        }
+                        return false;
+                    }
+                    if (!text.contains ("self-connect-mode"))
+                        return false;
+                    ChildProgram lsp ("/usr/bin/jack_lsp", {}, listing);
+                    serving = lsp.waitForExit (10000) == 0 && listing.loadFileAsString().contains ("system:playback_1");
+                    return serving;
+                },
+                // Other tests' servers may hold every place for as long as their tests run.
+                [&] { pump (20); }, 10 * waitCeilingMs);
+            return serving && !failed && server->isRunning();
         }
 
         juce::String logText() const { return log.loadFileAsString(); }
@@ -84,6 +114,7 @@ namespace testenv
         }
 
         juce::File log;
+        juce::StringArray args;
         std::unique_ptr<ChildProgram> server;
     };
 } // namespace testenv

@@ -8,6 +8,7 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/JackServer.h"
+#include "support/WaitFor.h"
 #include "voice/InputRecorder.h"
 #include "voice/TriggerTeaching.h"
 
@@ -154,8 +155,7 @@ namespace
         void install (InputRecorder& r, VoiceEngine& engine, quillotone::VoiceSetupReadings& readings)
         {
             r.setFrameCallback ([this, &engine, &readings] (const PitchTracker::Frame& f) {
-                while (f.samplePosition + PitchTracker::windowSize > gate.load())
-                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+                testenv::waitFor ([&] { return f.samplePosition + PitchTracker::windowSize <= gate.load(); });
                 engine.processFrame (f);
                 readings.publish (f);
                 analysedEnd.store (f.samplePosition + PitchTracker::windowSize);
@@ -166,17 +166,10 @@ namespace
         {
             if (fed < PitchTracker::windowSize)
                 return true;
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            while (analysedEnd.load() < fed - hop)
-            {
-                if (juce::Time::getMillisecondCounter() > end)
-                {
-                    ADD_FAILURE() << "analysed to " << analysedEnd.load() << " of " << fed;
-                    return false;
-                }
-                juce::Thread::sleep (1);
-            }
-            return true;
+            if (testenv::waitFor ([&] { return analysedEnd.load() >= fed - hop; }))
+                return true;
+            ADD_FAILURE() << "analysed to " << analysedEnd.load() << " of " << fed;
+            return false;
         }
     };
 
@@ -329,21 +322,18 @@ namespace
         // The meter after the first block that reached the input count `target` (waited for).
         float at (std::uint64_t target) const
         {
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            for (;;)
-            {
+            float peak = 0.0f;
+            testenv::waitFor ([&] {
                 const auto w = written.load (std::memory_order_acquire);
-                if (w > 0 && counts[(w - 1) % size] >= target)
-                {
-                    auto i = w - 1;
-                    while (i > 0 && w - i < size && counts[(i - 1) % size] >= target)
-                        --i;
-                    return peaks[i % size];
-                }
-                if (juce::Time::getMillisecondCounter() > end)
-                    return 0.0f;
-                juce::Thread::sleep (1);
-            }
+                if (w == 0 || counts[(w - 1) % size] < target)
+                    return false;
+                auto i = w - 1;
+                while (i > 0 && w - i < size && counts[(i - 1) % size] >= target)
+                    --i;
+                peak = peaks[i % size];
+                return true;
+            });
+            return peak;
         }
     };
 
@@ -419,13 +409,8 @@ namespace
             // The server's clock plays the audio; the tick waits until a thirtieth of a second
             // of it has come through the device and been analysed.
             const auto target = lastCount + (std::uint64_t)tickSamples;
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            while (rec.callbackSampleCount.load() < target)
-            {
-                if (juce::Time::getMillisecondCounter() > end)
-                    return false;
-                juce::Thread::sleep (1);
-            }
+            if (!testenv::waitFor ([&] { return rec.callbackSampleCount.load() >= target; }))
+                return false;
             lastCount = target;
             watch.gate.store ((std::int64_t)target);
             return watch.waitFor ((std::int64_t)target, rec.hopSize.load());

@@ -28,6 +28,45 @@ namespace
         }
         return -1;
     }
+
+    // A client of the test's own on the JACK server, counting the frames the server's clock has
+    // run: the program's audio blocks come on the same clock, so its transport, were it running,
+    // would have moved with them.
+    struct ServerClock : juce::AudioIODeviceCallback
+    {
+        juce::AudioDeviceManager manager;
+        std::atomic<std::int64_t> frames{0};
+
+        bool open()
+        {
+            manager.initialise (0, 2, nullptr, false);
+            manager.setCurrentAudioDeviceType ("JACK", true);
+            auto* type = manager.getCurrentDeviceTypeObject();
+            if (type == nullptr)
+                return false;
+            type->scanForDevices();
+            auto setup = manager.getAudioDeviceSetup();
+            setup.outputDeviceName = "system";
+            setup.inputDeviceName = {};
+            setup.useDefaultOutputChannels = true;
+            if (manager.setAudioDeviceSetup (setup, true).isNotEmpty() || manager.getCurrentAudioDevice() == nullptr)
+                return false;
+            manager.addAudioCallback (this);
+            return true;
+        }
+        ~ServerClock() override { manager.removeAudioCallback (this); }
+
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int ch = 0; ch < numOutputs; ++ch)
+                if (outputs[ch] != nullptr)
+                    juce::FloatVectorOperations::clear (outputs[ch], numSamples);
+            frames.fetch_add (numSamples);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    };
 } // namespace
 
 TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarker)
@@ -60,32 +99,26 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     const double pixelsPerBeat = view.getPixelsPerBeat();
     const double tempo = processor.getSketchSettings().tempoBpm;
 
-    const auto clickPlay = [&]
-    {
-        x11.movePointer (screen.contentOrigin + editor.getHeaderPlacement().play.getCentre());
-        pump (150);
-        x11.click();
-    };
+    const auto clickPlay = [&] { return run.clickAt (screen.contentOrigin + editor.getHeaderPlacement().play.getCentre()); };
     const auto resting = x11.capture (run.window);
     EXPECT_LT (findPlayhead (resting, scanY, fromX, toX), 0) << "no playhead line before playing";
 
-    clickPlay();
-    // The playhead shows once the transport runs; then two pictures a quarter second apart.
-    int x1 = -1;
-    juce::Image first;
-    double t1 = 0.0;
-    for (int i = 0; i < 100 && x1 < 0; ++i)
-    {
-        pump (50);
+    ASSERT_TRUE (clickPlay());
+    // The playhead shows once the transport runs; then a picture once it has moved half a beat on.
+    // Each picture's time is taken as it is read from the screen.
+    const auto playheadIn = [&] (const juce::Image& shot) { return findPlayhead (shot, scanY, fromX, toX); };
+    double t1 = 0.0, t2 = 0.0;
+    const auto first = run.captureUntil ([&] (const juce::Image& shot) {
         t1 = juce::Time::getMillisecondCounterHiRes();
-        first = x11.capture (run.window);
-        x1 = findPlayhead (first, scanY, fromX, toX);
-    }
+        return playheadIn (shot) >= 0;
+    });
+    const int x1 = playheadIn (first);
     ASSERT_GE (x1, 0) << "the playhead appeared after Play\n" << run.log.loadFileAsString();
-    pump (250);
-    const double t2 = juce::Time::getMillisecondCounterHiRes();
-    const auto second = x11.capture (run.window);
-    const int x2 = findPlayhead (second, scanY, fromX, toX);
+    const auto second = run.captureUntil ([&] (const juce::Image& shot) {
+        t2 = juce::Time::getMillisecondCounterHiRes();
+        return playheadIn (shot) >= x1 + (int) (pixelsPerBeat * 0.5);
+    });
+    const int x2 = playheadIn (second);
     testenv::X11Session::savePng (first, folder.getChildFile ("playing-1.png"));
     testenv::X11Session::savePng (second, folder.getChildFile ("playing-2.png"));
     ASSERT_GT (x2, x1) << "the playhead moved right";
@@ -96,23 +129,24 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     EXPECT_GT (movedBeats, expectedBeats * 0.5) << "moved " << movedBeats << " beats in " << (t2 - t1) << " ms";
     EXPECT_LT (movedBeats, expectedBeats * 1.3 + 4.0 / pixelsPerBeat);
 
-    clickPlay();
+    ServerClock clock;
+    ASSERT_TRUE (clock.open()) << jack.logText();
+    ASSERT_TRUE (clickPlay());
     // Stopped: no line runs on past the marker (at beat 0).
     const int pastMarker = inWindow (screen.at (0.5, 72)).x;
-    bool rests = false;
-    juce::Image stopped;
-    for (int i = 0; i < 60 && !rests; ++i)
-    {
-        pump (50);
-        stopped = x11.capture (run.window);
-        rests = findPlayhead (stopped, scanY, pastMarker, toX) < 0;
-    }
+    const auto rests = [&] (const juce::Image& shot) { return findPlayhead (shot, scanY, pastMarker, toX) < 0; };
+    const auto stopped = run.captureUntil (rests);
     testenv::X11Session::savePng (stopped, folder.getChildFile ("stopped.png"));
-    EXPECT_TRUE (rests) << "the playhead returned to the marker";
-    // And it stays there.
-    pump (500);
+    EXPECT_TRUE (rests (stopped)) << "the playhead returned to the marker";
+    // And it stays there while the server's clock runs on a beat, the time a running transport
+    // would have taken the line well past the marker, and the program has handled input since.
+    const auto stoppedAt = clock.frames.load();
+    const auto beatFrames = (std::int64_t) (44100.0 * 60.0 / tempo);
+    ASSERT_TRUE (testenv::waitFor ([&] { return clock.frames.load() >= stoppedAt + beatFrames; }, [] { pump (10); }));
+    ASSERT_TRUE (run.moveTo (screen.contentOrigin + editor.getHeaderPlacement().play.getCentre() + juce::Point<int> (0, 1)));
     const auto later = x11.capture (run.window);
-    EXPECT_LT (findPlayhead (later, scanY, pastMarker, toX), 0);
+    testenv::X11Session::savePng (later, folder.getChildFile ("stopped-later.png"));
+    EXPECT_TRUE (rests (later));
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

@@ -6,8 +6,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "support/ShownWindow.h"
 #include "support/WaitFor.h"
-#include "support/X11Window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +16,9 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    // The editor in a titled desktop window near the screen's corner, as a host would show it.
-    std::unique_ptr<juce::DocumentWindow> showInWindow (juce::Component& editor, const char* title)
-    {
-        auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, true);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (&editor, true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-        return window;
-    }
-
     // processBlock on its own thread every 512 samples at 48 kHz, with whatever MIDI was queued.
     class RealTimeHost
     {
@@ -52,6 +38,8 @@ namespace
             const std::lock_guard<std::mutex> lock (queueLock);
             queued.push_back (m);
         }
+        // Blocks processed so far; a message sent before reading this is in the next one's MIDI.
+        int blocksDone() const noexcept { return blocks.load(); }
 
     private:
         void run()
@@ -71,6 +59,7 @@ namespace
                 buffer.clear();
                 processor.processBlock (buffer, midi);
                 midi.clear();
+                ++blocks;
                 next += std::chrono::microseconds (10667);
                 std::this_thread::sleep_until (next);
             }
@@ -78,6 +67,7 @@ namespace
 
         QuillotoneAudioProcessor& processor;
         std::atomic<bool> running{true};
+        std::atomic<int> blocks{0};
         std::mutex queueLock;
         std::vector<juce::MidiMessage> queued;
         std::thread thread;
@@ -108,21 +98,12 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     processor.getTriggerBlock().record.mpeRecord.store (false);
     RealTimeHost host (processor);
 
-    const char* title = "Quillotone transport window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    auto window = showInWindow (*editor, title);
-
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    const auto xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
-    ASSERT_NE (xWindow, 0u);
-    x11.raise (xWindow);
-    window->toFront (true);
-    pump (800);
+    testenv::ShownWindow shown (*editor, "Quillotone transport window test");
+    ASSERT_TRUE (shown.isReady());
 
     auto& roll = editor->getPianoRoll();
     roll.getState().ccLanesArmed[lane] = true; // the lane's REC switch
-    const auto screenOf = [&] (juce::Component& c, juce::Point<int> local) { return c.localPointToGlobal (local); };
     const auto clickPlay = [&]
     {
         juce::Component* button = nullptr;
@@ -130,72 +111,98 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
             if (dynamic_cast<PlayButton*> (child) != nullptr)
                 button = child;
         ASSERT_NE (button, nullptr);
-        x11.movePointer (screenOf (*button, button->getLocalBounds().getCentre()));
-        pump (100);
-        x11.click();
-        pump (300);
+        ASSERT_TRUE (shown.clickAt (button->localPointToGlobal (button->getLocalBounds().getCentre())));
+    };
+    // The transport moved on by this many beats from where it is now (blocks really processed).
+    const auto waitBeats = [&] (double beats)
+    {
+        const double from = processor.getInternalPosition();
+        return shown.waitFor ([&] { return processor.getInternalPosition() >= from + beats; });
     };
 
     clickPlay();
-    ASSERT_TRUE (processor.isInternalTransportPlaying()) << "the Play button plays";
-    pump (400);
+    ASSERT_TRUE (shown.waitFor ([&] { return processor.isInternalTransportPlaying(); })) << "the Play button plays";
 
-    // Two pictures a quarter second apart: the line moved by the beats the transport moved, at the
-    // roll's scale (0.5 beat at 120 BPM).
-    const auto windowBounds = x11.screenBounds (xWindow);
+    const auto windowBounds = shown.x11.screenBounds (shown.xWindow);
     const auto rollTopLeft = roll.localPointToGlobal (juce::Point<int> (0, 0)) - windowBounds.getPosition();
     const int scanY = rollTopLeft.y + roll.getHeight() / 2;
     const int fromX = rollTopLeft.x + roll.getView().keyColumnWidth + 2;
-    const auto first = x11.capture (xWindow);
-    const double firstBeat = roll.getState().externalPlayheadBeat;
+    // A picture with the drawn playhead's beat before and after it: the line painted lies between.
+    struct Shot
+    {
+        juce::Image image;
+        double beatBefore = 0.0, beatAfter = 0.0;
+        int x = -1;
+    };
+    const auto shoot = [&]
+    {
+        Shot shot;
+        shot.beatBefore = roll.getState().externalPlayheadBeat;
+        shot.image = shown.capture();
+        shot.beatAfter = roll.getState().externalPlayheadBeat;
+        shot.x = findPlayhead (shot.image, scanY, fromX);
+        return shot;
+    };
+    Shot first;
+    ASSERT_TRUE (shown.waitFor ([&] { return (first = shoot()).x >= 0; })) << "the playhead shows once it plays";
+    const double firstPosition = processor.getInternalPosition();
     const double firstMs = juce::Time::getMillisecondCounterHiRes();
-    pump (250);
-    const auto second = x11.capture (xWindow);
-    const double secondBeat = roll.getState().externalPlayheadBeat;
+    ASSERT_TRUE (waitBeats (0.5));
     // The beats the transport should have moved in the time that really passed between the
-    // readings (a loaded machine stretches the quarter second).
+    // readings (a loaded machine stretches the wait).
+    const double movedBeats = processor.getInternalPosition() - firstPosition;
     const double expectedBeats = (juce::Time::getMillisecondCounterHiRes() - firstMs) / 1000.0 * 2.0;
+    const auto second = shoot();
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    testenv::X11Session::savePng (first, folder.getChildFile ("transport-playing-1.png"));
-    testenv::X11Session::savePng (second, folder.getChildFile ("transport-playing-2.png"));
-    const int x1 = findPlayhead (first, scanY, fromX), x2 = findPlayhead (second, scanY, fromX);
-    ASSERT_GE (x1, 0);
-    ASSERT_GT (x2, x1) << "the playhead moved right";
-    EXPECT_NEAR (secondBeat - firstBeat, expectedBeats, 0.2) << "the time between the readings at 120 BPM";
-    const double pixelsPerBeat = roll.getView().getPixelsPerBeat();
-    EXPECT_NEAR ((x2 - x1) / pixelsPerBeat, secondBeat - firstBeat, 4.0 / pixelsPerBeat + 0.02);
+    testenv::X11Session::savePng (first.image, folder.getChildFile ("transport-playing-1.png"));
+    testenv::X11Session::savePng (second.image, folder.getChildFile ("transport-playing-2.png"));
+    ASSERT_GT (second.x, first.x) << "the playhead moved right";
+    EXPECT_NEAR (movedBeats, expectedBeats, 0.2) << "the time between the readings at 120 BPM";
+    // Each line where the roll puts the beat it showed, at the roll's scale.
+    for (const Shot* shot : std::initializer_list<const Shot*> {&first, &second})
+    {
+        const auto xOf = [&] (double beat) { return rollTopLeft.x + roll.getView().beatToX (beat); };
+        EXPECT_GE ((float) shot->x, xOf (shot->beatBefore) - 4.0f) << shot->beatBefore;
+        EXPECT_LE ((float) shot->x, xOf (shot->beatAfter) + 4.0f) << shot->beatAfter;
+    }
 
-    // A take while it plays: two notes and a controller moving.
+    // A take while it plays: two notes and a controller moving, each step a little later in the
+    // transport than the one before.
     editor->getTransport().setRecordArmed (true);
-    pump (200);
+    ASSERT_TRUE (shown.waitFor ([&] { return processor.isMidiRecordArmed(); }));
     host.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
-    pump (150);
+    ASSERT_TRUE (waitBeats (0.3));
     for (int v : {20, 50, 80, 110})
     {
         host.send (juce::MidiMessage::controllerEvent (1, 11, v));
-        pump (60);
+        ASSERT_TRUE (waitBeats (0.12));
     }
     host.send (juce::MidiMessage::noteOff (1, 60));
     host.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90));
-    pump (200);
+    ASSERT_TRUE (waitBeats (0.4));
     host.send (juce::MidiMessage::noteOff (1, 64));
-    pump (300);
+    ASSERT_TRUE (waitBeats (0.2));
+    // Both notes drained into the sketch by the editor's loop before the stop.
+    ASSERT_TRUE (shown.waitFor ([&] { return processor.getLiveSequence().getNoteCount() >= 2; }))
+        << processor.getLiveSequence().getNoteCount();
 
     const int undoBefore = processor.getLiveSequence().getUndoDepth();
     clickPlay();
-    EXPECT_FALSE (processor.isInternalTransportPlaying()) << "Play again stops";
-    pump (400);
-    EXPECT_DOUBLE_EQ (roll.getPlayheadBeat(), roll.getState().playMarkerBeat) << "back at the marker";
-    const auto stopped = x11.capture (xWindow);
+    EXPECT_TRUE (shown.waitFor ([&] { return !processor.isInternalTransportPlaying(); })) << "Play again stops";
+    EXPECT_TRUE (shown.waitFor ([&] { return roll.getPlayheadBeat() == roll.getState().playMarkerBeat; }))
+        << "back at the marker: " << roll.getPlayheadBeat();
+    const int pastMarker = rollTopLeft.x + (int)roll.getView().beatToX (0.3);
+    const auto stopped = shown.captureUntil ([&] (const juce::Image& shot) { return findPlayhead (shot, scanY, pastMarker) < 0; });
     testenv::X11Session::savePng (stopped, folder.getChildFile ("transport-stopped.png"));
-    EXPECT_LT (findPlayhead (stopped, scanY, rollTopLeft.x + (int)roll.getView().beatToX (0.3)), 0)
-        << "no playhead line past the marker";
+    EXPECT_LT (findPlayhead (stopped, scanY, pastMarker), 0) << "no playhead line past the marker";
 
     auto notes = processor.getLiveSequence().getNotes();
     std::sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.startBeat < b.startBeat; });
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[0].noteNumber, 60);
     EXPECT_EQ (notes[1].noteNumber, 64);
+    // The controller's take is reduced at its end, which the stop brings.
+    ASSERT_TRUE (shown.waitFor ([&] { return !editor->getTransport().getDrain().isCcTakeActive(); }));
     const auto points = processor.getLiveSequence().findCCLane (lane)->points;
     EXPECT_GE (points.size(), 2u) << "the controller's take, reduced";
     EXPECT_LE (undoBefore, processor.getLiveSequence().getUndoDepth());
@@ -206,10 +213,6 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     reloaded.setStateInformation (saved.getData(), (int)saved.getSize());
     EXPECT_EQ (reloaded.getLiveSequence().getNoteCount(), 2) << "the take is in the saved sketch";
     EXPECT_EQ (reloaded.getLiveSequence().findCCLane (lane)->points.size(), points.size());
-
-    window->clearContentComponent();
-    window.reset();
-    editor.reset();
 }
 
 // The editor's own loop drives the roll: with following on, the internal transport playing moves
@@ -221,27 +224,22 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
     // sketch's end (an empty sketch ends after 16 beats), whatever wrap range was set before.
     processor.getLiveSequence().addNote (60, 60.0, 1.0);
     RealTimeHost host (processor);
-    const char* title = "Quillotone follow window test";
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    auto window = showInWindow (*editor, title);
-
-    testenv::X11Session x11;
-    ASSERT_TRUE (x11.isOpen());
-    const auto xWindow = x11.waitForWindow (title, ::getpid(), 5000, [] { pump (20); });
-    ASSERT_NE (xWindow, 0u);
-    x11.raise (xWindow);
-    pump (600);
+    testenv::ShownWindow shown (*editor, "Quillotone follow window test");
+    ASSERT_TRUE (shown.isReady());
+    auto& x11 = shown.x11;
+    const auto xWindow = shown.xWindow;
 
     auto& roll = editor->getPianoRoll();
     roll.setFollowMode (1); // what the header's Follow toggle sets
     const float start = roll.getView().scrollX;
-    const auto before = x11.capture (xWindow);
+    const auto before = shown.capture();
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
     // The first change of the view may be the window's own settling: the wait is for the view
     // centred on the running playhead.
     const auto centreNow = [&] { return roll.getView().scrollX + roll.getView().getVisibleBeats() * 0.5f; };
-    testenv::waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; }, [] { pump (20); });
+    shown.waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; });
     const float moved = roll.getView().scrollX;
     const float centre = centreNow();
     const auto playhead = (float) roll.getPlayheadBeat();
@@ -256,8 +254,7 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
                 changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
         return changed;
     };
-    juce::Image after;
-    testenv::waitFor ([&] { return (after = x11.capture (xWindow)).isValid() && rulerChanged (after) > 100; }, [] { pump (20); });
+    const auto after = shown.captureUntil ([&] (const juce::Image& shot) { return rulerChanged (shot) > 100; });
     processor.stopInternalTransport();
     testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
 
@@ -266,8 +263,4 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
     EXPECT_NEAR (centre, playhead, 2.0f);
     ASSERT_TRUE (before.isValid() && after.isValid());
     EXPECT_GT (rulerChanged (after), 100) << "the ruler's numbers moved on screen";
-
-    window->clearContentComponent();
-    window.reset();
-    editor.reset();
 }

@@ -1,5 +1,6 @@
 #include "processor/instances/LinkedInstances.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,11 +12,6 @@
 
 namespace
 {
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     //==============================================================================================
     // The processor's restore tasks, posted by a state load from a host thread.
     juce::MemoryBlock sketchWithSample (const juce::String& path)
@@ -59,10 +55,10 @@ namespace
             host.join();
         }
         // The restore found no processor: under the sanitizers a task touching the dead one would be
-        // reported here, and a processor made afterwards starts without the sample.
-        pump (100);
+        // reported here, and a processor made afterwards (often where the dead one was) starts
+        // without the sample once every posted task has run.
         QuillotoneAudioProcessor next;
-        pump (30);
+        ASSERT_TRUE (testenv::drainPostedCalls());
         EXPECT_FALSE (next.getSampler().isLoaded());
     }
 

@@ -15,11 +15,6 @@ namespace
 {
     using quillotone::StateSwitchAsync;
 
-    void pump (int ms = 60)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
     // What was posted has run and the switch's 10 ms poll has come round a few times: the positive
     // signal a "nothing switched" check waits for.
     void settle()
@@ -202,7 +197,7 @@ namespace
         // The edited state with nothing else playing: nothing to do, nothing published.
         const auto version = s.live.getVersion();
         s.switcher->requestState (3);
-        pump (30);
+        settle();
         EXPECT_EQ (s.live.getVersion(), version);
     }
 
@@ -262,7 +257,7 @@ namespace
                                           [] (TaskOwner& o) { o.ran.push_back (3); });
         EXPECT_EQ (second, first + 1);
         EXPECT_TRUE (owner.ran.empty()) << "posted, not run";
-        pump (30);
+        ASSERT_TRUE (testenv::runPostedCalls());
         EXPECT_EQ (owner.ran, (std::vector<int>{2, 3}));
     }
 
@@ -277,7 +272,7 @@ namespace
             auto payload = std::make_unique<std::shared_ptr<int>> (std::move (alive));
             quillotone::postTask (owner, [&ran, p = std::move (payload)] (TaskOwner&) { ran = true; });
         }
-        pump (30);
+        ASSERT_TRUE (testenv::runPostedCalls());
         EXPECT_FALSE (ran);
         EXPECT_TRUE (payloadWatch.expired());
     }
