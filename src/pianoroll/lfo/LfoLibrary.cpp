@@ -5,8 +5,6 @@
 #include "settings/ThemeColours.h"
 #include "settings/SafeFiles.h"
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <algorithm>
 #include <cmath>
 
