@@ -9,6 +9,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/tuning/TuningSnap.h"
+#include "pianoroll/tuning/StampConform.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -84,7 +85,7 @@ bool PianoRollEditor::computeStampPlacement (std::vector<NoteData>& out, double&
     out.clear();
     start = length = 0.0;
     if (const auto* root = getChordStampRootNote())
-        out = getCachedStampNotes (*root);
+        out = quillotone::conformStampNotes (*this, getCachedStampNotes (*root), root);
     else
     {
         const auto& st = plumbing.stampTool;
@@ -98,7 +99,8 @@ bool PianoRollEditor::computeStampPlacement (std::vector<NoteData>& out, double&
                 y = ((float) view.noteAreaTop + (float) getHeight()) * 0.5f;
         }
         const int row = std::clamp (view.yToNoteNumber (y), 0, 127);
-        out = buildChordStampNotes (row, stampBeatAt (st.mouseX), plumbing.stampLengthBeats);
+        out = quillotone::conformStampNotes (*this, buildChordStampNotes (row, stampBeatAt (st.mouseX), plumbing.stampLengthBeats),
+                                             nullptr);
     }
     if (out.empty())
         return false;
@@ -135,12 +137,15 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     st.lengthDragOn = true;
     st.noteDragOn = false;
 
-    const auto previous = plumbing.pointer;
-    plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
-    refreshStampPreview (true);
-    plumbing.pointer = previous;
     plumbing.lastMouseX = x;
-    state.chordAuditionRunning = true; // the chord sounds as playback passes its window
+    if (chords.selection.chordPreviewOn) // the switch off keeps a click silent
+    {
+        const auto previous = plumbing.pointer;
+        plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
+        refreshStampPreview (true);
+        plumbing.pointer = previous;
+        state.chordAuditionRunning = true; // the chord sounds as playback passes its window
+    }
     wakeTimer();
     repaint();
     return true;
@@ -319,12 +324,15 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
 void PianoRollEditor::drawStampPreview (juce::Graphics& g)
 {
     auto& st = plumbing.stampTool;
-    st.labelCard = {};
-    if (state.currentTool != stampToolId || st.noteDragOn || state.dragMode == 3 || state.dragMode == 4)
-        return;
+    st.labelCard = st.hoverLabel = {};
+    if (state.currentTool != stampToolId || st.panelTab != 0 || st.noteDragOn || state.dragMode == 3 || state.dragMode == 4)
+        return; // the Patterns tab has a ghost of its own
     if (st.mouseX <= (float) view.keyColumnWidth || st.mouseY <= (float) view.noteAreaTop)
         return;
-    if (panels.chordStampPanel.contains (st.mouseX, st.mouseY) || getChordStampRootNote() != nullptr)
+    if (panels.chordStampPanel.contains (st.mouseX, st.mouseY))
+        return;
+    // Over a note the chord a click would build there shows instead of the free ghost.
+    if (drawChordBuildHover (g) || getChordStampRootNote() != nullptr)
         return;
 
     const bool dragging = st.lengthDragOn;
@@ -349,6 +357,8 @@ void PianoRollEditor::drawStampPreview (juce::Graphics& g)
     const bool arp = ctx.sel().arpOn && voicing.tones.size() >= 2;
     const bool heldBass = voicing.bass >= 0 && !(arp && ctx.sel().arpIncludesBass);
     const auto notes = buildChordStampNotes (row, beat, length);
+    // Each tone where it lands on the tuning in force.
+    const auto& tuned = quillotone::conformStampNotes (*this, notes, nullptr);
 
     const auto colours = quillotone::currentRollColours();
     const juce::Colour accent (colours.accent);
@@ -369,7 +379,8 @@ void PianoRollEditor::drawStampPreview (juce::Graphics& g)
                 fill = green.withAlpha (dragging ? 0.35f : 0.25f), outline = green.withAlpha ((juce::uint8) 0x80);
             else
                 fill = accent.withAlpha ((juce::uint8) (dragging ? 0x59 : 0x40)), outline = accent.withAlpha ((juce::uint8) 0x80);
-            const juce::Rectangle<float> r (view.beatToX (n.startBeat), view.noteNumberToY (n.noteNumber),
+            const double offset = quillotone::stampNoteGridOffset (tuned, notes, n.noteNumber, n.startBeat);
+            const juce::Rectangle<float> r (view.beatToX (n.startBeat), view.pitchToY (n.exactPitch() + offset),
                                             (float) n.lengthBeats * ppb, rowH);
             g.setColour (fill);
             g.fillRoundedRectangle (r, 2.0f);
@@ -512,6 +523,8 @@ namespace
         in.auditionKeyStored = stored.trim().isNotEmpty();
         in.auditionCaptureOn = roll.getState().auditionKeyCaptureOn;
         in.mouse = { st.mouseX, st.mouseY };
+        in.collapsed = AppSettings::instance().getStampPanelCollapsed();
+        in.previewOn = sel.chordPreviewOn;
         return in;
     }
 } // namespace
@@ -530,16 +543,36 @@ void PianoRollEditor::drawStampPanel (juce::Graphics& g)
     quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
 }
 
-bool PianoRollEditor::stampPanelPress (float x, float y)
+bool PianoRollEditor::stampPanelPress (float x, float y, bool shift)
 {
     using quillotone::stamppanel::Press;
     auto& st = plumbing.stampTool;
     st.panelDragOn = st.gateDragOn = false;
+    int stepper = -1;
     const auto taken = quillotone::stamppanel::press (st.panel, { x, y }, chords.selection, st.panelTab,
                                                       [this] (int family) -> const std::vector<quillotone::ChordType>&
-                                                      { return getChordFamilyChords (family); });
+                                                      { return getChordFamilyChords (family); },
+                                                      &stepper);
     if (taken == Press::none)
         return false;
+    if (taken == Press::collapse)
+    {
+        auto& settings = AppSettings::instance();
+        settings.setStampPanelCollapsed (!settings.getStampPanelCollapsed());
+    }
+    else if (taken == Press::stepper)
+        return stepStampSelection (stepper, shift ? -1 : 1), true;
+    else if (taken == Press::previewToggle)
+    {
+        if (!chords.selection.chordPreviewOn)
+        {
+            // Off: nothing of the chord sounds on any more.
+            state.chordAuditionRunning = false;
+            stopChordAudition();
+            clearStampGhost();
+        }
+        showStatusMessage (chords.selection.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
+    }
     if (taken == Press::header)
     {
         st.panelDragOn = true;
