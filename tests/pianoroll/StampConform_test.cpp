@@ -23,6 +23,17 @@ namespace
         return -1;
     }
 
+    // Nineteen uneven steps (odd degrees 7 cents sharp), rooted on the sounding bass.
+    TuningPreset unevenNineteen()
+    {
+        std::vector<double> cents;
+        for (int i = 0; i < 19; ++i)
+            cents.push_back (i * 1200.0 / 19.0 + (i % 2 == 1 ? 7.0 : 0.0));
+        auto t = makeScaleTuning ("Uneven 19", "Custom", cents, 1200.0, true);
+        t.builtIn = false;
+        return t;
+    }
+
     double offsetOf (const NoteData& n) { return n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value; }
 
     NoteData flatNote (int number, double start, double length)
@@ -192,7 +203,8 @@ TEST_F (StampConform, ABentRootsTonesKeepTheBendShiftedByTheirTuningDifference)
 // against, nor in the preview list.
 TEST_F (StampConform, AnArpeggioThatReplacesItsRootLeavesItOut)
 {
-    useFiveLimit();
+    useTuning (unevenNineteen(), 19); // the bass under the chord roots the walk
+    state.tuningRootSource = 0;
     auto& sel = roll.getChords().selection;
     sel.arpOn = true;
     const int rootId = rig.addNote (50, 1.0, 2.0); // a D under the arpeggio's C chord
@@ -206,7 +218,7 @@ TEST_F (StampConform, AnArpeggioThatReplacesItsRootLeavesItOut)
 
     rig.sequence.removeNote (rootId);
     roll.resyncFromSequence();
-    const auto& without = conformStampNotes (roll, notes, nullptr);
+    const auto without = conformStampNotes (roll, notes, nullptr); // a copy: the cache moves on below
     ASSERT_EQ (without.size(), withRoot.size());
     for (size_t i = 0; i < without.size(); ++i)
         EXPECT_NEAR (offsetOf (withRoot[i]), offsetOf (without[i]), 1e-12) << "tuned as if the root were gone: " << i;
