@@ -207,3 +207,18 @@ TEST_F (HoverRoll, TheHoverChordIsBuiltOncePerNoteAndChoice)
     EXPECT_EQ (roll.getChords().hoverChord.size(), 2u);
     EXPECT_EQ (roll.getChords().hoverChord[0].noteNumber, 63);
 }
+
+// The chord view's pitches follow what a click would do: over a note, the tones built on it; over
+// one note of a larger selection (a click there moves the selection), the free chord at the row.
+TEST_F (HoverRoll, TheGhostPitchesOverANoteAreTheChordBuiltOnIt)
+{
+    const int a = rig.addNote (62, 1.0, 2.0);
+    const int b = rig.addNote (65, 4.0, 2.0);
+    roll.resyncFromSequence();
+    roll.mouseMove (rig.mouseAt (rig.at (1.5, 62.0)));
+    EXPECT_EQ (roll.getStampGhostPitches(), (std::vector<double> { 66.0, 69.0 })) << "D major on the D";
+    auto& sel = roll.getState().selection;
+    sel.noteIds = { a, b };
+    EXPECT_EQ (roll.getStampGhostPitches(), (std::vector<double> { 62.0, 66.0, 69.0 })) << "the free chord on the row";
+    sel.clear();
+}

@@ -230,3 +230,38 @@ TEST_F (StampConform, AnArpeggioThatReplacesItsRootLeavesItOut)
     const auto& underD = conformStampNotes (roll, notes, nullptr);
     EXPECT_GT (std::abs (offsetOf (underD[1]) - offsetOf (without[1])), 0.01) << "the context does count";
 }
+
+// Enter on a bent root puts down what the ghost showed: the tones with the root's bend, each moved
+// by its tuning difference, in one undo step with the root kept.
+TEST_F (StampConform, ACommitOnABentRootPlacesTheConformedTones)
+{
+    useFiveLimit();
+    const int rootId = rig.addNote (60, 1.0, 2.0);
+    rig.sequence.setPitchPoints (rootId, { { 0.0, 0.0 }, { 1.0, 1.0 } });
+    roll.resyncFromSequence();
+    auto& sel = state.selection;
+    sel.noteIds = { rootId };
+    sel.primaryNoteId = rootId;
+    state.stampRootNote = rootId;
+    const auto* root = roll.getChordStampRootNote();
+    ASSERT_NE (root, nullptr);
+    const auto ghost = conformStampNotes (roll, roll.getCachedStampNotes (*root), root); // a copy
+    ASSERT_EQ (ghost.size(), 2u);
+
+    ASSERT_TRUE (roll.commitChordStamp());
+    const auto notes = rig.sequence.getNotes();
+    ASSERT_EQ (notes.size(), 3u);
+    for (const auto& g : ghost)
+    {
+        const auto placed = std::find_if (notes.begin(), notes.end(), [&] (const NoteData& n) { return n.noteNumber == g.noteNumber; });
+        ASSERT_NE (placed, notes.end()) << g.noteNumber;
+        ASSERT_EQ (placed->pitchPoints.size(), g.pitchPoints.size());
+        for (size_t i = 0; i < g.pitchPoints.size(); ++i)
+            EXPECT_NEAR (placed->pitchPoints[i].value, g.pitchPoints[i].value, 1e-9) << g.noteNumber << " point " << i;
+        EXPECT_GT (std::abs (g.pitchPoints.front().value), 0.01) << "off the even grid: " << g.noteNumber;
+    }
+    EXPECT_EQ (sel.primaryNoteId, rootId) << "the root stays current";
+    rig.sequence.undo();
+    ASSERT_EQ (rig.sequence.getNoteCount(), 1) << "one undo step";
+    EXPECT_EQ (rig.sequence.findNote (rootId)->pitchPoints.back().value, 1.0);
+}

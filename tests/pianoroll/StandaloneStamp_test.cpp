@@ -123,6 +123,12 @@ TEST (StandaloneStamp, TheAuditionKeyChosenInThePanelIsSavedInTheSettings)
         });
     testenv::X11Session::savePng (chosen, run.folder.getChildFile ("audition-key.png"));
     EXPECT_GT (changedPixels (chosen, waiting, buttonArea), 30) << "the button shows the new key";
+    // The status line names the key too, the pointer resting where it was: its strip along the
+    // window's bottom changes without a move.
+    const juce::Rectangle<int> statusStrip (100, run.bounds.getHeight() - 40, 620, 36);
+    const auto named = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, waiting, statusStrip) > 30; });
+    testenv::X11Session::savePng (named, run.folder.getChildFile ("audition-key-status.png"));
+    EXPECT_GT (changedPixels (named, waiting, statusStrip), 30) << "the Stamp line shows Alt+Q";
     run.program->signal (SIGTERM);
     ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     settings.load();

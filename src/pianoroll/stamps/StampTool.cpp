@@ -12,6 +12,7 @@
 #include "pianoroll/tuning/StampConform.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "ui/UiScale.h"
 #include "ui/StandardCursors.h"
@@ -219,20 +220,33 @@ bool PianoRollEditor::commitChordStamp()
         sequence->removeNote (root.id); // the arpeggio takes the root's place
     else
         state.selection.noteIds.insert (root.id);
+    if (state.tuningSnapOn && !state.hasActiveTuning)
+        loadSelectedTuning();
+    const bool tuned = state.tuningSnapOn && state.hasActiveTuning && quillotone::isTuningSnapUsable (*this);
     int current = -1;
-    std::set<int> added;
+    // Flat tones (and a flat root that stays) go to the snap; a bent tone keeps the root's bend,
+    // moved by its tuning difference to the root.
+    std::set<int> snapSet;
+    if (!arp && quillotone::isNoteFlatAndUnmodulated (root))
+        snapSet.insert (root.id);
     for (const auto& n : chord)
     {
-        const int id = sequence->insertNote (n);
+        auto copy = n;
+        const bool flat = quillotone::isNoteFlatAndUnmodulated (copy);
+        if (tuned && !flat)
+            quillotone::shiftStampBend (copy, quillotone::stampNoteTuningOffset (*this, root, copy));
+        const int id = sequence->insertNote (copy);
         if (id < 0)
             continue;
-        applyRowColourToNote (id, n.noteNumber);
+        applyRowColourToNote (id, copy.noteNumber);
         state.selection.noteIds.insert (id);
         if (current < 0)
             current = id;
-        added.insert (id);
+        if (flat)
+            snapSet.insert (id);
     }
-    quillotone::applyTuningSnapToNotes (*this, added);
+    if (tuned)
+        quillotone::applyTuningSnapToNotes (*this, snapSet);
     sequence->endBatch();
     state.selection.primaryNoteId = arp ? current : root.id;
     state.stampRootNote = -1;
@@ -297,7 +311,7 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
         return pitches;
     std::vector<NoteData> notes;
     if (const auto* root = getChordStampRootNote())
-        notes = getCachedStampNotes (*root);
+        notes = quillotone::conformStampNotes (*this, getCachedStampNotes (*root), root);
     else
     {
         const auto& st = plumbing.stampTool;
@@ -305,8 +319,25 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
         const juce::Rectangle<float> noteArea (area[0], area[1], area[2], area[3]);
         if (!noteArea.contains (st.mouseX, st.mouseY) || panels.chordStampPanel.contains (st.mouseX, st.mouseY))
             return pitches;
-        double start = 0.0, length = 0.0;
-        computeStampPlacement (notes, start, length);
+        // Over a note a click builds on, that chord; else the free one under the mouse.
+        const NoteData* hovered = nullptr;
+        if (!st.lengthDragOn && getCurrentStampChord().intervals.size() >= 2)
+        {
+            const quillotone::notehits::Scene scene { view, state.selection, model.localNotes, currentUiScaleFactor() };
+            const int id = quillotone::notehits::findNoteIdAt (scene, st.mouseX, st.mouseY, false);
+            const auto& selected = state.selection.noteIds;
+            if (id >= 0 && !(selected.size() > 1 && selected.count (id) != 0))
+                for (const auto& n : model.localNotes)
+                    if (n.id == id)
+                        hovered = &n;
+        }
+        if (hovered != nullptr)
+            notes = quillotone::conformStampNotes (*this, buildChordOnRootNote (*hovered), hovered);
+        else
+        {
+            double start = 0.0, length = 0.0;
+            computeStampPlacement (notes, start, length);
+        }
     }
     for (const auto& n : notes)
         pitches.push_back (n.noteNumber + n.microPitch + (n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value));

@@ -71,20 +71,20 @@ namespace
         return nullptr;
     }
 
-    // A bent tone keeps its shape: every value of its curve and of its pitch LFOs moves by d.
-    void shiftBend (NoteData& n, double d)
-    {
-        for (auto& p : n.pitchPoints)
-            p.value += d;
-        for (auto& l : n.pitchLfos)
-        {
-            l.startValue += d;
-            l.endValue += d;
-            for (auto& p : l.generatedPoints)
-                p.value += d;
-        }
-    }
 } // namespace
+
+void shiftStampBend (NoteData& n, double d) noexcept
+{
+    for (auto& p : n.pitchPoints)
+        p.value += d;
+    for (auto& l : n.pitchLfos)
+    {
+        l.startValue += d;
+        l.endValue += d;
+        for (auto& p : l.generatedPoints)
+            p.value += d;
+    }
+}
 
 bool isNoteFlatAndUnmodulated (const NoteData& n) noexcept
 {
@@ -183,7 +183,7 @@ const std::vector<NoteData>& conformStampNotes (PianoRollEditor& roll, const std
     for (size_t i = 0; i < stamp.size(); ++i)
     {
         if (root != nullptr && !isNoteFlatAndUnmodulated (stamp[i]))
-            shiftBend (cache.notes[i], stampNoteTuningOffset (roll, *root, stamp[i]));
+            shiftStampBend (cache.notes[i], stampNoteTuningOffset (roll, *root, stamp[i]));
         else
         {
             applyTuningToNote (roll, scratch, ids[i], context, rootOverride);

@@ -40,6 +40,10 @@ namespace quillotone
     void buildStampPreviewNotes (PianoRollEditor&, const NoteData& root, const std::vector<NoteData>& stamp,
                                  std::vector<NoteData>& out);
 
+    // A bent tone keeps its shape on the tuning: every value of its curve and of its pitch LFOs
+    // (their lines and generated curves) moves by d semitones.
+    void shiftStampBend (NoteData&, double d) noexcept;
+
     // How far a tone must move against its root so both sit on the tuning, in semitones (0 when
     // the snap does not apply).
     double stampNoteTuningOffset (PianoRollEditor&, const NoteData& root, const NoteData& note);
