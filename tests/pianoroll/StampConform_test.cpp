@@ -265,3 +265,43 @@ TEST_F (StampConform, ACommitOnABentRootPlacesTheConformedTones)
     ASSERT_EQ (rig.sequence.getNoteCount(), 1) << "one undo step";
     EXPECT_EQ (rig.sequence.findNote (rootId)->pitchPoints.back().value, 1.0);
 }
+
+// The free chord under the mouse: its placement (what the audition plays) and its painted ghost
+// carry the tuned pitches; the ghost's E sits a just third's 13.7 cents under its row.
+TEST_F (StampConform, TheGhostAndThePlacementCarryTheTunedTones)
+{
+    rig.view().scrollY = 127.0f - 66.0f; // 60..66 in the upper grid
+    const auto at = rig.at (2.0, 60.0);
+    roll.mouseMove (rig.mouseAt (at));
+    const auto ghostImage = [&]
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth(), roll.getHeight(), true);
+        juce::Graphics g (image);
+        roll.drawStampPreview (g);
+        return image;
+    };
+    const auto even = ghostImage();
+    useFiveLimit();
+    std::vector<NoteData> notes;
+    double start = 0.0, length = 0.0;
+    ASSERT_TRUE (roll.computeStampPlacement (notes, start, length));
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_NEAR (offsetOf (notes[1]), -0.137, 0.005) << "the E";
+    const auto tuned = ghostImage();
+    rig.savePng (tuned, "tuned-ghost.png");
+
+    // The E's ghost: its top edge moved down by the offset, within the column under the mouse.
+    const auto topInk = [&] (const juce::Image& image, int pitch)
+    {
+        const int x = (int) at.x + 10;
+        const int from = (int) rig.at (2.0, pitch + 0.5).y - 4, to = (int) rig.at (2.0, pitch - 0.5).y + 4;
+        for (int y = from; y < to; ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                return y;
+        return -1;
+    };
+    const float rowH = rig.view().getRowHeight();
+    ASSERT_GE (topInk (even, 64), 0);
+    EXPECT_NEAR ((float) (topInk (tuned, 64) - topInk (even, 64)), 0.137f * rowH, 1.01f);
+    EXPECT_EQ (topInk (tuned, 60), topInk (even, 60)) << "the C, the root, stays on its row";
+}
