@@ -564,6 +564,8 @@ TEST_F (StampRoll, ThePreviewSwitchSilencesClicksAndSaysSo)
     EXPECT_FALSE (sel.chordPreviewOn);
     const juce::Image* icon = nullptr;
     EXPECT_EQ (roll.getStatusBarText (icon), "Chord preview off (the song still plays)");
+    ASSERT_FALSE (rig.statusDurations.empty());
+    EXPECT_EQ (rig.statusDurations.back(), 1600);
     roll.mouseMove (rig.mouseAt ({ 10.0f, 590.0f })); // away, so no hover wash colours the glyph
     const auto onAway = [&]
     {
