@@ -922,9 +922,19 @@ public:
     std::vector<double> getStampGhostPitches();
     void drawStampPreview (juce::Graphics&);
     void drawStampRootChord (juce::Graphics&);
+    // Over a note that is not the root (stamps/ChordHover.cpp): the chord a click would build on
+    // it, outlined, and its label. False when nothing was drawn.
+    bool drawChordBuildHover (juce::Graphics&);
+    // A note's outline in roll pixels as the note painter shapes it; empty off the note area or
+    // without width.
+    juce::Path buildNoteOutlinePath (const NoteData&, float dy) const;
+    // The hover label's place: right of and below the mouse, flipped left of or above it near the
+    // right and bottom edges.
+    static juce::Rectangle<float> chordHoverLabelBounds (juce::Point<float> mouse, juce::Point<float> size, float rollWidth,
+                                                         float rollHeight, float scale);
     // The palette (stamps/StampTool.cpp): its pass, a press in it, and its header and gate drags.
     void drawStampPanel (juce::Graphics&);
-    bool stampPanelPress (float x, float y);
+    bool stampPanelPress (float x, float y, bool shift = false);
     bool stampPanelDrag (juce::Point<float>);
     std::uint64_t getStampPreviewKey() const;
     // The desktop windows showing the roll as their content (or the roll itself on the desktop).

@@ -207,3 +207,29 @@ TEST (EditorHints, SwitchSynthCancelledKeepsEverything)
     EXPECT_TRUE (pumpUntil ([&] { return rig.e().getConfirmDialog() == nullptr; }));
     EXPECT_EQ (rig.processor.getSketchDocument().instrumentMode.load(), 0) << "no instrument until one is chosen";
 }
+
+// The Stamp tool's line names the audition key: a key chosen in the palette shows on the next tick,
+// the pointer resting where it was.
+TEST (EditorHints, TheStampLineNamesANewlyChosenAuditionKeyAtOnce)
+{
+    auto& settings = AppSettings::instance();
+    settings.setStampAuditionKey ({});
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    roll.setTool (5);
+    rig.e().createComponentSnapshot (rig.e().getLocalBounds(), true, 1.0f);
+    const auto button = roll.getState().auditionKeyButtonRect;
+    ASSERT_FALSE (button.isEmpty());
+    rig.e().runLoopTickForTests();
+    ASSERT_TRUE (rig.e().getStatusMessage().contains ("Shift+Space / Hold Space")) << rig.e().getStatusMessage();
+
+    roll.mouseMove (eventAt (roll, button.getCentre()));
+    roll.mouseDown (eventAt (roll, button.getCentre()));
+    roll.mouseUp (eventAt (roll, button.getCentre()));
+    ASSERT_TRUE (roll.getState().auditionKeyCaptureOn) << "the button waits for a key";
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::altModifier, 0)));
+    for (int tick = 0; tick < 3; ++tick)
+        rig.e().runLoopTickForTests();
+    EXPECT_TRUE (rig.e().getStatusMessage().contains ("Alt+Q / Hold Space")) << rig.e().getStatusMessage();
+    settings.setStampAuditionKey ({});
+}

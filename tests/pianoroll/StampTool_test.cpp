@@ -4,6 +4,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/stamps/StampTool.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -427,4 +428,182 @@ TEST_F (StampRoll, TheGateStaysWithinItsRangeAndTheHeaderDragStopsAtTheGrid)
     EXPECT_LE (panel.panel.getRight(), area[0] + area[2] + 0.01f);
     EXPECT_GE (panel.panel.getY(), area[1]);
     EXPECT_EQ (rig.sequence.getNoteCount(), 0);
+}
+
+//==================================================================================================
+namespace
+{
+    bool savedCollapsed()
+    {
+        const auto file = AppSettings::instance().getSettingsFile();
+        return (bool) juce::JSON::parse (file.loadFileAsString()).getProperty ("stampPanelCollapsed", false);
+    }
+
+    // Pixels of the image inside r that differ between two paints.
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> r)
+    {
+        int n = 0;
+        const auto area = r.getSmallestIntegerContainer().getIntersection (a.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    }
+} // namespace
+
+// The collapse button folds the palette into its bar (saved at once); the bar's steppers step the
+// family, chord and inversion (back with Shift); a press anywhere else on it drags it; the expand
+// button opens the palette again.
+TEST_F (StampRoll, TheCollapsedBarStepsTheChordAndDragsFromAnywhereElse)
+{
+    auto& settings = AppSettings::instance();
+    settings.setStampPanelCollapsed (false);
+    auto& sel = roll.getChords().selection;
+    const auto& st = roll.getPlumbing().stampTool;
+    rig.paint();
+    const auto open = st.panel;
+    ASSERT_FALSE (open.collapseButton.isEmpty());
+    EXPECT_TRUE (open.panel.contains (open.collapseButton)) << "the collapse button sits in the panel's header";
+    EXPECT_FALSE (open.collapsed);
+
+    rig.press (open.collapseButton.getCentre());
+    rig.release (open.collapseButton.getCentre());
+    EXPECT_TRUE (settings.getStampPanelCollapsed());
+    EXPECT_TRUE (savedCollapsed()) << "the choice is saved as it changes";
+    const auto image = rig.paint();
+    rig.savePng (image, "collapsed-bar.png");
+    const auto bar = st.panel;
+    ASSERT_TRUE (bar.collapsed);
+    EXPECT_FLOAT_EQ (bar.panel.getHeight(), 30.0f);
+    EXPECT_FLOAT_EQ (bar.panel.getRight(), open.panel.getRight()) << "anchored at the open panel's right edge";
+    EXPECT_EQ (roll.getPanels().chordStampPanel, bar.panel) << "the ghost keeps off the bar";
+    std::vector<juce::String> texts;
+    for (const auto& c : bar.steppers)
+        texts.push_back (c.text);
+    ASSERT_EQ (texts, (std::vector<juce::String> { "Triads", "Major", "Root" }));
+    EXPECT_TRUE (bar.panel.contains (bar.previewSquare));
+    EXPECT_TRUE (bar.panel.contains (bar.collapseButton));
+    EXPECT_LT (bar.previewSquare.getRight(), bar.collapseButton.getX()) << "the switch, then the expand button";
+
+    struct Step
+    {
+        const char* what;
+        int stepper;
+        bool shift;
+        int family, index, inversion;
+    };
+    const Step steps[] = {
+        { "the chord stepper", 1, false, 2, 1, 0 },
+        { "the chord stepper with Shift", 1, true, 2, 0, 0 },
+        { "the inversion stepper", 2, false, 2, 0, 1 },
+        { "the family stepper", 0, false, 3, 0, 1 },
+        { "the family stepper with Shift", 0, true, 2, 0, 1 },
+    };
+    for (const auto& s : steps)
+    {
+        rig.paint(); // the chips' widths follow their texts
+        const auto p = st.panel.steppers[(size_t) s.stepper].bounds.getCentre();
+        rig.press (p, s.shift ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
+                              : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        rig.release (p);
+        EXPECT_EQ (sel.family, s.family) << s.what;
+        EXPECT_EQ (sel.index, s.index) << s.what;
+        EXPECT_EQ (sel.inversion, s.inversion) << s.what;
+    }
+
+    // The grip (left of the chips) drags the bar.
+    rig.paint();
+    const auto before = st.panel.panel;
+    const auto grip = juce::Point<float> (before.getX() + 9.0f, before.getCentreY());
+    rig.press (grip);
+    EXPECT_TRUE (roll.getPlumbing().stampTool.panelDragOn);
+    rig.dragTo (grip + juce::Point<float> (-200.0f, 100.0f));
+    rig.release (grip + juce::Point<float> (-200.0f, 100.0f));
+    rig.paint();
+    EXPECT_NEAR (st.panel.panel.getX(), before.getX() - 200.0f, 1.0f); // the events land on whole pixels
+    EXPECT_NEAR (st.panel.panel.getY(), before.getY() + 100.0f, 1.0f);
+    EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "no press on the bar reaches the grid";
+
+    // The Patterns tab shows its one chip, which steps nothing.
+    roll.getPlumbing().stampTool.panelTab = 1;
+    rig.paint();
+    ASSERT_EQ (st.panel.steppers.size(), 1u);
+    EXPECT_EQ (st.panel.steppers[0].text, "Patterns");
+    rig.savePng (rig.paint(), "collapsed-patterns.png");
+    roll.getPlumbing().stampTool.panelTab = 0;
+
+    rig.paint();
+    const auto expand = st.panel.collapseButton.getCentre();
+    rig.press (expand);
+    rig.release (expand);
+    EXPECT_FALSE (settings.getStampPanelCollapsed());
+    EXPECT_FALSE (savedCollapsed());
+    rig.paint();
+    EXPECT_FALSE (st.panel.collapsed);
+}
+
+// The preview switch: its label reads "CHORD PREVIEW" and the glyph shows waves; a press turns it
+// off, says so in the status line, crosses the glyph out and reads "PREVIEW OFF"; with it off a
+// click in the grid starts no audition. Too little room leaves only the square.
+TEST_F (StampRoll, ThePreviewSwitchSilencesClicksAndSaysSo)
+{
+    AppSettings::instance().setStampPanelCollapsed (false);
+    auto& sel = roll.getChords().selection;
+    const auto& st = roll.getPlumbing().stampTool;
+    ASSERT_TRUE (sel.chordPreviewOn);
+    const auto on = rig.paint();
+    const auto layout = st.panel;
+    ASSERT_FALSE (layout.previewLabel.isEmpty()) << "the open panel has room for the label";
+    EXPECT_EQ (layout.previewToggle, layout.previewSquare.getUnion (layout.previewLabel));
+    EXPECT_LE (layout.previewToggle.getRight(), layout.panel.getRight() - 18.0f);
+    EXPECT_GT (layout.previewLabel.getX(), layout.auditionKey.getRight()) << "right of the audition key";
+
+    // The label toggles too.
+    rig.press (layout.previewLabel.getCentre());
+    rig.release (layout.previewLabel.getCentre());
+    EXPECT_FALSE (sel.chordPreviewOn);
+    const juce::Image* icon = nullptr;
+    EXPECT_EQ (roll.getStatusBarText (icon), "Chord preview off (the song still plays)");
+    ASSERT_FALSE (rig.statusDurations.empty());
+    EXPECT_EQ (rig.statusDurations.back(), 1600);
+    roll.mouseMove (rig.mouseAt ({ 10.0f, 590.0f })); // away, so no hover wash colours the glyph
+    const auto onAway = [&]
+    {
+        sel.chordPreviewOn = true;
+        auto image = rig.paint();
+        sel.chordPreviewOn = false;
+        return image;
+    }();
+    const auto off = rig.paint();
+    rig.savePng (on, "preview-on.png");
+    rig.savePng (off, "preview-off.png");
+    EXPECT_GT (differingPixels (onAway, off, st.panel.previewSquare), 20) << "the waves become a cross";
+    EXPECT_GT (differingPixels (onAway, off, st.panel.previewLabel), 20) << "the label changes";
+    EXPECT_EQ (differingPixels (onAway, off, st.panel.auditionKey), 0) << "nothing else of the row changes";
+
+    rig.press (rig.at (2.0, 60.0));
+    EXPECT_FALSE (roll.getState().chordAuditionRunning) << "a click with the preview off starts no audition";
+    rig.release (rig.at (2.0, 60.0));
+    EXPECT_EQ (rig.sequence.getNoteCount(), 3) << "but it still places the chord";
+
+    rig.press (st.panel.previewSquare.getCentre());
+    rig.release (st.panel.previewSquare.getCentre());
+    EXPECT_TRUE (sel.chordPreviewOn);
+    EXPECT_EQ (roll.getStatusBarText (icon), "Chord preview on");
+    rig.press (rig.at (8.0, 60.0));
+    EXPECT_TRUE (roll.getState().chordAuditionRunning) << "with it on the click auditions";
+    rig.release (rig.at (8.0, 60.0));
+
+    // A long audition key leaves no room for the label: the switch is the square alone.
+    stamppanel::Inputs in;
+    in.rollWidth = 2400.0f;
+    in.rollHeight = 1400.0f;
+    in.gridArea = { 46.0f, 88.0f, 2300.0f, 1300.0f };
+    in.selection = &sel;
+    in.familyChords = [&] (int family) -> const std::vector<ChordType>& { return roll.getChordFamilyChords (family); };
+    in.auditionKeyText = "Shift+Alt+Really Long Key Name";
+    in.auditionKeyStored = true;
+    const auto narrow = stamppanel::layout (in);
+    EXPECT_TRUE (narrow.previewLabel.isEmpty());
+    EXPECT_EQ (narrow.previewToggle, narrow.previewSquare);
 }

@@ -123,9 +123,64 @@ TEST (StandaloneStamp, TheAuditionKeyChosenInThePanelIsSavedInTheSettings)
         });
     testenv::X11Session::savePng (chosen, run.folder.getChildFile ("audition-key.png"));
     EXPECT_GT (changedPixels (chosen, waiting, buttonArea), 30) << "the button shows the new key";
+    // The status line names the key too, the pointer resting where it was: its strip along the
+    // window's bottom changes without a move.
+    const juce::Rectangle<int> statusStrip (100, run.bounds.getHeight() - 40, 620, 36);
+    const auto named = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, waiting, statusStrip) > 30; });
+    testenv::X11Session::savePng (named, run.folder.getChildFile ("audition-key-status.png"));
+    EXPECT_GT (changedPixels (named, waiting, statusStrip), 30) << "the Stamp line shows Alt+Q";
     run.program->signal (SIGTERM);
     ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     settings.load();
     EXPECT_EQ (stampAuditionKeyFrom (settings.stampAuditionKey), altQ) << "kept through the quit";
     settings.stampAuditionKey = {};
+}
+
+// The palette's collapse button in the built program: a click folds the palette into its one-line
+// bar, the settings file holds the choice at once, and a quit keeps it.
+TEST (StandaloneStamp, TheCollapseButtonFoldsThePaletteAndTheChoiceIsSaved)
+{
+    settingsFile().deleteFile();
+    auto& settings = testInterfaceSettings();
+    settings.stampPanelCollapsed = false;
+    ASSERT_TRUE (settings.save());
+    RunningProgram run ("standalone-stamp-collapse");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    Mirror mirror { juce::MemoryBlock() };
+    auto& roll = mirror.editor->getPianoRoll();
+    roll.setTool (5);
+    mirror.editor->createComponentSnapshot (mirror.editor->getLocalBounds(), true, 1.0f);
+    const auto panel = roll.getPlumbing().stampTool.panel;
+    ASSERT_FALSE (panel.collapseButton.isEmpty()) << "the open palette shows its collapse button";
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto onScreen = [&] (juce::Point<float> p) { return screen.contentOrigin + mirror.editor->getLocalPoint (&roll, p).roundToInt(); };
+    const auto inWindow = [&] (juce::Rectangle<float> r)
+    {
+        return mirror.editor->getLocalArea (&roll, r).getSmallestIntegerContainer() + screen.contentOrigin - run.bounds.getPosition();
+    };
+    // Below the bar the collapsed form keeps: the palette's body, which goes.
+    const auto body = inWindow (panel.panel.withTrimmedTop (60.0f));
+
+    ASSERT_TRUE (run.moveTo (screen.at (1.0, 72)));
+    x11.typeKey ("s");
+    ASSERT_TRUE (run.handled()) << "the Stamp tool's key";
+    const auto open = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, run.x11.capture (run.window), body) == 0; });
+    testenv::X11Session::savePng (open, run.folder.getChildFile ("palette-open.png"));
+    ASSERT_TRUE (run.clickAt (onScreen (panel.collapseButton.getCentre())));
+
+    const auto file = settings.getSettingsFile();
+    testenv::waitFor ([&] { return (bool) juce::JSON::parse (file.loadFileAsString()).getProperty ("stampPanelCollapsed", false); },
+                      [&] { run.handled(); });
+    EXPECT_TRUE ((bool) juce::JSON::parse (file.loadFileAsString()).getProperty ("stampPanelCollapsed", false)) << "saved as it changes";
+    const auto folded = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, open, body) > body.getWidth() * 20; });
+    testenv::X11Session::savePng (folded, run.folder.getChildFile ("palette-collapsed.png"));
+    EXPECT_GT (changedPixels (folded, open, body), body.getWidth() * 20) << "the palette's body is gone";
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    settings.load();
+    EXPECT_TRUE (settings.stampPanelCollapsed) << "kept through the quit";
+    settings.stampPanelCollapsed = false;
 }

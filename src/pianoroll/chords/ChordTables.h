@@ -24,6 +24,7 @@ namespace quillotone
         int family = 2; // Triads
         int index = 0;
         int inversion = 0;
+        bool chordPreviewOn = true; // the panel's switch: the chord sounds as it is chosen and placed
         std::vector<ChordType> custom; // family 6, in the order the custom chord store keeps them
 
         bool arpOn = false;    // stamp the chord as an arpeggio

@@ -3,6 +3,7 @@
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/chords/ChordNaming.h"
 #include "pianoroll/chords/ChordTables.h"
+#include "pianoroll/tuning/StampConform.h"
 
 #include <set>
 #include <vector>
@@ -17,6 +18,12 @@ namespace quillotone
     {
         ChordSelection selection;
         ChordRootCache rootCache; // the chord on the root note, rebuilt when its key changes
+        // The chord a click would build on the hovered note, rebuilt when its key changes (the
+        // builds are counted for the tests).
+        std::vector<NoteData> hoverChord;
+        std::uint64_t hoverChordKey = 0;
+        int hoverChordBuilds = 0;
+        StampConformCache conform; // the stamp's notes as last fitted to the tuning
         std::set<int> heldPitches;
         std::vector<LiveInputNote> liveInputNotes;
     };

@@ -96,7 +96,8 @@ struct RollHooks
     // and its two painters (stamps/StampTool.cpp). True when taken.
     struct Stamp
     {
-        std::function<bool (float x, float y)> release, panelPress;
+        std::function<bool (float x, float y)> release;
+        std::function<bool (float x, float y, bool shift)> panelPress;
         std::function<bool (bool escape)> rootKey;
         std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel;
         std::function<void()> panic; // Escape's panic: every chord audition voice ends

@@ -10,6 +10,7 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/menus/NoteDesign.h"
 #include "pianoroll/chords/ChordBuilding.h"
+#include "pianoroll/tuning/StampConform.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
@@ -521,8 +522,8 @@ void PianoRollEditor::refreshStampPreview (bool force)
     ghost.row = row;
     int id = 1;
     // The ghost shows what a click places: the bass, and the arpeggio's own steps.
-    for (const auto& n : buildChordStampNotes (row, start, plumbing.stampLengthBeats))
-        ghost.notes.push_back ({ id++, n.noteNumber, n.startBeat, n.lengthBeats });
+    for (const auto& n : quillotone::conformStampNotes (*this, buildChordStampNotes (row, start, plumbing.stampLengthBeats), nullptr))
+        ghost.notes.push_back ({ id++, n.noteNumber, n.startBeat, n.lengthBeats, n.pitchPoints });
     plumbing.stampGhost = std::move (ghost);
     plumbing.stampPreview.stampPreviewKey = key;
     plumbing.stampPreview.stampPreviewAt = hooks.clocks.hiResMs();
@@ -545,6 +546,7 @@ bool PianoRollEditor::playStampPreview (int kind)
         n.startBeat = g.start;
         n.lengthBeats = g.length;
         n.velocity = 100;
+        n.pitchPoints = g.pitchPoints;
         notes.push_back (n);
         start = std::min (start, g.start);
         end = std::max (end, g.start + g.length);
@@ -673,7 +675,7 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
     stamp.drawPreview = [&roll] (juce::Graphics& g) { roll.drawStampPreview (g); };
     stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
     stamp.drawPanel = [&roll] (juce::Graphics& g) { roll.drawStampPanel (g); };
-    stamp.panelPress = [&roll] (float x, float y) { return roll.stampPanelPress (x, y); };
+    stamp.panelPress = [&roll] (float x, float y, bool shift) { return roll.stampPanelPress (x, y, shift); };
     stamp.panic = [&roll]
     {
         roll.getState().chordAuditionRunning = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NoteData.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,6 +17,7 @@ namespace quillotone::live
         int id = 0;
         int note = 60;
         double start = 0.0, length = 1.0;
+        std::vector<PitchPoint> pitchPoints; // the tone on the tuning in force (empty: on its row)
     };
 
     struct StampGhost

@@ -143,7 +143,7 @@ namespace quillotone
         }
         bool stampPanelPress (const PointerEvent& e) override
         {
-            return ctx.hooks.stamp.panelPress && ctx.hooks.stamp.panelPress (e.x, e.y);
+            return ctx.hooks.stamp.panelPress && ctx.hooks.stamp.panelPress (e.x, e.y, e.shift);
         }
         double endFlagBeat() const override;
         double songStartBeat() const override;

@@ -6,6 +6,8 @@
 
 namespace quillotone::stamppanel
 {
+juce::String previewLabelText (bool on);
+
 namespace
 {
     // Jura's height multiplier is 1, so a font at h x s is the painter's at scale s.
@@ -47,7 +49,52 @@ namespace
         g.setFont (font);
         g.drawText (text, r, juce::Justification::centred, false);
     }
+    // The collapsed bar anchored by its right edge (it starts at 0 when it is wider than that).
+    void collapsedLayout (Layout& l, const Inputs& in, float right, float top)
+    {
+        const float s = in.scale;
+        const auto font = semiBold (11.0f, s);
+        const auto& sel = *in.selection;
+        if (in.tab == 0)
+        {
+            l.steppers.push_back ({ {}, 0, chordFamilyName (sel.family) });
+            l.steppers.push_back ({ {}, 1, currentStampChord (sel).name });
+            l.steppers.push_back ({ {}, 2, inversionLabel (sel.inversion) });
+        }
+        else
+            l.steppers.push_back ({ {}, -1, "Patterns" });
+        const float h = 30.0f * s;
+        float w = 10.0f * s + 7.0f * s + 4.0f * s + 6.0f * s + 18.0f * s + 4.0f * s + 18.0f * s + 7.0f * s;
+        for (const auto& c : l.steppers)
+            w += widthOf (c.text, font) + 16.0f * s + 4.0f * s;
+        const float x = std::max (right - w, 0.0f), mid = top + h / 2.0f;
+        l.panel = { x, top, w, h };
+        float cx = x + 7.0f * s + 10.0f * s + 4.0f * s;
+        for (auto& c : l.steppers)
+        {
+            const float cw = widthOf (c.text, font) + 16.0f * s;
+            c.bounds = { cx, mid - 10.0f * s, cw, 20.0f * s };
+            cx += cw + 4.0f * s;
+        }
+        l.previewSquare = l.previewToggle = { cx + 6.0f * s, mid - 9.0f * s, 18.0f * s, 18.0f * s };
+        l.collapseButton = l.previewSquare.translated (18.0f * s + 4.0f * s, 0.0f);
+    }
+
+    // The open panel's switch with its right edge at `right`, centred on `centreY`; its label only
+    // when label, square and gap fit the width available.
+    void switchLayout (Layout& l, float right, float centreY, float s, float available)
+    {
+        const float q = 18.0f * s;
+        l.previewSquare = l.previewToggle = { right - q, centreY - q / 2.0f, q, q };
+        const float labelWidth = widthOf (previewLabelText (l.previewOn), semiBold (9.0f, s)) + 1.0f;
+        if (labelWidth + q + 3.0f * s > available)
+            return;
+        l.previewLabel = { right - q - labelWidth - 3.0f * s, centreY - q / 2.0f, labelWidth, q };
+        l.previewToggle = l.previewSquare.getUnion (l.previewLabel);
+    }
 } // namespace
+
+juce::String previewLabelText (bool on) { return on ? "CHORD PREVIEW" : "PREVIEW OFF"; }
 
 float familyTabWidth (const juce::String& text, float s) { return widthOf (text, semiBold (13.0f, s)) + 16.0f; }
 float chordChipWidth (const juce::String& text, float s) { return widthOf (text, semiBold (13.0f, s)) + 18.0f; }
@@ -87,6 +134,15 @@ Layout layout (const Inputs& in)
     const float y = std::clamp (y0, grid.getY(), std::max (grid.getY(), in.rollHeight - 80.0f * s));
     const float header = 14.0f * s + 34.0f * s + p;
     const float left = x + contentInset * s, content = (panelWidth - 2.0f * contentInset) * s;
+    l.collapsed = in.collapsed;
+    l.previewOn = in.previewOn;
+    l.mouse = in.mouse;
+    if (in.collapsed)
+    {
+        collapsedLayout (l, in, x + panelWidth * s, y);
+        return l;
+    }
+    l.collapseButton = { x + 354.0f * s, y + 2.0f * s, 16.0f * s, 16.0f * s };
 
     l.chordsTab = { left, y + 18.0f * s, (content - 4.0f * s) / 2.0f, 24.0f * s };
     l.patternsTab = l.chordsTab.translated (l.chordsTab.getWidth() + 4.0f * s, 0.0f);
@@ -176,7 +232,10 @@ Layout layout (const Inputs& in)
     l.auditionKey = { l.holdLabel.getRight() + 8.0f * s, rowTop, widthOf (l.auditionKeyText, semiBold (11.5f, s)) + 18.0f * s, 22.0f * s };
     if (in.auditionKeyStored && !in.auditionCaptureOn)
         l.auditionReset = { l.auditionKey.getRight() + 6.0f * s, rowTop, widthOf ("Reset", medium (10.5f, s)) + 10.0f * s, 22.0f * s };
-    l.mouse = in.mouse;
+    // The preview switch in what is left of the row, up to 10 s short of the content's right edge.
+    const float used = (l.auditionReset.isEmpty() ? l.auditionKey : l.auditionReset).getRight() + 6.0f * s;
+    const float right = left + content - 10.0f * s;
+    switchLayout (l, right, rowTop + 11.0f * s, s, right - used);
     return l;
 }
 
@@ -187,10 +246,141 @@ double gateAt (const Layout& l, float x) noexcept
     return std::clamp ((double) ((x - l.gateTrack.getX()) / l.gateTrack.getWidth()), 0.05, 1.0);
 }
 
+void drawCornerCutButton (juce::Graphics& g, juce::Rectangle<float> r, float s, bool expand, juce::Point<float> mouse)
+{
+    const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+    juce::Path shape;
+    shape.startNewSubPath (x, y);
+    shape.lineTo (x + w - 5.0f * s, y);
+    shape.lineTo (x + w, y + 5.0f * s);
+    shape.lineTo (x + w, y + h);
+    shape.lineTo (x, y + h);
+    shape.closeSubPath();
+    const bool over = r.contains (mouse);
+    g.setColour (juce::Colour (over ? 0xFF1E293B : 0xFF111827));
+    g.fillPath (shape);
+    g.setColour (juce::Colour (over ? 0xFF64748B : 0xFF334155));
+    g.strokePath (shape, juce::PathStrokeType (s));
+    g.setColour (juce::Colour (over ? 0xFFF1F5F9 : 0xFFCBD5E1));
+    const auto glyph = r.reduced (0.3f * w, 0.3f * h);
+    if (expand)
+    {
+        const float line = std::max (1.0f, std::round (1.2f * s));
+        g.drawRect (glyph.withTrimmedTop (glyph.getHeight() * 0.1f), line);
+    }
+    else
+    {
+        const float bar = std::max (std::round (1.6f * s), 1.0f);
+        const float top = std::round (glyph.getBottom() - bar);
+        g.fillRect (juce::Rectangle<float> (glyph.getX(), top, glyph.getWidth(), bar));
+    }
+}
+
+void drawChordPreviewGlyph (juce::Graphics& g, juce::Rectangle<float> r, bool on, juce::Colour accent, juce::Point<float> mouse)
+{
+    const float x = r.getX(), y = r.getY(), u = r.getWidth() / 18.0f;
+    if (r.contains (mouse))
+    {
+        g.setColour (juce::Colour (0x18FFFFFF));
+        g.fillRoundedRectangle (r, 3.0f);
+    }
+    g.setColour (on ? accent : juce::Colour (0xFF64748B));
+    juce::Path speaker;
+    speaker.startNewSubPath (x + 3.0f * u, y + 7.0f * u);
+    speaker.lineTo (x + 6.0f * u, y + 7.0f * u);
+    speaker.lineTo (x + 10.0f * u, y + 3.5f * u);
+    speaker.lineTo (x + 10.0f * u, y + 14.5f * u);
+    speaker.lineTo (x + 6.0f * u, y + 11.0f * u);
+    speaker.lineTo (x + 3.0f * u, y + 11.0f * u);
+    speaker.closeSubPath();
+    g.fillPath (speaker);
+    const juce::PathStrokeType stroke (1.4f * u);
+    if (on)
+    {
+        for (const float radius : { 3.0f, 6.0f })
+        {
+            juce::Path wave;
+            wave.addCentredArc (x + 10.5f * u, y + 9.0f * u, radius * u, radius * u, 0.0f, 0.6912f, 2.4504f, true);
+            g.strokePath (wave, stroke);
+        }
+    }
+    else
+    {
+        juce::Path cross;
+        cross.startNewSubPath (x + 12.5f * u, y + 6.5f * u);
+        cross.lineTo (x + 16.5f * u, y + 11.5f * u);
+        cross.startNewSubPath (x + 12.5f * u, y + 11.5f * u);
+        cross.lineTo (x + 16.5f * u, y + 6.5f * u);
+        g.strokePath (cross, stroke);
+    }
+}
+
+void drawChordPreviewSwitch (juce::Graphics& g, const Layout& l, juce::Colour accent)
+{
+    if (l.previewSquare.isEmpty())
+        return;
+    drawChordPreviewGlyph (g, l.previewSquare, l.previewOn, accent, l.mouse);
+    if (l.previewLabel.isEmpty())
+        return;
+    const bool over = l.previewToggle.contains (l.mouse);
+    g.setFont (semiBold (9.0f, l.scale));
+    g.setColour ((l.previewOn ? accent : juce::Colour (0xFF64748B)).withAlpha ((juce::uint8) (over ? 242 : 178)));
+    g.drawText (previewLabelText (l.previewOn), l.previewLabel, juce::Justification::centredRight, false);
+}
+
+void drawCollapsedStampBar (juce::Graphics& g, const Layout& l, juce::Colour accent)
+{
+    const float s = l.scale;
+    const auto r = l.panel;
+    const float mid = r.getCentreY();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xF20E1220), r.getX(), r.getY(), juce::Colour (0xF2060A12), r.getX(),
+                                             r.getBottom(), false));
+    g.fillRoundedRectangle (r, 3.0f * s);
+    g.setColour (juce::Colour (0xFF334155));
+    g.drawRoundedRectangle (r.reduced (s / 2.0f), 3.0f * s, s);
+    g.setColour (juce::Colour (0x28FFFFFF));
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 3; ++row)
+            g.fillEllipse (r.getX() + (7.0f + 5.0f * (float) col) * s, mid + (-6.0f + 5.0f * (float) row) * s, 2.5f * s, 2.5f * s);
+
+    const auto font = semiBold (11.0f, s);
+    g.setFont (font);
+    for (const auto& c : l.steppers)
+    {
+        const bool over = c.bounds.contains (l.mouse);
+        if (c.value == 1)
+        {
+            g.setColour (accent.withAlpha (over ? 0.3f : 0.18f));
+            g.fillRoundedRectangle (c.bounds, 2.0f * s);
+            g.setColour (accent);
+            g.drawRoundedRectangle (c.bounds, 2.0f * s, 1.0f);
+            // The accent moved two sevenths of the way to white.
+            const auto lift = [] (juce::uint8 v) { return (juce::uint8) (255 - (255 - v) * 5 / 7); };
+            g.setColour (juce::Colour (lift (accent.getRed()), lift (accent.getGreen()), lift (accent.getBlue())));
+        }
+        else
+        {
+            g.setColour (juce::Colour (over ? 0xFF1E293B : 0xFF111827));
+            g.fillRoundedRectangle (c.bounds, 2.0f * s);
+            g.setColour (juce::Colour (0xFF334155));
+            g.drawRoundedRectangle (c.bounds, 2.0f * s, 1.0f);
+            g.setColour (juce::Colour (0xFFCBD5E1));
+        }
+        g.drawText (c.text, c.bounds, juce::Justification::centred, false);
+    }
+    const float end = (l.steppers.empty() ? r.getX() + 21.0f * s : l.steppers.back().bounds.getRight() + 4.0f * s);
+    g.setColour (juce::Colour (0xFF2A3442));
+    g.fillRect (juce::Rectangle<float> (end + s, mid - 8.0f * s, s, 16.0f * s));
+    drawChordPreviewGlyph (g, l.previewSquare, l.previewOn, accent, l.mouse);
+    drawCornerCutButton (g, l.collapseButton, s, true, l.mouse);
+}
+
 void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce::Colour accent)
 {
     if (l.isEmpty())
         return;
+    if (l.collapsed)
+        return drawCollapsedStampBar (g, l, accent);
     const float s = l.scale;
     const auto r = l.panel;
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xF20E1220), r.getX(), r.getY(), juce::Colour (0xF2060A12), r.getX(),
@@ -204,6 +394,8 @@ void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce:
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col)
             g.fillEllipse (r.getX() + (180.0f + 8.0f * (float) col) * s, r.getY() + (4.0f + 6.0f * (float) row) * s, 2.5f * s, 2.5f * s);
+
+    drawCornerCutButton (g, l.collapseButton, s, false, l.mouse);
 
     const auto tabFont = semiBold (13.0f, s);
     drawChip (g, l.chordsTab, "Chords", l.tab == 0, accent, tabFont, s, 1.5f);
@@ -321,13 +513,31 @@ void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce:
             g.drawText ("Reset", l.auditionReset, juce::Justification::centred, false);
         }
     }
+    drawChordPreviewSwitch (g, l, accent);
 }
 
 Press press (const Layout& l, juce::Point<float> p, ChordSelection& sel, int& tab,
-             const std::function<const std::vector<ChordType>& (int family)>& familyChords)
+             const std::function<const std::vector<ChordType>& (int family)>& familyChords, int* stepperHit)
 {
     if (l.isEmpty() || !l.panel.contains (p))
         return Press::none;
+    if (l.collapseButton.contains (p))
+        return Press::collapse;
+    if (l.collapsed)
+    {
+        // Only the steppers and the switch react; the rest of the bar is its grip.
+        for (const auto& c : l.steppers)
+            if (c.value >= 0 && c.bounds.contains (p))
+            {
+                if (stepperHit != nullptr)
+                    *stepperHit = c.value;
+                return Press::stepper;
+            }
+        if (!l.previewToggle.contains (p))
+            return Press::header;
+    }
+    if (l.previewToggle.contains (p))
+        return sel.chordPreviewOn = !sel.chordPreviewOn, Press::previewToggle;
     const auto clampInversion = [&]
     {
         const int tones = (int) currentStampChord (sel).intervals.size();

@@ -9,8 +9,9 @@
 
 // The Stamp tool's palette in the roll's top-right corner: the Chords and Patterns tabs, the family
 // tabs, the chord chips (as many rows reserved as the largest family needs, so the panel keeps its
-// height), the inversion buttons, the Arp and Bass options and the gate slider. One layout serves
-// the painter and the presses: the paint stores it, a press reads the stored one. Message thread.
+// height), the inversion buttons, the Arp and Bass options and the gate slider; or, collapsed, a
+// one-line bar of steppers. Both forms carry the chord preview switch. One layout serves the
+// painter and the presses: the paint stores it, a press reads the stored one. Message thread.
 namespace quillotone::stamppanel
 {
     inline constexpr float panelWidth = 380.0f, contentInset = 18.0f, wrapWidth = 348.0f;
@@ -36,6 +37,8 @@ namespace quillotone::stamppanel
         juce::String auditionKeyText;
         bool auditionCaptureOn = false, auditionKeyStored = false;
         juce::Point<float> mouse { -1.0f, -1.0f };
+        bool collapsed = false; // "stampPanelCollapsed"
+        bool previewOn = true;  // the chord preview switch
     };
 
     struct Layout
@@ -49,6 +52,13 @@ namespace quillotone::stamppanel
         juce::String auditionKeyText;
         bool auditionCaptureOn = false;
         juce::Point<float> mouse { -1.0f, -1.0f };
+        // Both forms: the collapse (or expand) button and the preview switch, its square and, when
+        // there is room, its label (the switch's press area is their union).
+        bool collapsed = false, previewOn = true;
+        juce::Rectangle<float> collapseButton, previewToggle, previewSquare, previewLabel;
+        // Collapsed: the family, chord and inversion steppers (values 0, 1, 2), or the one
+        // "Patterns" chip (value -1).
+        std::vector<Chip> steppers;
         bool isEmpty() const noexcept { return panel.isEmpty(); }
     };
 
@@ -65,6 +75,18 @@ namespace quillotone::stamppanel
     Layout layout (const Inputs&);
     void paint (juce::Graphics&, const Layout&, const ChordSelection&, juce::Colour accent);
 
+    // The painters of the collapsed form and of the switch, reading the rectangles the layout
+    // placed. The collapsed bar: grip, steppers (the chord's in the accent), separator, switch and
+    // expand button.
+    void drawCollapsedStampBar (juce::Graphics&, const Layout&, juce::Colour accent);
+    // The open panel's switch: the glyph and, when it fits, "CHORD PREVIEW" or "PREVIEW OFF".
+    void drawChordPreviewSwitch (juce::Graphics&, const Layout&, juce::Colour accent);
+    // A speaker with sound waves while the preview is on, crossed out while it is off.
+    void drawChordPreviewGlyph (juce::Graphics&, juce::Rectangle<float>, bool previewOn, juce::Colour accent,
+                                juce::Point<float> mouse);
+    // A square button with its top-right corner cut: an outlined box to expand, a bar to collapse.
+    void drawCornerCutButton (juce::Graphics&, juce::Rectangle<float>, float scale, bool expand, juce::Point<float> mouse);
+
     // A press inside the panel, with the chord choice changed as the press asks.
     enum class Press
     {
@@ -79,10 +101,14 @@ namespace quillotone::stamppanel
         gate,      // starts a gate drag
         createChip,
         auditionKey,  // the button toggles waiting for a key
-        auditionReset // back to the default key
+        auditionReset, // back to the default key
+        collapse,     // the collapse or expand button
+        previewToggle, // the chord preview switch
+        stepper       // a collapsed stepper; stepperHit says which (0 family, 1 chord, 2 inversion)
     };
     Press press (const Layout&, juce::Point<float>, ChordSelection&, int& tab,
-                 const std::function<const std::vector<ChordType>& (int family)>& familyChords);
+                 const std::function<const std::vector<ChordType>& (int family)>& familyChords,
+                 int* stepperHit = nullptr);
     // The gate at an x on the track: 0.05..1.0.
     double gateAt (const Layout&, float x) noexcept;
 } // namespace quillotone::stamppanel

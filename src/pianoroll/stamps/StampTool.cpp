@@ -9,8 +9,10 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/tuning/TuningSnap.h"
+#include "pianoroll/tuning/StampConform.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "ui/UiScale.h"
 #include "ui/StandardCursors.h"
@@ -84,7 +86,7 @@ bool PianoRollEditor::computeStampPlacement (std::vector<NoteData>& out, double&
     out.clear();
     start = length = 0.0;
     if (const auto* root = getChordStampRootNote())
-        out = getCachedStampNotes (*root);
+        out = quillotone::conformStampNotes (*this, getCachedStampNotes (*root), root);
     else
     {
         const auto& st = plumbing.stampTool;
@@ -98,7 +100,8 @@ bool PianoRollEditor::computeStampPlacement (std::vector<NoteData>& out, double&
                 y = ((float) view.noteAreaTop + (float) getHeight()) * 0.5f;
         }
         const int row = std::clamp (view.yToNoteNumber (y), 0, 127);
-        out = buildChordStampNotes (row, stampBeatAt (st.mouseX), plumbing.stampLengthBeats);
+        out = quillotone::conformStampNotes (*this, buildChordStampNotes (row, stampBeatAt (st.mouseX), plumbing.stampLengthBeats),
+                                             nullptr);
     }
     if (out.empty())
         return false;
@@ -135,12 +138,15 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     st.lengthDragOn = true;
     st.noteDragOn = false;
 
-    const auto previous = plumbing.pointer;
-    plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
-    refreshStampPreview (true);
-    plumbing.pointer = previous;
     plumbing.lastMouseX = x;
-    state.chordAuditionRunning = true; // the chord sounds as playback passes its window
+    if (chords.selection.chordPreviewOn) // the switch off keeps a click silent
+    {
+        const auto previous = plumbing.pointer;
+        plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
+        refreshStampPreview (true);
+        plumbing.pointer = previous;
+        state.chordAuditionRunning = true; // the chord sounds as playback passes its window
+    }
     wakeTimer();
     repaint();
     return true;
@@ -214,20 +220,33 @@ bool PianoRollEditor::commitChordStamp()
         sequence->removeNote (root.id); // the arpeggio takes the root's place
     else
         state.selection.noteIds.insert (root.id);
+    if (state.tuningSnapOn && !state.hasActiveTuning)
+        loadSelectedTuning();
+    const bool tuned = state.tuningSnapOn && state.hasActiveTuning && quillotone::isTuningSnapUsable (*this);
     int current = -1;
-    std::set<int> added;
+    // Flat tones (and a flat root that stays) go to the snap; a bent tone keeps the root's bend,
+    // moved by its tuning difference to the root.
+    std::set<int> snapSet;
+    if (!arp && quillotone::isNoteFlatAndUnmodulated (root))
+        snapSet.insert (root.id);
     for (const auto& n : chord)
     {
-        const int id = sequence->insertNote (n);
+        auto copy = n;
+        const bool flat = quillotone::isNoteFlatAndUnmodulated (copy);
+        if (tuned && !flat)
+            quillotone::shiftStampBend (copy, quillotone::stampNoteTuningOffset (*this, root, copy));
+        const int id = sequence->insertNote (copy);
         if (id < 0)
             continue;
-        applyRowColourToNote (id, n.noteNumber);
+        applyRowColourToNote (id, copy.noteNumber);
         state.selection.noteIds.insert (id);
         if (current < 0)
             current = id;
-        added.insert (id);
+        if (flat)
+            snapSet.insert (id);
     }
-    quillotone::applyTuningSnapToNotes (*this, added);
+    if (tuned)
+        quillotone::applyTuningSnapToNotes (*this, snapSet);
     sequence->endBatch();
     state.selection.primaryNoteId = arp ? current : root.id;
     state.stampRootNote = -1;
@@ -292,7 +311,7 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
         return pitches;
     std::vector<NoteData> notes;
     if (const auto* root = getChordStampRootNote())
-        notes = getCachedStampNotes (*root);
+        notes = quillotone::conformStampNotes (*this, getCachedStampNotes (*root), root);
     else
     {
         const auto& st = plumbing.stampTool;
@@ -300,8 +319,25 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
         const juce::Rectangle<float> noteArea (area[0], area[1], area[2], area[3]);
         if (!noteArea.contains (st.mouseX, st.mouseY) || panels.chordStampPanel.contains (st.mouseX, st.mouseY))
             return pitches;
-        double start = 0.0, length = 0.0;
-        computeStampPlacement (notes, start, length);
+        // Over a note a click builds on, that chord; else the free one under the mouse.
+        const NoteData* hovered = nullptr;
+        if (!st.lengthDragOn && getCurrentStampChord().intervals.size() >= 2)
+        {
+            const quillotone::notehits::Scene scene { view, state.selection, model.localNotes, currentUiScaleFactor() };
+            const int id = quillotone::notehits::findNoteIdAt (scene, st.mouseX, st.mouseY, false);
+            const auto& selected = state.selection.noteIds;
+            if (id >= 0 && !(selected.size() > 1 && selected.count (id) != 0))
+                for (const auto& n : model.localNotes)
+                    if (n.id == id)
+                        hovered = &n;
+        }
+        if (hovered != nullptr)
+            notes = quillotone::conformStampNotes (*this, buildChordOnRootNote (*hovered), hovered);
+        else
+        {
+            double start = 0.0, length = 0.0;
+            computeStampPlacement (notes, start, length);
+        }
     }
     for (const auto& n : notes)
         pitches.push_back (n.noteNumber + n.microPitch + (n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value));
@@ -319,12 +355,15 @@ std::vector<double> PianoRollEditor::getStampGhostPitches()
 void PianoRollEditor::drawStampPreview (juce::Graphics& g)
 {
     auto& st = plumbing.stampTool;
-    st.labelCard = {};
-    if (state.currentTool != stampToolId || st.noteDragOn || state.dragMode == 3 || state.dragMode == 4)
-        return;
+    st.labelCard = st.hoverLabel = {};
+    if (state.currentTool != stampToolId || st.panelTab != 0 || st.noteDragOn || state.dragMode == 3 || state.dragMode == 4)
+        return; // the Patterns tab has a ghost of its own
     if (st.mouseX <= (float) view.keyColumnWidth || st.mouseY <= (float) view.noteAreaTop)
         return;
-    if (panels.chordStampPanel.contains (st.mouseX, st.mouseY) || getChordStampRootNote() != nullptr)
+    if (panels.chordStampPanel.contains (st.mouseX, st.mouseY))
+        return;
+    // Over a note the chord a click would build there shows instead of the free ghost.
+    if (drawChordBuildHover (g) || getChordStampRootNote() != nullptr)
         return;
 
     const bool dragging = st.lengthDragOn;
@@ -349,6 +388,8 @@ void PianoRollEditor::drawStampPreview (juce::Graphics& g)
     const bool arp = ctx.sel().arpOn && voicing.tones.size() >= 2;
     const bool heldBass = voicing.bass >= 0 && !(arp && ctx.sel().arpIncludesBass);
     const auto notes = buildChordStampNotes (row, beat, length);
+    // Each tone where it lands on the tuning in force.
+    const auto& tuned = quillotone::conformStampNotes (*this, notes, nullptr);
 
     const auto colours = quillotone::currentRollColours();
     const juce::Colour accent (colours.accent);
@@ -369,7 +410,8 @@ void PianoRollEditor::drawStampPreview (juce::Graphics& g)
                 fill = green.withAlpha (dragging ? 0.35f : 0.25f), outline = green.withAlpha ((juce::uint8) 0x80);
             else
                 fill = accent.withAlpha ((juce::uint8) (dragging ? 0x59 : 0x40)), outline = accent.withAlpha ((juce::uint8) 0x80);
-            const juce::Rectangle<float> r (view.beatToX (n.startBeat), view.noteNumberToY (n.noteNumber),
+            const double offset = quillotone::stampNoteGridOffset (tuned, notes, n.noteNumber, n.startBeat);
+            const juce::Rectangle<float> r (view.beatToX (n.startBeat), view.pitchToY (n.exactPitch() + offset),
                                             (float) n.lengthBeats * ppb, rowH);
             g.setColour (fill);
             g.fillRoundedRectangle (r, 2.0f);
@@ -512,6 +554,8 @@ namespace
         in.auditionKeyStored = stored.trim().isNotEmpty();
         in.auditionCaptureOn = roll.getState().auditionKeyCaptureOn;
         in.mouse = { st.mouseX, st.mouseY };
+        in.collapsed = AppSettings::instance().getStampPanelCollapsed();
+        in.previewOn = sel.chordPreviewOn;
         return in;
     }
 } // namespace
@@ -530,16 +574,36 @@ void PianoRollEditor::drawStampPanel (juce::Graphics& g)
     quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
 }
 
-bool PianoRollEditor::stampPanelPress (float x, float y)
+bool PianoRollEditor::stampPanelPress (float x, float y, bool shift)
 {
     using quillotone::stamppanel::Press;
     auto& st = plumbing.stampTool;
     st.panelDragOn = st.gateDragOn = false;
+    int stepper = -1;
     const auto taken = quillotone::stamppanel::press (st.panel, { x, y }, chords.selection, st.panelTab,
                                                       [this] (int family) -> const std::vector<quillotone::ChordType>&
-                                                      { return getChordFamilyChords (family); });
+                                                      { return getChordFamilyChords (family); },
+                                                      &stepper);
     if (taken == Press::none)
         return false;
+    if (taken == Press::collapse)
+    {
+        auto& settings = AppSettings::instance();
+        settings.setStampPanelCollapsed (!settings.getStampPanelCollapsed());
+    }
+    else if (taken == Press::stepper)
+        return stepStampSelection (stepper, shift ? -1 : 1), true;
+    else if (taken == Press::previewToggle)
+    {
+        if (!chords.selection.chordPreviewOn)
+        {
+            // Off: nothing of the chord sounds on any more.
+            state.chordAuditionRunning = false;
+            stopChordAudition();
+            clearStampGhost();
+        }
+        showStatusMessage (chords.selection.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
+    }
     if (taken == Press::header)
     {
         st.panelDragOn = true;

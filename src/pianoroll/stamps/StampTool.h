@@ -21,6 +21,7 @@ namespace quillotone
         bool noteDragOn = false;              // the press moves the selected notes; no ghost meanwhile
         juce::Rectangle<float> addChordButton; // empty while no chord sits on a root note
         juce::Rectangle<float> labelCard;      // the ghost's label as last painted (empty: none)
+        juce::Rectangle<float> hoverLabel;     // "Click: build chord here" as last painted (empty: none)
 
         // The palette as last painted (empty while another tool is chosen), its tab and its drags.
         stamppanel::Layout panel;
