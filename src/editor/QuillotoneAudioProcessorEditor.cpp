@@ -443,12 +443,7 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
     updateSynthTabLabel (soundingInstrumentName());
-    if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
-    {
-        synthStrip->setVisible (host.isReady());
-        synthStrip->refresh();
-        resized();
-    }
+    updateSynthHeader (true);
 }
 
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int durationMs)

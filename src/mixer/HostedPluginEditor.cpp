@@ -497,6 +497,7 @@ void HostedPluginEditor::setStripFlag (bool on)
     if (onStripFlag)
         onStripFlag (on);
     resized();
+    repaint();
 }
 
 void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& name)
@@ -570,11 +571,15 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     g.fillRect (strip);
     g.setColour (juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
     g.fillRect (strip.withTop (strip.getBottom() - 1));
-    g.setColour (juce::Colour (PianoColors::textPrimary()));
-    g.setFont (sairaBoldFont (15.0f));
-    g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
-                strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
-                juce::Justification::centredLeft, true);
+    // The mapping strip above names the synth while it shows.
+    if (!stripFlag)
+    {
+        g.setColour (juce::Colour (PianoColors::textPrimary()));
+        g.setFont (sairaBoldFont (15.0f));
+        g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
+                    strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
+                    juce::Justification::centredLeft, true);
+    }
     if (chromeVisible)
     {
         const auto button = getSynthButtonArea().toFloat();

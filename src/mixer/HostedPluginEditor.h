@@ -135,7 +135,6 @@ public:
     // The mapping strip shows under the panel (the editor's layout reads it).
     void setStripFlag (bool on);
     bool stripFlag = false;
-    int stripValue = 0;
     // The recent plug-in paths the host keeps, copied in after a load.
     juce::StringArray recentPaths;
 
