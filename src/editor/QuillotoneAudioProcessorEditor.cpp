@@ -91,6 +91,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
+    // The roll's strip learns through the mapping strip, so a learn there binds an automation slot.
+    synthStrip->onLearnClicked = [this] { paramStrip.toggleLearn(); };
+    synthStrip->learnCaption = [this] { return paramStrip.getLearnCaption(); };
+    synthStrip->resized();
     installVoiceStrip();
     installVoiceTakes();
 

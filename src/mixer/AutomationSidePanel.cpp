@@ -201,9 +201,12 @@ void AutomationSidePanel::mouseDown (const juce::MouseEvent& e)
 
 void AutomationSidePanel::timerCallback()
 {
-    if (learnPulse && learnPulse() >= 0.0f)
+    // While learning, and once more when it ends, so the last ring does not stay behind.
+    const bool glowing = learnPulse && learnPulse() >= 0.0f;
+    if (glowing || wasGlowing)
     {
         ++timerRepaints;
         repaint();
     }
+    wasGlowing = glowing;
 }

@@ -477,6 +477,8 @@ void HostedPluginEditor::updateBrowserVisibility()
 
 void HostedPluginEditor::visibilityChanged()
 {
+    if (isVisible())
+        placePluginEditor();
     if (isVisible() && browserShown && pluginEditor == nullptr)
         showBrowser();
 }
@@ -551,10 +553,25 @@ void HostedPluginEditor::setLoading (bool on, const juce::String& text)
     repaint();
 }
 
+void HostedPluginEditor::placePluginEditor()
+{
+    if (pluginEditor == nullptr)
+        return;
+    // A native editor's window follows its own moves, not the panel's (say while the panel was
+    // hidden, or moved aside by the automation panel): a step aside and back takes it along.
+    const juce::Point<int> at (8, stripHeight() + 8);
+    pluginEditor->setTopLeftPosition (at.translated (1, 0));
+    pluginEditor->setTopLeftPosition (at);
+}
+
+void HostedPluginEditor::moved()
+{
+    placePluginEditor();
+}
+
 void HostedPluginEditor::resized()
 {
-    if (pluginEditor != nullptr)
-        pluginEditor->setTopLeftPosition (8, stripHeight() + 8);
+    placePluginEditor();
     layoutBrowser();
     if (confirmSlot != nullptr)
         confirmSlot->setBounds (getLocalBounds());

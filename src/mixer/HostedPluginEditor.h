@@ -151,8 +151,10 @@ public:
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
     void visibilityChanged() override;
+    void moved() override;
 
 private:
+    void placePluginEditor();
     void updateBrowserVisibility();
     void layoutBrowser();
     void showGuide (const juce::String& name, const juce::String& text);

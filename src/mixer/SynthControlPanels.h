@@ -198,5 +198,5 @@ private:
 
     std::array<juce::Component::SafePointer<juce::Component>, numControls> controls;
     juce::Rectangle<float> toggleArea;
-    bool hovered = false;
+    bool hovered = false, wasGlowing = false;
 };

@@ -196,6 +196,16 @@ namespace
         EXPECT_GT (strip.getHeight(), 0);
         strip.refresh();
         EXPECT_EQ (strip.getNameText(), juce::String ("Test MPE Sine  (latency 0 samples)"));
+        // Its Learn is the mapping strip's: a click there starts that learn, a second cancels it.
+        strip.getLearnButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return header.isLearning(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getLearnButton().getButtonText(), header.getLearnCaption());
+        EXPECT_TRUE (header.getLearnCaption().startsWith ("Move a knob"));
+        strip.getLearnButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return !header.isLearning(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getLearnButton().getButtonText(), "Learn");
 
         const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
         const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-strip.png");

@@ -668,8 +668,11 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
     RunningProgram run ({sketch.getFullPathName()}, "learn-program");
-    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [12] setEditor() complete", 30000)) << crumbs.loadFileAsString() << run.output();
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
     ASSERT_TRUE (run.findWindow()) << run.output();
+    // The program opens the sketch in the roll; its synth tab shows the synth view.
+    run.raise (run.window);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
     const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
     const juce::Point<int> content (border, run.bounds.getHeight() - border - editor.getHeight());
     const auto before = run.captureUntil ([&] (const juce::Image& shot)
@@ -677,16 +680,22 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     run.snapshot (run.window, "learn-before.png");
     ASSERT_LT (learnAreaDifference (idle, before, content, learnArea), 6.0) << "the program shows Learn where the editor here does";
 
-    run.raise (run.window);
     ASSERT_TRUE (run.clickAt (run.screenPoint (editor, learnArea.getCentre())));
     const auto learning = run.captureUntil ([&] (const juce::Image& shot) { return learnAreaDifference (idle, shot, content, learnArea) > 12.0; });
     run.snapshot (run.window, "learn-learning.png");
     ASSERT_GT (learnAreaDifference (idle, learning, content, learnArea), 12.0) << "Learn starts";
 
     ASSERT_TRUE (run.clickAt (run.screenPoint (editor, levelSlider)));
-    const auto done = run.captureUntil ([&] (const juce::Image& shot) { return learnAreaDifference (bound, shot, content, learnArea) < 6.0; });
+    // The caption, not the button: the bound look matches far better than the idle one does.
+    const auto reads = [&] (const juce::Image& shot)
+    {
+        const double toBound = learnAreaDifference (bound, shot, content, learnArea);
+        return toBound < 3.0 && toBound * 3.0 < learnAreaDifference (idle, shot, content, learnArea);
+    };
+    const auto done = run.captureUntil (reads);
     testenv::X11Session::savePng (done, run.folder.getChildFile ("learn-bound.png"));
-    ASSERT_LT (learnAreaDifference (bound, done, content, learnArea), 6.0) << "the button reads \"Bound: Level\"\n" << run.output();
+    ASSERT_TRUE (reads (done)) << "the button reads \"Bound: Level\": " << learnAreaDifference (bound, done, content, learnArea) << " against "
+                               << learnAreaDifference (idle, done, content, learnArea) << "\n" << run.output();
 
     run.program->signal (SIGTERM);
     ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();

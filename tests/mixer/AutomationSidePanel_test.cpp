@@ -172,6 +172,11 @@ TEST_F (SidePanelTest, TheGlowAroundLearnFollowsThePulseAndTheTimerRepaintsOnlyW
     panel.runTimerTick();
     panel.runTimerTick();
     EXPECT_EQ (panel.timerRepaints, 2);
+    // The learn ends: one repaint takes the ring away, then the timer is quiet again.
+    pulse = -1.0f;
+    panel.runTimerTick();
+    panel.runTimerTick();
+    EXPECT_EQ (panel.timerRepaints, 3);
 }
 
 TEST_F (SidePanelTest, HoveringTheCloseButtonLightsItAndTheTabWhileClosed)

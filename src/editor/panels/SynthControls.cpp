@@ -22,10 +22,17 @@ void QuillotoneAudioProcessorEditor::updateSynthHeader (bool layOut)
 {
     // One name and one Learn: the mapping strip heads the synth view over a hosted synth, and the
     // hosted synth's own strip shows above the roll.
-    const bool hosted = processor.getSynthHost().isReady();
+    auto& host = processor.getSynthHost();
+    const bool hosted = host.isReady();
     const bool stripWanted = activeTab == synthViewTab && hosted && hostedPanel.isVisible();
     const bool rollStripWanted = activeTab == pianoRollTab && hosted;
     bool changed = false;
+    // A synth that arrived without its own load report (a restored sketch's) is named here.
+    if (hosted && paramStrip.getTargetName() != host.getDescription().name)
+    {
+        refreshSynthGuide();
+        changed = true;
+    }
     if (paramStrip.isVisible() != stripWanted)
     {
         paramStrip.setVisible (stripWanted);
@@ -38,7 +45,10 @@ void QuillotoneAudioProcessorEditor::updateSynthHeader (bool layOut)
         changed = true;
     }
     if (changed && layOut)
+    {
+        updateAutomationSidePanel();
         resized();
+    }
 }
 
 void QuillotoneAudioProcessorEditor::rehomeSynthControls()

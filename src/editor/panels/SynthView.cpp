@@ -220,9 +220,6 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         {
             hideBuiltInShell();
             hostedPanel.setVisible (true);
-            if (!hostedPanel.hasPluginEditor() && isOnDesktop() && !hostedPanel.isLoading())
-                hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()),
-                                             host.getDescription().name);
         }
         else if (kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit)
         {
@@ -241,6 +238,10 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
     updateSynthHeader (false);
     updateAutomationSidePanel();
     resized();
+    // Made once the panel has its place: a native editor's window stays where it was first put.
+    if (activeTab == synthViewTab && host.isReady() && hostedPanel.isVisible() && !hostedPanel.hasPluginEditor()
+        && getPeer() != nullptr && !hostedPanel.isLoading())
+        hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()), host.getDescription().name);
     repaint();
     updateViewSwitchTip();
 }
