@@ -31,6 +31,7 @@ namespace quillotone
         juce::String getLearnedName() const { return learnedName; }
         juce::String getNameText() const { return nameLabel.getText(); }
         juce::TextButton& getLearnButton() noexcept { return learnButton; }
+        juce::TextButton& getOpenButton() noexcept { return openButton; }
 
         // What a finished learn found (index, name); set by the editor.
         std::function<void (int, const juce::String&)> onLearned;

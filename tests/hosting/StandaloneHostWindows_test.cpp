@@ -271,7 +271,7 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     editor.runLoopTickForTests();
     auto& strip = editor.getHostedSynthStrip();
     ASSERT_TRUE (strip.isVisible());
-    const auto openButton = editor.getLocalPoint (&strip, juce::Point<int> (strip.getWidth() - 76 - 50, strip.getHeight() / 2));
+    const auto openButton = editor.getLocalPoint (&strip, strip.getOpenButton().getBounds().getCentre());
 
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
