@@ -208,6 +208,7 @@ void QuillotoneAudioProcessorEditor::stepHostedSynthSetup() { checkHostedSynthSe
 // The hosted panel knows whether the mapping strip shows (with no secondary label) under it.
 void QuillotoneAudioProcessorEditor::stepHostedPanelStrip()
 {
+    updateSynthHeader (true);
     hostedPanel.setStripFlag (paramStrip.isVisible() && paramStrip.secondaryLabel.isEmpty());
 }
 

@@ -27,7 +27,7 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     detachMidiInputCallbacks();
     // 4. The mixer and the side panel pulse no more and let go of the strip's controls.
     mixerPanel.pulse = nullptr;
-    sidePanel.pulse = nullptr;
+    sidePanel.learnPulse = nullptr;
     mixerPanel.clearControls();
     sidePanel.clearControls();
     mixerPanel.repaint();

@@ -33,7 +33,16 @@ namespace quillotone
         addAndMakeVisible (openButton);
         addAndMakeVisible (learnButton);
         openButton.onClick = [this] { isPluginEditorOpen() ? closePluginEditor() : openPluginEditor(); };
-        learnButton.onClick = [this] { toggleLearn(); };
+        learnButton.onClick = [this]
+        {
+            if (onLearnClicked)
+            {
+                onLearnClicked();
+                refresh();
+            }
+            else
+                toggleLearn();
+        };
         refresh();
         startTimerHz (30);
     }
@@ -41,7 +50,8 @@ namespace quillotone
     HostedSynthStrip::~HostedSynthStrip()
     {
         stopTimer();
-        if (host.isLearning())
+        // A learn handed to the editor is the editor's to end.
+        if (!onLearnClicked && host.isLearning())
         {
             juce::String ignored;
             host.stopParameterLearn (ignored);
@@ -52,7 +62,7 @@ namespace quillotone
     void HostedSynthStrip::resized()
     {
         auto area = getLocalBounds();
-        learnButton.setBounds (area.removeFromRight (70));
+        learnButton.setBounds (area.removeFromRight (learnCaption ? 130 : 70));
         area.removeFromRight (6);
         openButton.setBounds (area.removeFromRight (100));
         nameLabel.setBounds (area);
@@ -115,7 +125,8 @@ namespace quillotone
 
     void HostedSynthStrip::refresh()
     {
-        if (host.isLearning())
+        // A learn handed to the editor is polled there: a poll here would take its result.
+        if (!onLearnClicked && host.isLearning())
         {
             juce::String name;
             const int index = host.pollParameterLearn (name);
@@ -135,6 +146,9 @@ namespace quillotone
             text << "  learned: " << learnedName;
         if (nameLabel.getText() != text)
             nameLabel.setText (text, juce::dontSendNotification);
+        if (learnCaption)
+            if (const auto caption = learnCaption(); learnButton.getButtonText() != caption)
+                learnButton.setButtonText (caption);
         openButton.setEnabled (name.isNotEmpty());
         learnButton.setEnabled (name.isNotEmpty());
     }

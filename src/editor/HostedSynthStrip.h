@@ -30,9 +30,15 @@ namespace quillotone
         void toggleLearn();
         juce::String getLearnedName() const { return learnedName; }
         juce::String getNameText() const { return nameLabel.getText(); }
+        juce::TextButton& getLearnButton() noexcept { return learnButton; }
+        juce::TextButton& getOpenButton() noexcept { return openButton; }
 
         // What a finished learn found (index, name); set by the editor.
         std::function<void (int, const juce::String&)> onLearned;
+        // When set, Learn hands the click to the editor's mapping learn (which binds an automation
+        // slot) and shows that learn's caption instead of running its own.
+        std::function<void()> onLearnClicked;
+        std::function<juce::String()> learnCaption;
 
         // The 30 Hz work: the name and latency line, and the learn poll.
         void refresh();

@@ -92,6 +92,10 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
 
     synthStrip = std::make_unique<quillotone::HostedSynthStrip> (processor.getSynthHost());
     addChildComponent (*synthStrip);
+    // The roll's strip learns through the mapping strip, so a learn there binds an automation slot.
+    synthStrip->onLearnClicked = [this] { paramStrip.toggleLearn(); };
+    synthStrip->learnCaption = [this] { return paramStrip.getLearnCaption(); };
+    synthStrip->resized();
     installVoiceStrip();
     installVoiceTakes();
 
@@ -445,12 +449,7 @@ void QuillotoneAudioProcessorEditor::updateHostedSynthLabel()
     auto& host = processor.getSynthHost();
     hostedSynthText = host.isReady() ? "Synth: " + host.getDescription().name : juce::String ("Synth: built-in");
     updateSynthTabLabel (soundingInstrumentName());
-    if (synthStrip != nullptr && synthStrip->isVisible() != host.isReady())
-    {
-        synthStrip->setVisible (host.isReady());
-        synthStrip->refresh();
-        resized();
-    }
+    updateSynthHeader (true);
 }
 
 void QuillotoneAudioProcessorEditor::showStatusMessage (const juce::String& text, int durationMs)

@@ -240,6 +240,9 @@ public:
     // the side panel while it shows, else in the mixer.
     void updateAutomationSidePanel();
     void rehomeSynthControls();
+    // Which header shows the hosted synth: the mapping strip in the synth view, the hosted synth
+    // strip above the roll; layOut lays the editor out again after a change.
+    void updateSynthHeader (bool layOut);
     int getSynthControlsHome() const noexcept { return synthControlsHome; }
     ParamMappingStrip& getParamStrip() noexcept { return paramStrip; }
     AutomationSidePanel& getSidePanel() noexcept { return sidePanel; }

@@ -477,6 +477,8 @@ void HostedPluginEditor::updateBrowserVisibility()
 
 void HostedPluginEditor::visibilityChanged()
 {
+    if (isVisible())
+        placePluginEditor();
     if (isVisible() && browserShown && pluginEditor == nullptr)
         showBrowser();
 }
@@ -497,6 +499,7 @@ void HostedPluginEditor::setStripFlag (bool on)
     if (onStripFlag)
         onStripFlag (on);
     resized();
+    repaint();
 }
 
 void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> editor, const juce::String& name)
@@ -550,10 +553,25 @@ void HostedPluginEditor::setLoading (bool on, const juce::String& text)
     repaint();
 }
 
+void HostedPluginEditor::placePluginEditor()
+{
+    if (pluginEditor == nullptr)
+        return;
+    // A native editor's window follows its own moves, not the panel's (say while the panel was
+    // hidden, or moved aside by the automation panel): a step aside and back takes it along.
+    const juce::Point<int> at (8, stripHeight() + 8);
+    pluginEditor->setTopLeftPosition (at.translated (1, 0));
+    pluginEditor->setTopLeftPosition (at);
+}
+
+void HostedPluginEditor::moved()
+{
+    placePluginEditor();
+}
+
 void HostedPluginEditor::resized()
 {
-    if (pluginEditor != nullptr)
-        pluginEditor->setTopLeftPosition (8, stripHeight() + 8);
+    placePluginEditor();
     layoutBrowser();
     if (confirmSlot != nullptr)
         confirmSlot->setBounds (getLocalBounds());
@@ -570,11 +588,15 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     g.fillRect (strip);
     g.setColour (juce::Colour (PianoColors::buttonOutlineColour (0xFF475569u)));
     g.fillRect (strip.withTop (strip.getBottom() - 1));
-    g.setColour (juce::Colour (PianoColors::textPrimary()));
-    g.setFont (sairaBoldFont (15.0f));
-    g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
-                strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
-                juce::Justification::centredLeft, true);
+    // The mapping strip above names the synth while it shows.
+    if (!stripFlag)
+    {
+        g.setColour (juce::Colour (PianoColors::textPrimary()));
+        g.setFont (sairaBoldFont (15.0f));
+        g.drawText (pluginName.isEmpty() ? juce::String ("No plugin loaded") : pluginName,
+                    strip.withTrimmedLeft ((int) (12.0f * s)).withTrimmedRight (getSynthButtonArea().getWidth() + 16),
+                    juce::Justification::centredLeft, true);
+    }
     if (chromeVisible)
     {
         const auto button = getSynthButtonArea().toFloat();

@@ -135,7 +135,6 @@ public:
     // The mapping strip shows under the panel (the editor's layout reads it).
     void setStripFlag (bool on);
     bool stripFlag = false;
-    int stripValue = 0;
     // The recent plug-in paths the host keeps, copied in after a load.
     juce::StringArray recentPaths;
 
@@ -152,8 +151,10 @@ public:
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
     void visibilityChanged() override;
+    void moved() override;
 
 private:
+    void placePluginEditor();
     void updateBrowserVisibility();
     void layoutBrowser();
     void showGuide (const juce::String& name, const juce::String& text);

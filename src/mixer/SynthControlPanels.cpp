@@ -4,28 +4,20 @@
 #include "hosting/SynthHost.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/QuillotoneAudioProcessor.h"
-
-#include "ui/StyleDrawing.h"
-#include "ui/StyleFonts.h"
-#include "ui/UiScale.h"
+#include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 
 #include <cmath>
 
+// The strip's controls, its learn and its slot list. Layout and painting: MappingStripPaint.cpp.
+
 namespace
 {
-    void paintPanelFrame (juce::Graphics& g, juce::Component& c, const juce::String& title, float pulse)
-    {
-        const auto r = c.getLocalBounds().toFloat().reduced (0.5f);
-        const auto shape = chamferedPanelPath (r, 4.0f, 7.0f);
-        g.setColour (juce::Colour (0xF00D1118u));
-        g.fillPath (shape);
-        g.setColour (pulse >= 0.0f ? juce::Colour (0xFF22C55Eu).withAlpha (juce::jlimit (0.0f, 1.0f, pulse))
-                                   : juce::Colour (0xFF3A3A48u));
-        g.strokePath (shape, juce::PathStrokeType (1.0f));
-        g.setColour (juce::Colour (0xFFCBD5E1u));
-        g.setFont (juraSemiBoldFont (10.0f));
-        g.drawText (title, juce::Rectangle<int> (8, 0, c.getWidth() - 16, 22), juce::Justification::centredLeft, true);
-    }
+    constexpr const char* fallbackGuide = "No specific MPE guide available for this synth.\n\n"
+                                          "General tips:\n"
+                                          "- Enable MPE mode in the synth's settings\n"
+                                          "- Set MPE pitch bend range to 48 semitones\n"
+                                          "- Ensure your DAW passes MPE data to the plugin";
 } // namespace
 
 //==================================================================================================
@@ -33,37 +25,46 @@ ParamMappingStrip::ParamMappingStrip()
 {
     for (auto* c : getControls())
         addAndMakeVisible (c);
-    addChildComponent (checkButton);
+    for (auto* b : {&guideButton, &checkButton, &newSynthButton, &detachButton, &resetSizeButton, &spaceLockButton})
+        addChildComponent (b);
+
+    paramChoice.setLookAndFeel (&comboLook);
+    paramChoice.setColour (juce::ComboBox::backgroundColourId, juce::Colour (PianoColors::backgroundRaised()));
+    paramChoice.setColour (juce::ComboBox::textColourId, juce::Colour (0xFFE2E8F0u));
+    paramChoice.setColour (juce::ComboBox::outlineColourId, juce::Colour (PianoColors::backgroundRaisedStrong()));
+    paramChoice.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xFFB0BEC5u));
+    paramChoice.setTextWhenNothingSelected ("Select Parameter");
+    for (int slot = 0; slot < numSlots; ++slot)
+        paramChoice.addItem ("Param " + juce::String (slot + 1), slot + 1);
+    paramChoice.onChange = [this] { refreshParamNames(); };
+
+    learnButton.setLookAndFeel (&learnLook);
+    learnButton.onClick = [this] { toggleLearn(); };
+    removeButton.setLookAndFeel (&plainLook);
+    removeButton.onClick = [this] { clearSelectedMapping(); };
+    helpButton.setLookAndFeel (&plainLook);
+    helpButton.onClick = [this] { if (onAutomationGuide) onAutomationGuide(); };
+    guideButton.setLookAndFeel (&tierLooks[3]);
+    guideButton.onClick = [this] { showGuide(); };
+    checkButton.setLookAndFeel (&plainLook);
     checkButton.setTooltip ("Tests a hidden copy of this synth: is MPE on, does its bend range match Quillotone's, "
                             "does it react to pressure and slide?");
-    checkButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF94A3B8u));
-    checkButton.onClick = [this]
-    {
-        if (onMpeCheck)
-            onMpeCheck();
-    };
-    learnButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF38BDF8u));
-    learnButton.onClick = [this] { toggleLearn(); };
-    removeButton.onClick = [this] { clearSelectedMapping(); };
-    paramChoice.setTextWhenNothingSelected ("Select Parameter");
-    paramChoice.onChange = [this] { refreshFromProcessor(); };
-    valueSlider.setRange (0.0, 127.0, 1.0);
-    valueSlider.onValueChange = [this]
-    {
-        value = (int) valueSlider.getValue();
-        if (onValue)
-            onValue (value);
-    };
-}
+    checkButton.onClick = [this] { if (onMpeCheck) onMpeCheck(); };
+    newSynthButton.setLookAndFeel (&newSynthLook);
+    newSynthButton.onClick = [this] { if (onSwitchSynth) onSwitchSynth(); };
+    detachButton.setLookAndFeel (&plainLook);
+    detachButton.onClick = [this] { if (onDetachOrDock) onDetachOrDock(); };
+    resetSizeButton.setLookAndFeel (&plainLook);
+    resetSizeButton.onClick = [this] { if (onFit) onFit(); };
 
-void ParamMappingStrip::setTarget (const juce::String& name, const juce::String& guide, int level)
-{
-    pluginName = name;
-    guideText = guide;
-    guideLevel = juce::jlimit (0, 3, level);
-    checkButton.setVisible (pluginName.isNotEmpty());
-    resized();
-    repaint();
+    spaceLockButton.setLookAndFeel (&spaceLook);
+    spaceLockButton.setClickingTogglesState (true);
+    spaceLockButton.setTooltip ("Space Lock: spacebar toggles Quillotone playback while the synth window has focus "
+                                "(the synth still sees the key)");
+    const bool locked = AppSettings::instance().synthSpaceLock;
+    spaceLockButton.setToggleState (locked, juce::dontSendNotification);
+    spaceLockButton.setButtonText (locked ? "Space: Roll" : "Space: Synth");
+    spaceLockButton.onClick = [this] { toggleSpaceLock(); };
 }
 
 ParamMappingStrip::~ParamMappingStrip()
@@ -76,32 +77,97 @@ ParamMappingStrip::~ParamMappingStrip()
         processor->getSynthHost().stopParameterLearn (ignored);
         processor->getFxChain().stopLearn();
     }
+    for (auto* c : getControls())
+        c->setLookAndFeel (nullptr);
+    for (auto* b : {&guideButton, &checkButton, &newSynthButton, &detachButton, &resetSizeButton, &spaceLockButton})
+        b->setLookAndFeel (nullptr);
+}
+
+juce::uint32 ParamMappingStrip::tierColour (int tier) noexcept
+{
+    switch (tier)
+    {
+        case 0: return 0xFF4ADE80u;
+        case 1: return 0xFFF59E0Bu;
+        case 2: return 0xFFEF4444u;
+        default: return 0xFF64748Bu;
+    }
+}
+
+void ParamMappingStrip::setTarget (const juce::String& name, const juce::String& guide, int level)
+{
+    pluginName = name;
+    guideText = guide;
+    guideLevel = level;
+    guideButton.setLookAndFeel (&tierLooks[(size_t) (level >= 0 && level <= 2 ? level : 3)]);
+    const bool named = pluginName.isNotEmpty();
+    for (juce::Component* c : {(juce::Component*) &guideButton, (juce::Component*) &checkButton, (juce::Component*) &newSynthButton,
+                               (juce::Component*) &detachButton, (juce::Component*) &paramChoice, (juce::Component*) &learnButton,
+                               (juce::Component*) &removeButton, (juce::Component*) &helpButton})
+        c->setVisible (named);
+    spaceLockButton.setVisible (named);
+    resetSizeButton.setVisible (named && !detached);
+    detachButton.setButtonText (detached ? "Re-dock" : "Detach");
+    resized();
+    repaint();
+    if (onTierChanged)
+        onTierChanged (level);
+}
+
+void ParamMappingStrip::visibilityChanged()
+{
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void ParamMappingStrip::showGuide()
+{
+    if (onMpeGuide)
+        onMpeGuide (pluginName, guideText.isNotEmpty() ? guideText : juce::String (fallbackGuide));
+}
+
+void ParamMappingStrip::toggleSpaceLock()
+{
+    const bool on = spaceLockButton.getToggleState();
+    auto& settings = AppSettings::instance();
+    settings.synthSpaceLock = on;
+    settings.save();
+    spaceLockButton.setButtonText (on ? "Space: Roll" : "Space: Synth");
 }
 
 void ParamMappingStrip::refreshParamNames (const std::function<juce::String (int)>& mappedName)
 {
     paramNames.clear();
+    // Read before the texts change: the box counts an item as chosen only while it shows its text.
     const int selected = paramChoice.getSelectedId();
-    paramChoice.clear (juce::dontSendNotification);
     for (int slot = 0; slot < numSlots; ++slot)
     {
         auto name = mappedName ? mappedName (slot) : juce::String();
         if (name.isNotEmpty())
             paramNames.emplace_back (slot, name);
-        paramChoice.addItem (name.isNotEmpty() ? name : "Param " + juce::String (slot + 1), slot + 1);
+        paramChoice.changeItemText (slot + 1, name.isNotEmpty() ? name : "Param " + juce::String (slot + 1));
     }
+    // The box shows an item's text as it was when chosen: choosing it again shows the new one.
     if (selected > 0)
+    {
+        paramChoice.setSelectedId (0, juce::dontSendNotification);
         paramChoice.setSelectedId (selected, juce::dontSendNotification);
+    }
     paramChoice.repaint();
     repaint();
 }
 
-void ParamMappingStrip::refreshFromProcessor()
+void ParamMappingStrip::refreshParamNames()
 {
     if (processor == nullptr)
         return;
     auto* p = processor;
     refreshParamNames ([p] (int slot) { return p->getMappedParameterName (slot); });
+}
+
+void ParamMappingStrip::setLearnLook (bool active)
+{
+    learnButton.setLookAndFeel (active ? &learningLook : &learnLook);
 }
 
 void ParamMappingStrip::selectSlot (int slot)
@@ -119,12 +185,12 @@ void ParamMappingStrip::clearSelectedMapping()
     const int slot = getSelectedSlot();
     if (slot >= 0 && slot < numSlots)
         processor->unmapParameter (slot);
-    refreshFromProcessor();
+    refreshParamNames();
 }
 
 float ParamMappingStrip::learnPulse() const noexcept
 {
-    return learning ? std::sin (glowPhase) * 0.25f + 0.3f : 0.0f;
+    return learning ? std::sin (glowPhase) * 0.25f + 0.3f : -1.0f;
 }
 
 void ParamMappingStrip::showMessage (const juce::String& caption, int ticks)
@@ -160,7 +226,7 @@ void ParamMappingStrip::toggleLearn()
     messageTicks = 0;
     glowPhase = 0.0f;
     learnButton.setButtonText ("Move a knob");
-    learnButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF22C55Eu));
+    setLearnLook (true);
     startTimer (33);
     repaint();
 }
@@ -265,10 +331,10 @@ void ParamMappingStrip::finishLearn (bool found, int index, const juce::String& 
                 }
         }
         processor->mapParameter (slot, index, name, kind);
-        refreshFromProcessor();
+        refreshParamNames();
         selectSlot (slot);
     }
-    learnButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF38BDF8u));
+    setLearnLook (false);
     learnButton.setButtonText ("Learn");
     messageTicks = 0;
     if (found)
@@ -280,58 +346,5 @@ void ParamMappingStrip::finishLearn (bool found, int index, const juce::String& 
 
 std::array<juce::Component*, ParamMappingStrip::numControls> ParamMappingStrip::getControls() noexcept
 {
-    return { &paramChoice, &learnButton, &valueSlider, &removeButton };
-}
-
-void ParamMappingStrip::paint (juce::Graphics& g)
-{
-    paintPanelFrame (g, *this, pluginName.isEmpty() ? juce::String ("Parameters") : pluginName, -1.0f);
-}
-
-void ParamMappingStrip::resized()
-{
-    // The controls that still live here sit in one row under the title.
-    // "Check MPE" follows the synth's name in the title line.
-    const int titleWidth = (int) std::ceil (juraSemiBoldFont (10.0f).getStringWidthFloat (pluginName));
-    const int checkWidth = (int) std::ceil (juraSemiBoldFont (10.0f).getStringWidthFloat ("Check MPE")) + 20;
-    checkButton.setBounds (juce::jmin (8 + titleWidth + 10, juce::jmax (0, getWidth() - checkWidth - 6)), 2, checkWidth, 18);
-    auto row = getLocalBounds().reduced (6).withTrimmedTop (18);
-    for (auto* c : getControls())
-        if (c->getParentComponent() == this)
-            c->setBounds (row.removeFromLeft (std::max (40, row.getWidth() / 4)).reduced (2));
-}
-
-//==================================================================================================
-void AutomationSidePanel::setControl (int slot, juce::Component* control)
-{
-    if (slot < 0 || slot >= numControls)
-        return;
-    controls[(size_t) slot] = control;
-    if (control != nullptr)
-        addAndMakeVisible (control);
-}
-
-void AutomationSidePanel::clearControls()
-{
-    for (auto& c : controls)
-        c = nullptr;
-}
-
-juce::Component* AutomationSidePanel::getControl (int slot) const noexcept
-{
-    return slot >= 0 && slot < numControls ? controls[(size_t) slot].getComponent() : nullptr;
-}
-
-void AutomationSidePanel::layout()
-{
-    auto area = getLocalBounds().reduced (6).withTrimmedTop (22);
-    for (auto& c : controls)
-        if (c != nullptr && c->getParentComponent() == this)
-            c->setBounds (area.removeFromTop (28).reduced (0, 2));
-    repaint();
-}
-
-void AutomationSidePanel::paint (juce::Graphics& g)
-{
-    paintPanelFrame (g, *this, "AUTOMATION", pulse ? pulse() : -1.0f);
+    return { &paramChoice, &learnButton, &helpButton, &removeButton };
 }

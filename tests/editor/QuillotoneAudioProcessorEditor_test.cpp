@@ -163,20 +163,49 @@ namespace
         EXPECT_EQ (windows, 1);
     }
 
+    // One header names the hosted synth: the mapping strip over the synth view, the hosted synth's
+    // strip (name and latency) above the roll.
     TEST (QuillotoneAudioProcessorEditor, TheSynthStripShowsTheHostedSynthsNameAndLatency)
     {
         setenv ("QUILLOTONE_PLUGIN_SCAN_PROGRAM", QUILLOTONE_SCAN_PROGRAM, 1);
         QuillotoneAudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
         QuillotoneAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
         auto& strip = editor.getHostedSynthStrip();
+        auto& header = editor.getParamStrip();
         EXPECT_EQ (strip.getNameText(), juce::String ("No hosted synth"));
         editor.loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
         ASSERT_TRUE (pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
-        EXPECT_TRUE (pumpUntil ([&] { return strip.isVisible(); })) << "shown while a hosted synth is loaded";
+        // The load shows the synth view, headed by the mapping strip alone.
+        EXPECT_TRUE (pumpUntil ([&] { return header.isVisible() && header.getTargetName() == "Test MPE Sine"; }));
+        EXPECT_FALSE (strip.isVisible()) << "not a second name over the synth view";
+        EXPECT_GT (header.getHeight(), 0);
+        EXPECT_EQ (header.getBottom(), editor.getHostedPanel().getY());
+        EXPECT_TRUE (pumpUntil ([&] { return editor.getHostedPanel().stripFlag; })) << "the hosted panel leaves the name to the strip";
+        {
+            const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
+            const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-synth-view.png");
+            juce::FileOutputStream out (png);
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+        }
+
+        editor.setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+        EXPECT_TRUE (strip.isVisible()) << "shown above the roll while a hosted synth is loaded";
+        EXPECT_FALSE (header.isVisible());
         EXPECT_GT (strip.getHeight(), 0);
         strip.refresh();
         EXPECT_EQ (strip.getNameText(), juce::String ("Test MPE Sine  (latency 0 samples)"));
+        // Its Learn is the mapping strip's: a click there starts that learn, a second cancels it.
+        strip.getLearnButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return header.isLearning(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getLearnButton().getButtonText(), header.getLearnCaption());
+        EXPECT_TRUE (header.getLearnCaption().startsWith ("Move a knob"));
+        strip.getLearnButton().triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return !header.isLearning(); }));
+        strip.refresh();
+        EXPECT_EQ (strip.getLearnButton().getButtonText(), "Learn");
 
         const auto shot = editor.createComponentSnapshot (editor.getLocalBounds());
         const auto png = juce::File (testenv::makeTempSubfolder ("shot").string()).getChildFile ("editor-strip.png");

@@ -6,7 +6,9 @@
 
 #include "mixer/SynthControlPanels.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/ComponentPictures.h"
 #include "support/MessagePump.h"
+#include "editor/Scale100.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +335,40 @@ TEST_F (LearnStrip, AnEffectsParameterBindsWithItsSlotNamed)
     gain->endChangeGesture();
     strip.learnTick();
     EXPECT_EQ (strip.getLearnCaption(), "Bound: FX2: Gain");
+}
+
+// The strip's own glow while its Learn is at home: two rings whose strength follows the phase.
+TEST_F (LearnStrip, WhileLearningTwoRingsPulseAroundLearn)
+{
+    edtest::Scale100 scale;
+    strip.setSize (1200, 32);
+    strip.setTarget ("Learn Fake", "", 0);
+    const auto learn = strip.getLearnButton().getBounds();
+    ASSERT_LT (learn.getRight() + 10, strip.getSpaceLockButton().getX());
+    const auto idle = testenv::paintInto (strip);
+    testenv::savePng (idle, "strip-idle.png");
+    // The share of the ring's green over the idle picture at a column right of Learn (free of controls).
+    const auto green = [&idle, &learn] (const juce::Image& image, int column)
+    {
+        const auto bg = idle.getPixelAt (column, learn.getCentreY()), p = image.getPixelAt (column, learn.getCentreY());
+        return (float) (p.getGreen() - bg.getGreen()) / (float) (0xC5 - bg.getGreen());
+    };
+    strip.toggleLearn();
+    ASSERT_TRUE (strip.isLearning());
+    for (const float phase : {juce::MathConstants<float>::halfPi, 3.0f * juce::MathConstants<float>::halfPi})
+    {
+        strip.glowPhase = phase;
+        const float pulse = std::sin (phase) * 0.25f + 0.3f;
+        EXPECT_FLOAT_EQ (strip.learnPulse(), pulse);
+        const auto lit = testenv::paintInto (strip);
+        testenv::savePng (lit, phase < 2.0f ? "strip-glow-055.png" : "strip-glow-005.png");
+        EXPECT_NEAR (green (lit, learn.getRight() + 2), pulse, 0.03f) << phase << ": the inner ring, 3 px out";
+        const float outer = std::max (green (lit, learn.getRight() + 5), green (lit, learn.getRight() + 6));
+        EXPECT_GT (outer, 0.0f) << phase << ": the outer ring, 6 px out";
+        EXPECT_LE (outer, pulse * 0.4f + 0.03f) << phase;
+    }
+    strip.toggleLearn();
+    EXPECT_LT (strip.learnPulse(), 0.0f);
+    const auto after = testenv::paintInto (strip);
+    EXPECT_FLOAT_EQ (green (after, learn.getRight() + 2), 0.0f) << "no ring once the learn ends";
 }

@@ -271,7 +271,7 @@ TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWind
     editor.runLoopTickForTests();
     auto& strip = editor.getHostedSynthStrip();
     ASSERT_TRUE (strip.isVisible());
-    const auto openButton = editor.getLocalPoint (&strip, juce::Point<int> (strip.getWidth() - 76 - 50, strip.getHeight() / 2));
+    const auto openButton = editor.getLocalPoint (&strip, strip.getOpenButton().getBounds().getCentre());
 
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
@@ -598,4 +598,119 @@ TEST (StandaloneHostWindows, TheBrowsersDeepScanFillsTheColumnsAndARowLoads)
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (15000), 0) << run.output();
     vst3.deleteRecursively();
+}
+
+namespace
+{
+    // The Learn button's area of a picture of the editor (editor coordinates) against the same area
+    // of the program's window.
+    double learnAreaDifference (const juce::Image& expected, const juce::Image& shot, juce::Point<int> contentOrigin, juce::Rectangle<int> area)
+    {
+        return meanDifference (shot, contentOrigin, expected, area);
+    }
+} // namespace
+
+// Learn in the program's synth view: an XTest click on Learn in the automation side panel, then a
+// click on the hosted synth's "Level" slider (its editor reports the change gesture): slot 1 maps
+// Level, the Learn button says so, and the state the program saves at quitting keeps the mapping.
+TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSavedStateKeepsIt)
+{
+    auto& settings = AppSettings::instance();
+    settings.automationPanelOpen = true;
+    ASSERT_TRUE (clearSynthViewForClicks());
+    forgetSavedProgramState();
+
+    // A sketch hosting "Test MPE Sine" in the synth view, and an editor here of the program's size
+    // showing it: where the side panel's Learn lies and how it reads once bound.
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (hostHere (processor, "Test MPE Sine"));
+    processor.getSketchSettings().uiTab = 1;
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("learn-sketch").string()));
+    const auto sketch = folder.getChildFile ("learn.qo");
+    {
+        juce::MemoryBlock data;
+        processor.getStateInformation (data);
+        ASSERT_TRUE (sketch.replaceWithData (data.getData(), data.getSize()));
+    }
+    auto* level = [&]() -> juce::AudioProcessorParameter*
+    {
+        for (auto* p : processor.getSynthHost().getPluginInstance()->getParameters())
+            if (p->getName (64) == "Level")
+                return p;
+        return nullptr;
+    }();
+    ASSERT_NE (level, nullptr);
+
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    editor.runLoopTickForTests();
+    auto& strip = editor.getParamStrip();
+    auto& side = editor.getSidePanel();
+    ASSERT_TRUE (strip.isVisible());
+    ASSERT_TRUE (side.isVisible());
+    ASSERT_EQ (strip.getLearnButton().getParentComponent(), &side) << "the learn controls live in the open side panel";
+    const auto learnArea = editor.getLocalArea (&side, strip.getLearnButton().getBounds());
+    ASSERT_GT (learnArea.getWidth(), 40);
+    const auto idle = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    // The same learn here: what the button reads once Level is bound.
+    strip.toggleLearn();
+    level->beginChangeGesture();
+    level->endChangeGesture();
+    strip.learnTick();
+    ASSERT_EQ (strip.getLearnCaption(), "Bound: Level");
+    const auto bound = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    // The plug-in's editor sits in the hosted panel under its top strip; Level is its fourth row
+    // (the framework's generic editor: rows 40 high, the slider right of a 100-pixel name).
+    const auto pluginOrigin = editor.getHostedPanel().getPosition() + juce::Point<int> (8, HostedPluginEditor::stripHeight() + 8);
+    const auto levelSlider = pluginOrigin + juce::Point<int> (230, 3 * 40 + 20);
+
+    const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+    crumbs.deleteFile();
+    RunningProgram run ({sketch.getFullPathName()}, "learn-program");
+    ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [8c] Success callback returned OK", 30000)) << crumbs.loadFileAsString() << run.output();
+    ASSERT_TRUE (run.findWindow()) << run.output();
+    // The program opens the sketch in the roll; its synth tab shows the synth view.
+    run.raise (run.window);
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
+    const int border = (run.bounds.getWidth() - editor.getWidth()) / 2;
+    const juce::Point<int> content (border, run.bounds.getHeight() - border - editor.getHeight());
+    const auto before = run.captureUntil ([&] (const juce::Image& shot)
+                                          { return learnAreaDifference (idle, shot, content, learnArea) < 6.0 && showsGenericEditor (shot); });
+    run.snapshot (run.window, "learn-before.png");
+    ASSERT_LT (learnAreaDifference (idle, before, content, learnArea), 6.0) << "the program shows Learn where the editor here does";
+
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, learnArea.getCentre())));
+    const auto learning = run.captureUntil ([&] (const juce::Image& shot) { return learnAreaDifference (idle, shot, content, learnArea) > 12.0; });
+    run.snapshot (run.window, "learn-learning.png");
+    ASSERT_GT (learnAreaDifference (idle, learning, content, learnArea), 12.0) << "Learn starts";
+
+    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, levelSlider)));
+    // The caption, not the button: the bound look matches far better than the idle one does.
+    const auto reads = [&] (const juce::Image& shot)
+    {
+        const double toBound = learnAreaDifference (bound, shot, content, learnArea);
+        return toBound < 3.0 && toBound * 3.0 < learnAreaDifference (idle, shot, content, learnArea);
+    };
+    const auto done = run.captureUntil (reads);
+    testenv::X11Session::savePng (done, run.folder.getChildFile ("learn-bound.png"));
+    ASSERT_TRUE (reads (done)) << "the button reads \"Bound: Level\": " << learnAreaDifference (bound, done, content, learnArea) << " against "
+                               << learnAreaDifference (idle, done, content, learnArea) << "\n" << run.output();
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
+    bool read = false;
+    ASSERT_TRUE (standalone::readSavedState ([&] (QuillotoneAudioProcessor& saved)
+                                             {
+                                                 read = true;
+                                                 auto* slot = saved.getMappableParameter (0);
+                                                 ASSERT_NE (slot, nullptr);
+                                                 EXPECT_TRUE (slot->isMapped());
+                                                 EXPECT_EQ (slot->getTarget(), level->getParameterIndex());
+                                                 EXPECT_EQ (saved.getMappedParameterName (0), "Level");
+                                                 EXPECT_FALSE (saved.getMappableParameter (1)->isMapped());
+                                             }));
+    EXPECT_TRUE (read);
+    settings.automationPanelOpen = false;
+    settings.save();
 }

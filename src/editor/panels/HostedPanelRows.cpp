@@ -85,12 +85,6 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
     hostedPanel.onParametersChanged = [this, mappedName] { paramStrip.refreshParamNames (mappedName); };
     hostedPanel.onSwitchSynth = [this] { confirmSwitchSynth(); };
 
-    paramStrip.onValue = [this] (int value)
-    {
-        hostedPanel.stripValue = value;
-        hostedPanel.repaint();
-        updateAutomationSidePanel();
-    };
     paramStrip.onMpeGuide = [this] (const juce::String& title, const juce::String& text)
     {
         hostedPanel.hideForModal();

@@ -148,10 +148,12 @@ bool QuillotoneAudioProcessorEditor::stepHostedSynth()
     const auto generation = host.loadSerial.load();
     const auto name = ready ? host.getDescription().name : juce::String();
     const auto mappedName = [this] (int slot) { return processor.getMappedParameterName (slot); };
-    // A newly made editor, only where it can be shown (a native editor needs the desktop).
+    // A newly made editor, only where it shows (a native editor needs a window, and its window stays
+    // where it was first put; the synth view makes one on the way in). The program's and a host's
+    // window hold this editor as a child, so it has a peer without being on the desktop itself.
     const auto makeEditor = [this, &host, &name]
     {
-        if (!isOnDesktop())
+        if (getPeer() == nullptr || !hostedPanel.isShowing())
             return false;
         std::unique_ptr<juce::AudioProcessorEditor> made (host.createPluginEditor());
         if (made == nullptr)

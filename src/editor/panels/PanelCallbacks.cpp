@@ -71,6 +71,9 @@ void QuillotoneAudioProcessorEditor::installRollRequests()
 
 float QuillotoneAudioProcessorEditor::panelPulse() const
 {
+    // The strip's learn glow while it learns, else the editor's own pulse.
+    if (paramStrip.isLearning())
+        return paramStrip.learnPulse();
     return pulseOn ? std::sin (pulsePhase) * 0.25f + 0.3f : -1.0f;
 }
 

@@ -18,8 +18,43 @@ void QuillotoneAudioProcessorEditor::updateAutomationSidePanel()
     rehomeSynthControls();
 }
 
+void QuillotoneAudioProcessorEditor::updateSynthHeader (bool layOut)
+{
+    // One name and one Learn: the mapping strip heads the synth view over a hosted synth, and the
+    // hosted synth's own strip shows above the roll.
+    auto& host = processor.getSynthHost();
+    const bool hosted = host.isReady();
+    const bool stripWanted = activeTab == synthViewTab && hosted && hostedPanel.isVisible();
+    const bool rollStripWanted = activeTab == pianoRollTab && hosted;
+    bool changed = false;
+    // A synth that arrived without its own load report (a restored sketch's) is named here.
+    if (hosted && paramStrip.getTargetName() != host.getDescription().name)
+    {
+        refreshSynthGuide();
+        changed = true;
+    }
+    if (paramStrip.isVisible() != stripWanted)
+    {
+        paramStrip.setVisible (stripWanted);
+        changed = true;
+    }
+    if (synthStrip != nullptr && synthStrip->isVisible() != rollStripWanted)
+    {
+        synthStrip->setVisible (rollStripWanted);
+        synthStrip->refresh();
+        changed = true;
+    }
+    if (changed && layOut)
+    {
+        updateAutomationSidePanel();
+        resized();
+    }
+}
+
 void QuillotoneAudioProcessorEditor::rehomeSynthControls()
 {
+    // The strip keeps only its header controls: the learn controls live in a panel.
+    paramStrip.learnRowElsewhere = true;
     const int target = sidePanel.isVisible() ? 1 : 2;
     if (synthControlsHome == target)
         return;

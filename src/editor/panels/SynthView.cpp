@@ -20,7 +20,7 @@ void QuillotoneAudioProcessorEditor::installSynthView()
     addChildComponent (hostedPanel);
     addChildComponent (paramStrip);
     addChildComponent (sidePanel);
-    sidePanel.pulse = [this] { return panelPulse(); };
+    sidePanel.learnPulse = [this] { return panelPulse(); };
     sidePanel.onRelayout = [this] { resized(); };
     // The shell and its panels exist already; each panel gets its instrument now.
     synthPanel.setSynth (&processor.getBuiltInSynth());
@@ -125,9 +125,13 @@ void QuillotoneAudioProcessorEditor::updateViewSwitchTip()
 
 void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
 {
-    // The automation side panel takes the right edge of the synth view while it shows.
+    // The mapping strip heads the synth area while it shows; the automation side panel takes its
+    // left edge below, a thin tab while closed.
+    const float s = uiScaleFactor (AppSettings::instance());
+    if (paramStrip.isVisible())
+        paramStrip.setBounds (area.removeFromTop (std::min (area.getHeight(), HostedPluginEditor::scaledStripHeight())));
     if (sidePanel.isVisible())
-        sidePanel.setBounds (area.removeFromRight (std::min (area.getWidth() / 3, (int) (220.0f * uiScaleFactor (AppSettings::instance())))));
+        sidePanel.setBounds (area.removeFromLeft (std::min (area.getWidth(), juce::roundToInt ((AutomationSidePanel::isOpen() ? 196.0f : 30.0f) * s))));
     builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
 }
@@ -216,9 +220,6 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         {
             hideBuiltInShell();
             hostedPanel.setVisible (true);
-            if (!hostedPanel.hasPluginEditor() && isOnDesktop() && !hostedPanel.isLoading())
-                hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()),
-                                             host.getDescription().name);
         }
         else if (kind >= quillotone::instrumentKindSynth && kind <= quillotone::instrumentKindDrumKit)
         {
@@ -234,9 +235,13 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         if (mixerPanel.isVisible())
             mixerPanel.toFront (false);
     }
-    paramStrip.setVisible (false);
+    updateSynthHeader (false);
     updateAutomationSidePanel();
     resized();
+    // Made once the panel has its place: a native editor's window stays where it was first put.
+    if (activeTab == synthViewTab && host.isReady() && hostedPanel.isVisible() && !hostedPanel.hasPluginEditor()
+        && getPeer() != nullptr && !hostedPanel.isLoading())
+        hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()), host.getDescription().name);
     repaint();
     updateViewSwitchTip();
 }

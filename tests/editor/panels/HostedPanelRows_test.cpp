@@ -125,13 +125,11 @@ TEST_F (PanelRowsTest, TheGuidesOpenOverTheEditorWithTheirTitlesAndTexts)
     juce::ignoreUnused (first);
 }
 
-TEST_F (PanelRowsTest, TheStripsValueDockRequestAndTheCreateEditorQuery)
+TEST_F (PanelRowsTest, TheStripsDockRequestAndTheCreateEditorQuery)
 {
     auto& panel = editor->getHostedPanel();
     auto& strip = editor->getParamStrip();
     EXPECT_EQ (panel.createPluginEditor(), nullptr) << "no plug-in, no editor";
-    strip.onValue (7);
-    EXPECT_EQ (panel.stripValue, 7);
 
     loadFake();
     editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);

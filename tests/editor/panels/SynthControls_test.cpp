@@ -57,6 +57,21 @@ TEST_F (SynthControlsTest, TheSidePanelTakesAllFourControlsWhileItShowsAndTheMix
         EXPECT_EQ (editor->getSidePanel().getControl (i), editor->getParamStrip().getControls()[(size_t) i]);
         EXPECT_EQ (editor->getMixerPanel().getControl (i), nullptr) << "the old home lets go";
     }
+    EXPECT_TRUE (editor->getParamStrip().learnRowElsewhere);
+    // Along the synth area's left edge: a 30 px tab while closed, 196 px open, the toggle saved.
+    auto& panel = editor->getSidePanel();
+    AppSettings::instance().automationPanelOpen = false;
+    editor->resized();
+    EXPECT_EQ (panel.getWidth(), 30);
+    EXPECT_EQ (panel.getX(), editor->getPianoRoll().getX());
+    panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 100.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       0.0f, &panel, &panel, juce::Time::getCurrentTime(), {10.0f, 100.0f}, juce::Time::getCurrentTime(), 1,
+                                       false));
+    EXPECT_TRUE (AppSettings::instance().automationPanelOpen);
+    EXPECT_EQ (panel.getWidth(), 196) << "the editor lays out again after the toggle";
+    EXPECT_FALSE (editor->getParamStrip().getLearnButton().getBounds().isEmpty()) << "Learn shows in the open panel";
+    AppSettings::instance().automationPanelOpen = false;
+    editor->resized();
 
     // Back in the roll the panel hides and the mixer has them again.
     editor->setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);

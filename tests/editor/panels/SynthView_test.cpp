@@ -4,6 +4,7 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
+#include "hosting/HostFakes.h"
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -164,9 +165,13 @@ TEST_F (SynthViewTest, TheLoopEndsKeyboardNotesInTheSynthViewWhenKeyboardPlaySto
     keys.keyboard.held.clear();
 }
 
-TEST_F (SynthViewTest, TheHostedPanelKnowsWhetherTheMappingStripShowsUnderIt)
+// The mapping strip heads the synth view over a hosted synth (and only there); the hosted panel
+// knows when it shows without a secondary label, and then leaves the synth's name to it.
+TEST_F (SynthViewTest, TheHostedPanelKnowsWhetherTheMappingStripShowsOverIt)
 {
     make();
+    auto* fake = new hostfakes::FakeSynth (std::make_shared<hostfakes::FakeRecord>());
+    ASSERT_TRUE (hostfakes::insert (processor.getSynthHost(), fake, hostfakes::describe ("Fake Synth")));
     editor->runLoopTickForTests();
     auto& strip = editor->getParamStrip();
     auto& panel = editor->getHostedPanel();
@@ -174,19 +179,30 @@ TEST_F (SynthViewTest, TheHostedPanelKnowsWhetherTheMappingStripShowsUnderIt)
     panel.onStripFlag = [&told] (bool) { told = true; };
     struct Case
     {
-        bool visible;
+        int tab;
         const char* secondary;
         bool flag;
     };
-    const Case cases[] = {{true, "", true}, {true, "loading", false}, {false, "", false}, {true, "", true}};
+    const int synth = QuillotoneAudioProcessorEditor::synthViewTab, roll = QuillotoneAudioProcessorEditor::pianoRollTab;
+    const Case cases[] = {{synth, "", true}, {synth, "loading", false}, {roll, "", false}, {synth, "", true}};
     for (const auto& c : cases)
     {
-        strip.setVisible (c.visible);
+        editor->setActiveTab (c.tab);
+        EXPECT_EQ (strip.isVisible(), c.tab == synth);
+        EXPECT_EQ (editor->getHostedSynthStrip().isVisible(), c.tab == roll) << "one header names the synth";
         strip.secondaryLabel = c.secondary;
         told = false;
         const bool before = panel.stripFlag;
         editor->runLoopTickForTests();
-        EXPECT_EQ (panel.stripFlag, c.flag) << c.visible << " " << c.secondary;
+        EXPECT_EQ (panel.stripFlag, c.flag) << c.tab << " " << c.secondary;
         EXPECT_EQ (told, before != c.flag) << "told only on a change";
     }
+    EXPECT_EQ (strip.getBottom(), panel.getY()) << "the strip lies over the panel";
+    EXPECT_EQ (strip.getWidth(), panel.getRight() - strip.getX());
+
+    // Without the synth the view has no strip.
+    processor.getSynthHost().unloadPlugin();
+    editor->runLoopTickForTests();
+    EXPECT_FALSE (strip.isVisible());
+    EXPECT_FALSE (editor->getHostedSynthStrip().isVisible());
 }
