@@ -69,7 +69,9 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
     if (!keyboardMap ("us"))
         GTEST_SKIP() << "needs setxkbmap";
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-keyboard-midi").string()));
-    testenv::JackDummyServer jack (folder, "kbmidi", 0, 2);
+    // Synchronous: on a loaded machine the server waits for a late program instead of dropping it,
+    // which would stop its transport and so the recording.
+    testenv::JackDummyServer jack (folder, "kbmidi", 0, 2, true);
     ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
 
     auto& settings = testInterfaceSettings();
@@ -154,7 +156,14 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
                           - run.bounds.getPosition();
         if (!run.moveTo (toScreen (button, button.getLocalBounds().getCentre().toFloat())))
             return false;
-        const auto before = pictureOf();
+        // The button's hover look first, held still over two looks, so what changes next is the click's.
+        juce::Image before = pictureOf();
+        run.captureUntil ([&] (const juce::Image& shot)
+                          {
+                              const bool still = changedPixels (shot, before, area) == 0;
+                              before = shot;
+                              return still;
+                          });
         run.x11.click();
         if (!run.handled())
             return false;
@@ -200,6 +209,16 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
                             - run.bounds.getPosition());
     const int lowestKeyPixels = lowestKey.getWidth() * lowestKey.getHeight();
 
+    // Keys are held until the dialog shows them, which on a loaded machine outlasts the display's
+    // repeat delay: the toolkit tells a repeat's release from a real one only when the repeated
+    // press is already queued behind it, so the repeats go off while the keys are held.
+    x11.keyAutoRepeat (false);
+    struct RepeatBack
+    {
+        testenv::X11Session& x11;
+        ~RepeatBack() { x11.keyAutoRepeat (true); }
+    } repeatBack { x11 };
+
     struct Layout
     {
         const char* map;
@@ -212,6 +231,7 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
     {
         SCOPED_TRACE (l.map);
         ASSERT_TRUE (keyboardMap (l.map));
+        x11.keyAutoRepeat (false); // a new map may bring its own repeat
         if (l.layout != 0)
         {
             last = pictureOf();
