@@ -143,3 +143,80 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }
+
+// The ruler's loop menu in the built program: a sketch without a loop opened from the command line,
+// a right click in the ruler over bar 2, the menu's first item ("Set loop markers on bar 2", the
+// selection's item being hidden without a selection) chosen with the keys, then Ctrl+S; the saved
+// file loops bar 2, on.
+TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop-menu").string()));
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (60, 0.0, 1.0);
+        processor.getStateInformation (state);
+    }
+    const auto sketch = folder.getChildFile ("bar.qo");
+    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    juce::MemoryBlock empty;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (empty);
+    }
+    testInterfaceSettings().save();
+    ASSERT_TRUE (writeStartState (empty));
+
+    RunningProgram run ("standalone-loop-menu-program", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+        << run.log.loadFileAsString();
+
+    StandaloneWindowing windowing;
+    StandaloneWrapperType kind;
+    Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    ASSERT_TRUE (roll.getState().unbounded) << "no loop yet";
+    const ScreenMap screen (editor, run.bounds);
+    // In the ruler, half a bar into bar 2 (beats 4..8 in 4/4), above the flags' band.
+    const auto inRuler = screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (view.beatToX (6.0), (float) view.noteAreaTop - 8.0f)).roundToInt();
+
+    const auto shown = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (inRuler, 3));
+    const auto menu = run.waitForNewMenu (shown);
+    ASSERT_NE (menu, 0u) << "the loop menu; " << folder.getFullPathName();
+    testenv::X11Session::savePng (x11.capture (menu), folder.getChildFile ("loop-menu.png"));
+    for (const char* key : { "Down", "Return" })
+    {
+        x11.typeKey (key);
+        ASSERT_TRUE (run.handled());
+    }
+    // The loop drawn (the program's flags, as the twin draws them), then saved.
+    roll.setLoopRange (4.0, 8.0);
+    const auto twin = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto flagAt = editor.getLocalPoint (&roll, juce::Point<float> (view.beatToX (4.0) + 4.0f, (float) view.noteAreaTop + 7.0f)).roundToInt();
+    const auto flagOnScreen = screen.contentOrigin + flagAt - run.bounds.getPosition();
+    const auto looped = run.captureUntil ([&] (const juce::Image& shot)
+                                          { return shot.getPixelAt (flagOnScreen.x, flagOnScreen.y) == twin.getPixelAt (flagAt.x, flagAt.y); });
+    testenv::X11Session::savePng (looped, folder.getChildFile ("loop-set.png"));
+    x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                   [&] { run.pumpAwake(); }))
+        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
+        << run.log.loadFileAsString();
+    const auto saved = sketchSettingsOf (sketch);
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->loopWrapStart, 4.0) << folder.getFullPathName();
+    EXPECT_EQ (saved->loopEndBeat, 8.0);
+    EXPECT_TRUE (saved->loopEndManual);
+    EXPECT_FALSE (saved->loopMarkerGhosted);
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
