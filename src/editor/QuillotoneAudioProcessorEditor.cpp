@@ -373,7 +373,7 @@ bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (activeTab == synthViewTab && pianoRoll.getKeys().keyboardMidiOn && quillotone::computerKeyDown (target, key))
         return true;
     if (key != juce::KeyPress (juce::KeyPress::spaceKey))
-        return false;
+        return passKeyToRoll (key);
     switch (quillotone::routeSpace (processor.getSketchSettings().spaceBarDAW, isPluginBuild(), processor.isOutputEnabled(),
                                     processor.isHostPlaying(), processor.getPlaybackMode() == 1))
     {
@@ -392,6 +392,18 @@ bool QuillotoneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
             break;
     }
     return true;
+}
+
+bool QuillotoneAudioProcessorEditor::passKeyToRoll (const juce::KeyPress& key)
+{
+    // A click on the editor's own controls (the header's buttons) leaves the keyboard focus with the
+    // editor, where the roll's keys (its shortcuts, keyboard MIDI) would go unheard until the roll
+    // was clicked: while the roll shows, they are the roll's, and so is the focus from here on.
+    if (activeTab != pianoRollTab || !hasKeyboardFocus (false) || !pianoRoll.isShowing()
+        || pianoRoll.isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+    pianoRoll.grabKeyboardFocus();
+    return pianoRoll.keyPressed (key);
 }
 
 bool QuillotoneAudioProcessorEditor::isPluginBuild() const

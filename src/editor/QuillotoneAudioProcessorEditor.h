@@ -86,6 +86,8 @@ public:
     void resized() override;
     // Keys the roll leaves: Space plays or stops from the roll's marker.
     bool keyPressed (const juce::KeyPress&) override;
+    // A key the editor itself holds, given to the roll while the roll shows; false otherwise.
+    bool passKeyToRoll (const juce::KeyPress&);
     // In the synth view with the roll's keyboard play on, key releases end the notes it plays.
     bool keyStateChanged (bool isKeyDown) override;
     // Keeps the window's own keys reaching the roll (WindowKeyForwarder) as the window changes.

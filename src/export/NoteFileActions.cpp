@@ -114,8 +114,9 @@ MidiExportOptions makeMidiExportOptions (QuillotoneAudioProcessor& processor, co
     o.multiChannelHigh = juce::jlimit (1, 16, std::max (sk.multiChLo, sk.multiChHi));
     // The sketch's file name names the track; a sketch never saved is "Quillotone".
     o.trackName = sk.sketchPath.isNotEmpty() ? safefiles::storedFileStem (sk.sketchPath) : juce::String ("Quillotone");
-    // Range 1 is the loop; the selection (2) needs the roll and is the whole sketch without it.
-    if (settings.exportMidiRange == 1 && sk.loopEndEffective > sk.loopWrapStart)
+    // Range 1 is the loop; the selection (2) needs the roll and is the whole sketch without it. A
+    // loop switched off ends nowhere (999999): the whole sketch then.
+    if (settings.exportMidiRange == 1 && sk.loopEndEffective > sk.loopWrapStart && sk.loopEndEffective < 100000.0)
     {
         o.rangeStart = sk.loopWrapStart;
         o.rangeEnd = sk.loopEndEffective;

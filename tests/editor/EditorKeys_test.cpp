@@ -266,3 +266,51 @@ TEST (EditorKeys, AKeyTheWindowItselfHoldsReachesTheRoll)
     window.removeAllChildren();
     EXPECT_EQ (rig.e().getParentComponent(), nullptr);
 }
+
+// A click on a header control leaves the keys with the editor itself. While the roll shows they
+// still reach it (its shortcuts and keyboard notes), and the roll holds the focus from then on; in
+// the synth view the editor keeps them.
+TEST (EditorKeys, AKeyTheEditorItselfHoldsReachesTheRoll)
+{
+    edtest::EditorRig rig (true);
+    for (int i = 0; i < 3; ++i)
+        rig.notes().addNote (60 + 4 * i, 1.0 + i, 1.0);
+    auto& e = rig.e();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    ASSERT_NE (e.getPeer(), nullptr);
+    auto& roll = e.getPianoRoll();
+    const auto focusEditor = [&]
+    {
+        return edtest::pumpUntil ([&e]
+        {
+            if (!e.hasKeyboardFocus (false))
+                e.grabKeyboardFocus();
+            return e.hasKeyboardFocus (false);
+        });
+    };
+    const juce::KeyPress ctrlA ('a', juce::ModifierKeys::ctrlModifier, 'a');
+
+    e.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+    ASSERT_TRUE (focusEditor());
+    EXPECT_FALSE (e.getPeer()->handleKeyPress (ctrlA)) << "the roll is not showing";
+    EXPECT_TRUE (roll.getState().selection.noteIds.empty());
+
+    e.setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
+    ASSERT_TRUE (focusEditor());
+    EXPECT_TRUE (e.getPeer()->handleKeyPress (ctrlA));
+    EXPECT_EQ (roll.getState().selection.noteIds.size(), 3u) << "the roll's Ctrl+A";
+    EXPECT_TRUE (roll.hasKeyboardFocus (false));
+
+    auto& keys = roll.getKeys();
+    keys.keyboardMidiOn = true;
+    keys.isKeyDown = [] (int code) { return code == 'z'; };
+    ASSERT_TRUE (focusEditor());
+    EXPECT_TRUE (e.getPeer()->handleKeyPress (juce::KeyPress ('z', {}, 'z')));
+    EXPECT_EQ (keys.keyboard.held.size(), 1u) << "a keyboard note";
+    keys.isKeyDown = [] (int) { return false; };
+    e.getPeer()->handleKeyUpOrDown (false);
+    EXPECT_TRUE (keys.keyboard.held.empty()) << "the roll, holding the focus now, saw the release";
+    keys.keyboardMidiOn = false;
+    e.removeFromDesktop();
+}

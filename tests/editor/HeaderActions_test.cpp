@@ -9,6 +9,7 @@
 #include "ui/StyleDrawing.h"
 
 #include "editor/FakeWindowing.h"
+#include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
 #include "editor/Scale100.h"
@@ -114,6 +115,79 @@ TEST (HeaderActions, TheRulersLoopIsTheButtonsAndTheSketchs)
     EXPECT_EQ (state.loopEnd, 8.0);
     EXPECT_TRUE (state.loopEndSet);
     EXPECT_FALSE (state.unbounded);
+}
+
+// What plays and what is saved follow the roll's loop in each of its states: the wrap range the
+// processor is handed, the wrap start its document writes, and a sketch loaded over a roll whose
+// loop was on bringing its own loop.
+TEST (HeaderActions, ThePlayedAndSavedLoopFollowEachStateOfTheRollsLoop)
+{
+    ActionsRig rig;
+    auto& roll = rig.editor->getPianoRoll();
+    auto& state = roll.getState();
+    const auto tick = [&] { rig.editor->runLoopTickForTests(); };
+    const auto wrap = [&] { return rig.processor.getTransportState().getStoredValues(); };
+    // The sketch as a processor reading the saved document sees it.
+    const auto savedSketch = [&]
+    {
+        juce::MemoryBlock saved;
+        rig.processor.getStateInformation (saved);
+        QuillotoneAudioProcessor reader;
+        reader.setStateInformation (saved.getData(), (int) saved.getSize());
+        testenv::drainPostedCalls();
+        return reader.getSketchSettings();
+    };
+    tick();
+    rig.processor.getLiveSequence().addNote (60, 0.0, 1.0);
+    roll.resyncFromSequence();
+
+    roll.setLoopRange (4.0, 8.0);
+    tick();
+    EXPECT_EQ (wrap().loopWrapStart, 4.0);
+    EXPECT_EQ (wrap().loopEndEffective, 8.0);
+
+    // Switched off: playback runs on past the old end, and the markers are saved where they were.
+    roll.toggleLoop();
+    ASSERT_TRUE (state.unbounded);
+    tick();
+    EXPECT_GE (wrap().loopEndEffective, 999999.0) << "a loop switched off wraps nowhere";
+    auto s = savedSketch();
+    EXPECT_EQ (s.loopWrapStart, 4.0);
+    EXPECT_EQ (s.loopEndBeat, 8.0);
+    EXPECT_TRUE (s.loopEndManual);
+    EXPECT_TRUE (s.loopMarkerGhosted);
+
+    // Cleared: the start the roll went back to is the one saved.
+    roll.clearLoopMarkers();
+    tick();
+    s = savedSketch();
+    EXPECT_EQ (s.loopWrapStart, 0.0) << "the cleared loop's start";
+    EXPECT_FALSE (s.loopEndManual);
+    EXPECT_TRUE (s.loopMarkerGhosted);
+
+    // A sketch with its loop on 2..6, loaded while the roll loops 0..16, brings 2..6.
+    roll.setLoopRange (0.0, 16.0);
+    tick();
+    juce::MemoryBlock other;
+    {
+        QuillotoneAudioProcessor p;
+        auto& o = p.getSketchSettings();
+        o.loopEndBeat = 6.0;
+        o.loopEndManual = true;
+        o.loopMarkerGhosted = false;
+        p.setLoopWrapRange (2.0, 6.0);
+        p.getStateInformation (other);
+    }
+    rig.processor.setStateInformation (other.getData(), (int) other.getSize());
+    testenv::drainPostedCalls();
+    tick();
+    EXPECT_EQ (state.loopStart, 2.0);
+    EXPECT_EQ (state.loopEnd, 6.0);
+    EXPECT_FALSE (state.unbounded);
+    EXPECT_TRUE (state.loopOn) << "the loaded loop is on";
+    tick();
+    EXPECT_EQ (wrap().loopWrapStart, 2.0);
+    EXPECT_EQ (wrap().loopEndEffective, 6.0);
 }
 
 TEST (HeaderActions, UndoRedoSoundMetronomeRecordFollowReveal)

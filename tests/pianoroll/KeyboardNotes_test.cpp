@@ -5,6 +5,7 @@
 #include "RollRig.h"
 
 #include "model/UnisonNotes.h"
+#include "pianoroll/dialogs/KeyboardMidiDialog.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/RollFocus.h"
 #include "pianoroll/keys/SpaceTransport.h"
@@ -39,7 +40,8 @@ namespace
             ProcessorBlockTest::SetUp();
             processor.setInterfaceMidiRouting (2);
             auto& a = AppSettings::instance();
-            saved = { a.followOffset, a.recordCountIn, a.quickDetuneVoices, a.quickDetuneSpread };
+            saved = { a.followOffset, a.recordCountIn, a.quickDetuneVoices, a.quickDetuneSpread, a.keyboardLayout };
+            a.keyboardLayout = 0; // QWERTY, whatever an earlier test chose
             ToolCatalog::instance().resetToDefaults();
             rig = std::make_unique<RollRig> (1000, 600, &processor);
             auto& k = keys();
@@ -55,6 +57,7 @@ namespace
             bool recordCountIn;
             int quickDetuneVoices;
             double quickDetuneSpread;
+            int keyboardLayout;
         } saved {};
 
         void TearDown() override
@@ -64,6 +67,7 @@ namespace
             a.recordCountIn = saved.recordCountIn;
             a.quickDetuneVoices = saved.quickDetuneVoices;
             a.quickDetuneSpread = saved.quickDetuneSpread;
+            a.keyboardLayout = saved.keyboardLayout;
             rig.reset();
             ProcessorBlockTest::TearDown();
         }
@@ -214,6 +218,103 @@ TEST_F (KeyboardRoll, AShortKeyWhileRecordingBecomesAThirtySecondNote)
     EXPECT_EQ (n.noteNumber, 48);
     EXPECT_NEAR (n.startBeat, at, 1e-9);
     EXPECT_DOUBLE_EQ (n.lengthBeats, 1.0 / 32.0);
+}
+
+// The channel each press takes runs 2..15 and round again, whatever releases, octave steps and a
+// switch off and on come between.
+TEST_F (KeyboardRoll, PressesRotateOverChannelsTwoToFifteenWhateverComesBetween)
+{
+    rig->roll->openKeyboardMidiDialog();
+    auto* dialog = rig->roll->getKeyboardMidiDialog();
+    ASSERT_NE (dialog, nullptr);
+    // The channel of the one note-on a tap of the key sends.
+    const auto tapChannel = [&] (juce::juce_wchar c)
+    {
+        EXPECT_TRUE (press (c));
+        release (c);
+        for (const auto& b : block())
+            if ((b[0] & 0xF0) == 0x90)
+                return (b[0] & 0x0F) + 1;
+        return 0;
+    };
+    const char* keysTapped = "zxcvbnmqwertyu";
+    std::vector<int> channels;
+    for (int i = 0; i < 5; ++i)
+        channels.push_back (tapChannel ((juce::juce_wchar) keysTapped[i]));
+    EXPECT_EQ (channels, (std::vector<int> { 2, 3, 4, 5, 6 }));
+
+    EXPECT_TRUE (rig->key (charKey ('='))); // an octave step
+    dialog->onOctaveChanged (2);            // and one from the dialog
+    dialog->onEnabledChanged (false);
+    dialog->onEnabledChanged (true);
+    block();
+    for (int i = 5; i < 14; ++i)
+        channels.push_back (tapChannel ((juce::juce_wchar) keysTapped[i]));
+    channels.push_back (tapChannel ('z'));
+    EXPECT_EQ (channels, (std::vector<int> { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2 }));
+}
+
+// What a recording keeps of the keys: a key held 64 beats records nothing, and keys silenced by an
+// octave change (key or dialog) or by switching off record nothing either; a key held under 64
+// beats does.
+TEST_F (KeyboardRoll, KeysHeldTooLongOrSilencedRecordNothing)
+{
+    processor.getTriggerBlock().record.armed = true;
+    processor.setInternalPosition (4.0);
+    processor.startInternalTransport();
+    block();
+    ASSERT_TRUE (processor.getTriggerBlock().recorder.isRecording());
+    rig->roll->openKeyboardMidiDialog();
+    auto* dialog = rig->roll->getKeyboardMidiDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    const double at = processor.getInternalPosition();
+    EXPECT_TRUE (press ('z'));
+    processor.setInternalPosition (at + 64.0);
+    release ('z');
+    EXPECT_EQ (processor.getQueuedKeyboardNoteCount(), 0) << "64 beats is too long";
+
+    const auto silenced = [&] (const char* how, const std::function<void()>& silence)
+    {
+        SCOPED_TRACE (how);
+        EXPECT_TRUE (press ('x'));
+        processor.setInternalPosition (processor.getInternalPosition() + 1.0);
+        silence();
+        EXPECT_TRUE (keys().keyboard.held.empty()) << "the key was silenced";
+        release ('x');
+        EXPECT_EQ (processor.getQueuedKeyboardNoteCount(), 0);
+    };
+    silenced ("octave key", [&] { EXPECT_TRUE (rig->key (charKey ('-'))); });
+    silenced ("dialog octave", [&] { dialog->onOctaveChanged (3); });
+    silenced ("switched off", [&] { dialog->onEnabledChanged (false); });
+    dialog->onEnabledChanged (true);
+
+    EXPECT_TRUE (press ('c'));
+    processor.setInternalPosition (processor.getInternalPosition() + 63.5);
+    release ('c');
+    EXPECT_EQ (processor.getQueuedKeyboardNoteCount(), 1) << "63.5 beats is recorded";
+}
+
+// In TRIGGER playback a key sends no bend: its note-on reaches the next block's MIDI at offset 0
+// through the live input and starts the cue of its note there.
+TEST_F (KeyboardRoll, ATriggerKeyStartsItsCueInTheNextBlock)
+{
+    setPlaybackMode (1);
+    TriggerCue cue;
+    cue.note = 36;
+    cue.beat = 4.0;
+    processor.getTriggerCues() = { cue };
+    processor.publishTriggerState();
+    block();
+    ASSERT_FALSE (processor.isInternalTransportPlaying());
+    EXPECT_TRUE (press ('z'));
+    EXPECT_TRUE (block().empty()) << "no bend, nothing through the interface ring";
+    EXPECT_TRUE (processor.isInternalTransportPlaying()) << "the cue on 36 started";
+    constexpr double blockBeats = blockSize / rate * 2.0; // 120 bpm
+    EXPECT_NEAR (processor.getInternalPosition(), 4.0 + blockBeats, 1e-9) << "from the block's first sample";
+    release ('z');
+    block();
+    EXPECT_FALSE (processor.isInternalTransportPlaying()) << "its release stops it";
 }
 
 TEST_F (KeyboardRoll, ANewTranspositionCutsTheFirstAndItsTimerDoesNothing)

@@ -89,6 +89,20 @@ namespace standalone
         return notes;
     }
 
+    // The sketch settings (loop, playback mode, view record) of a sketch file as a processor here
+    // reads them; none when it does not read.
+    inline std::optional<quillotone::SketchSettings> sketchSettingsOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        if (!file.loadFileAsData (data))
+            return std::nullopt;
+        QuillotoneAudioProcessor processor;
+        if (!processor.loadSketchState (data.getData(), (int) data.getSize()))
+            return std::nullopt;
+        testenv::drainPostedCalls();
+        return processor.getSketchSettings();
+    }
+
     // The interface settings every program test starts from, here and in the program (saved by the
     // caller, after any of its own), whatever ran before in this process.
     inline AppSettings& testInterfaceSettings()

@@ -41,10 +41,13 @@ namespace testenv
 
         // However the test ends, the server shuts down cleanly: a killed one leaves its
         // registration behind, and the next servers are refused.
+        // A server whose client went away uncleanly (a program killed after a failed test) waits its
+        // own 5 s for that client before it exits: the wait here outlasts that, since a server killed
+        // meanwhile keeps its place in the registry and the machine's next servers are refused.
         ~JackDummyServer()
         {
             server->signal (SIGTERM);
-            server->waitForExit (5000);
+            server->waitForExit (waitCeilingMs);
         }
 
         // Waits until the server is up and serves a client: its own ports listed by jack_lsp,

@@ -295,6 +295,18 @@ void X11Session::keyUp (const char* keySymName)
     XFlush (d);
 }
 
+void X11Session::keyAutoRepeat (bool on)
+{
+    if (display == nullptr)
+        return;
+    auto* d = dpy (display);
+    if (on)
+        XAutoRepeatOn (d);
+    else
+        XAutoRepeatOff (d);
+    XSync (d, False);
+}
+
 bool X11Session::savePng (const juce::Image& image, const juce::File& file)
 {
     // The PNG writer aborts on an empty image (a window that went away captures as one).

@@ -73,6 +73,8 @@ public:
     // One key held down or let go, by its keysym name (a key held across pointer moves).
     void keyDown (const char* keySymName);
     void keyUp (const char* keySymName);
+    // The display's key auto-repeat switched on or off (for every client of the display).
+    void keyAutoRepeat (bool on);
     // One button held down or let go (a drag is buttonDown, movePointer steps, buttonUp).
     void buttonDown (int button = 1);
     void buttonUp (int button = 1);

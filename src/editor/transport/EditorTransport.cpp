@@ -60,7 +60,7 @@ namespace quillotone
                 play (startBeat);
         };
         // A reopened editor shows the view, loop and tools the last one left.
-        restoreView();
+        restoreView (false);
         timeSnapSeen = roll.getState().timeSnapOn;
         pitchSnapSeen = roll.getState().pitchSnapOn;
     }
@@ -71,16 +71,17 @@ namespace quillotone
         storeView();
     }
 
-    void EditorTransport::restoreView()
+    void EditorTransport::restoreView (bool sketchLoaded)
     {
         restoreViewRecord (processor.getSketchSettings(), roll);
         // The saved tuning selection is only an index: load the tuning it names.
         roll.loadSelectedTuning();
+        // The processor's loop range is the last roll's, so a loaded sketch's own loop wins over it.
         const auto loop = processor.getTransportState().getStoredValues();
-        auto& s = roll.getState();
-        s.loopOn = loop.rangeOverrideOn;
-        if (loop.rangeOverrideEnd > loop.rangeOverrideStart)
+        if (!sketchLoaded && loop.rangeOverrideOn && loop.rangeOverrideEnd > loop.rangeOverrideStart)
         {
+            auto& s = roll.getState();
+            s.loopOn = true;
             s.loopStart = loop.rangeOverrideStart;
             s.loopEnd = loop.rangeOverrideEnd;
             s.loopRangeSet = true;
@@ -209,7 +210,9 @@ namespace quillotone
         auto& sketch = processor.getSketchSettings();
         trackRecordedLength();
         const double length = getSketchLengthBeats (roll.getView(), roll.getState(), roll.getLocalNotes(), position.playingNow);
-        if (length > 0.0 && length < 999999.0)
+        // A loop switched off hands the open end (999999) too: playback then runs on past the old
+        // end, and the saved wrap start is the roll's start, not the last one handed over.
+        if (length > 0.0)
         {
             processor.setLoopWrapRange (sketch.loopWrapStart, length);
             sketch.loopEndEffective = length;
@@ -230,7 +233,7 @@ namespace quillotone
         // A freshly loaded sketch brings its own view: applied once per load, then mirrored back.
         if (processor.takeSketchLoaded())
         {
-            restoreView();
+            restoreView (true);
             if (hooks.sketchLoaded)
                 hooks.sketchLoaded();
         }

@@ -100,7 +100,9 @@ namespace quillotone
         void followRollMarkerAgain() noexcept { cursorMoved = false; }
 
         // The sketch's view values into the roll, and back.
-        void restoreView();
+        // A sketch loaded anew brings its own loop; an editor reopened over the same sketch takes up
+        // the processor's loop as the last one left it.
+        void restoreView (bool sketchLoaded);
         void storeView();
 
     private:

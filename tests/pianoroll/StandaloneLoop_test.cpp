@@ -1,0 +1,222 @@
+#include "StandaloneRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <utility>
+
+// The loop's flags in the built program: a sketch whose loop runs 2..8 beats opened from the command
+// line, its start flag dragged to beat 4 and its end flag to beat 12 by XTest drags on the flags
+// under the ruler, then Ctrl+S; the saved file holds the moved loop, still on. Positions come from
+// an editor of the program's kind and size made here with the same sketch.
+
+using namespace standalone;
+
+namespace
+{
+    // A sketch of one note with its loop set from 2 to 8 beats and on, as the program saves one: the
+    // wrap start through the processor's wrap range, which is what its document records.
+    juce::MemoryBlock loopedSketch()
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (60, 0.0, 1.0);
+        auto& s = processor.getSketchSettings();
+        s.loopEndBeat = 8.0;
+        s.loopEndManual = true;
+        s.loopMarkerGhosted = false;
+        processor.setLoopWrapRange (2.0, 8.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    bool sameColour (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40;
+    }
+} // namespace
+
+TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop").string()));
+    const auto state = loopedSketch();
+    const auto sketch = folder.getChildFile ("loop.qo");
+    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    {
+        const auto read = sketchSettingsOf (sketch);
+        ASSERT_TRUE (read.has_value());
+        ASSERT_EQ (read->loopWrapStart, 2.0) << "the sketch starts its loop at beat 2";
+        ASSERT_EQ (read->loopEndBeat, 8.0);
+    }
+    juce::MemoryBlock empty;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (empty);
+    }
+    testInterfaceSettings().save();
+    ASSERT_TRUE (writeStartState (empty));
+
+    RunningProgram run ("standalone-loop-flags", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+        << run.log.loadFileAsString();
+
+    StandaloneWindowing windowing;
+    StandaloneWrapperType kind;
+    Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    ASSERT_EQ (roll.getState().loopStart, 2.0) << "the twin reads the sketch's loop";
+    ASSERT_FALSE (roll.getState().unbounded);
+    const ScreenMap screen (editor, run.bounds);
+    const float bandY = (float) view.noteAreaTop + 7.0f; // halfway down the flags
+    const auto onScreen = [&] (float rollX) { return screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (rollX, bandY)).roundToInt(); };
+    const auto inShot = [&] (juce::Point<int> p) { return p - run.bounds.getPosition(); };
+
+    // Whether the program's picture shows the twin's flags: the twin's pixels just inside each
+    // flag (which differ from the pixels a flag's width further out) are the program's too.
+    const auto flagsShown = [&] (const juce::Image& shot, double startBeat, double endBeat)
+    {
+        const auto twin = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        const auto twinAt = [&] (float rollX) { return editor.getLocalPoint (&roll, juce::Point<float> (rollX, bandY)).roundToInt(); };
+        for (const auto [x, outward] : { std::pair { view.beatToX (startBeat) + 4.0f, -20.0f }, std::pair { view.beatToX (endBeat) - 4.0f, 20.0f } })
+        {
+            const auto t = twinAt (x), away = twinAt (x + outward);
+            const auto s = inShot (onScreen (x));
+            if (sameColour (twin.getPixelAt (t.x, t.y), twin.getPixelAt (away.x, away.y)) || !sameColour (twin.getPixelAt (t.x, t.y), shot.getPixelAt (s.x, s.y)))
+                return false;
+        }
+        return true;
+    };
+
+    // The program shows both flags where the twin has them before anything is dragged: a press
+    // there is then a flag's and not the grid's.
+    const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return flagsShown (shot, 2.0, 8.0); });
+    testenv::X11Session::savePng (shown, folder.getChildFile ("loop-opened.png"));
+    ASSERT_TRUE (flagsShown (shown, 2.0, 8.0)) << "the flags at beats 2 and 8; " << folder.getFullPathName();
+
+    // Each flag pressed just inside its triangle beside the mast, moved in six steps, let go on the
+    // new beat's mast (the same side, so the drop lands on the beat whatever the snapping).
+    const auto dragFlag = [&] (double fromBeat, double toBeat, float inside)
+    {
+        ASSERT_TRUE (run.moveTo (onScreen (view.beatToX (fromBeat) + inside)));
+        x11.buttonDown();
+        for (int k = 1; k <= 6; ++k)
+        {
+            const double b = fromBeat + (toBeat - fromBeat) * k / 6.0;
+            ASSERT_TRUE (run.moveTo (onScreen (view.beatToX (b) + inside * 0.25f)));
+        }
+        x11.buttonUp();
+        ASSERT_TRUE (run.handled());
+        RunningProgram::waitPastDoubleClickTime();
+    };
+    dragFlag (2.0, 4.0, 2.0f);   // the start flag points right
+    dragFlag (8.0, 12.0, -2.0f); // the end flag points left
+    auto& twinState = roll.getState();
+    twinState.loopStart = 4.0;
+    twinState.loopEnd = 12.0;
+    const auto dragged = run.captureUntil ([&] (const juce::Image& shot) { return flagsShown (shot, 4.0, 12.0); });
+    testenv::X11Session::savePng (dragged, folder.getChildFile ("loop-dragged.png"));
+    EXPECT_TRUE (flagsShown (dragged, 4.0, 12.0)) << "the flags at beats 4 and 12";
+
+    // Saved: done once the file holds other bytes than the sketch it opened.
+    x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                   [&] { run.pumpAwake(); }))
+        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
+        << run.log.loadFileAsString();
+    const auto saved = sketchSettingsOf (sketch);
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_NEAR (saved->loopWrapStart, 4.0, 0.05) << folder.getFullPathName();
+    EXPECT_NEAR (saved->loopEndBeat, 12.0, 0.05);
+    EXPECT_TRUE (saved->loopEndManual);
+    EXPECT_FALSE (saved->loopMarkerGhosted) << "the loop stays on through the drags";
+    const auto notes = notesOfSketch (sketch);
+    ASSERT_EQ (notes.size(), 1u) << "no drag drew a note";
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// The ruler's loop menu in the built program: a sketch without a loop opened from the command line,
+// a right click in the ruler over bar 2, the menu's first item ("Set loop markers on bar 2", the
+// selection's item being hidden without a selection) chosen with the keys, then Ctrl+S; the saved
+// file loops bar 2, on.
+TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop-menu").string()));
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (60, 0.0, 1.0);
+        processor.getStateInformation (state);
+    }
+    const auto sketch = folder.getChildFile ("bar.qo");
+    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    juce::MemoryBlock empty;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (empty);
+    }
+    testInterfaceSettings().save();
+    ASSERT_TRUE (writeStartState (empty));
+
+    RunningProgram run ("standalone-loop-menu-program", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+        << run.log.loadFileAsString();
+
+    StandaloneWindowing windowing;
+    StandaloneWrapperType kind;
+    Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    ASSERT_TRUE (roll.getState().unbounded) << "no loop yet";
+    const ScreenMap screen (editor, run.bounds);
+    // In the ruler, half a bar into bar 2 (beats 4..8 in 4/4), above the flags' band.
+    const auto inRuler = screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (view.beatToX (6.0), (float) view.noteAreaTop - 8.0f)).roundToInt();
+
+    const auto shown = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (inRuler, 3));
+    const auto menu = run.waitForNewMenu (shown);
+    ASSERT_NE (menu, 0u) << "the loop menu; " << folder.getFullPathName();
+    testenv::X11Session::savePng (x11.capture (menu), folder.getChildFile ("loop-menu.png"));
+    for (const char* key : { "Down", "Return" })
+    {
+        x11.typeKey (key);
+        ASSERT_TRUE (run.handled());
+    }
+    // The loop drawn (the program's flags, as the twin draws them), then saved.
+    roll.setLoopRange (4.0, 8.0);
+    const auto twin = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto flagAt = editor.getLocalPoint (&roll, juce::Point<float> (view.beatToX (4.0) + 4.0f, (float) view.noteAreaTop + 7.0f)).roundToInt();
+    const auto flagOnScreen = screen.contentOrigin + flagAt - run.bounds.getPosition();
+    const auto looped = run.captureUntil ([&] (const juce::Image& shot)
+                                          { return shot.getPixelAt (flagOnScreen.x, flagOnScreen.y) == twin.getPixelAt (flagAt.x, flagAt.y); });
+    testenv::X11Session::savePng (looped, folder.getChildFile ("loop-set.png"));
+    x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                   [&] { run.pumpAwake(); }))
+        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
+        << run.log.loadFileAsString();
+    const auto saved = sketchSettingsOf (sketch);
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_EQ (saved->loopWrapStart, 4.0) << folder.getFullPathName();
+    EXPECT_EQ (saved->loopEndBeat, 8.0);
+    EXPECT_TRUE (saved->loopEndManual);
+    EXPECT_FALSE (saved->loopMarkerGhosted);
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
