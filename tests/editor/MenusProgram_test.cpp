@@ -24,21 +24,6 @@ namespace
         return n;
     }
 
-    // A header button of the program that pops up a menu, then its nth item by the keys: the keys go
-    // in once the menu is up, each handled before the next.
-    void pickFromMenu (standalone::RunningProgram& run, juce::Point<int> buttonInWindow, int item)
-    {
-        const auto shown = run.windowsNow();
-        EXPECT_TRUE (run.clickAt (run.bounds.getPosition() + buttonInWindow)) << "a click the program never handled";
-        ASSERT_NE (run.waitForNewWindow (shown), 0u) << "the menu";
-        for (int i = 0; i < item; ++i)
-        {
-            run.x11.typeKey ("Down");
-            EXPECT_TRUE (run.handled());
-        }
-        run.x11.typeKey ("Return");
-        EXPECT_TRUE (run.handled());
-    }
 } // namespace
 
 TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
@@ -94,7 +79,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 
     // File, then its first item ("New Workspace") by the keys, then the confirmation's own button
     // by Return.
-    pickFromMenu (run, place.file.getCentre(), 1);
+    ASSERT_TRUE (standalone::pickFromMenu (run, place.file.getCentre(), 1)) << "the menu and its item";
     // The confirmation dims the roll.
     const juce::Rectangle<int> strip (300, 300, 300, 60);
     const auto brightness = [&] (const juce::Image& img)
@@ -129,7 +114,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
         return n;
     };
     const int greenBefore = greenPixels (done);
-    pickFromMenu (run, place.settings.getCentre(), 1);
+    ASSERT_TRUE (standalone::pickFromMenu (run, place.settings.getCentre(), 1)) << "the menu and its item";
     auto preferences = captureUntil ([&] (const juce::Image& img) { return greenPixels (img) > greenBefore + 250; });
     testenv::X11Session::savePng (preferences, run.folder.getChildFile ("user-preferences.png"));
     EXPECT_GT (greenPixels (preferences), greenBefore + 250) << "the preferences panel over the roll";
@@ -138,7 +123,7 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
     EXPECT_LT (greenPixels (prefsClosed), greenBefore + 100) << "a press outside closes it";
 
     // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
-    pickFromMenu (run, place.settings.getCentre(), 3);
+    ASSERT_TRUE (standalone::pickFromMenu (run, place.settings.getCentre(), 3)) << "the menu and its item";
     const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(),
                                           testenv::waitCeilingMs, [] { standalone::pump (20); });
     ASSERT_NE (audio, 0u) << "the audio settings window";
@@ -297,7 +282,7 @@ TEST (MenusProgram, ChangeDesignsUiScaleGrowsTheWindowByTheRatioAndIsSaved)
         return changed;
     };
     const int panelSamples = (panel.getWidth() / 4) * (panel.getHeight() / 4);
-    pickFromMenu (run, editor->getHeaderPlacement().settings.getCentre(), downs);
+    ASSERT_TRUE (standalone::pickFromMenu (run, editor->getHeaderPlacement().settings.getCentre(), downs)) << "the menu and its item";
     const auto opened = run.captureUntil ([&] (const juce::Image& img) { return changedInPanel (img) > panelSamples / 2; });
     testenv::X11Session::savePng (opened, run.folder.getChildFile ("design-panel.png"));
     ASSERT_GT (changedInPanel (opened), panelSamples / 2) << "the design panel is drawn where the twin placed it";

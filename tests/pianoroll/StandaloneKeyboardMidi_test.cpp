@@ -33,14 +33,6 @@ namespace
 
     // Keys by xdotool (XTEST): a new process reads the keyboard map as it is now, where this
     // process's display connection keeps the map it first read.
-    bool xdotool (const juce::StringArray& args)
-    {
-        juce::ChildProcess tool;
-        auto all = args;
-        all.insert (0, "xdotool");
-        return tool.start (all) && tool.waitForProcessToFinish (10000) && tool.getExitCode() == 0;
-    }
-
     // Pixels of an area that changed by much (a key's fill going lit), not by the few steps the
     // playhead passing under the dialog's nearly opaque background makes.
     int litPixels (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
@@ -195,7 +187,7 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
                 if (!saving && sketch.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0)))
                 {
                     datedBack = sketch.getLastModificationTime();
-                    saving = xdotool ({ "key", "ctrl+s" });
+                    saving = standalone::xdotool ({ "key", "ctrl+s" });
                 }
                 pumpWaking (x11, run.window, 50);
             });
@@ -241,11 +233,11 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
         }
         // The key held until the dialog shows it pressed, so the note has a length to record.
         last = pictureOf();
-        ASSERT_TRUE (xdotool ({ "keydown", l.key }));
+        ASSERT_TRUE (standalone::xdotool ({ "keydown", l.key }));
         const auto held = run.captureUntil ([&] (const juce::Image& shot) { return litPixels (shot, last, lowestKey) > lowestKeyPixels / 2; });
         testenv::X11Session::savePng (held, folder.getChildFile (juce::String ("held-") + l.map + ".png"));
         EXPECT_GT (litPixels (held, last, lowestKey), lowestKeyPixels / 2) << "the dialog shows the key pressed";
-        ASSERT_TRUE (xdotool ({ "keyup", l.key }));
+        ASSERT_TRUE (standalone::xdotool ({ "keyup", l.key }));
         ASSERT_TRUE (run.handled());
         ++recorded;
         ASSERT_TRUE (saveUntil ([&] { return notesAt (notesOfSketch (sketch), 36) >= recorded; }))

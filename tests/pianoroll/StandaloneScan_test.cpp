@@ -17,17 +17,7 @@ using namespace standalone;
 
 namespace
 {
-    bool xdotool (const juce::StringArray& args)
-    {
-        juce::ChildProcess p;
-        juce::StringArray all {"xdotool"};
-        all.addArray (args);
-        if (!p.start (all))
-            return false;
-        return p.waitForProcessToFinish (10000) && p.getExitCode() == 0;
-    }
-
-    bool key (const char* name) { return xdotool ({"key", "--delay", "60", name}); }
+    bool key (const char* name) { return standalone::xdotool ({"key", "--delay", "60", name}); }
 
     // ImageMagick's picture of one window.
     juce::Image importWindow (unsigned long window, const juce::File& png)
@@ -147,7 +137,7 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     pumpWaking (x11, run.window, 300);
     const auto before = run.captureUntil ([] (const juce::Image&) { return true; }, 1);
     const auto fileButton = findFile (before);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (fileButton.x), juce::String (fileButton.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (fileButton.x), juce::String (fileButton.y), "sleep", "0.2", "click", "1"}));
     pumpWaking (x11, run.window, 600);
     importWindow (0x0, run.folder.getChildFile ("after-file-click.png"));
     // Each key is followed by a wake-up: on a loaded display typed input can sit unread otherwise.
@@ -174,9 +164,9 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     // The path typed into its "file:" box (the framework's browser: the box runs along the bottom,
     // above the buttons), then Return twice: the first takes the path, the second opens the file.
     const juce::Point<int> fileBox (chooserBounds.getX() + chooserBounds.getWidth() * 11 / 20, chooserBounds.getBottom() - 64);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "sleep", "0.2", "click", "1"}));
     pump (200);
-    ASSERT_TRUE (xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
+    ASSERT_TRUE (standalone::xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
     pumpWaking (x11, chooser, 200);
     key ("Return");
     pumpWaking (x11, chooser, 300);
@@ -197,7 +187,7 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     testenv::X11Session::savePng (dialogShot, run.folder.getChildFile ("scan-dialog.png"));
     ASSERT_GT (changed (dialogShot, before, dialogOnWindow), dialogOnWindow.getWidth() * dialogOnWindow.getHeight() / 16) << "the Scan Audio dialog";
     const auto scanButton = onScreen (scanRect);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (scanButton.x), juce::String (scanButton.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (scanButton.x), juce::String (scanButton.y), "sleep", "0.2", "click", "1"}));
 
     // The twin takes the same layer, so its panel shows where the program's does.
     roll.getExtraction().closeScanConfirmModal (true);
@@ -228,20 +218,20 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     panel.chooseTab (quillotone::scan::tabExtract);
     editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto extractTab = onScreen (panel.rects.tabs[quillotone::scan::tabExtract]);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (extractTab.x), juce::String (extractTab.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (extractTab.x), juce::String (extractTab.y), "sleep", "0.2", "click", "1"}));
     pumpWaking (x11, run.window, 400);
     editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_FALSE (panel.rects.analyze.isEmpty());
     const auto analyze = onScreen (panel.rects.analyze);
     const auto accept = onScreen (panel.rects.accept);
     const auto beforeAnalyze = x11.capture (run.window);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (analyze.x), juce::String (analyze.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (analyze.x), juce::String (analyze.y), "sleep", "0.2", "click", "1"}));
     const juce::Rectangle<int> accepted (accept - run.bounds.getPosition() - juce::Point<int> (20, 6), accept - run.bounds.getPosition() + juce::Point<int> (20, 6));
     // Accept lights up once the preview is there.
     const auto previewShot = run.captureUntil ([&] (const juce::Image& img) { return changed (img, beforeAnalyze, accepted) > 20; }, 120000);
     testenv::X11Session::savePng (previewShot, run.folder.getChildFile ("preview.png"));
     ASSERT_GT (changed (previewShot, beforeAnalyze, accepted), 20) << "the Accept button enabled by a preview";
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (accept.x), juce::String (accept.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (accept.x), juce::String (accept.y), "sleep", "0.2", "click", "1"}));
     const auto acceptedShot = run.captureUntil ([&] (const juce::Image& img) { return changed (img, previewShot, accepted) > 20; });
     testenv::X11Session::savePng (acceptedShot, run.folder.getChildFile ("accepted.png"));
 
