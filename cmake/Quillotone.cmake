@@ -97,15 +97,19 @@ endfunction()
 set(QUILLOTONE_TEST_ENVIRONMENT "" CACHE STRING "NAME=value entries (;-separated) set for every test process")
 
 # quillotone_add_test(<name> SOURCES ... [DEPS <group> ...] [LIBS ...] [LABELS ...] [GUI] [WINDOWS]
-#                     [THREAD_TESTS <regex> ...])
+#                     [THREAD_TESTS <regex> ...] [JACK_TESTS <regex> ...])
 # LABELS "concurrency" marks a program that `make test-tsan` runs under ThreadSanitizer;
 # THREAD_TESTS marks only the tests whose names match (Suite.Name), for a program where a few tests
 # start a thread beside the audio path and the rest do not.
+# JACK_TESTS marks the tests that start a JACK server of their own (Suite.Name): they run one at a
+# time. JACK allows eight servers a user on the whole machine, and a client's notification socket is
+# named after the client alone, so two programs opening "JuceJackDummy" on two servers at once take
+# each other's socket and one of them never connects.
 # WINDOWS: the program opens windows, reads the screen or sends XTest input; each of its processes
 # gets an X server of its own (tests/support/TestDisplay.h), so such programs run side by side.
 # Builds <name>_tests with the shared test main and registers its tests with CTest.
 function(quillotone_add_test name)
-    cmake_parse_arguments(ARG "GUI;WINDOWS" "" "SOURCES;DEPS;LIBS;LABELS;THREAD_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;WINDOWS" "" "SOURCES;DEPS;LIBS;LABELS;THREAD_TESTS;JACK_TESTS" ${ARGN})
     set(target ${name}_tests)
     add_executable(${target} ${ARG_SOURCES})
     quillotone_use_juce(${target})
@@ -145,6 +149,11 @@ function(quillotone_add_test name)
         list(JOIN ARG_THREAD_TESTS "|" thread_regex)
         set(thread_match "    if(t MATCHES [=[^(${thread_regex})$]=])\n        list(APPEND labels concurrency)\n    endif()\n")
     endif()
+    set(jack_match "")
+    if(ARG_JACK_TESTS)
+        list(JOIN ARG_JACK_TESTS "|" jack_regex)
+        set(jack_match "    if(t MATCHES [=[^(${jack_regex})$]=])\n        set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK jack_server)\n    endif()\n")
+    endif()
     set(environment_line "")
     if(QUILLOTONE_TEST_ENVIRONMENT)
         set(environment_line "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${QUILLOTONE_TEST_ENVIRONMENT}\")\n")
@@ -154,6 +163,7 @@ function(quillotone_add_test name)
         "    set(labels \"${labels};${name}\")\n"
         "${thread_match}"
         "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
+        "${jack_match}"
         "${environment_line}"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
