@@ -37,7 +37,7 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
     RunningProgram run ("standalone-arp", { sketch.getFullPathName() });
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << run.log.loadFileAsString();
 
     // The twin: the same chord selected, the menu built and the dialog opened as the program does.
@@ -111,7 +111,7 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
     {
         juce::Image previous;
         return run.captureUntil (menu, [&] (const juce::Image& now) {
-            const bool done = !RunningProgram::sameImage (now, from) && RunningProgram::sameImage (now, previous);
+            const bool done = !testenv::samePixels (now, from) && testenv::samePixels (now, previous);
             previous = now;
             return done;
         });
@@ -135,7 +135,7 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
     {
         x11.typeKey ("Down");
         const auto moved = settledAfter (shot);
-        ASSERT_FALSE (RunningProgram::sameImage (moved, shot)) << "Down " << (i + 1) << " moved the highlight; " << run.folder.getFullPathName();
+        ASSERT_FALSE (testenv::samePixels (moved, shot)) << "Down " << (i + 1) << " moved the highlight; " << run.folder.getFullPathName();
         shot = moved;
     }
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("note-menu-arpeggiate.png"));

@@ -77,7 +77,7 @@ Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, 
 bool opened (RunningProgram& run)
 {
     return run.start()
-           && testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); });
+           && run.waitForLog ("opened sketch");
 }
 
 // A dialog of the twin's roll as a rectangle of the program's window picture.

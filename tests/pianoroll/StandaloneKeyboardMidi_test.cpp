@@ -82,7 +82,7 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
     RunningProgram run ("standalone-keyboard-midi-program", { sketch.getFullPathName() });
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << run.log.loadFileAsString();
 
     // The twin is of the program's kind on its windowing: the header has the standalone's buttons.

@@ -45,7 +45,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
     auto& x11 = run.x11;
     const auto& log = run.log;
     // Keys typed before the sketch is open would act on an empty roll.
-    ASSERT_TRUE (testenv::waitFor ([&] { return log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << log.loadFileAsString();
     x11.movePointer (run.bounds.getCentre());
     ASSERT_TRUE (run.handled());
@@ -110,7 +110,7 @@ TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
     const auto& log = run.log;
-    ASSERT_TRUE (testenv::waitFor ([&] { return log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << log.loadFileAsString();
     x11.movePointer (run.bounds.getCentre());
     ASSERT_TRUE (run.handled());

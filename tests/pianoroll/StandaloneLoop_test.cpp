@@ -60,7 +60,7 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
     RunningProgram run ("standalone-loop-flags", { sketch.getFullPathName() });
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << run.log.loadFileAsString();
 
     StandaloneWindowing windowing;
@@ -170,7 +170,7 @@ TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
     RunningProgram run ("standalone-loop-menu-program", { sketch.getFullPathName() });
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << run.log.loadFileAsString();
 
     StandaloneWindowing windowing;

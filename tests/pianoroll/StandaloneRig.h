@@ -11,6 +11,7 @@
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
+#include "support/ComponentPictures.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
@@ -349,6 +350,13 @@ namespace standalone
             testenv::waitFor ([end] { return juce::Time::getMillisecondCounter() >= end; }, [] { pump (10); });
         }
 
+        // Waits until the program's log holds the text (such as "opened sketch": keys typed before the
+        // sketch is open would act on an empty roll).
+        bool waitForLog (const char* text) const
+        {
+            return testenv::waitFor ([&] { return log.loadFileAsString().contains (text); }, [] { pump (20); });
+        }
+
         // Waits until the program's window is up, its own (the program replaces its first window once
         // when it takes the system's title bar) and painted by the editor.
         bool start()
@@ -375,23 +383,12 @@ namespace standalone
             testenv::waitFor (
                 [&] {
                     const auto now = x11.capture (window);
-                    const bool same = sameImage (now, last);
+                    const bool same = testenv::samePixels (now, last);
                     last = now;
                     return same;
                 },
                 [] { pump (100); }, 5000);
             bounds = x11.screenBounds (window);
-            return true;
-        }
-
-        static bool sameImage (const juce::Image& a, const juce::Image& b)
-        {
-            if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-                return false;
-            const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < a.getHeight(); ++y)
-                if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-                    return false;
             return true;
         }
 

@@ -33,7 +33,7 @@ TEST (StandaloneStates, LoggedStatesAndTheChosenOneReachTheSavedSketch)
     RunningProgram run ("standalone-states", { sketch.getFullPathName() });
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
-    ASSERT_TRUE (testenv::waitFor ([&] { return run.log.loadFileAsString().contains ("opened sketch"); }, [] { pump (20); }))
+    ASSERT_TRUE (run.waitForLog ("opened sketch"))
         << run.log.loadFileAsString();
 
     // The twin: the button, then the card with no state, one and two, as the program will show them.

@@ -1,5 +1,6 @@
 #include "support/ShownWindow.h"
 
+#include "support/ComponentPictures.h"
 #include "support/MessagePump.h"
 
 #include <cstring>
@@ -12,16 +13,6 @@ namespace
 {
     void pumpBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }
 
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
-                return false;
-        return true;
-    }
 } // namespace
 
 ShownWindow::ShownWindow (juce::Component& content, const char* title, juce::Point<int> topLeft)
