@@ -99,7 +99,11 @@ namespace quillotone::safeimage
             auto frames = decodeGif (data, size, firstOnly);
             return frames.empty() ? juce::Image() : frames.front().image;
         }
-        if (isPng (data, size) && !isIntactPng (data, size))
+        // The framework takes any bytes with "PNG" at 1..3 for a PNG, so a damaged signature would
+        // still reach libpng's error path.
+        const auto* b = static_cast<const std::uint8_t*> (data);
+        const bool framedAsPng = size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
+        if ((framedAsPng || isPng (data, size)) && !isIntactPng (data, size))
             return {};
         return juce::ImageFileFormat::loadFrom (data, size);
     }

@@ -215,30 +215,87 @@ namespace safefiles
         }
 
         // Depth of opening tags less closing and empty ones, outside quoted attribute values,
-        // comments and CDATA; an inner "<?" anywhere refuses the text.
+        // comments and CDATA; an inner "<?" anywhere refuses the text. Inside an opening tag only
+        // what the framework's parser itself reads is let through (a name, then name = "value"
+        // pairs): on a malformed attribute the framework goes on reading the rest of the tag as
+        // content, where a processing instruction followed by text sends it round one loop forever.
+        const auto isNameChar = [] (juce::juce_wchar c)
+        { return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.'; };
+        enum class Tag
+        {
+            none,
+            name,
+            closing,
+            beforeAttribute,
+            attributeName,
+            afterAttributeName,
+            beforeValue,
+            value
+        };
         int depth = 0;
-        bool inTag = false, closing = false;
-        juce::juce_wchar quote = 0, previous = 0;
+        Tag tag = Tag::none;
+        juce::juce_wchar quote = 0;
         for (; !p.isEmpty(); ++p)
         {
             const auto c = *p;
-            if (inTag)
+            const bool space = juce::CharacterFunctions::isWhitespace (c);
+            switch (tag)
             {
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                {
-                    inTag = false;
-                    if (closing || previous == '/')
+                case Tag::none:
+                    break;
+                case Tag::closing:
+                    if (c == '>')
+                    {
+                        tag = Tag::none;
                         --depth;
-                }
-                previous = c;
-                continue;
+                    }
+                    continue;
+                case Tag::value:
+                    if (c == quote)
+                        tag = Tag::beforeAttribute;
+                    continue;
+                case Tag::name:
+                case Tag::beforeAttribute:
+                    if (c == '>')
+                        tag = Tag::none;
+                    else if (c == '/')
+                    {
+                        if (p[1] != '>')
+                            return nullptr;
+                        ++p;
+                        --depth;
+                        tag = Tag::none;
+                    }
+                    else if (space)
+                        tag = Tag::beforeAttribute;
+                    else if (isNameChar (c))
+                        tag = tag == Tag::name ? Tag::name : Tag::attributeName;
+                    else
+                        return nullptr;
+                    continue;
+                case Tag::attributeName:
+                    if (c == '=')
+                        tag = Tag::beforeValue;
+                    else if (space)
+                        tag = Tag::afterAttributeName;
+                    else if (!isNameChar (c))
+                        return nullptr;
+                    continue;
+                case Tag::afterAttributeName:
+                    if (c == '=')
+                        tag = Tag::beforeValue;
+                    else if (!space)
+                        return nullptr;
+                    continue;
+                case Tag::beforeValue:
+                    if (c == '"' || c == '\'')
+                    {
+                        quote = c;
+                        tag = Tag::value;
+                    }
+                    else if (!space)
+                        return nullptr;
+                    continue;
             }
             if (c != '<')
                 continue;
@@ -255,12 +312,20 @@ namespace safefiles
                 p += (comment ? 4 + end + 3 : 2 + end + 3) - 1;
                 continue;
             }
-            inTag = true;
-            closing = next == '/';
-            previous = 0;
-            if (!closing && ++depth > maxDepth)
+            if (next == '/')
+            {
+                tag = Tag::closing;
+                ++p;
+                continue;
+            }
+            if (!isNameChar (next))
+                return nullptr;
+            tag = Tag::name;
+            if (++depth > maxDepth)
                 return nullptr;
         }
+        if (tag != Tag::none)
+            return nullptr;
         return juce::parseXML (text);
     }
 

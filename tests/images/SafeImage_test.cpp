@@ -154,3 +154,24 @@ TEST (SafeImage, DamagedAndOversizedGifsAreRefused)
                   "clipped frame");
     EXPECT_FALSE (safeimage::decode (cases[5].bytes.data(), cases[5].bytes.size()).isValid());
 }
+
+TEST (SafeImage, APngWhoseSignatureIsDamagedIsRefusedBeforeTheDecoder)
+{
+    juce::Image picture (juce::Image::RGB, 12, 43, true);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    const Bytes intact ((const std::uint8_t*) out.getData(), (const std::uint8_t*) out.getData() + out.getDataSize());
+    const auto whole = safeimage::decode (intact.data(), intact.size());
+    ASSERT_TRUE (whole.isValid());
+    EXPECT_EQ (whole.getPixelAt (5, 20), juce::Colours::red);
+
+    // Byte 0 and bytes 4..7 of the signature: the framework still reads these as PNG, and libpng's
+    // complaint about them ("corrupted by ASCII conversion") used to end the program.
+    for (const size_t at : { 0u, 4u, 5u, 6u, 7u })
+    {
+        auto damaged = intact;
+        damaged[at] ^= 0x20;
+        EXPECT_FALSE (safeimage::decode (damaged.data(), damaged.size()).isValid()) << "signature byte " << at;
+    }
+}

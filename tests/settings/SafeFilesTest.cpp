@@ -75,6 +75,15 @@ TEST (SafeXml, RefusesWhatTheParserCannotTakeSafely)
         {"entity", "<K><!ENTITY e 'x'></K>", false},
         {"unterminated comment", "<K><!-- </K>", false},
         {"not XML", "just text", false},
+        {"attributes back to back and spaced around their equals", "<K a=\"1\"b='2' c = \"3\" ><P d=\"4\" /></K>", true},
+        {"an unquoted value", "<K a=1/>", false},
+        {"an attribute without a value", "<K><P a/></K>", false},
+        {"a quote in an attribute's name", "<K><P len\"=1\" b=\"2\"/></K>", false},
+        // Both froze the framework's parser: the tag read as content, then the declaration and text.
+        {"a declaration for a value", "<K><P a=<?xml v=\"1\"?>x\"/></K>", false},
+        {"a declaration after a broken attribute", "<K><P len\"=1\" b=\"2 p<?E=\"1\">t</P></K>", false},
+        {"a slash inside a tag", "<K a=\"1\" / b=\"2\"/>", false},
+        {"an unclosed tag at the end", "<K><P a=\"1\"", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ (safefiles::parseXml (row.text) != nullptr, row.accepted) << row.what;
