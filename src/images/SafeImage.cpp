@@ -3,10 +3,15 @@
 #include "images/GifDecoder.h"
 
 #include <array>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace quillotone::safeimage
 {
@@ -88,6 +93,88 @@ namespace quillotone::safeimage
         return data != nullptr && size >= 4 && std::memcmp (data, "GIF8", 4) == 0;
     }
 
+    namespace
+    {
+        // The framework's JPEG reader lets the system's libjpeg return from its fatal-error hook,
+        // which libjpeg does not allow: a damaged JPEG ends the program. Here the hook jumps back
+        // out, and nothing with a destructor is made between the jump's two ends.
+        struct JpegError
+        {
+            jpeg_error_mgr manager;
+            std::jmp_buf back;
+        };
+
+        void jpegFatal (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegError*> (info->err)->back, 1); }
+        void jpegMessage (j_common_ptr, int) {}
+        void jpegOutput (j_common_ptr) {}
+
+        struct RgbPixels
+        {
+            std::vector<std::uint8_t> bytes;
+            int width = 0, height = 0;
+        };
+
+        bool readJpeg (const std::uint8_t* data, size_t size, RgbPixels& out)
+        {
+            jpeg_decompress_struct info;
+            std::memset (&info, 0, sizeof (info));
+            JpegError error;
+            std::memset (&error, 0, sizeof (error));
+            info.err = jpeg_std_error (&error.manager);
+            error.manager.error_exit = jpegFatal;
+            error.manager.emit_message = jpegMessage;
+            error.manager.output_message = jpegOutput;
+            if (setjmp (error.back) != 0)
+            {
+                jpeg_destroy_decompress (&info);
+                return false;
+            }
+            jpeg_create_decompress (&info);
+            jpeg_mem_src (&info, data, (unsigned long) size);
+            if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+            {
+                jpeg_destroy_decompress (&info);
+                return false;
+            }
+            info.out_color_space = JCS_RGB;
+            jpeg_start_decompress (&info);
+            const GifLimits limits;
+            const auto w = (std::uint64_t) info.output_width, h = (std::uint64_t) info.output_height;
+            if (w == 0 || h == 0 || w > (std::uint64_t) limits.maxSide || h > (std::uint64_t) limits.maxSide
+                || w * h > (std::uint64_t) limits.maxCanvasPixels || info.output_components != 3)
+            {
+                jpeg_destroy_decompress (&info);
+                return false;
+            }
+            out.width = (int) w;
+            out.height = (int) h;
+            out.bytes.assign ((size_t) (w * h * 3), 0);
+            while (info.output_scanline < info.output_height)
+            {
+                JSAMPROW row = out.bytes.data() + (size_t) info.output_scanline * (size_t) w * 3;
+                if (jpeg_read_scanlines (&info, &row, 1) != 1)
+                    break; // the data ended early: the rest of the picture stays black
+            }
+            jpeg_abort_decompress (&info);
+            jpeg_destroy_decompress (&info);
+            return true;
+        }
+
+        juce::Image decodeJpeg (const std::uint8_t* data, size_t size)
+        {
+            RgbPixels pixels;
+            if (!readJpeg (data, size, pixels))
+                return {};
+            juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
+            const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+            const auto* p = pixels.bytes.data();
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = 0; x < pixels.width; ++x, p += 3)
+                    bitmap.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2]));
+            return image;
+        }
+    } // namespace
+
     juce::Image decode (const void* data, size_t size)
     {
         if (data == nullptr || size == 0)
@@ -105,6 +192,8 @@ namespace quillotone::safeimage
         const bool framedAsPng = size >= 4 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G';
         if ((framedAsPng || isPng (data, size)) && !isIntactPng (data, size))
             return {};
+        if (size >= 2 && b[0] == 0xff && b[1] == 0xd8)
+            return decodeJpeg (b, size);
         return juce::ImageFileFormat::loadFrom (data, size);
     }
 

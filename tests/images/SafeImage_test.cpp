@@ -175,3 +175,41 @@ TEST (SafeImage, APngWhoseSignatureIsDamagedIsRefusedBeforeTheDecoder)
         EXPECT_FALSE (safeimage::decode (damaged.data(), damaged.size()).isValid()) << "signature byte " << at;
     }
 }
+
+TEST (SafeImage, JpegsDecodeAndDamagedOnesAreRefusedWithoutEndingTheProgram)
+{
+    juce::Image picture (juce::Image::RGB, 40, 24, true);
+    picture.clear (picture.getBounds(), juce::Colour (0xff2040e0));
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.95f);
+    ASSERT_TRUE (jpeg.writeImageToStream (picture, out));
+    const Bytes intact ((const std::uint8_t*) out.getData(), (const std::uint8_t*) out.getData() + out.getDataSize());
+    const auto whole = safeimage::decode (intact.data(), intact.size());
+    ASSERT_TRUE (whole.isValid());
+    EXPECT_EQ (whole.getWidth(), 40);
+    EXPECT_EQ (whole.getHeight(), 24);
+    const auto centre = whole.getPixelAt (20, 12);
+    EXPECT_NEAR (centre.getRed(), 0x20, 6);
+    EXPECT_NEAR (centre.getGreen(), 0x40, 6);
+    EXPECT_NEAR (centre.getBlue(), 0xe0, 6);
+
+    // Cut short, and with the frame header's marker broken: libpng's neighbour libjpeg gives up on
+    // both, which used to take the program with it.
+    const Bytes cut (intact.begin(), intact.begin() + 40);
+    EXPECT_FALSE (safeimage::decode (cut.data(), cut.size()).isValid());
+    auto broken = intact;
+    for (size_t i = 2; i + 1 < broken.size(); ++i)
+        if (broken[i] == 0xff && broken[i + 1] == 0xc0)
+        {
+            broken[i + 1] = 0xcf; // an arithmetic-coding frame type with no tables for it
+            break;
+        }
+    (void) safeimage::decode (broken.data(), broken.size());
+    for (size_t at = 2; at < 40; ++at)
+    {
+        auto damaged = intact;
+        damaged[at] ^= 0x5a;
+        (void) safeimage::decode (damaged.data(), damaged.size()); // any result, but the process goes on
+    }
+}
