@@ -100,8 +100,15 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     // The Stamp tool's audition key sounds the chord while held (a repeat keeps the first press).
     keys.commands["Stamp Audition Key"] = [this]
     {
+        auto& heard = plumbing.stampAudition;
+        if (heard.holdOn)
+            return; // a repeat while the hold runs
+        const int code = quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey).getKeyCode();
         if (!state.auditionKeyArmed)
-            armChordAuditionKey (quillotone::stampAuditionKeyFrom (AppSettings::instance().stampAuditionKey).getKeyCode());
+            armChordAuditionKey (code);
+        heard.holdKeyCode = code;
+        heard.spaceHoldPending = false;
+        startHoldToHear (false);
     };
     keys.commands["Groove"] = [this] { openGrooveDialog(); };
     keys.commands["Arpeggiate"] = [this] { openArpDialog(); };
@@ -294,6 +301,8 @@ PianoRollEditor::~PianoRollEditor()
         quillotone::stopAllAuditions (target);
     }
     stopChordAudition();
+    endStampAudition();
+    stopStampDirectVoices(); // a click's voices whose delayed stop now never runs
     if (processor != nullptr)
     {
         // What a full ring still refuses dies with the roll: the audio side's panic ends it instead.
@@ -589,6 +598,7 @@ void PianoRollEditor::visibilityChanged()
     {
         // No stamp voice outlives a hidden roll's ghost.
         clearStampGhost();
+        stopStampDirectVoices();
         state.chordAuditionRunning = false;
         stopChordAudition();
     }

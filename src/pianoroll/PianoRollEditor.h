@@ -895,6 +895,20 @@ public:
     double snapBeatNonNegative (double beat, bool bypass = false) const;
     void stepChordAudition();
     void stopChordAudition();
+    // The click audition, hold to hear and Space in the Stamp tool (stamps/StampAuditionRoll.cpp).
+    void auditionStampChord();
+    bool startChordPreview (bool hold, bool force);
+    void startDirectChordAudition (const NoteSequence::NoteList& notes);
+    void scheduleChordAuditionStop (std::uint32_t generation, int delayMs);
+    void startHoldToHear (bool force);
+    void endStampAudition();
+    void stopStampDirectVoices();
+    void tickChordAudition();
+    void updateStampAudition();
+    // Space down with the Stamp tool: false when it is taken here (a repeat, a hold running).
+    bool stampSpaceDown();
+    void tickStampSpaceHold();
+    bool anyMouseButtonDownOverRoll() const;
     // keyCode: the bound key, whose release the hold watches.
     void armChordAuditionKey (int keyCode = juce::KeyPress::spaceKey);
     // The stamp preview (core/RollPlumbing.cpp): its gate in the loop, its ghost under the mouse,

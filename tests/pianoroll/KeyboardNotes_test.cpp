@@ -591,10 +591,15 @@ TEST_F (KeyboardRoll, SpaceInTheStampToolIsTakenOnceIn200Milliseconds)
     keys().keyboardMidiOn = false;
     rig->roll->getState().currentTool = 5;
     const juce::KeyPress space (juce::KeyPress::spaceKey);
+    // Each press let go before the roll's next tick, as taps are (a Space still down could become
+    // a hold).
+    rig->roll->getPlumbing().keyIsDown = [] (int) { return false; };
     EXPECT_TRUE (rig->key (space));
     rig->advance (150);
+    rig->tick();
     EXPECT_TRUE (rig->key (space));
     rig->advance (100);
+    rig->tick();
     EXPECT_TRUE (rig->key (space));
     EXPECT_EQ (transportCalls, (std::vector<double> { 0.0, 0.0 })) << "the press 150 ms after the first did nothing";
 }

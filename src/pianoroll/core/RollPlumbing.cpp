@@ -362,6 +362,8 @@ void PianoRollEditor::stepChordAudition()
 {
     auto& s = state;
     auto& ch = plumbing.chord;
+    tickStampSpaceHold();
+    tickChordAudition();
     const auto wallNow = hooks.clocks.wallMs();
     // The audition key: held past 300 ms it ends the audition; let go earlier it only disarms.
     if (s.auditionKeyArmed && processor != nullptr)
@@ -496,6 +498,7 @@ std::vector<juce::Component*> PianoRollEditor::ownDesktopWindows() const
 void PianoRollEditor::clearStampGhost()
 {
     auto& s = state;
+    endStampAudition();
     // The processor's stamp preview ends with its ghost.
     if (processor != nullptr && processor->isStampPreviewMode())
     {
@@ -658,6 +661,9 @@ bool PianoRollEditor::performPress (float x, float y, bool ctrl)
 void PianoRollEditor::fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const
 {
     chordAudition = plumbing.chord.soundingNotes;
+    for (const int pitch : plumbing.stampAudition.soundingPitches)
+        if (std::find (chordAudition.begin(), chordAudition.end(), pitch) == chordAudition.end())
+            chordAudition.push_back (pitch);
     stampGhosts.clear();
     const auto& highlighted = plumbing.stampPreview.highlightNotes;
     for (const auto& g : plumbing.stampGhost.notes)
@@ -681,9 +687,12 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
         roll.getState().chordAuditionRunning = false;
         roll.stopChordAudition();
         roll.clearStampGhost();
+        roll.stopStampDirectVoices();
     };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
+    f.updateStampAudition = [&roll] { roll.updateStampAudition(); };
+    roll.getKeys().stampSpaceDown = [&roll] { return roll.stampSpaceDown(); };
     f.stampChordKey = [&roll] { return roll.getStampChordKey(); };
     f.performCapture = [&roll] { roll.stepPerformCapture(); };
     // A note drawn by the pointer takes the MPE defaults, the drawing defaults and its row's colour.

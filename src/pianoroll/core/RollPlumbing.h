@@ -5,6 +5,7 @@
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollHelpers.h"
 #include "pianoroll/core/StampPreview.h"
+#include "pianoroll/stamps/StampAudition.h"
 #include "pianoroll/stamps/StampTool.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,6 +90,11 @@ namespace quillotone
         std::function<juce::Point<float>()> pointer;
         // Unset, the processor's own pitch-bend mode (0 without a processor).
         std::optional<int> pitchBendModeOverride;
+        // The click audition and hold to hear, and the chord choice they last heard.
+        stampaudition::State stampAudition;
+        std::uint64_t lastHeardChordKey = 0;
+        // Runs a call after a delay on the message thread; unset, the framework's timer.
+        std::function<void (int delayMs, std::function<void()>)> scheduleAfter;
 
         // The stamp preview's ghost and the gate's memory; the roll lives in its own desktop window
         // when stampPreview.desktopWindow is set, and the test below says whether that window is

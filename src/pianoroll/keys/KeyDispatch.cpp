@@ -318,16 +318,10 @@ namespace
             return false;
         }
 
-        // Space in the Stamp tool: a press within 200 ms of the last one is taken and does nothing
-        // (the chord preview it starts comes with the Stamp tool's chords).
-        if (state().currentTool == 5 && t.roll.processor != nullptr)
-        {
-            const auto now = t.roll.hooks.clocks.millisecondCounter();
-            if (t.keys.stampSpaceSeen && RollClocks::elapsedMs (now, t.keys.stampSpaceAtMs) < 200)
-                return true;
-            t.keys.stampSpaceSeen = true;
-            t.keys.stampSpaceAtMs = now;
-        }
+        // Space in the Stamp tool: a press within 200 ms of the last one, or while a hold sounds, is
+        // taken and does nothing; otherwise it arms or ends the follow audition, then plays or stops.
+        if (state().currentTool == 5 && t.roll.processor != nullptr && t.keys.stampSpaceDown && !t.keys.stampSpaceDown())
+            return true;
         return spaceKey (t);
     }
 } // namespace

@@ -93,9 +93,9 @@ struct RollKeys
     MidiBacklog midi;
     RollToast toast;
     UnisonPreviewState unison;
-    bool stampSpaceSeen = false;
-    std::uint32_t stampSpaceAtMs = 0; // the last Space the Stamp tool accepted
     bool spaceToDaw = false; // Space belongs to the host ("DAW") or to the program ("PLUGIN")
+    // Space down with the Stamp tool, before play / stop: false when the Stamp tool takes it.
+    std::function<bool()> stampSpaceDown;
 
     // Auditions of the keyboard: notes moved by the arrows sound briefly.
     std::vector<std::pair<int, int>> transposeAudition; // (pitch, channel)

@@ -144,6 +144,7 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
         const auto previous = plumbing.pointer;
         plumbing.pointer = [x, y] { return juce::Point<float> (x, y); };
         refreshStampPreview (true);
+        auditionStampChord(); // heard once now, longer while the button stays down
         plumbing.pointer = previous;
         state.chordAuditionRunning = true; // the chord sounds as playback passes its window
     }
