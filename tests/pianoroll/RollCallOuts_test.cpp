@@ -62,6 +62,7 @@ TEST (GradientStopSelector, TheCallOutWritesTheStopOfTheLayerFoundAtEachChange)
     EXPECT_EQ (selector->getHeight(), 300);
     EXPECT_TRUE (box->isOnDesktop());
     EXPECT_TRUE (box->getScreenBounds().expanded (40).contains (juce::Desktop::getMousePosition())) << "it opens at the mouse";
+    rig.savePng (box->createComponentSnapshot (box->getLocalBounds()), "gradient-stop-callout.png");
 
     Changes changes;
     selector->addChangeListener (&changes);
