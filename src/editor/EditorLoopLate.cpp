@@ -74,19 +74,34 @@ void QuillotoneAudioProcessorEditor::showWhatsNew (bool unseenNews)
     ++whatsNewShownForTests;
 }
 
+namespace
+{
+    // Whether the log has said if the start card came: once per process, like the card itself.
+    bool quickStartMomentLogged = false;
+} // namespace
+
 void QuillotoneAudioProcessorEditor::stepQuickStartCard()
 {
     auto& state = pianoRoll.getState();
-    if (!state.showQuickStart || state.quickStartCardShown)
+    const bool pending = state.showQuickStart && !state.quickStartCardShown;
+    if (!pending && quickStartMomentLogged)
         return;
     if (nowMs() - editorStartMs < 1400 || isModalPanelOpen())
         return;
+    // The log says it either way, so whoever waits on the program can tell "not opened" from "not yet".
+    quickStartMomentLogged = true;
+    if (!pending)
+    {
+        juce::Logger::writeToLog ("Quillotone: quick start not shown");
+        return;
+    }
     state.showQuickStart = false;
     state.quickStartCardShown = true;
     // Once per process: later editors do not bring it up again.
     quillotone::quickStartShownInProcess() = true;
     pianoRoll.getPanels().helpOverlayOpen = true; // the Help overlay, with its Quick Start tabs
     pianoRoll.repaint();
+    juce::Logger::writeToLog ("Quillotone: quick start shown");
 }
 
 void QuillotoneAudioProcessorEditor::stepHeaderPlayingFlag()

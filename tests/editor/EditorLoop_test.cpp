@@ -389,6 +389,7 @@ TEST (EditorLoop, QuickStartCardComesUpOnceAfterItsDelay)
         EXPECT_TRUE (state.quickStartCardShown);
         EXPECT_FALSE (state.showQuickStart);
         EXPECT_TRUE (quillotone::quickStartShownInProcess());
+        EXPECT_TRUE (rig.editor->getPianoRoll().getPanels().helpOverlayOpen) << "the card is the Help overlay";
     }
     {
         LoopRig rig;
@@ -396,6 +397,7 @@ TEST (EditorLoop, QuickStartCardComesUpOnceAfterItsDelay)
         EXPECT_FALSE (state.showQuickStart) << "a later editor of the process";
         rig.tick (60);
         EXPECT_FALSE (state.quickStartCardShown);
+        EXPECT_FALSE (rig.editor->getPianoRoll().getPanels().helpOverlayOpen);
     }
     quillotone::quickStartShownInProcess() = false;
     settings.showQuickStartOnOpen = false;

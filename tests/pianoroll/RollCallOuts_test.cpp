@@ -3,6 +3,7 @@
 
 #include "pianoroll/RollRig.h"
 #include "extraction/ScanLayerList.h"
+#include "extraction/ScanLayerLook.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/scan/GradientStopSelector.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -61,6 +62,7 @@ TEST (GradientStopSelector, TheCallOutWritesTheStopOfTheLayerFoundAtEachChange)
     EXPECT_EQ (selector->getHeight(), 300);
     EXPECT_TRUE (box->isOnDesktop());
     EXPECT_TRUE (box->getScreenBounds().expanded (40).contains (juce::Desktop::getMousePosition())) << "it opens at the mouse";
+    rig.savePng (box->createComponentSnapshot (box->getLocalBounds()), "gradient-stop-callout.png");
 
     Changes changes;
     selector->addChangeListener (&changes);
@@ -78,10 +80,18 @@ TEST (GradientStopSelector, TheCallOutWritesTheStopOfTheLayerFoundAtEachChange)
     EXPECT_EQ (juce::Colour (tableTop()).getBlue(), 255);
     EXPECT_EQ (juce::Colour (tableTop()).getRed(), 0);
 
+    // The strip loses its middle stop while the call-out is open: the request still names the last.
+    ASSERT_TRUE (scan::removeGradientStop (*analyser, 1));
+    selector->setCurrentColour (juce::Colour (0xFFFFFF00));
+    ASSERT_TRUE (testenv::waitFor ([&] { return changes.count >= 3; }, [] { pump (10); }));
+    ASSERT_EQ (analyser->gradientStops.size(), 2u);
+    EXPECT_EQ (analyser->gradientStops[1].argb, 0xFFFFFF00u);
+    EXPECT_NE (analyser->gradientStops[0].argb, 0xFFFFFF00u);
+
     ASSERT_TRUE (processor.scanLayers.removeLayer (id));
     selector->setCurrentColour (juce::Colour (0xFF00FF00));
-    ASSERT_TRUE (testenv::waitFor ([&] { return changes.count >= 3; }, [] { pump (10); }));
-    EXPECT_EQ (analyser->gradientStops[2].argb, 0xFF0000FFu) << "a removed layer takes nothing";
+    ASSERT_TRUE (testenv::waitFor ([&] { return changes.count >= 4; }, [] { pump (10); }));
+    EXPECT_EQ (analyser->gradientStops[1].argb, 0xFFFFFF00u) << "a removed layer takes nothing";
     selector->removeChangeListener (&changes);
     box->dismiss();
     testenv::waitFor ([] { return shownSelector() == nullptr; }, [] { pump (20); });
@@ -125,6 +135,22 @@ TEST (HelpOverlayWindow, TwoHundredPercentSetsTheWindowLimits)
         press (5); // the scale in use again: nothing changes
         EXPECT_EQ (editor->getBounds(), size);
         EXPECT_EQ (limits->getMinimumWidth(), 1200);
+
+        // From 100 % to 150 %: the editor grows by half; 150 % again leaves size, limits and scale.
+        press (1);
+        ASSERT_EQ (uiScalePercent (settings), 100);
+        editor->setSize (800, 500);
+        press (3);
+        EXPECT_EQ (uiScalePercent (settings), 150);
+        EXPECT_EQ (editor->getWidth(), 1200);
+        EXPECT_EQ (editor->getHeight(), 750);
+        EXPECT_EQ (limits->getMinimumWidth(), 900);
+        EXPECT_EQ (limits->getMinimumHeight(), 600);
+        const auto at150 = editor->getBounds();
+        press (3);
+        EXPECT_EQ (uiScalePercent (settings), 150);
+        EXPECT_EQ (editor->getBounds(), at150);
+        EXPECT_EQ (limits->getMinimumWidth(), 900);
         editor->removeChildComponent (rig.roll.get());
     }
     settings.uiScale = scaleBefore;

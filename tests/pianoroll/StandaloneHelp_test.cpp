@@ -141,6 +141,9 @@ TEST (StandaloneHelp, TheOverlayOpensByItselfWhenShownOnStartup)
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     settings.showQuickStartOnOpen = false; // the editor here opens nothing by itself
     const Mirror mirror (state);
+    // Back on here: the box shows ticked as in the program, and should this process save its
+    // settings, the file would say "on" rather than hide what the program wrote.
+    settings.showQuickStartOnOpen = true;
     auto& editor = *mirror.editor;
     auto& roll = editor.getPianoRoll();
     auto& panels = roll.getPanels();
@@ -175,10 +178,32 @@ TEST (StandaloneHelp, TheOverlayOpensByItselfWhenShownOnStartup)
     ASSERT_TRUE (run.clickAt (toScreen (panels.help.startup.getCentre())));
     bool saved = true;
     testenv::waitFor ([&] { return savedShowOnStartup (saved) && !saved; }, [] { pump (20); });
-    EXPECT_FALSE (saved) << "settings.json still shows the overlay on startup";
+    ASSERT_FALSE (saved) << "settings.json still shows the overlay on startup";
     (void) startup;
+    EXPECT_TRUE (run.waitForLog ("quick start shown"));
 
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    ASSERT_TRUE (savedShowOnStartup (saved));
+    EXPECT_FALSE (saved) << "quitting wrote the setting back on";
+
+    // Started again with that settings file: the moment the overlay would come has passed (the
+    // program says so in its log) and the window shows no overlay.
+    RunningProgram again ("standalone-help-restart");
+    ASSERT_TRUE (again.start()) << again.log.loadFileAsString();
+    ASSERT_TRUE (again.waitForLog ("quick start not shown")) << again.log.loadFileAsString();
+    ASSERT_TRUE (again.handled());
+    const auto inAgain = [&] (juce::Rectangle<float> inRoll)
+    {
+        const ScreenMap there (editor, again.bounds);
+        return editor.getLocalArea (&roll, inRoll.getSmallestIntegerContainer()) + there.contentOrigin - again.bounds.getPosition();
+    };
+    shot = again.captureUntil ([&] (const juce::Image& i) { return i.isValid(); });
+    testenv::X11Session::savePng (shot, again.folder.getChildFile ("after-restart.png"));
+    EXPECT_GT (differingPerMille (openHere, cardHere, shot, inAgain (card)), 200) << "the overlay came up again; see "
+                                                                                    << again.folder.getFullPathName();
+    EXPECT_FALSE (again.log.loadFileAsString().contains ("quick start shown"));
+    again.program->signal (SIGTERM);
+    EXPECT_EQ (again.program->waitForExit (testenv::waitCeilingMs), 0) << again.log.loadFileAsString();
 }

@@ -37,9 +37,11 @@ namespace quillotone
         if (layer == nullptr || layer->analyser == nullptr)
             return false;
         auto& analyser = *layer->analyser;
-        if (stopIndex < 0 || stopIndex >= (int) analyser.gradientStops.size())
+        if (analyser.gradientStops.empty())
             return false;
-        analyser.gradientStops[(size_t) stopIndex].argb = colour.withAlpha ((juce::uint8) 255).getARGB();
+        // Chosen again at each change: the strip may have lost stops since the call-out opened.
+        const int stop = gradientStopFor (stopIndex, (int) analyser.gradientStops.size());
+        analyser.gradientStops[(size_t) stop].argb = colour.withAlpha ((juce::uint8) 255).getARGB();
         if (analyser.usesCustomGradient())
             analyser.rebuildGradientColourMap();
         return true;
@@ -55,12 +57,12 @@ void PianoRollEditor::openGradientStopPicker (int layerId, int stopIndex)
     const int stop = quillotone::gradientStopFor (stopIndex, (int) layer->analyser->gradientStops.size());
     auto selector = std::make_unique<quillotone::GradientStopSelector> (juce::Colour (layer->analyser->gradientStops[(size_t) stop].argb));
     juce::Component::SafePointer<PianoRollEditor> safe (this);
-    selector->onColourChanged = [safe, layerId, stop] (juce::Colour colour)
+    selector->onColourChanged = [safe, layerId, stopIndex] (juce::Colour colour)
     {
         // The layer is looked up at each change: one removed meanwhile takes nothing.
         if (safe == nullptr || safe->processor == nullptr)
             return;
-        if (quillotone::applyGradientStopColour (&safe->processor->scanLayers, layerId, stop, colour))
+        if (quillotone::applyGradientStopColour (&safe->processor->scanLayers, layerId, stopIndex, colour))
             safe->repaint();
     };
     const auto mouse = juce::Desktop::getMousePosition();

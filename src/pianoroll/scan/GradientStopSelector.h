@@ -24,8 +24,9 @@ namespace quillotone
     };
 
     // What one change of the chooser does: the colour, opaque, goes into the stop of the layer found
-    // by id now (a layer removed meanwhile: nothing), and the layer's colour map follows while its
-    // custom gradient is on. True when a stop changed.
+    // by id now (a layer removed meanwhile: nothing), into the stop the request names among the
+    // stops it has now, and the layer's colour map follows while its custom gradient is on. True
+    // when a stop changed.
     bool applyGradientStopColour (ScanLayerList* layers, int layerId, int stopIndex, juce::Colour colour);
     // The stop a request names: 0 for a negative index, else the index held to the last stop.
     int gradientStopFor (int requested, int stopCount) noexcept;
