@@ -215,7 +215,9 @@ def read_notes(path):
                 offset = onset + 0.001
             intervals.append([onset, offset])
             pitches.append(midi)
-    return intervals, pitches
+    # mir_eval takes onsets in increasing order; not every transcriber writes them so.
+    order = sorted(range(len(intervals)), key=lambda k: intervals[k][0])
+    return [intervals[k] for k in order], [pitches[k] for k in order]
 
 
 def aubio(outdir):
