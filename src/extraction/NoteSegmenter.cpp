@@ -11,6 +11,22 @@ namespace quillotone::extract
 {
     namespace
     {
+        // A note that runs on into the next note's onset ends where its level first falls this far
+        // below the level it held (its release), when that comes before the onset. Smaller finds the
+        // release sooner; larger keeps a tremolo's troughs from ending a note early.
+        constexpr double kReleaseDropDb = 2.0;
+        // ... and only when the release comes at least this long before the onset (a legato
+        // change of note has no release of its own).
+        constexpr double kReleaseBeforeOnsetSec = 0.02;
+        // Notes this close run into each other: the one before has had no rest to end in.
+        constexpr double kReleaseTouchSec = 0.015;
+        // A rise of level counts as the attack of a note reached by a change of pitch when its onset
+        // strength reaches this share of the onset threshold: lower finds the attacks of soft
+        // legato notes, higher keeps the swells of a held note from moving the change.
+        constexpr double kChangeOnsetShare = 0.1;
+        // A change of pitch can be placed this long after the attack that began it.
+        constexpr double kChangeOnsetAfterSec = 0.01;
+
         bool isCancelled (const std::atomic<bool>* cancel)
         {
             return cancel != nullptr && cancel->load (std::memory_order_relaxed);
@@ -146,6 +162,24 @@ namespace quillotone::extract
                 while (k > limit && ev.frames[(size_t)k - 1].blockDb < ev.frames[(size_t)k].blockDb - 1.0f)
                     --k;
                 return startTime (k);
+            }
+            // Where a change of pitch at pitch frame s began. The pitch frames place it up to half a
+            // long window late; a rise of level near it (the new note's own attack in a legato line)
+            // says where the new note started, to the block.
+            double changeTime (int s, double earliest) const
+            {
+                const int centreBlock = s + centreShift;
+                const int from = std::max (0, centreBlock - roundToInt (halfFrame / h));
+                const int to = std::min (n - 1, centreBlock + roundToInt (kChangeOnsetAfterSec / h));
+                int best = -1;
+                double strongest = kChangeOnsetShare * onsetThreshold;
+                for (int j = from; j <= to; ++j)
+                    if (ev.frames[(size_t)j].onsetStrength > strongest && startTime (j) > earliest)
+                    {
+                        best = j;
+                        strongest = ev.frames[(size_t)j].onsetStrength;
+                    }
+                return best >= 0 ? std::max (earliest, attackStartTime (best)) : centreTime (s);
             }
             double startTime (int i) const { return frameStartTime (ev, i); }
             double centreTime (int i) const { return frameCentreTime (ev, i); }
@@ -635,9 +669,10 @@ namespace quillotone::extract
                         else if (d <= splitWindow)
                         {
                             const int s = devStart + d / 2;
-                            emitExtractedNote (noteStart, s, noteStartTime, centreTime (s), startFixedNow(), true);
+                            const double at = changeTime (s, noteStartTime + minNoteSec);
+                            emitExtractedNote (noteStart, s, noteStartTime, at, startFixedNow(), true);
                             noteStart = anchor = devStart = s;
-                            noteStartTime = centreTime (s);
+                            noteStartTime = at;
                             notePitch = m;
                             splitFlag = true;
                             noteHadOnset = noteWeakStart = false;
@@ -669,7 +704,39 @@ namespace quillotone::extract
                 }
                 joinNoteFragments (notes, facts, tempo, startBeat);
                 splitNotesAtAttackReplays (notes, facts, ev, pitch, tempo, startBeat);
+                endNotesAtTheirRelease();
                 return std::move (notes);
+            }
+
+            // A note that sounds on into the next note's onset may have been released before it (a
+            // short rest bridged by the release's ring): it ends where its level first falls away
+            // from the level it held.
+            void endNotesAtTheirRelease()
+            {
+                const double secondsPerBeat = 60.0 / tempo;
+                auto blockAt = [&] (double t) { return std::clamp (roundToInt ((t - startTime (0)) / h), 0, n); };
+                for (size_t k = 0; k + 1 < notes.size(); ++k)
+                {
+                    const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+                    const double t1 = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+                    const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+                    if (next - t1 > kReleaseTouchSec)
+                        continue;
+                    const int from = blockAt (t0), to = blockAt (t1);
+                    if (to - from < 3)
+                        continue;
+                    scratch.clear();
+                    for (int j = from; j < to; ++j)
+                        scratch.push_back (ev.frames[(size_t)j].blockDb);
+                    const double floorDb = median (scratch) - kReleaseDropDb;
+                    int last = -1;
+                    for (int j = to - 1; j >= from && last < 0; --j)
+                        if (ev.frames[(size_t)j].blockDb >= floorDb)
+                            last = j;
+                    const double end = last < 0 ? t1 : startTime (last) + h;
+                    if (end < t1 - kReleaseBeforeOnsetSec && end > t0 + opt.minNoteMs / 1000.0)
+                        notes[k] = splitExtractedNote (notes[k], end / secondsPerBeat + startBeat).first;
+                }
             }
 
             // The median pitch of the voiced frames in [from, to); false when fewer than half are.

@@ -1,0 +1,115 @@
+// Extraction scored on melodies no threshold was chosen on: a seeded generator writes lines for
+// every melodic family of General MIDI (steps and leaps, repeated notes, rests, held notes of two
+// to four seconds, runs of eight to twelve notes a second, C2 to C6), FluidSynth renders them and
+// mir_eval scores the notes the extraction job finds. Odd seeds are the "tune" half the thresholds
+// were chosen on (scripts/compare-extraction --set tune shows them); this test renders and asserts
+// only on the even, held-out seeds.
+
+#include "extraction/scoring/WavToNotes.h"
+#include "support/ScoringTools.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+    constexpr const char* kTimidity = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    // A second General MIDI font, when Debian's fluid-soundfont-gm is installed: voices the
+    // thresholds never heard.
+    constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+    juce::String script (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+        juce::StringArray all{testenv::systemPython, QUILLOTONE_GENERATED_SCRIPT};
+        all.addArray (args);
+        if (!p.start (all))
+            return {};
+        const auto out = p.readAllProcessOutput();
+        return p.getExitCode() == 0 ? out : juce::String();
+    }
+
+    // Whether some ten notes of the reference follow each other at ten or more a second.
+    bool hasRunOfTenASecond (const juce::File& ref)
+    {
+        std::vector<double> onsets;
+        for (const auto& line : juce::StringArray::fromLines (ref.loadFileAsString()))
+            if (line.isNotEmpty())
+                onsets.push_back (line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue());
+        for (size_t i = 0; i + 9 < onsets.size(); ++i)
+            if (onsets[i + 9] - onsets[i] <= 9 * 0.1 + 1e-6)
+                return true;
+        return false;
+    }
+
+    // Renders the held-out melodies with a font, extracts them and checks the scores.
+    void scoreHeldOut (const char* soundFont, const char* folderName)
+    {
+        const juce::File folder (testenv::makeTempSubfolder (folderName).string());
+        ASSERT_TRUE (script ({"render", folder.getFullPathName(), "heldout", soundFont}).isNotEmpty());
+        const auto wavs = folder.findChildFiles (juce::File::findFiles, false, "gen_*.wav");
+        ASSERT_GE (wavs.size(), 30);
+        for (const auto& wav : wavs)
+            ASSERT_EQ (scoring::extractWavToNotes (wav, wav.withFileExtension ("est")), juce::String()) << wav.getFileName();
+
+        const auto json = juce::JSON::parse (script ({"score", folder.getFullPathName()}));
+        ASSERT_TRUE (json.isObject()) << "scoring failed";
+        const auto* melodies = json["melodies"].getArray();
+        ASSERT_NE (melodies, nullptr);
+        bool voice = false, run = false;
+        int wellFound = 0;
+        for (const auto& m : *melodies)
+        {
+            const int program = m["program"];
+            const double noteF = m["noteF"];
+            char line[200];
+            std::snprintf (line, sizeof line, "seed %2d program %3d %-21s onset F %.3f note F %.3f with ends %.3f notes %3d/%3d",
+                           (int)m["seed"], program, m["family"].toString().toRawUTF8(), (double)m["onsetF"], noteF,
+                           (double)m["offsetF"], (int)m["found"], (int)m["reference"]);
+            std::cout << line << '\n';
+            wellFound += noteF >= 0.9 ? 1 : 0;
+            voice = voice || (program >= 52 && program <= 54);
+            run = run || hasRunOfTenASecond (folder.getChildFile (m["name"].toString() + ".ref"));
+        }
+        EXPECT_TRUE (voice) << "the held-out set holds no sung or voice melody";
+        EXPECT_TRUE (run) << "the held-out set holds no run of ten notes a second";
+
+        const double noteF = json["noteF"], offsetF = json["offsetF"], onsetF = json["onsetF"];
+        const double error = json["medianOnsetError"];
+        std::cout << "held out (" << soundFont << "): mean onset F " << onsetF << ", onset+pitch F " << noteF
+                  << ", with ends " << offsetF << ", median onset error " << error * 1000.0 << " ms, notes "
+                  << (int)json["found"] << "/" << (int)json["reference"] << '\n';
+        std::cout << wellFound << " of " << melodies->size() << " melodies at onset+pitch F 0.9 or more\n";
+        // Floors under what the job reaches on these melodies today (onset+pitch F 0.69, with ends
+        // 0.58, 9 of 32 melodies at 0.9 or more, median onset error 6 ms), so that a change that
+        // loses ground on lines it was never tuned on shows here. Slow attacks (pads, bowed and sung
+        // ensembles), bells and rings that overlap the next note are what keeps them low.
+        EXPECT_GE (noteF, 0.66);
+        EXPECT_GE (offsetF, 0.55);
+        EXPECT_GE (wellFound, 8);
+        EXPECT_LE (error, 0.010);
+        EXPECT_LE (std::abs ((double)json["medianOnsetLag"]), 0.010);
+    }
+} // namespace
+
+TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithTheirOnsetsAndEnds)
+{
+    if (!testenv::scoringToolsPresent())
+        GTEST_SKIP() << "needs python3-mido, python3-mir-eval, fluidsynth and timgm6mb-soundfont (scripts/install-deps)";
+    if (!juce::File (kTimidity).existsAsFile())
+        GTEST_SKIP() << "needs timgm6mb-soundfont";
+    {
+        SCOPED_TRACE ("TimGM6mb");
+        scoreHeldOut (kTimidity, "generated-timgm6mb");
+    }
+    if (juce::File (kFluidR3).existsAsFile())
+    {
+        SCOPED_TRACE ("FluidR3_GM");
+        scoreHeldOut (kFluidR3, "generated-fluidr3");
+    }
+    else
+        std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
+}

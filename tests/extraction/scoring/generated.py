@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""Seeded melodies for scoring audio-to-notes extraction on lines no threshold was chosen on.
+
+  generated.py render OUTDIR SET [SOUNDFONT]
+        SET is "tune" (the seeds thresholds may be chosen on) or "heldout" (the seeds that are only
+        ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
+        ("onset offset midi" per line, seconds) and index.json (seed, program, family per melody).
+  generated.py score OUTDIR [EXT]
+        scores NAME.EXT (default "est", "onset offset midi" per line) against NAME.ref for every
+        melody index.json names, with mir_eval; prints one JSON object with per-melody and mean
+        figures.
+  generated.py aubio OUTDIR
+        writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
+
+Every melodic family of General MIDI takes part; each melody mixes steps and leaps, repeated
+notes, rests, held notes of two to four seconds and runs of eight to twelve notes a second, in a
+register between C2 and C6 that suits the family.
+"""
+import glob
+import json
+import os
+import random
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+SAMPLE_RATE = 48000
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
+MAX_PROCESSES = 4
+TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
+ONSET_TOLERANCE = 0.05
+PITCH_TOLERANCE_CENTS = 50.0
+
+# (family, first program, lowest and highest MIDI note the family plays here). The registers keep to
+# C2 (36) .. C6 (84) and to where the family's instruments sound.
+FAMILIES = [
+    ("piano", 0, 40, 84),
+    ("chromatic percussion", 8, 60, 84),
+    ("organ", 16, 43, 81),
+    ("guitar", 24, 40, 76),
+    ("bass", 32, 36, 60),
+    ("strings", 40, 43, 84),
+    ("ensemble", 48, 48, 79),
+    ("brass", 56, 40, 77),
+    ("reed", 64, 46, 84),
+    ("pipe", 72, 60, 84),
+    ("synth lead", 80, 48, 84),
+    ("synth pad", 88, 48, 79),
+]
+# The sung and sustained voices of the ensemble family come up often: they are where held notes
+# with slow vibrato and soft onsets live.
+VOICES = [52, 53, 54]
+
+
+def is_tune(seed):
+    return seed % 2 == 1
+
+
+def seeds_of(which):
+    if which == "tune":
+        return [s for s in SEEDS if is_tune(s)]
+    if which == "heldout":
+        return [s for s in SEEDS if not is_tune(s)]
+    raise SystemExit("SET is tune or heldout")
+
+
+def instrument(seed):
+    """The family and program of a seed's melody: families in turn, so both halves hold all twelve."""
+    rng = random.Random(seed * 7919)
+    family_index = ((seed - 1) // 2) % len(FAMILIES)
+    name, first, low, high = FAMILIES[family_index]
+    if name == "ensemble" and rng.random() < 0.6:
+        program = rng.choice(VOICES)
+    else:
+        program = first + rng.randrange(8)
+    return name, program, low, high
+
+
+def make_melody(seed):
+    """Notes (onset s, offset s, midi, velocity) and the modulation (vibrato depth) changes
+    (time s, value) of a seed's melody."""
+    family, program, low, high = instrument(seed)
+    rng = random.Random(seed)
+    span = min(high - low, rng.randint(14, 24))
+    base = rng.randint(low, high - span)
+    top = base + span
+    pitch = rng.randint(base + span // 4, top - span // 4)
+    notes, mods = [], []
+    now = 0.3
+    # Phrase kinds in an order of their own per seed, each at least once (held notes and a fast run
+    # in every melody), up to about eleven seconds.
+    kinds = ["steps", "repeats", "held", "run", "steps", "rest"]
+    rng.shuffle(kinds)
+    kinds += [rng.choice(["steps", "repeats", "held", "run", "rest"]) for _ in range(3)]
+
+    def step(p, leap_chance=0.3):
+        if rng.random() < leap_chance:
+            move = rng.choice([-12, -9, -7, -5, 5, 7, 9, 12])
+        else:
+            move = rng.choice([-3, -2, -1, 1, 2, 3])
+        q = p + move
+        if q < base or q > top:
+            q = p - move
+        return max(base, min(top, q))
+
+    def add(onset, length, p):
+        notes.append((onset, onset + length, p, rng.randint(64, 112)))
+
+    for kind in kinds:
+        if now > 11.0:
+            break
+        if kind == "steps":
+            for _ in range(rng.randint(4, 7)):
+                pitch = step(pitch)
+                length = rng.choice([0.2, 0.25, 0.3, 0.4, 0.5, 0.6])
+                add(now, length, pitch)
+                now += length + rng.choice([0.0, 0.03, 0.06, 0.1, 0.15])
+        elif kind == "repeats":
+            pitch = step(pitch)
+            for _ in range(rng.randint(2, 4)):
+                length = rng.choice([0.2, 0.25, 0.3, 0.4])
+                add(now, length, pitch)
+                now += length + rng.choice([0.03, 0.05, 0.08])
+        elif kind == "held":
+            pitch = step(pitch, 0.5)
+            length = rng.uniform(2.0, 4.0)
+            depth = rng.choice([0, 0, 40, 70, 100])  # modulation wheel: vibrato on most held notes
+            mods.append((now, depth))
+            add(now, length, pitch)
+            now += length
+            mods.append((now, 0))
+            now += rng.choice([0.05, 0.1, 0.2])
+        elif kind == "run":
+            rate = rng.uniform(8.0, 12.0)
+            ioi = 1.0 / rate
+            direction = rng.choice([-1, 1])
+            scale = [0, 2, 4, 5, 7, 9, 11]
+            for k in range(rng.randint(8, 12)):
+                if rng.random() < 0.2:
+                    direction = -direction
+                pitch = pitch + direction * rng.choice([1, 2, 2, 3])
+                if pitch < base or pitch > top:
+                    direction = -direction
+                    pitch = max(base, min(top, pitch + 2 * direction * 2))
+                add(now, ioi * rng.choice([0.85, 0.9, 1.0]), pitch)
+                now += ioi
+            now += 0.1
+        else:
+            now += rng.uniform(0.3, 0.8)
+    return family, program, notes, mods
+
+
+def write_midi(path, program, notes, mods):
+    import mido
+
+    mid = mido.MidiFile(ticks_per_beat=480)
+    track = mido.MidiTrack()
+    mid.tracks.append(track)
+    track.append(mido.MetaMessage("set_tempo", tempo=500000))
+    track.append(mido.Message("program_change", program=program, channel=0, time=0))
+    events = []
+    for onset, offset, pitch, velocity in notes:
+        # Note-offs sort before note-ons at the same tick: a legato line never overlaps itself.
+        events.append((round(onset * TICKS_PER_SECOND), 1, mido.Message("note_on", note=pitch, velocity=velocity, channel=0)))
+        events.append((round(offset * TICKS_PER_SECOND), 0, mido.Message("note_off", note=pitch, velocity=0, channel=0)))
+    for when, value in mods:
+        events.append((round(when * TICKS_PER_SECOND), 0, mido.Message("control_change", control=1, value=value, channel=0)))
+    events.sort(key=lambda e: (e[0], e[1]))
+    last = 0
+    for tick, _, message in events:
+        track.append(message.copy(time=tick - last))
+        last = tick
+    track.append(mido.MetaMessage("end_of_track", time=960))
+    mid.save(path)
+
+
+def render_one(outdir, seed, soundfont):
+    family, program, notes, mods = make_melody(seed)
+    base = os.path.join(outdir, "gen_%d" % seed)
+    write_midi(base + ".mid", program, notes, mods)
+    with open(base + ".ref", "w") as f:
+        for onset, offset, pitch, _ in notes:
+            tick_on, tick_off = round(onset * TICKS_PER_SECOND), round(offset * TICKS_PER_SECOND)
+            f.write("%.6f %.6f %d\n" % (tick_on / TICKS_PER_SECOND, tick_off / TICKS_PER_SECOND, pitch))
+    # Reverb and chorus off: a dry monophonic line.
+    subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
+                    "-F", base + ".wav", soundfont, base + ".mid"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return {"name": "gen_%d" % seed, "seed": seed, "program": program, "family": family}
+
+
+def render(outdir, which, soundfont):
+    if not os.path.exists(soundfont):
+        raise SystemExit("no SoundFont at " + soundfont)
+    os.makedirs(outdir, exist_ok=True)
+    with ThreadPoolExecutor(MAX_PROCESSES) as pool:
+        index = list(pool.map(lambda s: render_one(outdir, s, soundfont), seeds_of(which)))
+    with open(os.path.join(outdir, "index.json"), "w") as f:
+        json.dump({"set": which, "soundfont": soundfont, "melodies": index}, f)
+    print(json.dumps({"melodies": len(index)}))
+
+
+def read_notes(path):
+    intervals, pitches = [], []
+    if not os.path.exists(path):
+        return intervals, pitches
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 3:
+                continue
+            onset, offset, midi = float(parts[0]), float(parts[1]), float(parts[2])
+            if offset <= onset:
+                offset = onset + 0.001
+            intervals.append([onset, offset])
+            pitches.append(midi)
+    # mir_eval takes onsets in increasing order; not every transcriber writes them so.
+    order = sorted(range(len(intervals)), key=lambda k: intervals[k][0])
+    return [intervals[k] for k in order], [pitches[k] for k in order]
+
+
+def aubio(outdir):
+    def one(wav):
+        out = subprocess.run(["aubionotes", "-i", wav], check=True, capture_output=True, text=True).stdout
+        with open(wav[:-4] + ".aubio", "w") as f:
+            for line in out.splitlines():
+                parts = line.split()  # "midi onset offset"; bare onset times mark rests
+                if len(parts) == 3:
+                    f.write("%s %s %s\n" % (parts[1], parts[2], parts[0]))
+
+    with ThreadPoolExecutor(MAX_PROCESSES) as pool:
+        list(pool.map(one, glob.glob(os.path.join(outdir, "*.wav"))))
+    print(json.dumps({"done": True}))
+
+
+def measure(ref, est):
+    import numpy as np
+    import mir_eval
+
+    ref_i, ref_p = ref
+    est_i, est_p = est
+    result = {"reference": len(ref_i), "found": len(est_i)}
+    if not est_i or not ref_i:
+        result.update({"onsetF": 0.0, "noteF": 0.0, "offsetF": 0.0, "onsetErrors": [], "lags": []})
+        return result
+    hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
+    ri, ei = np.array(ref_i), np.array(est_i)
+    result["onsetF"] = float(mir_eval.onset.f_measure(ri[:, 0], ei[:, 0], window=ONSET_TOLERANCE)[0])
+    _, _, f, _ = mir_eval.transcription.precision_recall_f1_overlap(
+        ri, hz(ref_p), ei, hz(est_p), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
+        offset_ratio=None)
+    result["noteF"] = float(f)
+    _, _, f, _ = mir_eval.transcription.precision_recall_f1_overlap(
+        ri, hz(ref_p), ei, hz(est_p), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS)
+    result["offsetF"] = float(f)
+    pairs = mir_eval.transcription.match_notes(
+        ri, hz(ref_p), ei, hz(est_p), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
+        offset_ratio=None)
+    result["lags"] = [float(ei[e][0] - ri[r][0]) for r, e in pairs]
+    result["onsetErrors"] = [abs(x) for x in result["lags"]]
+    return result
+
+
+def median(values):
+    values = sorted(values)
+    if not values:
+        return 1.0
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else 0.5 * (values[mid - 1] + values[mid])
+
+
+def score(outdir, ext):
+    with open(os.path.join(outdir, "index.json")) as f:
+        index = json.load(f)
+    melodies, errors, lags = [], [], []
+    for entry in index["melodies"]:
+        base = os.path.join(outdir, entry["name"])
+        m = measure(read_notes(base + ".ref"), read_notes(base + "." + ext))
+        errors += m.pop("onsetErrors")
+        lags += m.pop("lags")
+        m.update(entry)
+        melodies.append(m)
+    mean = lambda key: sum(m[key] for m in melodies) / len(melodies)
+    print(json.dumps({"set": index["set"], "melodies": melodies, "onsetF": mean("onsetF"), "noteF": mean("noteF"),
+                      "offsetF": mean("offsetF"), "medianOnsetError": median(errors), "medianOnsetLag": median(lags),
+                      "found": sum(m["found"] for m in melodies), "reference": sum(m["reference"] for m in melodies)}))
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if len(args) in (3, 4) and args[0] == "render":
+        render(args[1], args[2], args[3] if len(args) == 4 else SOUNDFONT)
+    elif len(args) in (2, 3) and args[0] == "score":
+        score(args[1], args[2] if len(args) == 3 else "est")
+    elif len(args) == 2 and args[0] == "aubio":
+        aubio(args[1])
+    else:
+        raise SystemExit(__doc__)
