@@ -182,8 +182,8 @@ namespace
         }
         waitFor ([&] { return recorder.getTakeFrameCount() + 2 >= (std::uint64_t)((length - PitchTracker::windowSize) / recorder.hopSize.load()); });
         recorder.endTakeCapture();
-        auto frames = recorder.getTakeFrames();
-        frames.resize (std::min (frames.size(), (size_t)recorder.getTakeFrameCount()));
+        const auto taken = recorder.getTakeFrames();
+        std::vector<PitchTracker::Frame> frames (taken.begin(), taken.end());
         processor.setVoiceCaptureTarget (nullptr);
         return frames;
     }
