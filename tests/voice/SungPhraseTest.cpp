@@ -4,6 +4,7 @@
 
 #include "editor/voice/VoiceStrip.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,8 @@ namespace
     bool analysisCaughtUp (const InputRecorder& recorder, int fed, int slack = 2)
     {
         const auto due = (std::uint64_t)std::max (0, (fed - PitchTracker::windowSize) / recorder.hopSize.load());
-        const auto end = juce::Time::getMillisecondCounter() + 20000u;
-        while (recorder.frameCounter.load() + (std::uint64_t)slack < due && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
-        return recorder.frameCounter.load() + (std::uint64_t)slack >= due;
+        return testenv::waitFor ([&] { return recorder.frameCounter.load() + (std::uint64_t)slack >= due; },
+                                 [] { juce::Thread::sleep (1); }, 20000);
     }
 
     TEST (SungPhrase, BecomesChannelSixteenNotesAndBendsThatTheBuiltInSynthPlays)
