@@ -81,7 +81,8 @@ juce::uint32 readThemeColourProperty (const juce::var& object, const juce::Strin
     if (v.isString())
     {
         juce::uint32 value = 0;
-        for (auto p = v.toString().getCharPointer(); !p.isEmpty(); ++p)
+        const auto text = v.toString();
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
         {
             const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
             if (digit >= 0)

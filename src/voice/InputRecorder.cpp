@@ -504,13 +504,15 @@ void InputRecorder::handleFrame (PitchTracker::Frame& f, std::uint64_t totalRead
     else
         noteMedianCount = 0;
 
-    if (capturing.load() && takeFrames.size() < (size_t)maxTakeFrames)
+    takeAppending.store (true);
+    if (capturing.load() && takeFrames.size() < std::min (takeFrames.capacity(), (size_t)maxTakeFrames))
     {
-        // Room for every frame was reserved, so the append never moves frames a reader may read.
+        // Within the reserved room, so the append never moves frames a reader may read.
         takeFrames.push_back (f);
         takeFrames.back().samplePosition += (std::int64_t)droppedSamples.load();
-        takeFrameCount.store (takeFrames.size());
+        takeFrameCount.store (takeFrames.size(), std::memory_order_release);
     }
+    takeAppending.store (false);
 
     latestMidiNote.store (f.midiNote);
     latestConfidence.store (f.confidence);
@@ -537,8 +539,17 @@ void InputRecorder::setFrameCallback (FrameCallback callback)
     // The old function (and what it captured) goes here, outside the hand-over.
 }
 
+void InputRecorder::endTakeCapture() noexcept
+{
+    capturing.store (false);
+    while (takeAppending.load())
+        std::this_thread::yield();
+}
+
 void InputRecorder::beginTakeCapture (double startBeat)
 {
+    // The last take's appends are over before its frames are cleared.
+    endTakeCapture();
     takeFrames.clear();
     takeFrames.reserve ((size_t)maxTakeFrames);
     takeFrameCount.store (0);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -89,10 +90,16 @@ public:
     // old one runs, so the old one's captures may go right after. Never call it from the callback.
     void setFrameCallback (FrameCallback callback);
     void beginTakeCapture (double startBeat);
-    void endTakeCapture() noexcept { capturing.store (false); }
+    // Returns once no frame is being appended, so what getTakeFrames shows stays as it is.
+    void endTakeCapture() noexcept;
     bool isCapturing() const noexcept { return active.load() && capturing.load(); }
-    const std::vector<PitchTracker::Frame>& getTakeFrames() const noexcept { return takeFrames; }
-    std::uint64_t getTakeFrameCount() const noexcept { return takeFrameCount.load(); }
+    // The frames the analysis thread has finished: their storage is reserved before a capture and
+    // never moves, and a frame is counted only once it is whole. Valid until the next capture.
+    std::span<const PitchTracker::Frame> getTakeFrames() const noexcept
+    {
+        return { takeFrames.data(), (size_t)takeFrameCount.load (std::memory_order_acquire) };
+    }
+    std::uint64_t getTakeFrameCount() const noexcept { return takeFrameCount.load (std::memory_order_acquire); }
 
     // Display and probes (message thread).
     void copyInputHistory (float* destination) const noexcept;
@@ -261,8 +268,13 @@ private:
     std::array<float, 3> noteMedian{};
     int noteMedianCount = 0;
 
+    // Appended by the analysis thread only; cleared or reserved only while no append runs.
     std::vector<PitchTracker::Frame> takeFrames;
     std::atomic<std::uint64_t> takeFrameCount{0};
+    // The take's hand-over: the analysis thread marks an append before it looks at capturing,
+    // endTakeCapture clears capturing before it looks for an append (both sequentially
+    // consistent), so once it returns no append runs.
+    std::atomic<bool> takeAppending{false};
 
     // The frame callback hand-over: the analysis thread marks a call before it looks at the pause
     // flag, the setter raises the pause flag before it looks for a call (both sequentially

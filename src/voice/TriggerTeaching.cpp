@@ -51,7 +51,9 @@ namespace
     {
         if (!e.hasAttribute (name))
             return fallback;
-        auto p = e.getStringAttribute (name).trimStart().getCharPointer();
+        // The text is kept while its characters are read.
+        const auto text = e.getStringAttribute (name).trimStart();
+        auto p = text.getCharPointer();
         bool negative = false;
         if (*p == '-' || *p == '+')
             negative = *p++ == '-';

@@ -76,6 +76,9 @@ TEST (StatusBarRoom, TheToolHintEndsBeforeTheModePillsAtEveryWidth)
         QuillotoneAudioProcessorEditor editor (processor);
         pump();
         editor.setSize (size.x, size.y);
+        // The window on screen is the editor's size, so however long the ticks take, the editor
+        // never looks larger than its display and shrinks.
+        windowing.screen = {0, 0, size.x, size.y};
         auto& bar = editor.headerButtons().status;
         auto& roll = editor.getPianoRoll();
         juce::Image img;

@@ -1,4 +1,5 @@
-// Replacing the analysis thread's frame callback while a call of it runs.
+// Replacing the analysis thread's frame callback while a call of it runs, and reading a take while
+// the analysis thread appends to it.
 
 #include "voice/InputRecorder.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -79,5 +81,62 @@ namespace
         }
         ASSERT_TRUE (testsignals::waitUntil ([&] { return recorder.frameCounter.load() >= framesAtRemoval + 5; }));
         EXPECT_EQ (fastCalls.load(), fastAtRemoval);
+    }
+
+    // A take read while the analysis thread appends to it: every frame a reader sees is whole and
+    // in order, and once endTakeCapture returns the take no longer changes, though frames go on.
+    TEST (TakeFramesHandOver, ReadersSeeWholeFramesAndNoneAfterTheCaptureEnds)
+    {
+        InputRecorder recorder;
+        ASSERT_TRUE (recorder.startFromHost (48000.0, true));
+        const auto hop = (std::int64_t)recorder.hopSize.load();
+        recorder.beginTakeCapture (0.0);
+        // The audio thread's side, stopped and joined however the test ends.
+        struct Feeder
+        {
+            InputRecorder& recorder;
+            std::atomic<bool> feeding{true};
+            std::thread thread{[this] {
+                const auto tone = testsignals::sine (220.0, 0.3f, 48000, 48000.0);
+                for (int pass = 0; pass < 200 && feeding.load(); ++pass)
+                    for (int i = 0; i + 480 <= 48000 && feeding.load(); i += 480)
+                    {
+                        const float* block[] = {tone.data() + i};
+                        recorder.feedBlock (block, 1, 480);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    }
+            }};
+            ~Feeder()
+            {
+                feeding.store (false);
+                thread.join();
+            }
+        } feeder{recorder};
+
+        std::size_t seen = 0;
+        int reads = 0;
+        while (seen < 80)
+        {
+            const auto taken = recorder.getTakeFrames();
+            const std::vector<PitchTracker::Frame> copy (taken.begin(), taken.end());
+            ASSERT_GE (copy.size(), seen) << "a read never loses frames an earlier read saw";
+            for (std::size_t i = 1; i < copy.size(); ++i)
+                ASSERT_GE (copy[i].samplePosition - copy[i - 1].samplePosition, hop) << "frame " << i;
+            for (std::size_t i = 0; i < copy.size(); ++i)
+                ASSERT_GT (copy[i].rms, 0.01f) << "frame " << i << " of a steady tone";
+            seen = copy.size();
+            ++reads;
+            if (copy.size() < 80)
+                ASSERT_TRUE (testsignals::waitUntil ([&] { return recorder.getTakeFrameCount() > copy.size(); }));
+        }
+        EXPECT_GT (reads, 1);
+
+        recorder.endTakeCapture();
+        const auto ended = recorder.getTakeFrameCount();
+        const auto framesAtEnd = recorder.frameCounter.load();
+        ASSERT_TRUE (testsignals::waitUntil ([&] { return recorder.frameCounter.load() >= framesAtEnd + 5; }))
+            << "the analysis goes on after the take";
+        EXPECT_EQ (recorder.getTakeFrameCount(), ended);
+        EXPECT_EQ (recorder.getTakeFrames().size(), ended);
     }
 } // namespace

@@ -2,11 +2,13 @@
 
 // Signals and files the input recorder's tests share.
 
+#include "support/WaitFor.h"
 #include "voice/InputRecorder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace testsignals
@@ -43,12 +45,10 @@ namespace testsignals
     }
 
     // Polls until the condition holds or the time is up (threads, no message loop).
+    // The suite's wait (its ceiling grows in a sanitizer build), looking again every millisecond.
     template <typename Done> bool waitUntil (Done&& done, int milliseconds = 5000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
-        return done();
+        return testenv::waitFor (std::forward<Done> (done), [] { juce::Thread::sleep (1); }, milliseconds);
     }
 
     // Runs the message loop until the flag is set or the time is up.

@@ -4,6 +4,7 @@
 
 #include "editor/voice/VoiceStrip.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,14 @@ namespace
         out.insert (out.end(), (size_t)(seconds * rate), 0.0f);
     }
 
+    // Waits until the analysis has made the frames of the first fed samples, short of slack.
+    bool analysisCaughtUp (const InputRecorder& recorder, int fed, int slack = 2)
+    {
+        const auto due = (std::uint64_t)std::max (0, (fed - PitchTracker::windowSize) / recorder.hopSize.load());
+        return testenv::waitFor ([&] { return recorder.frameCounter.load() + (std::uint64_t)slack >= due; },
+                                 [] { juce::Thread::sleep (1); }, 20000);
+    }
+
     TEST (SungPhrase, BecomesChannelSixteenNotesAndBendsThatTheBuiltInSynthPlays)
     {
         QuillotoneAudioProcessor processor;
@@ -49,7 +58,8 @@ namespace
         processor.prepareToPlay (rate, n);
         VoiceStrip strip (processor);
         strip.setVoiceInputEnabled (true);
-        ASSERT_TRUE (processor.getInputRecorder().isAnalysisThreadRunning());
+        auto& recorder = processor.getInputRecorder();
+        ASSERT_TRUE (recorder.isAnalysisThreadRunning());
 
         std::vector<float> phrase;
         appendSilence (phrase, 0.2);
@@ -74,9 +84,11 @@ namespace
                 out.push_back (meta.getMessage());
             if (processor.getVoiceEngine().getHeldNote() >= 0)
                 loudestWhileHeld = std::max (loudestWhileHeld, buffer.getMagnitude (0, 0, n));
-            // About real time, so the analysis thread keeps pace.
-            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+            // As from a live input, the analysis keeps up with the blocks: the notes of what it
+            // has seen go out with the next blocks.
+            ASSERT_TRUE (analysisCaughtUp (recorder, (int)(start + n)));
         }
+        ASSERT_TRUE (analysisCaughtUp (recorder, (int)(phrase.size() / n * n), 0));
         strip.setVoiceInputEnabled (false);
         for (int i = 0; i < 4; ++i)
         {

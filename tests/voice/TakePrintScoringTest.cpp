@@ -12,6 +12,7 @@
 
 #include "support/ScoringTools.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,7 @@ namespace
 {
     bool waitFor (const std::function<bool()>& done, int ms = 10000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)ms;
-        while (!done() && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
-        return done();
+        return testenv::waitFor (done, [] { juce::Thread::sleep (1); }, ms);
     }
 
     // The live path: the file's audio fed block by block as the processor's sidechain input while
@@ -182,8 +180,8 @@ namespace
         }
         waitFor ([&] { return recorder.getTakeFrameCount() + 2 >= (std::uint64_t)((length - PitchTracker::windowSize) / recorder.hopSize.load()); });
         recorder.endTakeCapture();
-        auto frames = recorder.getTakeFrames();
-        frames.resize (std::min (frames.size(), (size_t)recorder.getTakeFrameCount()));
+        const auto taken = recorder.getTakeFrames();
+        std::vector<PitchTracker::Frame> frames (taken.begin(), taken.end());
         processor.setVoiceCaptureTarget (nullptr);
         return frames;
     }

@@ -57,7 +57,7 @@ namespace
         std::int64_t runningInputSample() const override { return 0; }
         double sampleRate() const override { return rate; }
         int analysisWindow() const override { return 1024; }
-        const std::vector<PitchTracker::Frame>& frames() const override { return takeFrames; }
+        std::span<const PitchTracker::Frame> frames() const override { return takeFrames; }
         std::uint64_t frameCount() const override { return takeFrames.size(); }
         std::uint64_t droppedSamples() const override { return dropped; }
         void zeroDroppedSamples() override {}

@@ -5,7 +5,7 @@
 
 namespace quillotone
 {
-std::vector<std::pair<std::uint64_t, std::uint64_t>> LiveSegmenter::advance (const std::vector<PitchTracker::Frame>& frames,
+std::vector<std::pair<std::uint64_t, std::uint64_t>> LiveSegmenter::advance (std::span<const PitchTracker::Frame> frames,
                                                                              std::uint64_t count, float gateOn,
                                                                              float gateOff, bool flush)
 {
@@ -69,7 +69,7 @@ std::vector<std::vector<VoiceFrameIn>> splitAtLoopWraps (const std::vector<Voice
     return pieces;
 }
 
-void applyFixedPitch (std::vector<VoiceFrameIn>& segment, const std::vector<PitchTracker::Frame>& frames,
+void applyFixedPitch (std::vector<VoiceFrameIn>& segment, std::span<const PitchTracker::Frame> frames,
                       std::uint64_t segmentFirst)
 {
     int longest = 0, run = 0;

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct LiveSegmenter
     // Looks at frames [processed, count): a segment opens at a level at or above gateOn and ends
     // at its third frame in a row below gateOff. Returns the (first, last) frames of each ended
     // segment; flush also ends the one still open at the last frame looked at.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> advance (const std::vector<PitchTracker::Frame>& frames,
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> advance (std::span<const PitchTracker::Frame> frames,
                                                                   std::uint64_t count, float gateOn, float gateOff,
                                                                   bool flush);
 };
@@ -38,7 +39,7 @@ std::vector<std::vector<VoiceFrameIn>> splitAtLoopWraps (const std::vector<Voice
 
 // Fixed-pitch mode: a segment whose longest voiced run is 3 frames or shorter takes the pitch of
 // the nearest clear frame among the 4000 before it (60 when none), at full confidence.
-void applyFixedPitch (std::vector<VoiceFrameIn>& segment, const std::vector<PitchTracker::Frame>& frames,
+void applyFixedPitch (std::vector<VoiceFrameIn>& segment, std::span<const PitchTracker::Frame> frames,
                       std::uint64_t segmentFirst);
 
 // "Take saved: take_...wav  (3.2s)" or "2 notes placed from voice  (3.2s take)".

@@ -57,7 +57,7 @@ namespace
         std::int64_t runningInputSample() const override { return rec.latestFrameInputSample.load(); }
         double sampleRate() const override { return rec.getSampleRate(); }
         int analysisWindow() const override { return PitchTracker::windowSize; }
-        const std::vector<PitchTracker::Frame>& frames() const override { return rec.getTakeFrames(); }
+        std::span<const PitchTracker::Frame> frames() const override { return rec.getTakeFrames(); }
         std::uint64_t frameCount() const override { return rec.getTakeFrameCount(); }
         std::uint64_t droppedSamples() const override { return rec.droppedSamples.load(); }
         void zeroDroppedSamples() override { rec.droppedSamples.store (0); }

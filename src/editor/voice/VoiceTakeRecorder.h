@@ -45,7 +45,7 @@ public:
     virtual std::int64_t runningInputSample() const = 0;
     virtual double sampleRate() const = 0;
     virtual int analysisWindow() const = 0;
-    virtual const std::vector<PitchTracker::Frame>& frames() const = 0;
+    virtual std::span<const PitchTracker::Frame> frames() const = 0;
     virtual std::uint64_t frameCount() const = 0;
     virtual std::uint64_t droppedSamples() const = 0;
     virtual void zeroDroppedSamples() = 0;

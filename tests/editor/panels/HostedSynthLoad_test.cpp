@@ -81,9 +81,12 @@ namespace
         juce::String bundle (const char* name) { return juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile (name).getFullPathName(); }
         bool loadAndWait (const juce::String& path)
         {
-            // The status line says "Loading ..." until the completion has run.
+            // The host's load stays pending until the call that reports to the editor; the status
+            // line alone may still show an earlier message when the load starts.
             editor->loadHostedSynthFile (path);
-            return testenv::pumpUntil ([&] { return !editor->getStatusMessage().startsWith ("Loading "); }, 20000);
+            return testenv::pumpUntil ([&] {
+                return !processor.getSynthHost().loadPending.load() && !editor->getStatusMessage().startsWith ("Loading ");
+            }, 20000);
         }
         int breadcrumbsBefore = 0;
         juce::String newBreadcrumbs() const { return getLoadBreadcrumbsFile().loadFileAsString().substring (breadcrumbsBefore); }
