@@ -717,3 +717,28 @@ TEST (RecordingSettingsAtStart, TheSavedCaptureDensityAndOffsetReachANewProcesso
     settings.setMpeHighSampleRecording (high);
     settings.setRecordOffsetMs (offset);
 }
+
+TEST_F (CaptureRows, ACardTallerThanTheRollScrollsWithTheWheelUntilDoneIsInReach)
+{
+    make (false, 1000, 600);
+    const auto top = settled();
+    ASSERT_GT (top.getHeight() + 8.0f, 600.0f) << "the card is taller than this roll";
+    EXPECT_FLOAT_EQ (top.getY(), 4.0f);
+    EXPECT_GT (control (midirecord::doneButton).getBottom(), 600.0f) << "Done starts below the roll";
+    for (int i = 0; i < 40 && control (midirecord::doneButton).getBottom() > 600.0f; ++i)
+    {
+        rig->wheel (top.getCentre(), -0.5f);
+        rig->paint();
+    }
+    EXPECT_LE (control (midirecord::doneButton).getBottom(), 600.0f);
+    rig->wheel (top.getCentre(), -20.0f); // far past the end
+    rig->paint();
+    const auto scrolled = control (midirecord::body);
+    EXPECT_FLOAT_EQ (scrolled.getBottom(), 596.0f) << "scrolled to its end, 4 px above the roll's bottom";
+    rig->savePng (rig->paint(), "recording-scrolled.png");
+    click (control (midirecord::doneButton).getCentre());
+    EXPECT_FALSE (open());
+    (*rig)->getPanels().midiSettingsOpen = true;
+    rig->wheel (top.getCentre(), 20.0f);
+    EXPECT_FLOAT_EQ (settled().getY(), 4.0f) << "and back to its top, never past it";
+}

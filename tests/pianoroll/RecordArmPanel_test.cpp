@@ -307,12 +307,15 @@ TEST_F (ArmedLaneRecording, ALaneAddedFromAChipRecordsTheControllerPlayedIntoIt)
     guardedBlock();
     midi.clear();
     EXPECT_EQ (allocations, 0);
+    // The take opens with the controller's value at its start, then what was played, where it was.
     std::vector<RecordedEvent> events;
     for (RecordedEvent e; processor.popRecordedCc (e);)
         events.push_back (e);
-    for (auto& e : events) std::cerr << "EV " << e.source << " ch " << e.channel << " beat " << e.beat << " v " << e.value * 127 << "\n";
-    std::cerr << "lane ch " << lanes[0].channel << "\n";
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_EQ (events[0].source, 1);
-    EXPECT_NEAR (events[0].value, 96.0 / 127.0, 1e-6);
+    ASSERT_FALSE (events.empty());
+    for (const auto& e : events)
+        EXPECT_EQ (e.source, 1);
+    const auto& played = events.back();
+    EXPECT_EQ (played.channel, lanes[0].channel);
+    EXPECT_NEAR (played.value, 96.0 / 127.0, 1e-9);
+    EXPECT_NEAR (played.beat, (blockSize + 200) / rate * processor.getTempoBpm() / 60.0, 1e-9);
 }

@@ -4,7 +4,6 @@
 
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/header/HeaderControls.h"
-#include "pianoroll/StandaloneRig.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -13,15 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillotone;
 
 TEST (RecordingCardWindow, TheSettingsMenuOpensTheCardAnd48stHighSampleAndDoneReachTheProcessorAndTheFile)
 {
-    auto& settings = standalone::testInterfaceSettings();
+    auto& settings = AppSettings::instance();
+    settings.uiScale = settings.uiScalePlugin = 100;
+    settings.uiScaleChosen = true;
     settings.mpeHighSampleRecording = false;
     settings.save();
-    const standalone::StandaloneWrapperType kind;
+    // The standalone program's kind of processor, whose settings menu lists Audio Settings too.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     QuillotoneAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     ASSERT_EQ (processor.getPitchBendRangeOverride(), 0);
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
     testenv::ShownWindow shown (*editor, "Quillotone recording card window test");
@@ -37,11 +42,20 @@ TEST (RecordingCardWindow, TheSettingsMenuOpensTheCardAnd48stHighSampleAndDoneRe
     ASSERT_TRUE (shown.clickAt (button->localPointToGlobal (button->getLocalBounds().getCentre())));
     ASSERT_TRUE (shown.waitFor ([&] { return desktop.getNumComponents() > windowsBefore; })) << "the settings menu opened";
     auto* menu = desktop.getComponent (desktop.getNumComponents() - 1);
-    ASSERT_TRUE (shown.waitFor ([menu] { return menu->isShowing() && menu->hasKeyboardFocus (true); }));
-    // The standalone's menu: User Preferences, MIDI Settings, Audio Settings, Recording Settings.
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE (shown.typeKey ("Down"));
-    ASSERT_TRUE (shown.typeKey ("Return"));
+    ASSERT_TRUE (shown.waitFor ([menu] { return menu->isShowing() && menu->getNumChildComponents() > 0; }));
+    ASSERT_TRUE (shown.handled());
+    // The standalone's menu lists User Preferences, MIDI Settings, Audio Settings, then Recording
+    // Settings: its fourth row from the top.
+    std::vector<juce::Component*> rows;
+    for (auto* child : menu->getChildren())
+        if (child->isVisible() && child->getHeight() > 4)
+            rows.push_back (child);
+    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    ASSERT_GE (rows.size(), 4u);
+    // The framework's menus pass over a release within 250 ms of opening (the opening click's own).
+    const auto clickable = juce::Time::getMillisecondCounter() + 300;
+    ASSERT_TRUE (shown.waitFor ([clickable] { return juce::Time::getMillisecondCounter() >= clickable; }));
+    ASSERT_TRUE (shown.clickAt (rows[3]->localPointToGlobal (rows[3]->getLocalBounds().getCentre())));
 
     auto& roll = editor->getPianoRoll();
     auto& panels = roll.getPanels();
@@ -71,6 +85,15 @@ TEST (RecordingCardWindow, TheSettingsMenuOpensTheCardAnd48stHighSampleAndDoneRe
     ASSERT_TRUE (shown.clickAt (screen (zone (midirecord::captureHighSample))));
     EXPECT_TRUE (shown.waitFor ([&] { return processor.getTriggerBlock().record.fineCapture.load(); }));
     ASSERT_TRUE (shown.waitFor ([&] { return !zone (midirecord::doneButton).isEmpty(); }));
+    // A card taller than the roll scrolls with the wheel (X11 button 5) until Done is on screen.
+    const auto rollArea = roll.getLocalBounds().toFloat().reduced (2.0f);
+    for (int i = 0; i < 30 && !rollArea.contains (zone (midirecord::doneButton)); ++i)
+    {
+        const auto before = zone (midirecord::body);
+        ASSERT_TRUE (shown.clickAt (screen (zone (midirecord::body).withHeight (200.0f)), 5));
+        ASSERT_TRUE (shown.waitFor ([&] { return zone (midirecord::body) != before; })) << "the wheel scrolled the card";
+    }
+    ASSERT_TRUE (rollArea.contains (zone (midirecord::doneButton)));
     ASSERT_TRUE (shown.clickAt (screen (zone (midirecord::doneButton))));
     EXPECT_TRUE (shown.waitFor ([&] { return !panels.midiSettingsOpen; })) << "Done closed the card";
 

@@ -375,8 +375,20 @@ namespace quillotone::midirecord
         g.setColour (juce::Colour (0xCC0A0F1A));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, rollW, rollH));
 
-        const auto panel = f.panels != nullptr ? panelRect (rollW, rollH, s, f.panels->midiPanelHeight, f.panels->midiPanelOffset)
-                                               : panelRect (rollW, rollH, s, 0.0f, {});
+        auto panel = f.panels != nullptr ? panelRect (rollW, rollH, s, f.panels->midiPanelHeight, f.panels->midiPanelOffset)
+                                         : panelRect (rollW, rollH, s, 0.0f, {});
+        if (f.panels != nullptr)
+        {
+            // Taller than the roll, the card would leave its lower rows and Done out of reach: it
+            // scrolls with the wheel (the modal cards' shared offset), 4 px in at the top unscrolled.
+            auto& scroll = f.panels->modalScroll;
+            if (scroll.owner != panelIndex)
+                scroll = {panelIndex, 0.0f, false};
+            const float beyond = panel.getHeight() + 8.0f - rollH;
+            scroll.overflows = beyond > 0.5f;
+            scroll.offset = scroll.overflows ? juce::jlimit (0.0f, beyond, scroll.offset) : 0.0f;
+            panel.translate (0.0f, -scroll.offset);
+        }
         addZone (zones, panel, body);
         addZone (zones, panel.withHeight (46.0f), header);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF111827), panel.getX(), panel.getY(),

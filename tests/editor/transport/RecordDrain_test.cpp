@@ -126,6 +126,7 @@ TEST_F (DrainTest, TheTimingOffsetMovesARecordedNoteByItsMilliseconds)
     {
         processor.setRecordOffsetMs (ms);
         arm (false);
+        processor.setInternalPosition (4.0); // room before the note for an early shift
         block();
         block ({{on (1, 64), 100}, {off (1, 64), 300}});
         NoteData note;
@@ -137,7 +138,7 @@ TEST_F (DrainTest, TheTimingOffsetMovesARecordedNoteByItsMilliseconds)
         while (processor.popRecordedNote (note)) {}
     }
     const double beatsPerMs = processor.getTempoBpm() / 60.0 / 1000.0;
-    EXPECT_NEAR (starts[0], (blockSize + 100) / rate * 1000.0 * beatsPerMs, 1e-9) << "no offset: where it was played";
+    EXPECT_NEAR (starts[0], 4.0 + (blockSize + 100) / rate * 1000.0 * beatsPerMs, 1e-9) << "no offset: where it was played";
     EXPECT_NEAR (starts[1] - starts[0], 50.0 * beatsPerMs, 1e-9) << "+ shifts recorded notes later";
     EXPECT_NEAR (starts[2] - starts[0], -50.0 * beatsPerMs, 1e-9);
 }
