@@ -284,8 +284,8 @@ void AppSettings::setUsageTelemetryEnabled (bool value)
 
 void AppSettings::setRecordRawAndSimplified (bool value)
 {
-    // Kept for this run only: nothing to write.
     recordRawAndSimplified = value;
+    save();
 }
 
 void AppSettings::setRightClickMode (int value)

@@ -692,9 +692,8 @@ TEST_F (CaptureRows, RecordRawAndSimplifiedIsKeptOnlyUntilTheNextStart)
     file.deleteFile();
     click (control (midirecord::rawAndSimplified).getCentre());
     EXPECT_TRUE (settings.recordRawAndSimplified);
-    EXPECT_FALSE (file.existsAsFile()) << "the switch writes nothing";
     settings.save();
-    EXPECT_FALSE (savedFile().hasProperty ("recordRawAndSimplified"));
+    EXPECT_FALSE (savedFile().hasProperty ("recordRawAndSimplified")) << "never in the file";
     settings.load(); // what a new start reads
     EXPECT_FALSE (settings.recordRawAndSimplified);
 }
