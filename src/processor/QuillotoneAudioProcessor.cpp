@@ -75,6 +75,9 @@ QuillotoneAudioProcessor::QuillotoneAudioProcessor (ProcessorVariant v)
     auto& settings = AppSettings::instance();
     clapNoteExpressions.store (settings.getClapNoteExpressions() && quillotone::isHostBitwig());
     interfaceMidiRouting.store (juce::jlimit (0, 2, settings.previewsToMidiOut));
+    // The saved capture density and timing offset hold from the first recorded block.
+    triggerBlock.record.fineCapture.store (settings.mpeHighSampleRecording);
+    recordOffsetMs.store (settings.getRecordOffsetMs());
 
     // Only the standalone program checks itself; the plug-ins never look for the option.
     if (runningAsStandalone())

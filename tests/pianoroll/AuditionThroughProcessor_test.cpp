@@ -41,6 +41,9 @@ TEST_F (AuditionThroughProcessor, ThePreviewsReachTheBlockInOrder)
 
     const std::vector<std::vector<juce::uint8>> expected{
         {0xEF, 0x2B, 0x43}, // 8192 + 427 = 8619: low seven bits, then high
+        {0xBF, 10, 64},     // the default expression: pan, slide, then pressure
+        {0xBF, 74, 64},
+        {0xDF, 127},
         {0x9F, 60, 80},
         {0xEF, 0x00, 0x40},
         {0x8F, 60, 0x00},

@@ -60,10 +60,10 @@ TEST_F (AuditionRig, WheelValuesStayInRangeForEveryBendRange)
 TEST_F (AuditionRig, BendingTheAuditionNoteSendsOneWheelAndNoNoteOn)
 {
     audition.startNote (60, 0.0, PointerAudition::drawing, -1);
-    ASSERT_EQ (sent.size(), 2u);
-    EXPECT_TRUE (sent[1].isNoteOn());
-    EXPECT_EQ (sent[1].getChannel(), 16);
-    EXPECT_EQ (sent[1].getVelocity(), 80);
+    ASSERT_EQ (sent.size(), 5u) << "wheel, the default pan, slide and pressure, the note";
+    EXPECT_TRUE (sent[4].isNoteOn());
+    EXPECT_EQ (sent[4].getChannel(), 16);
+    EXPECT_EQ (sent[4].getVelocity(), 80);
     sent.clear();
 
     audition.bendAuditionToPitch (62.5, 100);

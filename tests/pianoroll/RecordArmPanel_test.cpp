@@ -6,6 +6,8 @@
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/panels/RecordArmPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/expression/ExpressionRecord.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +164,158 @@ TEST_F (ArmedRoll, TheChipTogglesTheRightButtonOpensMidiSettingsAndOutsidePresse
     EXPECT_TRUE (panels->recordArmOpen) << "an outside press leaves the popup open";
     click (panels->recordArm.chip.getCentre());
     EXPECT_FALSE (panels->recordArmOpen);
+}
+
+TEST_F (ArmedRoll, ChipsAddLanesNamedFromTheControllerTableAndFullSketchesOfferNone)
+{
+    click (panels->recordArm.chip.getCentre());
+    ASSERT_TRUE (panels->recordArmOpen);
+    const float fullHeight = panels->recordArm.popup.getHeight();
+    struct Add
+    {
+        int controller;
+        const char* name;
+    };
+    const Add adds[] = {{1, "Modulation Wheel"}, {64, "Sustain Pedal"}, {-1, "Pitch Bend"}, {-2, "Aftertouch"}};
+    for (const auto& a : adds)
+    {
+        SCOPED_TRACE (a.name);
+        const auto* chip = row (4, a.controller);
+        ASSERT_NE (chip, nullptr);
+        click (chip->rect.getCentre());
+        const auto lanes = rig->sequence.getCCLanes();
+        ASSERT_FALSE (lanes.empty());
+        EXPECT_EQ (lanes.back().ccNumber, a.controller);
+        EXPECT_EQ (juce::String (lanes.back().name), a.name);
+        EXPECT_TRUE ((*rig)->getState().ccLanesArmed[lanes.back().id]);
+        EXPECT_EQ (row (4, a.controller), nullptr) << "the chip is gone";
+        EXPECT_EQ ((*rig)->getNotePass().expression.ccLaneId, lanes.back().id) << "the new lane is the one shown below";
+    }
+
+    // Expression (11) and Breath (2) are left: one row of two chips.
+    std::vector<juce::Rectangle<float>> chips;
+    for (const auto& r : panels->recordArm.rows)
+        if (r.kind == 4)
+            chips.push_back (r.rect);
+    ASSERT_EQ (chips.size(), 2u);
+    EXPECT_FLOAT_EQ (chips[0].getY(), chips[1].getY());
+    for (int c : {11, 2})
+        click (row (4, c)->rect.getCentre());
+    rig->savePng (rig->paint(), "rec-arm-all-lanes.png");
+    EXPECT_TRUE (std::none_of (panels->recordArm.rows.begin(), panels->recordArm.rows.end(), [] (const auto& r) { return r.kind == 4; }));
+    // Six lane rows replace "No CC lanes yet" (five rows more); the heading and three chip rows go.
+    EXPECT_FLOAT_EQ (panels->recordArm.popup.getHeight(), fullHeight + 5.0f * 20.0f - (15.0f + 3.0f * 20.0f));
+}
+
+TEST_F (ArmedRoll, ThreeSuggestionsLayOutAsTwoChipsAndOne)
+{
+    for (int c : {1, -1, -2})
+        rig->sequence.addCCLane (c, "lane", -1);
+    rig->tick();
+    click (panels->recordArm.chip.getCentre());
+    rig->savePng (rig->paint(), "rec-arm-three-chips.png");
+    std::vector<juce::Rectangle<float>> chips;
+    for (const auto& r : panels->recordArm.rows)
+        if (r.kind == 4)
+            chips.push_back (r.rect);
+    ASSERT_EQ (chips.size(), 3u);
+    EXPECT_FLOAT_EQ (chips[0].getY(), chips[1].getY());
+    EXPECT_LT (chips[0].getRight(), chips[1].getX());
+    EXPECT_FLOAT_EQ (chips[2].getX(), chips[0].getX());
+    EXPECT_FLOAT_EQ (chips[2].getY(), chips[0].getY() + 20.0f);
+    const auto popup = panels->recordArm.popup;
+    EXPECT_TRUE (popup.contains (chips[2]));
+}
+
+TEST (RecordArmPanelPlace, ANarrowRollNeverPutsThePanelLeftOfTheGrid)
+{
+    QuillotoneAudioProcessor processor;
+    processor.getTriggerBlock().record.armed = true;
+    struct Case
+    {
+        int width;
+        bool hungFromTheChip; // room for the panel left of the chip's right edge
+    };
+    for (const auto& [width, hung] : {Case {1000, true}, Case {330, false}, Case {280, false}})
+    {
+        SCOPED_TRACE (width);
+        rollrig::RollRig rig (width, 500, &processor);
+        auto& panels = rig->getPanels();
+        rig.paint();
+        ASSERT_FALSE (panels.recordArm.chip.isEmpty());
+        rig.press (panels.recordArm.chip.getCentre());
+        rig.release (panels.recordArm.chip.getCentre());
+        rig.paint();
+        const auto popup = panels.recordArm.popup;
+        ASSERT_FALSE (popup.isEmpty());
+        const float gridLeft = (float) rig.view().keyColumnWidth;
+        if (hung)
+            EXPECT_FLOAT_EQ (popup.getRight(), panels.recordArm.chip.getRight());
+        else
+            EXPECT_FLOAT_EQ (popup.getX(), gridLeft + 4.0f);
+        EXPECT_FLOAT_EQ (popup.getY(), panels.recordArm.chip.getBottom() + 6.0f);
+    }
+}
+
+namespace
+{
+    // The processor's own audio block under a roll editing its live sketch, as in the program.
+    struct ArmedLaneRecording : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<rollrig::RollRig> rig;
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            processor.getTriggerBlock().record.armed = true;
+            rig = std::make_unique<rollrig::RollRig> (1000, 700, &processor, processor.getLiveSequence());
+            rig->paint();
+        }
+        void click (juce::Point<float> p)
+        {
+            rig->press (p);
+            rig->release (p);
+            rig->paint();
+        }
+    };
+} // namespace
+
+TEST_F (ArmedLaneRecording, ALaneAddedFromAChipRecordsTheControllerPlayedIntoIt)
+{
+    auto& panels = (*rig)->getPanels();
+    click (panels.recordArm.chip.getCentre());
+    const RollPanels::RecordArmRow* mod = nullptr;
+    for (const auto& r : panels.recordArm.rows)
+        if (r.kind == 4 && r.value == 1)
+            mod = &r;
+    ASSERT_NE (mod, nullptr);
+    click (mod->rect.getCentre());
+    const auto lanes = processor.getLiveSequence().getCCLanes();
+    ASSERT_EQ (lanes.size(), 1u);
+    const int laneId = lanes[0].id;
+
+    expression::handRecordFlags (**rig, processor); // the editor's tick
+    const auto recording = processor.getTriggerBlock().recorder.getCcRecordLanes();
+    ASSERT_EQ (recording.size(), 1u);
+    EXPECT_EQ (recording[0].source, 1);
+    EXPECT_EQ (recording[0].laneId, laneId);
+
+    processor.setInternalPosition (0.0);
+    processor.startInternalTransport();
+    midi.clear();
+    guardedBlock();
+    midi.addEvent (juce::MidiMessage::controllerEvent (lanes[0].channel, 1, 96), 200);
+    guardedBlock();
+    midi.clear();
+    EXPECT_EQ (allocations, 0);
+    // The take opens with the controller's value at its start, then what was played, where it was.
+    std::vector<RecordedEvent> events;
+    for (RecordedEvent e; processor.popRecordedCc (e);)
+        events.push_back (e);
+    ASSERT_FALSE (events.empty());
+    for (const auto& e : events)
+        EXPECT_EQ (e.source, 1);
+    const auto& played = events.back();
+    EXPECT_EQ (played.channel, lanes[0].channel);
+    EXPECT_NEAR (played.value, 96.0 / 127.0, 1e-9);
+    EXPECT_NEAR (played.beat, (blockSize + 200) / rate * processor.getTempoBpm() / 60.0, 1e-9);
 }

@@ -204,7 +204,9 @@ TEST (RollMouseAudition, TheDrawnNoteSoundsOnChannelSixteenAndTheReleaseSilences
     std::vector<std::vector<juce::uint8>> got;
     for (const auto meta : processor.getBlockInterfaceMidi())
         got.emplace_back (meta.data, meta.data + meta.numBytes);
-    const std::vector<std::vector<juce::uint8>> expected{{0xEF, 0x00, 0x40}, {0x9F, 70, 80},  {0xEF, 0x00, 0x40},
-                                                         {0x8F, 70, 0x00},   {0xBF, 0x78, 0x00}, {0xBF, 0x7B, 0x00}};
+    // The wheel, the new note's expression (pan, slide, pressure), the note; its release.
+    const std::vector<std::vector<juce::uint8>> expected{{0xEF, 0x00, 0x40}, {0xBF, 10, 64},     {0xBF, 74, 64},     {0xDF, 127},
+                                                         {0x9F, 70, 80},     {0xEF, 0x00, 0x40}, {0x8F, 70, 0x00},   {0xBF, 0x78, 0x00},
+                                                         {0xBF, 0x7B, 0x00}};
     EXPECT_EQ (got, expected);
 }

@@ -9,10 +9,20 @@ namespace rollrig
 
 RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor)
 {
+    make (width, height, processor, sequence);
+}
+
+RollRig::RollRig (int width, int height, QuillotoneAudioProcessor* processor, NoteSequence& edited)
+{
+    make (width, height, processor, edited);
+}
+
+void RollRig::make (int width, int height, QuillotoneAudioProcessor* processor, NoteSequence& edited)
+{
     // The interface scale is pinned so layouts do not depend on the test display.
     AppSettings::instance().uiScalePlugin = 100;
     AppSettings::instance().uiScale = 100;
-    roll = std::make_unique<PianoRollEditor> (sequence, processor);
+    roll = std::make_unique<PianoRollEditor> (edited, processor);
     auto& clocksHook = roll->getHooks().clocks;
     clocksHook.millisecondCounter = [this] { return clocks.ms; };
     clocksHook.hiResMs = [this] { return clocks.hiResMs; };

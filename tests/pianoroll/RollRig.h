@@ -39,6 +39,8 @@ class RollRig
 {
 public:
     explicit RollRig (int width = 1000, int height = 600, QuillotoneAudioProcessor* processor = nullptr);
+    // A roll editing another sequence than its own (the processor's live one, as in the program).
+    RollRig (int width, int height, QuillotoneAudioProcessor* processor, NoteSequence& edited);
     ~RollRig();
 
     NoteSequence sequence;
@@ -97,6 +99,7 @@ public:
     std::filesystem::path savePng (const juce::Image& image, const char* name);
 
 private:
+    void make (int width, int height, QuillotoneAudioProcessor* processor, NoteSequence& edited);
     juce::MouseEvent gestureEvent (juce::Point<float> p, bool dragged, int stepMs) const;
 
     std::filesystem::path folder;

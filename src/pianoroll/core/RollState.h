@@ -339,6 +339,8 @@ struct RollPanels
     // The MIDI settings panel moved by its header: its displacement from the centred place and
     // the grab offset of the move in progress.
     juce::Point<float> midiPanelOffset, midiPanelGrab;
+    // Its height in pixels as the last paint measured it (1 or less: not measured yet).
+    float midiPanelHeight = 0.0f;
     // The record-arm chip's popup ("drawRecArmPanel"): open flag and its rectangles as last painted.
     bool recordArmOpen = false;
     struct RecordArmRow

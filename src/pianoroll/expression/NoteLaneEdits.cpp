@@ -8,6 +8,7 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/expression/ExpressionLayout.h"
+#include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 
 #include <algorithm>
@@ -512,6 +513,9 @@ bool ExpressionPress::noteDrag (const PointerEvent& e)
         pts[(size_t) p.pointDragIndex].value = v;
         storeLane (n->id, std::move (pts));
         p.lastEdited[(size_t) laneIndex] = v;
+        // The automatic MPE defaults follow the value dragged last (lanes 0 pressure, 1 slide, 2 pan).
+        if (laneIndex >= 0 && laneIndex < 3)
+            roll.audition().mpeLastEdited[laneIndex] = v;
         for (const auto& [target, index] : p.paintTargets)
             if (const auto* other = roll.findLocal (target))
             {

@@ -75,6 +75,8 @@ namespace quillotone
         auditionNote = std::clamp (noteNumber, 0, 127);
         auditionLastPitch = auditionNote + static_cast<int> (std::lround (bendSemitones));
         send (juce::MidiMessage::pitchWheel (auditionChannel, wheelFor (bendSemitones)));
+        // The note sounds with the expression new notes start with (Auto or Manual defaults).
+        sendPreviewExpression (auditionChannel);
         auditionNoteOn (auditionNote, context, velocity);
     }
 

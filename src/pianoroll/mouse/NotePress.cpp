@@ -522,6 +522,13 @@ namespace quillotone::press
         if (n == nullptr)
             return true;
         const NoteData note = *n;
+        // New notes in Auto MPE mode start like the note pressed last: its opening pressure, slide and pan.
+        {
+            auto& last = roll.audition().mpeLastEdited;
+            last[0] = note.pressurePoints.empty() ? 1.0 : note.pressurePoints.front().value;
+            last[1] = note.slidePoints.empty() ? 0.5 : note.slidePoints.front().value;
+            last[2] = note.panPoints.empty() ? 0.5 : note.panPoints.front().value;
+        }
 
         // 6. The Add Pitch Points modifier on a note: the release decides what the click does; on a
         // curved note the segment under the press is remembered as a segment press.

@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
@@ -237,6 +238,16 @@ namespace quillotone
             ctx.repaint();
             return;
         }
+        if (ctx.panels.midiSettingsOpen)
+        {
+            // Hover highlights follow the pointer; over a control the hand shows.
+            ctx.component.setMouseCursor (midirecord::isOverControl (ctx.zones, e.position) ? juce::MouseCursor::PointingHandCursor
+                                                                                            : juce::MouseCursor::NormalCursor);
+            ctx.repaint();
+            return;
+        }
+        if (ctx.panels.mpeDefaultsOpen)
+            return ctx.component.setMouseCursor (juce::MouseCursor::NormalCursor);
         if (ctx.panels.designModalOpen)
         {
             using C = designpanel::HoverCursor;

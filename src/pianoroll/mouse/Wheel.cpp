@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/Wheel.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 
 #include "ui/UiScale.h"
 #include "pianoroll/keys/NoteKeys.h"
@@ -194,6 +195,20 @@ namespace quillotone::wheel
             return done ("playbackSettings");
         }
 
+        // 10. The Recording card taller than the roll scrolls as a whole, so its lower rows and Done
+        // stay within reach.
+        bool recordingCardOverflows (Target& t, const Event& e)
+        {
+            const auto& p = t.roll.panels;
+            return p.midiSettingsOpen && !tiny (e.dy) && p.modalScroll.owner == midirecord::panelIndex && p.modalScroll.overflows;
+        }
+        Outcome recordingCardScroll (Target& t, const Event& e)
+        {
+            auto& offset = t.roll.panels.modalScroll.offset;
+            offset = std::max (0.0f, offset - 60.0f * e.dy);
+            return done ("recordingCard");
+        }
+
         // 10. Tuning Snap: a card taller than the roll scrolls as a whole outside its list; the list
         // scrolls everywhere else on the card.
         bool tuningSnapPanel (Target& t, const Event& e)
@@ -338,6 +353,7 @@ namespace quillotone::wheel
             {7, "themePanel", designOpen, designScroll},
             {8, "preferences", preferencesOpen, preferencesScroll},
             {9, "playbackSettings", playbackSettingsOpen, playbackSettingsScroll},
+            {10, "recordingCard", recordingCardOverflows, recordingCardScroll},
             {10, "tuningSnap", tuningSnapPanel, tuningSnapScroll},
             {11, "modal", modalOpen, swallow},
             {13, "stampPatternList", stampPatternList, stampPatternScroll},

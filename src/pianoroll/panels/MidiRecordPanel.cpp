@@ -3,140 +3,299 @@
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 #include "pianoroll/core/ProcessorReads.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace quillotone::midirecord
 {
     namespace
     {
-        // Layout in units from the panel's top: the title row, the status box, the space the
-        // measured content needs below its lowest element.
+        using Rect = juce::Rectangle<float>;
+        // Layout in units from the panel's top: the title row, the status box, the content inset.
         constexpr float titleTop = 18.0f, titleHeight = 24.0f;
         constexpr float statusTop = titleTop + 44.0f, statusHeight = 44.0f;
         constexpr float contentInset = 24.0f;
-        // The capture and reduction rows under the status box, in two columns.
-        constexpr float rowsTop = statusTop + statusHeight + 16.0f, rowsHeight = 236.0f;
         constexpr juce::uint32 slate = 0xFF475569;
 
         juce::Colour muted() { return juce::Colour (0xFF94A3B8); }
+        juce::Colour lightGrey() { return juce::Colour (0xFFCBD5E1); }
+        juce::Colour nearWhite() { return juce::Colour (0xFFF1F5F9); }
 
-        void addZone (HitZones& zones, juce::Rectangle<float> r, Control c)
+        void addZone (HitZones& zones, Rect r, Control c)
         {
             zones.add (r, HitRegion::panel, panelIndex, -1, (int) c);
         }
-        void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r)
-        {
-            g.setColour (muted());
-            g.setFont (juraSemiBoldFont (10.0f));
-            g.drawText (text, r, juce::Justification::centredLeft, true);
-        }
 
-        // A segment or toggle button: selected ones in the accent.
-        void button (juce::Graphics& g, HitZones& zones, juce::Rectangle<float> r, const juce::String& text, bool on, int control, float s)
+        // The rows below the status box, laid out top to bottom by a cursor in pixels.
+        struct Rows
         {
-            const auto accent = juce::Colour (PianoColors::accent());
-            g.setColour (on ? accent.withAlpha (0.25f) : juce::Colour (0xFF0F172A));
-            g.fillRoundedRectangle (r, 3.0f * s);
-            g.setColour (on ? accent : juce::Colour (slate));
-            g.drawRoundedRectangle (r.reduced (0.5f), 3.0f * s, 1.0f);
-            g.setColour (on ? juce::Colours::white : muted());
-            g.setFont (juraMediumFont (10.5f));
-            g.drawText (text, r, juce::Justification::centred, true);
-            zones.add (r, HitRegion::panel, panelIndex, -1, control);
-        }
+            juce::Graphics& g;
+            HitZones& zones;
+            float s, left, right, y;
+            juce::Colour accent;
+            juce::Point<float> pointer; // for hover highlights (far away when unknown)
 
-        void toggle (juce::Graphics& g, HitZones& zones, juce::Rectangle<float> r, const juce::String& text, bool on, int control, float s)
-        {
-            const auto box = juce::Rectangle<float> (r.getX(), r.getCentreY() - 6.0f * s, 12.0f * s, 12.0f * s);
-            g.setColour (on ? juce::Colour (PianoColors::accent()) : juce::Colour (slate));
-            g.fillRoundedRectangle (box, 2.0f * s);
-            g.setColour (on ? juce::Colour (0xFFF1F5F9) : muted());
-            g.setFont (juraMediumFont (10.5f));
-            g.drawText (text, r.withTrimmedLeft (18.0f * s), juce::Justification::centredLeft, true);
-            zones.add (r, HitRegion::panel, panelIndex, -1, control);
-        }
+            float width() const { return right - left; }
+            Rect line (float h) const { return {left, y, width(), h * s}; }
+            void down (float units) { y += units * s; }
 
-        void slider (juce::Graphics& g, HitZones& zones, juce::Rectangle<float> track, float value, int control)
-        {
-            g.setColour (juce::Colour (0xFF1E293B));
-            g.fillRoundedRectangle (track, track.getHeight() / 2.0f);
-            g.setColour (juce::Colour (PianoColors::accent()));
-            g.fillRoundedRectangle (track.withWidth (track.getWidth() * std::clamp (value, 0.0f, 1.0f)), track.getHeight() / 2.0f);
-            g.setColour (juce::Colours::white);
-            const float x = track.getX() + track.getWidth() * std::clamp (value, 0.0f, 1.0f);
-            g.fillEllipse (x - 5.0f, track.getCentreY() - 5.0f, 10.0f, 10.0f);
-            zones.add (track, HitRegion::panel, panelIndex, -1, control);
-        }
+            void header (const juce::String& text)
+            {
+                g.setColour (muted());
+                g.setFont (sairaSemiBoldFont (10.0f));
+                g.drawText (text, line (14.0f), juce::Justification::centredLeft, false);
+                g.setColour (juce::Colour (0xFF1E293B));
+                g.fillRect (Rect (left, y + 18.0f * s, width(), 1.0f));
+                down (27.0f);
+            }
 
-        void drawCaptureRows (juce::Graphics& g, const RollFrame& f, HitZones& zones, float left, float right, float top, float s)
+            // One segment or cell: the accent fill, outline and bottom bar when on.
+            void segment (Rect r, const juce::String& text, bool on, bool first, bool last, bool cell)
+            {
+                const float radius = 3.0f * s;
+                juce::Path shape;
+                shape.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), radius, radius, first, last, first, last);
+                if (on)
+                    g.setColour (accent.withAlpha (0.18f));
+                else
+                    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF151C2C), r.getX(), r.getY(), juce::Colour (0xFF0D1320), r.getX(),
+                                                             r.getBottom(), false));
+                g.fillPath (shape);
+                g.setColour (on ? accent.withAlpha (0.85f) : juce::Colour (slate));
+                g.strokePath (shape, juce::PathStrokeType (1.0f));
+                if (on)
+                {
+                    const float barW = std::min (r.getWidth() - 12.0f * s, 52.0f * s);
+                    g.setColour (accent);
+                    g.fillRect (Rect (r.getCentreX() - barW / 2.0f, r.getBottom() - 3.0f * s, barW, 2.0f * s));
+                }
+                // Independent cells grey their label when off; a bar's other choices stay readable.
+                g.setColour (on ? juce::Colours::white : cell ? juce::Colour (0xFF64748B) : lightGrey());
+                g.setFont (sairaSemiBoldFont (12.0f));
+                g.drawText (text, r, juce::Justification::centred, true);
+            }
+
+            // n equal segments; on(i) says which are lit; each segment's rectangle is recorded. As
+            // cells each is a switch of its own (the first, Pitch, is fixed on).
+            template <typename On>
+            void bar (const juce::StringArray& labels, On on, int firstControl, bool cells = false)
+            {
+                const int n = labels.size();
+                const float w = width() / (float) n;
+                for (int i = 0; i < n; ++i)
+                {
+                    const Rect r (left + (float) i * w, y, w, 30.0f * s);
+                    segment (r, labels[i], on (i), i == 0, i == n - 1, cells);
+                    if (i > 0)
+                    {
+                        g.setColour (juce::Colour (0xFF0A0F1A));
+                        g.fillRect (Rect (r.getX() - 0.5f, r.getY() + 4.0f * s, 1.0f, r.getHeight() - 8.0f * s));
+                    }
+                    addZone (zones, r, (Control) (firstControl + i)); // Pitch's too: the press passes it over
+                }
+                down (30.0f + 13.0f);
+            }
+
+            // A line of explanation under the element above it.
+            void hint (const juce::String& text, float fontHeight = 10.0f, juce::Colour colour = lightGrey())
+            {
+                g.setColour (colour);
+                g.setFont (juraMediumFont (fontHeight));
+                g.drawText (text, Rect (left, y - 7.0f * s, width(), 14.0f * s), juce::Justification::centredLeft, true);
+                down (7.0f + 12.0f);
+            }
+
+            void checkBox (Rect box, bool on)
+            {
+                g.setColour (on ? accent : juce::Colour (slate));
+                g.fillRoundedRectangle (box, 3.0f * s);
+                if (on)
+                {
+                    // The tick drawn, not typed: the panel's fonts have no check-mark glyph.
+                    juce::Path tick;
+                    tick.startNewSubPath (box.getX() + 0.24f * box.getWidth(), box.getY() + 0.52f * box.getHeight());
+                    tick.lineTo (box.getX() + 0.44f * box.getWidth(), box.getY() + 0.72f * box.getHeight());
+                    tick.lineTo (box.getX() + 0.78f * box.getWidth(), box.getY() + 0.28f * box.getHeight());
+                    g.setColour (juce::Colours::white);
+                    g.strokePath (tick, juce::PathStrokeType (1.8f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                }
+            }
+
+            void toggle (const juce::String& label, const juce::String& hintText, bool on, Control c)
+            {
+                const auto row = line (30.0f);
+                g.setColour (juce::Colours::white.withAlpha (row.contains (pointer) ? 0.07f : 0.03f));
+                g.fillRoundedRectangle (row, 4.0f * s);
+                checkBox (Rect (row.getX() + 10.0f * s, row.getCentreY() - 7.5f * s, 15.0f * s, 15.0f * s), on);
+                g.setColour (nearWhite());
+                g.setFont (juraMediumFont (12.0f));
+                g.drawText (label, row.withTrimmedLeft (34.0f * s), juce::Justification::centredLeft, true);
+                addZone (zones, row, c);
+                down (30.0f);
+                if (hintText.isNotEmpty())
+                {
+                    g.setColour (muted());
+                    g.setFont (juraMediumFont (9.0f));
+                    g.drawText (hintText, Rect (left + 34.0f * s, y + 1.0f * s, width() - 34.0f * s, 13.0f * s), juce::Justification::centredLeft, true);
+                    down (16.0f);
+                }
+                down (6.0f);
+            }
+
+            void slider (const juce::String& label, float value, const juce::String& valueText, Control c)
+            {
+                const float v = std::clamp (value, 0.0f, 1.0f);
+                g.setColour (nearWhite());
+                g.setFont (juraSemiBoldFont (10.0f));
+                g.drawText (label, Rect (left, y, 92.0f * s, 16.0f * s), juce::Justification::centredLeft, true);
+                const Rect column (left + 96.0f * s, y, width() - 96.0f * s, 16.0f * s);
+                const Rect track (column.getX(), column.getCentreY() - 3.0f * s, column.getWidth(), 6.0f * s);
+                g.setColour (juce::Colour (0xFF1E293B));
+                g.fillRoundedRectangle (track, 3.0f * s);
+                g.setColour (accent);
+                g.fillRoundedRectangle (track.withWidth (std::max (6.0f * s, track.getWidth() * v)), 3.0f * s);
+                const float kx = track.getX() + track.getWidth() * v;
+                g.setColour (juce::Colours::white);
+                g.fillEllipse (kx - 6.0f * s, track.getCentreY() - 6.0f * s, 12.0f * s, 12.0f * s);
+                g.setColour (muted());
+                g.setFont (juraMediumFont (9.0f));
+                g.drawText (valueText, Rect (column.getX(), column.getBottom() + 3.0f * s, column.getWidth(), 13.0f * s),
+                            juce::Justification::centredLeft, true);
+                addZone (zones, column, c);
+                down (41.0f);
+            }
+
+            // "Record timing offset" with its - / value / + controls at the right.
+            void timing (int ms)
+            {
+                const auto row = line (28.0f);
+                g.setColour (nearWhite());
+                g.setFont (juraMediumFont (12.0f));
+                g.drawText ("Record timing offset", row, juce::Justification::centredLeft, false);
+                const float bw = 26.0f * s, gap = 3.0f * s, box = 84.0f * s;
+                const Rect plus (right - bw, row.getY(), bw, row.getHeight());
+                const Rect value (plus.getX() - gap - box, row.getY(), box, row.getHeight());
+                const Rect minus (value.getX() - gap - bw, row.getY(), bw, row.getHeight());
+                for (const auto& [r, text, c] : {std::tuple {minus, "-", offsetMinus}, std::tuple {plus, "+", offsetPlus}})
+                {
+                    g.setColour (juce::Colour (r.contains (pointer) ? 0xFF1A2334 : 0xFF0D1320));
+                    g.fillRoundedRectangle (r, 3.0f * s);
+                    g.setColour (juce::Colour (0xFF243044));
+                    g.drawRoundedRectangle (r.reduced (0.5f), 3.0f * s, 1.0f);
+                    g.setColour (nearWhite());
+                    g.setFont (juraSemiBoldFont (14.0f));
+                    g.drawText (text, r, juce::Justification::centred, false);
+                    addZone (zones, r, c);
+                }
+                g.setColour (juce::Colour (0xFF0D1320));
+                g.fillRoundedRectangle (value, 3.0f * s);
+                g.setColour (ms != 0 ? accent.withAlpha (0.55f) : juce::Colour (slate));
+                g.drawRoundedRectangle (value.reduced (0.5f), 3.0f * s, 1.0f);
+                g.setColour (ms != 0 ? juce::Colours::white : muted());
+                g.setFont (juraMediumFont (12.0f));
+                g.drawText (offsetText (ms), value, juce::Justification::centred, false);
+                down (28.0f + 4.0f);
+                g.setColour (muted());
+                g.setFont (juraMediumFont (9.0f));
+                g.drawText ("Most players hit 30-80ms early on a click; + shifts recorded notes later", line (12.0f),
+                            juce::Justification::centredLeft, true);
+                down (12.0f + 20.0f);
+            }
+
+            void rawTake (bool on)
+            {
+                const auto row = line (40.0f);
+                g.setColour (juce::Colours::white.withAlpha (row.contains (pointer) ? 0.07f : 0.03f));
+                g.fillRoundedRectangle (row, 4.0f * s);
+                checkBox (Rect (row.getX() + 10.0f * s, row.getCentreY() - 7.5f * s, 15.0f * s, 15.0f * s), on);
+                g.setColour (nearWhite());
+                g.setFont (juraMediumFont (11.0f));
+                g.drawText ("Record raw and simplified", Rect (left + 34.0f * s, row.getY() + 4.0f * s, width() - 40.0f * s, 16.0f * s),
+                            juce::Justification::centredLeft, true);
+                g.setColour (muted());
+                g.setFont (juraMediumFont (9.5f));
+                g.drawText ("Adds the untouched take as a silent red ghost - heavy curves, bigger sketches. Off after restart.",
+                            Rect (left + 34.0f * s, row.getY() + 21.0f * s, width() - 40.0f * s, 14.0f * s), juce::Justification::centredLeft, true);
+                addZone (zones, row, rawAndSimplified);
+                down (40.0f);
+            }
+        };
+
+        // The rows from RECORD EXPRESSION to the raw take; returns the lowest content drawn.
+        float drawRows (juce::Graphics& g, const RollFrame& f, HitZones& zones, float left, float right, float top)
         {
             const auto& settings = AppSettings::instance();
             auto* proc = f.processor;
-            const float colW = (right - left - 24.0f * s) / 2.0f;
-            const float lx = left, rx = left + colW + 24.0f * s;
-            const auto at = [&] (float x, float y, float w, float h) { return juce::Rectangle<float> (x, top + y * s, w, h * s); };
+            Rows rows {g, zones, f.uiScale, left, right, top, juce::Colour (f.colours.accent),
+                       f.mouse != nullptr ? f.mouse->pointerAt : juce::Point<float> (-1.0e6f, -1.0e6f)};
 
-            caption (g, "PITCH BEND RANGE", at (lx, 0, colW, 14));
-            const int range = proc != nullptr ? proc->getPitchBendRangeOverride() : -1;
-            const int effective = proc != nullptr ? proc->getEffectivePitchBendRange() : 48;
-            const float bw = (colW - 18.0f * s) / 4.0f;
-            for (int i = 0; i < 4; ++i)
-            {
-                const auto text = i == 0 ? "Auto (" + juce::String (effective) + "st)" : juce::String (bendRanges[i]) + "st";
-                button (g, zones, at (lx + (float) i * (bw + 6.0f * s), 18, bw, 26), text, range == bendRanges[i], bendRangeFirst + i, s);
-            }
-            g.setColour (juce::Colour (0xFF64748B));
-            g.setFont (juraMediumFont (9.5f));
-            g.drawText ("Match your controller - Seaboard, Osmose and Push 3 use 48st", at (lx, 48, colW, 14), juce::Justification::centredLeft, true);
-
-            caption (g, "RECORD EXPRESSION", at (lx, 70, colW, 14));
-            std::array<bool, 4> armed {true, false, false, false};
+            rows.header ("RECORD EXPRESSION");
+            std::array<bool, 4> armed {true, true, true, false};
             if (f.notePass != nullptr)
                 armed = {true, f.notePass->expression.laneRecordArm[1], f.notePass->expression.laneRecordArm[2],
                          f.notePass->expression.laneRecordArm[3]};
-            const char* names[4] = {"Pitch", "Pressure", "Slide", "Pan"};
-            for (int i = 0; i < 4; ++i)
-                button (g, zones, at (lx + (float) i * (bw + 6.0f * s), 88, bw, 26), names[i], armed[i], expressionFirst + i, s);
+            rows.bar ({"Pitch", "Pressure", "Slide", "Pan"}, [&armed] (int i) { return armed[(size_t) i]; }, expressionFirst, true);
 
-            caption (g, "CAPTURE", at (lx, 126, colW, 14));
-            const float cw = (colW - 6.0f * s) / 2.0f;
-            button (g, zones, at (lx, 144, cw, 26), "Standard", !settings.mpeHighSampleRecording, captureStandard, s);
-            button (g, zones, at (lx + cw + 6.0f * s, 144, cw, 26), "High sample", settings.mpeHighSampleRecording, captureHighSample, s);
+            rows.header ("PITCH BEND RANGE");
+            const int range = proc != nullptr ? proc->getPitchBendRangeOverride() : 0;
+            const int selected = range == 24 ? 1 : range == 48 ? 2 : range == 96 ? 3 : 0;
+            const int effective = proc != nullptr ? proc->getEffectivePitchBendRange() : 48;
+            rows.bar ({"Auto (" + juce::String (effective) + ")", "24st", "48st", "96st"}, [selected] (int i) { return i == selected; }, bendRangeFirst);
+            rows.hint ("Match your controller - Seaboard, Osmose and Push 3 use 48st");
 
-            caption (g, "Record timing offset", at (lx, 182, colW, 14));
-            button (g, zones, at (lx, 200, 26.0f * s, 26), "-", false, offsetMinus, s);
-            g.setColour (juce::Colour (0xFFF1F5F9));
-            g.setFont (juraMediumFont (11.0f));
-            g.drawText (juce::String (settings.recordOffsetMs) + " ms", at (lx + 32.0f * s, 200, 70.0f * s, 26), juce::Justification::centred, false);
-            button (g, zones, at (lx + 108.0f * s, 200, 26.0f * s, 26), "+", false, offsetPlus, s);
+            rows.header ("CAPTURE");
+            const bool high = settings.mpeHighSampleRecording;
+            rows.bar ({"Standard", "High sample"}, [high] (int i) { return (i == 1) == high; }, captureStandard);
+            rows.hint (high ? "~3x denser event capture, kept almost verbatim - heavy on purpose"
+                            : "Throttled event capture - the take is then reduced below");
 
-            caption (g, "SIMPLIFY TAKES", at (rx, 0, colW, 14));
-            const float sw = (colW - 12.0f * s) / 3.0f;
-            const char* modes[3] = {"Off", "Musical", "Geometric"};
-            for (int i = 0; i < 3; ++i)
-                button (g, zones, at (rx + (float) i * (sw + 6.0f * s), 18, sw, 26), modes[i], settings.recordSimplifyMode == i, simplifyFirst + i, s);
+            rows.header ("SIMPLIFY TAKES");
+            if (high)
+            {
+                g.setColour (lightGrey());
+                g.setFont (juraMediumFont (11.0f));
+                g.drawText ("Bypassed - High sample keeps every event (~0.2 cent tolerance).", rows.line (16.0f),
+                            juce::Justification::centredLeft, true);
+                g.drawText ("Set Capture to Standard to reduce takes.", rows.line (16.0f).translated (0.0f, 18.0f * rows.s),
+                            juce::Justification::centredLeft, true);
+                rows.down (44.0f);
+            }
+            else
+            {
+                const int mode = settings.recordSimplifyMode;
+                rows.bar ({"Musical", "Geometric", "Off"}, [mode] (int i) { return i == mode; }, simplifyFirst);
+                rows.hint (mode == 0   ? "Keeps holds flat, vibrato peaks and on-beat landmarks"
+                           : mode == 1 ? "Plain shape-preserving reduction (Douglas-Peucker)"
+                                       : "Ships every raw sample - heavy, for forensic capture");
+                if (mode != 2)
+                {
+                    rows.slider ("Pitch", settings.recordSimplifyStrength, pitchStrengthText (settings.recordSimplifyStrength), pitchStrength);
+                    rows.slider ("Expression", settings.recordSimplifyStrengthExpr, expressionStrengthText (settings.recordSimplifyStrengthExpr),
+                                 expressionStrength);
+                }
+            }
 
-            const int pitchPct = juce::roundToInt (settings.recordSimplifyStrength * 100.0f);
-            const int cents = juce::roundToInt (2.0f + 48.0f * settings.recordSimplifyStrength);
-            g.setColour (muted());
-            g.setFont (juraMediumFont (10.0f));
-            g.drawText (juce::String (pitchPct) + "% - keeps pitch detail above ~" + juce::String (cents) + " cents", at (rx, 54, colW, 16),
-                        juce::Justification::centredLeft, true);
-            slider (g, zones, at (rx, 74, colW, 6), settings.recordSimplifyStrength, pitchStrength);
-            g.setColour (muted());
-            g.drawText (juce::String (juce::roundToInt (settings.recordSimplifyStrengthExpr * 100.0f)) + "% - pressure / slide / pan lanes",
-                        at (rx, 90, colW, 16), juce::Justification::centredLeft, true);
-            slider (g, zones, at (rx, 110, colW, 6), settings.recordSimplifyStrengthExpr, expressionStrength);
+            rows.header ("LFO CAPTURE");
+            rows.toggle ("Replace performed vibrato with editable LFOs", "Converts when an LFO reproduces the gesture (sine or triangle)",
+                         settings.recordCaptureLFOs, lfoCapture);
+            rows.toggle ("Preserve fine tuning (JI / EDO / microtonal)",
+                         "Cleanup keeps deliberate detunes instead of snapping levels to the nearest semitone", settings.preserveFineTuning,
+                         fineTuning);
 
-            toggle (g, zones, at (rx, 130, colW, 22), "Record raw and simplified", settings.recordRawAndSimplified, rawAndSimplified, s);
-            toggle (g, zones, at (rx, 156, colW, 22), "LFO CAPTURE - Replace performed vibrato with editable LFOs", settings.recordCaptureLFOs, lfoCapture, s);
-            toggle (g, zones, at (rx, 182, colW, 22), "Preserve fine tuning (JI / EDO / microtonal)", settings.preserveFineTuning, fineTuning, s);
-            toggle (g, zones, at (rx, 208, colW, 22), "COUNT-IN - 4 beats of click before the take", settings.recordCountIn, countIn, s);
+            rows.timing (settings.recordOffsetMs);
+
+            rows.header ("COUNT-IN");
+            rows.toggle ("4 beats of click before the take", {}, settings.recordCountIn, countIn);
+
+            rows.rawTake (settings.recordRawAndSimplified);
+            return rows.y;
         }
     } // namespace
 
@@ -174,22 +333,38 @@ namespace quillotone::midirecord
         return s;
     }
 
-    float heightUnits()
+    float heightForContent (float contentUnits)
     {
-        // The lowest content is the status box; the panel leaves room for the footer under it.
-        const float content = rowsTop + rowsHeight;
-        return content + 72.0f < 200.0f ? 200.0f : std::min (1500.0f, content + 72.0f);
+        return 200.0f > contentUnits + 72.0f ? 200.0f : std::min (1500.0f, contentUnits + 72.0f);
     }
 
-    juce::Rectangle<float> panelRect (float rollWidth, float rollHeight, float uiScale)
+    juce::Rectangle<float> panelRect (float rollWidth, float rollHeight, float uiScale, float storedHeight, juce::Point<float> offset)
     {
-        const float w = widthUnits * uiScale, h = heightUnits() * uiScale;
-        auto place = [] (float extent, float size)
+        const float w = widthUnits * uiScale, h = storedHeight > 1.0f ? storedHeight : firstHeightUnits * uiScale;
+        auto place = [] (float extent, float size, float moved)
         {
-            const float centred = (extent - size) / 2.0f;
-            return centred < 4.0f ? 4.0f : std::min (std::max (extent - size - 4.0f, 4.0f), centred);
+            const float at = (extent - size) / 2.0f + moved;
+            return at < 4.0f ? 4.0f : std::min (std::max (extent - size - 4.0f, 4.0f), at);
         };
-        return { place (rollWidth, w), place (rollHeight, h), w, h };
+        return {place (rollWidth, w, offset.x), place (rollHeight, h, offset.y), w, h};
+    }
+
+    juce::String offsetText (int ms)
+    {
+        return (ms >= 1 ? "+" : "") + juce::String (ms) + " ms";
+    }
+
+    juce::String pitchStrengthText (float strength)
+    {
+        const auto v = (double) std::clamp (strength, 0.0f, 1.0f);
+        const int cents = (int) std::lround (std::pow (10.0, v) * 0.008 * 100.0);
+        return juce::String ((int) (v * 100.0)) + "% - keeps pitch detail above ~" + juce::String (cents) + " cents";
+    }
+
+    juce::String expressionStrengthText (float strength)
+    {
+        const auto v = (double) std::clamp (strength, 0.0f, 1.0f);
+        return juce::String ((int) (v * 100.0)) + "% - pressure / slide / pan lanes";
     }
 
     void drawPanel (juce::Graphics& g, const RollFrame& f, HitZones& zones)
@@ -200,9 +375,20 @@ namespace quillotone::midirecord
         g.setColour (juce::Colour (0xCC0A0F1A));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, rollW, rollH));
 
-        auto panel = panelRect (rollW, rollH, s);
+        auto panel = f.panels != nullptr ? panelRect (rollW, rollH, s, f.panels->midiPanelHeight, f.panels->midiPanelOffset)
+                                         : panelRect (rollW, rollH, s, 0.0f, {});
         if (f.panels != nullptr)
-            panel += f.panels->midiPanelOffset;
+        {
+            // Taller than the roll, the card would leave its lower rows and Done out of reach: it
+            // scrolls with the wheel (the modal cards' shared offset), 4 px in at the top unscrolled.
+            auto& scroll = f.panels->modalScroll;
+            if (scroll.owner != panelIndex)
+                scroll = {panelIndex, 0.0f, false};
+            const float beyond = panel.getHeight() + 8.0f - rollH;
+            scroll.overflows = beyond > 0.5f;
+            scroll.offset = scroll.overflows ? juce::jlimit (0.0f, beyond, scroll.offset) : 0.0f;
+            panel.translate (0.0f, -scroll.offset);
+        }
         addZone (zones, panel, body);
         addZone (zones, panel.withHeight (46.0f), header);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF111827), panel.getX(), panel.getY(),
@@ -215,6 +401,7 @@ namespace quillotone::midirecord
 
         const float left = panel.getX() + contentInset * s, right = panel.getRight() - contentInset * s;
         const auto status = readStatus (f.processor, f.nowMs);
+        const auto pointer = f.mouse != nullptr ? f.mouse->pointerAt : juce::Point<float> (-1.0e6f, -1.0e6f);
 
         // Title row: the record dot, "Recording", the close button.
         const float titleY = panel.getY() + titleTop * s;
@@ -228,7 +415,7 @@ namespace quillotone::midirecord
         g.drawText ("Recording", juce::Rectangle<float> (left + 18.0f * s, titleY, 300.0f * s, titleHeight * s),
                     juce::Justification::centredLeft, false);
         const auto close = juce::Rectangle<float> (panel.getRight() - 42.0f * s, titleY + 3.0f * s, 18.0f * s, 18.0f * s);
-        drawCloseIcon (g, close, false);
+        drawCloseIcon (g, close, close.contains (pointer));
         addZone (zones, close, closeButton);
 
         // Status box: dot, two lines, the "MIDI Settings" button.
@@ -250,19 +437,20 @@ namespace quillotone::midirecord
                     juce::Justification::centredLeft, true);
         const auto settings = juce::Rectangle<float> (box.getRight() - 8.0f * s - 100.0f * s,
                                                       box.getCentreY() - 12.0f * s, 100.0f * s, 24.0f * s);
-        g.setColour (juce::Colour (slate));
+        const bool settingsHover = settings.contains (pointer);
+        g.setColour (settingsHover ? juce::Colour (f.colours.accent) : juce::Colour (slate));
         g.drawRoundedRectangle (settings, 3.0f * s, 1.0f);
-        g.setColour (muted());
+        g.setColour (settingsHover ? juce::Colours::white : muted());
         g.setFont (juraMediumFont (10.5f));
         g.drawText ("MIDI Settings", settings, juce::Justification::centred, false);
         addZone (zones, settings, midiSettingsButton);
 
-        drawCaptureRows (g, f, zones, left, right, panel.getY() + rowsTop * s, s);
+        const float lowest = drawRows (g, f, zones, left, right, panel.getY() + (statusTop + statusHeight + 16.0f) * s);
 
         // Footer: the status text and Done.
         const auto done = juce::Rectangle<float> (panel.getRight() - 24.0f * s - 96.0f * s,
                                                   panel.getBottom() - 24.0f * s - 36.0f * s, 96.0f * s, 36.0f * s);
-        const auto accent = juce::Colour (PianoColors::accent());
+        const auto accent = juce::Colour (PianoColors::accent()).brighter (done.contains (pointer) ? 0.2f : 0.0f);
         g.setGradientFill (juce::ColourGradient (accent.brighter (0.15f), done.getX(), done.getY(), accent.darker (0.2f),
                                                  done.getX(), done.getBottom(), false));
         g.fillRoundedRectangle (done, 4.0f * s);
@@ -276,6 +464,15 @@ namespace quillotone::midirecord
         g.drawText (status.footer,
                     juce::Rectangle<float> (left, panel.getBottom() - 48.0f * s, right - left - 110.0f * s, 18.0f * s),
                     juce::Justification::centredLeft, true);
+
+        // The next paint takes the height this content asks for.
+        const float measured = heightForContent ((lowest - panel.getY()) / s) * s;
+        if (f.panels != nullptr && std::abs (measured - f.panels->midiPanelHeight) > 1.0f)
+        {
+            f.panels->midiPanelHeight = measured;
+            if (f.wantsAnotherFrame != nullptr)
+                *f.wantsAnotherFrame = true;
+        }
     }
 
     PressResult pressAt (const HitZones& zones, juce::Point<float> p)
@@ -297,6 +494,14 @@ namespace quillotone::midirecord
             return PressResult::close;
         return PressResult::nothing;
     }
+    bool isOverControl (const HitZones& zones, juce::Point<float> p)
+    {
+        for (const auto& z : zones.all())
+            if (z.region == HitRegion::panel && z.index == panelIndex && z.sub != body && z.sub != header && z.rect.contains (p))
+                return true;
+        return false;
+    }
+
     juce::Rectangle<float> strengthHitArea (juce::Rectangle<float> track)
     {
         return track.isEmpty() ? track : track.expanded (2.0f, 5.0f);

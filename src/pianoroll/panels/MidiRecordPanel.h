@@ -11,7 +11,8 @@ class AppSettings;
 class QuillotoneAudioProcessor;
 
 // The roll's recording settings panel ("Recording"): a modal card over the dimmed roll with the
-// MIDI input status, the way into the editor's MIDI Settings dialog and the Done button. Painted
+// MIDI input status, the way into the editor's MIDI Settings dialog, the rows that decide how
+// played MIDI is captured and reduced, and the Done button. Painted
 // only while its flag is set; its controls are recorded as panel hit zones, which the press reads
 // back, so a press always tests what is on screen. Message thread.
 namespace quillotone::midirecord
@@ -29,7 +30,7 @@ namespace quillotone::midirecord
         expressionFirst = 20, // + 0..3: Pitch (no toggle), Pressure, Slide, Pan
         captureStandard = 30,
         captureHighSample,
-        simplifyFirst = 40,   // + 0..2: Off, Musical, Geometric
+        simplifyFirst = 40,   // + 0..2: Musical, Geometric, Off (the setting's values)
         pitchStrength = 50,   // the slider tracks
         expressionStrength,
         rawAndSimplified = 60,
@@ -50,10 +51,18 @@ namespace quillotone::midirecord
     };
     Status readStatus (QuillotoneAudioProcessor* processor, juce::uint32 nowMs);
 
-    // Panel size in units and its rectangle in a roll of the given size (centred, kept 4 px in).
-    constexpr float widthUnits = 736.0f;
-    float heightUnits();
-    juce::Rectangle<float> panelRect (float rollWidth, float rollHeight, float uiScale);
+    // Panel width in units; its height is measured by each paint (760 units before the first).
+    constexpr float widthUnits = 736.0f, firstHeightUnits = 760.0f;
+    // The height the content asks for: 72 units under the lowest content, within 200..1500 units.
+    float heightForContent (float contentUnits);
+    // The panel in a roll of the given size: centred, moved by the header drag, kept 4 px inside
+    // the roll's edges (the left and top edges win when the roll is smaller than the panel).
+    juce::Rectangle<float> panelRect (float rollWidth, float rollHeight, float uiScale, float storedHeight, juce::Point<float> offset);
+
+    // The texts the rows show for a value.
+    juce::String offsetText (int ms);                // "+5 ms", "0 ms", "-150 ms"
+    juce::String pitchStrengthText (float strength); // "100% - keeps pitch detail above ~8 cents"
+    juce::String expressionStrengthText (float strength);
 
     // The paint pass.
     void drawPanel (juce::Graphics&, const RollFrame&, HitZones&);
@@ -66,6 +75,8 @@ namespace quillotone::midirecord
         openSettings, // "MIDI Settings": close, then the editor's dialog
     };
     PressResult pressAt (const HitZones& zones, juce::Point<float> p);
+    // Whether p lies on one of the panel's controls (the pointing hand shows there).
+    bool isOverControl (const HitZones& zones, juce::Point<float> p);
 
     // What the panel's rows write besides the settings store. The processor may be absent.
     struct Environment

@@ -2,6 +2,7 @@
 
 #include "model/MusicHelpers.h"
 #include "model/NoteSequence.h"
+#include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
@@ -56,7 +57,8 @@ namespace quillotone::recarm
             const Rect title (x + 12.0f * s, r.popup.getY() + 7.0f * s, w - 24.0f * s, 22.0f * s);
             g.drawText ("Armed for recording", title, juce::Justification::centredLeft, false);
             r.close = Rect (r.popup.getRight() - 12.0f * s - 14.0f * s, title.getCentreY() - 7.0f * s, 14.0f * s, 14.0f * s);
-            g.setColour (juce::Colour (slate));
+            const bool overClose = f.mouse != nullptr && r.close.contains (f.mouse->pointerAt);
+            g.setColour (juce::Colour (overClose ? 0xFFEF4444 : slate));
             const auto c = r.close.reduced (3.5f);
             g.drawLine (c.getX(), c.getY(), c.getRight(), c.getBottom(), 1.4f);
             g.drawLine (c.getRight(), c.getY(), c.getX(), c.getBottom(), 1.4f);

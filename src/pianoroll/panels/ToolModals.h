@@ -42,8 +42,12 @@ namespace quillotone::toolmodals
 
     void drawSetPitchModal (juce::Graphics&, const RollFrame&, HitZones&);
     void drawPlaybackSettingsModal (juce::Graphics&, const RollFrame&, HitZones&);
-    // "MPE Expression Defaults": Auto (the last edited values) or Manual (three sliders).
+    // "MPE Expression Defaults" (MpeDefaultsModal.cpp): Auto (the values of the note pressed last,
+    // with any expression point dragged since) or Manual (three sliders). Sized by its texts, at
+    // least 340 units wide, centred and kept 4 px from the roll's left and top edges.
     void drawMpeDefaultsModal (juce::Graphics&, const RollFrame&, HitZones&);
+    // A default's value as its slider shows it: 0.125 -> "13%".
+    juce::String mpeValueText (double value);
 
     // The roll's services the presses reach; every hook may be empty.
     struct Environment

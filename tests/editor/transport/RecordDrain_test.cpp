@@ -117,6 +117,32 @@ TEST_F (DrainTest, AHundredNotesArriveFortyEightATickEachTickOneUndoStep)
     EXPECT_EQ (sketch.getNoteCount(), 96) << "the last batch undoes as one step";
 }
 
+// The played-timing offset of the Recording panel: the same note played with +50 ms lands 50 ms
+// later in the take than with none, to the sample.
+TEST_F (DrainTest, TheTimingOffsetMovesARecordedNoteByItsMilliseconds)
+{
+    std::vector<double> starts;
+    for (const int ms : {0, 50, -50})
+    {
+        processor.setRecordOffsetMs (ms);
+        arm (false);
+        processor.setInternalPosition (4.0); // room before the note for an early shift
+        block();
+        block ({{on (1, 64), 100}, {off (1, 64), 300}});
+        NoteData note;
+        ASSERT_TRUE (processor.popRecordedNote (note)) << ms;
+        EXPECT_FALSE (processor.popRecordedNote (note));
+        starts.push_back (note.startBeat);
+        processor.stopInternalTransport();
+        block();
+        while (processor.popRecordedNote (note)) {}
+    }
+    const double beatsPerMs = processor.getTempoBpm() / 60.0 / 1000.0;
+    EXPECT_NEAR (starts[0], 4.0 + (blockSize + 100) / rate * 1000.0 * beatsPerMs, 1e-9) << "no offset: where it was played";
+    EXPECT_NEAR (starts[1] - starts[0], 50.0 * beatsPerMs, 1e-9) << "+ shifts recorded notes later";
+    EXPECT_NEAR (starts[2] - starts[0], -50.0 * beatsPerMs, 1e-9);
+}
+
 TEST_F (DrainTest, MoreThanSixtyNotesInOneSecondRaiseTheRunawayMessageOnce)
 {
     for (const int n : {61, 60})
