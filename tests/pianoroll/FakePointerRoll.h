@@ -242,8 +242,15 @@ namespace testenv
         void storeKeyColumnWidth (int px) override { storedKeyWidth = px; }
         void selectLfo (int id, int index) override { lfoSelected = {id, index}; }
         bool unisonPreviewActive() const override { return unison; }
-        double unisonDetuneDepth() const override { return detune; }
-        void clearUnisonPreview() override { unison = false; }
+        // Like the tool: a release without spread ends it.
+        bool quickDetuneMouseUp() override
+        {
+            if (!unison)
+                return false;
+            if (detune < 0.01)
+                unison = false;
+            return true;
+        }
         quillotone::HandleHold* handleHold() override { return &hold; }
         std::uint32_t millisecondCounter() const override { return (std::uint32_t) clockMs; }
         // The buttons down right now, as a test sets them (the events carry their own).
