@@ -261,9 +261,11 @@ TEST (CustomChordEditor, TheTitleBarDragsThePanelWhichStaysInsideTheGrid)
     EXPECT_EQ (r.panel().getPosition(), home.getPosition() + juce::Point<float> (-30.0f, 25.0f));
     EXPECT_TRUE (r.editor().open);
 
-    r.rig->press (grip);
-    r.rig->dragTo (grip + juce::Point<float> (-3000.0f, 3000.0f));
-    r.rig->release (grip + juce::Point<float> (-3000.0f, 3000.0f));
+    const juce::Point<float> moved (r.panel().getCentreX(), r.panel().getY() + 10.0f);
+    r.rig->press (moved);
+    r.rig->dragTo (moved + juce::Point<float> (-3000.0f, 3000.0f));
+    r.rig->release (moved + juce::Point<float> (-3000.0f, 3000.0f));
+    EXPECT_TRUE (r.editor().open);
     const auto area = r.roll().getView().getNoteArea();
     EXPECT_EQ (r.panel().getX(), area[0]);
     EXPECT_EQ (r.panel().getBottom(), (float) r.roll().getHeight());

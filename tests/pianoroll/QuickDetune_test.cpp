@@ -121,7 +121,9 @@ TEST (QuickDetune, OnlyTheMiddleHandlesOfOneNoteThatStaysWithinASemitoneStartIt)
         else
         {
             EXPECT_EQ (d.notes(), before);
-            EXPECT_EQ (d.rig.sequence.getUndoDepth(), undo);
+            EXPECT_TRUE (d.tool().previewIds.empty());
+            if (!c.secondNote) // two notes: the box's own handle drag has the press, with its step
+                EXPECT_EQ (d.rig.sequence.getUndoDepth(), undo);
         }
         d.rig.release (d.handle (c.handle));
     }
@@ -141,15 +143,18 @@ TEST (QuickDetune, ThePullSetsTheSpreadInHalfSemitonesOrFreelyWithCtrlUpToTwelve
         DetuneRoll d;
         d.pullTo (d.yAbove (c.pulled), c.ctrl ? MK (MK::leftButtonModifier | MK::ctrlModifier) : MK (MK::leftButtonModifier));
         auto& u = d.tool();
-        EXPECT_NEAR (u.spread, c.spread, 1e-6);
+        // Events come in whole pixels: a free spread is as near as a pixel of the row allows.
+        EXPECT_NEAR (u.spread, c.spread, c.ctrl ? 0.5 / d.rig.view().getRowHeight() : 1e-9);
+        if (c.ctrl)
+            EXPECT_NE (u.spread, 0.5) << "not on the half-semitone steps";
         ASSERT_EQ (u.previewIds.size(), 3u) << "three voices, the stored count";
         std::vector<double> offsets;
         for (int voice : u.previewIds)
             offsets.push_back (d.rig.sequence.findNote (voice)->pitchOffsetAtFraction (0.5));
-        EXPECT_NEAR (offsets.front(), -c.spread, 1e-6);
-        EXPECT_NEAR (offsets.back(), c.spread, 1e-6);
+        EXPECT_NEAR (offsets.front(), -u.spread, 1e-6);
+        EXPECT_NEAR (offsets.back(), u.spread, 1e-6);
         EXPECT_EQ (d.rig->getMouse().hint,
-                   "Detune  " + juce::String (c.spread, 2) + " st  |  3 voices (wheel)  |  Ctrl: free cents");
+                   "Detune  " + juce::String (u.spread, 2) + " st  |  3 voices (wheel)  |  Ctrl: free cents");
         d.rig.release ({ 0.0f, d.yAbove (c.pulled) });
         EXPECT_TRUE (u.active);
         EXPECT_FALSE (u.pulling);
@@ -295,7 +300,12 @@ TEST (QuickDetune, RailPointsAreAddedDraggedAndRemovedButTheEndsStay)
     DetuneRoll d;
     d.armAt (1.0);
     auto& u = d.tool();
+    // The view moved by the rail's fraction of a pixel: events come in whole pixels.
+    auto& v = d.rig.view();
+    v.scrollX += (u.railRect.getX() - std::floor (u.railRect.getX())) / v.getPixelsPerBeat();
+    d.rig.paint();
     const auto rail = u.railRect;
+    ASSERT_NEAR (rail.getX(), std::round (rail.getX()), 1e-3);
     ASSERT_GT (rail.getWidth(), 40.0f);
 
     // A press at the rail's left edge, at its bottom: a point at t = 0.001 (the first point sits at
@@ -303,7 +313,7 @@ TEST (QuickDetune, RailPointsAreAddedDraggedAndRemovedButTheEndsStay)
     d.click ({ rail.getX(), rail.getBottom() });
     ASSERT_EQ (u.depthCurve.size(), 3u);
     EXPECT_DOUBLE_EQ (u.depthCurve[1].time, 0.001);
-    EXPECT_DOUBLE_EQ (u.depthCurve[1].value, 0.0);
+    EXPECT_NEAR (u.depthCurve[1].value, 0.0, 1.0 / 18.0) << "at the bottom, within the pixel the event rounds to";
 
     // Dragged right it follows, held 0.005 before the last point; its depth moves the voices.
     const auto p = u.railPointPositions[1];
@@ -313,7 +323,7 @@ TEST (QuickDetune, RailPointsAreAddedDraggedAndRemovedButTheEndsStay)
     EXPECT_DOUBLE_EQ (u.depthCurve[1].time, 1.0 - 0.005);
     EXPECT_NEAR (u.depthCurve[1].value, 0.5, 0.03);
     EXPECT_EQ (u.draggedPoint, -1);
-    d.rig.paint();
+    d.rig.savePng (d.rig.paint(), "quick-detune-rail.png");
 
     for (int end : { 0, 2 })
     {
@@ -342,7 +352,9 @@ TEST (QuickDetune, NearTheViewsBottomThePanelSitsAboveTheRailAndTheLabelReadsThe
     EXPECT_NEAR (u.panelRect.getBottom(), u.railRect.getY() - 6.0f, 0.01f) << "flipped above the rail";
     EXPECT_EQ (u.panelRect.getWidth(), 300.0f);
     EXPECT_EQ (u.panelRect.getHeight(), 26.0f);
-    EXPECT_NEAR (u.panelRect.getRight(), u.railRect.getRight(), 0.01f) << "its right edge under the rail's";
+    // Its right edge would be under the rail's, but so near the view's left it is kept 4 px inside.
+    ASSERT_LT (u.railRect.getRight() - 300.0f, area[0] + 4.0f);
+    EXPECT_EQ (u.panelRect.getX(), area[0] + 4.0f);
 
     // The label's light amber text within its box at the rail's top.
     const auto label = juce::Rectangle<float> (u.railRect.getX() + 6.0f, u.railRect.getY(), 150.0f, 18.0f).toNearestInt();

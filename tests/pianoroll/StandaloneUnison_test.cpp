@@ -50,7 +50,7 @@ TEST (StandaloneUnison, AHandlePulledTwoRowsAndEnterLeaveThreeVoices)
     const ScreenMap screen (editor, run.bounds);
 
     ASSERT_TRUE (run.moveTo (screen.at (2.0, 72)));
-    x11.typeText ("e"); // the Select tool
+    x11.typeKey ("e"); // the Select tool
     ASSERT_TRUE (run.handled());
     RunningProgram::waitPastDoubleClickTime();
     ASSERT_TRUE (run.clickAt (screen.at (2.0, 72))); // selects the note
@@ -112,7 +112,7 @@ TEST (StandaloneUnison, ACustomChordMadeInTheStampPaletteIsWrittenToItsStore)
     const auto save = onScreen (quillotone::customchords::saveButton (panel).getCentre());
 
     ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
-    x11.typeText ("s"); // the Stamp tool
+    x11.typeKey ("s"); // the Stamp tool
     ASSERT_TRUE (run.handled());
     const auto click = [&] (juce::Point<int> p)
     {
