@@ -247,6 +247,7 @@ namespace testenv
         {
             if (!unison)
                 return false;
+            ++detuneReleases;
             if (detune < 0.01)
                 unison = false;
             return true;
@@ -268,6 +269,7 @@ namespace testenv
         bool repeatShown = false, unison = false;
         int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
         double scanOffset = 0.0, detune = 0.0;
+        int detuneReleases = 0;
         float keyWidth = 40.0f;
         std::vector<int> repeatCopies;
         std::vector<PitchPoint> camera; // the Camera tool's path
