@@ -1,4 +1,5 @@
 #include "StandaloneRig.h"
+#include "dialogs/ConfirmDialog.h"
 #include "pianoroll/chords/CustomChords.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/mouse/ToolHandles.h"
@@ -110,6 +111,14 @@ TEST (StandaloneUnison, ACustomChordMadeInTheStampPaletteIsWrittenToItsStore)
             keys[k.interval == 4 ? 0 : 1] = onScreen (k.bounds.getCentre() + juce::Point<float> (0.0f, 20.0f));
     const auto name = onScreen (quillotone::customchords::nameBox (panel).getCentre());
     const auto save = onScreen (quillotone::customchords::saveButton (panel).getCentre());
+    // The name prompt's field, as the twin's own prompt lays it out.
+    const auto nameInRoll = quillotone::customchords::nameBox (panel).getCentre();
+    ASSERT_TRUE (roll.handleCustomChordEditorClick (nameInRoll.x, nameInRoll.y));
+    ASSERT_NE (roll.getConfirmDialog(), nullptr);
+    auto* nameEditor = roll.getConfirmDialog()->getNameEditor();
+    ASSERT_NE (nameEditor, nullptr);
+    const auto fieldOnScreen = screen.contentOrigin + editor.getLocalArea (nameEditor, nameEditor->getLocalBounds()).getCentre();
+    roll.closeConfirmDialog();
 
     ASSERT_TRUE (run.moveTo (screen.at (6.0, 72)));
     x11.typeKey ("s"); // the Stamp tool
@@ -122,8 +131,14 @@ TEST (StandaloneUnison, ACustomChordMadeInTheStampPaletteIsWrittenToItsStore)
     ASSERT_TRUE (click (create));
     ASSERT_TRUE (click (keys[0]));
     ASSERT_TRUE (click (keys[1]));
+    const auto beforePrompt = x11.capture (run.window);
     ASSERT_TRUE (click (name));
-    // The name prompt, up once the click was handled, has the typing focus.
+    // Typed into the prompt's field once the prompt shows there.
+    const auto field = fieldOnScreen - run.bounds.getPosition();
+    const auto shown = run.captureUntil ([&] (const juce::Image& shot)
+                                         { return shot.getPixelAt (field.x, field.y) != beforePrompt.getPixelAt (field.x, field.y); });
+    ASSERT_NE (shown.getPixelAt (field.x, field.y), beforePrompt.getPixelAt (field.x, field.y)) << "the name prompt shows";
+    ASSERT_TRUE (click (fieldOnScreen));
     x11.typeText ("Major Two");
     ASSERT_TRUE (run.handled());
     x11.typeKey ("Return");
