@@ -379,8 +379,14 @@ public:
     void undo();
     void redo();
     // Forgets the newest undo step without restoring it and leaves the redo list alone: a dialog that
-    // pushed a step and is cancelled after putting everything back exactly. Nothing when empty.
+    // pushed a step and is cancelled after putting everything back exactly. Nothing when empty. When
+    // that step was pushed by pushUndoStateKeepingRedo and nothing else touched the history since,
+    // the redo list it set aside comes back.
     void dropNewestUndoStep();
+    // An undo step for a tool that may still be cancelled without a trace: the redo list is set aside
+    // instead of cleared. Any other push, undo or redo forgets what was set aside.
+    void pushUndoStateKeepingRedo();
+    int getRedoDepth(); // steps Redo can bring back
 
     // ---- Sequence states (locked unless marked) ----
     StateListPtr getStates();
@@ -442,6 +448,8 @@ public:
 
     std::deque<UndoStep> undoSteps; // newest at the back
     std::deque<UndoStep> redoSteps;
+    std::deque<UndoStep> setAsideRedoSteps; // kept by pushUndoStateKeepingRedo
+    bool redoSetAside = false;
 
     CCLaneList ccLanes;
     std::atomic<std::uint64_t> ccVersion{1};

@@ -1,6 +1,7 @@
 #include "model/NoteSequence.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -104,6 +105,23 @@ void NoteSequence::pushUndoStateLocked()
     undoSteps.push_back (captureStep (false));
     dropOldestBeyondLimit (undoSteps);
     redoSteps.clear();
+    setAsideRedoSteps.clear();
+    redoSetAside = false;
+}
+
+void NoteSequence::pushUndoStateKeepingRedo()
+{
+    Lock lock (mutex);
+    auto kept = std::move (redoSteps);
+    pushUndoStateLocked();
+    setAsideRedoSteps = std::move (kept);
+    redoSetAside = true;
+}
+
+int NoteSequence::getRedoDepth()
+{
+    Lock lock (mutex);
+    return static_cast<int> (redoSteps.size());
 }
 
 bool NoteSequence::canUndo()
@@ -129,6 +147,9 @@ void NoteSequence::dropNewestUndoStep()
     Lock lock (mutex);
     if (!undoSteps.empty())
         undoSteps.pop_back();
+    if (std::exchange (redoSetAside, false))
+        redoSteps = std::move (setAsideRedoSteps);
+    setAsideRedoSteps.clear();
 }
 
 void NoteSequence::undo()
@@ -136,6 +157,8 @@ void NoteSequence::undo()
     Lock lock (mutex);
     if (undoSteps.empty())
         return;
+    setAsideRedoSteps.clear();
+    redoSetAside = false;
 
     redoSteps.push_back (captureStep (true));
     dropOldestBeyondLimit (redoSteps);
@@ -153,6 +176,8 @@ void NoteSequence::redo()
     Lock lock (mutex);
     if (redoSteps.empty())
         return;
+    setAsideRedoSteps.clear();
+    redoSetAside = false;
 
     undoSteps.push_back (captureStep (true));
     dropOldestBeyondLimit (undoSteps);

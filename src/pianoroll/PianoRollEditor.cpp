@@ -817,6 +817,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     support.scanRangeMaxHz = plumbing.scanRangeMaxHz;
     support.hostBypassed = isHostBypassed();
     support.keyboardMidiOn = keys.keyboardMidiOn;
+    support.unison = &keys.unison;
     paintRoll (g, ctx, support);
     if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
         extraction->paintScanConfirm (g);
@@ -899,6 +900,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
         repaint();
         return;
     }
+    // The custom chord editor lies over the whole roll while it is open.
+    if (handleCustomChordEditorClick (e.position.x, e.position.y))
+        return;
     noteStampMouse (e.position);
     auto ctx = context();
     handleMouseDown (ctx, mouse, e);
@@ -909,6 +913,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (adjustTiming.pressTaken)
         return (void) adjusttiming::panelMouseDrag (*this, e.position);
+    if (dragCustomChordPanel (e.position))
+        return;
     noteStampMouse (e.position);
     if (stampPanelDrag (e.position))
         return;
@@ -931,6 +937,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (std::exchange (adjustTiming.pressTaken, false))
         return (void) adjusttiming::panelMouseUp (*this);
+    if (std::exchange (chords.customEditor.dragging, false))
+        return;
     const auto cursorBefore = getMouseCursor();
     const bool refresh = quillotone::release::cursorNeedsRefresh (mouse.gestures, e.mods.isRightButtonDown(), cursorBefore);
     juce::Component::SafePointer<PianoRollEditor> self (this);

@@ -951,6 +951,20 @@ public:
     bool stampPanelPress (float x, float y, bool shift = false);
     bool stampPanelDrag (juce::Point<float>);
     std::uint64_t getStampPreviewKey() const;
+    // The user's own chords (chords/CustomChordEditorRoll.cpp): the Custom family's table rebuilt
+    // from the list; the editor opened on a chord (-1 a new one from the root alone); a chord
+    // removed (the choice held inside the list while Custom is chosen); the editor's paint (in the
+    // palette's pass), its clicks (false while it is closed or another tool is chosen) and its
+    // title-bar drag. Every change is written to "custom_chords.json"; a failed write says so and
+    // keeps the list as edited.
+    void rebuildCustomChordTable();
+    void openCustomChordEditor (int index);
+    void deleteCustomChord (int index);
+    void drawCustomChordEditor (juce::Graphics&);
+    bool handleCustomChordEditorClick (float x, float y);
+    bool dragCustomChordPanel (juce::Point<float>);
+    juce::Rectangle<float> customChordEditorBounds() const;
+    bool saveCustomChordList();
     // The desktop windows showing the roll as their content (or the roll itself on the desktop).
     std::vector<juce::Component*> ownDesktopWindows() const;
     // Playing for the chord audition: the roll's own or the host's playback, or the processor's

@@ -242,8 +242,16 @@ namespace testenv
         void storeKeyColumnWidth (int px) override { storedKeyWidth = px; }
         void selectLfo (int id, int index) override { lfoSelected = {id, index}; }
         bool unisonPreviewActive() const override { return unison; }
-        double unisonDetuneDepth() const override { return detune; }
-        void clearUnisonPreview() override { unison = false; }
+        // Like the tool: a release without spread ends it.
+        bool quickDetuneMouseUp() override
+        {
+            if (!unison)
+                return false;
+            ++detuneReleases;
+            if (detune < 0.01)
+                unison = false;
+            return true;
+        }
         quillotone::HandleHold* handleHold() override { return &hold; }
         std::uint32_t millisecondCounter() const override { return (std::uint32_t) clockMs; }
         // The buttons down right now, as a test sets them (the events carry their own).
@@ -261,6 +269,7 @@ namespace testenv
         bool repeatShown = false, unison = false;
         int lfoNote = -1, restarts = 0, saves = 0, storedKeyWidth = -1;
         double scanOffset = 0.0, detune = 0.0;
+        int detuneReleases = 0;
         float keyWidth = 40.0f;
         std::vector<int> repeatCopies;
         std::vector<PitchPoint> camera; // the Camera tool's path

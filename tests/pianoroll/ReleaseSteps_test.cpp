@@ -230,15 +230,19 @@ TEST (ReleaseSteps, ARepeatHandleDraggedPastThreePixelsUsesTheDraggedCount)
     }
 }
 
-TEST (ReleaseSteps, UnisonWithDepthArmsTheDetuneHint)
+// The tool itself arms or cancels (its own tests show how); the step hands the release over once.
+TEST (ReleaseSteps, UnisonWithDepthHandsTheReleaseToTheToolAndStaysArmed)
 {
     FakePointerRoll roll;
     roll.unison = true;
     roll.detune = 0.4;
     later (roll).unisonRailPressed = true;
-    release::run (roll, releaseAt (gridX, gridY));
+    EXPECT_STREQ (release::run (roll, releaseAt (gridX, gridY)).ended, "unison");
     EXPECT_TRUE (roll.unison);
-    EXPECT_EQ (roll.hint, "Detune armed  |  drag rail points: depth  |  click rail: add  |  wheel: voices  |  Enter: apply  |  Esc: cancel");
+    EXPECT_EQ (roll.detuneReleases, 1);
+    EXPECT_FALSE (later (roll).unisonRailPressed);
+    release::run (roll, releaseAt (gridX, gridY));
+    EXPECT_EQ (roll.detuneReleases, 1) << "a later release without a press of the tool does not reach it";
 }
 
 TEST (ReleaseSteps, ANewLfoPulledLessThanSixPixelsIsRemovedAndAFurtherOneIsSelected)

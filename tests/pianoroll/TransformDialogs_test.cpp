@@ -699,13 +699,14 @@ TEST (UnisonDialogOnRoll, PreviewsCancelAndApply)
     }
 }
 
-TEST (UnisonPreviewOnRoll, EscapeLeavesNoRedoEntryAndKeepsLaterEdits)
+TEST (UnisonPreviewOnRoll, EscapeBringsTheNoteBackAndKeepsTheRedoList)
 {
     Sketch s;
     auto t = menus::menuTargetOf (*s.rig);
     auto keys = t.keyTarget();
     const auto before = byId (s.notes());
     const int depth = s.rig.sequence.getUndoDepth();
+    ASSERT_EQ (s.rig.sequence.getRedoDepth(), 1) << "the sketch's undone move waits";
     ASSERT_TRUE (openUnisonPreview (keys, s.ids[2]));
     keys.keys.unison.spread = 0.3;
     rebuildUnisonPreview (keys);
@@ -713,7 +714,10 @@ TEST (UnisonPreviewOnRoll, EscapeLeavesNoRedoEntryAndKeepsLaterEdits)
     clearUnisonPreview (keys);
     EXPECT_EQ (byId (s.notes()), before);
     EXPECT_EQ (s.rig.sequence.getUndoDepth(), depth);
-    EXPECT_FALSE (s.rig.sequence.canRedo()) << "Redo cannot delete the note Cancel brought back";
+    EXPECT_EQ (s.rig.sequence.getRedoDepth(), 1) << "the redo list is as it was before the preview";
+    s.rig.sequence.redo();
+    EXPECT_TRUE (s.rig.sequence.findNote (s.ids[2])) << "Redo cannot delete the note Cancel brought back";
+    EXPECT_EQ (s.note (s.ids[3]).startBeat, 3.0) << "it redoes the move that waited";
 }
 
 TEST (FlipsOnRoll, EachFlipIsOneUndoStepAndNothingSelectedPushesNone)

@@ -319,8 +319,7 @@ TEST (RollWheel, OverTheUnisonRailTheWheelCountsVoicesUpToNine)
     auto& u = rig->getKeys().unison;
     u.voices = 8;
     u.spread = 0.25;
-    auto& overlay = rig->getMouse().unisonOverlay;
-    overlay.railRect = {300.0f, 200.0f, 300.0f, 18.0f};
+    u.railRect = {300.0f, 200.0f, 300.0f, 18.0f};
     const auto before = valuesOf (rig.view());
 
     // Away from the rail and bar the wheel scrolls as ever.
@@ -337,7 +336,7 @@ TEST (RollWheel, OverTheUnisonRailTheWheelCountsVoicesUpToNine)
     EXPECT_EQ (valuesOf (rig.view()), scrolled);
 
     // During the first pull the wheel counts wherever the pointer is; a sideways swipe does nothing.
-    overlay.pullActive = true;
+    u.pulling = true;
     for (int i = 0; i < 9; ++i)
         wheelOn (rig, {800.0f, 500.0f}, 0.0f, -1.0f);
     EXPECT_EQ (u.voices, 2);

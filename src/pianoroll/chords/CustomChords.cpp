@@ -3,12 +3,28 @@
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillotone
 {
 namespace
 {
-    // Thousands of chords fit in well under this; a larger file is refused rather than read whole.
-    constexpr juce::int64 maxCustomChordsBytes = 4 * 1024 * 1024;
+    // A thousand chords fit in well under this; a larger file is refused rather than read whole.
+    constexpr juce::int64 maxCustomChordsBytes = 1024 * 1024;
+    constexpr int maxCustomChords = 1000;
+
+    void refuse (const juce::File& file, const juce::String& why)
+    {
+        juce::Logger::writeToLog ("Quillotone: custom chords not loaded from " + file.getFullPathName() + ": " + why);
+    }
+
+    // An interval as the editor could have made it: a whole number of semitones, 0..24.
+    int intervalOf (const juce::var& v)
+    {
+        const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
+        return std::isfinite (d) ? (int) std::clamp (d, 0.0, (double) customChordMaxInterval) : 0;
+    }
 } // namespace
 
 juce::File customChordsFile() { return getAppDataFolder().getChildFile ("custom_chords.json"); }
@@ -19,11 +35,13 @@ std::optional<std::vector<CustomChord>> loadCustomChords (const juce::File& file
         return std::nullopt;
     juce::String text;
     if (!safefiles::readTextFile (file, maxCustomChordsBytes, text))
-        return std::nullopt;
+        return refuse (file, "larger than 1 MB or unreadable"), std::nullopt;
     const auto parsed = safefiles::parseJson (text);
     const auto* array = parsed.getArray();
     if (array == nullptr)
         return std::nullopt;
+    if (array->size() > maxCustomChords)
+        return refuse (file, "more than " + juce::String (maxCustomChords) + " chords"), std::nullopt;
     std::vector<CustomChord> chords;
     for (const auto& element : *array)
     {
@@ -39,12 +57,15 @@ std::optional<std::vector<CustomChord>> loadCustomChords (const juce::File& file
             chord.intervals.clear();
             if (const auto* list = object->getProperty ("intervals").getArray())
                 for (const auto& v : *list)
-                    chord.intervals.push_back ((int) v);
+                    chord.intervals.push_back (intervalOf (v));
         }
         else
             chord.intervals.clear();
-        if (chord.intervals.empty())
-            chord.intervals = { 0 };
+        auto& iv = chord.intervals;
+        std::sort (iv.begin(), iv.end());
+        iv.erase (std::unique (iv.begin(), iv.end()), iv.end());
+        if (iv.empty())
+            iv = { 0 };
         chords.push_back (std::move (chord));
     }
     return chords;
@@ -65,11 +86,7 @@ bool saveCustomChords (const juce::File& file, const std::vector<CustomChord>& c
         object->setProperty ("intervals", intervals);
         array.add (juce::var (object));
     }
-    const auto text = juce::JSON::toString (juce::var (array), true, 15);
-    juce::TemporaryFile temp (file);
-    if (!temp.getFile().replaceWithText (text, false, false, "\n"))
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+    return safefiles::writeTextAtomically (file, juce::JSON::toString (juce::var (array), true, 15));
 }
 
 } // namespace quillotone

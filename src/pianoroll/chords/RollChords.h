@@ -3,6 +3,7 @@
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/chords/ChordNaming.h"
 #include "pianoroll/chords/ChordTables.h"
+#include "pianoroll/chords/CustomChordEditor.h"
 #include "pianoroll/tuning/StampConform.h"
 
 #include <set>
@@ -26,5 +27,6 @@ namespace quillotone
         StampConformCache conform; // the stamp's notes as last fitted to the tuning
         std::set<int> heldPitches;
         std::vector<LiveInputNote> liveInputNotes;
+        customchords::EditorState customEditor; // the custom chord editor over the roll
     };
 } // namespace quillotone

@@ -408,6 +408,9 @@ bool dispatchRollKey (KeyTarget& t, ToolCatalog& catalog, const juce::KeyPress& 
         return true;
     if (handleUnisonPreviewKey (t, key))
         return true;
+    // Any other key ends Detuned Unison first: its preview voices are not notes to edit, undo or
+    // move, and an undo would take its step back under it.
+    clearUnisonPreview (t);
     // The stamp panel's chooser takes the next key; then, in Stamp, the audition key sounds the
     // chord before any binding or keyboard note could take it.
     if (handleAuditionKeyCapture (t, catalog, key))

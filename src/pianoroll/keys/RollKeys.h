@@ -41,20 +41,29 @@ struct RollToast
     juce::String title, subtitle;
 };
 
-// The Detuned Unison preview: the stacked voices of one note live in the model while the tool is
-// open; each rebuild replaces the previous generation.
+// The Detuned Unison tool: the stacked voices of one note live in the model while the tool is
+// open; each rebuild replaces the previous generation. Opened by a pull on the top- or
+// bottom-middle handle of a single note's box; armed once that first pull ends.
 struct UnisonPreviewState
 {
     bool active = false;
+    bool pulling = false;       // the first drag, which sets the spread, is running
+    bool pulledFromTop = false; // it started at the top-middle handle
     NoteData sourceNote;
     int sourceNoteId = -1;
     std::vector<int> previewIds;
     int voices = 3;       // 2..9
-    double spread = 0.0;  // semitones
-    std::vector<PitchPoint> depthCurve; // further unison settings, passed on to the voice builder
+    double spread = 0.0;  // semitones, 0..12
+    // The depth envelope along the note: t 0..1, value 0..1 (a fraction of the spread), sorted by t;
+    // starts as (0, 1), (1, 1). Passed on to the voice builder.
+    std::vector<PitchPoint> depthCurve;
     double lastSpread = 0.0;
     int lastVoices = 0;
     int undoDepthAtOpen = 0; // after the tool's own step was pushed
+    int draggedPoint = -1, hoveredPoint = -1; // indices into depthCurve
+    // As the overlay was last painted (empty while it is not drawn); the hit tests read them.
+    juce::Rectangle<float> railRect, panelRect, minusRect, plusRect, applyRect, cancelRect;
+    std::vector<juce::Point<float>> railPointPositions;
 };
 
 // Key state answered by the operating system: whether a key (a JUCE key code) is down now.

@@ -45,8 +45,10 @@ bool openUnisonPreview (KeyTarget& t, int noteId)
     u.sourceNoteId = noteId;
     u.voices = juce::jlimit (2, 9, AppSettings::instance().quickDetuneVoices);
     u.spread = 0.0;
-    // The tool's one undo step: cancel returns to it, apply keeps everything after it.
-    t.roll.sequence.pushUndoState();
+    u.depthCurve = { PitchPoint { 0.0, 1.0 }, PitchPoint { 1.0, 1.0 } };
+    // The tool's one undo step: apply keeps everything after it; cancel forgets it again, and the
+    // redo list it set aside comes back as it was.
+    t.roll.sequence.pushUndoStateKeepingRedo();
     u.undoDepthAtOpen = t.roll.sequence.getUndoDepth();
     t.roll.sequence.removeNote (noteId);
     rebuildUnisonPreview (t);
@@ -100,9 +102,9 @@ void applyUnisonPreview (KeyTarget& t)
     settings.quickDetuneSpread = u.spread;
     settings.save();
     selectOnly (t, u.previewIds);
-    u.active = false;
-    u.previewIds.clear();
+    u = {};
     t.mouse.hint = {};
+    t.roll.component.setMouseCursor (juce::MouseCursor::NormalCursor);
     refresh (t);
 }
 
@@ -122,9 +124,12 @@ void clearUnisonPreview (KeyTarget& t)
     }
     if (sequence.getUndoDepth() == u.undoDepthAtOpen)
         sequence.dropNewestUndoStep();
-    selectOnly (t, { u.sourceNoteId });
-    u.active = false;
+    const int sourceId = u.sourceNoteId;
+    u = {};
     t.mouse.hint = {};
+    t.roll.component.setMouseCursor (juce::MouseCursor::NormalCursor);
+    t.roll.resync();
+    selectOnly (t, { sourceId });
     refresh (t);
 }
 

@@ -45,6 +45,7 @@ namespace quillotone::presses
         }
         bool freeTransformPress (RollPointer& r, const PointerEvent& e) { return r.handleFreeTransformPress (e); }
         bool unison (RollPointer& r, const PointerEvent& e) { return canvas (r, e) && r.unisonPreviewActive(); }
+        bool unisonPress (RollPointer& r, const PointerEvent& e) { return r.quickDetunePress (e); }
         bool holdErase (RollPointer& r, const PointerEvent& e)
         {
             return canvas (r, e) && r.isHoldEraseKeyDown() && e.left && !e.right && inGrid (r, e);
@@ -369,7 +370,7 @@ namespace quillotone::presses
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus, false, 14},
             {2, "freeTransformPress", freeTransform, freeTransformPress},
-            {3, "unisonPress", unison, nullptr},
+            {3, "unisonPress", unison, unisonPress},
             {4, "holdEraseStroke", holdErase, eraseRow},
             {5, "warpHintChip", warpHintShown, warpHintPress},
             {6, "repeatSpan", repeatSpanShown, repeatSpanPress},

@@ -254,17 +254,13 @@ namespace quillotone::release
             return ends (r, "repeatSpan");
         }
 
-        // 10: Detuned Unison: a rail press either arms the detune or, without depth, drops the preview.
+        // 10: Detuned Unison: the first pull arms the tool (or, without spread, cancels it); a rail
+        // point's drag ends.
         bool unisonTest (Releasing& r, const PointerEvent&) { return r.roll.unisonPreviewActive() && later (r).unisonRailPressed; }
         bool unison (Releasing& r, const PointerEvent&)
         {
-            auto& roll = r.roll;
-            if (roll.unisonDetuneDepth() <= 0.01)
-                roll.clearUnisonPreview();
-            else
-                roll.setHint ("Detune armed  |  drag rail points: depth  |  click rail: add  |  wheel: voices  |  Enter: apply  |  Esc: cancel");
             later (r).unisonRailPressed = false;
-            roll.repaintRoll();
+            r.roll.quickDetuneMouseUp();
             return ends (r, "unison");
         }
 

@@ -3,6 +3,8 @@
 
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/QuickDetune.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/TopBarPress.h"
@@ -260,6 +262,12 @@ namespace quillotone
         }
         if (freetransform::hover (ctx, mouse, e.position))
             return; // the open transform owns the pointer over the roll
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component); roll != nullptr && roll->getKeys().unison.active)
+        {
+            KeyTarget t { ctx, mouse, roll->getKeys() };
+            if (quickDetuneMouseMove (t, e.position))
+                return; // over the armed tool's rail or panel
+        }
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
             if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
                 return; // the scan panel explains the control under the pointer

@@ -51,7 +51,6 @@ namespace quillotone
         bool wheelZoomActive = false; // a wheel zoom ran: its momentum tail is dropped
         navigator::DragState navigator;  // the navigator's drags (the strip or its popup)
         wheel::StampWheel stampWheel;
-        wheel::UnisonOverlay unisonOverlay;
         // The Brush panel as last painted, and where the user moved it from its home.
         BrushPanelLayout brushPanel;
         juce::Point<float> brushPanelOffset;

@@ -202,7 +202,8 @@ namespace quillotone
         virtual int hitTestNoteMoveHandle (float /*x*/, float /*y*/) const { return -1; }
         // The pitch-LFO range handle under the pointer: (note, LFO index), (-1, -1) none (none drawn yet).
         virtual std::pair<int, int> hitTestLfoRangeHandle (float /*x*/, float /*y*/) const { return {-1, -1}; }
-        // The quick detune overlay's pull on a box handle; it declines until Detuned Unison is in.
+        // Detuned Unison's pull on a box handle (1 top-middle, 5 bottom-middle of one note's box);
+        // true when the tool started and the box drag stays off.
         virtual bool beginQuickUnisonPull (int /*handle*/, const PointerEvent&) { return false; }
 
         // A drawn Bezier handle end under the pointer: (note, point), (-1, -1) when none.
@@ -395,6 +396,8 @@ namespace quillotone
         // The open Free Transform's mesh, buttons and grid; true when it took the press.
         virtual bool handleFreeTransformPress (const PointerEvent&) { return false; }
         virtual bool unisonPreviewActive() const { return false; }
+        // A press while Detuned Unison runs; true when its overlay took it.
+        virtual bool quickDetunePress (const PointerEvent&) { return false; }
 
         // ---- The quick-action bar (its rectangles as last painted; null in rolls without one) ----
         virtual QuickBarState* quickBar() { return nullptr; }
@@ -468,8 +471,9 @@ namespace quillotone
         virtual void placePreviewClip (double /*beat*/, int /*noteNumber*/) {}
         virtual void logRestartAudition();
         virtual void applyRepeatSpan (int /*copies*/) { notAvailableYet ("Repeat span"); }
-        virtual double unisonDetuneDepth() const { return 0.0; }
-        virtual void clearUnisonPreview() {}
+        // Detuned Unison's release: arms the tool after its first pull (or cancels it without spread)
+        // and ends a rail point's drag; false when the tool is not running.
+        virtual bool quickDetuneMouseUp() { return false; }
         virtual void saveSettings() {}
         virtual void storeGridOpacity() {}
         virtual void endDesignPanelDrags() {}

@@ -3,6 +3,10 @@
 #include "pianoroll/paint/ImagePanel.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/core/DialogSlots.h"
+#include "pianoroll/keys/NoteKeys.h"
+#include "pianoroll/keys/QuickDetune.h"
+#include "pianoroll/mouse/SelectionBoxes.h"
 #include "pianoroll/paint/ModePills.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/ExportModal.h"
@@ -112,7 +116,58 @@ namespace quillotone
             return navigatorDrag (ctx, mouse, {e.x, e.y});
         if (d == DragDelegate::freeTransform)
             return freetransform::drag (ctx, mouse, {e.x, e.y}, modsOf (e));
+        if (d == DragDelegate::unison)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            {
+                KeyTarget t { ctx, mouse, roll->getKeys() };
+                return quickDetuneMouseDrag (t, e);
+            }
         return d == DragDelegate::repeatSpan && repeat::drag (*this, e);
+    }
+
+    bool RollPointerAdapter::beginQuickUnisonPull (int handle, const PointerEvent&)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        const auto& dialogs = roll->getPlumbing().dialogs;
+        QuickDetuneStart in;
+        in.toolWindowOpen = dialogs.lfoGenerator != nullptr || roll->getUnisonDialog() != nullptr;
+        const auto b = select::getSelectionBounds (*this);
+        in.selectionPitchSpan = b.high - b.low;
+        KeyTarget t { ctx, mouse, roll->getKeys() };
+        if (!startQuickDetune (t, handle, in))
+            return false;
+        gestures().later.unisonRailPressed = true; // the release arms the tool
+        return true;
+    }
+
+    bool RollPointerAdapter::unisonPreviewActive() const
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->getKeys().unison.active;
+    }
+
+    bool RollPointerAdapter::quickDetunePress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        KeyTarget t { ctx, mouse, roll->getKeys() };
+        if (!quickDetuneMouseDown (t, e))
+            return false;
+        if (roll->getKeys().unison.active)
+            gestures().later.unisonRailPressed = true;
+        return true;
+    }
+
+    bool RollPointerAdapter::quickDetuneMouseUp()
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        KeyTarget t { ctx, mouse, roll->getKeys() };
+        return quillotone::quickDetuneMouseUp (t);
     }
     bool RollPointerAdapter::isEdoMode() const { return ctx.view.isEdoMode(); }
 

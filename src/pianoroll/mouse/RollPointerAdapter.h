@@ -43,6 +43,11 @@ namespace quillotone
         bool handleFreeTransformPress (const PointerEvent& e) override;
         bool handleFreeTransformRelease (const PointerEvent& e) override;
         std::vector<PitchPoint>* cameraPath() override;
+        // Detuned Unison (pianoroll/keys/QuickDetune).
+        bool beginQuickUnisonPull (int handle, const PointerEvent& e) override;
+        bool unisonPreviewActive() const override;
+        bool quickDetunePress (const PointerEvent& e) override;
+        bool quickDetuneMouseUp() override;
         bool isEdoMode() const override;
         double snapPitchToDivision (double pitch) const override;
         int pitchDivisions() const override;

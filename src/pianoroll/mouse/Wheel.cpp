@@ -120,11 +120,11 @@ namespace quillotone::wheel
             return r.getWidth() > 0.0f && r.getHeight() > 0.0f && r.contains (e.x, e.y);
         }
 
-        // 2. Detuned Unison: the wheel over its rail or bar (or during the first pull) counts voices.
+        // 2. Detuned Unison: the wheel over its rail or panel (or during the first pull) counts voices.
         bool unisonOverlay (Target& t, const Event& e)
         {
-            const auto& o = t.mouse.unisonOverlay;
-            return t.keys.unison.active && (o.pullActive || inside (o.railRect, e) || inside (o.barRect, e));
+            const auto& u = t.keys.unison;
+            return u.active && (u.pulling || inside (u.railRect, e) || inside (u.panelRect, e));
         }
         Outcome unisonVoices (Target& t, const Event& e)
         {

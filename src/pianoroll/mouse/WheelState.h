@@ -4,8 +4,7 @@
 
 
 // What the wheel keeps between events besides the view: the Stamp tool's panel list and chord
-// stepping, and the Detuned Unison overlay's controls as last painted (all empty while not drawn).
-// Message thread.
+// stepping. Message thread.
 namespace quillotone::wheel
 {
     struct StampWheel
@@ -15,11 +14,5 @@ namespace quillotone::wheel
         float patternListScroll = 0.0f;
         float accumulator = 0.0f; // trackpad deltas of one direction, until a step
         float hoverY = 0.0f;      // where the stamp follows the pointer
-    };
-
-    struct UnisonOverlay
-    {
-        bool pullActive = false; // the first spread pull is running
-        juce::Rectangle<float> railRect, barRect;
     };
 } // namespace quillotone::wheel

@@ -45,6 +45,7 @@
 #include "pianoroll/menus/NotePops.h"
 #include "pianoroll/voice/VoiceTracePaint.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
+#include "pianoroll/paint/QuickDetunePaint.h"
 
 #include <optional>
 
@@ -178,7 +179,7 @@ const std::vector<PaintPassRow> order = {
     { "drawRepeatSpan", nullptr, PassMark::whenRun, drawRepeatSpan, S::control },
     { "drawPointSelectionBoundingBox", nullptr, PassMark::whenRun, drawPointSelectionBoundingBox, S::control },
     { "drawFreeTransform", nullptr, PassMark::whenRun, freetransform::drawFreeTransform, S::control },
-    { "drawQuickDetune", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawQuickDetune", nullptr, PassMark::whenRun, drawQuickDetune, S::control },
     { "drawRazorLine", nullptr, PassMark::whenRun, drawRazorLine, S::control },
     { "segment hold ring", nullptr, PassMark::none, drawSegmentHoldRing, S::control },
     { "drawBrushPreview", nullptr, PassMark::whenRun, drawBrushPreview, S::control },

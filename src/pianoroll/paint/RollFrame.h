@@ -25,6 +25,7 @@ namespace quillotone
 namespace toolhint { struct State; }
 struct RollMouse;
 struct RollToast;
+struct UnisonPreviewState;
 struct RollHooks;
 
 
@@ -101,6 +102,7 @@ struct RollFrame
     const RollCursors* cursors = nullptr; // the tool buttons' pictures
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     const RollHooks* hooks = nullptr;     // the editor's callbacks that panels show (may be null)
+    UnisonPreviewState* unison = nullptr; // Detuned Unison, whose overlay lays out its hit rectangles
     RollFrameColours colours;
 
     double playheadBeat = 0.0;

@@ -128,6 +128,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     frame.notePops = s.notePops;
     frame.cursors = s.cursors;
     frame.toast = s.toast;
+    frame.unison = s.unison;
     frame.hooks = &ctx.hooks;
     frame.wantsAnotherFrame = &anotherFrame;
     frame.nowMs = now;

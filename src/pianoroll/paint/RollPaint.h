@@ -13,6 +13,7 @@ namespace quillotone
 {
 namespace toolhint { struct State; }
 struct RollMouse;
+struct UnisonPreviewState;
 
 
 // What the roll's paint needs beyond the context: its probe, caches and the transport as read now.
@@ -46,6 +47,7 @@ struct PaintSupport
     bool hostBypassed = false, keyboardMidiOn = false;
     float liveVoicePitch = 0.0f, previousVoicePitch = 0.0f;
     const juce::Rectangle<float>* scanPanelBounds = nullptr; // where the scan panel was painted
+    UnisonPreviewState* unison = nullptr;                    // Detuned Unison's state (null: none)
 };
 
 // The roll's whole paint: frame preparation, the background, then the passes in order. Records

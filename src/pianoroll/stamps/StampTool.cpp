@@ -573,6 +573,7 @@ void PianoRollEditor::drawStampPanel (juce::Graphics& g)
     panels.chordStampPanel = st.panel.panel;
     state.auditionKeyButtonRect = st.panel.auditionKey;
     quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
+    drawCustomChordEditor (g);
 }
 
 bool PianoRollEditor::stampPanelPress (float x, float y, bool shift)
@@ -587,7 +588,9 @@ bool PianoRollEditor::stampPanelPress (float x, float y, bool shift)
                                                       &stepper);
     if (taken == Press::none)
         return false;
-    if (taken == Press::collapse)
+    if (taken == Press::createChip)
+        openCustomChordEditor (-1);
+    else if (taken == Press::collapse)
     {
         auto& settings = AppSettings::instance();
         settings.setStampPanelCollapsed (!settings.getStampPanelCollapsed());
