@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollMouse.h"
+#include "pianoroll/mouse/LinkPanelPress.h"
 
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
@@ -246,6 +247,11 @@ namespace quillotone
                                                                  : juce::MouseCursor::NormalCursor);
             ctx.repaint();
             return;
+        }
+        if (const auto cursor = linkpress::hoverCursor (ctx.panels, e.position))
+        {
+            ctx.component.setMouseCursor (*cursor);
+            return; // the Link panel's controls under the pointer
         }
         if (freetransform::hover (ctx, mouse, e.position))
             return; // the open transform owns the pointer over the roll
