@@ -280,8 +280,11 @@ namespace quillotone::linkpanel
         g.setColour (accent.withAlpha (0.25f));
         g.fillRoundedRectangle (badge, 3.0f);
         drawLabel (g, "YOU", juraSemiBoldFont (8.0f), juce::Colours::white, badge, juce::Justification::centred);
-        drawLabel (g, juce::String::charToString ((juce::juce_wchar) 0x270E), juraMediumFont (11.0f), argb (0xFF64748B),
-                   {cx + 256.0f, cy + 4.0f, 18.0f, 16.0f}, juce::Justification::centred);
+        // The embedded faces have no pencil: it comes from the fallback face, as the other marks do.
+        g.setColour (argb (0xFF64748B));
+        g.setFont (fallbackMarkFont (juraMediumFont (11.0f)));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0x270E), juce::Rectangle<float> (cx + 256.0f, cy + 4.0f, 18.0f, 16.0f),
+                    juce::Justification::centred, false);
 
         if (!full)
         {
