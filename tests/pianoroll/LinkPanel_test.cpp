@@ -286,6 +286,28 @@ TEST (LinkPanel, EditStartsAndStopsAndARefusalShowsItsLineForFortyTicks)
     two.processor->getLinks().unlinkNotesRestoringOwn();
 }
 
+TEST (LinkPanel, TheHoverShowsHandsAndTheEditTip)
+{
+    Instance one, two;
+    one.panels().linkPanelOpen = true;
+    one.paint();
+    auto move = [&] (juce::Point<float> p) { (*one.rig)->mouseMove (one.rig->mouseAt (p)); };
+    const auto edit = one.row (two.key())->edit.getCentre();
+    move (edit);
+    EXPECT_EQ ((*one.rig)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (one.panels().headerTip.title, "Edit this instance");
+    EXPECT_EQ (one.panels().headerTip.hint, "TIP: Click again to switch back.");
+    move (linkpanel::rowThumbnailArea (one.link().bounds, one.rowIndex (two.key())).getCentre());
+    EXPECT_EQ ((*one.rig)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_TRUE (one.panels().headerTip.title.isEmpty()) << "the tip goes with the pointer";
+
+    one.click (edit);
+    one.paint();
+    move (edit);
+    EXPECT_EQ (one.panels().headerTip.title, "Editing this instance");
+    one.processor->getLinks().unlinkNotesRestoringOwn();
+}
+
 TEST (LinkPanel, SynthOpensTheSwapCardAndItsConfirmBorrowsTheOtherSynth)
 {
     Instance one, two;

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/LinkPanelPress.h"
 
+#include "pianoroll/paint/HeaderTipPaint.h"
 #include "pianoroll/paint/LinkPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
@@ -173,6 +174,27 @@ namespace quillotone::linkpress
                 return C::DraggingHandCursor;
         }
         return C::NormalCursor;
+    }
+
+    std::optional<juce::MouseCursor::StandardCursorType> hover (RollPanels& panels, QuillotoneAudioProcessor* processor,
+                                                                juce::Point<float> at, double nowMs)
+    {
+        static const juce::String editTitle ("Edit this instance"), editingTitle ("Editing this instance");
+        const auto cursor = hoverCursor (panels, at);
+        if (cursor.has_value() && processor != nullptr)
+            for (const auto& row : panels.link.rows)
+                if (row.edit.contains (at))
+                {
+                    const bool editing = processor->getLinks().getNotesSource().value_or (0) == row.id;
+                    headertip::show (panels.headerTip, editing ? editingTitle : editTitle,
+                                     "Edit this instance's notes here. While editing, they play through this instance.",
+                                     "TIP: Click again to switch back.", row.edit, nowMs);
+                    return cursor;
+                }
+        // Off EDIT: a tip of ours goes.
+        if (panels.headerTip.title == editTitle || panels.headerTip.title == editingTitle)
+            panels.headerTip = {};
+        return cursor;
     }
 
     int mergeLinkedNotes (NoteSequence& sequence, const NoteSequence::NoteList& notes)

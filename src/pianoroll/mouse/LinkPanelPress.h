@@ -43,6 +43,10 @@ namespace quillotone::linkpress
     // close button, EDIT, SYNTH and the eyes, the dragging hand over the thumbnails; nothing
     // elsewhere.
     std::optional<juce::MouseCursor::StandardCursorType> hoverCursor (const RollPanels&, juce::Point<float>);
+    // The hover: that cursor, and over EDIT the roll's delayed tip ("Edit this instance", or
+    // "Editing this instance" for the one being edited), taken down when the pointer leaves it.
+    std::optional<juce::MouseCursor::StandardCursorType> hover (RollPanels&, QuillotoneAudioProcessor*, juce::Point<float>,
+                                                                double nowMs);
 
     // Inserts copies of notes into the sequence as one undo step, inside one edit batch: each gets
     // a new id and leaves any stack group (the numbers are another instance's). Starts, lengths,

@@ -248,7 +248,7 @@ namespace quillotone
             ctx.repaint();
             return;
         }
-        if (const auto cursor = linkpress::hoverCursor (ctx.panels, e.position))
+        if (const auto cursor = linkpress::hover (ctx.panels, ctx.processor, e.position, ctx.hooks.clocks.hiResMs()))
         {
             ctx.component.setMouseCursor (*cursor);
             return; // the Link panel's controls under the pointer
