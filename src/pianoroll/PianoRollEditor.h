@@ -591,6 +591,16 @@ public:
     void endStateRename (bool commit);
     juce::TextEditor* getStateRenameEditor() const noexcept { return stateRenameEditor.get(); }
 
+    // The Link panel of the other instances (panels/RollLinkPanel.cpp; plug-in builds only). The
+    // hidden set follows the registry's; the rename field names this instance everywhere.
+    void refreshLinkVisibility();
+    void saveLinkVisibility();
+    void beginLinkRename();
+    void endLinkRename (bool commit);
+    juce::TextEditor* getLinkRenameEditor() const noexcept { return linkRenameEditor.get(); }
+    // Another instance's notes inserted as one undo step (new ids, no stack group), then resynced.
+    int mergeLinkedNotes (const std::vector<NoteData>& notes);
+
     // The Playback Settings card (panels/RollStates.cpp): its two fields live while it is open.
     void openPlaybackSettings();
     // The MIDI trigger dialog (dialogs/TriggerDialogHost.cpp): opened with a copy of the processor's
@@ -1118,6 +1128,7 @@ private:
     std::unique_ptr<quillotone::scan::RollExtraction> extraction;
     quillotone::AdjustTimingSession adjustTiming;
     std::unique_ptr<juce::TextEditor> stateRenameEditor, retiredRenameEditor;
+    std::unique_ptr<juce::TextEditor> linkRenameEditor, retiredLinkRenameEditor;
     int stateRenameId = -1;
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
     std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;

@@ -288,6 +288,10 @@ public:
     void refreshNotePreview() { notePreview.refreshNotePreview(); }
     void clearNotePreview() { notePreview.clearNotePreview(); }
     quillotone::LinkedInstances& getLinks() noexcept { return *links; }
+    // The name other instances' Link panels list this one under, saved with the sketch as
+    // "instanceName": trimmed, blank gives "Quillotone". Message thread.
+    void setInstanceName (const juce::String& name);
+    juce::String getInstanceName() const;
     // Version of the notes snapshot the last audio block played.
     std::uint64_t getLastPlayedSnapshotVersion() const noexcept { return lastSnapshotVersion.load(); }
 

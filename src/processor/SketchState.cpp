@@ -974,7 +974,12 @@ void QuillotoneAudioProcessor::applySketchDocument (const juce::XmlElement& root
     if (root.hasAttribute ("voiceBus"))
         sketch.voiceBus = readIntClamped (root, "voiceBus", 0, 0, 7);
     if (root.hasAttribute ("instanceName"))
+    {
         d.instanceName = root.getStringAttribute ("instanceName").substring (0, 256);
+        // Other instances' Link panels list this one under its saved name.
+        if (links != nullptr && d.instanceName.trim().isNotEmpty())
+            links->setDisplayName (d.instanceName);
+    }
 
     if (const auto* mappings = firstChildNamed (root, "ParamMappings"))
     {

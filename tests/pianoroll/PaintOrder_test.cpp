@@ -89,9 +89,9 @@ TEST (PaintOrder, LinkPanelOnlyInAPlugInAndClosedPanelsLoseTheirRectangles)
 {
     rollrig::RollRig standalone;
     standalone->getPanels().linkPanelOpen = true;
-    standalone->getPanels().linkRows = { { 1, 2, 3, 4 } };
+    standalone->getPanels().link.rows = { { 1, { 1, 2, 3, 4 }, {} } };
     EXPECT_EQ (marksOf (standalone).indexOf ("drawLinkPanel"), -1);
-    EXPECT_TRUE (standalone->getPanels().linkRows.empty());
+    EXPECT_TRUE (standalone->getPanels().link.rows.empty());
 
     QuillotoneAudioProcessor processor; // not the standalone wrapper: a plug-in instance
     rollrig::RollRig plugin (1000, 600, &processor);

@@ -53,14 +53,16 @@ std::vector<std::string> firstTick (const std::vector<std::string>& calls)
 }
 } // namespace
 
-TEST (RollTickSteps, TheLoopHasItsThirtyNineStepsAndCallsTheFeaturesInOrder)
+TEST (RollTickSteps, TheLoopHasItsFortyStepsAndCallsTheFeaturesInOrder)
 {
     const auto& steps = quillotone::getRollTickSteps();
-    ASSERT_EQ (steps.size(), 39u);
+    ASSERT_EQ (steps.size(), 40u);
     EXPECT_STREQ (steps.front().name, "timed paint layers, ghost clear, states panel");
     EXPECT_STREQ (steps[11].name, "note-drag flag");
-    EXPECT_STREQ (steps[28].name, "note strikes");
-    EXPECT_STREQ (steps[34].name, "perform capture");
+    EXPECT_STREQ (steps[26].name, "linked-instance refresh");
+    EXPECT_STREQ (steps[27].name, "link warning fade");
+    EXPECT_STREQ (steps[29].name, "note strikes");
+    EXPECT_STREQ (steps[35].name, "perform capture");
     EXPECT_STREQ (steps.back().name, "going idle");
 
     QuillotoneAudioProcessor processor;

@@ -69,7 +69,9 @@ namespace quillotone
         v.gridOpacity = s.uiGridOp;
         roll.setCleanView (s.uiClean);
         state.revealMode = s.uiReveal;
-        v.linkPanel = s.uiLinkPanel;
+        // The Link panel exists only in plug-in builds; the standalone program leaves the flag be.
+        if (roll.isPluginInstance())
+            roll.getPanels().linkPanelOpen = s.uiLinkPanel;
         roll.setTool (s.uiTool);
         state.playMarkerBeat = std::max (0.0, s.uiMarker);
         view.expressionPanelHeight = std::max (150, s.uiExprH);
@@ -134,7 +136,8 @@ namespace quillotone
         s.uiGridOp = v.gridOpacity;
         s.uiClean = roll.getCleanView();
         s.uiReveal = state.revealMode;
-        s.uiLinkPanel = v.linkPanel;
+        if (roll.isPluginInstance())
+            s.uiLinkPanel = roll.getPanels().linkPanelOpen;
         s.uiTool = roll.getTool();
         s.uiMarker = state.playMarkerBeat;
         s.uiExprH = view.expressionPanelHeight;

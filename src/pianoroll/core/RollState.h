@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace juce
@@ -330,7 +331,7 @@ struct RollPanels
     bool navRowEnabled = true, navRowCollapsed = false;
     bool helpOverlayOpen = false, colourPickerOpen = false, designModalOpen = false, exportModalOpen = false;
     bool preferencesOpen = false, aiConnectOpen = false, cameraSettingsOpen = false, scanConfirmOpen = false;
-    bool statesPanelOpen = false, linkPanelOpen = false, linkDragActive = false;
+    bool statesPanelOpen = false, linkPanelOpen = false;
     bool mpeDefaultsOpen = false, midiSettingsOpen = false, tuningPanelOpen = false, setPitchOpen = false;
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
@@ -513,8 +514,33 @@ struct RollPanels
     juce::Component* startBarEditor = nullptr;
     juce::Component* loopCountEditor = nullptr;
     int playbackHovered = -1; // the card's control under the pointer (its close box or a button), -1 none
-    std::vector<juce::Rectangle<float>> linkRows;
-    juce::Rectangle<float> linkClose;
+    // The Link panel of the other instances in this process (plug-in builds only): where the user
+    // moved it, its rectangles as last painted (all empty while it is not drawn), the instances
+    // whose ghosts it hides as the registry last gave them, the refusal line under it and the card
+    // of a merge drag in progress.
+    struct LinkRowButtons
+    {
+        std::uint64_t id = 0;
+        juce::Rectangle<float> edit, synth;
+    };
+    struct LinkPanelState
+    {
+        juce::Point<float> offset, grab;
+        juce::Rectangle<float> bounds, close, selfCard, selfEye;
+        std::vector<LinkRowButtons> rows;
+        std::set<std::uint64_t> hidden;
+        int knownOtherCount = -1; // below 0: not counted yet
+        juce::String warningText;
+        float warningFade = 0.0f;
+        std::uint32_t dragColour = 0;
+        juce::Point<float> dragPosition;
+        void clearRects()
+        {
+            bounds = close = selfCard = selfEye = {};
+            rows.clear();
+        }
+    } link;
+    std::uint64_t synthSwapTarget = 0; // the instance the swap card offers
     juce::String headerTipText;
     juce::Rectangle<float> headerTipRect;
 

@@ -410,6 +410,7 @@ const std::vector<TickStep> steps = {
     { "resync", resyncModel },
     { "linked copies", tick::linkedCopies },
     { "linked-instance refresh", tick::linkedInstanceRefresh },
+    { "link warning fade", tick::linkWarningFade },
     { "notice fade", noticeFade },
     { "note strikes", noteStrikes },
     { "pending click", pendingClick },
@@ -449,7 +450,9 @@ bool rollTickHasWork (const RollContext& c, const TickInputs& in)
            || c.view.expressionPanelReveal != revealTarget || s.hoverHintPending || s.scanBusy
            || s.timedPaintLayerPending || s.ghostClearPending || s.performArmed || s.performCapturing
            || s.chordAuditionRunning || s.auditionKeyArmed || s.chordSounding || s.stampFollowsPlayback
-           || (s.keysHaveWork && s.keysHaveWork()) || !c.panels.noteStrikes.strikes.empty();
+           || (s.keysHaveWork && s.keysHaveWork()) || !c.panels.noteStrikes.strikes.empty()
+           // The Link panel follows the other instances while it is open; its warning fades.
+           || (c.panels.linkPanelOpen && in.isPlugin) || c.panels.link.warningFade > 0.0f;
 }
 
 } // namespace quillotone

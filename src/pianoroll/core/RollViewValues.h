@@ -26,7 +26,6 @@ namespace quillotone
         double playheadOpacity = 1.0, playheadThickness = 2.0;
         bool spaceToHost = false;
         double gridOpacity = 0.5;
-        bool linkPanel = false;
         bool autoColour = true;
         bool exprPitchGlobal = false, exprPitchHz = false;
         double exprPitchMin = 0.0, exprPitchMax = 127.0;

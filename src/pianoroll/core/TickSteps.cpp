@@ -1,4 +1,5 @@
 #include "pianoroll/core/TickSteps.h"
+#include "pianoroll/paint/LinkPanel.h"
 
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/core/RollGeometry.h"
@@ -194,7 +195,15 @@ bool linkedInstanceRefresh (C& c, const I& in, A& a)
     if (++c.state.linkPollCounter < 8)
         return true;
     c.state.linkPollCounter = 0;
-    if (c.state.linkIndicator || (a.countOtherInstances && a.countOtherInstances() > 0))
+    const bool panelShown = c.panels.linkPanelOpen && in.isPlugin;
+    if (panelShown || c.state.linkIndicator || (a.countOtherInstances && a.countOtherInstances() > 0))
+        c.repaint();
+    return true;
+}
+
+bool linkWarningFade (C& c, const I&, A&)
+{
+    if (linkpanel::fadeWarning (c.panels.link))
         c.repaint();
     return true;
 }

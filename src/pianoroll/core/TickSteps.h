@@ -16,6 +16,8 @@ bool noteDragFlag (RollContext&, const TickInputs&, TickActions&);
 bool toolDialogTargets (RollContext&, const TickInputs&, TickActions&);
 bool linkedCopies (RollContext&, const TickInputs&, TickActions&);
 bool linkedInstanceRefresh (RollContext&, const TickInputs&, TickActions&);
+// The Link panel's refusal line fades out over 40 ticks.
+bool linkWarningFade (RollContext&, const TickInputs&, TickActions&);
 bool chordAudition (RollContext&, const TickInputs&, TickActions&);
 // False (the tick ends) while a capture runs.
 bool performCapture (RollContext&, const TickInputs&, TickActions&);

@@ -508,6 +508,7 @@ namespace quillotone::drags
         template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
+        bool linkPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragLinkPanel (e), true; }
         // 62 and 63: the IMAGE panel's slider the press took, position or look, follows the pointer.
         bool imageSliderDrag (RollPointer& r, const PointerEvent& e) { return r.dragReferenceImage (e), true; }
         bool scanAudioOpen (RollPointer& r, const PointerEvent&)
@@ -588,6 +589,7 @@ namespace quillotone::drags
             {2, "exportDragPending", flag<&D::exportDragPending>, exportdrag::buttonDrag},
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
+            {4, "linkPanelMoving", flag<&D::linkPanelMoving>, linkPanelDrag},
             {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
             {6, "themePanelMoving", panel<RollPanel::designPanel>, menuPanelDrag<RollPanel::designPanel>},
             {7, "holdMovement", holdWaits, swallow},
@@ -613,7 +615,7 @@ namespace quillotone::drags
             {27, "navigationStrip", nullptr, navigationStrip},
             {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},
-            {30, "linkDragPreview", flag<&D::linkDragActive>, later},
+            {30, "linkDragPreview", flag<&D::linkDragActive>, linkPanelDrag},
             {31, "exportModalDragOut", exportMidiTab, exportdrag::modalDrag},
             {32, "modalBlocksDrag", blockingModal, swallow},
             {33, "designPitchBandEdge", designBandEdge, later},

@@ -41,6 +41,7 @@ namespace quillotone
         int lfoDepthPointIndex = -1, lfoDepthHandleSide = 0, lfoSpeedPointIndex = -1, hoveredLfoNoteId = -1;
         bool lfoUndoPending = false; // a press on an existing LFO point: its drag's first step records the undo step
         bool traceActive = false, pendingHandlePress = false, linkDragActive = false;
+        bool linkPanelMoving = false; // the Link panel follows the pointer by its header
         bool exportModalMidiTab = false;
         bool exportModalDragStarted = false;
         juce::Rectangle<float> exportModalDragArea; // where the modal's drag-out starts, as painted

@@ -98,6 +98,7 @@ namespace quillotone::presses
         {
             return open (r, P::synthLinkDialog) || (open (r, P::linkPanel) && inside (r, P::linkPanel, e));
         }
+        bool linkPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressLinkPanel (e); }
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
         bool referenceImagePress (RollPointer& r, const PointerEvent& e) { return r.pressReferenceImage (e), true; }
 
@@ -397,7 +398,7 @@ namespace quillotone::presses
             {17, "preferences", modal<P::preferences>, menuPanelPress<P::preferences>},
             {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},
             // Panels over the roll.
-            {19, "linkPanel", linkPanel, takeAll},
+            {19, "linkPanel", linkPanel, linkPanelPress},
             {20, "linkNoteClassify", nullptr, nullptr, true},
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},

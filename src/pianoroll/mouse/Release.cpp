@@ -342,6 +342,15 @@ namespace quillotone::release
             return ends (r, "trace");
         }
 
+        // 12.4: the Link panel moved by its header.
+        bool linkPanelMoveTest (Releasing& r, const PointerEvent&) { return later (r).linkPanelMoving; }
+        bool linkPanelMove (Releasing& r, const PointerEvent&)
+        {
+            later (r).linkPanelMoving = false;
+            r.roll.repaintRoll();
+            return ends (r, "linkPanelMove");
+        }
+
         // 12.4: notes carried from another instance's Link panel.
         bool linkDropTest (Releasing& r, const PointerEvent&)
         {
@@ -505,6 +514,7 @@ namespace quillotone::release
             {12, "pendingSegmentClick", nullptr, pendingSegment, true},
             {12, "topBarButton", topBarTest, topBar},
             {12, "trace", traceTest, trace},
+            {12, "linkPanelMove", linkPanelMoveTest, linkPanelMove},
             {12, "linkDrop", linkDropTest, linkDrop},
             {12, "exportModal", exportModalTest, exportModal},
             {12, "hoverLeftovers", nullptr, hoverLeftovers, true},
@@ -691,17 +701,7 @@ namespace quillotone::release
     {
         int inserted = 0;
         if (roll.noteArea().contains (e.x, e.y) && !carried.empty())
-        {
-            auto& seq = roll.sequence();
-            seq.pushUndoState();
-            for (auto note : carried)
-            {
-                note.stackGroup = 0;
-                seq.insertNote (note);
-                ++inserted;
-            }
-            roll.resync();
-        }
+            inserted = roll.mergeLinkedNotes (carried);
         carried.clear();
         roll.repaintRoll();
         return inserted;

@@ -29,10 +29,11 @@ namespace quillotone::release
     // running, or the cursor shown is one of the drag cursors.
     bool cursorNeedsRefresh (const MouseGestures& g, bool rightButton, const juce::MouseCursor& shown);
 
-    // The link merge drop: notes carried from another instance land in this model as one undo step,
-    // each with a new id and out of any stack group (their group numbers are the other instance's,
-    // and here they would join unrelated local groups). Nothing happens outside the note area or with
-    // nothing carried; the carried list empties either way. Returns the number inserted.
+    // The link merge drop: notes carried from another instance land in this model through the
+    // roll's mergeLinkedNotes (one undo step, new ids, out of any stack group: their group numbers
+    // are the other instance's, and here they would join unrelated local groups). Nothing happens
+    // outside the note area or with nothing carried; the carried list empties either way. Returns
+    // the number inserted.
     int dropCarriedNotes (RollPointer& roll, NoteSequence::NoteList& carried, const PointerEvent& e);
 
     // The exit step: a current note of a stack group whose model moved on since the last exit is

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/mouse/LinkPanelPress.h"
 
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/freetransform/FreeTransformOps.h"
@@ -259,6 +260,11 @@ namespace quillotone
                                                                  : juce::MouseCursor::NormalCursor);
             ctx.repaint();
             return;
+        }
+        if (const auto cursor = linkpress::hover (ctx.panels, ctx.processor, e.position, ctx.hooks.clocks.hiResMs()))
+        {
+            ctx.component.setMouseCursor (*cursor);
+            return; // the Link panel's controls under the pointer
         }
         if (freetransform::hover (ctx, mouse, e.position))
             return; // the open transform owns the pointer over the roll

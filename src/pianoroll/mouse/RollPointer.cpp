@@ -1,3 +1,4 @@
+#include "pianoroll/mouse/LinkPanelPress.h"
 #include "pianoroll/mouse/RollPointer.h"
 
 #include "pianoroll/mouse/RollServices.h"
@@ -53,6 +54,14 @@ namespace quillotone
                 other = {n.id, segment};
         }
         return other;
+    }
+
+    int RollPointer::mergeLinkedNotes (const NoteSequence::NoteList& notes)
+    {
+        const int inserted = linkpress::mergeLinkedNotes (sequence(), notes);
+        if (inserted > 0)
+            resync();
+        return inserted;
     }
 
     bool RollPointer::isBindingHeld (int binding, const PointerEvent& e) const

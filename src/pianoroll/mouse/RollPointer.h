@@ -244,6 +244,13 @@ namespace quillotone
         virtual bool isAuditionKeyHeld() const { return false; }
         // The Link panel's rename field for a point on its name row; false elsewhere.
         virtual bool beginLinkRenameAt (float /*x*/, float /*y*/) { return false; }
+        // The Link panel and its swap-synth card: a press (true when taken), the header or merge
+        // drag following the pointer.
+        virtual bool pressLinkPanel (const PointerEvent&) { return false; }
+        virtual void dragLinkPanel (const PointerEvent&) {}
+        // Copies of another instance's notes inserted as one undo step (new ids, no stack group),
+        // then the local copy resynced; returns the number inserted.
+        virtual int mergeLinkedNotes (const NoteSequence::NoteList& notes);
         // The ruler's time selection dropped; false when there was none.
         virtual bool clearTimeSelection() { return false; }
         // A mouse binding of the tool catalogue (0 "Highlight Select", 1 "Add Pitch Points") held now.

@@ -16,6 +16,7 @@
 #include "pianoroll/scan/RollExtraction.h"
 #include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/mouse/ExportDrag.h"
+#include "pianoroll/mouse/LinkPanelPress.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/mouse/QuickBarPress.h"
 #include "pianoroll/menus/CanvasMenu.h"
@@ -445,6 +446,7 @@ namespace quillotone
             case RollPanel::preferences: return p.preferencesOpen;
             case RollPanel::camera: return p.cameraSettingsOpen;
             case RollPanel::linkPanel: return p.linkPanelOpen;
+            case RollPanel::synthLinkDialog: return p.synthSwapOpen;
             case RollPanel::sketchExport: return p.exportModalOpen;
             case RollPanel::designPanel: return p.designModalOpen;
             case RollPanel::scanPanel: return !panelBounds (panel).isEmpty();
@@ -466,6 +468,8 @@ namespace quillotone
             return ctx.panels.help.panel;
         if (panel == RollPanel::recordArm)
             return ctx.panels.recordArm.popup;
+        if (panel == RollPanel::linkPanel)
+            return ctx.panels.link.bounds;
         // The IMAGE panel as last painted (empty while no picture shows).
         if (panel == RollPanel::referenceImage)
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -538,6 +542,56 @@ namespace quillotone
             exportmodal::press (ctx.zones, ctx.panels, facts, p, AppSettings::instance(), actions);
         }
         ctx.repaint();
+    }
+
+    namespace
+    {
+        linkpress::Env linkEnv (RollContext& ctx, RollMouse& mouse, RollPointer& pointer)
+        {
+            auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+            return linkpress::Env {
+                .panels = ctx.panels,
+                .processor = ctx.processor,
+                .gestures = mouse.gestures,
+                .resync = [&pointer] { pointer.resync(); },
+                .repaint = [&ctx] { ctx.repaint(); },
+                .synthSwitch = {},
+                // The warning line fades under the roll's 33 ms timer.
+                .warningShown = [roll] { if (roll != nullptr) roll->restartRollTimer (33); },
+            };
+        }
+    } // namespace
+
+    bool RollPointerAdapter::pressLinkPanel (const PointerEvent& e)
+    {
+        if (ctx.processor == nullptr)
+            return false;
+        auto env = linkEnv (ctx, mouse, *this);
+        if (ctx.panels.synthSwapOpen)
+            return linkpress::pressSynthSwapCard (env, {e.x, e.y});
+        return linkpress::pressPanel (env, {e.x, e.y});
+    }
+
+    void RollPointerAdapter::dragLinkPanel (const PointerEvent& e)
+    {
+        auto env = linkEnv (ctx, mouse, *this);
+        linkpress::dragPanel (env, {e.x, e.y});
+    }
+
+    int RollPointerAdapter::mergeLinkedNotes (const NoteSequence::NoteList& notes)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            return roll->mergeLinkedNotes (notes);
+        return RollPointer::mergeLinkedNotes (notes);
+    }
+
+    bool RollPointerAdapter::beginLinkRenameAt (float x, float y)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr || ctx.processor == nullptr || !ctx.panels.linkPanelOpen || !ctx.panels.link.selfCard.contains (x, y))
+            return false;
+        roll->beginLinkRename();
+        return true;
     }
 
     void RollPointerAdapter::dragMenuPanel (RollPanel panel, const PointerEvent& e)

@@ -121,6 +121,10 @@ namespace quillotone
         void pressToolModal (RollPanel panel, const PointerEvent& e) override;
         void toggleHelpOverlay() override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
+        bool pressLinkPanel (const PointerEvent& e) override;
+        void dragLinkPanel (const PointerEvent& e) override;
+        int mergeLinkedNotes (const NoteSequence::NoteList& notes) override;
+        bool beginLinkRenameAt (float x, float y) override;
         void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void endMenuPanelDrags() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;

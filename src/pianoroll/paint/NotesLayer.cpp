@@ -1,4 +1,5 @@
 #include "pianoroll/paint/LoopMarker.h"
+#include "pianoroll/paint/LinkGhosts.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
@@ -476,7 +477,7 @@ bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
     // Nothing else may paint between the grid and the notes there. Of the passes in between only
     // the apron and the reference image reach into the note area; a layer added under the notes
     // (linked ghosts, a scan under the notes) must be listed here too.
-    if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()))
+    if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()) || linkghosts::mayDrawGhosts (f))
         return false;
     const SnappedTimeScroll snapped (f.view, layerScaleOf (f));
     const auto lf = layerFrameOf (f);

@@ -17,6 +17,8 @@
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/GestureOverlays.h"
+#include "pianoroll/paint/LinkGhosts.h"
+#include "pianoroll/paint/LinkPanel.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/PreferencesPanel.h"
 #include "pianoroll/panels/ExportModal.h"
@@ -84,14 +86,19 @@ bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
 bool designOpen (const RollFrame& f) { return f.panels->designModalOpen; }
 bool exportOpen (const RollFrame& f) { return f.panels->exportModalOpen; }
 bool preferencesOpen (const RollFrame& f) { return f.panels->preferencesOpen; }
-// Before the linked instances' ghosts: the colour of the instance this one follows, read afresh.
-void refreshOwnLinkColour (juce::Graphics&, const RollFrame& f, HitZones&) { f.panels->ownLinkColour = ownLinkColour (f.processor); }
+// The colour of the instance this one follows, read afresh, then the linked instances' ghosts.
+void drawLinkedGhostsRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
+{
+    f.panels->ownLinkColour = ownLinkColour (f.processor);
+    linkghosts::drawLinkedGhostNotes (g, f, zones);
+}
 bool aiConnectOpen (const RollFrame& f) { return f.panels->aiConnectOpen; }
 bool cameraOpen (const RollFrame& f) { return f.panels->cameraSettingsOpen; }
 bool scanConfirmOpen (const RollFrame& f) { return f.panels->scanConfirmOpen; }
 bool statesShown (const RollFrame& f) { return f.panels->statesPanelOpen && !f.panels->helpOverlayOpen; }
 bool linkShown (const RollFrame& f) { return f.panels->linkPanelOpen && f.isPlugin; }
-bool linkDragging (const RollFrame& f) { return f.panels->linkDragActive; }
+// A merge drag from the Link panel: armed by its press, ended by the release.
+bool linkDragging (const RollFrame& f) { return f.mouse != nullptr && f.mouse->gestures.later.linkDragActive; }
 bool mpeDefaultsOpen (const RollFrame& f) { return f.panels->mpeDefaultsOpen; }
 bool midiSettingsOpen (const RollFrame& f) { return f.panels->midiSettingsOpen; }
 bool tuningOpen (const RollFrame& f) { return f.panels->tuningPanelOpen; }
@@ -108,8 +115,7 @@ void clearStatesPanel (const RollFrame& f)
 
 void clearLinkPanel (const RollFrame& f)
 {
-    f.panels->linkRows.clear();
-    f.panels->linkClose = {};
+    f.panels->link.clearRects();
 }
 
 // The notices (bypass card, status toast, keyboard warning), then the shortcut list over the
@@ -153,7 +159,7 @@ void resetTuningFirstFrame (const RollFrame& f)
 const std::vector<PaintPassRow> order = {
     { "drawGrid", nullptr, PassMark::whenRun, drawGrid, S::grid },
     { "drawScrollApron", nullptr, PassMark::whenRun, drawScrollApron, untimed },
-    { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, refreshOwnLinkColour, S::ghosts },
+    { "drawLinkedGhostNotes", nullptr, PassMark::whenRun, drawLinkedGhostsRow, S::ghosts },
     { "drawSpectrogramLayer (under notes)", spectroUnder, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "reference image", referenceImageShown, PassMark::none, drawReferenceImage, S::image },
     { "drawBeatNumbers", nullptr, PassMark::whenRun, drawBeatNumbers, S::headnav },
@@ -225,9 +231,9 @@ const std::vector<PaintPassRow> order = {
     { "drawScanConfirmModal", scanConfirmOpen, PassMark::whenRun, nullptr, S::dialogs },
     { "drawNavPopup", navPopupShown, PassMark::whenRun, drawNavPopup, S::dialogs },
     { "drawStatesPanel", statesShown, PassMark::whenRun, statespanel::drawStatesPanel, S::dialogs, clearStatesPanel },
-    { "drawLinkPanel", linkShown, PassMark::whenRun, nullptr, S::dialogs, clearLinkPanel },
+    { "drawLinkPanel", linkShown, PassMark::whenRun, linkpanel::drawLinkPanel, S::dialogs, clearLinkPanel },
     { "synth swap confirmation", nullptr, PassMark::none, quickcolumn::drawSynthSwapCard, S::dialogs },
-    { "drawLinkDragPreview", linkDragging, PassMark::whenRun, nullptr, S::dialogs },
+    { "drawLinkDragPreview", linkDragging, PassMark::whenRun, linkghosts::drawLinkDragPreview, S::dialogs },
     { "drawRecArmPanel", nullptr, PassMark::always, drawRecArmRow, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, quickcolumn::drawPlaybackOffsetPill, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },

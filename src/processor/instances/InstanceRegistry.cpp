@@ -69,6 +69,13 @@ namespace quillotone
             links.erase (key);
             for (auto& [owner, link] : links)
                 link.linked.erase (key);
+            // Likewise a later instance at this address is met afresh by the others' Link panels.
+            views.erase (key);
+            for (auto& [owner, view] : views)
+            {
+                view.seen.erase (key);
+                view.hidden.erase (key);
+            }
         }
     }
 
@@ -115,7 +122,7 @@ namespace quillotone
         const auto now = entry.version();
         if (now == entry.cachedVersion)
             return;
-        entry.cachedNotes = entry.notes();
+        entry.cachedNotes = std::make_shared<const NoteList> (entry.notes());
         entry.cachedVersion = now;
     }
 
@@ -127,7 +134,7 @@ namespace quillotone
         for (auto& [key, entry] : instances)
         {
             refreshLocked (entry);
-            list.push_back ({key, *entry.name, entry.colour, (int)entry.cachedNotes.size(), key == caller});
+            list.push_back ({key, *entry.name, entry.colour, (int)entry.cachedNotes->size(), key == caller});
         }
         return list;
     }
@@ -138,29 +145,48 @@ namespace quillotone
         return (int)instances.size() - (int)instances.count (caller);
     }
 
-    std::vector<InstanceRegistry::LinkedNote> InstanceRegistry::getInstanceNotes (Key caller, const std::set<Key>& excluded)
+    std::vector<InstanceRegistry::SharedInstanceNotes> InstanceRegistry::shareInstanceNotes (Key caller,
+                                                                                            const std::set<Key>& excluded)
     {
+        std::vector<SharedInstanceNotes> taken;
         const std::lock_guard<std::mutex> lock (mutex);
-        std::vector<LinkedNote> out;
+        taken.reserve (instances.size());
         for (auto& [key, entry] : instances)
         {
             if (key == caller || excluded.count (key) != 0)
                 continue;
             refreshLocked (entry);
-            for (const auto& n : entry.cachedNotes)
-                out.push_back ({n, entry.colour, *entry.name, key});
+            taken.push_back ({key, entry.colour, entry.name, entry.cachedNotes});
         }
+        return taken;
+    }
+
+    std::vector<InstanceRegistry::LinkedNote> InstanceRegistry::getInstanceNotes (Key caller, const std::set<Key>& excluded)
+    {
+        const auto taken = shareInstanceNotes (caller, excluded);
+        size_t total = 0;
+        for (const auto& t : taken)
+            total += t.notes->size();
+        std::vector<LinkedNote> out;
+        out.reserve (total);
+        for (const auto& t : taken)
+            for (const auto& n : *t.notes)
+                out.push_back ({n, t.colour, *t.name, t.key});
         return out;
     }
 
     std::optional<InstanceRegistry::NoteList> InstanceRegistry::getInstanceNotes (Key key)
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        auto it = instances.find (key);
-        if (it == instances.end())
-            return std::nullopt;
-        refreshLocked (it->second);
-        return it->second.cachedNotes;
+        std::shared_ptr<const NoteList> notes;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            auto it = instances.find (key);
+            if (it == instances.end())
+                return std::nullopt;
+            refreshLocked (it->second);
+            notes = it->second.cachedNotes;
+        }
+        return *notes; // copied with the mutex released
     }
 
     std::optional<std::uint64_t> InstanceRegistry::getInstanceVersion (Key key)
@@ -203,6 +229,33 @@ namespace quillotone
     {
         const std::lock_guard<std::mutex> lock (mutex);
         if (auto it = links.find (key); it != links.end())
+            return it->second;
+        return {};
+    }
+
+    std::set<InstanceRegistry::Key> InstanceRegistry::meetNewInstances (Key caller)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& view = views[caller];
+        view.initialised = true;
+        for (const auto& [key, entry] : instances)
+            if (key != caller && view.seen.insert (key).second)
+                view.hidden.insert (key);
+        return view.hidden;
+    }
+
+    void InstanceRegistry::storeHiddenInstances (Key caller, const std::set<Key>& hidden)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& view = views[caller];
+        view.initialised = true;
+        view.hidden = hidden;
+    }
+
+    InstanceRegistry::LinkViewState InstanceRegistry::getLinkViewState (Key caller) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (auto it = views.find (caller); it != views.end())
             return it->second;
         return {};
     }

@@ -53,6 +53,14 @@ namespace quillotone
             Key key = 0;
         };
 
+        // Which other instances one instance's Link panel hides (their ghosts are not drawn) and which
+        // it has met, kept here so that the choice outlives the editor window.
+        struct LinkViewState
+        {
+            bool initialised = false;
+            std::set<Key> hidden, seen;
+        };
+
         struct LinkEntry
         {
             bool autoLink = false;
@@ -91,8 +99,18 @@ namespace quillotone
         // up to date first (one version call for an unchanged one).
         std::vector<InstanceInfo> listInstances (Key caller = 0);
         // The notes of every other instance not in excluded, instance by instance in key order; only
-        // the entries reported are refreshed.
+        // the entries reported are refreshed. The copies are made after the mutex is released.
         std::vector<LinkedNote> getInstanceNotes (Key caller, const std::set<Key>& excluded);
+        // What getInstanceNotes copies, handed out as shared lists: all the work done with the
+        // mutex held (the refreshes aside, a pointer per instance).
+        struct SharedInstanceNotes
+        {
+            Key key = 0;
+            std::uint32_t colour = 0;
+            std::shared_ptr<const juce::String> name;
+            std::shared_ptr<const NoteList> notes;
+        };
+        std::vector<SharedInstanceNotes> shareInstanceNotes (Key caller, const std::set<Key>& excluded);
         // The notes an instance shows to linked copies, refreshed through its providers only when its
         // version moved on. Nothing for an unknown key.
         std::optional<NoteList> getInstanceNotes (Key key);
@@ -108,6 +126,13 @@ namespace quillotone
         void setLinked (Key key, Key other, bool linked);
         LinkEntry getLinkEntry (Key key) const;
 
+        // The caller's view state (made empty when missing) with every registered instance it has
+        // not met yet added to both its seen and hidden sets; returns the hidden set.
+        std::set<Key> meetNewInstances (Key caller);
+        // Replaces the caller's hidden set and marks its view state initialised.
+        void storeHiddenInstances (Key caller, const std::set<Key>& hidden);
+        LinkViewState getLinkViewState (Key caller) const;
+
     private:
         struct Entry
         {
@@ -116,7 +141,8 @@ namespace quillotone
             VersionProvider version;
             NotesProvider notes;
             void* peer = nullptr;
-            NoteList cachedNotes;
+            // Shared, so readers take the list under the mutex and copy it after releasing it.
+            std::shared_ptr<const NoteList> cachedNotes = std::make_shared<const NoteList>();
             std::uint64_t cachedVersion = ~std::uint64_t{0};
         };
 
@@ -124,6 +150,7 @@ namespace quillotone
 
         mutable std::mutex mutex;
         std::map<Key, LinkEntry> links;
+        std::map<Key, LinkViewState> views;
         std::map<Key, Entry> instances;
         int counter = 0;
         std::vector<std::pair<Key, GoneListener>> listeners;

@@ -160,6 +160,14 @@ namespace quillotone
         return true;
     }
 
+    std::optional<LinkedInstances::NoteList> LinkedInstances::savedOwnNotes() const
+    {
+        const std::lock_guard<std::mutex> lock (linkMutex);
+        if (notesSource == 0 || record == nullptr || !record->notesSaved)
+            return std::nullopt;
+        return record->savedNotes;
+    }
+
     bool LinkedInstances::resyncLinkedNotes()
     {
         Key source = 0;

@@ -92,6 +92,11 @@ namespace quillotone
         // What a linked copy of this instance shows: its own saved notes while it mirrors another
         // instance, else its live notes. Any thread.
         NoteList notesForCopies();
+        // This instance's own notes as they were when it began mirroring another instance; nothing
+        // while it mirrors none.
+        std::optional<NoteList> savedOwnNotes() const;
+        // The name the registry lists this instance under (blank gives the registry's default).
+        void setDisplayName (const juce::String& name) { registry.renameInstance (key, name); }
 
         // Synth link. False when nothing was borrowed.
         bool borrowSynthFrom (Key other);

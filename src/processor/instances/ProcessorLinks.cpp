@@ -76,3 +76,22 @@ void QuillotoneAudioProcessor::tearDownStateSwitchAndLinks()
         links->detach();
     stateSwitch = nullptr;
 }
+
+void QuillotoneAudioProcessor::setInstanceName (const juce::String& name)
+{
+    auto text = name.trim();
+    if (text.isEmpty())
+        text = "Quillotone";
+    {
+        const juce::ScopedLock lock (getSketchStateLock());
+        document.instanceName = text;
+    }
+    if (links != nullptr)
+        links->setDisplayName (text);
+}
+
+juce::String QuillotoneAudioProcessor::getInstanceName() const
+{
+    const juce::ScopedLock lock (getSketchStateLock());
+    return document.instanceName;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace
@@ -331,5 +332,52 @@ namespace
     TEST (InstanceRegistry, ProcessWideRegistryIsOneObject)
     {
         EXPECT_EQ (&InstanceRegistry::get(), &InstanceRegistry::get());
+    }
+    TEST (InstanceRegistry, AViewMeetsNewcomersHiddenKeepsItsChoicesAndForgetsTheGone)
+    {
+        InstanceRegistry r;
+        Stub a, b, c;
+        a.registerWith (r, 10);
+        b.registerWith (r, 20);
+        EXPECT_FALSE (r.getLinkViewState (10).initialised);
+
+        EXPECT_EQ (r.meetNewInstances (10), (std::set<Key> {20}));
+        EXPECT_TRUE (r.getLinkViewState (10).initialised);
+        // Shown by choice: meeting again does not hide it.
+        r.storeHiddenInstances (10, {});
+        c.registerWith (r, 30);
+        EXPECT_EQ (r.meetNewInstances (10), (std::set<Key> {30}));
+        EXPECT_EQ (r.getLinkViewState (10).seen, (std::set<Key> {20, 30}));
+
+        // An instance that goes away leaves the others' views; one made at its address is new.
+        r.unregisterInstance (30);
+        EXPECT_EQ (r.getLinkViewState (10).seen, (std::set<Key> {20}));
+        EXPECT_TRUE (r.getLinkViewState (10).hidden.empty());
+        c.registerWith (r, 30);
+        EXPECT_EQ (r.meetNewInstances (10), (std::set<Key> {30}));
+        // Its own view goes with it.
+        r.unregisterInstance (10);
+        EXPECT_FALSE (r.getLinkViewState (10).initialised);
+    }
+
+    TEST (InstanceRegistry, SharedNotesAreTheCachedListsAndOutliveTheirInstance)
+    {
+        InstanceRegistry r;
+        Stub a, b;
+        b.notes = {noteAt (60), noteAt (62)};
+        a.registerWith (r, 10);
+        b.registerWith (r, 20);
+        const auto shared = r.shareInstanceNotes (10, {});
+        ASSERT_EQ (shared.size(), 1u);
+        EXPECT_EQ (shared[0].key, 20u);
+        EXPECT_EQ (*shared[0].name, "Quillotone 2");
+        EXPECT_EQ (shared[0].notes->size(), 2u);
+        EXPECT_TRUE (r.shareInstanceNotes (10, {20}).empty());
+        // Unchanged version: the same list, no provider call.
+        const int calls = b.notesCalls;
+        EXPECT_EQ (r.shareInstanceNotes (10, {})[0].notes, shared[0].notes);
+        EXPECT_EQ (b.notesCalls, calls);
+        r.unregisterInstance (20);
+        EXPECT_EQ ((*shared[0].notes)[1].noteNumber, 62);
     }
 } // namespace
