@@ -247,7 +247,7 @@ namespace quillotone
             ctx.repaint();
             return;
         }
-        if (freetransform::hover (ctx, mouse, e.position))
+        if (freetransform::hover (ctx, mouse, e.position, e.mods))
             return; // the open transform owns the pointer over the roll
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
             if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
