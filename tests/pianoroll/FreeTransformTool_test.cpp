@@ -4,6 +4,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/freetransform/FreeTransformOps.h"
+#include "pianoroll/menus/NoteMenu.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/freetransform/FreeTransformPaint.h"
 #include "settings/AppSettings.h"
@@ -232,6 +233,20 @@ TEST (FreeTransformTool, AltOnANodeGivesItHandlesThatBendTheEdges)
     w.rig.savePng (w.rig.paint(), "free-transform-bent.png");
     EXPECT_TRUE (w.rig.key (ctrlKey ('z')));
     EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "one mesh step takes the bend back";
+
+    // Alt+click on the curved node straightens it, as one mesh step.
+    w.rig.press (w.nodeOnScreen (0, 1));
+    w.rig.release (w.nodeOnScreen (0, 1)); // grabbed again: its handles show
+    w.dragBy (end, 0.0, 4.0);
+    ASSERT_FALSE (w.note (w.b).pitchPoints.empty());
+    const auto steps = w.mesh().undoSteps.size();
+    w.rig.press (w.nodeOnScreen (0, 1), MK (MK::leftButtonModifier | MK::altModifier));
+    w.rig.release (w.nodeOnScreen (0, 1));
+    EXPECT_FALSE (w.mesh().handles[(size_t) corner].curved);
+    EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "the top edge is straight again";
+    EXPECT_EQ (w.mesh().undoSteps.size(), steps + 1);
+    w.rig.key (ctrlKey ('z'));
+    EXPECT_TRUE (w.mesh().handles[(size_t) corner].curved) << "and the step brings the curve back";
 }
 
 // ---- The mesh's hit test on a plain screen map: a beat is 100 px, a semitone 20 px ----
@@ -540,6 +555,15 @@ TEST (FreeTransformEditing, APressOutsideTheMeshPansAndLeavesTheMesh)
     EXPECT_EQ (w.mesh().undoSteps.size(), steps);
     EXPECT_FALSE (w.rig->getMouse().gestures.panActive) << "the release ends the pan";
     EXPECT_TRUE (w.rig->isFreeTransformActive());
+
+    // A press in the ruler strip still places the playhead, and the transform stays.
+    w.rig->getState().playMarkerBeat = 99.0;
+    const juce::Point<float> ruler (w.rig.view().beatToX (2.0), (float) w.rig.view().noteAreaTop - 6.0f);
+    w.rig.press (ruler);
+    w.rig.release (ruler);
+    EXPECT_NEAR (w.rig->getState().playMarkerBeat, 2.0, 0.26);
+    EXPECT_TRUE (w.rig->isFreeTransformActive());
+    EXPECT_EQ (w.mesh().nodes, nodes);
 }
 
 TEST (FreeTransformEditing, CtrlTTwiceLeavesOneStepAndTheNotesAsTheyWere)
@@ -821,4 +845,18 @@ TEST (FreeTransformOverlay, AltOverABorderPreviewsTheSlice)
     EXPECT_TRUE (w.tool().crossPreview);
     EXPECT_NEAR (w.tool().crossPreviewU, 0.75, 0.02);
     EXPECT_NEAR (w.tool().crossPreviewV, 0.25, 0.02);
+}
+
+TEST (FreeTransformEditing, TheSelectionMenuStartsTheSameTransform)
+{
+    WarpRoll w;
+    auto t = menus::menuTargetOf (*w.rig);
+    menus::showSelectionContextMenu (t, w.a);
+    ASSERT_FALSE (w.rig.shownMenus.empty());
+    const int depth = w.rig.sequence.getUndoDepth();
+    w.rig.chooseMenuItem (28);
+    ASSERT_TRUE (w.rig->isFreeTransformActive());
+    EXPECT_EQ (w.mesh().capturedNotes.size(), 2u) << "both selected notes";
+    EXPECT_EQ (w.rig.sequence.getUndoDepth(), depth + 1);
+    EXPECT_TRUE (w.rig->getMouse().hint.startsWith ("Free Transform  |  "));
 }

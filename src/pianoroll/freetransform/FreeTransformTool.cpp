@@ -723,7 +723,9 @@ namespace
     }
 } // namespace
 
-bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
+namespace
+{
+bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
     if (!tool.active())
@@ -806,6 +808,16 @@ bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce
         ctx.repaint();
         return true;
     }
+    // Alt on a curved node straightens it.
+    if (mods.isAltDown() && hitNode >= 0)
+    {
+        m.pushUndo();
+        auto& h = m.handles[(size_t) hitNode];
+        h.curved = h.brokenH = h.brokenV = false;
+        tool.lastNode = hitNode;
+        rederive (ctx, mouse);
+        return true;
+    }
     if (middle && hitNode < 0)
     {
         startPan (ctx, mouse, p);
@@ -885,6 +897,15 @@ bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce
         startPan (ctx, mouse, p); // outside the mesh the grid moves under the hand
     ctx.repaint();
     return true;
+}
+} // namespace
+
+bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    const bool taken = pressMesh (ctx, mouse, p, mods);
+    auto& tool = toolOf (ctx);
+    tool.pressTaken = taken && tool.active(); // else the drag and release are the roll's (the ruler's)
+    return taken;
 }
 
 namespace
@@ -974,8 +995,8 @@ namespace
 bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
-    if (!tool.active() || mouse.gestures.panActive)
-        return false; // a pan started outside the mesh runs as the roll's own
+    if (!tool.active() || mouse.gestures.panActive || !tool.pressTaken)
+        return false; // a pan started outside the mesh, or a press in the ruler, runs as the roll's own
     if (tool.drag == FreeTransformTool::none)
         return true;
     auto& m = tool.mesh;
@@ -1030,8 +1051,8 @@ bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce:
 bool release (RollContext& ctx, RollMouse& mouse)
 {
     auto& tool = toolOf (ctx);
-    if (!tool.active() || mouse.gestures.panActive)
-        return false; // the roll ends its own pan
+    if (!std::exchange (tool.pressTaken, false) || !tool.active() || mouse.gestures.panActive)
+        return false; // the roll ends its own pan and the ruler's gestures
     auto& m = tool.mesh;
     // A press that changed nothing leaves no step behind.
     if (tool.drag != FreeTransformTool::none && !m.undoSteps.empty() && m.sameMesh (m.undoSteps.back()))

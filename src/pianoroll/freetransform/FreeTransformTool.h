@@ -46,6 +46,7 @@ struct FreeTransformTool
     int hoverNode = -1, hoverButton = -1;
     int hoverHandle = -1, hoverColumnLine = -1, hoverRowLine = -1;
     bool hoverRotate = false, hoverInside = false;
+    bool pressTaken = false;                        // the transform took the running gesture's press
     int lastNode = -1;                              // the node grabbed last, for Delete; its handles show
     int dragHandle = -1;                            // 0 in-H, 1 out-H, 2 in-V, 3 out-V
     FreeTransformState::NodeHandles handlesAtPress;
