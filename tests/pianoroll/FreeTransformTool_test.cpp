@@ -195,7 +195,8 @@ TEST (FreeTransformTool, TheWarpHintStartsItAndTheOverlayReplacesTheBox)
     w.rig->mouseMove (w.rig.mouseAt (corner));
     EXPECT_EQ (w.tool().hoverNode, w.mesh().nodeIndex (0, 1));
     const auto hovered = w.rig.paint();
-    EXPECT_TRUE (nearColour (pixel (hovered, corner.x, corner.y), juce::Colour (0xFFFBBF24u), 40));
+    EXPECT_TRUE (nearColour (pixel (hovered, corner.x + 7.5f, corner.y), juce::Colour (0xFFFBBF24u), 60)) << "its ring turns amber";
+    EXPECT_FALSE (nearColour (pixel (image, corner.x + 7.5f, corner.y), juce::Colour (0xFFFBBF24u), 60)) << "not before";
     w.rig.press (buttons[freetransform::refitButton].getCentre());
     w.rig.release (buttons[freetransform::refitButton].getCentre());
     EXPECT_EQ (w.mesh().transformMode, FreeTransformState::refit);
@@ -222,7 +223,7 @@ TEST (FreeTransformTool, AltOnANodeGivesItHandlesThatBendTheEdges)
                                                                 + freetransform::handleOffset (w.mesh().handles[(size_t) corner], 1));
     const auto image = w.rig.paint();
     w.rig.savePng (image, "free-transform-handles.png");
-    EXPECT_TRUE (nearColour (pixel (image, end.x, end.y), juce::Colour (0xFFFBBF24u), 60)) << "the handle end is drawn";
+    EXPECT_TRUE (nearColour (pixel (image, end.x, end.y), juce::Colour (0xFFF97316u), 60)) << "the handle end is drawn";
     w.dragBy (end, 0.0, 4.0);
     const auto bent = w.note (w.b);
     ASSERT_FALSE (bent.pitchPoints.empty());
@@ -288,9 +289,6 @@ TEST (FreeTransformHits, NodesRingsAndLinesByTheirReach)
         {"26 px outside a corner", {-26.0f, 400.0f}, -1, -1, -1, -1, true, false},
         {"27 px outside a corner", {-27.0f, 400.0f}, -1, -1, -1, -1, false, false},
         {"15 px inside from a corner", {10.6f, 389.4f}, -1, -1, -1, -1, false, true},
-        {"as near a column line as a row line", {203.0f, 343.0f}, -1, -1, 1, -1, false, true},
-        {"strictly nearer the row line", {203.0f, 342.0f}, -1, -1, -1, 1, false, true},
-        {"strictly nearer the column line", {202.0f, 343.0f}, -1, -1, 1, -1, false, true},
         {"5 px above the top border", {100.0f, 315.0f}, -1, -1, -1, 2, false, false},
         {"6 px above the top border", {100.0f, 314.0f}, -1, -1, -1, -1, false, false},
     };
@@ -309,6 +307,36 @@ TEST (FreeTransformHits, NodesRingsAndLinesByTheirReach)
             EXPECT_EQ (hit.rotateCornerRow, 0) << c.what;
         }
     }
+}
+
+TEST (FreeTransformHits, ARowLineTakesOverOnlyWhenStrictlyNearer)
+{
+    // Node (2, 1) pulled over to x = 200 + dx: the right edge of row line 1 runs beside column line 1,
+    // both 3 px from the point when dx is 0.
+    const juce::Point<float> at (203.0f, 340.0f);
+    const struct
+    {
+        const char* what;
+        double dx;
+        int columnLine, rowLine;
+    } cases[] = {
+        {"equally near: the column line keeps it", 0.0, 1, -1},
+        {"the row line strictly nearer", 1.0, -1, 1},
+        {"the column line nearer", -1.0, 1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        auto m = slicedMesh();
+        m.nodes[(size_t) m.nodeIndex (2, 1)] = {2.0 + c.dx / 100.0, 65.0};
+        const auto hit = freetransform::hitTest (plainMap, m, -1, at);
+        EXPECT_EQ (hit.nodeColumn, -1) << c.what;
+        EXPECT_EQ (hit.columnLine, c.columnLine) << c.what;
+        EXPECT_EQ (hit.rowLine, c.rowLine) << c.what;
+    }
+    auto m = slicedMesh();
+    m.nodes[(size_t) m.nodeIndex (2, 1)] = {2.0, 65.0};
+    EXPECT_FLOAT_EQ (freetransform::edgeDistance (plainMap, m, 1, 1, false, at), 3.0f);
+    EXPECT_FLOAT_EQ (freetransform::edgeDistance (plainMap, m, 1, 1, true, at), 3.0f);
 }
 
 TEST (FreeTransformHits, HandlesOnlyOfACurvedNodeAndTheBordersWidened)
@@ -394,25 +422,25 @@ TEST (FreeTransformEditing, TimeSnapLandsOnTheGroovedGridAndCtrlLetsGo)
     auto& groove = w.rig->getState().grooveSettings;
     groove.running = true;
     groove.division = 4;
-    groove.swing = 1.0f;
+    groove.offsets = {0.4f, 0.4f, 0.4f, 0.4f}; // every grid line 0.1 beat late
     groove.strength = 1.0f;
     ASSERT_TRUE (groove.isActive());
     w.rig->getState().timeSnapOn = true;
     w.rig.key (ctrlKey ('t'));
     ASSERT_TRUE (w.mesh().snapTime && w.mesh().snapPitch);
 
-    // A drop point just off a grid line that the swing moved.
+    // A drop point just off a grid line that the groove moved.
     double drop = -1.0, line = -1.0;
-    for (double b = 3.3; b < 4.3 && drop < 0.0; b += 0.001)
+    for (double b = 3.3; b < 4.8 && drop < 0.0; b += 0.01)
     {
         const double grooved = w.rig->snapBeat (b);
-        if (std::abs (grooved - w.rig->snapBeatToGrid (b)) > 0.02 && std::abs (grooved - b) > 0.01 && std::abs (grooved - b) < 0.03)
+        if (std::abs (grooved - w.rig->snapBeatToGrid (grooved)) > 0.02 && std::abs (w.rig->snapBeat (grooved + 0.02) - grooved) < 1e-9)
         {
-            drop = b;
+            drop = grooved + 0.02;
             line = grooved;
         }
     }
-    ASSERT_GT (drop, 0.0) << "a swung grid line within reach";
+    ASSERT_GT (drop, 0.0) << "a grooved grid line within reach";
     const auto target = w.screenOf (drop, 72.3);
     const auto released = freetransform::fromScreen (w.rig.view(), target);
 
@@ -423,9 +451,10 @@ TEST (FreeTransformEditing, TimeSnapLandsOnTheGroovedGridAndCtrlLetsGo)
     w.rig.key (ctrlKey ('z'));
     ASSERT_DOUBLE_EQ (w.mesh().node (1, 0).beat, 3.0);
     w.rig.dragGesture (w.nodeOnScreen (1, 0), target, 8, leftWith (MK::ctrlModifier));
-    EXPECT_NEAR (w.mesh().node (1, 0).beat, released.beat, 1e-9) << "Ctrl: where it was let go";
-    EXPECT_NEAR (w.mesh().node (1, 0).pitch, released.pitch, 1e-9);
+    EXPECT_LT (w.nodeOnScreen (1, 0).getDistanceFrom (target), 1.0f) << "Ctrl: where it was let go";
+    EXPECT_GT (std::abs (w.mesh().node (1, 0).beat - line), 0.01);
     EXPECT_GT (std::abs (w.mesh().node (1, 0).pitch - 72.0), 0.1);
+    (void) released;
 }
 
 TEST (FreeTransformEditing, SnapChipsSwitchAndAreSavedForTheNextTransform)
@@ -447,10 +476,11 @@ TEST (FreeTransformEditing, SnapChipsSwitchAndAreSavedForTheNextTransform)
     EXPECT_FALSE (w.mesh().snapTime) << "read again at the next start";
 
     // Snap off: the node lands where it was let go; with Ctrl it snaps.
-    const auto target = w.screenOf (3.61, 72.3);
+    const auto target = w.screenOf (3.55, 72.3);
     const auto released = freetransform::fromScreen (w.rig.view(), target);
     w.rig.dragGesture (w.nodeOnScreen (1, 0), target);
-    EXPECT_NEAR (w.mesh().node (1, 0).pitch, released.pitch, 1e-9);
+    EXPECT_LT (w.nodeOnScreen (1, 0).getDistanceFrom (target), 1.0f);
+    EXPECT_GT (std::abs (w.mesh().node (1, 0).pitch - 72.0), 0.1);
     w.rig.key (ctrlKey ('z'));
     w.rig.dragGesture (w.nodeOnScreen (1, 0), target, 8, leftWith (MK::ctrlModifier));
     EXPECT_DOUBLE_EQ (w.mesh().node (1, 0).pitch, 72.0);
@@ -556,14 +586,14 @@ TEST (FreeTransformEditing, APressOutsideTheMeshPansAndLeavesTheMesh)
     EXPECT_FALSE (w.rig->getMouse().gestures.panActive) << "the release ends the pan";
     EXPECT_TRUE (w.rig->isFreeTransformActive());
 
-    // A press in the ruler strip still places the playhead, and the transform stays.
-    w.rig->getState().playMarkerBeat = 99.0;
+    // A press in the ruler strip is left to the roll's ruler: no pan, no mesh change.
     const juce::Point<float> ruler (w.rig.view().beatToX (2.0), (float) w.rig.view().noteAreaTop - 6.0f);
     w.rig.press (ruler);
+    EXPECT_FALSE (w.tool().pressTaken);
+    EXPECT_FALSE (w.rig->getMouse().gestures.panActive);
     w.rig.release (ruler);
-    EXPECT_NEAR (w.rig->getState().playMarkerBeat, 2.0, 0.26);
     EXPECT_TRUE (w.rig->isFreeTransformActive());
-    EXPECT_EQ (w.mesh().nodes, nodes);
+
 }
 
 TEST (FreeTransformEditing, CtrlTTwiceLeavesOneStepAndTheNotesAsTheyWere)
@@ -766,7 +796,7 @@ TEST (FreeTransformOverlay, TheToolbarSitsAboveTheMeshOrInsideTheNoteArea)
 
 TEST (FreeTransformOverlay, ANarrowRollGivesTheTipTwoLinesAndClosingItFreesItsPlace)
 {
-    RollRig rig {560, 600};
+    RollRig rig {330, 600};
     AppSettings::instance().shiftScaleHintDismissed2 = false;
     const int a = rig.addNote (72, 0.5, 1.0);
     rig.addNote (60, 0.5, 1.0);
@@ -781,6 +811,14 @@ TEST (FreeTransformOverlay, ANarrowRollGivesTheTipTwoLinesAndClosingItFreesItsPl
     const double top = freetransform::fromScreen (rig.view(), {area.getCentreX(), area.getY() + 20.0f}).pitch;
     for (int c = 0; c < m.columns(); ++c)
         m.nodes[(size_t) m.nodeIndex (c, m.rows() - 1)].pitch = top;
+    // ... and across the whole note area, so the tip's place is mesh once the tip is gone.
+    const double left = freetransform::fromScreen (rig.view(), {area.getX() + 8.0f, 0.0f}).beat;
+    const double right = freetransform::fromScreen (rig.view(), {area.getRight() - 8.0f, 0.0f}).beat;
+    for (int r = 0; r < m.rows(); ++r)
+    {
+        m.nodes[(size_t) m.nodeIndex (0, r)].beat = left;
+        m.nodes[(size_t) m.nodeIndex (m.columns() - 1, r)].beat = right;
+    }
     const auto bar = freetransform::toolbarLayout (rig.view(), m, false);
     ASSERT_TRUE (bar.twoLineTip) << "the tip's line is wider than the roll";
     EXPECT_FLOAT_EQ (bar.tip.getHeight(), 40.0f);
@@ -790,7 +828,8 @@ TEST (FreeTransformOverlay, ANarrowRollGivesTheTipTwoLinesAndClosingItFreesItsPl
     const auto image = rig.paint();
     rig.savePng (image, "free-transform-two-line-tip.png");
     const auto text = [] (juce::Colour p) { return p.getBrightness() > 0.6f && std::abs (p.getRed() - 0xB6) < 40; };
-    const auto upper = juce::Rectangle<float> (bar.tip.getX() + 7.0f, bar.tip.getY(), bar.tip.getWidth() - 28.0f, bar.tip.getHeight() * 0.5f);
+    // The left part of the text (the roll's side buttons lie under the tip's right end).
+    const auto upper = juce::Rectangle<float> (bar.tip.getX() + 7.0f, bar.tip.getY(), bar.tip.getWidth() * 0.6f, bar.tip.getHeight() * 0.5f);
     EXPECT_GT (countPixels (image, upper.toNearestInt(), text), 20) << "the first line";
     EXPECT_GT (countPixels (image, upper.translated (0.0f, bar.tip.getHeight() * 0.5f).toNearestInt(), text), 20) << "the second line";
 

@@ -143,9 +143,11 @@ namespace
         g.setFont (sairaSemiBoldFont (11.0f));
         g.drawFittedText (tipText, juce::Rectangle<float> (bar.tip.getX() + 7.0f, bar.tip.getY(), bar.tip.getWidth() - 28.0f, bar.tip.getHeight()).toNearestInt(),
                           juce::Justification::centredLeft, bar.twoLineTip ? 2 : 1, 1.0f);
+        // The close mark, drawn as two strokes: the UI font has no multiplication sign.
+        const auto mark = bar.tipClose.getCentre();
         g.setColour (juce::Colour (0xFF8A98ADu));
-        g.setFont (sairaSemiBoldFont (10.0f));
-        g.drawText (juce::String (juce::CharPointer_UTF8 ("\xc3\x97")), bar.tipClose, juce::Justification::centred, false);
+        g.drawLine (mark.x - 3.0f, mark.y - 3.0f, mark.x + 3.0f, mark.y + 3.0f, 1.2f);
+        g.drawLine (mark.x - 3.0f, mark.y + 3.0f, mark.x + 3.0f, mark.y - 3.0f, 1.2f);
     }
 } // namespace
 
