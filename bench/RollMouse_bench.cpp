@@ -328,21 +328,24 @@ static void BM_FreeTransformRefitNodeDragOver1000 (benchmark::State& state)
 {
     Roll r;
     auto& sel = r.roll->getState().selection;
-    for (int id = 1; id <= 1000; ++id)
+    for (int id = 13; id <= 1012; ++id) // from beat 1
         sel.noteIds.insert (id);
     r.roll->startFreeTransform();
     auto& tool = r.roll->getState().freeTransform;
     tool.mesh.transformMode = quillotone::FreeTransformState::refit;
-    const auto corner = quillotone::freetransform::toScreen (r.roll->getView(), tool.mesh.node (1, 1));
+    // The bottom-left corner (beat 1, MIDI 60) brought on screen; the mesh runs far to the right.
+    r.roll->getView().scrollY = 50.0f;
+    const auto corner = quillotone::freetransform::toScreen (r.roll->getView(), tool.mesh.node (0, 0));
     r.press (corner);
     bool up = true;
     for (auto _ : state)
     {
-        r.drag (corner + juce::Point<float> (up ? -30.0f : -12.0f, up ? -40.0f : -16.0f));
+        r.drag (corner + juce::Point<float> (up ? 30.0f : 12.0f, up ? -40.0f : -16.0f));
         up = !up;
     }
+    state.counters["dragged"] = tool.drag == quillotone::FreeTransformTool::node ? 1 : 0;
     r.release (corner);
-    state.counters["warped"] = r.seq.findNote (1000)->pitchPoints.empty() ? 0 : 1;
+    state.counters["warped"] = r.seq.findNote (14)->pitchPoints.empty() ? 0 : 1; // flat before, beside the corner
     r.roll->cancelFreeTransform();
 }
 BENCHMARK (BM_FreeTransformRefitNodeDragOver1000)->Unit (benchmark::kMillisecond);
