@@ -2,6 +2,8 @@
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/CutLine.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/freetransform/FreeTransformPaint.h"
+#include "pianoroll/freetransform/FreeTransformTool.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -319,6 +321,73 @@ static void BM_BrushStrokeCommit20k (benchmark::State& state)
     state.counters["made"] = made;
 }
 BENCHMARK (BM_BrushStrokeCommit20k)->Unit (benchmark::kMillisecond);
+
+// Free Transform over 1,000 selected notes in REFIT mode: one node-drag step (mesh, rewrite of every
+// kept note inside one publish, resync) should fit a 60 Hz frame (16 ms).
+static void BM_FreeTransformRefitNodeDragOver1000 (benchmark::State& state)
+{
+    Roll r;
+    auto& sel = r.roll->getState().selection;
+    for (int id = 13; id <= 1012; ++id) // from beat 1
+        sel.noteIds.insert (id);
+    r.roll->startFreeTransform();
+    auto& tool = r.roll->getState().freeTransform;
+    tool.mesh.transformMode = quillotone::FreeTransformState::refit;
+    // The bottom-left corner (beat 1, MIDI 60) brought on screen; the mesh runs far to the right.
+    r.roll->getView().scrollY = 50.0f;
+    const auto corner = quillotone::freetransform::toScreen (r.roll->getView(), tool.mesh.node (0, 0));
+    r.press (corner);
+    bool up = true;
+    for (auto _ : state)
+    {
+        r.drag (corner + juce::Point<float> (up ? 30.0f : 12.0f, up ? -40.0f : -16.0f));
+        up = !up;
+    }
+    state.counters["dragged"] = tool.drag == quillotone::FreeTransformTool::node ? 1 : 0;
+    r.release (corner);
+    state.counters["warped"] = r.seq.findNote (14)->pitchPoints.empty() ? 0 : 1; // flat before, beside the corner
+    r.roll->cancelFreeTransform();
+}
+BENCHMARK (BM_FreeTransformRefitNodeDragOver1000)->Unit (benchmark::kMillisecond);
+
+// The overlay of a 6 x 6 mesh with every node curved, the toolbar and its tip: aimed below 3 ms.
+static void BM_DrawFreeTransformCurved6x6 (benchmark::State& state)
+{
+    Roll r;
+    auto& sel = r.roll->getState().selection;
+    for (int id = 1; id <= 200; ++id)
+        sel.noteIds.insert (id);
+    r.roll->startFreeTransform();
+    auto& tool = r.roll->getState().freeTransform;
+    auto& m = tool.mesh;
+    for (double u : {0.2, 0.4, 0.6, 0.8})
+    {
+        m.addSlice (true, u);
+        m.addSlice (false, u);
+    }
+    for (size_t i = 0; i < m.handles.size(); ++i)
+    {
+        auto& h = m.handles[i];
+        h.curved = true;
+        h.inH = {-0.3, 0.4};
+        h.outH = {0.3, -0.4};
+        h.inV = {0.1, -0.3};
+        h.outV = {-0.1, 0.3};
+    }
+    tool.lastNode = m.nodeIndex (2, 2);
+    tool.crossPreview = true;
+    quillotone::RollFrameColours colours;
+    quillotone::RollFrame frame {.view = r.roll->getView(), .model = r.roll->getModel(), .state = r.roll->getState(), .colours = colours};
+    quillotone::HitZones zones;
+    for (auto _ : state)
+    {
+        juce::Graphics g (r.image);
+        quillotone::freetransform::drawFreeTransform (g, frame, zones);
+    }
+    state.counters["nodes"] = (double) m.nodes.size();
+    r.roll->cancelFreeTransform();
+}
+BENCHMARK (BM_DrawFreeTransformCurved6x6)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -55,12 +55,7 @@ double FreeTransformState::toV (double pitch) const noexcept { return (pitch - p
 
 void FreeTransformState::setBox (double start, double end, double low, double high)
 {
-    if (end - start < NoteData::kMinLengthBeats)
-    {
-        const double mid = 0.5 * (start + end);
-        start = mid - 0.5 * NoteData::kMinLengthBeats;
-        end = mid + 0.5 * NoteData::kMinLengthBeats;
-    }
+    end = std::max (end, start + NoteData::kMinLengthBeats); // a short note's box reaches past its end
     if (high - low < 1.0)
     {
         const double mid = 0.5 * (low + high);

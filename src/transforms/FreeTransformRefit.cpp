@@ -359,12 +359,28 @@ NoteData FreeTransformState::transformNote (const NoteData& source, std::map<int
         const auto it = i >= 0 ? indexMap.find (i) : indexMap.end();
         return it != indexMap.end() ? it->second : -1;
     };
+    // Where a time inside the note lands: with a mirror in time too, so the LFOs and the chop run
+    // backwards with the pitch curve and the lanes (remap alone gives the time as written).
+    const auto place = [&remap, mirrored] (double t) { return mirrored ? 1.0 - remap (t) : remap (t); };
+    const auto reverseLists = [mirrored] (auto& lfo)
+    {
+        if (!mirrored)
+            return;
+        mirrorPointsInTime (lfo.shapePoints);
+        mirrorPointsInTime (lfo.depthPoints);
+        mirrorPointsInTime (lfo.speedPoints);
+    };
     // 15. Pitch LFOs keep their anchors where the points survive, else their times follow the map.
     for (auto& lfo : out.pitchLfos)
     {
         int a0 = mapped (lfo.startAnchor), a1 = mapped (lfo.endAnchor);
         if (mirrored)
+        {
             std::swap (a0, a1);
+            reverseLists (lfo);
+            if (lfo.speedMode == 0 || lfo.speedMode == 1)
+                lfo.speedMode = 1 - lfo.speedMode;
+        }
         if (a0 >= 0 && a1 >= 0 && a0 < a1)
         {
             lfo.startAnchor = a0;
@@ -377,19 +393,24 @@ NoteData FreeTransformState::transformNote (const NoteData& source, std::map<int
         else
         {
             lfo.startAnchor = lfo.endAnchor = -1;
-            std::tie (lfo.startTime, lfo.endTime) = ordered (remap (lfo.startTime), remap (lfo.endTime));
+            std::tie (lfo.startTime, lfo.endTime) = ordered (place (lfo.startTime), place (lfo.endTime));
             lfo.startValue = evaluatePitchPoints (out.pitchPoints, lfo.startTime);
             lfo.endValue = evaluatePitchPoints (out.pitchPoints, lfo.endTime);
         }
         lfo.generatedPoints.clear(); // rendered again by the roll
     }
-    // 16. Expression LFOs follow the time map.
+    // 16. Expression LFOs follow the time map, reversed with their lane under a mirror.
     for (auto& lfo : out.exprLfos)
     {
-        std::tie (lfo.startTime, lfo.endTime) = ordered (remap (lfo.startTime), remap (lfo.endTime));
+        std::tie (lfo.startTime, lfo.endTime) = ordered (place (lfo.startTime), place (lfo.endTime));
         lfo.startAnchor = lfo.endAnchor = -1;
+        if (mirrored)
+        {
+            std::swap (lfo.startValue, lfo.endValue);
+            reverseLists (lfo);
+        }
         for (auto& p : lfo.generatedPoints)
-            p.time = remap (p.time);
+            p.time = place (p.time);
         std::stable_sort (lfo.generatedPoints.begin(), lfo.generatedPoints.end(),
                           [] (const PitchPoint& a, const PitchPoint& b) { return a.time < b.time; });
     }
@@ -399,7 +420,12 @@ NoteData FreeTransformState::transformNote (const NoteData& source, std::map<int
         auto& c = out.chop;
         int a0 = mapped (c.rangeStartAnchor), a1 = mapped (c.rangeEndAnchor);
         if (mirrored)
+        {
             std::swap (a0, a1);
+            mirrorPointsInTime (c.speedPoints);
+            mirrorPointsInTime (c.velocityPoints);
+            mirrorPointsInTime (c.gapPoints);
+        }
         if (a0 >= 0 && a1 >= 0 && a0 < a1)
         {
             c.rangeStartAnchor = a0;
@@ -410,13 +436,13 @@ NoteData FreeTransformState::transformNote (const NoteData& source, std::map<int
         else
         {
             c.rangeStartAnchor = c.rangeEndAnchor = -1;
-            std::tie (c.rangeStart, c.rangeEnd) = ordered (remap (c.rangeStart), remap (c.rangeEnd));
+            std::tie (c.rangeStart, c.rangeEnd) = ordered (place (c.rangeStart), place (c.rangeEnd));
         }
         for (auto& cut : c.cutPositions)
-            cut = remap (cut);
+            cut = place (cut);
         std::sort (c.cutPositions.begin(), c.cutPositions.end());
         for (auto& r : c.sliceRanges)
-            std::tie (r.start, r.end) = ordered (remap (r.start), remap (r.end));
+            std::tie (r.start, r.end) = ordered (place (r.start), place (r.end));
         std::sort (c.sliceRanges.begin(), c.sliceRanges.end(),
                    [] (const ChopSettings::SliceRange& a, const ChopSettings::SliceRange& b) { return a.start < b.start; });
     }

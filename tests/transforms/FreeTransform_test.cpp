@@ -445,3 +445,66 @@ TEST (FreeTransformNotes, AMirrorReversesTheEditedLanesWithThePitch)
     }
     EXPECT_EQ (out.slidePoints, src.slidePoints);
 }
+
+TEST (FreeTransformMesh, TheBoxIsAtLeastASixtyFourthOfABeatByOneSemitone)
+{
+    const struct
+    {
+        const char* what;
+        double start, end, low, high;
+        double wantStart, wantEnd, wantLow, wantHigh;
+    } cases[] = {
+        {"a 0.001-beat note on one pitch", 3.0, 3.001, 61.0, 61.0, 3.0, 3.0 + 1.0 / 64.0, 60.5, 61.5},
+        {"half a semitone tall, grown about its middle", 1.0, 2.0, 60.0, 60.5, 1.0, 2.0, 59.75, 60.75},
+        {"large enough already", 0.5, 4.5, 58.0, 70.0, 0.5, 4.5, 58.0, 70.0},
+    };
+    for (const auto& c : cases)
+    {
+        FreeTransformState m;
+        m.setBox (c.start, c.end, c.low, c.high);
+        EXPECT_DOUBLE_EQ (m.beatStart, c.wantStart) << c.what;
+        EXPECT_DOUBLE_EQ (m.beatEnd, c.wantEnd) << c.what;
+        EXPECT_DOUBLE_EQ (m.pitchLow, c.wantLow) << c.what;
+        EXPECT_DOUBLE_EQ (m.pitchHigh, c.wantHigh) << c.what;
+        ASSERT_EQ (m.nodes.size(), 4u) << c.what;
+        expectNear (m.node (1, 1), {c.wantEnd, c.wantHigh}, 1e-12, c.what);
+    }
+}
+
+TEST (FreeTransformNotes, AMirrorRunsTheExpressionLfosBackwardsWithTheirLane)
+{
+    auto m = boxMesh();
+    mirrorColumns (m);
+    auto src = note (2.0, 4.0, 60, {pp (0.0, 0.0), pp (0.5, 2.0), pp (1.0, 0.0)});
+    src.pressurePoints = {pp (0.0, 0.2), pp (1.0, 0.8)};
+    src.pressureEdited = true;
+    ExprLfo lfo;
+    lfo.lane = 0;
+    lfo.startTime = 0.1;
+    lfo.endTime = 0.3;
+    lfo.startValue = 0.2;
+    lfo.endValue = 0.6;
+    lfo.shapePoints = {pp (0.0, 0.0), pp (0.25, 1.0), pp (1.0, 0.0)};
+    lfo.generatedPoints = {pp (0.1, 0.3), pp (0.2, 0.5), pp (0.3, 0.7)};
+    src.exprLfos = {lfo};
+    std::map<int, int> map;
+    const auto out = m.transformNote (src, map);
+    ASSERT_EQ (out.exprLfos.size(), 1u);
+    const auto& got = out.exprLfos.front();
+    EXPECT_NEAR (got.startTime, 0.7, 1e-9) << "the span lands where its part of the note went";
+    EXPECT_NEAR (got.endTime, 0.9, 1e-9);
+    EXPECT_DOUBLE_EQ (got.startValue, 0.6) << "and its line runs the other way";
+    EXPECT_DOUBLE_EQ (got.endValue, 0.2);
+    ASSERT_EQ (got.shapePoints.size(), 3u);
+    EXPECT_NEAR (got.shapePoints[1].time, 0.75, 1e-12) << "one cycle played backwards";
+    ASSERT_EQ (got.generatedPoints.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR (got.generatedPoints[i].time, 1.0 - lfo.generatedPoints[2 - i].time, 1e-9) << i;
+        EXPECT_DOUBLE_EQ (got.generatedPoints[i].value, lfo.generatedPoints[2 - i].value) << i;
+    }
+    // Without a mirror the LFO stays where it was.
+    const auto still = boxMesh().transformNote (src, map);
+    EXPECT_NEAR (still.exprLfos.front().startTime, 0.1, 1e-9);
+    EXPECT_NEAR (still.exprLfos.front().shapePoints[1].time, 0.25, 1e-12);
+}

@@ -10,7 +10,8 @@ namespace quillotone::freetransform
     // Starts on the selection, or applies a transform already open. The LFO Generator being open
     // refuses it, as does an empty selection (each with its message). True when it started.
     bool start (RollContext&, RollMouse&, bool lfoGeneratorOpen);
-    // Writes every captured note carried through the mesh into the model (one publish each).
+    // Writes every captured note carried through the mesh into the model, one publish for them all;
+    // a note deleted meanwhile is skipped.
     void applyToNotes (RollContext&, RollMouse&);
     void apply (RollContext&, RollMouse&);
     void cancel (RollContext&, RollMouse&);
@@ -21,5 +22,5 @@ namespace quillotone::freetransform
     bool press (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
     bool drag (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
     bool release (RollContext&, RollMouse&);
-    bool hover (RollContext&, RollMouse&, juce::Point<float>);
+    bool hover (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
 } // namespace quillotone::freetransform

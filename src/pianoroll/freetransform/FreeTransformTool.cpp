@@ -3,14 +3,18 @@
 #include "pianoroll/freetransform/FreeTransformOps.h"
 
 #include "model/NoteSequence.h"
+#include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
+#include "ui/StyleFonts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -22,17 +26,25 @@ void FreeTransformTool::reset()
 {
     mesh.reset();
     drag = none;
-    dragNode = hoverNode = hoverButton = lastNode = dragHandle = -1;
+    dragNode = dragLine = hoverNode = hoverButton = lastNode = dragHandle = -1;
+    hoverHandle = hoverColumnLine = hoverRowLine = -1;
+    hoverRotate = hoverInside = false;
+    mirrorAxis = mirrorNode = -1;
+    slicePreview = crossPreview = false;
     nodesAtPress.clear();
     rotation = 0.0;
 }
 
 namespace freetransform
 {
+const char* const tipText = "Shift+drag a node: its mirror follows  |  Alt+drag a node: curve it, Alt+click: straighten";
+
 namespace
 {
-    constexpr float nodeReach = 7.0f;
-    constexpr float rotateReach = 40.0f;
+    constexpr float nodeReach = 8.0f, cornerReach = 9.0f, handleReach = 8.0f;
+    constexpr float lineReach = 5.0f, borderReach = 16.0f;
+    constexpr float rotateInner = 9.0f, rotateOuter = 26.0f;
+    constexpr float mirrorDecision = 6.0f; // px the pointer must leave the press by before Shift picks an axis
     const char* const steps = "drag a node  |  outside a corner: rotate  |  Alt+click a border: add slice  |  Ctrl+Z: undo a step  |  Enter: apply  |  Esc: cancel";
 
     FreeTransformTool& toolOf (RollContext& ctx) { return ctx.state.freeTransform; }
@@ -84,7 +96,181 @@ namespace
     }
 
     double snapped (double value, double step) { return step > 0.0 ? std::round (value / step) * step : value; }
+
+    ScreenMap mapOf (const RollView& v)
+    {
+        return [&v] (Pos p) { return toScreen (v, p); };
+    }
+
+    // The roll's own beat snap: its Time Snap switch, its grid at this zoom and the running groove.
+    std::function<double (double)> rollBeatSnap (RollContext& ctx)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            return [roll] (double beat) { return roll->snapBeat (beat, false); };
+        return [] (double beat) { return beat; };
+    }
+
+    bool isCorner (const FreeTransformState& m, int c, int r)
+    {
+        return (c == 0 || c == m.columns() - 1) && (r == 0 || r == m.rows() - 1);
+    }
+
+    // The node step of the hit test: every vertex, row by row, the strictly nearest within reach.
+    void nodeStep (const ScreenMap& map, const FreeTransformState& m, juce::Point<float> p, Hit& hit)
+    {
+        float best = std::numeric_limits<float>::max();
+        for (int r = 0; r < m.rows(); ++r)
+            for (int c = 0; c < m.columns(); ++c)
+            {
+                const float d = map (m.node (c, r)).getDistanceFrom (p);
+                if (d < (isCorner (m, c, r) ? cornerReach : nodeReach) && d < best)
+                {
+                    best = d;
+                    hit.nodeColumn = c;
+                    hit.nodeRow = r;
+                }
+            }
+    }
+
+    // The closed border of the mesh along its edge curves: bottom left to right, right side up,
+    // top right to left, left side down.
+    juce::Path outlineOf (const ScreenMap& map, const FreeTransformState& m, int samples)
+    {
+        juce::Path outline;
+        const int cols = m.columns(), rows = m.rows();
+        outline.startNewSubPath (map (m.node (0, 0)));
+        for (int c = 0; c + 1 < cols; ++c)
+            for (int k = 1; k <= samples; ++k)
+                outline.lineTo (map (m.edgePoint (c, 0, true, (double) k / samples)));
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int k = 1; k <= samples; ++k)
+                outline.lineTo (map (m.edgePoint (cols - 1, r, false, (double) k / samples)));
+        for (int c = cols - 1; c > 0; --c)
+            for (int k = samples - 1; k >= 0; --k)
+                outline.lineTo (map (m.edgePoint (c - 1, rows - 1, true, (double) k / samples)));
+        for (int r = rows - 1; r > 0; --r)
+            for (int k = samples - 1; k >= 0; --k)
+                outline.lineTo (map (m.edgePoint (0, r - 1, false, (double) k / samples)));
+        outline.closeSubPath();
+        return outline;
+    }
 } // namespace
+
+float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point<float> b)
+{
+    const auto d = b - a;
+    const float length2 = d.x * d.x + d.y * d.y;
+    if (length2 <= 1e-6f)
+        return p.getDistanceFrom (a);
+    const float t = std::clamp (((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length2, 0.0f, 1.0f);
+    return p.getDistanceFrom (a + d * t);
+}
+
+float edgeDistance (const ScreenMap& map, const FreeTransformState& m, int column, int row, bool horizontal, juce::Point<float> p)
+{
+    const int c1 = horizontal ? column + 1 : column, r1 = horizontal ? row : row + 1;
+    if (!m.nodeHandles (column, row).curved && !m.nodeHandles (c1, r1).curved)
+        return distanceToSegment (p, map (m.node (column, row)), map (m.node (c1, r1)));
+    float best = std::numeric_limits<float>::max();
+    auto previous = map (m.node (column, row));
+    for (int k = 1; k <= 24; ++k)
+    {
+        const auto next = map (m.edgePoint (column, row, horizontal, k / 24.0));
+        best = std::min (best, distanceToSegment (p, previous, next));
+        previous = next;
+    }
+    return best;
+}
+
+Hit hitTest (const ScreenMap& map, const FreeTransformState& m, int activeNode, juce::Point<float> p)
+{
+    Hit hit;
+    if (m.nodes.empty())
+        return hit;
+    // 1. The handle ends of the active node, only while it is curved.
+    if (activeNode >= 0 && activeNode < (int) m.handles.size() && m.handles[(size_t) activeNode].curved)
+    {
+        float best = handleReach;
+        for (int which = 0; which < 4; ++which)
+            if (handleShown (m, activeNode, which))
+                if (const float d = map (m.nodes[(size_t) activeNode] + handleOffset (m.handles[(size_t) activeNode], which)).getDistanceFrom (p);
+                    d <= best)
+                {
+                    best = d;
+                    hit.handle = which;
+                }
+        if (hit.handle >= 0)
+            return hit;
+    }
+    // 2. Nodes.
+    nodeStep (map, m, p, hit);
+    if (hit.nodeColumn >= 0)
+        return hit;
+    // 3. Inside the outline.
+    hit.inside = outlineOf (map, m, 16).contains (p, 1.0f);
+    // 4. Lines: a row line takes over only when strictly nearer.
+    float best = std::numeric_limits<float>::max();
+    for (int c = 0; c < m.columns(); ++c)
+        for (int r = 0; r + 1 < m.rows(); ++r)
+            if (const float d = edgeDistance (map, m, c, r, false, p); d <= lineReach && d < best)
+            {
+                best = d;
+                hit.columnLine = c;
+            }
+    for (int r = 0; r < m.rows(); ++r)
+        for (int c = 0; c + 1 < m.columns(); ++c)
+            if (const float d = edgeDistance (map, m, c, r, true, p); d <= lineReach && d < best)
+            {
+                best = d;
+                hit.rowLine = r;
+                hit.columnLine = -1;
+            }
+    // 5. The rotate ring outside the corners.
+    if (hit.columnLine < 0 && hit.rowLine < 0 && !hit.inside)
+    {
+        const int right = m.columns() - 1, top = m.rows() - 1;
+        for (const auto& [c, r] : {std::pair {0, 0}, std::pair {right, 0}, std::pair {right, top}, std::pair {0, top}})
+            if (const float d = map (m.node (c, r)).getDistanceFrom (p); d >= rotateInner && d <= rotateOuter)
+            {
+                hit.rotateZone = true;
+                hit.rotateCornerColumn = c;
+                hit.rotateCornerRow = r;
+                break;
+            }
+    }
+    return hit;
+}
+
+void hitTestBorders (const ScreenMap& map, const FreeTransformState& m, juce::Point<float> p, Hit& hit)
+{
+    if (m.nodes.empty() || hit.nodeColumn >= 0 || hit.columnLine >= 0 || hit.rowLine >= 0)
+        return;
+    float best = borderReach;
+    int column = -1, row = -1;
+    for (const int c : {0, m.columns() - 1})
+        for (int r = 0; r + 1 < m.rows(); ++r)
+            if (const float d = edgeDistance (map, m, c, r, false, p); d <= best)
+            {
+                best = d;
+                column = c;
+                row = -1;
+            }
+    for (const int r : {0, m.rows() - 1})
+        for (int c = 0; c + 1 < m.columns(); ++c)
+            if (const float d = edgeDistance (map, m, c, r, true, p); d <= best)
+            {
+                best = d;
+                row = r;
+                column = -1;
+            }
+    if (column >= 0 || row >= 0)
+    {
+        hit.columnLine = column;
+        hit.rowLine = row;
+        hit.rotateZone = false;
+        hit.rotateCornerColumn = hit.rotateCornerRow = -1;
+    }
+}
 
 juce::Point<float> toScreen (const RollView& v, Pos p)
 {
@@ -96,50 +282,67 @@ Pos fromScreen (const RollView& v, juce::Point<float> p)
     return {v.xToBeat (p.x), v.yToPitch (p.y) + 0.5};
 }
 
-std::vector<juce::Rectangle<float>> buttonRects (const RollView& v, const FreeTransformState& m)
+Toolbar toolbarLayout (const RollView& v, const FreeTransformState& m, bool tipDismissed)
 {
-    // Around the whole outline, so a bowed edge never runs under the buttons.
-    float left = 1e9f, top = 1e9f, bottom = -1e9f;
-    for (int k = 0; k <= 32; ++k)
+    Toolbar bar;
+    const auto a = v.getNoteArea();
+    const juce::Rectangle<float> area (a[0], a[1], a[2], a[3]);
+    float mx = area.getX(), my = area.getY();
+    if (!m.nodes.empty())
     {
-        const double t = k / 32.0;
-        for (const auto& [u, w] : {std::pair {t, 0.0}, std::pair {t, 1.0}, std::pair {0.0, t}, std::pair {1.0, t}})
+        mx = my = std::numeric_limits<float>::max();
+        for (const auto& n : m.nodes)
         {
-            const auto s = toScreen (v, m.warp (u, w));
-            left = std::min (left, s.x);
-            top = std::min (top, s.y);
-            bottom = std::max (bottom, s.y);
+            const auto s = toScreen (v, n);
+            mx = std::min (mx, s.x);
+            my = std::min (my, s.y);
         }
     }
-    const auto area = v.getNoteArea();
-    const float h = 20.0f, gap = 4.0f;
-    float y = top - h - 10.0f;
-    if (y < area[1] + 2.0f)
-        y = std::min (bottom + 10.0f, area[1] + area[3] - h - 2.0f);
-    float x = std::max (left, area[0] + 4.0f);
-    std::vector<juce::Rectangle<float>> rects;
-    for (float w : {84.0f, 52.0f, 54.0f, 60.0f})
+    const float available = std::max (area.getWidth() - 12.0f, 120.0f);
+    float tipH = 0.0f, textWidth = 0.0f;
+    if (!tipDismissed)
     {
-        rects.emplace_back (x, y, w, h);
-        x += w + gap;
+        textWidth = sairaSemiBoldFont (11.0f).getStringWidthFloat (tipText);
+        bar.twoLineTip = textWidth + 32.0f > available;
+        tipH = bar.twoLineTip ? 44.0f : 26.0f;
     }
-    return rects;
+    const float x = mx < area.getX() + 6.0f ? area.getX() + 6.0f
+                                            : std::min (mx, std::max (area.getRight() - toolbarWidth - 6.0f, area.getX() + 6.0f));
+    float y = my - toolbarHeight - tipH - 30.0f;
+    if (y < area.getY() + 4.0f)
+        y = std::min (my + 16.0f, area.getBottom() - toolbarHeight - tipH - 4.0f);
+    bar.panel = {x, y, toolbarWidth, toolbarHeight};
+    bar.buttons[movePoints] = {x + 8.0f, y + 6.0f, 104.0f, 24.0f};
+    bar.buttons[refitButton] = {x + 112.0f, y + 6.0f, 62.0f, 24.0f};
+    bar.buttons[snapTimeButton] = {x + 180.0f, y + 6.0f, 30.0f, 24.0f};
+    bar.buttons[snapPitchButton] = {x + 212.0f, y + 6.0f, 30.0f, 24.0f};
+    bar.buttons[applyButton] = {x + 255.0f, y + 6.0f, 92.0f, 24.0f};
+    bar.buttons[cancelButton] = {x + 351.0f, y + 6.0f, 92.0f, 24.0f};
+    if (!tipDismissed)
+    {
+        const float tipW = bar.twoLineTip ? available : std::min (available, textWidth + 32.0f);
+        const float tx = x < area.getX() + 6.0f ? area.getX() + 6.0f
+                                                : std::min (x, std::max (area.getRight() - tipW - 6.0f, area.getX() + 6.0f));
+        bar.tip = {tx, y + 40.0f, tipW, tipH - 4.0f};
+        bar.tipClose = {tx + tipW - 18.0f, y + 40.0f, 18.0f, tipH - 4.0f};
+    }
+    return bar;
 }
 
 int nodeAt (const RollView& v, const FreeTransformState& m, juce::Point<float> p)
 {
-    int best = -1;
-    float bestDistance = nodeReach;
-    for (size_t i = 0; i < m.nodes.size(); ++i)
-    {
-        const float d = toScreen (v, m.nodes[i]).getDistanceFrom (p);
-        if (d <= bestDistance)
-        {
-            best = (int) i;
-            bestDistance = d;
-        }
-    }
-    return best;
+    Hit hit;
+    nodeStep (mapOf (v), m, p, hit);
+    return hit.nodeColumn >= 0 ? m.nodeIndex (hit.nodeColumn, hit.nodeRow) : -1;
+}
+
+Pos snapPosition (const FreeTransformState& m, Pos p, bool ctrl, const std::function<double (double)>& snapBeat)
+{
+    if (m.snapTime != ctrl && snapBeat)
+        p.beat = snapBeat (p.beat);
+    if (m.snapPitch != ctrl)
+        p.pitch = roundHalfAwayFromZero (p.pitch);
+    return p;
 }
 
 bool handleShown (const FreeTransformState& m, int node, int which)
@@ -201,7 +404,7 @@ int handleAt (const RollView& v, const FreeTransformState& m, int node, juce::Po
 {
     for (int which = 0; which < 4; ++which)
         if (handleShown (m, node, which)
-            && toScreen (v, m.nodes[(size_t) node] + handleOffset (m.handles[(size_t) node], which)).getDistanceFrom (p) <= nodeReach)
+            && toScreen (v, m.nodes[(size_t) node] + handleOffset (m.handles[(size_t) node], which)).getDistanceFrom (p) <= handleReach)
             return which;
     return -1;
 }
@@ -283,10 +486,12 @@ void applyToNotes (RollContext& ctx, RollMouse& mouse)
     std::vector<int> withLfos;
     std::set<std::pair<int, int>> points;
     std::map<int, int> indexMap;
+    // One publish for the whole change: the audio thread never plays a half-warped selection.
+    ctx.sequence.beginBatch();
     for (const auto& [id, source] : m.capturedNotes)
     {
         const auto result = m.transformNote (source, indexMap);
-        ctx.sequence.replaceNote (id, result);
+        ctx.sequence.replaceNote (id, result); // a note deleted meanwhile stays deleted
         if (!result.pitchLfos.empty())
             withLfos.push_back (id);
         if (const auto it = m.selectedPoints.find (id); it != m.selectedPoints.end())
@@ -294,10 +499,11 @@ void applyToNotes (RollContext& ctx, RollMouse& mouse)
                 if (const auto mapped = indexMap.find (index); mapped != indexMap.end())
                     points.insert ({id, mapped->second});
     }
-    if (!m.selectedPoints.empty())
-        mouse.selectedPoints = std::move (points);
     for (int id : withLfos)
         rebuildNoteLfoPoints (ctx.sequence, id);
+    ctx.sequence.endBatch();
+    if (!m.selectedPoints.empty())
+        mouse.selectedPoints = std::move (points);
     ctx.resync();
     ctx.repaint();
 }
@@ -311,6 +517,7 @@ void apply (RollContext& ctx, RollMouse& mouse)
     tool.reset();
     ctx.resync();
     mouse.hint = {};
+    ctx.component.setMouseCursor (standardCursor (juce::MouseCursor::NormalCursor));
     ctx.repaint();
 }
 
@@ -319,8 +526,10 @@ void cancel (RollContext& ctx, RollMouse& mouse)
     auto& tool = toolOf (ctx);
     if (!tool.active())
         return;
+    ctx.sequence.beginBatch();
     for (const auto& [id, source] : tool.mesh.capturedNotes)
         ctx.sequence.replaceNote (id, source);
+    ctx.sequence.endBatch();
     if (!tool.mesh.selectedPoints.empty())
     {
         mouse.selectedPoints.clear();
@@ -331,30 +540,39 @@ void cancel (RollContext& ctx, RollMouse& mouse)
     tool.reset();
     ctx.resync();
     mouse.hint = {};
+    ctx.component.setMouseCursor (standardCursor (juce::MouseCursor::NormalCursor));
     ctx.repaint();
 }
 
 namespace
 {
-    // Removes the slice lines through the last grabbed node when it is an interior one.
-    bool removeSlicesThrough (FreeTransformTool& tool)
+    // Removes the slice lines through a node (interior columns and rows only) or the given lines.
+    bool removeSlicesAt (FreeTransformTool& tool, int column, int row, int columnLine, int rowLine)
     {
         auto& m = tool.mesh;
-        if (tool.lastNode < 0 || tool.lastNode >= (int) m.nodes.size())
-            return false;
-        const int c = tool.lastNode % m.columns(), r = tool.lastNode / m.columns();
-        const bool column = c > 0 && c < m.columns() - 1, row = r > 0 && r < m.rows() - 1;
-        if (!column && !row)
+        const int lastColumn = m.columns() - 1, lastRow = m.rows() - 1;
+        const int c = column >= 0 && row >= 0 ? column : columnLine;
+        const int r = column >= 0 && row >= 0 ? row : rowLine;
+        const bool byColumn = c > 0 && c < lastColumn, byRow = r > 0 && r < lastRow;
+        if (!byColumn && !byRow)
             return false;
         m.pushUndo();
         auto xs = m.xSlices, ys = m.ySlices;
-        if (column)
+        if (byColumn)
             xs.erase (xs.begin() + (c - 1));
-        if (row)
+        if (byRow)
             ys.erase (ys.begin() + (r - 1));
         m.reslice (std::move (xs), std::move (ys));
-        tool.lastNode = -1;
+        tool.lastNode = tool.hoverNode = tool.hoverColumnLine = tool.hoverRowLine = -1;
         return true;
+    }
+
+    bool removeSlicesThrough (FreeTransformTool& tool)
+    {
+        const auto& m = tool.mesh;
+        if (tool.lastNode < 0 || tool.lastNode >= (int) m.nodes.size())
+            return false;
+        return removeSlicesAt (tool, tool.lastNode % m.columns(), tool.lastNode / m.columns(), -1, -1);
     }
 } // namespace
 
@@ -389,7 +607,7 @@ bool handleKey (RollContext& ctx, RollMouse& mouse, const juce::KeyPress& key)
     {
         if (m.undoStep())
         {
-            tool.hoverNode = -1;
+            tool.hoverNode = tool.lastNode = tool.mirrorNode = tool.hoverColumnLine = tool.hoverRowLine = -1;
             rederive (ctx, mouse);
             message (ctx, "Undo (mesh step)");
         }
@@ -401,7 +619,7 @@ bool handleKey (RollContext& ctx, RollMouse& mouse, const juce::KeyPress& key)
     {
         if (m.redoStep())
         {
-            tool.hoverNode = -1;
+            tool.hoverNode = tool.lastNode = tool.mirrorNode = tool.hoverColumnLine = tool.hoverRowLine = -1;
             rederive (ctx, mouse);
             message (ctx, "Redo (mesh step)");
         }
@@ -425,47 +643,99 @@ bool handleKey (RollContext& ctx, RollMouse& mouse, const juce::KeyPress& key)
 
 namespace
 {
-    // The box coordinates under a point, when the mesh covers it.
-    bool insideMesh (const RollView& v, const FreeTransformState& m, juce::Point<float> p, double& u, double& w)
+    juce::Rectangle<float> noteAreaOf (const RollView& v)
     {
-        const auto at = fromScreen (v, p);
-        return m.unwarp (at.beat, at.pitch, u, w) && u >= 0.0 && u <= 1.0 && w >= 0.0 && w <= 1.0;
+        const auto a = v.getNoteArea();
+        return {a[0], a[1], a[2], a[3]};
     }
 
-    // The border nearest the point within 5 px: 1 bottom or top (a vertical slice goes there), 2 left
-    // or right (a horizontal one); 0 none. u and w get the box coordinates of its nearest sample.
-    int borderAt (const RollView& v, const FreeTransformState& m, juce::Point<float> p, double& u, double& w)
+    // The curved node whose handles show and take presses, -1 none.
+    int activeHandleNode (const FreeTransformTool& tool)
     {
-        int kind = 0;
-        float best = 5.0f;
-        for (int k = 0; k <= 64; ++k)
+        const auto& m = tool.mesh;
+        return tool.lastNode >= 0 && tool.lastNode < (int) m.handles.size() && m.handles[(size_t) tool.lastNode].curved ? tool.lastNode : -1;
+    }
+
+    // The u along a bottom or top border (or the v along a left or right one) nearest the point.
+    double nearestOnBorder (const RollView& v, const FreeTransformState& m, bool rowBorder, double at, juce::Point<float> p)
+    {
+        double bestT = 0.5;
+        float best = std::numeric_limits<float>::max();
+        for (int k = 0; k <= 128; ++k)
         {
-            const double t = k / 64.0;
-            for (const auto& [uu, ww, side] : {std::tuple {t, 0.0, 1}, std::tuple {t, 1.0, 1}, std::tuple {0.0, t, 2}, std::tuple {1.0, t, 2}})
-                if (const float d = toScreen (v, m.warp (uu, ww)).getDistanceFrom (p); d <= best)
-                {
-                    best = d;
-                    u = uu;
-                    w = ww;
-                    kind = side;
-                }
+            const double t = k / 128.0;
+            const auto s = toScreen (v, rowBorder ? m.warp (t, at) : m.warp (at, t));
+            if (const float d = s.getDistanceFrom (p); d < best)
+            {
+                best = d;
+                bestT = t;
+            }
         }
-        return kind;
+        return bestT;
     }
 
-    juce::Point<float> boxCentre (const RollView& v, const FreeTransformState& m) { return toScreen (v, m.warp (0.5, 0.5)); }
+    // The music point under an Alt press, snapped with Shift by the roll's own switches.
+    Pos slicePoint (RollContext& ctx, juce::Point<float> p, bool shift)
+    {
+        Pos at = fromScreen (ctx.view, p);
+        if (shift)
+        {
+            at.beat = rollBeatSnap (ctx) (at.beat);
+            if (ctx.state.pitchSnapOn)
+                at.pitch = roundHalfAwayFromZero (at.pitch);
+        }
+        return at;
+    }
+
+    void startPan (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
+    {
+        auto& g = mouse.gestures;
+        g.panActive = true;
+        g.panPressX = p.x;
+        g.panPressY = p.y;
+        g.panScrollX = ctx.view.scrollX;
+        g.panScrollY = -ctx.view.scrollY; // the gestures count rows up the keyboard
+        ctx.component.setMouseCursor (standardCursor (juce::MouseCursor::DraggingHandCursor));
+    }
+
+    void toggleSnap (RollContext& ctx, bool time)
+    {
+        auto& m = toolOf (ctx).mesh;
+        auto& settings = AppSettings::instance();
+        if (time)
+            settings.freeTransformSnapX2 = m.snapTime = !m.snapTime;
+        else
+            settings.freeTransformSnapY2 = m.snapPitch = !m.snapPitch;
+        settings.save();
+        ctx.repaint();
+    }
+
+    std::vector<int> lineNodes (const FreeTransformState& m, bool column, int line)
+    {
+        std::vector<int> out;
+        if (column)
+            for (int r = 0; r < m.rows(); ++r)
+                out.push_back (m.nodeIndex (line, r));
+        else
+            for (int c = 0; c < m.columns(); ++c)
+                out.push_back (m.nodeIndex (c, line));
+        return out;
+    }
 } // namespace
 
-bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
+namespace
+{
+bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
     if (!tool.active())
         return false;
     auto& m = tool.mesh;
     const auto& v = ctx.view;
-    const auto rects = buttonRects (v, m);
-    for (int b = 0; b < (int) rects.size(); ++b)
-        if (rects[(size_t) b].contains (p))
+    auto& settings = AppSettings::instance();
+    const auto bar = toolbarLayout (v, m, settings.shiftScaleHintDismissed2);
+    for (int b = 0; b < buttonCount; ++b)
+        if (bar.buttons[(size_t) b].contains (p))
         {
             if (!mods.isLeftButtonDown())
                 return true;
@@ -473,6 +743,8 @@ bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce
                 apply (ctx, mouse);
             else if (b == cancelButton)
                 cancel (ctx, mouse);
+            else if (b == snapTimeButton || b == snapPitchButton)
+                toggleSnap (ctx, b == snapTimeButton);
             else
             {
                 const auto mode = b == movePoints ? FreeTransformState::movePoints : FreeTransformState::refit;
@@ -485,94 +757,248 @@ bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce
             }
             return true;
         }
-    const auto area = v.getNoteArea();
-    if (!juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (p))
+    if (bar.panel.contains (p))
+        return true;
+    if (!bar.tipClose.isEmpty() && bar.tipClose.contains (p))
+    {
+        settings.shiftScaleHintDismissed2 = true;
+        settings.save();
+        ctx.repaint();
+        return true;
+    }
+    if (!bar.tip.isEmpty() && bar.tip.contains (p))
+        return true;
+    if (!noteAreaOf (v).contains (p))
         return false; // the ruler, the keys and the bars keep their presses
 
-    const int hit = nodeAt (v, m, p);
+    const auto map = mapOf (v);
+    auto hit = hitTest (map, m, activeHandleNode (tool), p);
+    const int hitNode = hit.nodeColumn >= 0 ? m.nodeIndex (hit.nodeColumn, hit.nodeRow) : -1;
     if (mods.isRightButtonDown())
     {
         // A right press on an interior node or a slice line takes its slices away.
-        if (hit >= 0)
-            tool.lastNode = hit;
-        if (hit >= 0 && removeSlicesThrough (tool))
+        if (removeSlicesAt (tool, hit.nodeColumn, hit.nodeRow, hit.columnLine, hit.rowLine))
             rederive (ctx, mouse);
         return true;
     }
-    if (!mods.isLeftButtonDown())
+    const bool middle = mods.isMiddleButtonDown();
+    if (!mods.isLeftButtonDown() && !middle)
         return false;
 
-    double u = 0.0, w = 0.0;
     // A handle end of the last grabbed node: Alt breaks the pair, then the end follows the pointer.
-    if (const int which = hit < 0 ? handleAt (v, m, tool.lastNode, p) : -1; which >= 0)
+    if (hit.handle >= 0)
     {
         m.pushUndo();
         auto& h = m.handles[(size_t) tool.lastNode];
         if (mods.isAltDown())
-            (which < 2 ? h.brokenH : h.brokenV) = true;
+            (hit.handle < 2 ? h.brokenH : h.brokenV) = true;
         tool.drag = FreeTransformTool::handle;
-        tool.dragHandle = which;
+        tool.dragHandle = hit.handle;
         tool.handlesAtPress = h;
         tool.pressAt = fromScreen (v, p);
+        tool.pressPixel = p;
         return true;
     }
-    // Alt on a node gives it handles (the mesh keeps its shape until one is pulled).
-    if (mods.isAltDown() && hit >= 0 && !m.handles[(size_t) hit].curved)
+    // Alt (or the middle button) on a node gives it handles (the mesh keeps its shape until one is pulled).
+    if ((mods.isAltDown() || middle) && hitNode >= 0 && !m.handles[(size_t) hitNode].curved)
     {
         m.pushUndo();
-        curveNode (m, hit);
-        tool.lastNode = hit;
+        curveNode (m, hitNode);
+        tool.lastNode = hitNode;
         ctx.repaint();
         return true;
     }
-    if (mods.isAltDown() && hit < 0)
+    // Alt on a curved node straightens it.
+    if (mods.isAltDown() && hitNode >= 0)
     {
-        if (const int border = borderAt (v, m, p, u, w); border != 0)
-        {
-            m.pushUndo();
-            m.addSlice (border == 1, border == 1 ? u : w);
-            rederive (ctx, mouse);
-            return true;
-        }
+        m.pushUndo();
+        auto& h = m.handles[(size_t) hitNode];
+        h.curved = h.brokenH = h.brokenV = false;
+        tool.lastNode = hitNode;
+        rederive (ctx, mouse);
+        return true;
     }
+    if (middle && hitNode < 0)
+    {
+        startPan (ctx, mouse, p);
+        return true;
+    }
+    if (mods.isAltDown() && hitNode < 0)
+    {
+        hitTestBorders (map, m, p, hit);
+        const int lastColumn = m.columns() - 1, lastRow = m.rows() - 1;
+        const auto before = m.snapshot();
+        m.pushUndo();
+        if (hit.columnLine > 0 && hit.columnLine < lastColumn)
+            m.removeSlice (true, hit.columnLine - 1);
+        else if (hit.rowLine > 0 && hit.rowLine < lastRow)
+            m.removeSlice (false, hit.rowLine - 1);
+        else if (hit.rowLine == 0 || hit.rowLine == lastRow)
+            m.addSlice (true, nearestOnBorder (v, m, true, hit.rowLine == 0 ? 0.0 : 1.0, toScreen (v, slicePoint (ctx, p, mods.isShiftDown()))));
+        else if (hit.columnLine == 0 || hit.columnLine == lastColumn)
+            m.addSlice (false, nearestOnBorder (v, m, false, hit.columnLine == 0 ? 0.0 : 1.0, toScreen (v, slicePoint (ctx, p, mods.isShiftDown()))));
+        else if (double u = 0.0, w = 0.0; hit.inside)
+        {
+            const auto at = slicePoint (ctx, p, mods.isShiftDown());
+            if (m.unwarp (at.beat, at.pitch, u, w))
+            {
+                m.addSlice (true, u);
+                m.addSlice (false, w);
+            }
+        }
+        if (m.sameMesh (before))
+            m.undoSteps.pop_back(); // nothing was sliced: no step
+        else
+        {
+            tool.lastNode = tool.hoverNode = tool.hoverColumnLine = tool.hoverRowLine = -1;
+            rederive (ctx, mouse);
+        }
+        return true;
+    }
+
     tool.pressAt = fromScreen (v, p);
     tool.pressPixel = p;
     tool.nodesAtPress = m.nodes;
     tool.rotation = 0.0;
-    if (hit >= 0)
+    tool.mirrorAxis = tool.mirrorNode = -1;
+    if (hitNode >= 0)
     {
         m.pushUndo();
         tool.drag = FreeTransformTool::node;
-        tool.dragNode = tool.lastNode = hit;
-        m.grabbedColumn = hit % m.columns();
-        m.grabbedRow = hit / m.columns();
+        tool.dragNode = tool.lastNode = hitNode;
+        m.grabbedColumn = hit.nodeColumn;
+        m.grabbedRow = hit.nodeRow;
     }
-    else if (insideMesh (v, m, p, u, w))
+    else if (hit.columnLine >= 0 || hit.rowLine >= 0)
+    {
+        m.pushUndo();
+        const bool column = hit.columnLine >= 0;
+        tool.drag = column ? FreeTransformTool::columnLine : FreeTransformTool::rowLine;
+        tool.dragLine = column ? hit.columnLine : hit.rowLine;
+        if (column)
+            tool.lastNode = -1;
+    }
+    else if (hit.rotateZone)
+    {
+        m.pushUndo();
+        tool.drag = FreeTransformTool::rotate;
+        juce::Point<float> centre;
+        const int right = m.columns() - 1, top = m.rows() - 1;
+        for (const auto& [c, r] : {std::pair {0, 0}, std::pair {right, 0}, std::pair {right, top}, std::pair {0, top}})
+            centre += toScreen (v, m.node (c, r)) * 0.25f;
+        tool.rotateCentre = centre;
+    }
+    else if (hit.inside)
     {
         m.pushUndo();
         tool.drag = FreeTransformTool::whole;
     }
     else
-    {
-        // Outside a corner the box turns.
-        bool nearCorner = false;
-        for (const auto& [c, r] : {std::pair {0, 0}, std::pair {m.columns() - 1, 0}, std::pair {0, m.rows() - 1}, std::pair {m.columns() - 1, m.rows() - 1}})
-            nearCorner = nearCorner || toScreen (v, m.node (c, r)).getDistanceFrom (p) <= rotateReach;
-        if (nearCorner)
-        {
-            m.pushUndo();
-            tool.drag = FreeTransformTool::rotate;
-        }
-    }
+        startPan (ctx, mouse, p); // outside the mesh the grid moves under the hand
     ctx.repaint();
-    return true; // the mesh owns the grid while it is open
+    return true;
 }
+} // namespace
+
+bool press (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    const bool taken = pressMesh (ctx, mouse, p, mods);
+    auto& tool = toolOf (ctx);
+    tool.pressTaken = taken && tool.active(); // else the drag and release are the roll's (the ruler's)
+    return taken;
+}
+
+namespace
+{
+    // Puts a mirrored node (or line) back where it was at the press.
+    void restoreMirror (FreeTransformTool& tool)
+    {
+        auto& m = tool.mesh;
+        if (tool.mirrorNode < 0)
+            return;
+        if (tool.drag == FreeTransformTool::node)
+        {
+            if (tool.mirrorNode < (int) m.nodes.size() && tool.mirrorNode < (int) tool.nodesAtPress.size())
+                m.nodes[(size_t) tool.mirrorNode] = tool.nodesAtPress[(size_t) tool.mirrorNode];
+        }
+        else
+            for (int i : lineNodes (m, tool.drag == FreeTransformTool::columnLine, tool.mirrorNode))
+                if (i < (int) tool.nodesAtPress.size())
+                    m.nodes[(size_t) i] = tool.nodesAtPress[(size_t) i];
+        tool.mirrorNode = -1;
+    }
+
+    void dragNode (FreeTransformTool& tool, Pos target, juce::Point<float> p, bool shift)
+    {
+        auto& m = tool.mesh;
+        const int i = tool.dragNode;
+        m.nodes[(size_t) i] = target;
+        if (!shift)
+            return restoreMirror (tool);
+        if (tool.mirrorAxis < 0)
+        {
+            const float dx = p.x - tool.pressPixel.x, dy = p.y - tool.pressPixel.y;
+            if (std::abs (dx) <= mirrorDecision && std::abs (dy) <= mirrorDecision)
+                return; // too early to tell sideways from up/down
+            tool.mirrorAxis = std::abs (dy) > std::abs (dx) ? 1 : 0;
+        }
+        const int c = i % m.columns(), r = i / m.columns();
+        const int partner = tool.mirrorAxis == 0 ? m.nodeIndex (m.columns() - 1 - c, r) : m.nodeIndex (c, m.rows() - 1 - r);
+        if (partner == i)
+            return restoreMirror (tool);
+        if (partner != tool.mirrorNode)
+            restoreMirror (tool);
+        const Pos d = target - tool.nodesAtPress[(size_t) i];
+        m.nodes[(size_t) partner] = tool.nodesAtPress[(size_t) partner] + (tool.mirrorAxis == 0 ? Pos {-d.beat, d.pitch} : Pos {d.beat, -d.pitch});
+        tool.mirrorNode = partner;
+    }
+
+    // Lines and the whole mesh: the nodes move together, snapped by the node nearest the press.
+    void dragGroup (FreeTransformTool& tool, const RollView& v, Pos delta, bool ctrl, bool shift,
+                    const std::function<double (double)>& snapBeat)
+    {
+        auto& m = tool.mesh;
+        std::vector<int> moving;
+        if (tool.drag == FreeTransformTool::whole)
+            for (int i = 0; i < (int) m.nodes.size(); ++i)
+                moving.push_back (i);
+        else
+            moving = lineNodes (m, tool.drag == FreeTransformTool::columnLine, tool.dragLine);
+        int reference = -1;
+        float nearest = std::numeric_limits<float>::max();
+        for (int i : moving)
+            if (const float d = toScreen (v, tool.nodesAtPress[(size_t) i]).getDistanceFrom (tool.pressPixel); d < nearest)
+            {
+                nearest = d;
+                reference = i;
+            }
+        if (reference < 0)
+            return;
+        const Pos from = tool.nodesAtPress[(size_t) reference];
+        delta = snapPosition (m, from + delta, ctrl, snapBeat) - from;
+        for (int i : moving)
+            m.nodes[(size_t) i] = tool.nodesAtPress[(size_t) i] + delta;
+        if (tool.drag == FreeTransformTool::whole)
+            return;
+        const bool column = tool.drag == FreeTransformTool::columnLine;
+        const int across = (column ? m.columns() : m.rows()) - 1 - tool.dragLine;
+        if (!shift || across == tool.dragLine)
+            return restoreMirror (tool);
+        if (across != tool.mirrorNode)
+            restoreMirror (tool);
+        for (int i : lineNodes (m, column, across))
+            m.nodes[(size_t) i] = tool.nodesAtPress[(size_t) i] + (column ? Pos {-delta.beat, delta.pitch} : Pos {delta.beat, -delta.pitch});
+        tool.mirrorNode = across;
+    }
+} // namespace
 
 bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
-    if (!tool.active() || tool.drag == FreeTransformTool::none)
-        return tool.active();
+    if (!tool.active() || mouse.gestures.panActive || !tool.pressTaken)
+        return false; // a pan started outside the mesh, or a press in the ruler, runs as the roll's own
+    if (tool.drag == FreeTransformTool::none)
+        return true;
     auto& m = tool.mesh;
     const auto& v = ctx.view;
     if (tool.drag == FreeTransformTool::handle)
@@ -598,84 +1024,185 @@ bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce:
     }
     if (tool.drag == FreeTransformTool::rotate)
     {
-        const auto c = boxCentre (v, m);
+        const auto c = tool.rotateCentre;
         const double a0 = std::atan2 (tool.pressPixel.y - c.y, tool.pressPixel.x - c.x), a1 = std::atan2 (p.y - c.y, p.x - c.x);
         double angle = a1 - a0;
         if (mods.isShiftDown())
             angle = snapped (angle, juce::MathConstants<double>::pi / 12.0); // 15-degree steps
         tool.rotation = angle;
-        const float cs = (float) std::cos (angle), sn = (float) std::sin (angle);
+        const double cs = std::cos (angle), sn = std::sin (angle);
         for (size_t i = 0; i < m.nodes.size() && i < tool.nodesAtPress.size(); ++i)
         {
             const auto d = toScreen (v, tool.nodesAtPress[i]) - c;
-            m.nodes[i] = fromScreen (v, c + juce::Point<float> (d.x * cs - d.y * sn, d.x * sn + d.y * cs));
+            m.nodes[i] = fromScreen (v, c + juce::Point<float> ((float) (d.x * cs - d.y * sn), (float) (d.x * sn + d.y * cs)));
         }
     }
-    else
+    else if (tool.drag == FreeTransformTool::node)
     {
-        const auto at = fromScreen (v, p);
-        Pos delta = at - tool.pressAt;
-        // Snapping moves in whole grid steps and whole semitones, so nodes on row edges stay there.
-        if (m.snapTime && ctx.state.timeSnapOn && !mods.isAltDown())
-            delta.beat = snapped (delta.beat, 1.0 / std::max (1, mouse.gridDivisionsPerBeat));
-        if (m.snapPitch && !mods.isAltDown())
-            delta.pitch = std::round (delta.pitch);
-        if (tool.drag == FreeTransformTool::node && tool.dragNode >= 0 && tool.dragNode < (int) m.nodes.size())
-            m.nodes[(size_t) tool.dragNode] = tool.nodesAtPress[(size_t) tool.dragNode] + delta;
-        else if (tool.drag == FreeTransformTool::whole)
-            for (size_t i = 0; i < m.nodes.size() && i < tool.nodesAtPress.size(); ++i)
-                m.nodes[i] = tool.nodesAtPress[i] + delta;
+        if (tool.dragNode >= 0 && tool.dragNode < (int) m.nodes.size() && m.nodes.size() == tool.nodesAtPress.size())
+            dragNode (tool, snapPosition (m, fromScreen (v, p), mods.isCtrlDown(), rollBeatSnap (ctx)), p, mods.isShiftDown());
     }
+    else if (m.nodes.size() == tool.nodesAtPress.size())
+        dragGroup (tool, v, fromScreen (v, p) - tool.pressAt, mods.isCtrlDown(), mods.isShiftDown(), rollBeatSnap (ctx));
     rederive (ctx, mouse);
     return true;
 }
 
-bool release (RollContext& ctx, RollMouse&)
+bool release (RollContext& ctx, RollMouse& mouse)
 {
     auto& tool = toolOf (ctx);
-    if (!tool.active())
-        return false;
+    if (!std::exchange (tool.pressTaken, false) || !tool.active() || mouse.gestures.panActive)
+        return false; // the roll ends its own pan and the ruler's gestures
     auto& m = tool.mesh;
     // A press that changed nothing leaves no step behind.
     if (tool.drag != FreeTransformTool::none && !m.undoSteps.empty() && m.sameMesh (m.undoSteps.back()))
         m.undoSteps.pop_back();
     tool.drag = FreeTransformTool::none;
-    tool.dragNode = tool.dragHandle = -1;
+    tool.dragNode = tool.dragLine = tool.dragHandle = -1;
+    tool.mirrorAxis = tool.mirrorNode = -1;
+    tool.rotation = 0.0;
+    tool.nodesAtPress.clear();
     ctx.repaint();
     return true;
 }
 
-bool hover (RollContext& ctx, RollMouse&, juce::Point<float> p)
+namespace
+{
+    const char* const toolbarHints[buttonCount] = {
+        "Move points: existing pitch points ride the mesh (exact for scale/rotate)",
+        "Refit: resample the curve through the warp with the fewest points that match",
+        "Snap TIME: nodes and handles land on the beat grid (Ctrl while dragging inverts)",
+        "Snap PITCH: nodes and handles land on pitch centres (Ctrl while dragging inverts)",
+        "Apply the transform (Enter)",
+        "Cancel and restore (Esc)",
+    };
+
+    juce::String meshHint (const FreeTransformTool& tool, const Hit& hit, bool alt, bool shift, juce::MouseCursor::StandardCursorType& cursor)
+    {
+        const auto& m = tool.mesh;
+        using C = juce::MouseCursor;
+        const juce::String ctrlPart = m.snapTime || m.snapPitch ? "Ctrl: no snap" : "Ctrl: snap";
+        const juce::String suffix = shift ? "  (snapped)" : "  |  Shift: snap";
+        const int lastColumn = m.columns() - 1, lastRow = m.rows() - 1;
+        const bool line = hit.columnLine >= 0 || hit.rowLine >= 0; // IBeam below stands for the Cut tool's cursor
+        const bool interiorLine = (hit.columnLine > 0 && hit.columnLine < lastColumn) || (hit.rowLine > 0 && hit.rowLine < lastRow);
+        cursor = C::CrosshairCursor;
+        if (hit.handle >= 0)
+            return "Drag handle: its twin mirrors  |  Alt+drag: break the pair  |  Shift+click: re-link  |  Shift+drag: rotate/scale all four  |  " + ctrlPart;
+        if (alt && hit.inside && hit.nodeColumn < 0 && !line)
+            return (cursor = C::IBeamCursor), juce::String ("Alt+click: add a vertical + horizontal slice here") + suffix;
+        if (alt && interiorLine)
+            return (cursor = C::IBeamCursor), juce::String ("Alt+click: remove this slice");
+        if (alt && line)
+            return (cursor = C::IBeamCursor),
+                   juce::String (hit.rowLine >= 0 ? "Alt+click: add a vertical slice here" : "Alt+click: add a horizontal slice here") + suffix;
+        if (alt && hit.nodeColumn >= 0)
+            return "Alt+drag: curve this node (bezier handles)  |  Alt+click: straighten it  |  middle-drag does the same";
+        if (hit.nodeColumn >= 0)
+        {
+            cursor = C::PointingHandCursor;
+            juce::String text = "Drag node  |  Shift: mirror (sideways pairs across, up/down pairs above/below)  |  Alt+drag: curve, Alt+click: straighten  |  " + ctrlPart;
+            if ((hit.nodeColumn > 0 && hit.nodeColumn < lastColumn) || (hit.nodeRow > 0 && hit.nodeRow < lastRow))
+                text << "  |  Right-click / Delete: remove its slices";
+            return text;
+        }
+        if (line)
+        {
+            cursor = C::UpDownLeftRightResizeCursor;
+            juce::String text = "Drag line  |  Shift: the line across mirrors  |  Alt+click: slice";
+            if (interiorLine)
+                text << "  |  Right-click: remove this slice";
+            return text;
+        }
+        if (hit.rotateZone)
+            return "Drag to rotate  |  Shift: 15 degree steps";
+        if (hit.inside)
+            return (cursor = C::UpDownLeftRightResizeCursor), juce::String ("Drag to move the whole selection  |  Enter: apply  |  Esc: cancel");
+        cursor = C::NormalCursor;
+        return "Free Transform  |  Enter: apply  |  Esc: cancel  |  Tab: move points / refit";
+    }
+} // namespace
+
+bool hover (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
     if (!tool.active())
         return false;
+    auto& m = tool.mesh;
     const auto& v = ctx.view;
-    const auto area = v.getNoteArea();
-    const bool overGrid = juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (p);
-    const int node = overGrid ? nodeAt (v, tool.mesh, p) : -1;
-    const auto rects = buttonRects (v, tool.mesh);
+    const auto area = noteAreaOf (v);
+    const bool overGrid = area.contains (p);
+    const auto bar = toolbarLayout (v, m, AppSettings::instance().shiftScaleHintDismissed2);
     int button = -1;
-    for (int b = 0; b < (int) rects.size(); ++b)
-        if (rects[(size_t) b].contains (p))
+    for (int b = 0; b < buttonCount; ++b)
+        if (bar.buttons[(size_t) b].contains (p))
             button = b;
-    if (!overGrid && button < 0)
+    const bool overToolbar = bar.panel.contains (p) || (!bar.tip.isEmpty() && bar.tip.contains (p));
+    tool.slicePreview = tool.crossPreview = false;
+    if (!overGrid && !overToolbar)
     {
-        if (std::exchange (tool.hoverNode, -1) >= 0 || std::exchange (tool.hoverButton, -1) >= 0)
-            ctx.repaint();
+        tool.hoverNode = tool.hoverButton = tool.hoverHandle = tool.hoverColumnLine = tool.hoverRowLine = -1;
+        tool.hoverRotate = tool.hoverInside = false;
+        ctx.repaint();
         return false; // the bars and the keys hover as ever
     }
-    if (node != tool.hoverNode || button != tool.hoverButton)
+    const auto map = mapOf (v);
+    const bool alt = mods.isAltDown(), shift = mods.isShiftDown();
+    Hit hit;
+    if (!overToolbar)
     {
-        tool.hoverNode = node;
-        tool.hoverButton = button;
-        ctx.repaint();
+        hit = hitTest (map, m, activeHandleNode (tool), p);
+        if (alt && hit.handle < 0)
+            hitTestBorders (map, m, p, hit);
     }
-    double u = 0.0, w = 0.0;
-    const bool inside = insideMesh (v, tool.mesh, p, u, w);
-    ctx.component.setMouseCursor (standardCursor (node >= 0 || button >= 0 ? juce::MouseCursor::PointingHandCursor
-                                                  : inside                 ? juce::MouseCursor::DraggingHandCursor
-                                                                           : juce::MouseCursor::NormalCursor));
+    tool.hoverButton = button;
+    tool.hoverHandle = hit.handle;
+    tool.hoverNode = hit.nodeColumn >= 0 ? m.nodeIndex (hit.nodeColumn, hit.nodeRow) : -1;
+    tool.hoverColumnLine = hit.columnLine;
+    tool.hoverRowLine = hit.rowLine;
+    tool.hoverRotate = hit.rotateZone;
+    tool.hoverInside = hit.inside;
+    if (overToolbar)
+    {
+        ctx.component.setMouseCursor (standardCursor (juce::MouseCursor::PointingHandCursor));
+        if (button >= 0)
+            mouse.hint = toolbarHints[(size_t) button];
+        ctx.repaint();
+        return true;
+    }
+    // Alt shows where a click would slice.
+    const int lastColumn = m.columns() - 1, lastRow = m.rows() - 1;
+    const bool line = hit.columnLine >= 0 || hit.rowLine >= 0;
+    if (alt && hit.handle < 0 && hit.nodeColumn < 0)
+    {
+        const auto at = slicePoint (ctx, p, shift);
+        if (hit.rowLine == 0 || hit.rowLine == lastRow)
+        {
+            tool.slicePreview = true;
+            tool.slicePreviewVertical = true;
+            tool.slicePreviewPosition = nearestOnBorder (v, m, true, hit.rowLine == 0 ? 0.0 : 1.0, toScreen (v, at));
+        }
+        else if (hit.columnLine == 0 || hit.columnLine == lastColumn)
+        {
+            tool.slicePreview = true;
+            tool.slicePreviewVertical = false;
+            tool.slicePreviewPosition = nearestOnBorder (v, m, false, hit.columnLine == 0 ? 0.0 : 1.0, toScreen (v, at));
+        }
+        else if (double u = 0.0, w = 0.0; !line && hit.inside && m.unwarp (at.beat, at.pitch, u, w))
+        {
+            tool.crossPreview = true;
+            tool.crossPreviewU = std::clamp (u, 0.0, 1.0);
+            tool.crossPreviewV = std::clamp (w, 0.0, 1.0);
+        }
+    }
+    auto cursor = juce::MouseCursor::NormalCursor;
+    mouse.hint = meshHint (tool, hit, alt && (hit.anything()), shift, cursor);
+    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    if (cursor == juce::MouseCursor::IBeamCursor && roll != nullptr)
+        ctx.component.setMouseCursor (roll->getCursors().cursorForTool (3)); // the Cut tool's: a slice
+    else
+        ctx.component.setMouseCursor (standardCursor (cursor));
+    ctx.repaint();
     return true;
 }
 } // namespace freetransform

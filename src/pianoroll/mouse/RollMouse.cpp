@@ -266,7 +266,7 @@ namespace quillotone
             ctx.component.setMouseCursor (*cursor);
             return; // the Link panel's controls under the pointer
         }
-        if (freetransform::hover (ctx, mouse, e.position))
+        if (freetransform::hover (ctx, mouse, e.position, e.mods))
             return; // the open transform owns the pointer over the roll
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component); roll != nullptr && roll->getKeys().unison.active)
         {
