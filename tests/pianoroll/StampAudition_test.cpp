@@ -317,6 +317,7 @@ TEST_F (RollStampAudition, TheAuditionKeyHoldsTheChordUntilItsRelease)
     auto& roll = **rig;
     auto& heard = roll.getPlumbing().stampAudition;
     heard.holdKeyCode = -1;
+    roll.getChords().selection.chordPreviewOn = false; // silences clicks, not the key
     held = { 32 };
     roll.getKeys().commands["Stamp Audition Key"]();
     ASSERT_TRUE (heard.holdOn);
@@ -385,4 +386,23 @@ TEST_F (RollStampAudition, ClosingTheRollEndsAClicksDirectVoices)
     for (int c : { 2, 3, 4 })
         EXPECT_EQ (h.offs[c].size(), 1u) << c;
     runScheduled(); // the stop of a roll that is gone does nothing
+}
+
+// The follow audition's voices end when the playing transport stops; the audition stays armed.
+TEST_F (RollStampAudition, TheFollowVoicesEndWhenTheTransportStops)
+{
+    auto& roll = **rig;
+    roll.setExternalPlayheadActive (true);
+    roll.setExternalPlayhead (2.5);
+    roll.getState().chordAuditionRunning = true;
+    roll.getPlumbing().pointer = [this] { return rig->at (2.0, 60.0); };
+    roll.stepChordAudition();
+    ASSERT_FALSE (roll.getPlumbing().chord.soundingNotes.empty()) << "the chord under the playhead sounds";
+    block();
+    roll.setExternalPlayheadActive (false);
+    roll.stepChordAudition();
+    EXPECT_TRUE (roll.getPlumbing().chord.soundingNotes.empty());
+    EXPECT_TRUE (roll.getState().chordAuditionRunning);
+    const auto h = block();
+    EXPECT_FALSE (h.offs.empty()) << "each follow voice was let go";
 }

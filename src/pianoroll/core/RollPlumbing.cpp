@@ -415,6 +415,10 @@ void PianoRollEditor::stepChordAudition()
 
     if (!ch.soundingNotes.empty() && !s.chordAuditionRunning && !s.chordSounding)
         stopChordAudition();
+    // The song or the host's transport stopped: the follow voices end with it (the audition stays
+    // armed for the next play).
+    if ((!ch.soundingNotes.empty() || s.chordSounding) && !isAuditionPlaying())
+        stopChordAudition();
     if (s.currentTool != stampToolId
         && (!ch.soundingNotes.empty() || s.chordAuditionRunning || s.stampFollowsPlayback || s.stampHoverPreview))
     {
