@@ -9,6 +9,7 @@
 #include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/stamps/StampFiles.h"
 #include "pianoroll/stamps/StampStore.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/SafeFiles.h"
 #include "settings/ShellFolders.h"
@@ -401,4 +402,94 @@ TEST_F (PatternRoll, NotesAboveTheTopRowAreDrawnOnItAndPlacedThereWithTheirCurve
     roll().noteStampMouse (at);
     rig().paint();
     EXPECT_EQ (lib().ghostLabel, "Solo | 1 notes");
+}
+
+TEST_F (PatternRoll, WithTuningSnapOnEachGhostNoteIsShiftedByTheTuningsCents)
+{
+    Stamp s;
+    s.name = "Two";
+    StampNote a, b;
+    b.time = 2.0;
+    b.pitch = 4;
+    s.notes = { a, b };
+    ASSERT_TRUE (getStampStore().saveStamp (s));
+    openPatternsTab();
+    click (cardCentre (0));
+    const auto at = rig().at (2.0, 62.0);
+    roll().noteStampMouse (at);
+    // The lowest pixel row of the ghost's fill in a column through each note.
+    const auto ghostBottom = [&] (const juce::Image& with, const juce::Image& without, double beat)
+    {
+        const int x = (int) rig().view().beatToX (beat + 0.5);
+        int bottom = -1;
+        for (int y = rig().view().noteAreaTop; y < with.getHeight(); ++y)
+            if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+                bottom = y;
+        return bottom;
+    };
+    lib().selectedStampIndex = -1;
+    const auto none = rig().paint();
+    lib().selectedStampIndex = 0;
+    const auto plain = rig().paint();
+
+    // Key 62 sounds 30 cents high, key 66 40 cents low.
+    auto& st = roll().getState();
+    TuningPreset t;
+    t.name = "test keys";
+    t.keyboardCents.assign (128, 0.0);
+    t.keyboardCents[62] = 30.0;
+    t.keyboardCents[66] = -40.0;
+    st.activeTuning = t;
+    st.hasActiveTuning = true;
+    st.tuningSnapOn = true;
+    const auto tuned = rig().paint();
+    rig().savePng (tuned, "pattern-ghost-tuned.png");
+    const float row = rig().view().getRowHeight();
+    const int first = ghostBottom (plain, none, 2.0) - ghostBottom (tuned, none, 2.0);
+    const int second = ghostBottom (plain, none, 4.0) - ghostBottom (tuned, none, 4.0);
+    EXPECT_NEAR (first, 0.3f * row, 1.5f) << "up by 30 cents";
+    EXPECT_NEAR (second, -0.4f * row, 1.5f) << "down by 40 cents";
+    st.tuningSnapOn = false;
+    st.hasActiveTuning = false;
+}
+
+TEST (PatternPreview, ChoosingACardPlaysThePatternThroughTheProcessorsStampPreview)
+{
+    const juce::File root (juce::String (testenv::makeTempSubfolder ("pattern-preview").string()));
+    auto shell = std::make_unique<TempShell>();
+    shell->root = root;
+    setShellFolders (std::move (shell));
+    getStampStore() = {};
+    {
+        QuillotoneAudioProcessor processor;
+        processor.prepareToPlay (44100.0, 512);
+        rollrig::RollRig rig (2400, 800, &processor);
+        auto& roll = *rig;
+        roll.setTool (stampTool);
+        Stamp s;
+        s.name = "Heard";
+        StampNote a, b;
+        b.time = 1.0;
+        b.pitch = 3;
+        s.notes = { a, b };
+        ASSERT_TRUE (getStampStore().saveStamp (s));
+        rig.paint();
+        const auto tab = roll.getPlumbing().stampTool.panel.patternsTab.getCentre();
+        rig.press (tab);
+        rig.release (tab);
+        rig.paint();
+        const auto card = roll.getPlumbing().patterns.browser.cards.at (0).bounds.getCentre();
+        rig.press (card);
+        rig.release (card);
+        EXPECT_TRUE (processor.isStampPreviewMode());
+        EXPECT_EQ (processor.getStampPreviewKind(), 2);
+        const auto& ghost = roll.getPlumbing().stampGhost.notes;
+        ASSERT_EQ (ghost.size(), 2u);
+        EXPECT_EQ (ghost[1].note - ghost[0].note, 3);
+        EXPECT_DOUBLE_EQ (ghost[1].start, 1.0);
+        roll.clearStampGhost();
+        processor.releaseResources();
+    }
+    getStampStore() = {};
+    setShellFolders (nullptr);
 }
