@@ -100,6 +100,15 @@ struct PatternRoll : ::testing::Test
         click (panel().patternsTab.getCentre());
         ASSERT_EQ (roll().getPlumbing().stampTool.panelTab, 1);
     }
+    // The card of the stamp with that name (the library lists files by name, not by saving order).
+    juce::Point<float> cardOf (const juce::String& name)
+    {
+        for (const auto& c : lib().browser.cards)
+            if (getStampStore().stamps[(size_t) c.stampIndex].name == name)
+                return c.bounds.getCentre();
+        ADD_FAILURE() << "no card " << name;
+        return {};
+    }
     juce::Point<float> cardCentre (int n)
     {
         const auto& cards = lib().browser.cards;
@@ -379,11 +388,12 @@ TEST_F (PatternRoll, NotesAboveTheTopRowAreDrawnOnItAndPlacedThereWithTheirCurve
     const auto at = rig().at (2.0, 120.0);
     roll().noteStampMouse (at);
     const auto without = rig().paint(); // nothing selected: no ghost
-    click (cardCentre (0));
+    click (cardOf ("Tall"));
     roll().noteStampMouse (at);
     const auto with = rig().paint();
     rig().savePng (with, "pattern-ghost-top-row.png");
-    const float x = rig().view().beatToX (4.5), y = rig().view().noteNumberToY (127) + 1.0f;
+    // Where its curve still starts on the row (it bends up out of the view).
+    const float x = rig().view().beatToX (4.0) + 4.0f, y = rig().view().noteNumberToY (127) + 1.0f;
     int changed = 0;
     for (int dy = 0; dy < (int) rig().view().getRowHeight(); ++dy)
         changed += with.getPixelAt ((int) x, (int) y + dy) != without.getPixelAt ((int) x, (int) y + dy) ? 1 : 0;
@@ -398,7 +408,7 @@ TEST_F (PatternRoll, NotesAboveTheTopRowAreDrawnOnItAndPlacedThereWithTheirCurve
     EXPECT_DOUBLE_EQ (top.pitchPoints[1].value, 0.0) << "the bend is held inside 0..127 with its note";
 
     // A one-note pattern's label keeps the plural.
-    click (cardCentre (1));
+    click (cardOf ("Solo"));
     roll().noteStampMouse (at);
     rig().paint();
     EXPECT_EQ (lib().ghostLabel, "Solo | 1 notes");

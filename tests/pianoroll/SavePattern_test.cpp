@@ -106,11 +106,11 @@ TEST_F (SaveForm, TheSelectionBecomesThePendingStampWithItsSummary)
     const auto shot = rig().paint();
     rig().savePng (shot, "save-as-pattern.png");
     EXPECT_FALSE (s.thumbnailDirty) << "the miniature was rendered for the form";
-    // The panel is centred, the roll dimmed around it.
+    // The panel is centred, the grid dimmed around it.
     EXPECT_EQ (lib().form.panel, juce::Rectangle<float> (700.0f - 160.0f, 400.0f - 185.0f, 320.0f, 370.0f));
-    const auto dimmed = shot.getPixelAt (20, 400);
+    const auto dimmed = shot.getPixelAt (300, 600);
     roll().closeSaveStampDialog();
-    const auto open = rig().paint().getPixelAt (20, 400);
+    const auto open = rig().paint().getPixelAt (300, 600);
     EXPECT_GT (open.getBrightness(), dimmed.getBrightness()) << "closed, the roll is not dimmed";
 
     // Nothing selected: the item does nothing.

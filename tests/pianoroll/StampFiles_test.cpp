@@ -203,7 +203,9 @@ TEST_F (StampFolder, AWrittenStampReadsBackEqualSaveTheFlagsTheFileDoesNotKeep)
     auto expected = s;
     for (auto& n : expected.notes)
     {
+        // Handles within the threshold are not written, and so neither is their broken flag.
         n.pitchPoints[2].handlesBroken = false;
+        n.pitchPoints[2].handleInX = 0.0;
         for (auto* lane : { &n.pressurePoints, &n.slidePoints, &n.panPoints })
             for (auto& p : *lane)
                 p.handlesBroken = p.autoEndPoint = false;
