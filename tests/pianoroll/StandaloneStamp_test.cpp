@@ -214,28 +214,35 @@ TEST (StandaloneStamp, SaveAsPatternWritesTheSelectedNotesToTheStampsFolder)
     Mirror mirror (state);
     auto& roll = mirror.editor->getPianoRoll();
     const ScreenMap screen (*mirror.editor, run.bounds);
-    // The menu the program will show, from the twin with the same selection: how many Down presses
-    // reach the item (the framework's keys step over separators, headers and disabled items).
+    // The menu the program will show, from the twin with the same selection.
     {
         auto& ids = roll.getState().selection.noteIds;
         for (const auto& n : roll.getSequence().getNotes())
             ids.insert (n.id);
     }
+    roll.resyncFromSequence();
     auto target = quillotone::menus::menuTargetOf (roll);
     const auto firstId = *roll.getState().selection.noteIds.begin();
-    int downs = 0;
-    bool found = false;
+    // Which run of items between separators holds it, where in the run, and how long the run is.
+    int group = 0, groupOfItem = -1, indexInGroup = 0, groupLength = 0;
     for (const auto& e : quillotone::menus::buildNoteMenu (target, firstId))
     {
-        if (e.separator || e.header || !e.enabled || (e.id == 0 && !e.isSubmenu))
-            continue;
-        ++downs;
-        if (e.id == quillotone::menus::saveAsPattern)
+        if (e.separator)
         {
-            found = true;
-            break;
+            if (groupOfItem >= 0)
+                break;
+            ++group;
+            groupLength = 0;
+            continue;
         }
+        if (e.id == quillotone::menus::saveAsPattern && !e.isSubmenu)
+        {
+            groupOfItem = group;
+            indexInGroup = groupLength;
+        }
+        ++groupLength;
     }
+    const bool found = groupOfItem >= 0;
     ASSERT_TRUE (found) << "the note menu offers Save as Pattern";
 
     ASSERT_TRUE (run.moveTo (screen.at (1.0, 74)));
@@ -246,14 +253,34 @@ TEST (StandaloneStamp, SaveAsPatternWritesTheSelectedNotesToTheStampsFolder)
     const auto menu = run.waitForNewMenu (shown);
     ASSERT_NE (menu, 0u) << "the note menu";
     testenv::X11Session::savePng (x11.capture (menu), run.folder.getChildFile ("note-menu.png"));
-    for (int i = 0; i < downs; ++i)
-        x11.typeKey ("Down");
-    x11.typeKey ("Return");
-    ASSERT_TRUE (run.handled());
+    // The item clicked where the menu shows it: the bands of text between its separator lines are
+    // the twin's runs of items, each run's items of one height.
+    const auto shot = x11.capture (menu);
+    std::vector<std::pair<int, int>> bands;
+    int bandStart = -1;
+    for (int y = 3; y <= shot.getHeight() - 3; ++y)
+    {
+        bool dark = false;
+        for (int x = 6; y < shot.getHeight() - 3 && x < shot.getWidth() - 6 && !dark; ++x)
+            dark = shot.getPixelAt (x, y).getBrightness() < 0.3f;
+        if (dark && bandStart < 0)
+            bandStart = y;
+        if (!dark && bandStart >= 0)
+        {
+            bands.emplace_back (bandStart, y);
+            bandStart = -1;
+        }
+    }
+    ASSERT_GT ((int) bands.size(), groupOfItem) << "one band of text per run of items";
+    const auto band = bands[(size_t) groupOfItem];
+    const float itemHeight = (float) (band.second - band.first) / (float) groupLength;
+    const int itemY = band.first + juce::roundToInt (itemHeight * ((float) indexInGroup + 0.5f));
+    const auto menuOrigin = x11.screenBounds (menu).getPosition();
+    const auto before = x11.capture (run.window);
+    ASSERT_TRUE (run.clickAt (menuOrigin + juce::Point<int> (shot.getWidth() / 3, itemY)));
 
     // The form's name field takes the keys once it shows (its first paint gives it the focus).
-    const auto before = x11.capture (run.window);
-    const auto form = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, shot.getBounds()) > 20000; });
+    const auto form = run.captureUntil ([&] (const juce::Image& now) { return changedPixels (now, before, now.getBounds()) > 20000; });
     testenv::X11Session::savePng (form, run.folder.getChildFile ("save-as-pattern-form.png"));
     x11.typeText ("Two Notes");
     ASSERT_TRUE (run.handled());
