@@ -4,6 +4,8 @@
 #include "pianoroll/panels/StatesPanel.h"
 #include "settings/AppSettings.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -186,7 +188,7 @@ TEST (EditorHints, OnboardingOnAFreshStartOnly)
         juce::MemoryBlock state;
         rig.processor.getStateInformation (state);
         rig.processor.setStateInformation (state.getData(), (int)state.getSize());
-        edtest::pump (100);
+        testenv::drainPostedCalls();
         rig.e().showModeOnboarding();
         EXPECT_EQ (rig.e().getModeOnboarding(), nullptr);
     }

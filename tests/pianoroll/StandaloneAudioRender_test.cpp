@@ -11,6 +11,8 @@
 #include "processor/InstrumentSelection.h"
 #include "settings/ThemeColours.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,7 +95,7 @@ TEST (StandaloneAudioRender, RenderFromTheExportModalShowsTheResultThatOpensItsF
     auto& editor = twin.editor;
     editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
     twin.processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
+    testenv::drainPostedCalls();
     settle (editor);
     const ScreenMap map (editor, run.bounds);
     auto& roll = editor.getPianoRoll();

@@ -6,6 +6,8 @@
 #include "StandaloneDropRig.h"
 #include "support/MidoDump.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -35,9 +37,9 @@ TEST (StandaloneDragOut, DragMidiDroppedOnAnotherProgramHandsItTheExportedFile)
     StandaloneWindowing windowing;
     QuillotoneAudioProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
+    testenv::drainPostedCalls();
     QuillotoneAudioProcessorEditor editor (processor);
-    pump (50);
+    testenv::drainPostedCalls();
     editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
     settle (editor);
     auto& roll = editor.getPianoRoll();

@@ -1,7 +1,10 @@
 #include "StandaloneRig.h"
 
+#include "pianoroll/menus/LoopMenu.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <utility>
@@ -216,6 +219,117 @@ TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
     EXPECT_EQ (saved->loopEndBeat, 8.0);
     EXPECT_TRUE (saved->loopEndManual);
     EXPECT_FALSE (saved->loopMarkerGhosted);
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+// A trigger made from a time selection in the built program: a right-button drag in the ruler from
+// beat 2 to beat 6 selects that time, a right click in the ruler opens the loop menu, its "Make MIDI
+// trigger" item is chosen with the keys, then Ctrl+S; the saved sketch holds one cue on note 48 over
+// the selection and plays in TRIGGER mode.
+TEST (StandaloneLoop, AMidiTriggerMadeFromTheRulersSelectionIsSaved)
+{
+    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop-trigger").string()));
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (60, 0.0, 1.0);
+        processor.getStateInformation (state);
+    }
+    const auto sketch = folder.getChildFile ("trigger.qo");
+    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    juce::MemoryBlock empty;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (empty);
+    }
+    testInterfaceSettings().save();
+    ASSERT_TRUE (writeStartState (empty));
+
+    RunningProgram run ("standalone-loop-trigger-program", { sketch.getFullPathName() });
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    ASSERT_TRUE (run.waitForLog ("opened sketch")) << run.log.loadFileAsString();
+
+    StandaloneWindowing windowing;
+    StandaloneWrapperType kind;
+    Mirror mirror (state);
+    auto& editor = *mirror.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const ScreenMap screen (editor, run.bounds);
+    const auto inRuler = [&] (double beat)
+    { return screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (view.beatToX (beat), (float) view.noteAreaTop - 8.0f)).roundToInt(); };
+
+    // The selection: a right-button drag with the Pencil, in steps, so the program sees it move.
+    ASSERT_TRUE (run.moveTo (inRuler (2.0)));
+    x11.buttonDown (3);
+    for (int k = 1; k <= 6; ++k)
+        ASSERT_TRUE (run.moveTo (inRuler (2.0 + 4.0 * k / 6.0)));
+    x11.buttonUp (3);
+    ASSERT_TRUE (run.handled());
+    RunningProgram::waitPastDoubleClickTime();
+
+    // Where "Make MIDI trigger" stands among the menu's enabled items for this state (a selection,
+    // no loop, no cues), which is how many Down keys reach it.
+    quillotone::loopmenu::Input in;
+    in.selectionCounts = in.hasProcessor = true;
+    in.selectionStart = 2.0;
+    in.selectionEnd = 6.0;
+    in.freeNote = 48;
+    int downs = 0;
+    bool found = false;
+    for (const auto& entry : quillotone::loopmenu::build (in))
+    {
+        if (entry.separator || !entry.enabled)
+            continue;
+        ++downs;
+        if ((found = entry.id == quillotone::loopmenu::makeTrigger))
+            break;
+    }
+    ASSERT_TRUE (found);
+
+    const auto shown = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (inRuler (4.0), 3));
+    const auto menu = run.waitForNewMenu (shown);
+    ASSERT_NE (menu, 0u) << "the loop menu; " << folder.getFullPathName();
+    testenv::X11Session::savePng (x11.capture (menu), folder.getChildFile ("trigger-menu.png"));
+    for (int k = 0; k < downs; ++k)
+    {
+        x11.typeKey ("Down");
+        ASSERT_TRUE (run.handled());
+    }
+    x11.typeKey ("Return");
+    ASSERT_TRUE (run.handled());
+    // The menu gone, the program's picture with the trigger's toast.
+    EXPECT_TRUE (testenv::waitFor ([&] {
+        const auto open = run.windowsNow();
+        return std::find (open.begin(), open.end(), menu) == open.end();
+    }, [&] { run.pumpAwake(); }));
+    testenv::X11Session::savePng (run.waitUntilStill (run.window), folder.getChildFile ("trigger-made.png"));
+
+    x11.typeKey ("s", true);
+    ASSERT_TRUE (run.handled());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                   [&] { run.pumpAwake(); }))
+        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
+        << run.log.loadFileAsString();
+
+    QuillotoneAudioProcessor saved;
+    ASSERT_TRUE (saved.loadSketchState (written.getData(), (int) written.getSize()));
+    testenv::drainPostedCalls();
+    EXPECT_EQ (saved.getSketchSettings().playbackMode, 1) << "playback switched to TRIGGER; " << folder.getFullPathName();
+    const auto& cues = saved.getTriggerCues();
+    ASSERT_EQ (cues.size(), 1u) << folder.getFullPathName();
+    EXPECT_EQ (cues[0].note, 48);
+    EXPECT_NEAR (cues[0].beat, 2.0, 1e-6);
+    EXPECT_NEAR (cues[0].endBeat, 6.0, 1e-6);
+    EXPECT_EQ (cues[0].enabled, 1);
+    EXPECT_EQ (cues[0].name, juce::String ("Trigger 1"));
+    EXPECT_EQ (notesOfSketch (sketch).size(), 1u) << "no drag drew a note";
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();

@@ -350,6 +350,23 @@ namespace standalone
             testenv::waitFor ([end] { return juce::Time::getMillisecondCounter() >= end; }, [] { pump (10); });
         }
 
+        // Waits until a window of the program shows the same picture over two looks 100 ms apart
+        // (its layout and first paints done); an animation that never holds still only costs the
+        // 5 s ceiling. Returns the last picture.
+        juce::Image waitUntilStill (unsigned long other)
+        {
+            juce::Image last = x11.capture (other);
+            testenv::waitFor (
+                [&] {
+                    const auto now = x11.capture (other);
+                    const bool same = testenv::samePixels (now, last);
+                    last = now;
+                    return same;
+                },
+                [] { pump (100); }, 5000);
+            return last;
+        }
+
         // Waits until the program's log holds the text (such as "opened sketch": keys typed before the
         // sketch is open would act on an empty roll).
         bool waitForLog (const char* text) const
@@ -378,16 +395,8 @@ namespace standalone
             if (window == 0u)
                 return false;
             // The header is placed after the first paints: the picture holding still over two looks
-            // says the layout is done (an animation that never holds still only costs the ceiling).
-            juce::Image last = x11.capture (window);
-            testenv::waitFor (
-                [&] {
-                    const auto now = x11.capture (window);
-                    const bool same = testenv::samePixels (now, last);
-                    last = now;
-                    return same;
-                },
-                [] { pump (100); }, 5000);
+            // says the layout is done.
+            waitUntilStill (window);
             bounds = x11.screenBounds (window);
             return true;
         }

@@ -60,7 +60,7 @@ TEST (StandaloneScanRender, RenderCurrentTrackEndsInAScanLayer)
     auto& editor = twin.editor;
     editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
     twin.processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
+    testenv::drainPostedCalls();
     settle (editor);
     const ScreenMap map (editor, run.bounds);
     const auto origin = map.contentOrigin;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <fstream>
 
@@ -158,20 +160,25 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     if (chooser == 0u)
         testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("no-chooser.png"));
     ASSERT_NE (chooser, 0u) << "the chooser window, in " << run.folder.getFullPathName();
-    pump (500);
+    run.waitUntilStill (chooser); // laid out and painted before its box is clicked
     const auto chooserBounds = x11.screenBounds (chooser);
     testenv::X11Session::savePng (x11.capture (chooser), run.folder.getChildFile ("chooser.png"));
     // The path typed into its "file:" box (the framework's browser: the box runs along the bottom,
     // above the buttons), then Return twice: the first takes the path, the second opens the file.
     const juce::Point<int> fileBox (chooserBounds.getX() + chooserBounds.getWidth() * 11 / 20, chooserBounds.getBottom() - 64);
+    // Each input handled by the chooser before the next; the second Return closes it.
+    const auto chooserHandled = [&] { return x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [&] { pumpWaking (x11, chooser, 50); }); };
     ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "sleep", "0.2", "click", "1"}));
-    pump (200);
+    ASSERT_TRUE (chooserHandled());
     ASSERT_TRUE (standalone::xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
-    pumpWaking (x11, chooser, 200);
+    ASSERT_TRUE (chooserHandled());
     key ("Return");
-    pumpWaking (x11, chooser, 300);
+    ASSERT_TRUE (chooserHandled());
     key ("Return");
-    pumpWaking (x11, run.window, 300);
+    EXPECT_TRUE (testenv::waitFor ([&] {
+        const auto open = run.windowsNow();
+        return std::find (open.begin(), open.end(), chooser) == open.end();
+    }, [&] { pumpWaking (x11, run.window, 50); })) << "the chooser closed on the second Return";
 
     // The Scan Audio dialog over the roll: its Scan button where the twin's dialog has it.
     roll.getExtraction().standaloneForTests = true;

@@ -45,7 +45,7 @@ TEST (StandaloneStates, LoggedStatesAndTheChosenOneReachTheSavedSketch)
     auto& editor = twin.editor;
     editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
     twin.processor.setStateInformation (state.getData(), (int) state.getSize());
-    pump (200);
+    testenv::drainPostedCalls();
     settle (editor);
     const ScreenMap screen (editor, run.bounds);
     auto& roll = editor.getPianoRoll();
@@ -132,7 +132,7 @@ TEST (StandaloneStates, LoggedStatesAndTheChosenOneReachTheSavedSketch)
         QuillotoneAudioProcessor p;
         if (!p.loadSketchState (data.getData(), (int) data.getSize()))
             return false;
-        pump (100);
+        testenv::drainPostedCalls();
         read (p);
         return true;
     };

@@ -8,6 +8,7 @@
 #include "instruments/sf2/Sf2TestWriter.h"
 #include "support/AllocationGuard.h"
 #include "support/ProcessorRig.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,8 @@ namespace
         ASSERT_GT (sampler.retiredCount() + kit.retiredCount(), 0u);
         blocks (2);
 
-        const auto until = juce::Time::getMillisecondCounter() + 2000;
-        while ((sampler.retiredCount() > 0 || kit.retiredCount() > 0) && juce::Time::getMillisecondCounter() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        testenv::waitFor ([&] { return sampler.retiredCount() == 0 && kit.retiredCount() == 0; },
+                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); });
         EXPECT_EQ (sampler.retiredCount(), 0u);
         EXPECT_EQ (kit.retiredCount(), 0u);
         EXPECT_EQ (allocations, 0);

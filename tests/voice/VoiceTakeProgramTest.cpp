@@ -70,7 +70,13 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     x11.raise (run.window);
     clickAt (place.record); // record armed
     clickAt (place.play);   // the transport runs: the take starts on the next tick
-    pump (3000);
+    // The take grows on disk as the server delivers audio: wait until it holds two seconds (the
+    // dummy driver runs at 44.1 kHz; the program writes 24-bit mono after a 44-byte header).
+    constexpr juce::int64 twoSecondsOnDisk = 44 + 2 * 44100 * 3;
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        const auto files = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
+        return files.size() == 1 && files[0].getSize() >= twoSecondsOnDisk;
+    }, [] { pump (20); })) << "the take grew to two seconds; " << run.log.loadFileAsString();
     const auto recording = x11.capture (run.window);
     testenv::X11Session::savePng (recording, folder.getChildFile ("take-recording.png"));
     clickAt (place.play); // stopped: the take ends and is saved
@@ -94,9 +100,9 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const double seconds = (double)reader->lengthInSamples / reader->sampleRate;
     EXPECT_EQ (reader->numChannels, 1u);
     EXPECT_EQ (reader->bitsPerSample, 24u);
-    // The take follows the audio the server delivered over the three seconds the transport ran; a
-    // loaded machine's dummy driver delivers less than real time.
-    EXPECT_GT (seconds, 1.0) << "most of the three seconds the transport ran";
+    // The take holds at least the two seconds seen on disk, and not much more: the stop came as
+    // soon as they were there.
+    EXPECT_GE (seconds, 2.0) << "the two seconds the take held before the stop";
     EXPECT_LT (seconds, 5.5);
 
     // The toast over the roll, where an editor of this size shows it.
