@@ -45,6 +45,7 @@
 #include "ui/UiScale.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/tuning/TuningSnap.h"
+#include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/AudioScanStart.h"
@@ -202,6 +203,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.previewDialogOpen = [this] { return isPreviewDialogOpen() || panels.adjustTimingOpen; };
     extraction = std::make_unique<quillotone::scan::RollExtraction> (*this);
     installTuningSnap();
+    quillotone::installPatternLibrary (*this);
     // The export button's click opens the export on its MIDI tab.
     keys.commands["Sketch Export"] = [this]
     {

@@ -975,6 +975,28 @@ public:
     bool dragCustomChordPanel (juce::Point<float>);
     juce::Rectangle<float> customChordEditorBounds() const;
     bool saveCustomChordList();
+    // Saved patterns (stamps/PatternLibrary.cpp): the Patterns tab's browser in the palette's area,
+    // its clicks (right: the card menu), the card menu's actions and dialogs, the selected pattern's
+    // ghost and its placement as one undo step, and the Save as Pattern form ("Save as Pattern").
+    void drawStampBrowser (juce::Graphics&, juce::Rectangle<float> area);
+    void removeStampSearchEditor();
+    bool stampBrowserPress (float x, float y, bool right);
+    void showPatternCardMenu (int stampIndex);
+    void performPatternCardMenuAction (int stampIndex, int id);
+    void onRenamePatternConfirmed (int stampIndex, const juce::String& text);
+    void onEditTagsConfirmed (int stampIndex, const juce::String& text);
+    const quillotone::Stamp* getSelectedPattern();
+    void drawPatternStampGhost (juce::Graphics&);
+    bool placeStampPattern (double beat, int pitch);
+    // The selected pattern sounds through the processor's stamp preview (kind 2) unless the chord
+    // preview switch is off; false when nothing played.
+    bool auditionSelectedPattern();
+    void showSaveStampDialog();
+    void closeSaveStampDialog();
+    void drawSaveStampDialog (juce::Graphics&);
+    bool saveStampFormPress (float x, float y);
+    void onAddTagConfirmed (const juce::String& text);
+    bool saveStampFromForm();
     // The desktop windows showing the roll as their content (or the roll itself on the desktop).
     std::vector<juce::Component*> ownDesktopWindows() const;
     // Playing for the chord audition: the roll's own or the host's playback, or the processor's

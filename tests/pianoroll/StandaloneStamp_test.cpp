@@ -1,6 +1,8 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/chords/AuditionKey.h"
+#include "pianoroll/menus/NoteMenu.h"
+#include "pianoroll/stamps/StampFiles.h"
 #include "settings/AppSettings.h"
 #include "support/ChildProgram.h"
 #include "support/TestEnvironment.h"
@@ -183,4 +185,117 @@ TEST (StandaloneStamp, TheCollapseButtonFoldsThePaletteAndTheChoiceIsSaved)
     settings.load();
     EXPECT_TRUE (settings.stampPanelCollapsed) << "kept through the quit";
     settings.stampPanelCollapsed = false;
+}
+
+// Save as Pattern in the built program: two notes selected with Ctrl+A, the note menu's "Save as
+// Pattern..." chosen with the keys, a name typed into the form and Return; the stamp file lies in
+// the test home's Stamps folder and reads back with both notes.
+TEST (StandaloneStamp, SaveAsPatternWritesTheSelectedNotesToTheStampsFolder)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (72, 2.0, 1.0);
+        processor.getLiveSequence().addNote (76, 4.0, 1.0);
+        processor.getStateInformation (state);
+    }
+    testInterfaceSettings().save();
+    ASSERT_TRUE (writeStartState (state));
+    const auto stampFile = juce::File (juce::String (testenv::homeFolder().string()))
+                               .getChildFile (".config/Quillotone/Stamps/Two_Notes.qokstamp");
+    stampFile.deleteFile();
+
+    RunningProgram run ("standalone-save-pattern");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    StandaloneWindowing windowing;
+    StandaloneWrapperType kind;
+    Mirror mirror (state);
+    auto& roll = mirror.editor->getPianoRoll();
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    // The menu the program will show, from the twin with the same selection.
+    {
+        auto& ids = roll.getState().selection.noteIds;
+        for (const auto& n : roll.getSequence().getNotes())
+            ids.insert (n.id);
+    }
+    roll.resyncFromSequence();
+    auto target = quillotone::menus::menuTargetOf (roll);
+    const auto firstId = *roll.getState().selection.noteIds.begin();
+    // Which run of items between separators holds it, where in the run, and how long the run is.
+    int group = 0, groupOfItem = -1, indexInGroup = 0, groupLength = 0;
+    for (const auto& e : quillotone::menus::buildNoteMenu (target, firstId))
+    {
+        if (e.separator)
+        {
+            if (groupOfItem >= 0)
+                break;
+            ++group;
+            groupLength = 0;
+            continue;
+        }
+        if (e.id == quillotone::menus::saveAsPattern && !e.isSubmenu)
+        {
+            groupOfItem = group;
+            indexInGroup = groupLength;
+        }
+        ++groupLength;
+    }
+    const bool found = groupOfItem >= 0;
+    ASSERT_TRUE (found) << "the note menu offers Save as Pattern";
+
+    ASSERT_TRUE (run.moveTo (screen.at (1.0, 74)));
+    x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled()) << "Ctrl+A selects both notes";
+    const auto shown = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (screen.at (2.5, 72), 3));
+    const auto menu = run.waitForNewMenu (shown);
+    ASSERT_NE (menu, 0u) << "the note menu";
+    testenv::X11Session::savePng (x11.capture (menu), run.folder.getChildFile ("note-menu.png"));
+    // The item clicked where the menu shows it: the bands of text between its separator lines are
+    // the twin's runs of items, each run's items of one height.
+    const auto shot = x11.capture (menu);
+    std::vector<std::pair<int, int>> bands;
+    int bandStart = -1;
+    for (int y = 3; y <= shot.getHeight() - 3; ++y)
+    {
+        bool dark = false;
+        for (int x = 6; y < shot.getHeight() - 3 && x < shot.getWidth() - 6 && !dark; ++x)
+            dark = shot.getPixelAt (x, y).getBrightness() < 0.3f;
+        if (dark && bandStart < 0)
+            bandStart = y;
+        if (!dark && bandStart >= 0)
+        {
+            bands.emplace_back (bandStart, y);
+            bandStart = -1;
+        }
+    }
+    ASSERT_GT ((int) bands.size(), groupOfItem) << "one band of text per run of items";
+    const auto band = bands[(size_t) groupOfItem];
+    const float itemHeight = (float) (band.second - band.first) / (float) groupLength;
+    const int itemY = band.first + juce::roundToInt (itemHeight * ((float) indexInGroup + 0.5f));
+    const auto menuOrigin = x11.screenBounds (menu).getPosition();
+    const auto before = x11.capture (run.window);
+    ASSERT_TRUE (run.clickAt (menuOrigin + juce::Point<int> (shot.getWidth() / 3, itemY)));
+
+    // The form's name field takes the keys once it shows (its first paint gives it the focus).
+    const auto form = run.captureUntil ([&] (const juce::Image& now) { return changedPixels (now, before, now.getBounds()) > 20000; });
+    testenv::X11Session::savePng (form, run.folder.getChildFile ("save-as-pattern-form.png"));
+    x11.typeText ("Two Notes");
+    ASSERT_TRUE (run.handled());
+    testenv::X11Session::savePng (run.captureUntil ([] (const juce::Image&) { return true; }),
+                                  run.folder.getChildFile ("save-as-pattern-typed.png"));
+    x11.typeKey ("Return");
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (testenv::waitFor ([&] { return stampFile.existsAsFile(); }, [&] { run.pumpAwake(); }))
+        << "the stamp file; " << run.folder.getFullPathName() << "\n" << run.log.loadFileAsString();
+    const auto stamp = quillotone::readStampJson (stampFile, false);
+    EXPECT_EQ (stamp.name, "Two Notes");
+    ASSERT_EQ (stamp.notes.size(), 2u);
+    EXPECT_EQ (stamp.notes[1].pitch - stamp.notes[0].pitch, 4);
+    EXPECT_DOUBLE_EQ (stamp.notes[1].time - stamp.notes[0].time, 2.0);
+
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -99,7 +99,7 @@ struct RollHooks
         std::function<bool (float x, float y)> release;
         std::function<bool (float x, float y, bool shift)> panelPress;
         std::function<bool (bool escape)> rootKey;
-        std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel;
+        std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel, drawPatternGhost, drawSaveForm;
         std::function<void()> panic; // Escape's panic: every chord audition voice ends
     } stamp;
     TickFeatures tick;

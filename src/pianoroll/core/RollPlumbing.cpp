@@ -685,6 +685,8 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
     stamp.drawPreview = [&roll] (juce::Graphics& g) { roll.drawStampPreview (g); };
     stamp.drawRootChord = [&roll] (juce::Graphics& g) { roll.drawStampRootChord (g); };
     stamp.drawPanel = [&roll] (juce::Graphics& g) { roll.drawStampPanel (g); };
+    stamp.drawPatternGhost = [&roll] (juce::Graphics& g) { roll.drawPatternStampGhost (g); };
+    stamp.drawSaveForm = [&roll] (juce::Graphics& g) { roll.drawSaveStampDialog (g); };
     stamp.panelPress = [&roll] (float x, float y, bool shift) { return roll.stampPanelPress (x, y, shift); };
     stamp.panic = [&roll]
     {

@@ -5,6 +5,7 @@
 #include "pianoroll/core/LiveAudition.h"
 #include "pianoroll/core/RollHelpers.h"
 #include "pianoroll/core/StampPreview.h"
+#include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/stamps/StampAudition.h"
 #include "pianoroll/stamps/StampTool.h"
 
@@ -79,6 +80,7 @@ namespace quillotone
         live::PerformState perform;
         double stampLengthBeats = 4.0; // a click's placement length; a drag sets it
         StampToolState stampTool;
+        PatternLibraryState patterns; // the Patterns tab and the Save as Pattern form
         float lastMouseX = -1.0f;
         // The stamp notes the selected-root mode plays on a root note; unset, the chord built on
         // the root note (the roll's cached list).

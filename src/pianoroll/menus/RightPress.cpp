@@ -144,7 +144,10 @@ namespace quillotone::rightpress
         if (r.lfoDialogPointPress (e))
             return true;
 
-        // 2. The Stamp tool erases with the right button (its panel is not in this build).
+        // 2. The Stamp tool erases with the right button, except on its palette, where a press
+        // never reaches the notes below it (a pattern card opens its menu).
+        if (r.tool() == RollTool::stamp && r.buttonBounds (RollButton::stampPanel).contains (e.x, e.y))
+            return r.stampPanelMenuPress (e), true;
         if (r.tool() == RollTool::stamp)
         {
             if (const int id = r.findNoteIdAt (e.x, e.y, false); id >= 0)

@@ -84,6 +84,7 @@ namespace quillotone::presses
             return true;
         }
         bool savePattern (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && open (r, P::savePatternForm); }
+        bool savePatternPress (RollPointer& r, const PointerEvent& e) { return r.saveStampFormPress (e), true; }
         bool helpButtons (RollPointer& r, const PointerEvent& e) { return open (r, P::helpOverlay) && inside (r, P::helpOverlay, e); }
         bool helpPress (RollPointer& r, const PointerEvent& e) { return r.pressHelpOverlay (e), true; }
 
@@ -383,7 +384,7 @@ namespace quillotone::presses
             {0, "staleGestureReset", nullptr, staleReset, true},
             {10, "quickActionBar", quickActionBar, quickbar::press},
             {11, "modePills", patternFormClosed, modePillPress, false, 14},
-            {12, "savePatternForm", savePattern, takeAll},
+            {12, "savePatternForm", savePattern, savePatternPress},
             {13, "scanAudioModal", scanAudio, scanAudioPress},
             {14, "helpOverlayButtons", helpButtons, helpPress},
             // Modal panels.

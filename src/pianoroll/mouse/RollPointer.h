@@ -469,6 +469,10 @@ namespace quillotone
         virtual bool endStampPlacement (const PointerEvent&) { return false; }
         // A press on the Stamp tool's palette (true when taken: every press inside it is).
         virtual bool stampPanelPress (const PointerEvent&) { return false; }
+        // A right press on the palette: a pattern card's menu in the Patterns tab (true when taken).
+        virtual bool stampPanelMenuPress (const PointerEvent&) { return false; }
+        // A press while the Save as Pattern form is open (it takes every press).
+        virtual bool saveStampFormPress (const PointerEvent&) { return false; }
         // The audition cursor, with sound waves while voices sound; the plain cursor until the roll's
         // own cursor set has it.
         virtual void showAuditionCursor (bool /*sounding*/) {}

@@ -453,6 +453,7 @@ namespace quillotone
             case RollPanel::scanAudio: return p.scanConfirmOpen;
             case RollPanel::recordArm: return p.recordArmOpen;
             case RollPanel::shortcuts: return p.shortcutsOpen;
+            case RollPanel::savePatternForm: return p.saveStampDialogOpen;
             case RollPanel::referenceImage: return !panelBounds (panel).isEmpty();
             default: return false;
         }
@@ -1055,6 +1056,21 @@ namespace quillotone
         scan::requestScanCancel (*layer->analyser);
         repaintRoll();
         return true;
+    }
+
+    bool RollPointerAdapter::stampPanelMenuPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr || roll->getPlumbing().stampTool.panelTab != 1)
+            return false;
+        roll->noteStampMouse ({ e.x, e.y });
+        return roll->stampBrowserPress (e.x, e.y, true);
+    }
+
+    bool RollPointerAdapter::saveStampFormPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->saveStampFormPress (e.x, e.y);
     }
 
     bool RollPointerAdapter::handleStatesPanelPress (const PointerEvent& e)

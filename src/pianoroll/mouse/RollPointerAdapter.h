@@ -166,6 +166,8 @@ namespace quillotone
         bool cancelScanLoad() override;
         void toggleCcLanesPanel() override;
         bool handleStatesPanelPress (const PointerEvent&) override;
+        bool stampPanelMenuPress (const PointerEvent&) override;
+        bool saveStampFormPress (const PointerEvent&) override;
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
         juce::String paintProbeText (juce::Point<float> point) override;

@@ -74,6 +74,14 @@ void drawStampRootChord (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
     if (f.hooks != nullptr && f.hooks->stamp.drawRootChord)
         f.hooks->stamp.drawRootChord (g);
+    // The saved pattern's ghost follows the chord on a root in the same pass.
+    if (f.hooks != nullptr && f.hooks->stamp.drawPatternGhost)
+        f.hooks->stamp.drawPatternGhost (g);
+}
+void drawSaveStampDialog (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->stamp.drawSaveForm)
+        f.hooks->stamp.drawSaveForm (g);
 }
 void drawStampPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
 {
@@ -198,7 +206,7 @@ const std::vector<PaintPassRow> order = {
     { "drawNoteStrikes", nullptr, PassMark::whenRun, strikes::drawNoteStrikes, S::control },
     { "scrub audition over the notes", scrubSounding, PassMark::none, scrub::drawOverNotes, S::control },
     { "drawPitchPointLabels", nullptr, PassMark::whenRun, pointlabels::drawPitchPointLabels, S::control },
-    { "drawSaveStampDialog", saveStampOpen, PassMark::always, nullptr, S::control },
+    { "drawSaveStampDialog", saveStampOpen, PassMark::always, drawSaveStampDialog, S::control },
     { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, runner::drawRunner, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },

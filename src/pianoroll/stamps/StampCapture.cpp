@@ -47,6 +47,8 @@ void updateStampBounds (Stamp& s)
     s.lengthBeats = length;
     s.pitchSpan = s.notes.empty() ? 0 : hi - lo;
     s.boundsValid = true;
+    if (!s.notes.empty())
+        s.thumbnailDirty = true;
 }
 
 void bakeExprLfosIntoLane (std::vector<PitchPoint>& lanePoints, const std::vector<ExprLfo>& lfos, int lane)
@@ -104,6 +106,7 @@ void renderStampThumbnail (Stamp& s, int w, int h, juce::Colour accent)
         return;
     }
     s.thumbnail = juce::Image (juce::Image::ARGB, std::max (1, w), std::max (1, h), false);
+    s.thumbnailDirty = false;
     juce::Graphics g (s.thumbnail);
     g.fillAll (juce::Colour (0xFF0D1117u));
 

@@ -3,6 +3,8 @@
 // Escape on that root.
 
 #include "pianoroll/stamps/StampTool.h"
+#include "pianoroll/stamps/PatternBrowser.h"
+#include "pianoroll/stamps/StampStore.h"
 
 #include "pianoroll/chords/AuditionKey.h"
 #include "settings/AppSettings.h"
@@ -131,6 +133,13 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
         state.stampRootNote = -1;
         state.selection.clear();
         repaint();
+        return true;
+    }
+    // The Patterns tab places the selected pattern at once; without one a press does nothing there.
+    if (st.panelTab == 1)
+    {
+        if (getSelectedPattern() != nullptr)
+            placeStampPattern (stampBeatAt (x), std::clamp (view.yToNoteNumber (y), 0, 127));
         return true;
     }
     st.dragStartBeat = stampBeatAt (x);
@@ -308,7 +317,7 @@ void PianoRollEditor::stepStampSelection (int what, int delta)
 std::vector<double> PianoRollEditor::getStampGhostPitches()
 {
     std::vector<double> pitches;
-    if (state.currentTool != stampToolId || plumbing.stampTool.noteDragOn)
+    if (state.currentTool != stampToolId || plumbing.stampTool.noteDragOn || plumbing.stampTool.panelTab != 0)
         return pitches;
     std::vector<NoteData> notes;
     if (const auto* root = getChordStampRootNote())
@@ -567,12 +576,23 @@ void PianoRollEditor::drawStampPanel (juce::Graphics& g)
     st.panel = {};
     panels.chordStampPanel = {};
     state.auditionKeyButtonRect = {};
+    auto& wheel = mouse.stampWheel;
+    wheel.panelPage = st.panelTab;
+    wheel.patternListRect = {};
     if (state.currentTool != stampToolId)
-        return;
+        return removeStampSearchEditor();
     st.panel = quillotone::stamppanel::layout (panelInputs (*this, st, view, chords.selection));
     panels.chordStampPanel = st.panel.panel;
     state.auditionKeyButtonRect = st.panel.auditionKey;
     quillotone::stamppanel::paint (g, st.panel, chords.selection, juce::Colour (quillotone::currentRollColours().accent));
+    // The Patterns tab's body is the pattern browser; the wheel scrolls it over the panel.
+    if (st.panelTab == 1 && !st.panel.collapsed && !st.panel.isEmpty())
+    {
+        wheel.patternListRect = st.panel.panel;
+        drawStampBrowser (g, quillotone::patternbrowser::areaInPanel (st.panel.panel, st.panel.scale));
+    }
+    else
+        removeStampSearchEditor();
     drawCustomChordEditor (g);
 }
 
@@ -590,7 +610,11 @@ bool PianoRollEditor::stampPanelPress (float x, float y, bool shift)
         return false;
     if (taken == Press::createChip)
         openCustomChordEditor (-1);
-    else if (taken == Press::collapse)
+    if (taken == Press::tab && st.panelTab == 1)
+        quillotone::getStampStore().rescanStampLibrary();
+    if (taken == Press::consumed && st.panelTab == 1 && !st.panel.collapsed)
+        return stampBrowserPress (x, y, false);
+    if (taken == Press::collapse)
     {
         auto& settings = AppSettings::instance();
         settings.setStampPanelCollapsed (!settings.getStampPanelCollapsed());
