@@ -123,7 +123,9 @@ TEST (QuickDetune, OnlyTheMiddleHandlesOfOneNoteThatStaysWithinASemitoneStartIt)
             EXPECT_EQ (d.notes(), before);
             EXPECT_TRUE (d.tool().previewIds.empty());
             if (!c.secondNote) // two notes: the box's own handle drag has the press, with its step
+            {
                 EXPECT_EQ (d.rig.sequence.getUndoDepth(), undo);
+            }
         }
         d.rig.release (d.handle (c.handle));
     }
@@ -146,7 +148,9 @@ TEST (QuickDetune, ThePullSetsTheSpreadInHalfSemitonesOrFreelyWithCtrlUpToTwelve
         // Events come in whole pixels: a free spread is as near as a pixel of the row allows.
         EXPECT_NEAR (u.spread, c.spread, c.ctrl ? 0.5 / d.rig.view().getRowHeight() : 1e-9);
         if (c.ctrl)
+        {
             EXPECT_NE (u.spread, 0.5) << "not on the half-semitone steps";
+        }
         ASSERT_EQ (u.previewIds.size(), 3u) << "three voices, the stored count";
         std::vector<double> offsets;
         for (int voice : u.previewIds)

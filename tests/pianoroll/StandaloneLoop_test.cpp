@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <memory>
 #include <utility>
 
 // The loop's flags in the built program: a sketch whose loop runs 2..8 beats opened from the command
@@ -38,33 +39,80 @@ namespace
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40;
     }
+
+    // A sketch of one note at beat 0, without a loop.
+    juce::MemoryBlock oneNoteSketch()
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().addNote (60, 0.0, 1.0);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // The program opening a sketch file from the command line, from an empty start state, and its
+    // save by Ctrl+S: done once the file holds other bytes than it opened and reads back.
+    struct SketchRun
+    {
+        juce::File folder, sketch;
+        juce::MemoryBlock state, written;
+        std::unique_ptr<RunningProgram> run;
+
+        SketchRun (const char* name, const juce::MemoryBlock& sketchState)
+            : folder (juce::String (testenv::makeTempSubfolder (name).string())), sketch (folder.getChildFile ("sketch.qo")),
+              state (sketchState)
+        {
+        }
+
+        bool start (const char* programName)
+        {
+            if (!sketch.replaceWithData (state.getData(), state.getSize()))
+                return false;
+            juce::MemoryBlock empty;
+            {
+                QuillotoneAudioProcessor processor;
+                processor.getStateInformation (empty);
+            }
+            testInterfaceSettings().save();
+            if (!writeStartState (empty))
+                return false;
+            run = std::make_unique<RunningProgram> (programName, juce::StringArray { sketch.getFullPathName() });
+            return run->start() && run->waitForLog ("opened sketch");
+        }
+
+        bool save()
+        {
+            run->x11.typeKey ("s", true);
+            return run->handled()
+                   && testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                        [&] { run->pumpAwake(); });
+        }
+
+        int quit()
+        {
+            run->program->signal (SIGTERM);
+            return run->program->waitForExit (testenv::waitCeilingMs);
+        }
+
+        juce::String log() const { return run != nullptr ? run->log.loadFileAsString() : juce::String(); }
+    };
 } // namespace
 
 TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop").string()));
-    const auto state = loopedSketch();
-    const auto sketch = folder.getChildFile ("loop.qo");
-    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    SketchRun opened ("standalone-loop", loopedSketch());
+    const auto& folder = opened.folder;
+    const auto& sketch = opened.sketch;
+    const auto& state = opened.state;
+    ASSERT_TRUE (opened.start ("standalone-loop-flags")) << opened.log();
     {
         const auto read = sketchSettingsOf (sketch);
         ASSERT_TRUE (read.has_value());
         ASSERT_EQ (read->loopWrapStart, 2.0) << "the sketch starts its loop at beat 2";
         ASSERT_EQ (read->loopEndBeat, 8.0);
     }
-    juce::MemoryBlock empty;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (empty);
-    }
-    testInterfaceSettings().save();
-    ASSERT_TRUE (writeStartState (empty));
-
-    RunningProgram run ("standalone-loop-flags", { sketch.getFullPathName() });
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& run = *opened.run;
     auto& x11 = run.x11;
-    ASSERT_TRUE (run.waitForLog ("opened sketch"))
-        << run.log.loadFileAsString();
 
     StandaloneWindowing windowing;
     StandaloneWrapperType kind;
@@ -127,13 +175,7 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
     EXPECT_TRUE (flagsShown (dragged, 4.0, 12.0)) << "the flags at beats 4 and 12";
 
     // Saved: done once the file holds other bytes than the sketch it opened.
-    x11.typeKey ("s", true);
-    ASSERT_TRUE (run.handled());
-    juce::MemoryBlock written;
-    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
-                                   [&] { run.pumpAwake(); }))
-        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
-        << run.log.loadFileAsString();
+    ASSERT_TRUE (opened.save()) << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n" << opened.log();
     const auto saved = sketchSettingsOf (sketch);
     ASSERT_TRUE (saved.has_value());
     EXPECT_NEAR (saved->loopWrapStart, 4.0, 0.05) << folder.getFullPathName();
@@ -143,8 +185,7 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
     const auto notes = notesOfSketch (sketch);
     ASSERT_EQ (notes.size(), 1u) << "no drag drew a note";
 
-    run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (opened.quit(), 0) << opened.log();
 }
 
 // The ruler's loop menu in the built program: a sketch without a loop opened from the command line,
@@ -153,28 +194,13 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
 // file loops bar 2, on.
 TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop-menu").string()));
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addNote (60, 0.0, 1.0);
-        processor.getStateInformation (state);
-    }
-    const auto sketch = folder.getChildFile ("bar.qo");
-    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
-    juce::MemoryBlock empty;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (empty);
-    }
-    testInterfaceSettings().save();
-    ASSERT_TRUE (writeStartState (empty));
-
-    RunningProgram run ("standalone-loop-menu-program", { sketch.getFullPathName() });
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    SketchRun opened ("standalone-loop-menu", oneNoteSketch());
+    const auto& folder = opened.folder;
+    const auto& sketch = opened.sketch;
+    const auto& state = opened.state;
+    ASSERT_TRUE (opened.start ("standalone-loop-menu-program")) << opened.log();
+    auto& run = *opened.run;
     auto& x11 = run.x11;
-    ASSERT_TRUE (run.waitForLog ("opened sketch"))
-        << run.log.loadFileAsString();
 
     StandaloneWindowing windowing;
     StandaloneWrapperType kind;
@@ -206,13 +232,7 @@ TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
     const auto looped = run.captureUntil ([&] (const juce::Image& shot)
                                           { return shot.getPixelAt (flagOnScreen.x, flagOnScreen.y) == twin.getPixelAt (flagAt.x, flagAt.y); });
     testenv::X11Session::savePng (looped, folder.getChildFile ("loop-set.png"));
-    x11.typeKey ("s", true);
-    ASSERT_TRUE (run.handled());
-    juce::MemoryBlock written;
-    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
-                                   [&] { run.pumpAwake(); }))
-        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
-        << run.log.loadFileAsString();
+    ASSERT_TRUE (opened.save()) << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n" << opened.log();
     const auto saved = sketchSettingsOf (sketch);
     ASSERT_TRUE (saved.has_value());
     EXPECT_EQ (saved->loopWrapStart, 4.0) << folder.getFullPathName();
@@ -220,8 +240,7 @@ TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
     EXPECT_TRUE (saved->loopEndManual);
     EXPECT_FALSE (saved->loopMarkerGhosted);
 
-    run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (opened.quit(), 0) << opened.log();
 }
 
 // A trigger made from a time selection in the built program: a right-button drag in the ruler from
@@ -230,27 +249,13 @@ TEST (StandaloneLoop, TheRulersMenuSetsTheLoopOnTheBarClicked)
 // the selection and plays in TRIGGER mode.
 TEST (StandaloneLoop, AMidiTriggerMadeFromTheRulersSelectionIsSaved)
 {
-    const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-loop-trigger").string()));
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addNote (60, 0.0, 1.0);
-        processor.getStateInformation (state);
-    }
-    const auto sketch = folder.getChildFile ("trigger.qo");
-    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
-    juce::MemoryBlock empty;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (empty);
-    }
-    testInterfaceSettings().save();
-    ASSERT_TRUE (writeStartState (empty));
-
-    RunningProgram run ("standalone-loop-trigger-program", { sketch.getFullPathName() });
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    SketchRun opened ("standalone-loop-trigger", oneNoteSketch());
+    const auto& folder = opened.folder;
+    const auto& sketch = opened.sketch;
+    const auto& state = opened.state;
+    ASSERT_TRUE (opened.start ("standalone-loop-trigger-program")) << opened.log();
+    auto& run = *opened.run;
     auto& x11 = run.x11;
-    ASSERT_TRUE (run.waitForLog ("opened sketch")) << run.log.loadFileAsString();
 
     StandaloneWindowing windowing;
     StandaloneWrapperType kind;
@@ -310,16 +315,10 @@ TEST (StandaloneLoop, AMidiTriggerMadeFromTheRulersSelectionIsSaved)
     }, [&] { run.pumpAwake(); }));
     testenv::X11Session::savePng (run.waitUntilStill (run.window), folder.getChildFile ("trigger-made.png"));
 
-    x11.typeKey ("s", true);
-    ASSERT_TRUE (run.handled());
-    juce::MemoryBlock written;
-    ASSERT_TRUE (testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
-                                   [&] { run.pumpAwake(); }))
-        << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n"
-        << run.log.loadFileAsString();
+    ASSERT_TRUE (opened.save()) << "Ctrl+S saved the sketch; " << folder.getFullPathName() << "\n" << opened.log();
 
     QuillotoneAudioProcessor saved;
-    ASSERT_TRUE (saved.loadSketchState (written.getData(), (int) written.getSize()));
+    ASSERT_TRUE (saved.loadSketchState (opened.written.getData(), (int) opened.written.getSize()));
     testenv::drainPostedCalls();
     EXPECT_EQ (saved.getSketchSettings().playbackMode, 1) << "playback switched to TRIGGER; " << folder.getFullPathName();
     const auto& cues = saved.getTriggerCues();
@@ -331,6 +330,5 @@ TEST (StandaloneLoop, AMidiTriggerMadeFromTheRulersSelectionIsSaved)
     EXPECT_EQ (cues[0].name, juce::String ("Trigger 1"));
     EXPECT_EQ (notesOfSketch (sketch).size(), 1u) << "no drag drew a note";
 
-    run.program->signal (SIGTERM);
-    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    EXPECT_EQ (opened.quit(), 0) << opened.log();
 }
