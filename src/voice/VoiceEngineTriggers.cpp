@@ -231,10 +231,21 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
     x[32] = meanBrightness * 0.25f;
     const float tilt = ((x[0] + x[1] + x[2] + x[3]) - (x[12] + x[13] + x[14] + x[15])) / 4.0f;
 
-    // Each armed entry's best similarity over its takes, less its floor.
+    // Whether the hit's brightness and tilt lie within an entry's windows.
+    auto withinWindows = [meanBrightness, tilt] (const VoiceTriggerEntry& e) {
+        return meanBrightness >= e.brightnessMin - e.brightnessMargin && meanBrightness <= e.brightnessMax + e.brightnessMargin
+               && tilt >= e.tiltLow - 0.12f && tilt <= e.tiltHigh + 0.12f;
+    };
+
+    // Each armed entry's best similarity over its takes, less its floor. Entries whose brightness
+    // and tilt windows hold the hit compete first: a dark kick whose band shape resembles a hiss's
+    // could never fire for that bright hiss, so it must neither win it nor make it ambiguous for
+    // the hat that can. Only when no entry's windows hold the hit does the best of all give the
+    // verdict (which then names the window it missed).
     const int count = triggerCount;
-    int best = -1;
-    double bestScore = -1.0e9, secondScore = -1.0e9, bestSimilarity = 0.0;
+    std::array<double, VoiceTriggerTable::maxEntries> scores{}, similarities{};
+    std::array<bool, VoiceTriggerTable::maxEntries> armedHere{}, within{};
+    bool anyWithin = false;
     for (int i = 0; i < count; ++i)
     {
         const auto& e = triggerEntry (i);
@@ -269,13 +280,25 @@ void VoiceEngine::judgeTriggerHit (const PitchTracker::Frame& f, const std::arra
                 s = std::max (s, xy / std::max (std::sqrt (xx) * std::sqrt (yy), 1.0e-9));
             }
         }
-        const double score = s - e.similarityFloor;
+        armedHere[(size_t)i] = true;
+        similarities[(size_t)i] = s;
+        scores[(size_t)i] = s - e.similarityFloor;
+        within[(size_t)i] = withinWindows (e);
+        anyWithin = anyWithin || within[(size_t)i];
+    }
+    int best = -1;
+    double bestScore = -1.0e9, secondScore = -1.0e9, bestSimilarity = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!armedHere[(size_t)i] || (anyWithin && !within[(size_t)i]))
+            continue;
+        const double score = scores[(size_t)i];
         if (score > bestScore)
         {
             secondScore = bestScore;
             bestScore = score;
             best = i;
-            bestSimilarity = s;
+            bestSimilarity = similarities[(size_t)i];
         }
         else if (score > secondScore)
             secondScore = score;

@@ -5,6 +5,7 @@
 // test, each one after a thirtieth of a second of audio has been analysed.
 
 #include "GuidedSetupRig.h"
+#include "HitFixtures.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/JackServer.h"
@@ -127,6 +128,13 @@ namespace
         return f;
     }
 
+    // The percussion hits (see HitFixtures.h), made once.
+    const hitfixtures::Hits& hits()
+    {
+        static const hitfixtures::Hits h = hitfixtures::makeHits (fixtureFolder());
+        return h;
+    }
+
     //==============================================================================================
     // One way of getting audio into the recorder. play() starts a fixture from its beginning;
     // tick() passes one thirtieth of a second (silence after the fixture's end) and returns once the
@@ -141,6 +149,8 @@ namespace
         virtual InputRecorder& recorder() = 0;
         // The input meter as it read at the end of the audio the last tick passed.
         virtual float level() { return recorder().inputPeak.load(); }
+        // The engine the analysed frames go to: the rig's, unless the way has one of its own.
+        virtual VoiceEngine& voiceEngine (Rig& rig) { return rig.editor.engine; }
     };
 
     // Counts what the engine has analysed (written on the analysis thread). With a gate set, a
@@ -184,7 +194,7 @@ namespace
         {
             if (!rec.startFromHost (rate, true))
                 return false;
-            watch.install (rec, rig.editor.engine, rig.editor.readings);
+            watch.install (rec, voiceEngine (rig), rig.editor.readings);
             return true;
         }
         void play (const juce::File& fixture) override
@@ -214,15 +224,20 @@ namespace
         std::vector<float> samples;
         size_t position = 0;
         std::int64_t fed = 0;
+        // With its own engine the processor's voice engine gets the frames, and what it plays
+        // comes out of the processor's blocks: the channel 16 note-ons are kept here.
+        bool ownEngine = false;
+        std::vector<int> notesOut;
         const char* name() const override { return "Voice Sidechain bus"; }
         InputRecorder& recorder() override { return processor.getInputRecorder(); }
+        VoiceEngine& voiceEngine (Rig& rig) override { return ownEngine ? processor.getVoiceEngine() : rig.editor.engine; }
         bool start (Rig& rig) override
         {
             processor.enableAllBuses();
             processor.prepareToPlay (rate, blockSamples);
             if (!processor.startVoiceCapture())
                 return false;
-            watch.install (processor.getInputRecorder(), rig.editor.engine, rig.editor.readings);
+            watch.install (processor.getInputRecorder(), voiceEngine (rig), rig.editor.readings);
             return true;
         }
         void play (const juce::File& fixture) override
@@ -242,6 +257,9 @@ namespace
                         buffer.setSample (ch, k, samples[position]);
                 midi.clear();
                 processor.processBlock (buffer, midi);
+                for (const auto m : midi)
+                    if (const auto message = m.getMessage(); message.isNoteOn() && message.getChannel() == 16)
+                        notesOut.push_back (message.getNoteNumber());
             }
             fed += tickSamples;
             auto& r = processor.getInputRecorder();
@@ -369,7 +387,7 @@ namespace
                 return false;
             }
             const auto& fx = fixtures();
-            for (const auto& f : {fx.room, fx.quiet, fx.loud, fx.glide, fx.vowels})
+            for (const auto& f : {fx.room, fx.quiet, fx.loud, fx.glide, fx.vowels, hits().kicks, hits().hisses, hits().mixed})
                 files.add (f.getFullPathName());
             std::vector<std::vector<float>> clips;
             for (const auto& f : files)
@@ -393,7 +411,7 @@ namespace
             if (manager.getCurrentAudioDevice() == nullptr)
                 return false;
             watch.gate.store (0);
-            watch.install (rec, rig.editor.engine, rig.editor.readings);
+            watch.install (rec, voiceEngine (rig), rig.editor.readings);
             if (!rec.startVoiceCapture (manager, true))
                 return false;
             manager.addAudioCallback (&meter);
@@ -553,91 +571,34 @@ TEST (GuidedSetupInput, ThroughAJackDevice)
 // Voice percussion from real hits: kick-like bursts (low-passed noise over a 60 Hz thump) and hiss
 // bursts (high-passed noise) at -6 to -24 dBFS, taught twelve of each through the file input and
 // the engine's capture, then twenty mixed hits played live.
+
 namespace
 {
-    struct Hits
+    // The channel 16 note-ons an engine sends, written on the analysis thread.
+    struct NoteLog
     {
-        juce::File kicks, hisses, mixed;
-        std::vector<int> mixedOrder; // 0 kick, 1 hiss
-        bool made = false;
+        std::array<std::atomic<int>, 256> notes{};
+        std::atomic<int> count{0};
+        void add (const juce::MidiMessage& m)
+        {
+            const int n = count.load();
+            if (m.isNoteOn() && m.getChannel() == 16 && n < (int)notes.size())
+            {
+                notes[(size_t)n].store (m.getNoteNumber());
+                count.store (n + 1);
+            }
+        }
     };
 
-    const Hits& hits()
-    {
-        static Hits h = [] {
-            Hits x;
-            const auto dir = fixtureFolder();
-            // "-R": sox seeds its noise the same on every run, so the hits are the same each time.
-            auto sox = [] (juce::StringArray args) {
-                args.insert (0, "-R");
-                return run ("/usr/bin/sox", args);
-            };
-            const auto thump = dir.getChildFile ("thump.wav"), rumble = dir.getChildFile ("rumble.wav"),
-                       kick = dir.getChildFile ("kick.wav"), hiss = dir.getChildFile ("hiss.wav"),
-                       gap = dir.getChildFile ("hitgap.wav");
-            const juce::StringArray format {"-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point"};
-            auto make = [&] (const juce::File& f, juce::StringArray effects) {
-                juce::StringArray a {"-n"};
-                a.addArray (format);
-                a.add (f.getFullPathName());
-                a.addArray (effects);
-                return sox (a);
-            };
-            bool ok = make (thump, {"synth", "0.16", "sine", "60", "fade", "q", "0.002", "0.16", "0.14"})
-                      && make (rumble, {"synth", "0.16", "brownnoise", "lowpass", "250", "fade", "q", "0.002", "0.16", "0.12"})
-                      && sox ({"-m", thump.getFullPathName(), rumble.getFullPathName(), kick.getFullPathName(), "gain", "-n", "0"})
-                      && make (hiss, {"synth", "0.10", "whitenoise", "highpass", "3000", "lowpass", "6000", "fade", "q", "0.001", "0.10", "0.08",
-                                      "gain", "-n", "0"})
-                      && make (gap, {"trim", "0", "0.6"});
-            // One hit at a level, then the gap.
-            int part = 0;
-            auto sequence = [&] (const juce::File& out, const std::vector<std::pair<int, float>>& list) {
-                juce::StringArray parts;
-                for (auto [which, db] : list)
-                {
-                    const auto piece = dir.getChildFile ("hit" + juce::String (part++) + ".wav");
-                    ok = ok && sox ({(which == 0 ? kick : hiss).getFullPathName(), piece.getFullPathName(), "gain", juce::String (db)});
-                    parts.add (piece.getFullPathName());
-                    parts.add (gap.getFullPathName());
-                }
-                parts.add (out.getFullPathName());
-                ok = ok && sox (parts);
-            };
-            std::vector<std::pair<int, float>> kicks, hisses, mixed;
-            for (int i = 0; i < 12; ++i)
-            {
-                kicks.push_back ({0, -6.0f - 18.0f * (float)i / 11.0f});
-                hisses.push_back ({1, -24.0f + 18.0f * (float)i / 11.0f});
-            }
-            juce::Random random (97);
-            for (int i = 0; i < 20; ++i)
-            {
-                const int which = random.nextInt (2);
-                x.mixedOrder.push_back (which);
-                mixed.push_back ({which, -6.0f - 18.0f * random.nextFloat()});
-            }
-            x.kicks = dir.getChildFile ("kicks.wav");
-            x.hisses = dir.getChildFile ("hisses.wav");
-            x.mixed = dir.getChildFile ("mixed.wav");
-            sequence (x.kicks, kicks);
-            sequence (x.hisses, hisses);
-            sequence (x.mixed, mixed);
-            x.made = ok;
-            return x;
-        }();
-        return h;
-    }
-} // namespace
-
-namespace
-{
-    // A kick and a hat trigger taught from the kick and hiss files through the file input and the
-    // engine's capture, as the panel's timer polls the teaching.
+    // A kick and a hat trigger taught from the kick and hiss files through one way of input and
+    // the engine's capture, as the panel's timer polls the teaching; then played live.
     struct TriggerRun
     {
+        explicit TriggerRun (Way& w) : way (w) {}
         Rig rig;
-        FileWay way;
-        VoiceEngine& engine = rig.editor.engine;
+        Way& way;
+        VoiceEngine* engine = nullptr;
+        NoteLog log;
         juce::StringArray toasts;
         std::unique_ptr<quillotone::TriggerTeacher> teacher;
 
@@ -645,11 +606,20 @@ namespace
         {
             if (!way.start (rig))
                 return false;
-            way.rec.shortWindowOn.store (true);
+            engine = &way.voiceEngine (rig);
+            auto& rec = way.recorder();
+            rec.shortWindowOn.store (true);
+            // The frames' hop as the analysis runs; what the engine plays goes to the processor
+            // when the way has one (it collects the notes from the blocks), else to the log here.
+            auto* sidechain = dynamic_cast<SidechainWay*> (&way);
+            VoiceEngine::MidiSink sink = [this] (const juce::MidiMessage& m) { log.add (m); };
+            if (sidechain != nullptr)
+                sink = [p = &sidechain->processor] (const juce::MidiMessage& m) { p->pushVoiceMidi (m); };
+            engine->beginVoiceFrameAnalysis (rate, rec.hopSize.load(), 48.0, sink);
             quillotone::TriggerTeacher::Hooks hooks;
-            hooks.copyCapturedAudio = [this] (float* d) { way.rec.copyInputHistory (d); };
+            hooks.copyCapturedAudio = [&rec] (float* d) { rec.copyInputHistory (d); };
             hooks.showToast = [this] (const juce::String& a, const juce::String& b) { toasts.add (a + ": " + b); };
-            teacher = std::make_unique<quillotone::TriggerTeacher> (engine, hooks);
+            teacher = std::make_unique<quillotone::TriggerTeacher> (*engine, hooks);
             quillotone::VoiceTrigger kick, hat;
             kick.name = "Kick";
             kick.note = 36;
@@ -672,23 +642,66 @@ namespace
         // Teaches both triggers; the captured features of every hit are handed to onCapture.
         void teach (const std::function<void (int trigger)>& onCapture = {})
         {
-            engine.triggerCaptureArmed.store (true);
+            engine->triggerCaptureArmed.store (true);
             for (int t = 0; t < 2; ++t)
             {
                 teacher->selected = t;
                 teacher->capturing = true;
-                auto seen = engine.triggerRecords.captureCounter.load();
+                auto seen = engine->triggerRecords.captureCounter.load();
                 play (t == 0 ? hits().kicks : hits().hisses, 10, [&] {
-                    const auto c = engine.triggerRecords.captureCounter.load();
+                    const auto c = engine->triggerRecords.captureCounter.load();
                     if (c != seen && (c & 1u) == 0 && onCapture)
                         onCapture (t);
                     seen = c;
                     teacher->pollTriggerTeaching();
                 });
             }
-            engine.triggerCaptureArmed.store (false);
+            engine->triggerCaptureArmed.store (false);
+        }
+
+        // The notes played so far, in order.
+        std::vector<int> notesPlayed() const
+        {
+            if (auto* sidechain = dynamic_cast<const SidechainWay*> (&way))
+                return sidechain->notesOut;
+            std::vector<int> notes;
+            for (int i = 0; i < log.count.load(); ++i)
+                notes.push_back (log.notes[(size_t)i].load());
+            return notes;
         }
     };
+
+    // Taught twelve kicks and twelve hisses, then twenty mixed hits live: both triggers classified,
+    // and the notes played in order match the hits at least 18 times.
+    void teachAndPlay (Way& way)
+    {
+        SCOPED_TRACE (way.name());
+        ASSERT_TRUE (hits().made);
+        TriggerRun run (way);
+        ASSERT_TRUE (run.start()) << way.name() << " did not start";
+        run.teach();
+        auto& engine = *run.engine;
+        auto& teacher = *run.teacher;
+        for (int t = 0; t < 2; ++t)
+            ASSERT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t << "\n" << run.toasts.joinIntoString ("\n");
+        EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[0]), quillotone::TriggerKind::kick);
+        EXPECT_EQ (quillotone::classifyTriggerSound (teacher.triggers[1]), quillotone::TriggerKind::hiHat);
+        quillotone::publishVoiceTriggers (teacher.triggers, true, engine.hopMs, engine);
+        ASSERT_EQ (engine.triggersActive.load(), 1);
+        const auto before = run.notesPlayed().size();
+        run.play (hits().mixed, 17, [] {});
+        const auto all = run.notesPlayed();
+        const std::vector<int> notes (all.begin() + (std::ptrdiff_t)before, all.end());
+        // In order: each expected hit matched by the next note played.
+        int right = 0;
+        size_t k = 0;
+        for (int which : hits().mixedOrder)
+            if (k < notes.size())
+                right += notes[k++] == (which == 0 ? 36 : 42) ? 1 : 0;
+        std::cout << way.name() << ": " << notes.size() << " notes, " << right << " of 20 right\n";
+        EXPECT_GE (right, 18);
+        EXPECT_LE ((int)notes.size(), 22);
+    }
 } // namespace
 
 // Hiss bursts are all noise: their captures must still carry the hit's band shape, or the hat
@@ -696,14 +709,15 @@ namespace
 TEST (TriggerHitsInput, KicksAndHissesAreTaughtTwelveTakesEachAndClassified)
 {
     ASSERT_TRUE (hits().made);
-    TriggerRun run;
+    FileWay way;
+    TriggerRun run (way);
     ASSERT_TRUE (run.start());
     std::array<int, 2> captures{}, shaped{};
     run.teach ([&] (int t) {
         ++captures[(size_t)t];
         double norm = 0.0;
         for (size_t k = 0; k < 16; ++k)
-            norm += (double)run.engine.triggerRecords.capturedTake[k].load() * run.engine.triggerRecords.capturedTake[k].load();
+            norm += (double)run.engine->triggerRecords.capturedTake[k].load() * run.engine->triggerRecords.capturedTake[k].load();
         shaped[(size_t)t] += norm > 0.25 ? 1 : 0;
     });
     for (int t = 0; t < 2; ++t)
@@ -716,38 +730,25 @@ TEST (TriggerHitsInput, KicksAndHissesAreTaughtTwelveTakesEachAndClassified)
     EXPECT_EQ (quillotone::classifyTriggerSound (run.teacher->triggers[1]), quillotone::TriggerKind::hiHat);
 }
 
-// Disabled while open: both triggers are taught and classified (the test above), and every mixed
-// hit that fires fires the right note, but 3 of the 11 live hisses end ambiguous (verdict 3): the
-// kick's takes score them within 0.03 of the hat's, as the detrended timbre vectors of a
-// low-passed and a high-passed noise look alike and only the best entry's brightness and tilt
-// windows tell them apart.
-TEST (TriggerHitsInput, DISABLED_TaughtKicksAndHissesFireTheRightNotes)
+// A band-shape lookalike never silences the right trigger: a kick's detrended band shape resembles
+// a hiss's, and only the brightness window tells the two apart. The same through the three ways in.
+TEST (TriggerHitsInput, TaughtKicksAndHissesFireTheRightNotesFromTheVoiceFile)
 {
-    ASSERT_TRUE (hits().made);
-    TriggerRun run;
-    ASSERT_TRUE (run.start());
-    run.teach();
-    auto& engine = run.engine;
-    auto& way = run.way;
-    auto& teacher = *run.teacher;
-    for (int t = 0; t < 2; ++t)
-        ASSERT_EQ (teacher.triggers[(size_t)t].takeCount, 12) << t;
-    engine.hopMs = way.rec.hopSize.load() * 1000.0 / rate;
-    quillotone::publishVoiceTriggers (teacher.triggers, true, engine.hopMs, engine);
-    ASSERT_EQ (engine.triggersActive.load(), 1);
-    const auto before = engine.triggerRecords.hitLogCounter.load();
-    run.play (hits().mixed, 17, [] {});
-    const auto fired = engine.triggerRecords.hitLogCounter.load() - before;
-    std::vector<int> notes;
-    for (std::uint32_t i = before; i < before + fired; ++i)
-        notes.push_back (engine.triggerRecords.hitLog[(size_t)(i % VoiceTriggerRecords::hitLogSize)].note.load());
-    // In order: each expected hit matched by the next fired note.
-    int right = 0;
-    size_t k = 0;
-    for (int which : hits().mixedOrder)
-        if (k < notes.size())
-            right += notes[k++] == (which == 0 ? 36 : 42) ? 1 : 0;
-    std::cout << "fired " << fired << ", right " << right << " of 20\n";
-    EXPECT_GE (right, 18);
-    EXPECT_LE ((int)fired, 22);
+    FileWay way;
+    teachAndPlay (way);
+}
+
+TEST (TriggerHitsInput, TaughtKicksAndHissesFireTheRightNotesThroughTheVoiceSidechainBus)
+{
+    SidechainWay way;
+    way.ownEngine = true;
+    teachAndPlay (way);
+}
+
+TEST (TriggerHitsInput, TaughtKicksAndHissesFireTheRightNotesThroughAJackDevice)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    JackWay way;
+    teachAndPlay (way);
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace quillotone;
 
@@ -287,6 +288,33 @@ TEST (TriggerPublication, EntriesThresholdsAndTheActiveSwitch)
         mixed.type = TriggerKind::click;
         buildTriggerEntries ({mixed}, 2.67, entries);
         EXPECT_FLOAT_EQ (entries[0].similarityFloor, 0.52f);
+    }
+    {
+        // Four takes whose best matches are 0.95, 0.95, 0.90 and 0.93. In every dimension one take
+        // lies a above the others' 0.1 and one a below (the pairs below, "plus minus"), so every
+        // dimension has the same spread, the learned weights are all equal and the weighted
+        // similarity is the plain cosine. The floor is the worst best match less the kind's margin.
+        const char* spread = "100202022020202020200330121221131331232323323232323232323232323232";
+        ASSERT_EQ (std::strlen (spread), 66u);
+        constexpr float a = 0.0418838f;
+        VoiceTrigger t;
+        t.takeCount = 4;
+        for (int k = 0; k < 33; ++k)
+            for (int i = 0; i < 4; ++i)
+            {
+                const float v = 0.1f + (spread[2 * k] - '0' == i ? a : spread[2 * k + 1] - '0' == i ? -a : 0.0f);
+                if (k < 32)
+                    t.bank[(size_t)i][(size_t)k] = v;
+                else
+                    t.takeBr[(size_t)i] = 4.0f * v; // published as a quarter of the brightness
+            }
+        for (auto [kind, floor] : {std::pair {TriggerKind::snare, 0.81f}, std::pair {TriggerKind::kick, 0.78f}})
+        {
+            t.type = kind;
+            buildTriggerEntries ({t}, 2.67, entries);
+            EXPECT_NEAR (entries[0].similarityFloor, floor, 1e-4f) << triggerKindName (kind);
+            EXPECT_NEAR (entries[0].featureWeights[0], entries[0].featureWeights[32], 1e-3f * entries[0].featureWeights[0]);
+        }
     }
     {
         // One trigger of three takes learns nothing across triggers: weights 1 / (variance + s).

@@ -113,18 +113,18 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     EXPECT_EQ (teacher.triggers.front().takeCount, 12);
     EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410) << "the kit's sample was loaded again";
 
-    // A kit that cannot be written says so with its path, and the current kit stays; so does one
+    // A kit that cannot be written says so with its name, and the current kit stays; so does one
     // into a folder that cannot be written, and "drums.xml" is saved as drums.qokit.
     panel->onTriggerKitSaveChosen (dir.getChildFile ("gone").getChildFile ("y.qokit"));
-    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Could not save kit");
-    EXPECT_EQ (editor.getPianoRoll().getStatusToast().subtitle, dir.getChildFile ("gone").getChildFile ("y.qokit").getFullPathName());
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Kit not saved");
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().subtitle, "y.qokit");
     EXPECT_EQ (panel->getCurrentKitFile(), dir.getChildFile ("x.qokit"));
     EXPECT_EQ (panel->kitName.getText(), "x");
     // (A folder that is a plain file: unwritable even for a test run as root.)
     const auto locked = dir.getChildFile ("locked");
     ASSERT_TRUE (locked.replaceWithText ("not a folder"));
     panel->onTriggerKitSaveChosen (locked.getChildFile ("z.qokit"));
-    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Could not save kit");
+    EXPECT_EQ (editor.getPianoRoll().getStatusToast().title, "Kit not saved");
     EXPECT_EQ (panel->getCurrentKitFile(), dir.getChildFile ("x.qokit"));
     panel->onTriggerKitSaveChosen (dir.getChildFile ("drums.xml"));
     EXPECT_TRUE (dir.getChildFile ("drums.qokit").existsAsFile());

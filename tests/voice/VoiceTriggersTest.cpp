@@ -133,6 +133,36 @@ TEST (VoiceTriggers, VerdictsThatFireNothing)
     EXPECT_FALSE (rig.engine.getTriggerState().hitOpen);
 }
 
+// Two entries alike in band shape, the hit's brightness 0.5: an entry whose brightness window
+// leaves the hit out neither wins it nor makes it ambiguous for the one whose window holds it;
+// with both windows holding it (or neither) the two stay alike and nothing fires.
+TEST (VoiceTriggers, OnlyEntriesWhoseWindowsHoldTheHitCompete)
+{
+    struct Case
+    {
+        const char* what;
+        float firstMax, secondMin;
+        TriggerVerdict expected;
+        bool secondFires;
+    };
+    const Case cases[] = {
+        {"only the second's window holds it", 0.2f, 0.4f, TriggerVerdict::fire, true},
+        {"both windows hold it", 1.0f, 0.0f, TriggerVerdict::ambiguous, false},
+        {"neither window holds it", 0.2f, 0.7f, TriggerVerdict::ambiguous, false},
+    };
+    for (const auto& c : cases)
+    {
+        TriggerRig rig;
+        rig.arm (0, true, 36).brightnessMax = c.firstMax; // within the margin of 0.08 or not
+        rig.arm (1, true, 38).brightnessMin = c.secondMin;
+        rig.hit (0.5f, shape (true), 3);
+        rig.quiet (4);
+        EXPECT_EQ (rig.verdict(), (int)c.expected) << c.what;
+        EXPECT_EQ (rig.noteOnFor (38), c.secondFires) << c.what;
+        EXPECT_FALSE (rig.noteOnFor (36)) << c.what;
+    }
+}
+
 TEST (VoiceTriggers, TheBestOfTwoFiresAndVelocityFollowsTheLevel)
 {
     TriggerRig rig;

@@ -250,7 +250,7 @@ void VoiceSettingsComponent::saveTriggerKit()
     if (saveTriggerKitFile (currentKitFile, teacher->triggers, processorRate (takes)))
         takes.showStatusToast ("Kit saved", currentKitFile.getFileName());
     else
-        takes.showStatusToast ("Could not save kit", currentKitFile.getFullPathName());
+        takes.showStatusToast ("Kit not saved", currentKitFile.getFileName());
 }
 
 void VoiceSettingsComponent::saveTriggerKitAs()
@@ -269,7 +269,7 @@ void VoiceSettingsComponent::onTriggerKitSaveChosen (const juce::File& chosen)
     if (!saveTriggerKitFile (target, teacher->triggers, processorRate (takes)))
     {
         // Nothing was written: the current kit stays the one it was.
-        takes.showStatusToast ("Could not save kit", target.getFullPathName());
+        takes.showStatusToast ("Kit not saved", target.getFileName());
         return;
     }
     currentKitFile = target;
