@@ -8,8 +8,8 @@
 #include "HitFixtures.h"
 #include "voice/FakeAudioDevice.h"
 
+#include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
-#include "pianoroll/StandaloneRig.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
@@ -57,8 +57,12 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
         w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
     }
 
-    standalone::StandaloneWrapperType standaloneKind;
-    standalone::StandaloneWindowing windowing;
+    // The processor made below is the standalone program's kind, and the editor lays itself out
+    // as the program's does.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    FakeWindowing windowing;
+    windowing.standalone = true;
+    windowing.setUserArea (1920, 1040);
     juce::AudioDeviceManager manager;
     auto* device = testdevice::openFake (manager, {1, rate, blockSamples, 440.0, 0.0f}); // a silent input
     ASSERT_NE (device, nullptr);
@@ -74,6 +78,8 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
     } lookupReset;
 
     QuillotoneAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
     processor.setRequestedInstrumentKind (instrumentKindNone); // only the trigger sounds play
     juce::AudioProcessorPlayer player;
     player.setProcessor (&processor);
@@ -123,7 +129,7 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
     // The voice file through the voice file chooser's completion, decoded in the background.
     panel->loadVoiceFile (hits.kicks);
     ASSERT_TRUE (testenv::waitFor ([&] { return recorder.getFileLength() > 0 && recorder.fileInputOn.load(); },
-                                   [] { standalone::pump (10); }));
+                                   [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }));
 
     // One thirtieth of a second of audio through the device, analysed, then the panel's timer.
     const int hop = recorder.hopSize.load();
