@@ -5,6 +5,7 @@
 #include "voice/VoiceEngine.h"
 
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -418,12 +419,11 @@ TEST (TriggerKits, WriteReadAndRefuse)
 
     // The file is well-formed XML to an outside checker.
     juce::ChildProcess lint;
-    if (lint.start (juce::StringArray {"/usr/bin/xmllint", "--noout", file.getFullPathName()}))
-    {
-        const auto output = lint.readAllProcessOutput();
-        lint.waitForProcessToFinish (10000);
-        EXPECT_EQ (lint.getExitCode(), 0u) << output;
-    }
+    ASSERT_TRUE (lint.start (juce::StringArray {"/usr/bin/xmllint", "--noout", file.getFullPathName()}))
+        << "xmllint (libxml2-utils) checks the written kit";
+    const auto output = lint.readAllProcessOutput();
+    ASSERT_TRUE (lint.waitForProcessToFinish (testenv::waitCeilingMs));
+    EXPECT_EQ (lint.getExitCode(), 0u) << output;
 
     struct Case
     {

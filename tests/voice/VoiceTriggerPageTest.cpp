@@ -113,6 +113,26 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     EXPECT_EQ (teacher.triggers.front().takeCount, 12);
     EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410) << "the kit's sample was loaded again";
 
+    // Sample paths from another machine: a Windows path finds the file of that name beside the
+    // kit; a sample that is nowhere is skipped and the kit still loads.
+    {
+        const auto elsewhere = folder ("trig-elsewhere");
+        ASSERT_TRUE (wav.copyFileTo (elsewhere.getChildFile ("kick.wav")));
+        const auto kit = elsewhere.getChildFile ("moved.qokit");
+        ASSERT_TRUE (kit.replaceWithText ("<QOKit><Trig name=\"Moved\" sample=\"C:\\Samples\\kick.wav\"/>"
+                                          "<Trig name=\"Lost\" sample=\"/nowhere/lost.wav\"/></QOKit>"));
+        processor.getVoiceTriggerSamples().setSlotSample (0, {});
+        panel->readTriggerKitFile (kit);
+        ASSERT_EQ (teacher.triggers.size(), 2u);
+        EXPECT_EQ (teacher.triggers[0].name, "Moved");
+        EXPECT_TRUE (teacher.triggers[0].sampleLoaded);
+        EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410) << "kick.wav beside the kit";
+        EXPECT_FALSE (teacher.triggers[1].sampleLoaded);
+        EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (1), 0);
+        panel->readTriggerKitFile (dir.getChildFile ("x.qokit"));
+        ASSERT_EQ (teacher.triggers.size(), 1u);
+    }
+
     // A kit that cannot be written says so with its name, and the current kit stays; so does one
     // into a folder that cannot be written, and "drums.xml" is saved as drums.qokit.
     panel->onTriggerKitSaveChosen (dir.getChildFile ("gone").getChildFile ("y.qokit"));
