@@ -49,11 +49,13 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
     const auto pad = folder.getChildFile ("pad.wav");
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (pad.createOutputStream().release(), rate, 1, 24, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (pad.createOutputStream().release(), rate, 1, 24, {}, 0));
         ASSERT_NE (w, nullptr);
         juce::AudioBuffer<float> b (1, (int)rate / 2);
         for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float)i / (float)rate));
+            b.setSample (0, i,
+                         0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float)i / (float)rate));
         w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
     }
 
@@ -93,7 +95,7 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
             m.removeAudioCallback (&p);
             p.setProcessor (nullptr);
         }
-    } playerReset {manager, player};
+    } playerReset{manager, player};
     ASSERT_TRUE (device->deliver (2)); // the player prepares the processor on the device's first block
 
     auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
@@ -133,7 +135,8 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
 
     // One thirtieth of a second of audio through the device, analysed, then the panel's timer.
     const int hop = recorder.hopSize.load();
-    auto tick = [&] {
+    auto tick = [&]
+    {
         if (!device->deliver (blocksPerTick))
             return false;
         const auto fed = (std::int64_t)recorder.callbackSampleCount.load();
@@ -142,7 +145,8 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
         panel->timerTick();
         return true;
     };
-    auto playFile = [&] (int seconds, const std::function<bool()>& done) {
+    auto playFile = [&] (int seconds, const std::function<bool()>& done)
+    {
         recorder.filePosition.store (0);
         recorder.filePlaying.store (true); // the voice strip's play button
         for (int i = 0; i < seconds * 30 && !done(); ++i)
@@ -171,11 +175,13 @@ TEST (VoiceTriggerStandalone, ATaughtHitFromAVoiceFileStartsItsPadSound)
     const auto firedBefore = engine.triggerEventCounter.load();
     const auto loggedBefore = engine.triggerRecords.hitLogCounter.load();
     float loudest = 0.0f;
-    const bool sounded = playFile (3, [&] {
-        if (engine.triggerEventCounter.load() != firedBefore)
-            loudest = std::max (loudest, processor.getBlockDisplay().peakOverall());
-        return loudest > 0.1f;
-    });
+    const bool sounded = playFile (3,
+                                   [&]
+                                   {
+                                       if (engine.triggerEventCounter.load() != firedBefore)
+                                           loudest = std::max (loudest, processor.getBlockDisplay().peakOverall());
+                                       return loudest > 0.1f;
+                                   });
     EXPECT_NE (engine.triggerEventCounter.load(), firedBefore) << "a hit fired the trigger";
     EXPECT_TRUE (sounded) << "the pad's tone in the processor's output: peak " << loudest;
     ASSERT_NE (engine.triggerRecords.hitLogCounter.load(), loggedBefore);
