@@ -9,6 +9,7 @@
 
 #include "support/PostedCalls.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -100,6 +101,38 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     panel->loadTriggerSample (0, wav);
     EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410);
     EXPECT_TRUE (teacher.triggers.front().sampleLoaded);
+
+    // Dropped files: the first audio file of a drop over the sample slot becomes the selected
+    // trigger's sample; a MIDI file alone is refused; over the page's empty lower part the sound
+    // becomes the voice input file.
+    const auto snare = dir.getChildFile ("snare.WAV"), notes = dir.getChildFile ("notes.txt"), song = dir.getChildFile ("song.mid");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (snare.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b (1, 2205);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, 0.25f * std::sin (0.2f * (float)i));
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+    ASSERT_TRUE (notes.replaceWithText ("not audio") && song.replaceWithText ("MThd"));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({song.getFullPathName()}));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({}));
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({notes.getFullPathName(), snare.getFullPathName()}));
+    const auto slot = panel->sampleButton.getBounds().getCentre();
+    panel->filesDropped ({song.getFullPathName()}, slot.x, slot.y);
+    EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410) << "a MIDI file changes nothing";
+    panel->filesDropped ({notes.getFullPathName(), snare.getFullPathName()}, slot.x, slot.y);
+    EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 2205);
+    EXPECT_EQ (teacher.triggers.front().sample, snare.getFullPathName());
+    EXPECT_EQ (panel->sampleButton.getButtonText(), "snare.WAV");
+    EXPECT_EQ (processor.getInputRecorder().getFileLength(), 0);
+    panel->filesDropped ({snare.getFullPathName()}, panel->getWidth() / 2, panel->getHeight() - 20);
+    EXPECT_TRUE (testenv::waitFor ([&] { return processor.getInputRecorder().getFileLength() == 2205; },
+                                   [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (10); }))
+        << "the voice input file";
+    EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 2205) << "the sample stays";
+    teacher.triggers.front().sample = wav.getFullPathName();
+    panel->loadTriggerSample (0, wav);
 
     // Saving as x.kit writes x.qokit; loading it back gives the same trigger and its sample.
     panel->onTriggerKitSaveChosen (dir.getChildFile ("x.kit"));

@@ -42,7 +42,10 @@ public:
     }
 };
 
-class VoiceSettingsComponent : public juce::Component, public VoiceSetupPanel, private juce::Timer
+class VoiceSettingsComponent : public juce::Component,
+                               public VoiceSetupPanel,
+                               public juce::FileDragAndDropTarget,
+                               private juce::Timer
 {
 public:
     // The editor's side of the posted messages: a larger wanted height, any wanted height, a preset
@@ -135,6 +138,10 @@ public:
     juce::TextButton sampleButton{"SMP - drop or click to load"}, saveKit{"SAVE KIT"}, loadKit{"LOAD KIT"};
     juce::Label kitName;
     TriggerTeacher& getTriggerTeacher() noexcept { return *teacher; }
+    // Audio files dropped on the panel: over the TRIG page's sample slot the first one becomes the
+    // selected trigger's sample, anywhere else the voice input file.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     // Publication of the list to the engine; a sound file as trigger i's sample; the kit actions
     // and their dialog completions (which do nothing once the panel is gone).
     void publishVoiceTriggers();

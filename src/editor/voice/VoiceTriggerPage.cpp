@@ -218,6 +218,42 @@ void VoiceSettingsComponent::loadTriggerSample (int index, const juce::File& fil
 }
 
 //==================================================================================================
+namespace
+{
+    // The first dropped path that names an audio file the panel takes; empty when there is none.
+    juce::String firstAudioFile (const juce::StringArray& files)
+    {
+        for (const auto& path : files)
+            if (juce::File::isAbsolutePath (path) && juce::File (path).hasFileExtension ("wav;aif;aiff;mp3;flac;ogg"))
+                return path;
+        return {};
+    }
+} // namespace
+
+bool VoiceSettingsComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return firstAudioFile (files).isNotEmpty();
+}
+
+void VoiceSettingsComponent::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    const auto path = firstAudioFile (files);
+    if (path.isEmpty())
+        return;
+    const juce::File file (path);
+    if (currentTab == 2 && sampleButton.isVisible() && sampleButton.getBounds().contains (x, y))
+    {
+        if (auto* t = teacher->getSelectedTrigger())
+        {
+            t->sample = file.getFullPathName();
+            loadTriggerSample (juce::jlimit (0, (int)teacher->triggers.size() - 1, teacher->selected), file);
+            refreshTriggerControls();
+        }
+        return;
+    }
+    loadVoiceFile (file);
+}
+
 void VoiceSettingsComponent::launchKitChooser (bool save, const juce::File& start)
 {
     kitChooser = std::make_unique<juce::FileChooser> (save ? "Save kit" : "Load kit", start, "*.qokit");
