@@ -24,6 +24,18 @@ namespace
         return juce::File (juce::String (testenv::makeTempSubfolder (prefix).string()));
     }
 
+    // A mono 16-bit WAV at 44.1 kHz: `length` samples of a half-scale sine.
+    void writeTone (const juce::File& file, int length, float step)
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        juce::AudioBuffer<float> b (1, length);
+        for (int i = 0; i < length; ++i)
+            b.setSample (0, i, 0.5f * std::sin (step * (float)i));
+        w->writeFromAudioSampleBuffer (b, 0, length);
+    }
+
     void capture (VoiceEngine& engine, int group, float peak)
     {
         auto& r = engine.triggerRecords;
@@ -89,14 +101,7 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     // A sample into the trigger's slot.
     const auto dir = folder ("trig-files");
     const auto wav = dir.getChildFile ("kick.wav");
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (wav.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, 4410);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, 0.5f * std::sin (0.05f * (float)i));
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
+    writeTone (wav, 4410, 0.05f);
     teacher.triggers.front().sample = wav.getFullPathName();
     panel->loadTriggerSample (0, wav);
     EXPECT_EQ (processor.getVoiceTriggerSamples().slotLength (0), 4410);
@@ -106,14 +111,7 @@ TEST (VoiceTriggerPage, TeachingThroughThePanelPublishesAndKitsRoundTrip)
     // trigger's sample; a MIDI file alone is refused; over the page's empty lower part the sound
     // becomes the voice input file.
     const auto snare = dir.getChildFile ("snare.WAV"), notes = dir.getChildFile ("notes.txt"), song = dir.getChildFile ("song.mid");
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (snare.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, 2205);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (0, i, 0.25f * std::sin (0.2f * (float)i));
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
+    writeTone (snare, 2205, 0.2f);
     ASSERT_TRUE (notes.replaceWithText ("not audio") && song.replaceWithText ("MThd"));
     EXPECT_FALSE (panel->isInterestedInFileDrag ({song.getFullPathName()}));
     EXPECT_FALSE (panel->isInterestedInFileDrag ({}));
