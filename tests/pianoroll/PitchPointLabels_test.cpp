@@ -191,13 +191,14 @@ TEST (PitchPointLabels, TheLoadedTuningNamesTheIntervalOnTheRollsTags)
     frame.timeline = &rig->getTimelinePaint();
     const auto extra = [&] { return labelLinesFor (frame, rig->getLocalNotes().front(), justThird).extra; };
     const auto middot = juce::String::charToString ((juce::juce_wchar) 0x00B7);
-    // The tag's dark pixels along the row through its middle.
-    const auto tagWidth = [&rig] (const juce::Image& image) {
+    // Pixels of the tag's band (above the point) that differ between two pictures.
+    const auto tagChanges = [&rig] (const juce::Image& a, const juce::Image& b) {
         const auto point = rig.at (4.0, 60.0 + 3.8631);
-        int dark = 0;
-        for (int x = (int) point.x - 150; x < (int) point.x + 150; ++x)
-            dark += image.getPixelAt (x, (int) point.y - 29).getPerceivedBrightness() < 0.12f ? 1 : 0;
-        return dark;
+        int changed = 0;
+        for (int y = (int) point.y - 42; y < (int) point.y - 16; ++y)
+            for (int x = (int) point.x - 150; x < (int) point.x + 150; ++x)
+                changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return changed;
     };
 
     EXPECT_EQ (extra(), "-13.69" + cent) << "no tuning loaded";
@@ -212,7 +213,8 @@ TEST (PitchPointLabels, TheLoadedTuningNamesTheIntervalOnTheRollsTags)
     const auto named = rig.paint();
     rig.savePng (plain, "tag-without-tuning.png");
     rig.savePng (named, "tag-with-interval.png");
-    EXPECT_GT (tagWidth (named), tagWidth (plain) + 20) << "the tag holds the interval's name";
+    EXPECT_GT (tagChanges (named, plain), 150) << "the tag holds the interval's name";
+    EXPECT_EQ (tagChanges (rig.paint(), named), 0);
 
     state.tuningSnapOn = false;
     rig->loadSelectedTuning();
