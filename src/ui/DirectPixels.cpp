@@ -145,10 +145,12 @@ namespace quillotone::pixels
                 blendPixel<3, false> (d, s);
         }
 
+        bool wideAllowed = true; // see useWideRegisters
+
         bool hasSsse3() noexcept
         {
             static const bool has = __builtin_cpu_supports ("ssse3");
-            return has;
+            return has && wideAllowed;
         }
 #endif
 
@@ -174,7 +176,7 @@ namespace quillotone::pixels
         bool hasAvx2() noexcept
         {
             static const bool has = __builtin_cpu_supports ("avx2");
-            return has;
+            return has && wideAllowed;
         }
 #endif
 
@@ -342,6 +344,15 @@ namespace quillotone::pixels
             void handleEdgeTableLineFull (int x, int width) const noexcept { run (x, width, colour); }
         };
     } // namespace
+
+    void useWideRegisters (bool allowed)
+    {
+#if QUILLOTONE_PIXELS_SSE
+        wideAllowed = allowed;
+#else
+        juce::ignoreUnused (allowed);
+#endif
+    }
 
     bool writesDirectly (juce::Graphics& g)
     {

@@ -42,5 +42,9 @@ namespace quillotone::pixels
     // a whole-pixel translation, a clip of rectangles and full opacity), and the format of that
     // target (UnknownFormat when they do not).
     bool writesDirectly (juce::Graphics&);
+
+    // For tests: false leaves out the loops that need a processor newer than the baseline (AVX2,
+    // SSSE3), so the baseline ones can be checked on any machine.
+    void useWideRegisters (bool allowed);
     juce::Image::PixelFormat directTargetFormat (juce::Graphics&);
 } // namespace quillotone::pixels

@@ -166,37 +166,43 @@ namespace
 
 TEST (DirectPixels, PicturesLandAsTheFrameworkDrawsThem)
 {
-    for (const auto target : {Kind::argb, Kind::rgb, Kind::wideRgb})
-        for (const auto source : {Kind::argb, Kind::rgb})
-        {
-            auto picture = makeImage (source, 70, 45);
-            scramble (picture, 3);
-            // A section of a larger picture reads through the larger one's rows.
-            auto big = makeImage (source, 90, 80);
-            scramble (big, 5);
-            const auto section = big.getClippedImage ({11, 9, 60, 50});
-            for (const auto& [what, p] : {std::pair {"picture", picture}, std::pair {"section", section}})
+    for (const bool wide : {true, false})
+    {
+        SCOPED_TRACE (wide ? "with the wide registers" : "baseline registers only");
+        quillotone::pixels::useWideRegisters (wide);
+        for (const auto target : {Kind::argb, Kind::rgb, Kind::wideRgb})
+            for (const auto source : {Kind::argb, Kind::rgb})
             {
-                const juce::String label = nameOf (source) + " " + what + " onto " + nameOf (target);
-                if (source == Kind::argb)
+                auto picture = makeImage (source, 70, 45);
+                scramble (picture, 3);
+                // A section of a larger picture reads through the larger one's rows.
+                auto big = makeImage (source, 90, 80);
+                scramble (big, 5);
+                const auto section = big.getClippedImage ({11, 9, 60, 50});
+                for (const auto& [what, p] : {std::pair {"picture", picture}, std::pair {"section", section}})
                 {
-                    // Through a kept table, made at the first copy and reused at the next ones,
-                    // also when the target's layout changes in between.
-                    quillotone::pixels::BlendTable table;
-                    for (int round = 0; round < 2; ++round)
-                        expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, 17, 12); },
-                                    [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 17, 12, table); },
-                                    label + " through its table, round " + juce::String (round));
-                    expectSame (Kind::wideRgb, [&] (juce::Graphics& g) { g.drawImageAt (p, 3, 40); },
-                                [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 3, 40, table); }, label + " table, then onto a 4-byte RGB");
+                    const juce::String label = nameOf (source) + " " + what + " onto " + nameOf (target);
+                    if (source == Kind::argb)
+                    {
+                        // Through a kept table, made at the first copy and reused at the next ones,
+                        // also when the target's layout changes in between.
+                        quillotone::pixels::BlendTable table;
+                        for (int round = 0; round < 2; ++round)
+                            expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, 17, 12); },
+                                        [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 17, 12, table); },
+                                        label + " through its table, round " + juce::String (round));
+                        expectSame (Kind::wideRgb, [&] (juce::Graphics& g) { g.drawImageAt (p, 3, 40); },
+                                    [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 3, 40, table); }, label + " table, then onto a 4-byte RGB");
+                    }
+                    expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, 17, 12); },
+                                [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 17, 12); }, label);
+                    // Partly off the target's edges.
+                    expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, -20, 70); },
+                                [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, -20, 70); }, label + ", off the edge");
                 }
-                expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, 17, 12); },
-                            [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, 17, 12); }, label);
-                // Partly off the target's edges.
-                expectSame (target, [&] (juce::Graphics& g) { g.drawImageAt (p, -20, 70); },
-                            [&] (juce::Graphics& g) { quillotone::pixels::drawImageAt (g, p, -20, 70); }, label + ", off the edge");
             }
-        }
+    }
+    quillotone::pixels::useWideRegisters (true);
 }
 
 TEST (DirectPixels, AFadedContextIsLeftToTheFramework)
