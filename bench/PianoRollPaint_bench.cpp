@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <time.h>
 
@@ -427,15 +428,35 @@ void LabelsStrikesRunner (benchmark::State& state)
     frame.playheadBeat = roll.getLocalNotes().front().startBeat + 0.2;
     frame.hiResMs = 100.0;
     quillotone::HitZones zones;
-    const auto once = [&] {
-        juce::Graphics g (image);
+    const auto paintInto = [&] (juce::Image& target) {
+        juce::Graphics g (target);
         quillotone::pointlabels::drawPitchPointLabels (g, frame, zones);
         quillotone::strikes::drawNoteStrikes (g, frame, zones);
         quillotone::runner::drawRunner (g, frame, zones);
     };
+    const auto once = [&] { paintInto (image); };
     once();
     for (auto _ : state)
         once();
+    // PIANO_ROLL_BENCH_PNG=folder keeps one frame over a striped background, to look at or to
+    // compare with another build's.
+    if (const char* folder = std::getenv ("PIANO_ROLL_BENCH_PNG"))
+    {
+        juce::Image picture (juce::Image::RGB, 1600, 1000, true);
+        {
+            juce::Graphics g (picture);
+            for (int x = 0; x < 1600; x += 8)
+            {
+                g.setColour (juce::Colour::fromHSV ((float) (x % 96) / 96.0f, 0.6f, 0.3f + 0.5f * (float) ((x / 8) % 3) / 2.0f, 1.0f));
+                g.fillRect (x, 0, 8, 1000);
+            }
+        }
+        paintInto (picture);
+        juce::FileOutputStream out (juce::File (folder).getChildFile ("labels-strikes-runner.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
 }
 BENCHMARK (LabelsStrikesRunner)->Unit (benchmark::kMillisecond);
 

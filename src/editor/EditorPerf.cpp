@@ -4,6 +4,7 @@
 #include "editor/loop/PerfTrace.h"
 #include "model/ProgramVersion.h"
 
+#include "ui/DirectPixels.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -161,8 +162,8 @@ void QuillotoneAudioProcessorEditor::paintPerfOverlay (juce::Graphics& g)
     lines.addLines (text);
     o.area = quillotone::perfOverlayBox (pianoRoll.getBounds(), lines.size(), font.getHeight(), s);
     const auto box = o.area.toFloat();
-    g.setColour (juce::Colour (0xE8060A12u));
-    g.fillRoundedRectangle (box, 4.0f);
+    // Repainted every frame over the roll: the translucent rows are blended by hand.
+    quillotone::pixels::fillRoundedRectangle (g, box, 4.0f, juce::Colour (0xE8060A12u));
     g.setColour (quillotone::perfBorderColour (f));
     g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
     g.setColour (juce::Colours::white);

@@ -211,6 +211,7 @@ private:
     juce::Colour knobColour {0xFF22C55Eu};
     Layer layer = Layer::live;
     juce::Image faces;          // the faces layer in device pixels, at facesSize and facesUiScale
+    juce::Image facesArgb;      // the same with full alpha, made for targets with an alpha channel
     juce::Point<int> facesSize; // the component's size it was drawn for
     float facesUiScale = 0.0f;
 };

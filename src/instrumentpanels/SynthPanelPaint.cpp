@@ -6,6 +6,7 @@
 #include "instrumentpanels/FilterResponse.h"
 #include "instrumentpanels/SynthPanelControls.h"
 #include "instruments/synth/BuiltInSynth.h"
+#include "ui/DirectPixels.h"
 #include "ui/NoteNames.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
@@ -133,12 +134,27 @@ void BuiltInSynthPanel::paintBackdrop (juce::Graphics& g)
     if (!faces.isValid() || faces.getWidth() != pw || faces.getHeight() != ph || facesSize != juce::Point<int> (getWidth(), getHeight())
         || facesUiScale != uiScale)
         renderFaces (pw, ph, uiScale);
+    if (pw == getWidth() && ph == getHeight())
+    {
+        // Millions of pixels a paint: copied row for row from a picture in the target's format
+        // (an ARGB target gets the faces' colours with full alpha, as the renderer would give).
+        if (quillotone::pixels::directTargetFormat (g) == juce::Image::ARGB)
+        {
+            if (!facesArgb.isValid())
+                facesArgb = faces.convertedToFormat (juce::Image::ARGB);
+            quillotone::pixels::drawOpaqueImageAt (g, facesArgb, 0, 0);
+        }
+        else
+            quillotone::pixels::drawOpaqueImageAt (g, faces, 0, 0);
+        return;
+    }
     g.drawImageTransformed (faces, juce::AffineTransform::scale ((float) getWidth() / (float) pw, (float) getHeight() / (float) ph), false);
 }
 
 void BuiltInSynthPanel::renderFaces (int pw, int ph, float uiScale)
 {
     faces = juce::Image (juce::Image::RGB, std::max (pw, 1), std::max (ph, 1), true);
+    facesArgb = {};
     facesSize = {getWidth(), getHeight()};
     facesUiScale = uiScale;
     juce::Graphics fg (faces);

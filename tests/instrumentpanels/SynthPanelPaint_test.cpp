@@ -408,3 +408,32 @@ TEST (SynthPanelPaint, ADraggedGripLightsTheTargetUnderIt)
     EXPECT_LT (faint, lit / 2) << "another target stays faint";
     EXPECT_EQ (pinkOnCircle (rig.panel.knobCentres[knobWave]), 0) << "no ring around a knob that is no target";
 }
+
+// The kept faces reach a target of either format whole: into ARGB the colours it gets into RGB,
+// opaque everywhere, and again after a resize has drawn the faces anew.
+TEST (SynthPanelPaint, TargetsWithAndWithoutAlphaGetTheSamePicture)
+{
+    ChordRig rig;
+    rig.playChord();
+    const auto paint = [&rig] (juce::Image::PixelFormat format) {
+        juce::Image image (format, rig.panel.getWidth(), rig.panel.getHeight(), true);
+        juce::Graphics g (image);
+        rig.panel.paintEntireComponent (g, false);
+        return image;
+    };
+    for (const auto& size : {juce::Point<int> (960, 756), juce::Point<int> (1920, 1512), juce::Point<int> (960, 756)})
+    {
+        rig.panel.setSize (size.x, size.y);
+        const auto argb = paint (juce::Image::ARGB);
+        const auto rgb = paint (juce::Image::RGB);
+        const auto again = paint (juce::Image::ARGB);
+        testenv::savePng (argb, ("synth-panel-argb-" + juce::String (size.x) + ".png").toRawUTF8());
+        EXPECT_EQ (differingPixels (argb, rgb, argb.getBounds()), 0) << size.toString();
+        EXPECT_EQ (differingPixels (again, argb, argb.getBounds()), 0) << size.toString();
+        int clear = 0;
+        for (int y = 0; y < argb.getHeight(); y += 3)
+            for (int x = 0; x < argb.getWidth(); x += 3)
+                clear += argb.getPixelAt (x, y).getAlpha() != 255;
+        EXPECT_EQ (clear, 0) << size.toString();
+    }
+}

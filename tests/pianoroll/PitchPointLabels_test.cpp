@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillotone;
 using namespace quillotone::pointlabels;
 
@@ -172,4 +174,49 @@ TEST (PitchPointLabels, SelectedPointsGetATagButNotUnderAPitchLfo)
             after += cleared.getPixelAt (x, y).getPerceivedBrightness() > 0.85f ? 1 : 0;
     EXPECT_LT (after, tagPixels / 4) << "no tag without a selected point";
     juce::ignoreUnused (before);
+}
+
+// The roll's own tuning: once Tuning Snap loads a tuning that names its degrees, a point on one of
+// them carries the degree's name after its cents, and the tag grows to hold it.
+TEST (PitchPointLabels, TheLoadedTuningNamesTheIntervalOnTheRollsTags)
+{
+    rollrig::RollRig rig;
+    const double justThird = 12.0 * std::log2 (5.0 / 4.0); // 3.8631 semitones over the note
+    const int id = rig.addNote (60, 2.0, 4.0);
+    rig.sequence.editNote (id, [justThird] (NoteData& n) { n.pitchPoints = {{0.0, 0.0}, {0.5, justThird}, {1.0, 0.0}}; });
+    rig->resyncFromSequence();
+    rig->getMouse().selectedPoints = {{id, 1}};
+    RollFrameColours colours;
+    RollFrame frame {.view = rig->getView(), .model = rig->getModel(), .state = rig->getState(), .colours = colours};
+    frame.timeline = &rig->getTimelinePaint();
+    const auto extra = [&] { return labelLinesFor (frame, rig->getLocalNotes().front(), justThird).extra; };
+    const auto middot = juce::String::charToString ((juce::juce_wchar) 0x00B7);
+    // Pixels of the tag's band (above the point) that differ between two pictures.
+    const auto tagChanges = [&rig] (const juce::Image& a, const juce::Image& b) {
+        const auto point = rig.at (4.0, 60.0 + 3.8631);
+        int changed = 0;
+        for (int y = (int) point.y - 42; y < (int) point.y - 16; ++y)
+            for (int x = (int) point.x - 150; x < (int) point.x + 150; ++x)
+                changed += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return changed;
+    };
+
+    EXPECT_EQ (extra(), "-13.69" + cent) << "no tuning loaded";
+    const auto plain = rig.paint();
+
+    auto& state = rig->getState();
+    state.tuningSnapOn = true;
+    state.tuningId = 0; // the catalogue's first: 5-Limit Major, every degree named by its ratio
+    rig->loadSelectedTuning();
+    EXPECT_EQ (extra(), "-13.69" + cent + " " + middot + " 5/4");
+    EXPECT_EQ (labelLinesFor (frame, rig->getLocalNotes().front(), justThird + 0.01).extra, "-12.69" + cent) << "off the degree";
+    const auto named = rig.paint();
+    rig.savePng (plain, "tag-without-tuning.png");
+    rig.savePng (named, "tag-with-interval.png");
+    EXPECT_GT (tagChanges (named, plain), 150) << "the tag holds the interval's name";
+    EXPECT_EQ (tagChanges (rig.paint(), named), 0);
+
+    state.tuningSnapOn = false;
+    rig->loadSelectedTuning();
+    EXPECT_EQ (extra(), "-13.69" + cent) << "snap off: no interval";
 }

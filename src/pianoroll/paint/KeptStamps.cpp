@@ -1,5 +1,7 @@
 #include "pianoroll/paint/KeptStamps.h"
 
+#include "ui/DirectPixels.h"
+
 #include <algorithm>
 
 namespace quillotone::stamps
@@ -48,6 +50,12 @@ namespace quillotone::stamps
         const auto at = juce::Point<int> (x, y) + stamp.offset;
         if (!clip.intersects (stamp.image.getBounds() + at))
             return;
+        if (opacity >= 1.0f)
+        {
+            g.setOpacity (1.0f);
+            pixels::drawImageAt (g, stamp.image, at.x, at.y, stamp.table);
+            return;
+        }
         g.setOpacity (opacity);
         g.drawImageAt (stamp.image, at.x, at.y);
         g.setOpacity (1.0f);
@@ -73,6 +81,6 @@ namespace quillotone::stamps
             stamp.fadedOpacity = opacity;
         }
         g.setOpacity (1.0f);
-        g.drawImageAt (stamp.faded, at.x, at.y);
+        pixels::drawImageAt (g, stamp.faded, at.x, at.y, stamp.fadedTable);
     }
 } // namespace quillotone::stamps

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DirectPixels.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -18,6 +20,8 @@ namespace quillotone::stamps
         // The picture already faded to one opacity, for looks that come back at the same fade.
         juce::Image faded;
         float fadedOpacity = -1.0f;
+        // Each picture's blend spelled out for the target, made at its first full-opacity copy.
+        mutable pixels::BlendTable table, fadedTable;
     };
 
     // The smallest rectangle holding every pixel of the picture that is not fully transparent.

@@ -322,6 +322,42 @@ namespace quillotone::pointlabels
         };
     } // namespace
 
+    TextInputs textInputsFor (const RollFrame& f)
+    {
+        TextInputs in;
+        in.divisions = f.view.edoDivisions;
+        in.cents = AppSettings::instance().pitchLabelsCents;
+        in.rowLabel = [&f] (int note) {
+            juce::String custom;
+            if (f.processor != nullptr)
+                if (const auto it = f.processor->getCustomNoteRows().find (note); it != f.processor->getCustomNoteRows().end())
+                    custom = it->second.name;
+            return rowLabelFor (f.state.naming.cached, note, custom, f.state.naming.showScaleDegrees, f.state.scaleMask, f.state.scaleRoot);
+        };
+        // Interval names come from the tuning the key column labels with.
+        if (f.timeline != nullptr && f.timeline->keyTuning.labelsOn())
+        {
+            in.tuning = &f.timeline->keyTuning;
+            in.keyRoot = f.state.scaleRoot;
+        }
+        return in;
+    }
+
+    void harmonyRootsInto (TextInputs& in, const RollFrame& f, const NoteData& n)
+    {
+        in.harmonyRoots.clear();
+        if (in.tuning != nullptr && in.tuning->mode != 1)
+            if (const int bass = bassUnder (f.model.localNotes, n, in.tuning->referenceOffsetSemitones); bass >= 0)
+                in.harmonyRoots.push_back (bass);
+    }
+
+    Lines labelLinesFor (const RollFrame& f, const NoteData& n, double value)
+    {
+        auto in = textInputsFor (f);
+        harmonyRootsInto (in, f, n);
+        return labelLines (in, n.noteNumber, n.microPitch, value);
+    }
+
     bool hasGroupSelection (const RollFrame& f)
     {
         if (f.mouse == nullptr || f.mouse->selectedPoints.size() < 2)
@@ -346,22 +382,7 @@ namespace quillotone::pointlabels
         const float s = f.uiScale;
         const float rowH = f.view.getRowHeight(), ppb = f.view.getPixelsPerBeat();
 
-        TextInputs in;
-        in.divisions = f.view.edoDivisions;
-        in.cents = AppSettings::instance().pitchLabelsCents;
-        in.rowLabel = [&f] (int note) {
-            juce::String custom;
-            if (f.processor != nullptr)
-                if (const auto it = f.processor->getCustomNoteRows().find (note); it != f.processor->getCustomNoteRows().end())
-                    custom = it->second.name;
-            return rowLabelFor (f.state.naming.cached, note, custom, f.state.naming.showScaleDegrees, f.state.scaleMask, f.state.scaleRoot);
-        };
-        // Interval names come from the tuning the key column labels with.
-        if (f.timeline != nullptr && f.timeline->keyTuning.labelsOn())
-        {
-            in.tuning = &f.timeline->keyTuning;
-            in.keyRoot = f.state.scaleRoot;
-        }
+        auto in = textInputsFor (f);
         const Placement place {(float) f.view.keyColumnWidth, areaRight, f.state.pitchPointSize, s};
         const auto accent = juce::Colour (f.colours.accent);
         const auto detailColour = juce::Colour ((juce::uint8) (255 - (255 - accent.getRed()) * 0.7692308f),
@@ -388,10 +409,7 @@ namespace quillotone::pointlabels
                 continue;
             const double exact = n.exactPitch();
             const float centreY = f.view.pitchToY (exact) + rowH / 2.0f;
-            in.harmonyRoots.clear();
-            if (in.tuning != nullptr && in.tuning->mode != 1)
-                if (const int bass = bassUnder (f.model.localNotes, n, in.tuning->referenceOffsetSemitones); bass >= 0)
-                    in.harmonyRoots.push_back (bass);
+            harmonyRootsInto (in, f, n);
             auto& tags = scratch.tags;
             tags.clear();
             for (const int i : points)

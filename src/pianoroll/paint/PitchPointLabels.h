@@ -80,6 +80,14 @@ namespace quillotone::pointlabels
     std::vector<float> fades (const std::vector<juce::Rectangle<float>>& boxes);
     void fadesInto (const std::vector<juce::Rectangle<float>>& boxes, std::vector<float>& out);
 
+    // The texts' inputs as the roll has them now: its division, the cents setting, its row labels
+    // and, with a loaded tuning that names its intervals, that tuning and the key root.
+    TextInputs textInputsFor (const RollFrame&);
+    // The harmony's roots under a note (only where the tuning's intervals follow the harmony).
+    void harmonyRootsInto (TextInputs&, const RollFrame&, const NoteData&);
+    // The three texts of a point of a note at value semitones, as the pass draws them.
+    Lines labelLinesFor (const RollFrame&, const NoteData&, double value);
+
     // The points of a note that get a tag now (see the pass).
     std::vector<int> labelledPoints (const RollFrame&, const NoteData&);
 
