@@ -727,6 +727,20 @@ namespace
 
 namespace
 {
+// A handle drag of the active node from this press: the grabbed handle (-1 while the first 4 px
+// are to pick it, as after a press that made the handles) and the node as it was.
+void startHandleDrag (FreeTransformTool& tool, int grabbed, bool madeHandles, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    tool.drag = FreeTransformTool::handle;
+    tool.dragHandle = grabbed;
+    tool.handlesAtPress = tool.mesh.handles[(size_t) tool.lastNode];
+    tool.pressPixel = p;
+    tool.nodesAtPress = tool.mesh.nodes;
+    tool.handleAxisPending = tool.pressMadeHandles = madeHandles;
+    tool.altAtPress = mods.isAltDown();
+    tool.shiftAtPress = mods.isShiftDown();
+}
+
 bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
@@ -792,15 +806,7 @@ bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const 
     if (hit.handle >= 0)
     {
         m.pushUndo();
-        tool.drag = FreeTransformTool::handle;
-        tool.dragHandle = hit.handle;
-        tool.handlesAtPress = m.handles[(size_t) tool.lastNode];
-        tool.pressAt = fromScreen (v, p);
-        tool.pressPixel = p;
-        tool.nodesAtPress = m.nodes;
-        tool.handleAxisPending = tool.pressMadeHandles = false;
-        tool.altAtPress = mods.isAltDown();
-        tool.shiftAtPress = mods.isShiftDown();
+        startHandleDrag (tool, hit.handle, false, p, mods);
         return true;
     }
     // Alt (or the middle button) on a node gives it fresh handles, the mesh keeping its shape: the
@@ -812,15 +818,7 @@ bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const 
         tool.lastNode = hitNode;
         m.grabbedColumn = hit.nodeColumn;
         m.grabbedRow = hit.nodeRow;
-        tool.drag = FreeTransformTool::handle;
-        tool.dragHandle = -1;
-        tool.handlesAtPress = m.handles[(size_t) hitNode];
-        tool.pressAt = fromScreen (v, p);
-        tool.pressPixel = p;
-        tool.nodesAtPress = m.nodes;
-        tool.handleAxisPending = tool.pressMadeHandles = true;
-        tool.altAtPress = mods.isAltDown();
-        tool.shiftAtPress = mods.isShiftDown();
+        startHandleDrag (tool, -1, true, p, mods);
         rederive (ctx, mouse);
         return true;
     }
