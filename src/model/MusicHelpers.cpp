@@ -1,6 +1,8 @@
 #include "model/MusicHelpers.h"
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace quillotone
@@ -77,6 +79,24 @@ namespace quillotone
             if (flags[(size_t)i] != 0)
                 mask = (std::uint16_t) (mask | (1u << i));
         return mask;
+    }
+
+    int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept
+    {
+        const int r = (int) std::round (pitch); // halves away from zero
+        if (!enabled || (mask & 0xFFF) == 0)
+            return r;
+        int best = r;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (int c = r - 6; c <= r + 6; ++c)
+        {
+            if (((mask >> reducePitchClass (c - root)) & 1u) == 0)
+                continue;
+            // Strictly nearer only: on a tie the lower candidate, met first, stays.
+            if (const double d = std::abs (pitch - c); d < bestDistance)
+                best = c, bestDistance = d;
+        }
+        return best;
     }
 
     int fitSevenNoteScale (int rootPitchClass, int rootLetter, std::uint16_t mask, std::array<int, 12>& letters,

@@ -44,6 +44,11 @@ namespace quillotone
     // The membership flags of the twelve built-in scale modes (major, natural minor, the five other
     // church modes, harmonic and melodic minor, the two pentatonics, blues); the index is clamped to 0..11.
     const std::array<int, 12>& builtInScaleFlags (int modeIndex) noexcept;
+    // The nearest in-scale semitone for a printed take's fractional pitch: round (halves away from
+    // zero) when off or with an empty mask; else of round-6 .. round+6, the first in the mask (bit i:
+    // i semitones above the root) at the smallest distance, so a tie goes to the lower one; round
+    // when none of them is in it.
+    int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept;
     // Spells a 7-note scale from the root letter; the number of accidentals used, or -1.
     int fitSevenNoteScale (int rootPitchClass, int rootLetter, std::uint16_t mask, std::array<int, 12>& letters,
                            std::array<int, 12>& accidentals) noexcept;

@@ -165,6 +165,30 @@ void NoteSequence::replaceNote (int id, const NoteData& note)
     publishNotes();
 }
 
+int NoteSequence::replaceNotesById (const std::map<int, NoteData>& byId)
+{
+    Lock lock (mutex);
+    int written = 0;
+    std::size_t i = 0;
+    for (auto it = notes.begin(); it != notes.end() && written < (int) byId.size(); ++it, ++i)
+    {
+        const auto found = byId.find (it->id);
+        if (found == byId.end())
+            continue;
+        NoteData& stored = notes.edit (i);
+        stored = found->second;
+        stored.id = found->first;
+        clampNoteFields (stored);
+        ++written;
+    }
+    if (written > 0)
+    {
+        raiseNextStackGroupId();
+        publishNotes();
+    }
+    return written;
+}
+
 // ---- Place and length ----
 
 void NoteSequence::moveNote (int id, int noteNumber, double startBeat)

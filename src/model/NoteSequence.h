@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -227,6 +228,10 @@ public:
     template <typename Fn> bool editNote (int id, Fn&& fn);
 
     void replaceNote (int id, const NoteData& note);
+    // Writes each note over the stored note carrying its key's id (ids no note carries are
+    // skipped, never re-inserted), keeping ids and ranges: one pass over the list and one publish,
+    // however many notes change. Returns how many were written.
+    int replaceNotesById (const std::map<int, NoteData>& byId);
     // Keeps the pitch curve, added to the note number, within 0..127.
     void moveNote (int id, int noteNumber, double startBeat);
     // The start stays; edited lanes keep their absolute timing, unedited ones return to their defaults.

@@ -1,26 +1,78 @@
 #include "voice/TakePrint.h"
 
+#include "model/MusicHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace quillotone
 {
+namespace takeframes
+{
+    namespace
+    {
+        bool isPitched (float pitch) noexcept { return pitch > 20.0f && pitch < 120.0f; }
+        double dbOf (double level) noexcept { return std::max (-60.0, 20.0 * std::log10 (level)); }
+    } // namespace
+
+    bool isVoicedStrict (const VoiceFrameIn& f, float clarityGate, float levelGate) noexcept
+    {
+        return f.confidence >= clarityGate && f.levelB >= levelGate && isPitched (f.pitch);
+    }
+
+    bool isVoicedLenient (const VoiceFrameIn& f, float clarityGate, float levelGate) noexcept
+    {
+        return isVoicedStrict (f, 0.8f * clarityGate, levelGate);
+    }
+
+    double levelFixed (double level) noexcept
+    {
+        return levelAdjustable (level, -34.0, -8.0);
+    }
+
+    double levelAdjustable (double level, double lowDb, double highDb) noexcept
+    {
+        if (!(level >= 0.0001))
+            return 0.0;
+        return std::clamp ((dbOf (level) - lowDb) / std::max (highDb - lowDb, 1.0), 0.0, 1.0);
+    }
+
+    double relativePosition (std::span<const VoiceFrameIn> frames, int i, double t0, double span) noexcept
+    {
+        return std::clamp ((frames[(size_t)i].beat - t0) / span, 0.0, 1.0);
+    }
+
+    double frameEnd (std::span<const VoiceFrameIn> frames, int i, double hop, bool extendLastFrame) noexcept
+    {
+        const double end = frames[(size_t)(i - 1)].beat + hop;
+        return extendLastFrame && i < (int)frames.size() ? end + hop : end;
+    }
+
+    int framesPerStep (int k, std::span<const double> windowSizes, double defaultWindow, double factor, int total) noexcept
+    {
+        double n = k >= 0 && k < (int)windowSizes.size() ? windowSizes[(size_t)k] : 0.0;
+        if (!(n >= 1.0))
+            n = defaultWindow;
+        const int w = std::clamp ((int)std::ceil (n * factor), 4, 512);
+        return std::max (total / w, 1);
+    }
+} // namespace takeframes
+
 namespace
 {
-    bool isPitched (float pitch) noexcept
-    {
-        return pitch > 20.0f && pitch < 120.0f;
-    }
+    // A note starts on a frame voiced by the strict test at the on gate and goes on through frames
+    // voiced by the lenient test at the off gate.
+    constexpr float clarityGate = 0.4f;
 
     bool startsNote (const VoiceFrameIn& f, const TakePrintSettings& s) noexcept
     {
-        return f.confidence >= 0.4f && f.levelB >= s.gateOn && isPitched (f.pitch);
+        return takeframes::isVoicedStrict (f, clarityGate, s.gateOn);
     }
 
     bool keepsNote (const VoiceFrameIn& f, const TakePrintSettings& s) noexcept
     {
-        return f.confidence >= 0.32f && f.levelB >= s.gateOff && isPitched (f.pitch);
+        return takeframes::isVoicedLenient (f, clarityGate, s.gateOff);
     }
 
     double roundHalfAway (double x) noexcept
@@ -28,26 +80,10 @@ namespace
         return std::round (x); // std::round rounds halves away from zero
     }
 
-    // The note nearest to v among round(v) +- 6 whose pitch class is in the scale (the lower one
-    // on a tie); round(v) when none is.
+    // The note nearest to v on the take's scale.
     int nearestScaleNote (double v, std::uint16_t mask, int root) noexcept
     {
-        const int n = (int)roundHalfAway (v);
-        int best = n;
-        double bestDistance = 1.0e9;
-        for (int k = n - 6; k <= n + 6; ++k)
-        {
-            const int pc = ((k - root) % 12 + 12) % 12;
-            if (((mask >> pc) & 1u) == 0)
-                continue;
-            const double d = std::abs (k - v);
-            if (d < bestDistance - 1.0e-12)
-            {
-                bestDistance = d;
-                best = k;
-            }
-        }
-        return best;
+        return snapPitchToScale (true, mask, root, v);
     }
 
     // The median by partial selection; for an even count the upper of the two middle values.
@@ -287,12 +323,7 @@ namespace
             sum += frames[(size_t)i].levelA;
         }
         const double mix = 0.65 * largest + 0.35 * sum / attack;
-        double loud = 0.0;
-        if (mix >= 0.0001)
-        {
-            const double db = std::max (-60.0, 20.0 * std::log10 (mix));
-            loud = std::clamp ((db - s.loudFloorDb) / std::max ((double)(s.loudCeilDb - s.loudFloorDb), 1.0), 0.0, 1.0);
-        }
+        const double loud = takeframes::levelAdjustable (mix, s.loudFloorDb, s.loudCeilDb);
         const int before = (int)std::ceil (120.0 / std::max (t.frameMs, 1.0));
         float onset = 0.0f;
         for (int i = std::max (0, first - before); i <= first; ++i)
@@ -341,7 +372,7 @@ namespace
             if (track[i] > 0.0)
                 lastPositive = track[i];
             PitchPoint p;
-            p.time = std::clamp ((frames[(size_t)first + i].beat - start) / length, 0.0, 1.0);
+            p.time = takeframes::relativePosition (frames, first + (int)i, start, length);
             p.value = lastPositive - noteInt;
             points.push_back (p);
         }
@@ -370,29 +401,20 @@ namespace
         return kept;
     }
 
-    float pressureFromLevel (float level) noexcept
-    {
-        if (level < 0.0001f)
-            return 0.0f;
-        return (std::max (-60.0f, 20.0f * std::log10 (level)) + 34.0f) / 26.0f;
-    }
-
     void expressionCurves (NoteData& note, const std::vector<VoiceFrameIn>& frames, int first, int last,
                            const TakePrintSettings& s)
     {
         const int spanFrames = last - first + 1;
-        auto stepFor = [&] (double perBeat) {
-            const double spacing = perBeat > 0.0 ? perBeat : s.roll.lanePointsPerBeat;
-            const int points = std::clamp ((int)std::ceil (spacing * note.lengthBeats), 4, 512);
-            return std::max (1, spanFrames / points);
+        const double perBeat[] = {s.roll.pressurePointsPerBeat, s.roll.slidePointsPerBeat, s.roll.panPointsPerBeat};
+        auto stepFor = [&] (int lane) {
+            return takeframes::framesPerStep (lane, perBeat, s.roll.lanePointsPerBeat, note.lengthBeats, spanFrames);
         };
-        const int pressureStep = stepFor (s.roll.pressurePointsPerBeat), slideStep = stepFor (s.roll.slidePointsPerBeat),
-                  panStep = stepFor (s.roll.panPointsPerBeat);
+        const int pressureStep = stepFor (0), slideStep = stepFor (1), panStep = stepFor (2);
         const int step = std::min ({pressureStep, slideStep, panStep});
         std::vector<PitchPoint> pressure, slide, pan;
         auto point = [&] (int i, float value) {
             PitchPoint p;
-            p.time = std::clamp ((frames[(size_t)i].beat - note.startBeat) / note.lengthBeats, 0.0, 1.0);
+            p.time = takeframes::relativePosition (frames, i, note.startBeat, note.lengthBeats);
             p.value = std::clamp ((double)value, 0.0, 1.0);
             return p;
         };
@@ -401,7 +423,7 @@ namespace
             const int i = first + offset;
             const auto& f = frames[(size_t)i];
             if (offset % pressureStep == 0)
-                pressure.push_back (point (i, s.pressureRoute ? s.pressureRoute (f) : pressureFromLevel (f.levelA)));
+                pressure.push_back (point (i, s.pressureRoute ? s.pressureRoute (f) : (float)takeframes::levelFixed (f.levelA)));
             if (offset % slideStep == 0)
                 slide.push_back (point (i, s.slideRoute ? s.slideRoute (f) : f.open));
             if (s.panRoute && offset % panStep == 0)
@@ -544,7 +566,7 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
             continue;
         const int noteInt = (int)roundHalfAway (centre);
         const double start = frames[(size_t)first].beat;
-        const double length = frames[(size_t)last].beat + t.dt - start;
+        const double length = takeframes::frameEnd (frames, last + 1, t.dt, false) - start;
         if (length < 0.01)
             continue;
         std::vector<Piece> pieces;
@@ -561,9 +583,7 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
         expressionCurves (note, frames, first, last, s);
         auto pieceLength = [&] (const Piece& piece, bool lastPiece) {
             const double from = frames[(size_t)(first + piece.first)].beat;
-            double to = frames[(size_t)(first + piece.last)].beat + t.dt;
-            if (s.roll.renoteLegato && !lastPiece)
-                to += t.dt;
+            const double to = takeframes::frameEnd (frames, first + piece.last + 1, t.dt, s.roll.renoteLegato && !lastPiece);
             return std::max (0.01, to - from);
         };
         if (pieces.size() >= 2)
@@ -595,6 +615,8 @@ int printTakeToNotes (NoteSequence& sequence, const std::vector<VoiceFrameIn>& f
     {
         if (madeIds != nullptr)
             madeIds->push_back (made[i].id);
+        if (s.sungTake && s.captureLfos && s.cleanUpNote)
+            s.cleanUpNote (made[i].id, true, true);
         if (isPiece[i])
         {
             // The insertion gave the piece the default lanes; its pressure and slide stay empty.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 // Printing analysed voice frames into finished notes: where notes start and end from the frames'
@@ -31,6 +32,27 @@ struct TakePrintRollSettings
     bool renoteSnapToScale = false, renoteLegato = false;
 };
 
+// The printer's rules for single analysis frames (time, pitch, clarity and level).
+namespace takeframes
+{
+    // Voiced: clarity and level at their gates and the pitch strictly inside 20..120. The lenient
+    // form, which keeps a note going, asks for 0.8 of the clarity gate.
+    bool isVoicedStrict (const VoiceFrameIn&, float clarityGate, float levelGate) noexcept;
+    bool isVoicedLenient (const VoiceFrameIn&, float clarityGate, float levelGate) noexcept;
+    // A linear level as 0..1: 0 below 0.0001, else its dB (floored at -60) placed on -34..-8 dB
+    // (fixed) or on low..high dB (adjustable, the range at least 1 dB).
+    double levelFixed (double level) noexcept;
+    double levelAdjustable (double level, double lowDb, double highDb) noexcept;
+    // Frame i's time inside a span from t0, 0..1.
+    double relativePosition (std::span<const VoiceFrameIn>, int i, double t0, double span) noexcept;
+    // Where a note whose last frame is i - 1 ends: one hop after that frame, two with the
+    // extend-last-frame switch while another frame follows.
+    double frameEnd (std::span<const VoiceFrameIn>, int i, double hop, bool extendLastFrame) noexcept;
+    // Frames between curve points of lane k over `total` frames: the lane's points per unit (the
+    // default below 1) times the factor, 4..512 of them, and at least one frame a step.
+    int framesPerStep (int k, std::span<const double> windowSizes, double defaultWindow, double factor, int total) noexcept;
+} // namespace takeframes
+
 // The print's own parameters, as the voice engine and the editor's routes give them.
 struct TakePrintSettings
 {
@@ -53,6 +75,12 @@ struct TakePrintSettings
     // with (id, true) for each main note made (split pieces excepted). None by default.
     bool polishPass = false;
     std::function<void (int noteId, bool fromVoice)> applyNoteExpressionDefaults;
+
+    // The recorded-note clean-up (vibrato into LFOs, smoothing, polish) of every note printed, run
+    // while both switches are on: a sung take, with LFO capture allowed. The roll hands the
+    // program's own; none by default.
+    bool sungTake = true, captureLfos = true;
+    std::function<int (int noteId, bool sungTake, bool allowLfoCapture)> cleanUpNote;
 };
 
 // Prints the frames (time order) as notes into the sequence as one undo step; the number of notes

@@ -599,3 +599,37 @@ TEST (NoteEditing, StretchTimeScalesNotesAndLanesAroundTheAnchor)
     EXPECT_EQ (l.lfos[0].endTime, 16.0);
     EXPECT_EQ (timesOf (l.lfos[0].generatedPoints), (std::vector{9.0, 16.0}));
 }
+
+TEST (NoteEditing, ReplaceNotesByIdWritesTheKnownIdsInOnePublish)
+{
+    NoteSequence seq;
+    std::vector<int> ids;
+    for (int i = 0; i < 200; ++i) // more than one run of the shared list
+        ids.push_back (seq.addNote (40 + i % 40, i * 0.5, 0.5));
+    const auto snapshotBefore = seq.getNotes();
+    const auto before = seq.getVersion();
+
+    std::map<int, NoteData> byId;
+    for (int k : {3, 77, 150, 199})
+    {
+        auto n = makeNote (12345, 90, 100.0 + k, 2.0);
+        n.velocity = 0; // out of range: clamped as every write is
+        byId[ids[(size_t) k]] = n;
+    }
+    byId[99999] = makeNote (0, 10, 0.0); // deleted meanwhile: skipped, never inserted
+    EXPECT_EQ (seq.replaceNotesById (byId), 4);
+    EXPECT_EQ (seq.getVersion(), before + 1) << "one publication";
+    EXPECT_EQ (seq.getNoteCount(), 200);
+    for (int k : {3, 77, 150, 199})
+    {
+        const auto n = stored (seq, ids[(size_t) k]);
+        EXPECT_EQ (n.id, ids[(size_t) k]) << "the id stays";
+        EXPECT_EQ (n.noteNumber, 90);
+        EXPECT_DOUBLE_EQ (n.startBeat, 100.0 + k);
+        EXPECT_EQ (n.velocity, 1);
+    }
+    EXPECT_EQ (stored (seq, ids[4]).noteNumber, snapshotBefore[4].noteNumber) << "the others untouched";
+    const auto unchanged = seq.getVersion();
+    EXPECT_EQ (seq.replaceNotesById ({{99999, makeNote (0, 10, 0.0)}}), 0);
+    EXPECT_EQ (seq.getVersion(), unchanged) << "nothing written, nothing published";
+}

@@ -210,21 +210,36 @@ TEST (FreeTransformTool, AltOnANodeGivesItHandlesThatBendTheEdges)
     WarpRoll w;
     w.rig.key (ctrlKey ('t'));
     const int corner = w.mesh().nodeIndex (0, 1); // top left
-    w.rig.press (w.nodeOnScreen (0, 1), MK (MK::leftButtonModifier | MK::altModifier));
-    w.rig.release (w.nodeOnScreen (0, 1));
-    ASSERT_TRUE (w.mesh().handles[(size_t) corner].curved);
+    const auto node = w.nodeOnScreen (0, 1);
+    const auto alt = MK (MK::leftButtonModifier | MK::altModifier);
+    // An Alt+click on a straight node changes nothing and leaves no step.
+    w.rig.press (node, alt);
+    w.rig.release (node);
+    EXPECT_FALSE (w.mesh().handles[(size_t) corner].curved);
+    EXPECT_TRUE (w.mesh().undoSteps.empty());
+
+    // Held within 4 px, the press has given the node handles on the chords' thirds.
+    w.rig.press (node, alt);
+    w.rig.dragTo (node + juce::Point<float> (3.0f, -2.0f));
+    const auto& h = w.mesh().handles[(size_t) corner];
+    ASSERT_TRUE (h.curved);
+    EXPECT_NEAR (h.outH.beat, 2.0 / 3.0, 1e-9);
+    EXPECT_NEAR (h.inV.pitch, -4.0 / 3.0, 1e-9);
     EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "handles on the chords' thirds change nothing yet";
     EXPECT_TRUE (freetransform::handleShown (w.mesh(), corner, 1)) << "out along the top edge";
     EXPECT_TRUE (freetransform::handleShown (w.mesh(), corner, 2)) << "in along the left edge";
     EXPECT_FALSE (freetransform::handleShown (w.mesh(), corner, 0)) << "no edge before the first column";
-
-    // Pulling the top edge's handle up bows the top edge: the high note on it bends.
-    const auto end = freetransform::toScreen (w.rig.view(), w.mesh().nodes[(size_t) corner]
-                                                                + freetransform::handleOffset (w.mesh().handles[(size_t) corner], 1));
+    const auto end = freetransform::toScreen (w.rig.view(), w.mesh().nodes[(size_t) corner] + h.outH);
     const auto image = w.rig.paint();
     w.rig.savePng (image, "free-transform-handles.png");
     EXPECT_TRUE (nearColour (pixel (image, end.x, end.y), juce::Colour (0xFFF97316u), 60)) << "the handle end is drawn";
-    w.dragBy (end, 0.0, 4.0);
+
+    // Moving on to the right pulls the right handle out; up to four semitones above the edge it
+    // bows the top edge: the high note on it bends.
+    w.rig.dragTo (node + juce::Point<float> (6.0f, 0.0f));
+    w.rig.dragTo (w.screenOf (w.mesh().node (0, 1).beat + 0.5, 80.0));
+    w.rig.release (w.screenOf (w.mesh().node (0, 1).beat + 0.5, 80.0));
+    EXPECT_NEAR (h.outH.pitch, 4.0, 1e-9);
     const auto bent = w.note (w.b);
     ASSERT_FALSE (bent.pitchPoints.empty());
     double highest = -1e9;
@@ -232,16 +247,16 @@ TEST (FreeTransformTool, AltOnANodeGivesItHandlesThatBendTheEdges)
         highest = std::max (highest, p.value + bent.noteNumber);
     EXPECT_GT (highest, 76.2) << "the top edge rose under the note";
     w.rig.savePng (w.rig.paint(), "free-transform-bent.png");
+    EXPECT_EQ (w.mesh().undoSteps.size(), 1u);
     EXPECT_TRUE (w.rig.key (ctrlKey ('z')));
+    EXPECT_FALSE (w.mesh().handles[(size_t) corner].curved);
     EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "one mesh step takes the bend back";
+    EXPECT_TRUE (w.rig.key (ctrlKey ('y')));
+    ASSERT_FALSE (w.note (w.b).pitchPoints.empty());
 
     // Alt+click on the curved node straightens it, as one mesh step.
-    w.rig.press (w.nodeOnScreen (0, 1));
-    w.rig.release (w.nodeOnScreen (0, 1)); // grabbed again: its handles show
-    w.dragBy (end, 0.0, 4.0);
-    ASSERT_FALSE (w.note (w.b).pitchPoints.empty());
     const auto steps = w.mesh().undoSteps.size();
-    w.rig.press (w.nodeOnScreen (0, 1), MK (MK::leftButtonModifier | MK::altModifier));
+    w.rig.press (w.nodeOnScreen (0, 1), alt);
     w.rig.release (w.nodeOnScreen (0, 1));
     EXPECT_FALSE (w.mesh().handles[(size_t) corner].curved);
     EXPECT_TRUE (w.note (w.b).pitchPoints.empty()) << "the top edge is straight again";
@@ -898,4 +913,129 @@ TEST (FreeTransformEditing, TheSelectionMenuStartsTheSameTransform)
     EXPECT_EQ (w.mesh().capturedNotes.size(), 2u) << "both selected notes";
     EXPECT_EQ (w.rig.sequence.getUndoDepth(), depth + 1);
     EXPECT_TRUE (w.rig->getMouse().hint.startsWith ("Free Transform  |  "));
+}
+
+namespace
+{
+    // A warp with one column slice (columns 0..2) and its snapping off, the top middle node curved
+    // by hand: its left and right handles lie along the top edge, its down handle along the slice.
+    struct HandleRoll : WarpRoll
+    {
+        int middle = -1;
+        HandleRoll()
+        {
+            rig.key (ctrlKey ('t'));
+            mesh().addSlice (true, 0.5);
+            middle = mesh().nodeIndex (1, 1);
+            mesh().snapTime = mesh().snapPitch = false;
+        }
+        const FreeTransformState::NodeHandles& handles() { return mesh().handles[(size_t) middle]; }
+        juce::Point<float> handleEnd (int which)
+        {
+            return freetransform::toScreen (rig.view(), mesh().nodes[(size_t) middle] + freetransform::handleOffset (handles(), which));
+        }
+    };
+} // namespace
+
+TEST (FreeTransformEditing, TheFirstFourPixelsOfAnAltDragPickTheHandlePulledOut)
+{
+    // Each direction of the first move of 4 px or more, after 3 px that decide nothing.
+    struct Case { juce::Point<float> early, decide; int pulled; const char* what; };
+    for (const auto& c : {Case {{-3.0f, 0.0f}, {-10.0f, 1.0f}, 0, "left"},
+                          Case {{3.0f, 0.0f}, {10.0f, -2.0f}, 1, "right"},
+                          Case {{0.0f, 3.0f}, {1.0f, 12.0f}, 2, "down"},
+                          Case {{0.0f, -3.0f}, {-3.0f, -9.0f}, 3, "up"}})
+    {
+        SCOPED_TRACE (c.what);
+        HandleRoll w;
+        const auto node = w.nodeOnScreen (1, 1);
+        const auto vertex = w.mesh().nodes[(size_t) w.middle];
+        w.rig.press (node, MK (MK::leftButtonModifier | MK::altModifier));
+        w.rig.dragTo (node + c.early);
+        const auto atThirds = w.handles();
+        ASSERT_TRUE (atThirds.curved);
+        EXPECT_EQ (w.tool().dragHandle, -1) << "3 px choose no handle yet";
+        w.rig.dragTo (node + c.decide);
+        EXPECT_EQ (w.tool().dragHandle, c.pulled);
+        const auto grabbed = freetransform::handleOffset (w.handles(), c.pulled);
+        const auto pointer = freetransform::fromScreen (w.rig.view(), node + c.decide);
+        // Events land on whole pixels.
+        EXPECT_NEAR (grabbed.beat, pointer.beat - vertex.beat, 1.0 / w.rig.view().getPixelsPerBeat()) << "the pulled end is under the pointer";
+        EXPECT_NEAR (grabbed.pitch, pointer.pitch - vertex.pitch, 1.0 / w.rig.view().getRowHeight());
+        const auto twin = freetransform::handleOffset (w.handles(), c.pulled ^ 1);
+        EXPECT_NEAR (twin.beat, -grabbed.beat, 1e-12) << "the twin mirrors it with the same length";
+        EXPECT_NEAR (twin.pitch, -grabbed.pitch, 1e-12);
+        const int other = c.pulled < 2 ? 2 : 0;
+        EXPECT_EQ (freetransform::handleOffset (w.handles(), other), freetransform::handleOffset (atThirds, other))
+            << "the other pair keeps its thirds";
+        w.rig.release (node + c.decide);
+        EXPECT_TRUE (w.handles().curved);
+        EXPECT_EQ (w.mesh().undoSteps.size(), 1u);
+    }
+}
+
+TEST (FreeTransformEditing, HandleDragsSnapAndAShiftClickRelinksABrokenPair)
+{
+    HandleRoll w;
+    const auto node = w.nodeOnScreen (1, 1);
+    w.rig.press (node, MK (MK::leftButtonModifier | MK::altModifier));
+    w.rig.dragTo (node + juce::Point<float> (12.0f, 0.0f));
+    w.rig.release (node + juce::Point<float> (12.0f, 0.0f));
+    ASSERT_EQ (w.tool().lastNode, w.middle);
+    const auto vertex = w.mesh().nodes[(size_t) w.middle];
+
+    // Snapping on: the right handle's end lands on the grid and a whole pitch; Ctrl lets it go where
+    // it is released. (Inside the mesh: the toolbar sits above it.)
+    w.mesh().snapTime = w.mesh().snapPitch = true;
+    w.rig->getState().timeSnapOn = true;
+    const auto offGrid = w.screenOf (vertex.beat + 0.61, vertex.pitch - 1.3);
+    const auto grid = w.rig->snapBeat (vertex.beat + 0.61, false);
+    ASSERT_GT (std::abs (grid - (vertex.beat + 0.61)), 0.01);
+    w.rig.dragGesture (w.handleEnd (1), offGrid);
+    EXPECT_NEAR (w.handles().outH.beat, grid - vertex.beat, 1e-9);
+    EXPECT_NEAR (w.handles().outH.pitch, std::round (vertex.pitch - 1.3) - vertex.pitch, 1e-9);
+    EXPECT_EQ (w.handles().inH, w.handles().outH * -1.0);
+    w.rig.dragGesture (w.handleEnd (1), offGrid, 8, leftWith (MK::ctrlModifier));
+    EXPECT_NEAR (w.handles().outH.beat, 0.61, 1.0 / w.rig.view().getPixelsPerBeat()) << "Ctrl: no snap";
+    EXPECT_NEAR (w.handles().outH.pitch, -1.3, 1.0 / w.rig.view().getRowHeight());
+    w.mesh().snapTime = w.mesh().snapPitch = false;
+
+    // Alt on the existing right handle breaks the pair: its twin stays.
+    const auto leftBefore = w.handles().inH;
+    w.rig.dragGesture (w.handleEnd (1), w.handleEnd (1) + juce::Point<float> (30.0f, 6.0f), 8, leftWith (MK::altModifier));
+    EXPECT_TRUE (w.handles().brokenH);
+    EXPECT_EQ (w.handles().inH, leftBefore) << "the twin stays where it was";
+    const auto right = w.handles().outH;
+
+    // Shift+click on it re-links the pair: the twin turns opposite and keeps its own length.
+    const auto steps = w.mesh().undoSteps.size();
+    w.rig.press (w.handleEnd (1), leftWith (MK::shiftModifier));
+    w.rig.release (w.handleEnd (1) + juce::Point<float> (1.0f, 1.0f));
+    EXPECT_FALSE (w.handles().brokenH);
+    EXPECT_EQ (w.handles().outH, right) << "the clicked handle stays";
+    const double rightLength = std::hypot (right.beat, right.pitch), leftLength = std::hypot (leftBefore.beat, leftBefore.pitch);
+    EXPECT_NEAR (w.handles().inH.beat, -right.beat / rightLength * leftLength, 1e-9);
+    EXPECT_NEAR (w.handles().inH.pitch, -right.pitch / rightLength * leftLength, 1e-9);
+    EXPECT_EQ (w.mesh().undoSteps.size(), steps + 1) << "one mesh step";
+    w.rig.key (ctrlKey ('z'));
+    EXPECT_TRUE (w.handles().brokenH) << "which takes the re-link back";
+    EXPECT_EQ (w.handles().inH, leftBefore);
+}
+
+TEST (FreeTransformEditing, ShiftOnAHandleDragTurnsAndScalesAllFourOnScreen)
+{
+    HandleRoll w;
+    const auto node = w.nodeOnScreen (1, 1);
+    w.rig.dragGesture (node, node + juce::Point<float> (40.0f, 0.0f), 8, MK (MK::leftButtonModifier | MK::altModifier));
+    ASSERT_TRUE (w.handles().curved);
+    const auto before = w.handles();
+    const auto s0 = w.nodeOnScreen (1, 1);
+    const auto g0 = w.handleEnd (1) - s0;
+    const auto down0 = w.handleEnd (2) - s0;
+    // The right handle's end turned a quarter up and doubled: every handle does the same on screen.
+    w.rig.dragGesture (w.handleEnd (1), s0 + juce::Point<float> (g0.y * 2.0f, -g0.x * 2.0f), 8, leftWith (MK::shiftModifier));
+    const auto down1 = w.handleEnd (2) - s0;
+    EXPECT_NEAR (down1.x, down0.y * 2.0f, 1.0f) << "within the pointer's whole pixels";
+    EXPECT_NEAR (down1.y, -down0.x * 2.0f, 1.0f);
+    EXPECT_EQ (w.handles().brokenH, before.brokenH);
 }

@@ -191,3 +191,88 @@ TEST (ScaleQueries, ASnappedNoteKeepsItsCurveInsideTheKeys)
     for (const auto& c : cases)
         EXPECT_EQ (scaleSnapTarget (c.n, c.root, c.scale), c.expected) << c.what;
 }
+
+// ---- The scale table against outside tables ----
+
+namespace
+{
+// The semitone list a SuperCollider scale definition gives: "\name -> Scale.new(#[0,2,4], 12".
+std::vector<int> supercolliderDegrees (const juce::String& source, const juce::String& name)
+{
+    const int at = source.indexOf ("\\" + name + " -> Scale.new(#[");
+    if (at < 0)
+        return {};
+    const auto list = source.substring (at).fromFirstOccurrenceOf ("#[", false, false).upToFirstOccurrenceOf ("]", false, false);
+    std::vector<int> out;
+    for (const auto& item : juce::StringArray::fromTokens (list, ",", ""))
+        out.push_back (item.trim().getIntValue());
+    return out;
+}
+
+std::vector<int> tableDegrees (int index)
+{
+    std::vector<int> out;
+    for (int k = 0; k < 12; ++k)
+        if (builtInScaleFlags (index)[(size_t) k] != 0)
+            out.push_back (k);
+    return out;
+}
+
+juce::String runForOutput (const juce::StringArray& command, int& exitCode)
+{
+    juce::ChildProcess child;
+    if (!child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return exitCode = -1, juce::String();
+    const auto out = child.readAllProcessOutput();
+    child.waitForProcessToFinish (120000);
+    exitCode = (int) child.getExitCode();
+    return out;
+}
+} // namespace
+
+TEST (ScaleQueries, TheTableAgreesWithSuperCollidersScales)
+{
+    int exitCode = 0;
+    juce::File file;
+    for (const auto& line : juce::StringArray::fromLines (runForOutput ({"dpkg", "-L", "supercollider-common"}, exitCode)))
+        if (line.endsWith ("/Scale.sc") && juce::File (line).existsAsFile())
+            file = juce::File (line);
+    if (file == juce::File())
+        GTEST_SKIP() << "supercollider-common is not installed (scripts/install-deps installs it)";
+    const auto source = file.loadFileAsString();
+    const char* names[] = {"major", "minor", "dorian", "phrygian", "lydian", "mixolydian", "locrian",
+                           "harmonicMinor", "melodicMinor", "majorPentatonic", "minorPentatonic"};
+    for (int i = 0; i < 11; ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        const auto theirs = supercolliderDegrees (source, names[i]);
+        ASSERT_FALSE (theirs.empty());
+        EXPECT_EQ (tableDegrees (i), theirs);
+    }
+}
+
+TEST (ScaleQueries, TheBluesRowAgreesWithTonal)
+{
+    const auto npm = juce::File ("/usr/bin/npm"), node = juce::File ("/usr/bin/node");
+    if (!npm.existsAsFile() || !node.existsAsFile())
+        GTEST_SKIP() << "npm and node are not installed";
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tonal-scale-type");
+    folder.createDirectory();
+    int exitCode = 0;
+    const auto log = runForOutput ({npm.getFullPathName(), "install", "--prefix", folder.getFullPathName(), "--no-audit",
+                                    "--no-fund", "--silent", "@tonaljs/scale-type@4"},
+                                   exitCode);
+    if (exitCode != 0)
+        GTEST_SKIP() << "npm could not install @tonaljs/scale-type: " << log;
+    const auto script = folder.getChildFile ("blues.js");
+    script.replaceWithText ("process.stdout.write(require('@tonaljs/scale-type').get('blues').chroma);");
+    const auto chroma = runForOutput ({node.getFullPathName(), script.getFullPathName()}, exitCode).trim();
+    ASSERT_EQ (exitCode, 0) << chroma;
+    ASSERT_EQ (chroma.length(), 12) << chroma;
+    std::vector<int> theirs;
+    for (int k = 0; k < 12; ++k)
+        if (chroma[k] == '1')
+            theirs.push_back (k);
+    EXPECT_EQ (theirs, (std::vector<int> {0, 3, 5, 6, 7, 10}));
+    EXPECT_EQ (tableDegrees (11), theirs);
+}

@@ -51,13 +51,16 @@ struct Sketch
 
 // A sketch of plain notes (number, start, length) written where the program opens it; the
 // interface settings every program test starts from, and no state of an earlier program.
-Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, double>>& notes)
+Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, double>>& notes,
+                    const std::function<void (SketchSettings&)>& settingsOfIt = {})
 {
     Sketch s;
     {
         QuillotoneAudioProcessor source;
         for (const auto& [number, start, length] : notes)
             source.getLiveSequence().addNote (number, start, length);
+        if (settingsOfIt)
+            settingsOfIt (source.getSketchSettings());
         source.getStateInformation (s.state);
     }
     auto& settings = testInterfaceSettings();
@@ -1111,4 +1114,92 @@ TEST (StandaloneDialogs, TheScalePanelGuessesAMinorLightsItsRowsAndSnapsTheFShar
     EXPECT_TRUE (moved->noteNumber == 77 || moved->noteNumber == 79) << moved->noteNumber;
     EXPECT_EQ (settingsOfSketch (s.file).scaleHighlight, true);
     EXPECT_EQ (settingsOfSketch (s.file).scaleRoot, 9);
+}
+
+// A sketch in C major with three notes off the key, the highlight on: Ctrl+A, the scale panel from
+// the top bar, its Snap and Done, then Ctrl+S; the saved sketch holds no note off the key. In a
+// second run Ctrl+Z after the snap saves the notes as they were: the snap was one undo step.
+TEST (StandaloneDialogs, SelectAllAndTheScalePanelsSnapSaveTheSketchInCMajorAndOneUndoTakesItBack)
+{
+    const std::vector<std::tuple<int, double, double>> notes {
+        { 72, 1.0, 1.0 }, { 73, 2.0, 1.0 }, { 76, 3.0, 1.0 }, { 78, 4.0, 1.0 }, { 79, 5.0, 1.0 }, { 82, 6.0, 1.0 }, { 84, 7.0, 1.0 }
+    };
+    const auto inCMajor = [] (const std::vector<NoteData>& saved)
+    {
+        return saved.size() == 7u && std::all_of (saved.begin(), saved.end(), [] (const NoteData& n) { return isPitchInScale (n.noteNumber, 0, 0); });
+    };
+    for (const bool undo : { false, true })
+    {
+        SCOPED_TRACE (undo ? "undone" : "snapped");
+        const auto s = writeSketch (undo ? "standalone-scale-undo-sketch" : "standalone-scale-all-sketch", notes, [] (SketchSettings& k) {
+            k.scaleHighlight = true;
+            k.scaleKeyChosen = true;
+            k.scaleRoot = 0;
+            k.scaleMode = 0;
+        });
+        ASSERT_EQ (s.notes.size(), 7u);
+        ASSERT_FALSE (inCMajor (s.notes));
+        RunningProgram run (undo ? "standalone-scale-undo" : "standalone-scale-all", { s.file.getFullPathName() });
+        ASSERT_TRUE (opened (run)) << run.log.loadFileAsString();
+
+        Mirror twin (s.state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        ASSERT_TRUE (roll.getScaleHighlight());
+        const auto buttonAt = onScreen (screen, roll, roll.getPanels().topBar[TopBarElement::scale].getCentre().roundToInt());
+        roll.openScaleHighlightDialog();
+        auto* d = roll.getScaleHighlightDialog();
+        ASSERT_NE (d, nullptr);
+        testenv::paintInto (*d);
+        ASSERT_TRUE (d->enabled);
+        ASSERT_EQ (d->root, 0);
+        ASSERT_EQ (d->scaleIndex, 0);
+        ASSERT_FALSE (d->snapButton.isEmpty());
+        const auto area = inShot (screen, run, roll, *d);
+        const auto snapAt = onScreen (screen, *d, d->snapButton.getCentre().roundToInt());
+        const auto doneAt = onScreen (screen, *d, d->doneButton.getCentre().roundToInt());
+
+        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
+        if (!run.waitForNoteAt (screen.at (1.5, 72)))
+        {
+            testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("no-note.png"));
+            FAIL() << "the sketch's first note never showed; " << run.folder.getFullPathName();
+        }
+        run.x11.typeKey ("a", true);
+        ASSERT_TRUE (run.handled());
+        const auto before = run.x11.capture (run.window);
+        pressOn (run, buttonAt);
+        ASSERT_TRUE (waitShown (run, before, area, undo ? "scale-panel-undo.png" : "scale-panel-all.png")) << run.folder.getFullPathName();
+        pressOn (run, snapAt);
+        ASSERT_TRUE (run.handled());
+        pressOn (run, doneAt);
+        ASSERT_TRUE (waitGone (run, before, area, undo ? "scale-snapped-undo.png" : "scale-snapped-all.png")) << run.folder.getFullPathName();
+        if (!undo)
+        {
+            saveAndQuit (run, s, screen.at (8.5, 80), inCMajor);
+            const auto saved = notesOfSketch (s.file);
+            EXPECT_TRUE (inCMajor (saved));
+            std::vector<int> numbers;
+            for (const auto& n : saved)
+                numbers.push_back (n.noteNumber);
+            EXPECT_EQ (numbers, (std::vector<int> { 72, 72, 76, 77, 79, 81, 84 })) << "each to its nearer neighbour, ties down";
+            continue;
+        }
+        ASSERT_TRUE (run.moveTo (screen.at (8.5, 80)));
+        run.x11.typeKey ("z", true);
+        ASSERT_TRUE (run.handled());
+        const auto asWritten = [&s] (const std::vector<NoteData>& saved)
+        {
+            if (saved.size() != s.notes.size())
+                return false;
+            for (size_t i = 0; i < saved.size(); ++i)
+                if (saved[i].noteNumber != s.notes[i].noteNumber || std::abs (saved[i].startBeat - s.notes[i].startBeat) > 1e-9)
+                    return false;
+            return true;
+        };
+        saveAndQuit (run, s, screen.at (8.5, 80), asWritten);
+        EXPECT_TRUE (asWritten (notesOfSketch (s.file))) << "one undo brings every note back";
+    }
 }

@@ -3,6 +3,8 @@
 
 #include "voice/TakePrint.h"
 
+#include "processor/midi/RecordedNoteCleanup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -284,5 +286,101 @@ TEST (TakePrint, ThePolishPassRunsTheNoteDefaultsForMainNotesOnly)
         EXPECT_EQ (called, expected);
         sequence.undo();
         EXPECT_TRUE (sequence.getNotes().empty()) << "pieces and notes are one undo step";
+    }
+}
+
+TEST (TakePrintFrames, TheVoicedTestsLevelMappingsAndFrameSteps)
+{
+    using namespace takeframes;
+    const auto frame = [] (float pitch, float clarity, float level) {
+        VoiceFrameIn f;
+        f.pitch = pitch;
+        f.confidence = clarity;
+        f.levelB = level;
+        return f;
+    };
+    struct Voiced { VoiceFrameIn f; bool strict, lenient; const char* what; };
+    for (const auto& c : {Voiced {frame (60.0f, 0.5f, 0.2f), true, true, "clear and loud"},
+                          Voiced {frame (20.0f, 0.9f, 0.2f), false, false, "pitch exactly 20"},
+                          Voiced {frame (120.0f, 0.9f, 0.2f), false, false, "pitch exactly 120"},
+                          Voiced {frame (20.01f, 0.9f, 0.2f), true, true, "just above 20"},
+                          Voiced {frame (60.0f, 0.33f, 0.2f), false, true, "clarity at 0.8 of the gate and more"},
+                          Voiced {frame (60.0f, 0.31f, 0.2f), false, false, "clarity below 0.8 of the gate"},
+                          Voiced {frame (60.0f, 0.9f, 0.09f), false, false, "below the level gate"}})
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (isVoicedStrict (c.f, 0.4f, 0.1f), c.strict);
+        EXPECT_EQ (isVoicedLenient (c.f, 0.4f, 0.1f), c.lenient);
+    }
+
+    EXPECT_EQ (levelFixed (0.0001), 0.0) << "-80 dB floored at -60, under -34";
+    EXPECT_EQ (levelFixed (0.00009), 0.0);
+    EXPECT_EQ (levelFixed (1.0), 1.0) << "0 dB over -8";
+    EXPECT_NEAR (levelFixed (std::pow (10.0, -21.0 / 20.0)), 0.5, 1e-9) << "-21 dB halfway";
+    EXPECT_NEAR (levelAdjustable (std::pow (10.0, -30.0 / 20.0), -40.0, -20.0), 0.5, 1e-9);
+    EXPECT_NEAR (levelAdjustable (std::pow (10.0, -39.5 / 20.0), -40.0, -40.0), 0.5, 1e-9) << "a range of at least 1 dB";
+    EXPECT_EQ (levelAdjustable (0.00005, -80.0, 0.0), 0.0);
+
+    const auto frames = Frames().add (10, 60.0f).v;
+    EXPECT_DOUBLE_EQ (relativePosition (frames, 5, 0.02, 0.06), 0.5);
+    EXPECT_DOUBLE_EQ (relativePosition (frames, 9, 0.02, 0.06), 1.0);
+    EXPECT_DOUBLE_EQ (relativePosition (frames, 0, 0.02, 0.06), 0.0);
+    EXPECT_DOUBLE_EQ (frameEnd (frames, 4, dt, false), frames[3].beat + dt);
+    EXPECT_DOUBLE_EQ (frameEnd (frames, 4, dt, true), frames[3].beat + 2.0 * dt) << "another frame follows";
+    EXPECT_DOUBLE_EQ (frameEnd (frames, 10, dt, true), frames[9].beat + dt) << "the last frame: one hop";
+
+    const double windows[] = {0.0, 16.0, 0.5};
+    EXPECT_EQ (framesPerStep (0, windows, 8.0, 2.0, 160), 10) << "a window of 0 takes the default";
+    EXPECT_EQ (framesPerStep (1, windows, 8.0, 2.0, 160), 5);
+    EXPECT_EQ (framesPerStep (2, windows, 1.0, 0.5, 160), 40) << "below 4 points: 4";
+    EXPECT_EQ (framesPerStep (1, windows, 8.0, 100.0, 160), 1) << "512 points at most, a frame at least";
+    EXPECT_EQ (framesPerStep (5, windows, 8.0, 2.0, 160), 10) << "a lane without a window: the default";
+}
+
+namespace
+{
+    // 1.6 s sung on E4 with a half-semitone vibrato at 5.5 Hz (0.01 beat is 5 ms).
+    std::vector<VoiceFrameIn> sungVibrato()
+    {
+        Frames f;
+        f.quiet (10);
+        for (int i = 0; i < 320; ++i)
+        {
+            f.add (1, 64.0f + 0.5f * (float) std::sin (6.283185307179586 * 5.5 * i * 0.005));
+        }
+        return f.quiet (20).v;
+    }
+} // namespace
+
+TEST (TakePrint, ASungTakeWithBothSwitchesOnGoesThroughTheRecordedNoteCleanUp)
+{
+    struct Case { bool sung, capture; const char* what; };
+    for (const auto& c : {Case {true, true, "both on"}, Case {true, false, "capture off"}, Case {false, true, "not a sung take"}})
+    {
+        SCOPED_TRACE (c.what);
+        NoteSequence sequence;
+        int calls = 0;
+        double swing = 0.0;
+        RecordedNoteCleanup cleanup;
+        const auto real = cleanup.routines.captureVibratoLfos;
+        cleanup.routines.captureVibratoLfos = [&] (NoteData& n, const LfoCaptureParams& p) { return ++calls, swing = p.swing, real (n, p); };
+        TakePrintSettings s;
+        s.sungTake = c.sung;
+        s.captureLfos = c.capture;
+        s.cleanUpNote = [&] (int id, bool sung, bool allow) { return cleanUpRecordedNote (sequence, id, sung, allow, cleanup); };
+        ASSERT_EQ (printTakeToNotes (sequence, sungVibrato(), s), 1);
+        const auto note = sequence.getNotes().front();
+        if (c.sung && c.capture)
+        {
+            EXPECT_EQ (calls, 1);
+            EXPECT_DOUBLE_EQ (swing, 0.2) << "the sung take's stricter capture";
+            EXPECT_EQ (note.pitchLfos.size(), 1u) << "the vibrato became an LFO";
+        }
+        else
+        {
+            EXPECT_EQ (calls, 0);
+            EXPECT_TRUE (note.pitchLfos.empty());
+        }
+        EXPECT_EQ (sequence.getUndoDepth(), 1) << "still one undo step";
     }
 }

@@ -83,24 +83,6 @@ int snapNoteToScale (int n, bool highlightOn, bool snapOn, int root, int scaleIn
     return degreeWeight (pitchClassFromRoot (up, root)) > degreeWeight (pitchClassFromRoot (down, root)) ? up : down;
 }
 
-int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept
-{
-    const int r = (int) std::round (pitch); // halves away from zero
-    if (!enabled || (mask & 0xFFF) == 0)
-        return r;
-    int best = r;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (int c = r - 6; c <= r + 6; ++c)
-    {
-        if (((mask >> pitchClassFromRoot (c, ((root % 12) + 12) % 12)) & 1u) == 0)
-            continue;
-        // Strictly nearer only: on a tie the lower candidate, met first, stays.
-        if (const double d = std::abs (pitch - c); d < bestDistance)
-            best = c, bestDistance = d;
-    }
-    return best;
-}
-
 juce::String countWithNoun (int count)
 {
     return juce::String (count) + (count == 1 ? " note" : " notes");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MusicHelpers.h" // snapPitchToScale
 #include "model/NoteData.h"
 #include "transforms/NoteRoots.h" // findBassPitchClassAt, overlapsOtherNoteAt, effectiveNoteNumber
 
@@ -33,11 +34,6 @@ bool isPitchInScale (int note, int root, int scaleIndex) noexcept;
 // when in the scale; else the nearer in-scale neighbour, ties going up only to a strictly
 // heavier degree (root 7, fifth 6, thirds 5, others 3).
 int snapNoteToScale (int note, bool highlightOn, bool snapOn, int root, int scaleIndex) noexcept;
-
-// The nearest in-scale semitone for a printed take's fractional pitch: round (halves away from zero)
-// when off or with an empty mask; else of round-6 .. round+6, the first in the mask (bit i: i
-// semitones above the root) at the smallest distance, so a tie goes to the lower one.
-int snapPitchToScale (bool enabled, std::uint16_t mask, int root, double pitch) noexcept;
 
 // "1 note", "3 notes".
 juce::String countWithNoun (int count);

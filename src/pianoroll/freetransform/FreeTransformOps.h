@@ -21,6 +21,6 @@ namespace quillotone::freetransform
     // The pointer while a transform is open; each is true when the transform took the event.
     bool press (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
     bool drag (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
-    bool release (RollContext&, RollMouse&);
+    bool release (RollContext&, RollMouse&, juce::Point<float>);
     bool hover (RollContext&, RollMouse&, juce::Point<float>, const juce::ModifierKeys&);
 } // namespace quillotone::freetransform

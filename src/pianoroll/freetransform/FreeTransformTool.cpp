@@ -2,11 +2,11 @@
 // and its pointer gestures.
 #include "pianoroll/freetransform/FreeTransformOps.h"
 
+#include "model/LfoRebuild.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/RollContext.h"
-#include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
@@ -30,6 +30,7 @@ void FreeTransformTool::reset()
     hoverHandle = hoverColumnLine = hoverRowLine = -1;
     hoverRotate = hoverInside = false;
     mirrorAxis = mirrorNode = -1;
+    handleAxisPending = pressMadeHandles = altAtPress = shiftAtPress = false;
     slicePreview = crossPreview = false;
     nodesAtPress.clear();
     rotation = 0.0;
@@ -384,7 +385,8 @@ namespace
         }
     }
 
-    // Curves a node without changing the mesh: each handle on a third of its edge's chord.
+    // Curves a node without changing the mesh: each handle on a third of its edge's chord; at a
+    // border the missing handle faces its twin, so a pull on it still bends the edge inside.
     void curveNode (FreeTransformState& m, int node)
     {
         auto& h = m.handles[(size_t) node];
@@ -392,10 +394,14 @@ namespace
         const Pos here = m.nodes[(size_t) node];
         const auto third = [&] (int cc, int rr) { return (m.node (cc, rr) - here) * (1.0 / 3.0); };
         h.curved = true;
-        h.inH = c > 0 ? third (c - 1, r) : Pos {};
         h.outH = c < m.columns() - 1 ? third (c + 1, r) : Pos {};
-        h.inV = r > 0 ? third (c, r - 1) : Pos {};
+        h.inH = c > 0 ? third (c - 1, r) : h.outH * -1.0;
+        if (c == m.columns() - 1)
+            h.outH = h.inH * -1.0;
         h.outV = r < m.rows() - 1 ? third (c, r + 1) : Pos {};
+        h.inV = r > 0 ? third (c, r - 1) : h.outV * -1.0;
+        if (r == m.rows() - 1)
+            h.outV = h.inV * -1.0;
         h.brokenH = h.brokenV = false;
     }
 } // namespace
@@ -483,25 +489,24 @@ bool start (RollContext& ctx, RollMouse& mouse, bool lfoGeneratorOpen)
 void applyToNotes (RollContext& ctx, RollMouse& mouse)
 {
     auto& m = toolOf (ctx).mesh;
-    std::vector<int> withLfos;
+    std::map<int, NoteData> results;
     std::set<std::pair<int, int>> points;
     std::map<int, int> indexMap;
-    // One publish for the whole change: the audio thread never plays a half-warped selection.
-    ctx.sequence.beginBatch();
     for (const auto& [id, source] : m.capturedNotes)
     {
-        const auto result = m.transformNote (source, indexMap);
-        ctx.sequence.replaceNote (id, result); // a note deleted meanwhile stays deleted
-        if (!result.pitchLfos.empty())
-            withLfos.push_back (id);
+        auto result = m.transformNote (source, indexMap);
+        // The LFOs rendered over the warped curve here, so the note is written once.
+        for (auto& lfo : result.pitchLfos)
+            rebuildPitchLfo (lfo, result.pitchPoints);
+        results.emplace_hint (results.end(), id, std::move (result));
         if (const auto it = m.selectedPoints.find (id); it != m.selectedPoints.end())
             for (int index : it->second)
                 if (const auto mapped = indexMap.find (index); mapped != indexMap.end())
                     points.insert ({id, mapped->second});
     }
-    for (int id : withLfos)
-        rebuildNoteLfoPoints (ctx.sequence, id);
-    ctx.sequence.endBatch();
+    // One pass and one publish for the whole change: the audio thread never plays a half-warped
+    // selection, and a note deleted meanwhile stays deleted.
+    ctx.sequence.replaceNotesById (results);
     if (!m.selectedPoints.empty())
         mouse.selectedPoints = std::move (points);
     ctx.resync();
@@ -526,10 +531,7 @@ void cancel (RollContext& ctx, RollMouse& mouse)
     auto& tool = toolOf (ctx);
     if (!tool.active())
         return;
-    ctx.sequence.beginBatch();
-    for (const auto& [id, source] : tool.mesh.capturedNotes)
-        ctx.sequence.replaceNote (id, source);
-    ctx.sequence.endBatch();
+    ctx.sequence.replaceNotesById (tool.mesh.capturedNotes);
     if (!tool.mesh.selectedPoints.empty())
     {
         mouse.selectedPoints.clear();
@@ -725,6 +727,20 @@ namespace
 
 namespace
 {
+// A handle drag of the active node from this press: the grabbed handle (-1 while the first 4 px
+// are to pick it, as after a press that made the handles) and the node as it was.
+void startHandleDrag (FreeTransformTool& tool, int grabbed, bool madeHandles, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    tool.drag = FreeTransformTool::handle;
+    tool.dragHandle = grabbed;
+    tool.handlesAtPress = tool.mesh.handles[(size_t) tool.lastNode];
+    tool.pressPixel = p;
+    tool.nodesAtPress = tool.mesh.nodes;
+    tool.handleAxisPending = tool.pressMadeHandles = madeHandles;
+    tool.altAtPress = mods.isAltDown();
+    tool.shiftAtPress = mods.isShiftDown();
+}
+
 bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
@@ -785,36 +801,24 @@ bool pressMesh (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const 
     if (!mods.isLeftButtonDown() && !middle)
         return false;
 
-    // A handle end of the last grabbed node: Alt breaks the pair, then the end follows the pointer.
+    // A handle end of the last grabbed node: it follows the pointer (Alt breaks the pair once it
+    // moves; a Shift+click re-links it at the release).
     if (hit.handle >= 0)
     {
         m.pushUndo();
-        auto& h = m.handles[(size_t) tool.lastNode];
-        if (mods.isAltDown())
-            (hit.handle < 2 ? h.brokenH : h.brokenV) = true;
-        tool.drag = FreeTransformTool::handle;
-        tool.dragHandle = hit.handle;
-        tool.handlesAtPress = h;
-        tool.pressAt = fromScreen (v, p);
-        tool.pressPixel = p;
+        startHandleDrag (tool, hit.handle, false, p, mods);
         return true;
     }
-    // Alt (or the middle button) on a node gives it handles (the mesh keeps its shape until one is pulled).
-    if ((mods.isAltDown() || middle) && hitNode >= 0 && !m.handles[(size_t) hitNode].curved)
+    // Alt (or the middle button) on a node gives it fresh handles, the mesh keeping its shape: the
+    // first 4 px of the drag pick the handle pulled out, and a click without that straightens it.
+    if ((mods.isAltDown() || middle) && hitNode >= 0)
     {
         m.pushUndo();
         curveNode (m, hitNode);
         tool.lastNode = hitNode;
-        ctx.repaint();
-        return true;
-    }
-    // Alt on a curved node straightens it.
-    if (mods.isAltDown() && hitNode >= 0)
-    {
-        m.pushUndo();
-        auto& h = m.handles[(size_t) hitNode];
-        h.curved = h.brokenH = h.brokenV = false;
-        tool.lastNode = hitNode;
+        m.grabbedColumn = hit.nodeColumn;
+        m.grabbedRow = hit.nodeRow;
+        startHandleDrag (tool, -1, true, p, mods);
         rederive (ctx, mouse);
         return true;
     }
@@ -992,6 +996,87 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // The movement that decides which handle an Alt or middle press pulls out, and the farthest a
+    // press may move to stay a click at the release.
+    constexpr float handleDecision = 4.0f;
+
+    // One step of a handle drag: the grabbed end follows the (snapped) pointer and its twin turns
+    // opposite unless the pair is broken; with Shift all four handles turn and scale on screen with
+    // the grabbed one, as they were at the press.
+    void dragHandle (FreeTransformTool& tool, const RollView& v, juce::Point<float> p, const juce::ModifierKeys& mods,
+                     const std::function<double (double)>& snapBeat)
+    {
+        auto& m = tool.mesh;
+        auto& h = m.handles[(size_t) tool.lastNode];
+        if (tool.handleAxisPending)
+        {
+            const float dx = p.x - tool.pressPixel.x, dy = p.y - tool.pressPixel.y;
+            if (std::abs (dx) < handleDecision && std::abs (dy) < handleDecision)
+                return;
+            // Left or right along the row, else down (to the row below) or up.
+            tool.dragHandle = std::abs (dx) >= std::abs (dy) ? (dx < 0.0f ? 0 : 1) : (dy > 0.0f ? 2 : 3);
+            tool.handleAxisPending = false;
+        }
+        if (tool.dragHandle < 0)
+            return;
+        h.curved = true;
+        const Pos vertex = m.nodes[(size_t) tool.lastNode];
+        const bool horizontal = tool.dragHandle < 2;
+        const int twin = tool.dragHandle ^ 1;
+        if (!mods.isShiftDown())
+        {
+            const Pos grabbed = snapPosition (m, fromScreen (v, p), mods.isCtrlDown(), snapBeat) - vertex;
+            handleRef (h, tool.dragHandle) = grabbed;
+            bool& broken = horizontal ? h.brokenH : h.brokenV;
+            if (tool.altAtPress && !tool.pressMadeHandles)
+                broken = true; // Alt on an existing handle: the twin stays where it is
+            else if (!broken)
+                handleRef (h, twin) = grabbed * -1.0;
+            return;
+        }
+        const auto s0 = toScreen (v, vertex);
+        const auto g0 = toScreen (v, vertex + handleOffset (tool.handlesAtPress, tool.dragHandle)) - s0;
+        const auto g1 = p - s0;
+        const double l0 = std::hypot (g0.x, g0.y), l1 = std::hypot (g1.x, g1.y);
+        if (l0 <= 1e-6 || l1 <= 1e-6)
+            return;
+        const double scale = l1 / l0, angle = std::atan2 (g1.y, g1.x) - std::atan2 (g0.y, g0.x);
+        const double cs = std::cos (angle) * scale, sn = std::sin (angle) * scale;
+        for (int which = 0; which < 4; ++which)
+        {
+            const auto d = toScreen (v, vertex + handleOffset (tool.handlesAtPress, which)) - s0;
+            const juce::Point<float> turned ((float) (d.x * cs - d.y * sn), (float) (d.x * sn + d.y * cs));
+            handleRef (h, which) = fromScreen (v, s0 + turned) - vertex;
+        }
+    }
+
+    // A handle press let go without a drag: Shift+click on a handle re-links its pair (the twin turns
+    // opposite and keeps its length); an Alt or middle click on a node straightens it.
+    void clickHandle (FreeTransformTool& tool)
+    {
+        auto& m = tool.mesh;
+        auto& h = m.handles[(size_t) tool.lastNode];
+        if (!tool.pressMadeHandles)
+        {
+            if (!tool.shiftAtPress || tool.dragHandle < 0 || !h.curved)
+                return;
+            h = tool.handlesAtPress;
+            const Pos grabbed = handleOffset (h, tool.dragHandle);
+            const double length = std::hypot (grabbed.beat, grabbed.pitch);
+            if (length > 1e-9)
+            {
+                const Pos twin = handleOffset (h, tool.dragHandle ^ 1);
+                handleRef (h, tool.dragHandle ^ 1) = grabbed * (-std::hypot (twin.beat, twin.pitch) / length);
+            }
+            (tool.dragHandle < 2 ? h.brokenH : h.brokenV) = false;
+        }
+        else if (tool.handleAxisPending)
+            h.curved = h.brokenH = h.brokenV = false;
+    }
+} // namespace
+
 bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& tool = toolOf (ctx);
@@ -1003,22 +1088,8 @@ bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce:
     const auto& v = ctx.view;
     if (tool.drag == FreeTransformTool::handle)
     {
-        if (tool.lastNode < 0 || tool.lastNode >= (int) m.handles.size())
-            return true;
-        auto& h = m.handles[(size_t) tool.lastNode];
-        const Pos moved = handleOffset (tool.handlesAtPress, tool.dragHandle) + (fromScreen (v, p) - tool.pressAt);
-        handleRef (h, tool.dragHandle) = moved;
-        const int twin = tool.dragHandle ^ 1;
-        const bool broken = tool.dragHandle < 2 ? h.brokenH : h.brokenV;
-        if (!broken && handleShown (m, tool.lastNode, twin))
-        {
-            // The twin keeps its length on screen and points the other way.
-            const auto pixels = [&v] (Pos d) { return juce::Point<double> (d.beat * v.getPixelsPerBeat(), d.pitch * v.getRowHeight()); };
-            const double movedLength = pixels (moved).getDistanceFromOrigin();
-            const double twinLength = pixels (handleOffset (tool.handlesAtPress, twin)).getDistanceFromOrigin();
-            if (movedLength > 1e-9)
-                handleRef (h, twin) = moved * (-twinLength / movedLength);
-        }
+        if (tool.lastNode >= 0 && tool.lastNode < (int) m.handles.size())
+            dragHandle (tool, v, p, mods, rollBeatSnap (ctx));
         rederive (ctx, mouse);
         return true;
     }
@@ -1048,18 +1119,25 @@ bool drag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p, const juce:
     return true;
 }
 
-bool release (RollContext& ctx, RollMouse& mouse)
+bool release (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
 {
     auto& tool = toolOf (ctx);
     if (!std::exchange (tool.pressTaken, false) || !tool.active() || mouse.gestures.panActive)
         return false; // the roll ends its own pan and the ruler's gestures
     auto& m = tool.mesh;
+    if (tool.drag == FreeTransformTool::handle && tool.lastNode >= 0 && tool.lastNode < (int) m.handles.size()
+        && (p.getDistanceFrom (tool.pressPixel) < handleDecision || (tool.pressMadeHandles && tool.handleAxisPending)))
+    {
+        clickHandle (tool);
+        rederive (ctx, mouse);
+    }
     // A press that changed nothing leaves no step behind.
     if (tool.drag != FreeTransformTool::none && !m.undoSteps.empty() && m.sameMesh (m.undoSteps.back()))
         m.undoSteps.pop_back();
     tool.drag = FreeTransformTool::none;
     tool.dragNode = tool.dragLine = tool.dragHandle = -1;
     tool.mirrorAxis = tool.mirrorNode = -1;
+    tool.handleAxisPending = tool.pressMadeHandles = tool.altAtPress = tool.shiftAtPress = false;
     tool.rotation = 0.0;
     tool.nodesAtPress.clear();
     ctx.repaint();

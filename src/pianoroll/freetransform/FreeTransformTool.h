@@ -50,6 +50,9 @@ struct FreeTransformTool
     int lastNode = -1;                              // the node grabbed last, for Delete; its handles show
     int dragHandle = -1;                            // 0 in-H, 1 out-H, 2 in-V, 3 out-V
     FreeTransformState::NodeHandles handlesAtPress;
+    // A handle drag: the pulled handle is still to be chosen by the first 4 px of movement (an Alt
+    // or middle press on a node), the press gave the node its handles, and the press's modifiers.
+    bool handleAxisPending = false, pressMadeHandles = false, altAtPress = false, shiftAtPress = false;
     // The dashed slice previews shown while Alt is held over the mesh.
     bool slicePreview = false, slicePreviewVertical = true, crossPreview = false;
     double slicePreviewPosition = 0.0, crossPreviewU = 0.5, crossPreviewV = 0.5;

@@ -109,7 +109,7 @@ namespace quillotone
     {
         return freetransform::press (ctx, mouse, {e.x, e.y}, modsOf (e));
     }
-    bool RollPointerAdapter::handleFreeTransformRelease (const PointerEvent&) { return freetransform::release (ctx, mouse); }
+    bool RollPointerAdapter::handleFreeTransformRelease (const PointerEvent& e) { return freetransform::release (ctx, mouse, {e.x, e.y}); }
 
     bool RollPointerAdapter::delegateDrag (DragDelegate d, const PointerEvent& e)
     {

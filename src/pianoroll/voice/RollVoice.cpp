@@ -1,12 +1,24 @@
 #include "pianoroll/PianoRollEditor.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
+#include "processor/midi/RecordedNoteCleanup.h"
 
 int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings)
 {
     settings.roll.tempoBpm = processor != nullptr ? processor->getTempoBpm() : 120.0;
     if (!settings.applyNoteExpressionDefaults)
         settings.applyNoteExpressionDefaults = [this] (int id, bool variant) { applyNoteExpressionDefaults (id, variant, true); };
+    if (!settings.cleanUpNote)
+    {
+        // The clean-up every recorded note goes through, with the user's record settings and this
+        // roll's pitch grid.
+        quillotone::RecordedNoteCleanup cleanup;
+        cleanup.settings = quillotone::DrainSettings::fromAppSettings();
+        cleanup.pitchStepSemitones = [this] { return view.getPitchStepSemitones(); };
+        cleanup.edoOffset = [this] (int note, double micro) { return view.isEdoMode() ? note + micro - 60.0 : 0.0; };
+        settings.cleanUpNote = [this, cleanup] (int id, bool sungTake, bool allowLfoCapture)
+        { return quillotone::cleanUpRecordedNote (*sequence, id, sungTake, allowLfoCapture, cleanup); };
+    }
     const int made = quillotone::printTakeToNotes (*sequence, frames, settings);
     if (made > 0)
     {

@@ -1,5 +1,7 @@
 #include "processor/midi/RecordedNoteDrain.h"
 
+#include "processor/midi/RecordedNoteCleanup.h"
+
 #include "transforms/TakeSimplify.h"
 
 #include "hosting/LoadBreadcrumbs.h"
@@ -71,35 +73,17 @@ namespace quillotone
             crumb ("drain: note pts=" + juce::String ((int)note.pitchPoints.size()) + " pressure="
                    + juce::String ((int)note.pressurePoints.size()) + " slide=" + juce::String ((int)note.slidePoints.size())
                    + " len=" + juce::String (note.lengthBeats, 2));
-            int captured = 0;
-            if (flagged && settings.captureLfos && cleanup.captureVibratoLfos)
-            {
-                crumb ("  -> LFODetect::run");
-                captured = cleanup.captureVibratoLfos (note, LfoCaptureParams{});
-                crumb ("  <- LFODetect ok, captured=" + juce::String (captured));
-                out.lfos += captured;
-            }
-            crumb ("  -> RecordSimplify");
-            if (cleanup.smoothRecordedCurve)
-                cleanup.smoothRecordedCurve (note, settings.highSample, settings.simplifyMode, 0.25, settings.strength,
-                                             settings.strengthExpr, captured > 0);
-            crumb ("  <- RecordSimplify ok pts=" + juce::String ((int)note.pitchPoints.size()));
-            if (flagged && settings.simplifyMode == 0 && settings.strength >= 0.999 && cleanup.polishPitchCurve)
-            {
-                TakePolishParams polish;
-                polish.pitchStep = target.pitchStepSemitones ? target.pitchStepSemitones() : 1.0;
-                polish.pitchOffset = target.edoOffset ? target.edoOffset (note.noteNumber, note.microPitch) : 0.0;
-                if (settings.preserveFineTuning)
-                    polish.snapFraction = kFineTuningSnapFraction;
-                crumb ("  -> TakePolish");
-                cleanup.polishPitchCurve (note, polish);
-                crumb ("  <- TakePolish ok");
-            }
-            note.pendingSimplify = false;
-            crumb ("  -> addNoteWithData");
+            // The note lands first, then goes through the shared clean-up; both in one publish.
+            model.beginBatch();
             const int noteNumber = note.noteNumber;
+            crumb ("  -> addNoteWithData");
             const int id = model.insertNote (note);
             crumb ("  <- note added id=" + juce::String (id));
+            RecordedNoteCleanup clean{cleanup, settings, target.pitchStepSemitones, target.edoOffset, {}};
+            if (settings.diagnostics)
+                clean.breadcrumb = crumb;
+            out.lfos += cleanUpRecordedNote (model, id, false, flagged, clean);
+            model.endBatch();
             if (target.applyRollDefaults)
                 target.applyRollDefaults (id, noteNumber);
             if (ghost)
