@@ -552,19 +552,13 @@ namespace standalone
         return 0;
     }
 
-    // Down typed into an open menu until it has moved the highlight `downs` times. The pointer goes
-    // off the menu first: a menu opened at the pointer lies under it, and the item the pointer
-    // hovers takes the highlight, so the keys would count from there instead of from the top. Each
-    // Down is seen moving the highlight before the next is typed (a key the menu has not taken
-    // reaches the roll). Returns the menu's picture after the last Down; invalid when one moved nothing.
+    // Down typed into an open menu until it has moved the highlight `downs` times, the pointer left
+    // where the click put it (a menu lying under the pointer would start the keys at the hovered
+    // item). Each Down is seen moving the highlight before the next is typed (a key the menu has
+    // not taken reaches the roll). Returns the menu's picture after the last Down; invalid when
+    // one moved nothing.
     inline juce::Image typeMenuDowns (RunningProgram& run, unsigned long menu, int downs)
     {
-        const auto menuBounds = run.x11.screenBounds (menu);
-        auto away = run.bounds.getPosition() + juce::Point<int> (12, run.bounds.getHeight() / 2);
-        if (menuBounds.expanded (8).contains (away))
-            away = run.bounds.getTopRight() + juce::Point<int> (-12, run.bounds.getHeight() / 2);
-        if (!run.moveTo (away))
-            return {};
         // The menu painted and holding still, then each Down seen changing it and settling again.
         const auto settledAfter = [&] (const juce::Image& from)
         {

@@ -418,6 +418,11 @@ namespace quillotone::menus
 
     void present (MenuTarget& t, const MenuEntries& entries, std::function<void (MenuTarget&, int)> handler)
     {
+        present (t, entries, std::move (handler), juce::PopupMenu::Options().withTargetComponent (&t.roll.component).withMousePosition());
+    }
+
+    void present (MenuTarget& t, const MenuEntries& entries, std::function<void (MenuTarget&, int)> handler, const juce::PopupMenu::Options& options)
+    {
         auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component);
         juce::Component::SafePointer<PianoRollEditor> safe (roll);
         MenuCallback callback = [safe, handler] (int result)
@@ -428,7 +433,6 @@ namespace quillotone::menus
             handler (target, result);
         };
         auto menu = toPopupMenu (entries);
-        const auto options = juce::PopupMenu::Options().withTargetComponent (&t.roll.component).withMousePosition();
         if (t.menus.presenter)
             t.menus.presenter (menu, options, std::move (callback));
         else
@@ -439,7 +443,14 @@ namespace quillotone::menus
     {
         // The snapshot goes into the callback by value: what the items act on is what was shown.
         const auto context = makeSelectionMenuContext (t, noteId, clickFor (t, noteId));
-        present (t, buildNoteMenu (t, context), [context] (MenuTarget& target, int id) { handleNoteMenuResult (target, context, id); });
+        // Beside the click, never on it: the framework lines a menu's edge up with a pointer-sized
+        // target, and a menu too tall for the space above or below is pushed back over the pointer,
+        // whose hover then takes the highlight (the keys count from there, a release can pick it).
+        // A zero-height target a few pixels wide keeps the menu clear of the pointer either side.
+        const auto at = t.roll.component.localPointToGlobal (context.click.roundToInt());
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&t.roll.component)
+                                 .withTargetScreenArea ({at.x - 3, at.y, 6, 0});
+        present (t, buildNoteMenu (t, context), [context] (MenuTarget& target, int id) { handleNoteMenuResult (target, context, id); }, options);
     }
 
     void showGhostNoteMenu (MenuTarget& t, int noteId)

@@ -115,6 +115,7 @@ namespace quillotone::menus
 
     // Shows entries at the mouse position with the roll as target; the handler runs with a fresh target.
     void present (MenuTarget&, const MenuEntries&, std::function<void (MenuTarget&, int id)> handler);
+    void present (MenuTarget&, const MenuEntries&, std::function<void (MenuTarget&, int id)> handler, const juce::PopupMenu::Options&);
 
     // The menus' view of a roll.
     MenuTarget menuTargetOf (PianoRollEditor&);
