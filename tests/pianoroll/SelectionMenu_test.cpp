@@ -554,17 +554,9 @@ TEST (SelectionMenuActions, BakeChopFromTheMenuMatchesTheDialogsBake)
     const auto prepare = [] (SelectionRoll& roll)
     {
         const int id = roll.add (60, 1.0, 4.0);
-        std::vector<std::pair<double, double>> wave;
-        for (int i = 0; i <= 96; ++i)
-            wave.emplace_back (i / 96.0, 0.6 * std::sin (i / 96.0 * juce::MathConstants<double>::twoPi * 7.0));
         std::vector<PitchPoint> points;
-        for (const auto& [t, v] : wave)
-        {
-            PitchPoint p;
-            p.time = t;
-            p.value = v;
-            points.push_back (p);
-        }
+        for (int i = 0; i <= 96; ++i)
+            points.push_back (pointsAt ({{i / 96.0, 0.6 * std::sin (i / 96.0 * juce::MathConstants<double>::twoPi * 7.0)}}).front());
         roll.rig.sequence.setPitchPoints (id, points);
         roll.rig->resyncFromSequence();
         roll.select ({id});
@@ -634,12 +626,7 @@ TEST (SelectionMenuActions, VibratoCaptureAndTheCleanUpsActOnTheMenuTargets)
     const int a = roll.add (60, 1.0, 4.0), b = roll.add (64, 6.0, 2.0);
     std::vector<PitchPoint> wave;
     for (int i = 0; i <= 160; ++i)
-    {
-        PitchPoint p;
-        p.time = i / 160.0;
-        p.value = 0.5 * std::sin (p.time * juce::MathConstants<double>::twoPi * 22.0);
-        wave.push_back (p);
-    }
+        wave.push_back (pointsAt ({{i / 160.0, 0.5 * std::sin (i / 160.0 * juce::MathConstants<double>::twoPi * 22.0)}}).front());
     roll.rig.sequence.setPitchPoints (a, wave);
     roll.rig.sequence.setPitchPoints (b, pointsAt ({{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}}));
     roll.rig->resyncFromSequence();

@@ -64,6 +64,8 @@ TEST (StandaloneSelectionMenu, DuplicateAfterChosenByTheKeysReachesTheSavedSketc
     ASSERT_TRUE (run.clickAt (onSecond, 3));
     const auto menu = run.waitForNewMenu (known);
     ASSERT_NE (menu, 0ul) << "the note menu opened; " << run.folder.getFullPathName();
+    // Beside the pointer, not under it: the item a pointer hovers would take the highlight.
+    ASSERT_FALSE (x11.screenBounds (menu).contains (onSecond)) << x11.screenBounds (menu).toString();
     const auto chosen = typeMenuDowns (run, menu, downs);
     ASSERT_TRUE (chosen.isValid()) << "every Down moved the highlight; " << run.folder.getFullPathName();
     testenv::X11Session::savePng (chosen, run.folder.getChildFile ("note-menu-duplicate-after.png"));
