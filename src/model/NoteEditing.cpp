@@ -590,16 +590,23 @@ void NoteSequence::rebaseBy (NoteData& note, int semitones)
     }
 }
 
+int curveStartRebaseSteps (const NoteData& n) noexcept
+{
+    if (n.pitchPoints.empty())
+        return 0;
+    const int d = roundHalfAway (evaluatePitchPoints (n.pitchPoints, 0.0));
+    const int target = n.noteNumber + d;
+    return target < 0 || target > 127 ? 0 : d;
+}
+
 bool NoteSequence::rebasePitchOnCurveStart (int id)
 {
     Lock lock (mutex);
     NoteData* n = findNoteLocked (id);
-    if (n == nullptr || n->pitchPoints.empty())
+    if (n == nullptr)
         return false;
-
-    const int d = roundHalfAway (evaluatePitchPoints (n->pitchPoints, 0.0));
-    const int target = n->noteNumber + d;
-    if (d == 0 || target < 0 || target > 127)
+    const int d = curveStartRebaseSteps (*n);
+    if (d == 0)
         return false;
     rebaseBy (*n, d);
     publishNotes();

@@ -33,6 +33,11 @@
 //
 // An id or index that matches nothing makes an operation do nothing. No edit records undo by itself:
 // callers call pushUndoState before an edit the user can undo.
+// The whole semitones the curve's start lies away from the note number, which Align Note-On moves
+// into the note number: 0 without pitch points, when the start rounds to the note, or when the
+// note number would leave 0..127.
+int curveStartRebaseSteps (const NoteData& note) noexcept;
+
 class NoteSequence
 {
 public:
@@ -265,7 +270,7 @@ public:
     int ensureStackGroup (int id);
     bool dissolveSingletonStackGroups();
 
-    // Move whole semitones from the pitch curve into the note number.
+    // Move whole semitones from the pitch curve into the note number (see curveStartRebaseSteps).
     bool rebasePitchOnCurveStart (int id);
     void rebasePitchOnFirstPoint (int id);
 

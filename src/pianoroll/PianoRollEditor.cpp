@@ -134,6 +134,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.escapeToolWindow = [this] { return plumbing.dialogs.tools.cancelFirstForEscape(); };
     keys.commands["Repeat Chop"] = [this] { repeatLastChop(); };
     keys.commands["Chop"] = [this] { openChopDialog(); };
+    // The note menu's LFO and chop items: on the point range it stored before calling.
+    keys.commands["Chop on Range"] = [this] { openChopDialog (menus.entryRange.first, menus.entryRange.last); };
+    keys.commands["LFO on Range"] = [this] { openLfoOnPointRange (menus.entryRange.noteId, menus.entryRange.first, menus.entryRange.last); };
     // The figure running along the current note's curve during playback: on or off, from the start.
     keys.commands["Runner"] = [this]
     {

@@ -388,6 +388,8 @@ public:
     int getInstrumentMode() const noexcept { return document.instrumentMode.load(); }
     // The MIDI output mode (1: one channel with a shared pitch bend), as the sketch set it.
     int getMidiOutputMode() const noexcept { return outputMode.load(); }
+    // Whether the multi-channel output is on, as the last applied sketch settings gave it.
+    bool isMultiChannelOutput() const noexcept { return triggerBlock.multiChannelOut.load(); }
     void setMidiOutputMode (int mode) noexcept { outputMode.store (mode); }
     void setInstrumentMode (int mode) noexcept;
     void publishTriggerState();

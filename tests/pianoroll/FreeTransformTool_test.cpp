@@ -908,7 +908,7 @@ TEST (FreeTransformEditing, TheSelectionMenuStartsTheSameTransform)
     menus::showSelectionContextMenu (t, w.a);
     ASSERT_FALSE (w.rig.shownMenus.empty());
     const int depth = w.rig.sequence.getUndoDepth();
-    w.rig.chooseMenuItem (28);
+    w.rig.chooseMenuItem (menus::freeTransform);
     ASSERT_TRUE (w.rig->isFreeTransformActive());
     EXPECT_EQ (w.mesh().capturedNotes.size(), 2u) << "both selected notes";
     EXPECT_EQ (w.rig.sequence.getUndoDepth(), depth + 1);

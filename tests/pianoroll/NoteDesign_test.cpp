@@ -116,7 +116,7 @@ TEST (NoteDesign, DefaultsAndInnerStops)
     EXPECT_TRUE (design::innerGradientStops (roll.note (roll.plain)).empty());
     // The Change Design item loads the panel from the note it was opened on.
     auto t2 = roll.target();
-    menus::handleNoteMenuResult (t2, roll.own, 7);
+    menus::handleNoteMenuResult (t2, roll.own, menus::changeDesign);
     const auto& load = roll.rig->getMenus().design;
     EXPECT_EQ (load.noteId, roll.own);
     EXPECT_EQ (load.innerStops.size(), 3u);

@@ -69,21 +69,22 @@ TEST (NoteMenu, ThreeNoteMenuItemsInOrderThroughThePresenter)
     const auto& catalog = ToolCatalog::instance();
     const auto k = [&] (int tool) { return catalog.getToolKeyLabel (tool); };
     const juce::StringArray expected {
-        "1 Delete 3 notes", "14 Copy  (Ctrl+C)", "15 Cut  (Ctrl+X)", "16 Paste  (Ctrl+V)", "---",
-        "2 Arpeggiate 3 notes", "13 Strum 3 notes  (Ctrl+" + k (10) + ")", "3 Join 3 notes  (" + k (7) + ")",
-        "4 Tune 3 notes  (" + k (13) + " / Ctrl+" + k (13) + ")", "---", "5 Ghost 3 notes", "---",
-        "6 Simplify Pitch Points  (Ctrl+Q)", "9 Set Pitch...", "40 Polish Take", "41 Remove Pitch Points", "42 Delete LFOs", "---",
-        "7 Change Design (3 notes)...", "8 Reset Color", "---", "10 Detuned Unison...  (" + k (12) + ")", "---",
-        "11 Flip Vertical", "12 Flip Horizontal (Reverse)", "26 Time-Stretch (BPM match)...", "29 Adjust Timing...  (Ctrl+Shift+T)",
-        "28 Free Transform...  (Ctrl+T)", "20 Chop...  (" + k (11) + ")", "24 Save as Chop Rhythm...", "---",
-        "25 Save as Pattern...", "---", "70 Solo 3 notes" };
+        "1 Delete 3 notes", "---", "17 Cut  (Ctrl+X)", "16 Copy  (Ctrl+C)", "18 Paste  (Ctrl+V)", "51 Duplicate After",
+        "52 Duplicate After  (Smart-Linked)", "---", "8 LFO...  (Ctrl+L)", "---", "23 Chop...  (Ctrl+" + k (11) + ")",
+        "24 Save as Chop Rhythm...", "---", "53 Quantize...  (Shift+Q)", "54 Adjust Timing...  (Ctrl+Shift+T)", "2 Arpeggiate 3 notes",
+        "80 Strum 3 notes  (Ctrl+" + k (10) + ")", "81 Join 3 notes  (" + k (7) + ")", "3 Tune 3 notes (JI)",
+        "13 Detuned Unison...  (" + k (12) + ")", "---", "10 Set Pitch...", "40 Copy Pitch", "15 Paste Pitch",
+        "9 Simplify Pitch Points  (Ctrl+Q)", "48 Convert vibrato to LFO", "49 Polish Take", "55 Remove Pitch Points", "86 Delete LFOs",
+        "25 Align Note-On  (N)", "---", "6 Change Design (3 notes)...", "0 Opacity", "0 Channel", "4 Ghost 3 notes", "---",
+        "5 Follow Note", "27 Save as Pattern...", "50 Free Transform...  (Ctrl+T)", "82 Flip Vertical", "83 Flip Horizontal (Reverse)",
+        "84 Time-Stretch (BPM match)...", "---", "70 Solo 3 notes" };
     EXPECT_EQ (textsOf (shown), expected);
     EXPECT_EQ (shown, roll.build (roll.ids[0]));
-    // Paste waits for a clipboard; the curve items for pitch points and LFOs.
-    for (int id : {16, 40, 41, 42})
+    // Paste waits for a clipboard, Paste Pitch for a copied pitch; the curve items for pitch points and LFOs.
+    for (int id : {18, 15, 48, 49, 55, 86, 25})
         EXPECT_FALSE (menus::findEntry (shown, id)->enabled) << id;
     EXPECT_TRUE (menus::findEntry (shown, 1)->enabled);
-    EXPECT_EQ (menus::findEntry (shown, 27), nullptr);
+    EXPECT_EQ (menus::findEntry (shown, 26), nullptr);
 }
 
 TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
@@ -93,11 +94,11 @@ TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
     roll.rig.sequence.insertPitchPoint (roll.ids[2], 0.5, 1.0);
     roll.rig->resyncFromSequence();
     auto entries = roll.build (roll.ids[0]);
-    EXPECT_EQ (menus::findEntry (entries, 5)->text, "Unghost 3 notes");
-    EXPECT_TRUE (menus::findEntry (entries, 40)->enabled);
-    ASSERT_NE (menus::findEntry (entries, 27), nullptr);
-    EXPECT_EQ (menus::findEntry (entries, 27)->text, "Convert to Standard MIDI");
-    EXPECT_EQ (menus::findEntry (entries, 21), nullptr);
+    EXPECT_EQ (menus::findEntry (entries, 4)->text, "Unghost 3 notes");
+    EXPECT_TRUE (menus::findEntry (entries, 49)->enabled);
+    ASSERT_NE (menus::findEntry (entries, 26), nullptr);
+    EXPECT_EQ (menus::findEntry (entries, 26)->text, "Convert to Standard MIDI");
+    EXPECT_EQ (menus::findEntry (entries, 85), nullptr);
 
     auto& lanes = roll.rig->getKeys().lanes;
     lanes.panelOpen = true;
@@ -107,7 +108,7 @@ TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
     {
         lanes.shownKind = kind;
         entries = roll.build (roll.ids[0]);
-        const auto* item = menus::findEntry (entries, 21);
+        const auto* item = menus::findEntry (entries, 85);
         if (text == nullptr)
             EXPECT_EQ (item, nullptr) << kind;
         else
@@ -116,7 +117,7 @@ TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
             EXPECT_EQ (item->text, text);
             // It sits right after the pitch simplify item.
             const auto at = std::find (entries.begin(), entries.end(), *item);
-            EXPECT_EQ ((at - 1)->id, 6);
+            EXPECT_EQ ((at - 1)->id, 9);
         }
     }
 
@@ -128,7 +129,7 @@ TEST (NoteMenu, ItemsFollowTheSelectionAndThePanel)
     entries = roll.build (roll.ids[0]);
     catalog.assignToolKey (10, (juce::juce_wchar) before);
     EXPECT_EQ (menus::findEntry (entries, 1)->text, "Delete 2 notes");
-    EXPECT_TRUE (menus::findEntry (entries, 13)->text.endsWith ("(Ctrl+Q)")) << menus::findEntry (entries, 13)->text;
+    EXPECT_TRUE (menus::findEntry (entries, 80)->text.endsWith ("(Ctrl+Q)")) << menus::findEntry (entries, 80)->text;
 }
 
 TEST (NoteMenu, DeleteIsOneUndoStepWithAPopPerNote)
@@ -152,17 +153,17 @@ TEST (NoteMenu, CopyThenPasteLandsAtThePasteCursorInGroupZero)
     MenuRoll roll;
     roll.rig.sequence.editNote (roll.ids[1], [] (NoteData& n) { n.stackGroup = 3; });
     roll.rig->resyncFromSequence();
-    roll.choose (roll.ids[0], 14);
+    roll.choose (roll.ids[0], 16);
     const auto& clip = roll.rig->getKeys().clipboard;
     ASSERT_EQ (clip.size(), 3u);
     EXPECT_DOUBLE_EQ (clip[0].startBeat, 0.0); // relative to the earliest selected start
     EXPECT_DOUBLE_EQ (clip[2].startBeat, 2.0);
-    EXPECT_TRUE (menus::findEntry (roll.build (roll.ids[0]), 16)->enabled);
+    EXPECT_TRUE (menus::findEntry (roll.build (roll.ids[0]), 18)->enabled);
 
     roll.rig->getState().playMarkerBeat = 8.0;
     const int depth = roll.rig.sequence.getUndoDepth();
-    roll.choose (roll.ids[0], 16);
-    roll.choose (roll.ids[0], 16);
+    roll.choose (roll.ids[0], 18);
+    roll.choose (roll.ids[0], 18);
     EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 2);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 9);
     {
@@ -190,7 +191,7 @@ TEST (NoteMenu, CopyThenPasteLandsAtThePasteCursorInGroupZero)
     EXPECT_EQ (atCursor, 2);
 
     // Cut: copied, removed in one step.
-    roll.choose (roll.ids[0], 15);
+    roll.choose (roll.ids[0], 17);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 6);
     EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 3);
     EXPECT_EQ (roll.rig->getKeys().clipboard.size(), 3u);
@@ -203,13 +204,13 @@ TEST (NoteMenu, GhostResetColourAndUnknownIds)
     roll.rig.sequence.setNoteColours (roll.ids[1], 0xFFFF0000, 0xFF00FF00);
     roll.rig->resyncFromSequence();
     const int depth = roll.rig.sequence.getUndoDepth();
-    roll.choose (roll.ids[0], 5); // mixed: every note unghosted
+    roll.choose (roll.ids[0], 4); // mixed: every note unghosted
     for (int id : roll.ids)
         EXPECT_FALSE (roll.local (id)->ghosted);
-    roll.choose (roll.ids[0], 5);
+    roll.choose (roll.ids[0], 4);
     for (int id : roll.ids)
         EXPECT_TRUE (roll.local (id)->ghosted);
-    roll.choose (roll.ids[0], 8);
+    roll.choose (roll.ids[1], 7);
     EXPECT_FALSE (roll.local (roll.ids[1])->customColours);
     EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 3);
 
@@ -246,7 +247,10 @@ TEST (NoteMenu, EntryPointItemsCallTheirCommandOnce)
 {
     MenuRoll roll;
     std::map<juce::String, int> calls;
-    const int ids[] = {2, 13, 3, 4, 6, 21, 40, 41, 42, 10, 11, 12, 29, 28, 20, 25};
+    const int ids[] = {menus::arpeggiate, menus::strum, menus::join, menus::tune, menus::simplifyPitch, menus::simplifyLane,
+                       menus::deleteLfos, menus::unison, menus::flipVertical, menus::flipHorizontal, menus::adjustTiming,
+                       menus::freeTransform, menus::quantize, menus::editChop, menus::chop, menus::saveAsPattern,
+                       menus::joinPoints, menus::removeDuplicates, menus::addLfo};
     auto& commands = roll.rig->getKeys().commands;
     for (int id : ids)
     {
@@ -272,7 +276,7 @@ TEST (NoteMenu, ConvertToStandardMidiFollowsTheCurveInSemitones)
     s.setVelocity (roll.ids[1], 90);
     roll.rig->resyncFromSequence();
     const int depth = s.getUndoDepth();
-    roll.choose (roll.ids[0], 27);
+    roll.choose (roll.ids[0], 26);
     EXPECT_EQ (s.getUndoDepth(), depth + 1);
     std::vector<NoteData> made;
     for (const auto& n : s.getNotes())

@@ -111,7 +111,7 @@ TEST (SetPitch, ThePromptAndWhatItSets)
 {
     SetPitchRoll roll;
     auto t = menus::menuTargetOf (*roll.rig);
-    menus::handleNoteMenuResult (t, roll.plain, 9);
+    menus::handleNoteMenuResult (t, roll.plain, menus::setPitch);
     ASSERT_EQ (roll.requests.size(), 1u);
     const auto& r = roll.requests[0];
     EXPECT_EQ (r.title, "Set Pitch");

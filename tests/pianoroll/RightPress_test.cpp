@@ -55,7 +55,7 @@ TEST (RightPress, ANoteIsLeftPendingAndItsReleaseOpensTheNoteMenu)
     roll.rig.advance (300);
     roll.rig.release (on);
     ASSERT_EQ (roll.rig.shownMenus.size(), 1u);
-    EXPECT_EQ (roll.firstItem(), "Delete 1 notes");
+    EXPECT_EQ (roll.firstItem(), "Delete 1 note");
     EXPECT_FALSE (roll.gestures().right.noteClick.active);
     roll.rig.chooseMenuItem (70);
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 2); // no processor: solo changes nothing

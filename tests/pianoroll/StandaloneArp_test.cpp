@@ -52,18 +52,9 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
         roll.getState().selection.noteIds.insert (n.id);
     const int clicked = roll.getLocalNotes().front().id;
     auto target = quillotone::menus::menuTargetOf (roll);
-    int downs = 0, stop = 0;
-    for (const auto& e : quillotone::menus::buildNoteMenu (target, clicked))
-    {
-        if (e.separator || e.header || !e.enabled)
-            continue;
-        ++stop;
-        if (e.text == "Arpeggiate 3 notes")
-        {
-            downs = stop;
-            break;
-        }
-    }
+    const auto entries = quillotone::menus::buildNoteMenu (target, clicked);
+    const int downs = menuKeyStops (entries, quillotone::menus::arpeggiate);
+    ASSERT_EQ (quillotone::menus::findEntry (entries, quillotone::menus::arpeggiate)->text, "Arpeggiate 3 notes");
     ASSERT_GT (downs, 0) << "the note menu of three selected notes has \"Arpeggiate 3 notes\"";
     roll.openArpDialog();
     auto* d = roll.getArpDialog();
@@ -102,42 +93,12 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
     ASSERT_TRUE (run.clickAt (onTop, 3));
     const auto menu = run.waitForNewWindow (known);
     ASSERT_NE (menu, 0ul) << "the note menu opened; " << run.folder.getFullPathName();
-    // The menu painted (its picture holds still over two looks), then each Down seen moving the
-    // highlight before the next is typed: a key typed before the menu holds the keyboard would
-    // reach the roll.
+    // The menu opens beside the pointer, so no hovered item starts the keys further down.
     const auto menuBounds = x11.screenBounds (menu);
-    ASSERT_FALSE (menuBounds.reduced (4).contains (onTop)) << "the pointer rests on no item of the menu at " << menuBounds.toString();
-    const auto settledAfter = [&] (const juce::Image& from)
-    {
-        juce::Image previous;
-        return run.captureUntil (menu, [&] (const juce::Image& now) {
-            const bool done = !testenv::samePixels (now, from) && testenv::samePixels (now, previous);
-            previous = now;
-            return done;
-        });
-    };
-    auto shot = settledAfter ({});
-    testenv::X11Session::savePng (shot, run.folder.getChildFile ("note-menu.png"));
-    // The pointer on the menu's corner may already light its first item: the keys then start there.
-    const auto lit = [] (const juce::Image& menuShot)
-    {
-        for (int y = 0; y < std::min (menuShot.getHeight(), 20); ++y)
-        {
-            const auto c = menuShot.getPixelAt (menuShot.getWidth() / 2, y);
-            if (c.getGreen() > 150 && c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 60)
-                return true;
-        }
-        return false;
-    };
-    if (lit (shot))
-        --downs;
-    for (int i = 0; i < downs; ++i)
-    {
-        x11.typeKey ("Down");
-        const auto moved = settledAfter (shot);
-        ASSERT_FALSE (testenv::samePixels (moved, shot)) << "Down " << (i + 1) << " moved the highlight; " << run.folder.getFullPathName();
-        shot = moved;
-    }
+    ASSERT_FALSE (menuBounds.contains (onTop)) << "the pointer rests outside the menu at " << menuBounds.toString();
+    testenv::X11Session::savePng (run.waitUntilStill (menu), run.folder.getChildFile ("note-menu.png"));
+    const auto shot = typeMenuDowns (run, menu, downs);
+    ASSERT_TRUE (shot.isValid()) << "every Down moved the highlight; " << run.folder.getFullPathName();
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("note-menu-arpeggiate.png"));
     x11.typeKey ("Return");
     const int area = dialogInShot.getWidth() * dialogInShot.getHeight();

@@ -156,14 +156,26 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
         ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
         Mirror mirror (state);
         const ScreenMap screen (*mirror.editor, run.bounds);
+        // Where Copy, and after it Paste, stand among the menu's keyboard stops, from the same menu here.
+        auto& twin = mirror.editor->getPianoRoll();
+        for (const auto& n : twin.getLocalNotes())
+            twin.getState().selection.noteIds.insert (n.id);
+        auto target = quillotone::menus::menuTargetOf (twin);
+        const int clicked = twin.getLocalNotes().front().id;
+        const int copyDowns = menuKeyStops (quillotone::menus::buildNoteMenu (target, clicked), quillotone::menus::copy);
+        auto keys = target.keyTarget();
+        quillotone::copyNotes (keys);
+        const int pasteDowns = menuKeyStops (quillotone::menus::buildNoteMenu (target, clicked), quillotone::menus::paste);
+        ASSERT_GT (copyDowns, 0);
+        ASSERT_GT (pasteDowns, 0);
         selectAll (run, screen.at (2.5, 66));
         ASSERT_TRUE (rightClickMenu (run, screen.at (2.5, 66)));
-        key (run, "Down", 2); // Copy
+        key (run, "Down", copyDowns);
         key (run, "Return");
         RunningProgram::waitPastDoubleClickTime();
         ASSERT_TRUE (rightClickMenu (run, screen.at (4.5, 69)));
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("note-menu-paste.png"));
-        key (run, "Down", 4); // Paste
+        key (run, "Down", pasteDowns);
         key (run, "Return");
         testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("after-paste.png"));
         ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";

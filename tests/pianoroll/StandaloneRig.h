@@ -7,6 +7,7 @@
 
 #include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/menus/MenuEntries.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "services/WhatsNewStore.h"
 #include "settings/AppSettings.h"
@@ -531,6 +532,53 @@ namespace standalone
         juce::StringArray all { "xdotool" };
         all.addArray (args);
         return p.start (all) && p.waitForProcessToFinish (testenv::waitCeilingMs) && p.getExitCode() == 0;
+    }
+
+    // The Down keys the framework's menu takes from nothing highlighted to the item with this id:
+    // its keyboard stops on enabled items and enabled submenus only, never on separators, section
+    // headers or greyed items. 0 when the entries hold no such item at their top level.
+    inline int menuKeyStops (const quillotone::menus::MenuEntries& entries, int id)
+    {
+        int stops = 0;
+        for (const auto& e : entries)
+        {
+            const bool stop = e.enabled && !e.separator && !e.header && (e.isSubmenu ? !e.submenu.empty() : e.id != 0);
+            if (!stop)
+                continue;
+            ++stops;
+            if (!e.isSubmenu && e.id == id)
+                return stops;
+        }
+        return 0;
+    }
+
+    // Down typed into an open menu until it has moved the highlight `downs` times, the pointer left
+    // where the click put it (a menu lying under the pointer would start the keys at the hovered
+    // item). Each Down is seen moving the highlight before the next is typed (a key the menu has
+    // not taken reaches the roll). Returns the menu's picture after the last Down; invalid when
+    // one moved nothing.
+    inline juce::Image typeMenuDowns (RunningProgram& run, unsigned long menu, int downs)
+    {
+        // The menu painted and holding still, then each Down seen changing it and settling again.
+        const auto settledAfter = [&] (const juce::Image& from)
+        {
+            juce::Image previous;
+            return run.captureUntil (menu, [&] (const juce::Image& now) {
+                const bool done = !testenv::samePixels (now, from) && testenv::samePixels (now, previous);
+                previous = now;
+                return done;
+            });
+        };
+        auto shot = settledAfter ({});
+        for (int i = 0; i < downs; ++i)
+        {
+            run.x11.typeKey ("Down");
+            const auto moved = settledAfter (shot);
+            if (testenv::samePixels (moved, shot))
+                return {};
+            shot = moved;
+        }
+        return shot;
     }
 
     // A header button of the program that pops up a menu (a point in the window), then its nth item

@@ -583,6 +583,14 @@ bool moveCurveStartsIntoNoteNumbers (KeyTarget& t)
         ids.insert (t.roll.state.selection.primaryNoteId);
     if (ids.empty())
         return false;
+    // No undo step when no note would move: the key then leaves the history as it was.
+    const bool any = std::any_of (ids.begin(), ids.end(), [&t] (int id)
+    {
+        const auto* n = findLocal (t, id);
+        return n != nullptr && curveStartRebaseSteps (*n) != 0;
+    });
+    if (!any)
+        return false;
     auto& sequence = t.roll.sequence;
     sequence.pushUndoState();
     bool changed = false;

@@ -5,6 +5,7 @@
 #include "pianoroll/PianoRollEditor.h"
 
 #include "model/ChopNotes.h"
+#include "pianoroll/menus/ChopBake.h"
 #include "model/PointOrder.h"
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/ChopDialog.h"
@@ -16,6 +17,51 @@
 #include <algorithm>
 
 using namespace quillotone;
+
+namespace quillotone::menus
+{
+    void thinBakedSlices (NoteSequence& sequence, const std::set<int>& ids)
+    {
+        // The slices' sampled curves thinned: the pitch lane within 0.02 semitone, the others within 0.01.
+        const auto thin = [] (const std::vector<PitchPoint>& lane, double tolerance, size_t least) -> std::optional<std::vector<PitchPoint>>
+        {
+            if (lane.size() < least)
+                return std::nullopt;
+            std::vector<TimeValue> pairs;
+            for (const auto& p : lane)
+                pairs.emplace_back (p.time, p.value);
+            const auto keep = douglasPeuckerIndices (pairs, tolerance, ChordDistance::vertical);
+            if (keep.size() >= lane.size())
+                return std::nullopt;
+            std::vector<PitchPoint> out;
+            for (const int i : keep)
+                out.push_back (lane[(size_t) i]);
+            return out;
+        };
+        for (const int id : ids)
+        {
+            const auto note = sequence.findNote (id);
+            if (!note)
+                continue;
+            if (auto pitch = thin (note->pitchPoints, 0.02, 13))
+                sequence.editNote (id, [&] (NoteData& x)
+                {
+                    const bool changed = x.pitchPoints.size() != pitch->size();
+                    x.pitchPoints = std::move (*pitch);
+                    sortPointsByTime (x.pitchPoints);
+                    if (changed)
+                        x.reanchorLfos();
+                    x.syncLfosToAnchors();
+                });
+            if (auto lane = thin (note->pressurePoints, 0.01, 17))
+                sequence.setPressurePoints (id, std::move (*lane));
+            if (auto lane = thin (note->slidePoints, 0.01, 17))
+                sequence.setSlidePoints (id, std::move (*lane));
+            if (auto lane = thin (note->panPoints, 0.01, 17))
+                sequence.setPanPoints (id, std::move (*lane));
+        }
+    }
+} // namespace quillotone::menus
 
 ChopDialog* PianoRollEditor::getChopDialog() const noexcept { return dynamic_cast<ChopDialog*> (plumbing.dialogs.chop.get()); }
 
@@ -261,44 +307,7 @@ void PianoRollEditor::bakeChopDialog()
         added.insert (ids.begin(), ids.end());
     }
     resyncFromSequence();
-    // The slices' sampled curves thinned: the pitch lane within 0.02 semitone, the others within 0.01.
-    const auto thin = [] (const std::vector<PitchPoint>& lane, double tolerance, size_t least) -> std::optional<std::vector<PitchPoint>>
-    {
-        if (lane.size() < least)
-            return std::nullopt;
-        std::vector<TimeValue> pairs;
-        for (const auto& p : lane)
-            pairs.emplace_back (p.time, p.value);
-        const auto keep = douglasPeuckerIndices (pairs, tolerance, ChordDistance::vertical);
-        if (keep.size() >= lane.size())
-            return std::nullopt;
-        std::vector<PitchPoint> out;
-        for (const int i : keep)
-            out.push_back (lane[(size_t) i]);
-        return out;
-    };
-    for (const int id : added)
-    {
-        const auto note = sequence->findNote (id);
-        if (!note)
-            continue;
-        if (auto pitch = thin (note->pitchPoints, 0.02, 13))
-            sequence->editNote (id, [&] (NoteData& x)
-            {
-                const bool changed = x.pitchPoints.size() != pitch->size();
-                x.pitchPoints = std::move (*pitch);
-                sortPointsByTime (x.pitchPoints);
-                if (changed)
-                    x.reanchorLfos();
-                x.syncLfosToAnchors();
-            });
-        if (auto lane = thin (note->pressurePoints, 0.01, 17))
-            sequence->setPressurePoints (id, std::move (*lane));
-        if (auto lane = thin (note->slidePoints, 0.01, 17))
-            sequence->setSlidePoints (id, std::move (*lane));
-        if (auto lane = thin (note->panPoints, 0.01, 17))
-            sequence->setPanPoints (id, std::move (*lane));
-    }
+    menus::thinBakedSlices (*sequence, added);
     state.selection.clear();
     state.selection.noteIds = added;
     if (!added.empty())

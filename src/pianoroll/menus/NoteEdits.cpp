@@ -292,9 +292,10 @@ namespace quillotone::edits
         return true;
     }
 
-    void openSetPitchPrompt (MenuTarget& t)
+    void openSetPitchPrompt (MenuTarget& t) { openSetPitchPrompt (t, t.selection()); }
+
+    void openSetPitchPrompt (MenuTarget& t, const std::set<int>& ids)
     {
-        const auto ids = t.selection();
         const int divisions = pitchDivisions (t);
         juce::String initial = "C5";
         for (const auto& n : t.roll.model.localNotes)

@@ -31,8 +31,9 @@ namespace quillotone::edits
     // Sets every listed note to the pitch: curved notes get each point at it, plain notes a note
     // number and micro-pitch. Text neither reader accepts changes nothing.
     bool applySetPitchToNotes (MenuTarget&, const std::set<int>& ids, const juce::String& text);
-    // Opens the "Set Pitch" prompt for the selection.
+    // Opens the "Set Pitch" prompt for the selection, or for the given notes.
     void openSetPitchPrompt (MenuTarget&);
+    void openSetPitchPrompt (MenuTarget&, const std::set<int>& ids);
     // Stretches the selected notes from their earliest start by source / target BPM (each 10..999);
     // CC points of the active lane under them follow when that option is on. False when refused.
     bool stretchSelectionByTempo (MenuTarget&, double sourceBpm, double targetBpm);
@@ -71,6 +72,41 @@ namespace quillotone::edits
     void openTimeStretchWindow (MenuTarget&);
     // Loads the note design panel from a note and opens it.
     void openNoteDesign (MenuTarget&, int noteId);
+    // ---- The note menu's own edits (SelectionMenuEdits.cpp) ----
+    // The selection with the clicked note added.
+    std::set<int> selectionPlus (MenuTarget&, int clickedId);
+    // The clicked note becomes the selection unless it is already in it.
+    void selectOnly (MenuTarget&, int clickedId);
+    // Follows the clicked note (follow mode 3), or stops when it is the one followed.
+    void toggleFollowNote (MenuTarget&, int clickedId);
+    // Copies of the selection (the clicked note alone without one) right after it, or at the ruler
+    // selection's start while one is active; linked puts each copy in its source's stack group,
+    // giving the source one first. One undo step; the copies become the selection.
+    bool duplicateTargets (MenuTarget&, int clickedId, bool linked);
+    // The clicked note's sounding pitch at its first point into the copied pitch; nothing else.
+    void copyPitchOf (MenuTarget&, int clickedId);
+    // The copied pitch onto the selection and the clicked note: plain notes move to it (rounded),
+    // curved notes get every point at it. One undo step; none without a copied pitch.
+    bool pasteCopiedPitch (MenuTarget&, int clickedId);
+    // Whole semitones of each curve's start moved into the note number, for the selection and the
+    // clicked note; one undo step only when a note changes.
+    bool alignNoteOn (MenuTarget&, int clickedId);
+    // The pitch LFO bakes into points or goes; nothing when the note no longer has it.
+    bool bakeOrDeleteLfo (MenuTarget&, int clickedId, int lfoIndex, bool bake);
+    // The LFO's anchor points: the points at its ends (within 0.005), the whole curve otherwise;
+    // (-1, -1) when the note or the LFO is gone.
+    std::pair<int, int> lfoAnchors (MenuTarget&, int clickedId, int lfoIndex);
+    // The chop baked into slice notes thinned as the chop dialog's Bake thins them, one undo step;
+    // the slices become the selection. Delete Chop removes the chop, one undo step.
+    bool bakeChopFromMenu (MenuTarget&, int clickedId);
+    bool deleteChopOf (MenuTarget&, int clickedId);
+    // The note under the click becomes the selection, with a status line.
+    void selectUnderneath (MenuTarget&, int underneathId);
+    // Opacity (clamped to 0..1) and output channel (0 Auto, 1..15) of the notes, one undo step
+    // each; a channel while the multi-channel output is off says how it is heard.
+    bool setOpacity (MenuTarget&, const std::set<int>& ids, float opacity);
+    bool setOutputChannel (MenuTarget&, const std::set<int>& ids, int channel);
+
     // The prompt the menus use: the roll's hook, else an AlertWindow shown asynchronously.
     void showConfirmDialog (MenuTarget&, const ConfirmRequest&);
 } // namespace quillotone::edits

@@ -51,7 +51,13 @@ namespace quillotone
         std::unique_ptr<juce::Timer> popTimer; // the 16 ms pop timer, made on the first pop
         std::function<bool()> isShowing;        // unset: the roll's own isShowing (tests pretend)
         bool ccPointsFollowNotes = false;        // CC points of the active lane move with stretched notes
-        double pitchClipboard = -1.0;            // the pitch point menu's copied pitch (MIDI), negative: none
+        double pitchClipboard = -1.0;            // the copied pitch of the pitch point and note menus (MIDI), negative: none
+        int lastOutputChannel = 0;               // the note menu's last chosen output channel (0 Auto)
+        // The pitch points the next range-taking entry point ("LFO on Range", "Chop on Range") opens on.
+        struct PointRange
+        {
+            int noteId = -1, first = -1, last = -1;
+        } entryRange;
 
         // The theme's note design last applied (the first sync only records it) and the stored
         // default design new notes receive while customDefaultDesign is set.
