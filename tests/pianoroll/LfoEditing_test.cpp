@@ -399,9 +399,17 @@ TEST (LfoEditing, ASecondOpeningASwitchAndTheRollsEndEachRestoreTheOpenEdit)
         ASSERT_NE (s.serialised(), before);
         juce::Component::SafePointer<LFODialog> first (s.dialog());
         row.interrupt (s);
-        // The closed dialog waits for its deletion: a refresh of it then reaches nothing.
-        ASSERT_NE (first, nullptr);
-        first->updateRateLabels();
+        // The closed dialog waits for its deletion: a refresh of it then reaches nothing. With its
+        // roll gone it went too, so nothing is left to call back.
+        if (juce::String (row.name) == "roll destroyed")
+        {
+            EXPECT_EQ (first, nullptr);
+        }
+        else
+        {
+            ASSERT_NE (first, nullptr);
+            first->updateRateLabels();
+        }
         EXPECT_EQ (s.note (s.id), firstBefore) << "points and the edited LFO's curve are back";
         if (juce::String (row.name) != "second opening") // that one previews on its own note
         {

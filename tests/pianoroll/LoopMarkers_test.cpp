@@ -262,7 +262,8 @@ TEST (LoopMenu, MakesTriggersUpToSixteenAndIgnoresAGoneRoll)
     r.rig.release ({ r.x (3.0), y });
     ASSERT_EQ (r.rig.shownMenus.size(), 1u);
     EXPECT_TRUE (s.rulerRange.active) << "the selection survives the click";
-    const auto* item = menus::findEntry (menus::readPopupMenu (r.rig.shownMenus.back().menu), loopmenu::makeTrigger);
+    const auto entries = menus::readPopupMenu (r.rig.shownMenus.back().menu);
+    const auto* item = menus::findEntry (entries, loopmenu::makeTrigger);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->text, "Make MIDI trigger from the selection (C4)");
     r.rig.chooseMenuItem (loopmenu::makeTrigger);

@@ -206,3 +206,17 @@ TEST_F (SaveForm, AFailedWriteKeepsTheFormOpenWithTheReasonAndListsNothing)
     EXPECT_FALSE (formOpen());
     EXPECT_EQ (getStampStore().stampCount(), 1);
 }
+
+TEST_F (SaveForm, ANameTypedJustBeforeTheFormAndTheRollCloseWritesIntoNeither)
+{
+    openFromNoteMenu();
+    juce::Component::SafePointer<juce::TextEditor> editor (lib().nameEditor.get());
+    // The editor tells of the change by a posted call, which is still waiting when both close.
+    editor->setText ("Late", true);
+    click ({ 10.0f, 10.0f });
+    ASSERT_FALSE (formOpen());
+    ASSERT_NE (editor.getComponent(), nullptr) << "closed, its deletion posted";
+    rigHolder.reset();
+    EXPECT_EQ (editor.getComponent(), nullptr) << "gone with the roll, before its change notice runs";
+    EXPECT_TRUE (testenv::runPostedCalls (2));
+}

@@ -13,7 +13,28 @@ namespace quillotone
         parent.removeChildComponent (index);
         // Until the deletion comes, calls posted to it earlier find it retired: their roll may be gone.
         dialog->getProperties().set (retiredProperty, true);
-        (new DeferredDelete (dialog))->post();
+        (new DeferredDelete (parent, dialog))->post();
+    }
+
+    DeferredDelete::DeferredDelete (juce::Component& parent, juce::Component* c)
+    {
+        retired.dialog.reset (c);
+        retired.parent = &parent;
+        parent.addComponentListener (&retired);
+    }
+
+    DeferredDelete::~DeferredDelete() { retired.release(); }
+
+    void DeferredDelete::messageCallback() { retired.release(); }
+
+    void DeferredDelete::Retired::componentBeingDeleted (juce::Component&) { release(); }
+
+    void DeferredDelete::Retired::release()
+    {
+        if (auto* p = parent.getComponent())
+            p->removeComponentListener (this);
+        parent = nullptr;
+        dialog.reset();
     }
 
     bool isRetiredDialog (const juce::Component& dialog) { return dialog.getProperties().contains (retiredProperty); }

@@ -13,15 +13,26 @@ namespace quillotone
     // A dialog is mostly closed from inside its own button handlers, so it may not be deleted there:
     // the slot is emptied first (a re-entrant close finds it empty), the dialog leaves its parent at
     // once, and a posted message deletes it through its virtual destructor once the handler returned.
+    // Should the parent go first, the dialog goes with it: calls the framework posted to the dialog
+    // before its deletion (a text editor's change notice) would otherwise run its callbacks into the
+    // parent that is gone.
     class DeferredDelete : public juce::MessageManager::MessageBase
     {
     public:
-        explicit DeferredDelete (juce::Component* c) noexcept : component (c) {}
-        void messageCallback() override { component.reset(); }
+        DeferredDelete (juce::Component& parent, juce::Component* c);
+        ~DeferredDelete() override;
+        void messageCallback() override;
 
     private:
-        // Owned, so a message dropped at shutdown still deletes it.
-        std::unique_ptr<juce::Component> component;
+        struct Retired : juce::ComponentListener
+        {
+            // Owned, so a message dropped at shutdown still deletes it.
+            std::unique_ptr<juce::Component> dialog;
+            juce::Component::SafePointer<juce::Component> parent;
+            void componentBeingDeleted (juce::Component& p) override;
+            void release();
+        };
+        Retired retired;
     };
 
     // Detaches a raw dialog from its parent (by index, with notifications) and posts its deletion.

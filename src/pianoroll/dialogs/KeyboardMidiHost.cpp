@@ -1,6 +1,7 @@
 // The roll's side of the Computer Keyboard dialog: the dialog shows and switches the roll's own
 // keyboard state, so keyboard MIDI keeps working (and stays as it was) once it is closed.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/KeyboardMidiDialog.h"
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "settings/AppSettings.h"
@@ -55,10 +56,8 @@ void PianoRollEditor::openKeyboardMidiDialog()
     {
         if (safe == nullptr || safe->keyboardMidiDialog == nullptr)
             return;
-        auto* gone = safe->keyboardMidiDialog.release();
-        safe->removeChildComponent (gone);
-        // Deleted after the press that closed it has returned.
-        juce::MessageManager::callAsync ([gone] { delete gone; });
+        // Deleted after the press that closed it has returned, or with the roll.
+        quillotone::closeDialogSlot (*safe, safe->keyboardMidiDialog);
         safe->repaint();
     };
     const float s = uiScaleFactor (AppSettings::instance());

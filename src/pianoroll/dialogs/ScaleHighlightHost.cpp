@@ -2,6 +2,7 @@
 // notes suggest while the user never chose one), the live apply of every change, Done, and the
 // resize when the highlight switches.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/dialogs/ScaleHighlightDialog.h"
 #include "settings/AppSettings.h"
 #include "transforms/KeyGuess.h"
@@ -88,10 +89,8 @@ void PianoRollEditor::openScaleHighlightDialog()
         if (safe->state.tuningSnapOn && safe->getScaleRoot() != safe->scaleRootAtDialogOpen)
             safe->updateOldTuningHint();
         AppSettings::instance().save();
-        auto* gone = safe->scaleHighlightDialog.release();
-        safe->removeChildComponent (gone);
-        // Deleted after the press that closed it has returned.
-        juce::MessageManager::callAsync ([gone] { delete gone; });
+        // Deleted after the press that closed it has returned, or with the roll.
+        quillotone::closeDialogSlot (*safe, safe->scaleHighlightDialog);
         safe->repaint();
     };
     d.onEnabledChanged = [safe] (bool on)

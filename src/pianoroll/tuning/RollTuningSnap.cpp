@@ -3,6 +3,7 @@
 // panel reaches whatever is installed under those names.
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/DialogSlots.h"
 
 #include "pianoroll/dialogs/NoteRowSettings.h"
 #include "pianoroll/dialogs/PitchDivisionDialog.h"
@@ -129,8 +130,7 @@ void PianoRollEditor::finishReferenceEdit (bool commit)
     referenceEditor->setVisible (false);
     panels.tuningReferenceEditor = nullptr;
     // The editor is deleted later: this runs inside its own callbacks.
-    std::shared_ptr<juce::TextEditor> gone (referenceEditor.release());
-    juce::MessageManager::callAsync ([gone] {});
+    quillotone::closeDialogSlot (*this, referenceEditor);
     if (commit && text.containsAnyOf ("0123456789") && std::isfinite (value) && value > 0.0)
         setTuningReferenceHz (value);
     repaint();
