@@ -81,6 +81,8 @@ namespace
         t.otherNotes.clear();
         t.endPointsAdded = false;
         t.pointsBeforeEndPoints.clear();
+        t.writtenPoints.clear();
+        t.baseDirty = false;
     }
 } // namespace
 
@@ -130,6 +132,9 @@ void LfoEditLink::setRangeEndPoints (double firstT, double firstValue, double la
 
 void LfoEditLink::previewSessionPoints()
 {
+    roll.resyncFromSequence();
+    roll.previewLfoSessionPoints();
+    // The note shows the preview again over whatever the drag moved inside the range.
     auto curve = roll.getState().lfoEditTarget.previewCurve;
     roll.previewLfoEdit (std::move (curve));
 }
@@ -504,6 +509,8 @@ void PianoRollEditor::previewLfoEdit (std::vector<PitchPoint> g)
 
     t.previewCurve = std::move (g);
     resyncFromSequence();
+    if (const auto* written = findIn (model.localNotes, t.noteId))
+        t.writtenPoints = written->pitchPoints;
     auto& previews = notePass.overlays.lfoPreviewByNote;
     previews.clear();
     if (d != nullptr && !t.otherNotes.empty())
@@ -711,7 +718,7 @@ void PianoRollEditor::cancelLfoEdit()
     closeLfoDialog();
     endEdit (t);
     if (id >= 0)
-        rebuildNoteLfoPoints (*sequence, id);
+        rebuildNoteLfoPoints (id);
     resyncFromSequence();
     repaint();
 }
