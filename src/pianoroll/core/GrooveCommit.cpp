@@ -41,28 +41,13 @@ void endSession (GrooveCommitTarget& t)
 // copies move into one new list in place of the notes of their ids, the rest shared; one publish.
 void writeGroovedOver (NoteSequence& sequence, std::vector<NoteData>&& grooved)
 {
-    const auto current = sequence.getSharedNotes();
-    std::vector<NotePtr> next;
-    next.reserve (current.size());
-    // The usual case: the track still holds the notes of the session, in its order. Each takes its
-    // grooved copy by position, with no look-up by id.
-    bool inOrder = current.size() == grooved.size();
-    for (size_t i = 0; inOrder && i < current.size(); ++i)
-        inOrder = current[i].id == grooved[i].id;
-    if (inOrder)
-    {
-        for (auto& n : grooved)
-        {
-            NoteSequence::clampNoteFields (n);
-            next.push_back (std::make_shared<const NoteData> (std::move (n)));
-        }
-        sequence.setSharedNotes (SharedNoteList (next));
-        return;
-    }
     std::unordered_map<int, NoteData*> byId;
     byId.reserve (grooved.size());
     for (auto& n : grooved)
         byId[n.id] = &n;
+    const auto current = sequence.getSharedNotes();
+    std::vector<NotePtr> next;
+    next.reserve (current.size());
     for (size_t i = 0; i < current.size(); ++i)
     {
         const auto it = byId.find (current[i].id);
