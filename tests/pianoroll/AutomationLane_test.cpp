@@ -9,6 +9,7 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "support/ComponentPictures.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -360,20 +361,6 @@ TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
     EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.5, 0.05);
 }
 
-// Columns x0..x1 of the lane where the two pictures differ.
-static int differingColumns (const juce::Image& a, const juce::Image& b, int x0, int x1, juce::Rectangle<float> lane)
-{
-    int count = 0;
-    for (int x = x0; x < x1; ++x)
-        for (int y = (int) lane.getY(); y < (int) lane.getBottom(); ++y)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-            {
-                ++count;
-                break;
-            }
-    return count;
-}
-
 // The roll's LFO display switched off leaves the lane's curve through the segment but drops the
 // dashes over it: only the segment's columns change.
 TEST (AutomationLane, TheLfoDisplaySwitchedOffDropsTheSegmentsDashes)
@@ -400,14 +387,15 @@ TEST (AutomationLane, TheLfoDisplaySwitchedOffDropsTheSegmentsDashes)
     r.rig.savePng (shown, "automation-lane-lfo-dashes.png");
     r.rig.savePng (hidden, "automation-lane-lfo-dashes-off.png");
     const auto lane = r.p().laneRect;
+    const juce::Range<int> rows ((int) lane.getY(), (int) lane.getBottom());
     const int a = (int) r.pos (3.0, 0.0).x, b = (int) r.pos (7.0, 0.0).x;
-    EXPECT_GT (differingColumns (shown, hidden, a, b + 1, lane), (b - a) / 3) << "the dashes went";
-    EXPECT_EQ (differingColumns (shown, hidden, (int) r.pos (0.0, 0.0).x, a - 2, lane), 0);
-    EXPECT_EQ (differingColumns (shown, hidden, b + 2, (int) lane.getRight(), lane), 0);
+    EXPECT_GT (testenv::differingColumns (shown, hidden, a, b + 1, rows), (b - a) / 3) << "the dashes went";
+    EXPECT_EQ (testenv::differingColumns (shown, hidden, (int) r.pos (0.0, 0.0).x, a - 2, rows), 0);
+    EXPECT_EQ (testenv::differingColumns (shown, hidden, b + 2, (int) lane.getRight(), rows), 0);
     EXPECT_TRUE (curveNear (hidden, r.pos (2.0, 0.5).x, r.pos (2.0, 0.5).y)) << "the curve stays";
 
     r.rig->setLfoDisplay (true);
-    EXPECT_EQ (differingColumns (shown, r.rig.paint(), 0, (int) lane.getRight(), lane), 0);
+    EXPECT_EQ (testenv::differingColumns (shown, r.rig.paint(), 0, (int) lane.getRight(), rows), 0);
 }
 
 TEST (AutomationLane, ARulerRangeSelectsThePointsInsideItAndAShortOneIsCleared)

@@ -5,6 +5,7 @@
 #include "model/CurveEvaluation.h"
 #include "model/LfoRebuild.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "support/ComponentPictures.h"
 #include "support/WaitFor.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/expression/ExpressionLayout.h"
@@ -757,17 +758,7 @@ TEST (ExpressionLaneEdits, TheLfoDisplaySwitchedOffDropsTheLanesLfoDashes)
     r.rig.savePng (hidden, "pressure-lane-lfo-dashes-off.png");
     const auto lane = r.p().laneRect;
     const auto differing = [&] (float from, float to)
-    {
-        int count = 0;
-        for (int x = (int) from; x < (int) to; ++x)
-            for (int y = (int) lane.getY(); y < (int) lane.getBottom(); ++y)
-                if (shown.getPixelAt (x, y) != hidden.getPixelAt (x, y))
-                {
-                    ++count;
-                    break;
-                }
-        return count;
-    };
+    { return testenv::differingColumns (shown, hidden, (int) from, (int) to, { (int) lane.getY(), (int) lane.getBottom() }); };
     const float a = r.at (0.25, 0.0).x, b = r.at (0.75, 0.0).x;
     EXPECT_GT (differing (a, b + 1.0f), (int) (b - a) / 3) << "the dashes went";
     EXPECT_EQ (differing ((float) r.rig.view().keyColumnWidth, a - 2.0f), 0);

@@ -7,6 +7,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/lfo/LfoPresses.h"
 
 #include <cmath>
@@ -17,14 +18,6 @@ using namespace quillotone;
 
 namespace
 {
-    const NoteData* findIn (const NoteSequence::NoteList& notes, int id)
-    {
-        for (const auto& n : notes)
-            if (n.id == id)
-                return &n;
-        return nullptr;
-    }
-
     bool samePoint (const PitchPoint& a, const PitchPoint& b, double tolerance)
     {
         return std::abs (a.time - b.time) <= tolerance && std::abs (a.value - b.value) <= tolerance;
@@ -57,7 +50,7 @@ namespace
     {
         if (t.noteId < 0 || t.lane != 0 || t.firstPoint < 0 || t.lastPoint <= t.firstPoint)
             return std::nullopt;
-        const auto* note = findIn (notes, t.noteId);
+        const auto* note = findLfoEditNote (notes, t.noteId);
         const int m = (int) t.savedPoints.size();
         if (note == nullptr || t.lastPoint >= m || (int) note->pitchPoints.size() < m)
             return std::nullopt;
@@ -71,10 +64,6 @@ namespace
         return s;
     }
 
-    LfoBaseCurve curveOver (std::vector<PitchPoint> points)
-    {
-        return [copy = std::move (points)] (double x) { return evaluatePitchPoints (copy, x); };
-    }
 } // namespace
 
 void PianoRollEditor::syncLfoSessionBase (bool pushToDialog)
@@ -130,7 +119,7 @@ void PianoRollEditor::syncLfoSessionBase (bool pushToDialog)
     if (!changed && !t.baseDirty)
         return;
     t.baseDirty = false;
-    d->setBaseCurve (curveOver (t.basePoints));
+    d->setBaseCurve (pitchCurveOver (t.basePoints));
     d->setSpan (t.spanStart, t.startValue, t.spanEnd, t.endValue); // refreshes: the preview follows
     auto& range = notePass.overlays.lfoPointRange;
     range.savedPoints = base;
@@ -163,7 +152,7 @@ void PianoRollEditor::previewLfoSessionPoints()
     }
     if (!std::exchange (t.baseDirty, false))
         return;
-    d->setBaseCurve (curveOver (t.basePoints));
+    d->setBaseCurve (pitchCurveOver (t.basePoints));
     d->setSpan (t.spanStart, t.startValue, t.spanEnd, t.endValue);
 }
 
