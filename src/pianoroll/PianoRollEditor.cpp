@@ -566,6 +566,11 @@ void PianoRollEditor::timerCallback()
     pollStateSwitch();
     if (state.laneLfoEdit.active)
         syncLaneLfoEditFromLane();
+    else if (state.lfoEditTarget.noteId >= 0 && getLfoDialog() != nullptr)
+    {
+        resyncFromSequence();
+        previewLfoSessionPoints(); // the curve edited under the open dialog reaches its base
+    }
     if (notePass.lfo.decayFocus()) // the dimming around a newly selected LFO fades back
     {
         repaint();

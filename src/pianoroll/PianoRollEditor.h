@@ -349,6 +349,15 @@ public:
     void deleteLfoEdit();
     void cancelLfoEdit();
     void repeatLastLfo();
+    // Point edits under an open pitch LFO edit (lfo/LfoSessionSync.cpp). syncLfoSessionBase takes
+    // the note's edited points into the edit's base curve and range, handing them to the dialog
+    // with pushToDialog, else marking them pending; previewLfoSessionPoints (the roll's timer and
+    // the point drags) syncs when a point differs from its base one, else hands a pending change
+    // over. rebuildNoteLfoPoints re-renders the note's pitch LFOs after an edit of its points,
+    // leaving the one the dialog edits to the dialog.
+    void syncLfoSessionBase (bool pushToDialog);
+    void previewLfoSessionPoints();
+    void rebuildNoteLfoPoints (int noteId);
     // The LFO Generator on a stretch of an expression lane or a CC lane (lfo/LfoLanes.cpp): the lane's
     // 0..1 values show as -6..+6; previews replace the range's points without an undo step, Apply
     // stores an LFO record as one step, Cancel gives the lane its points back.
@@ -535,6 +544,13 @@ public:
     void setToolCompanion (int value) { viewValues.toolCompanion = value; }
     bool getCleanView() const noexcept { return state.cleanUi; }
     void setCleanView (bool on) { state.cleanUi = on; }
+    // The roll's LFO display: off, the expression and automation lanes draw no LFO dashes.
+    bool getLfoDisplay() const noexcept { return !state.lfoDisplayOff; }
+    void setLfoDisplay (bool on)
+    {
+        state.lfoDisplayOff = !on;
+        repaint();
+    }
     double getRampDepth() const noexcept { return viewValues.rampDepth; }
     void setRampDepth (double v) { viewValues.rampDepth = v; }
     double getRampTime() const noexcept { return viewValues.rampTime; }

@@ -3,11 +3,13 @@
 // point menu of a selection. Offscreen, through the roll's own press, drag and release handling.
 #include "pianoroll/RollRig.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "model/LfoRebuild.h"
 #include "model/MusicHelpers.h"
 #include "pianoroll/expression/CcLaneMenus.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "support/ComponentPictures.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +359,43 @@ TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
     EXPECT_NEAR (l.lfos[0].endTime, 4.5, 1e-6);
     EXPECT_NEAR (l.lfos[0].generatedPoints.front().time, 1.5, 0.05);
     EXPECT_NEAR (l.lfos[0].generatedPoints.back().time, 4.5, 0.05);
+}
+
+// The roll's LFO display switched off leaves the lane's curve through the segment but drops the
+// dashes over it: only the segment's columns change.
+TEST (AutomationLane, TheLfoDisplaySwitchedOffDropsTheSegmentsDashes)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (7.0, 0.5) });
+    CCLaneLfo lfo;
+    lfo.startTime = 3.0;
+    lfo.endTime = 7.0;
+    lfo.startAnchor = 1;
+    lfo.endAnchor = 2;
+    lfo.depth = 2.0;
+    lfo.shapePoints = { at (0.0, 0.0), at (0.25, 1.0), at (0.75, -1.0), at (1.0, 0.0) };
+    lfo.generatedPoints = { at (3.0, 0.5) };
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
+    quillotone::rebuildCcLaneLfoPoints (r.rig.sequence, r.laneId);
+    r.rig.tick();
+    ASSERT_GT (r.rig.sequence.findCCLane (r.laneId)->lfos[0].generatedPoints.size(), 4u);
+
+    EXPECT_TRUE (r.rig->getLfoDisplay());
+    const auto shown = r.rig.paint();
+    r.rig->setLfoDisplay (false);
+    const auto hidden = r.rig.paint();
+    r.rig.savePng (shown, "automation-lane-lfo-dashes.png");
+    r.rig.savePng (hidden, "automation-lane-lfo-dashes-off.png");
+    const auto lane = r.p().laneRect;
+    const juce::Range<int> rows ((int) lane.getY(), (int) lane.getBottom());
+    const int a = (int) r.pos (3.0, 0.0).x, b = (int) r.pos (7.0, 0.0).x;
+    EXPECT_GT (testenv::differingColumns (shown, hidden, a, b + 1, rows), (b - a) / 3) << "the dashes went";
+    EXPECT_EQ (testenv::differingColumns (shown, hidden, (int) r.pos (0.0, 0.0).x, a - 2, rows), 0);
+    EXPECT_EQ (testenv::differingColumns (shown, hidden, b + 2, (int) lane.getRight(), rows), 0);
+    EXPECT_TRUE (curveNear (hidden, r.pos (2.0, 0.5).x, r.pos (2.0, 0.5).y)) << "the curve stays";
+
+    r.rig->setLfoDisplay (true);
+    EXPECT_EQ (testenv::differingColumns (shown, r.rig.paint(), 0, (int) lane.getRight(), rows), 0);
 }
 
 TEST (AutomationLane, ARulerRangeSelectsThePointsInsideItAndAShortOneIsCleared)

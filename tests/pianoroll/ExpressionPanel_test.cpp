@@ -3,7 +3,9 @@
 // press and sweep. Offscreen, through the roll's own press, drag and release handling.
 #include "pianoroll/RollRig.h"
 #include "model/CurveEvaluation.h"
+#include "model/LfoRebuild.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "support/ComponentPictures.h"
 #include "support/WaitFor.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/expression/ExpressionLayout.h"
@@ -729,4 +731,36 @@ TEST (ExpressionLaneEdits, TheLfoCallersOpenTheDialogAndTheLfoMenu)
     r.rig.chooseMenuItem (3);
     EXPECT_TRUE (r.rig.sequence.findNote (r.ids[0])->exprLfos.empty());
     EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+}
+
+// The roll's LFO display switched off drops the dashes of the note's pressure LFO and nothing else.
+TEST (ExpressionLaneEdits, TheLfoDisplaySwitchedOffDropsTheLanesLfoDashes)
+{
+    Lanes r;
+    r.setPoints ({ pt (0.0, 0.5), pt (0.25, 0.5), pt (0.75, 0.5), pt (1.0, 0.5) });
+    ExprLfo lfo;
+    lfo.lane = 0;
+    lfo.startTime = 0.25;
+    lfo.endTime = 0.75;
+    lfo.startAnchor = 1;
+    lfo.endAnchor = 2;
+    lfo.depth = 2.0;
+    lfo.cycles = 2.0;
+    lfo.shapePoints = { pt (0.0, 0.0), pt (0.25, 1.0), pt (0.75, -1.0), pt (1.0, 0.0) };
+    ASSERT_TRUE (rebuildExprLfo (lfo, r.points()));
+    r.rig.sequence.addExprLfo (r.ids[0], lfo);
+    r.rig.tick();
+
+    const auto shown = r.rig.paint();
+    r.rig->setLfoDisplay (false);
+    const auto hidden = r.rig.paint();
+    r.rig.savePng (shown, "pressure-lane-lfo-dashes.png");
+    r.rig.savePng (hidden, "pressure-lane-lfo-dashes-off.png");
+    const auto lane = r.p().laneRect;
+    const auto differing = [&] (float from, float to)
+    { return testenv::differingColumns (shown, hidden, (int) from, (int) to, { (int) lane.getY(), (int) lane.getBottom() }); };
+    const float a = r.at (0.25, 0.0).x, b = r.at (0.75, 0.0).x;
+    EXPECT_GT (differing (a, b + 1.0f), (int) (b - a) / 3) << "the dashes went";
+    EXPECT_EQ (differing ((float) r.rig.view().keyColumnWidth, a - 2.0f), 0);
+    EXPECT_EQ (differing (b + 2.0f, lane.getRight()), 0);
 }

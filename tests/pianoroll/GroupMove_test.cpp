@@ -265,6 +265,12 @@ TEST_F (GroupMove, TheLastPointOfEverySelectedNoteMovesTogetherAndBareNotesFollo
     roll.seq.setPitchPoints (a, flat (2));
     roll.seq.setPitchPoints (b, flat (3));
     roll.seq.setPitchPoints (c, flat (5));
+    PitchLfo lfo; // under b's moving last point: rendered again on every drag event
+    lfo.startTime = 0.5;
+    lfo.endTime = 1.0;
+    lfo.cycles = 2.0;
+    lfo.shapePoints = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
+    roll.seq.addPitchLfo (b, lfo);
     roll.resync();
     roll.selected = {a, b, c, bare};
     roll.current = a;
@@ -275,6 +281,7 @@ TEST_F (GroupMove, TheLastPointOfEverySelectedNoteMovesTogetherAndBareNotesFollo
     for (int k = 1; k <= 10; ++k)
         drag (x (3.0 + 0.05 * k), y (60) - 2.0f * (float) k); // half a beat right, two rows up
     releaseAt (x (3.5), y (60) - 20.0f);
+    EXPECT_EQ (roll.lfoRebuilds, 10) << "b's LFO once a drag event, the notes without LFOs never";
     EXPECT_NEAR (noteOf (a).pitchPoints.back().value, 2.0, 1e-9);
     EXPECT_NEAR (noteOf (b).pitchPoints.back().value, 2.0, 1e-9);
     EXPECT_NEAR (noteOf (c).pitchPoints.back().value, 2.0, 1e-9);

@@ -560,3 +560,35 @@ TEST_F (MainRoad, ACurvedNotesTailDragAddsOneEndPointAndMovesIt)
     releaseAt (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
     EXPECT_EQ (noteOf (id).pitchPoints.size(), 3u);
 }
+
+// The end point a tail drag moves lies under the note's pitch LFO: every drag event renders the
+// LFOs of a note that has some again, and leaves a note without any alone.
+TEST_F (MainRoad, ATailDragRendersTheLfosOfTheNotesWhoseEndPointItMoves)
+{
+    for (const bool withLfo : { true, false })
+    {
+        roll.lfoRebuilds = 0;
+        const int id = add (withLfo ? 60 : 72, 2.0, 2.0);
+        roll.seq.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}});
+        if (withLfo)
+        {
+            PitchLfo l;
+            l.startTime = 0.0;
+            l.endTime = 0.5;
+            l.cycles = 2.0;
+            l.shapePoints = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
+            roll.seq.addPitchLfo (id, l);
+        }
+        roll.resync();
+        const float x = FakePointerRoll::xOf (3.7), y = FakePointerRoll::rowCentre (withLfo ? 60 : 72);
+        press (x, y);
+        ASSERT_TRUE (roll.gestures().resizeActive);
+        drag (x + FakePointerRoll::ppb, y - 3 * FakePointerRoll::rowH);
+        drag (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+        releaseAt (x + FakePointerRoll::ppb, y - 5 * FakePointerRoll::rowH);
+        if (withLfo)
+            EXPECT_GE (roll.lfoRebuilds, 2) << "once a drag event at least";
+        else
+            EXPECT_EQ (roll.lfoRebuilds, 0);
+    }
+}

@@ -23,6 +23,24 @@ namespace testenv
         return true;
     }
 
+    // The columns x0..x1 (clipped to the pictures) where two pictures of one size differ at some
+    // row of rows.
+    inline int differingColumns (const juce::Image& a, const juce::Image& b, int x0, int x1, juce::Range<int> rows)
+    {
+        int count = 0;
+        x0 = juce::jmax (0, x0);
+        x1 = juce::jmin (x1, a.getWidth(), b.getWidth());
+        rows = rows.getIntersectionWith ({ 0, juce::jmin (a.getHeight(), b.getHeight()) });
+        for (int x = x0; x < x1; ++x)
+            for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                {
+                    ++count;
+                    break;
+                }
+        return count;
+    }
+
     inline juce::Image paintInto (juce::Component& c)
     {
         juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);

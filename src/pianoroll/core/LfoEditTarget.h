@@ -41,6 +41,11 @@ struct LfoEditTarget
     // step) puts the bare curve back.
     bool endPointsAdded = false;
     std::vector<PitchPoint> pointsBeforeEndPoints;
+    // The note's curve as the last preview wrote it: a point that still equals it is the edit's own
+    // (an untied preview's ends carry the wave, not the base), any other was edited meanwhile. And
+    // a base change not yet handed to the dialog.
+    std::vector<PitchPoint> writtenPoints;
+    bool baseDirty = false;
 };
 
 // An open LFO edit on a stretch of an expression lane (lane 1 pressure, 2 slide, else pan) or of a

@@ -146,6 +146,7 @@ struct RollState
 
     RollSelection selection;
     bool cleanUi = false, pointsHidden = false, revealMode = false;
+    bool lfoDisplayOff = false; // the lanes draw no LFO dashes over their curves
     float defaultLineWidthFraction = 0.5f;
     int velocityLaneMode = 0; // 0 "Strike", 1 "Release"
     float playbackTextEnd = 0.0f;

@@ -117,7 +117,8 @@ void drawAutomationLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
         g.setColour (colour.withAlpha ((juce::uint8) 0xCC));
         g.strokePath (curve, juce::PathStrokeType (1.5f));
     }
-    dashedSegments (g, v, *l, lane, colour);
+    if (!f.state.lfoDisplayOff)
+        dashedSegments (g, v, *l, lane, colour);
 
     const float ppb = v.getPixelsPerBeat();
     const bool ownSelection = p.ccPointSelectionLaneId == l->id;

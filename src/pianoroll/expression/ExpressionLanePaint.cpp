@@ -337,8 +337,9 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
     if (!faint.empty())
     {
         drawFaintCurves (g, f, faint, lane, laneIndex, colour);
-        for (const auto& [n, span] : faint)
-            drawLfoDashes (g, *n, laneIndex, span, lane, colour);
+        if (!f.state.lfoDisplayOff)
+            for (const auto& [n, span] : faint)
+                drawLfoDashes (g, *n, laneIndex, span, lane, colour);
     }
     std::vector<juce::Point<float>> samples;
     for (const auto& n : f.model.localNotes)
@@ -366,7 +367,8 @@ void drawExpressionLane (juce::Graphics& g, const RollFrame& f, juce::Rectangle<
         g.fillPath (area);
         g.setColour (colour.withAlpha (0.8f));
         g.strokePath (curve, juce::PathStrokeType (1.5f));
-        drawLfoDashes (g, n, laneIndex, s, lane, colour);
+        if (!f.state.lfoDisplayOff)
+            drawLfoDashes (g, n, laneIndex, s, lane, colour);
 
         const auto& pts = lanePoints (n, laneIndex);
         const bool ownSelection = p.lanePointSelectionNoteId == n.id;

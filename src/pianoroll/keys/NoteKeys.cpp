@@ -7,6 +7,7 @@
 #include "pianoroll/core/ViewZoom.h"
 #include "pianoroll/paint/NavBar.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/tuning/TuningSnap.h"
 
 #include <algorithm>
@@ -24,6 +25,14 @@ namespace
         ~Batch() { sequence.endBatch(); }
         NoteSequence& sequence;
     };
+
+    // After the batch of a point edit: the LFOs of every note whose points it changed follow.
+    template <typename ByNote> void rebuildLfosOf (KeyTarget& t, const ByNote& byNote)
+    {
+        for (const auto& entry : byNote)
+            if (const auto n = t.roll.sequence.findNote (entry.first); n && !n->pitchLfos.empty())
+                rebuildNoteLfoPoints (t.roll, entry.first);
+    }
 
     // Moved or transposed notes onto the tuning in force, inside the edit's batch so the player
     // never sounds them moved but untuned.
@@ -166,6 +175,7 @@ void deleteSelection (KeyTarget& t)
                 for (auto it = indices.rbegin(); it != indices.rend(); ++it)
                     sequence.deletePitchPoint (id, *it);
         }
+        rebuildLfosOf (t, byNote);
         clearPointSelection (t);
     }
     else if (!sel.noteIds.empty())
@@ -368,6 +378,7 @@ bool nudgeSelection (KeyTarget& t, double delta)
             sequence.syncStackGroup (id);
         }
     }
+    rebuildLfosOf (t, points);
     t.roll.resync();
     t.roll.repaint();
     return true;
@@ -421,6 +432,7 @@ bool movePointValues (KeyTarget& t, int direction, const juce::ModifierKeys& mod
             sequence.syncStackGroup (id);
         }
     }
+    rebuildLfosOf (t, points);
     t.roll.resync();
     t.roll.repaint();
     return true;

@@ -17,19 +17,6 @@ using namespace quillotone;
 
 namespace
 {
-    const NoteData* findIn (const NoteSequence::NoteList& notes, int id)
-    {
-        for (const auto& n : notes)
-            if (n.id == id)
-                return &n;
-        return nullptr;
-    }
-
-    LfoBaseCurve curveOver (std::vector<PitchPoint> points)
-    {
-        return [copy = std::move (points)] (double x) { return evaluatePitchPoints (copy, x); };
-    }
-
     bool overlapsAny (const NoteData& note, double t0, double t1)
     {
         return std::any_of (note.pitchLfos.begin(), note.pitchLfos.end(),
@@ -81,8 +68,23 @@ namespace
         t.otherNotes.clear();
         t.endPointsAdded = false;
         t.pointsBeforeEndPoints.clear();
+        t.writtenPoints.clear();
+        t.baseDirty = false;
     }
 } // namespace
+
+const NoteData* quillotone::findLfoEditNote (const std::vector<NoteData>& notes, int id)
+{
+    for (const auto& n : notes)
+        if (n.id == id)
+            return &n;
+    return nullptr;
+}
+
+LfoBaseCurve quillotone::pitchCurveOver (std::vector<PitchPoint> points)
+{
+    return [copy = std::move (points)] (double x) { return evaluatePitchPoints (copy, x); };
+}
 
 double quillotone::lfoCyclesForBeats (double beats, double cyclesPerBeat, int speedAnchor)
 {
@@ -114,7 +116,7 @@ void LfoEditLink::setBaseCurve (const std::vector<PitchPoint>& curve)
 {
     roll.getState().lfoEditTarget.basePoints = curve;
     if (auto* d = roll.getLfoDialog())
-        d->setBaseCurve (curveOver (curve));
+        d->setBaseCurve (pitchCurveOver (curve));
 }
 
 void LfoEditLink::setRangeEndPoints (double firstT, double firstValue, double lastT, double lastValue)
@@ -130,6 +132,9 @@ void LfoEditLink::setRangeEndPoints (double firstT, double firstValue, double la
 
 void LfoEditLink::previewSessionPoints()
 {
+    roll.resyncFromSequence();
+    roll.previewLfoSessionPoints();
+    // The note shows the preview again over whatever the drag moved inside the range.
     auto curve = roll.getState().lfoEditTarget.previewCurve;
     roll.previewLfoEdit (std::move (curve));
 }
@@ -196,7 +201,7 @@ void PianoRollEditor::openLfoOnPointRange (int noteId, int first, int last)
     state.lfoEditTarget.extraRanges = std::move (extra);
 
     resyncFromSequence();
-    const auto* note = findIn (model.localNotes, noteId);
+    const auto* note = findLfoEditNote (model.localNotes, noteId);
     if (note == nullptr || first < 0 || first > last || last >= (int) note->pitchPoints.size())
     {
         state.lfoEditTarget.extraRanges.clear();
@@ -266,7 +271,7 @@ void PianoRollEditor::openLfoOnPointRange (int noteId, int first, int last)
             d->rateCapHz = rate * 16.0 / (double) block / 6.0;
         d->updateHzReadout (1.0);
     }
-    d->setBaseCurve (curveOver (t.basePoints));
+    d->setBaseCurve (pitchCurveOver (t.basePoints));
 
     if (t.existingIndex >= 0)
     {
@@ -330,7 +335,7 @@ void PianoRollEditor::openLfoOnSelectedPoints()
     if (plumbing.dialogs.lfoGenerator != nullptr)
         cancelLfoEdit();
     resyncFromSequence();
-    const auto* note = findIn (model.localNotes, noteId);
+    const auto* note = findLfoEditNote (model.localNotes, noteId);
     if (note == nullptr)
         return;
     const auto bare = note->pitchPoints;
@@ -338,7 +343,7 @@ void PianoRollEditor::openLfoOnSelectedPoints()
     {
         sequence->normalisePitchEndpoints (noteId);
         resyncFromSequence();
-        note = findIn (model.localNotes, noteId);
+        note = findLfoEditNote (model.localNotes, noteId);
     }
     if (note == nullptr || note->pitchPoints.empty())
         return;
@@ -395,7 +400,7 @@ double PianoRollEditor::getLfoEditCyclesPerBeat() const
     const auto& t = state.lfoEditTarget;
     if (d == nullptr || t.noteId < 0 || !d->multiNote || !AppSettings::instance().lfoMatchSpeed)
         return 0.0;
-    const auto* note = findIn (model.localNotes, t.noteId);
+    const auto* note = findLfoEditNote (model.localNotes, t.noteId);
     if (note == nullptr)
         return 0.0;
     const double span = (t.spanEnd - t.spanStart) * note->lengthBeats;
@@ -433,7 +438,7 @@ std::vector<PitchLfo> PianoRollEditor::buildLfosForNote (const NoteData& note, c
         r.endAnchor = b;
         if (cpb > 0.0)
             r.cycles = lfoCyclesForBeats ((r.endTime - r.startTime) * note.lengthBeats, cpb, r.speedMode);
-        r.generatedPoints = generatePitchLfoPoints (r, curveOver (note.pitchPoints));
+        r.generatedPoints = generatePitchLfoPoints (r, pitchCurveOver (note.pitchPoints));
         if (!overlapsAny (note, r.startTime, r.endTime))
             out.push_back (std::move (r));
     }
@@ -504,6 +509,8 @@ void PianoRollEditor::previewLfoEdit (std::vector<PitchPoint> g)
 
     t.previewCurve = std::move (g);
     resyncFromSequence();
+    if (const auto* written = findLfoEditNote (model.localNotes, t.noteId))
+        t.writtenPoints = written->pitchPoints;
     auto& previews = notePass.overlays.lfoPreviewByNote;
     previews.clear();
     if (d != nullptr && !t.otherNotes.empty())
@@ -516,7 +523,7 @@ void PianoRollEditor::previewLfoEdit (std::vector<PitchPoint> g)
         u.generatedPoints.clear();
         const double cpb = getLfoEditCyclesPerBeat();
         for (const int id : t.otherNotes)
-            if (const auto* other = findIn (model.localNotes, id))
+            if (const auto* other = findLfoEditNote (model.localNotes, id))
             {
                 NoteData copy = *other;
                 if (copy.pitchPoints.size() < 2)
@@ -564,7 +571,7 @@ void PianoRollEditor::applyLfoEdit()
     resyncFromSequence();
     const int id = t.noteId;
     if (!rec.shapePoints.empty())
-        if (const auto* note = findIn (model.localNotes, id))
+        if (const auto* note = findLfoEditNote (model.localNotes, id))
             rememberLastLfo (rec, note->lengthBeats);
     const OpeningState opening (t);
     const auto& saved = opening.saved;
@@ -597,24 +604,24 @@ void PianoRollEditor::applyLfoEdit()
         for (auto& s : segments)
         {
             resyncFromSequence();
-            const auto* note = findIn (model.localNotes, id);
+            const auto* note = findLfoEditNote (model.localNotes, id);
             if (note == nullptr)
                 break;
             if (cpb > 0.0)
                 s.cycles = lfoCyclesForBeats ((s.endTime - s.startTime) * note->lengthBeats, cpb, s.speedMode);
-            s.generatedPoints = generatePitchLfoPoints (s, curveOver (saved));
+            s.generatedPoints = generatePitchLfoPoints (s, pitchCurveOver (saved));
             if (!overlapsAny (*note, s.startTime, s.endTime))
                 sequence->addPitchLfo (id, s);
         }
         sequence->syncStackGroup (id);
         resyncFromSequence();
         for (const int other : others)
-            if (const auto* n = findIn (model.localNotes, other); n != nullptr && n->pitchPoints.size() < 2)
+            if (const auto* n = findLfoEditNote (model.localNotes, other); n != nullptr && n->pitchPoints.size() < 2)
                 sequence->normalisePitchEndpoints (other);
         resyncFromSequence();
         for (const int other : others)
         {
-            if (const auto* n = findIn (model.localNotes, other))
+            if (const auto* n = findLfoEditNote (model.localNotes, other))
             {
                 const NoteData copy = *n;
                 applyLfoToNote (copy, rec, cpb);
@@ -638,7 +645,7 @@ void PianoRollEditor::bakeLfoEdit()
     resyncFromSequence();
     const int id = t.noteId;
     if (!rec.shapePoints.empty())
-        if (const auto* note = findIn (model.localNotes, id))
+        if (const auto* note = findLfoEditNote (model.localNotes, id))
             rememberLastLfo (rec, note->lengthBeats);
     const OpeningState opening (t);
     const int existing = opening.existing;
@@ -653,23 +660,23 @@ void PianoRollEditor::bakeLfoEdit()
             sequence->removePitchLfo (id, existing);
         sequence->addPitchLfo (id, rec);
         resyncFromSequence();
-        if (const auto* note = findIn (model.localNotes, id); note != nullptr && !note->pitchLfos.empty())
+        if (const auto* note = findLfoEditNote (model.localNotes, id); note != nullptr && !note->pitchLfos.empty())
             sequence->bakePitchLfo (id, (int) note->pitchLfos.size() - 1);
         sequence->syncStackGroup (id);
         for (const int other : others)
         {
             resyncFromSequence();
-            if (const auto* n = findIn (model.localNotes, other); n != nullptr && n->pitchPoints.size() < 2)
+            if (const auto* n = findLfoEditNote (model.localNotes, other); n != nullptr && n->pitchPoints.size() < 2)
                 sequence->normalisePitchEndpoints (other);
             resyncFromSequence();
-            const auto* n = findIn (model.localNotes, other);
+            const auto* n = findLfoEditNote (model.localNotes, other);
             if (n == nullptr)
                 continue;
             const NoteData copy = *n;
             const int before = (int) copy.pitchLfos.size();
             applyLfoToNote (copy, rec, cpb);
             resyncFromSequence();
-            if (const auto* now = findIn (model.localNotes, other))
+            if (const auto* now = findLfoEditNote (model.localNotes, other))
                 for (int i = (int) now->pitchLfos.size() - 1; i >= before; --i)
                     sequence->bakePitchLfo (other, i);
             sequence->syncStackGroup (other);
@@ -711,7 +718,7 @@ void PianoRollEditor::cancelLfoEdit()
     closeLfoDialog();
     endEdit (t);
     if (id >= 0)
-        rebuildNoteLfoPoints (*sequence, id);
+        rebuildNoteLfoPoints (id);
     resyncFromSequence();
     repaint();
 }
@@ -738,7 +745,7 @@ void PianoRollEditor::rescaleLfoEditToNoteLength (int noteId, double newBeats)
     d->setSpan (t.spanStart, t.startValue, t.spanEnd, t.endValue);
     d->noteBeats = newBeats;
     d->updateHzReadout (1.0);
-    d->setBaseCurve (curveOver (t.basePoints));
+    d->setBaseCurve (pitchCurveOver (t.basePoints));
 }
 
 void PianoRollEditor::repeatLastLfo()
@@ -776,7 +783,7 @@ void PianoRollEditor::repeatLastLfo()
 void PianoRollEditor::editPitchLfo (int noteId, int lfoIndex)
 {
     resyncFromSequence();
-    const auto* note = findIn (model.localNotes, noteId);
+    const auto* note = findLfoEditNote (model.localNotes, noteId);
     if (note == nullptr || lfoIndex < 0 || lfoIndex >= (int) note->pitchLfos.size() || note->pitchPoints.empty())
         return;
     const PitchLfo record = note->pitchLfos[(size_t) lfoIndex];

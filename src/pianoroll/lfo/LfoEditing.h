@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LfoGeneration.h"
+#include "model/NoteData.h"
 #include "model/PitchPoint.h"
 #include "pianoroll/mouse/drags/LfoDialogLink.h"
 
@@ -30,6 +32,11 @@ public:
 private:
     PianoRollEditor& roll;
 };
+
+// The note of that id in the roll's copy, null when none.
+const NoteData* findLfoEditNote (const std::vector<NoteData>& notes, int id);
+// The pitch curve over a copy of the points: the base curve the dialog renders over.
+LfoBaseCurve pitchCurveOver (std::vector<PitchPoint> points);
 
 // Cycles for a range of `beats` at cyclesPerBeat: whole and at least 1 with the BOTH speed anchor,
 // else within 0.1..1000.

@@ -409,6 +409,7 @@ void PianoRollEditor::syncLaneLfoEditFromLane()
         d->setBaseCurve ([copy = saved, t0, t1] (double x)
                          { return laneToDialogValue (evaluateUnitCurve (copy, t0 + (t1 - t0) * std::clamp (x, 0.0, 1.0))); });
         d->setSpan (0.0, laneToDialogValue (a.value), 1.0, laneToDialogValue (b.value));
+        d->updateHzReadout (1.0); // the span's beats changed: so does its speed
     }
     else
     {

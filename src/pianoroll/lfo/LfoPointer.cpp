@@ -92,10 +92,7 @@ void RollPointerAdapter::selectLfo (int noteId, int index)
 
 void RollPointerAdapter::rebuildNoteLfoPoints (int noteId)
 {
-    auto* dialog = lfoDialog();
-    const int skip = dialog != nullptr && dialog->isOpenOn (noteId) ? dialog->editedLfoIndex() : -1;
-    quillotone::rebuildNoteLfoPoints (ctx.sequence, noteId, skip);
-    ctx.resync();
+    quillotone::rebuildNoteLfoPoints (ctx, noteId);
 }
 
 drag::LfoDialogLink* RollPointerAdapter::lfoDialog()

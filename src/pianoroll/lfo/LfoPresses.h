@@ -54,6 +54,10 @@ struct LfoPress
 // Every pitch LFO of the note (but skipIndex, the one an open LFO dialog edits) rendered again over
 // its pitch curve: its range follows its anchor points, its end levels the curve there. No undo step.
 void rebuildNoteLfoPoints (NoteSequence&, int noteId, int skipIndex = -1);
+// The same after a point edit made through a roll: an open LFO edit on the note takes the edited
+// points into its base first and keeps its own LFO; then the roll's copy is read again.
+struct RollContext;
+void rebuildNoteLfoPoints (RollContext&, int noteId);
 
 // What the next new LFO takes from the last applied or dragged one; lives for the run, never saved.
 struct LfoDefaults

@@ -122,7 +122,7 @@ namespace quillotone::edits
                     d.pitchLfos.push_back (l);
                 }
             });
-            rebuildNoteLfoPoints (sequence, id);
+            rebuildNoteLfoPoints (t.roll, id);
             ++polished;
         }
         const int total = (int) ids.size();

@@ -3,6 +3,7 @@
 #include "model/CurveEvaluation.h"
 #include "model/NoteSequence.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/NoteSolo.h"
 #include "pianoroll/menus/PitchText.h"
@@ -287,6 +288,10 @@ namespace quillotone::edits
                 });
             }
         }
+        // The moved curves' LFOs take the new levels.
+        for (int id : ids)
+            if (const auto n = sequence.findNote (id); n && !n->pitchLfos.empty())
+                rebuildNoteLfoPoints (t.roll, id);
         t.roll.resync();
         t.roll.repaint();
         return true;

@@ -105,7 +105,7 @@ namespace
         }
         t.roll.resync();
         for (int id : touched)
-            rebuildNoteLfoPoints (sequence, id);
+            rebuildNoteLfoPoints (t.roll, id);
         t.roll.resync();
         t.roll.repaint();
     }

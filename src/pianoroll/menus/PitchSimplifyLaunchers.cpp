@@ -231,7 +231,7 @@ void PianoRollEditor::previewPitchSimplify()
     }
     for (const int id : written)
         if (auto n = sequence->findNote (id); n && !n->pitchLfos.empty())
-            rebuildNoteLfoPoints (*sequence, id);
+            rebuildNoteLfoPoints (id);
     resyncFromSequence();
     d->noteCount = kept.pitchSimplifyNote >= 0 ? 1 : (int) kept.pitchSimplify.size();
     d->pointsBefore = before;

@@ -305,6 +305,9 @@ namespace quillotone::drags
             }
             seq.endBatch();
             r.resync();
+            for (const auto& moved : g.edgeEndOffsets)
+                if (const auto* n = r.findLocal (moved.first); n != nullptr && !n->pitchLfos.empty())
+                    r.rebuildNoteLfoPoints (moved.first);
         }
 
         // ---- 108: note edge ----

@@ -251,6 +251,9 @@ namespace quillotone::drags
             }
             seq.endBatch();
             roll.resync();
+            for (const auto& [id, saved] : m.originals)
+                if (!saved.pitchLfos.empty())
+                    roll.rebuildNoteLfoPoints (id);
         }
 
         autoScrollNearEdges (roll, e.x, e.y, false);
