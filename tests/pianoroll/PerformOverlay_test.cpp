@@ -94,10 +94,15 @@ TEST (PerformOverlay, TheSettingsPanelSetsTheReductionTheDetailAndLfoCapture)
     EXPECT_NEAR (AppSettings::instance().recordSimplifyStrength, 0.25f, 0.01f);
     t.rig.dragTo ({ track.getX() + track.getWidth() * 0.75f, track.getCentreY() });
     EXPECT_NEAR (AppSettings::instance().recordSimplifyStrength, 0.75f, 0.01f);
+    const auto savedStrength = []
+    {
+        const auto json = juce::File::getSpecialLocation (juce::File::userHomeDirectory).findChildFiles (juce::File::findFiles, true, "settings.json");
+        return json.isEmpty() ? -1.0 : (double) juce::JSON::parse (json[0].loadFileAsString()).getProperty ("recordSimplifyStrength", -1.0);
+    };
+    const float live = AppSettings::instance().recordSimplifyStrength;
+    EXPECT_GT (std::abs (savedStrength() - live), 0.1) << "not saved while dragging";
     t.rig.release ({ track.getX() + track.getWidth() * 0.75f, track.getCentreY() });
-    const auto json = juce::File::getSpecialLocation (juce::File::userHomeDirectory).findChildFiles (juce::File::findFiles, true, "settings.json");
-    ASSERT_FALSE (json.isEmpty());
-    EXPECT_TRUE (json[0].loadFileAsString().contains ("\"recordSimplifyStrength\": 0.75"));
+    EXPECT_NEAR (savedStrength(), live, 1.0e-6) << "saved at the release";
     t.rig.paint();
 
     t.click (t.overlay().lfoCapture.getCentre());
@@ -112,7 +117,7 @@ TEST (PerformOverlay, AClickOutsideTheOpenPanelClosesItAndStillRecords)
     t.rig.paint();
     t.click (t.overlay().gear.getCentre());
     ASSERT_TRUE (t.overlay().panelOpen);
-    const auto in = t.rig.at (6.0, 50.0);
+    const auto in = t.rig.at (6.0, 76.0);
     ASSERT_FALSE (t.overlay().panel.contains (in));
     t.rig.press (in);
     EXPECT_FALSE (t.overlay().panelOpen);

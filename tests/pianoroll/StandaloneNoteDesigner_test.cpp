@@ -64,7 +64,11 @@ TEST (StandaloneNoteDesigner, ChangeDesignBlueAndApplyColourTheNote)
 {
     const auto state = sketchWithRedNote();
     ASSERT_TRUE (writeStartState (state));
-    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json").replaceWithText ("{ \"rightClickMode\": 0 }"));
+    auto& settings = testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.showQuickStartOnOpen = false;
+    settings.rightClickMode = 0;
+    ASSERT_TRUE (settings.save());
     RunningProgram run ("standalone-note-designer");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     Mirror mirror (state);

@@ -34,22 +34,6 @@ namespace quillotone
             return out;
         }
 
-        juce::Colour colourAt (const std::vector<ColourStop>& stops, float t)
-        {
-            if (stops.empty())
-                return juce::Colours::white;
-            if (t <= stops.front().position)
-                return juce::Colour (stops.front().colour);
-            for (size_t i = 1; i < stops.size(); ++i)
-                if (t <= stops[i].position)
-                {
-                    const float gap = stops[i].position - stops[i - 1].position;
-                    const float f = gap > 1.0e-6f ? (t - stops[i - 1].position) / gap : 0.0f;
-                    return juce::Colour (stops[i - 1].colour).interpolatedWith (juce::Colour (stops[i].colour), f);
-                }
-            return juce::Colour (stops.back().colour);
-        }
-
         juce::String formatPercent (float width)
         {
             const float percent = width * 100.0f;
@@ -81,9 +65,8 @@ namespace quillotone
             void text (const juce::String& t, R rect, const juce::Font& f, juce::Colour c,
                        juce::Justification j = juce::Justification::centredLeft) const
             {
-                g.setFont (f);
-                g.setColour (c);
-                g.drawText (t, rect, j, true);
+                // Preset names and the lane button carry signs the faces lack (an arrow, a triangle).
+                drawTextWithMarks (g, t, f, c, rect, j);
             }
 
             // Every button alike; segmented rows round only their outer ends.

@@ -48,8 +48,6 @@ namespace quillotone
         juce::Rectangle<float> panelBounds (int rollWidth, int rollHeight, float scale, juce::Point<float> offset);
         // The working stops of the expression gradient editor: the note's own, else its preset's.
         std::vector<ExprGradientStop> workingExprStops (const NoteData* anchor, const std::vector<GradientPreset>* presets);
-        // The colour at t of a stop list (sorted by position), interpolated between its neighbours.
-        juce::Colour colourAt (const std::vector<ColourStop>& stops, float t);
         // "1.5%" below ten percent, "35%" from there up.
         juce::String formatPercent (float width);
     } // namespace designer

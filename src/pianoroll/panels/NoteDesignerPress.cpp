@@ -1,5 +1,6 @@
 #include "pianoroll/panels/NoteDesignerPress.h"
 
+#include "pianoroll/paint/NoteColours.h"
 #include "pianoroll/paint/NoteDesigner.h"
 
 #include <algorithm>
@@ -223,7 +224,7 @@ namespace quillotone::designer
                 auto stops = fullStops (d);
                 for (auto& s : stops)
                     s.position = std::clamp (s.position, 0.001f, 0.999f);
-                const auto colour = colourAt (stops, t);
+                const auto colour = colourAtStops (stops, t);
                 d.innerStops.push_back ({ t, colour.getARGB() });
                 std::stable_sort (d.innerStops.begin(), d.innerStops.end(), [] (auto& a, auto& b) { return a.position < b.position; });
                 for (size_t i = 0; i < d.innerStops.size(); ++i)
