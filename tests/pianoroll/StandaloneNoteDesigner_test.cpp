@@ -34,7 +34,8 @@ namespace
     }
 
     bool isRed (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 110 && c.getBlue() < 110; }
-    bool isBlue (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 130 && c.getBlue() > c.getRed() + 60; }
+    // Plain or lightened as selected notes are.
+    bool isBlue (juce::Colour c) { return c.getBlue() > 180 && c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 30; }
 
     bool shows (testenv::X11Session& x11, unsigned long window, juce::Rectangle<int> bounds, juce::Point<int> at,
                 bool (*test) (juce::Colour), juce::Image* shot = nullptr)
