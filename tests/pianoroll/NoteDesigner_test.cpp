@@ -528,3 +528,30 @@ TEST (NoteDesigner, BrushModeEditsOnlyTheBrushColourAndGivesBackTheDesigner)
     settings.setBrushColour (0);
     EXPECT_NE (t.rig->getBrushColourForPitch (60), 0xFFA78BFAu);
 }
+
+// The pitch-mapping band on the roll: a press on its low edge outside the panel drags that end.
+TEST (NoteDesigner, ThePitchBandsEdgeIsDraggedOutsideThePanel)
+{
+    Designer t;
+    t.rig.sequence.setExprColour (t.note, 3, 0);
+    t.rig->resyncFromSequence();
+    auto& values = t.rig->getViewValues();
+    values.exprPitchGlobal = true;
+    values.exprPitchMin = 80.0;
+    values.exprPitchMax = 90.0;
+    t.open();
+    const auto image = t.rig.paint();
+    t.rig.savePng (image, "note-designer-pitch-band.png");
+    const auto& view = t.rig.view();
+    const float x = view.getNoteArea()[0] + 20.0f;
+    const juce::Point<float> low (x, view.noteNumberToY (80) + view.getRowHeight() * 0.5f);
+    ASSERT_FALSE (t.rects().panel.contains (low));
+    t.rig.dragGesture (low, { x, view.noteNumberToY (77) + view.getRowHeight() * 0.5f }, 5);
+    EXPECT_TRUE (t.shown()) << "the press on the edge keeps the panel";
+    EXPECT_EQ (values.exprPitchMin, 77.0);
+    EXPECT_EQ (values.exprPitchMax, 90.0);
+    // Elsewhere outside, the panel closes and the band goes.
+    t.click (juce::Point<float> (x, view.noteNumberToY (85) + view.getRowHeight() * 0.5f));
+    EXPECT_FALSE (t.shown());
+    EXPECT_FALSE (t.rig->getState().pitchColourBand.shown);
+}

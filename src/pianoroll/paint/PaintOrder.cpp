@@ -102,6 +102,8 @@ bool voiceTraceShown (const RollFrame& f) { return f.panels->voiceTraceShown; }
 bool colourPickerOpen (const RollFrame& f) { return f.panels->colourPickerOpen; }
 bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
 bool designOpen (const RollFrame& f) { return f.panels->designModalOpen; }
+// The pitch-mapping band belongs to the note designer; the theme panel shows it too.
+bool pitchBandShown (const RollFrame& f) { return f.panels->designModalOpen || f.panels->colourPickerOpen; }
 bool exportOpen (const RollFrame& f) { return f.panels->exportModalOpen; }
 bool preferencesOpen (const RollFrame& f) { return f.panels->preferencesOpen; }
 // The colour of the instance this one follows, read afresh, then the linked instances' ghosts.
@@ -237,9 +239,10 @@ const std::vector<PaintPassRow> order = {
     { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, headertip::drawHeaderTip, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
+    // The band lies under the note designer, which it would otherwise cross.
+    { "drawPitchRangeOverlay", pitchBandShown, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawColorPicker", colourPickerOpen, PassMark::whenRun, drawColorPicker, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, help::drawHelpOverlay, S::dialogs, help::clearRects },
-    { "drawPitchRangeOverlay", designOpen, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, drawToastAndShortcuts, S::dialogs },

@@ -64,6 +64,8 @@ namespace
         void close() override
         {
             roll.getPanels().colourPickerOpen = false;
+            auto& band = roll.getState().pitchColourBand;
+            band.shown = band.on = false;
             roll.repaint();
         }
         void showCCLaneMenu() override
@@ -131,8 +133,16 @@ namespace
         }
         void deleteDesign (int index) override { roll.deleteSavedDesign (index); }
         void deleteGradient (int index) override { roll.deleteSavedGradient (index); }
-        int bandEdgeAt (juce::Point<float>) const override { return 0; }
-        void dragBandEdge (int, juce::Point<float>, bool) override {}
+        int bandEdgeAt (juce::Point<float> p) const override { return roll.hitTestPitchColourBandEdge (p.x, p.y); }
+        // The band's end follows the pitch under the pointer, a whole pitch unless Ctrl is held.
+        void dragBandEdge (int edge, juce::Point<float> p, bool ctrl) override
+        {
+            const double pitch = roll.getView().yToCentredPitch (p.y);
+            auto& values = roll.getViewValues();
+            (edge == 1 ? values.exprPitchMin : values.exprPitchMax) = std::clamp (ctrl ? pitch : std::round (pitch), 0.0, 127.0);
+            roll.getState().pitchColourBand.low = values.exprPitchMin;
+            roll.getState().pitchColourBand.high = values.exprPitchMax;
+        }
 
     private:
         PianoRollEditor& roll;
@@ -193,6 +203,12 @@ void PianoRollEditor::drawColorPicker (juce::Graphics& g)
     v.namingGradient = keys.nameEntry.kind == NameEntry::gradient;
     v.nameText = keys.nameEntry.text;
     menus.design.hover = mouse.pointerAt;
+    // The pitch-mapping band shows on the roll while the note colours by pitch over a global range.
+    auto& band = state.pitchColourBand;
+    band.shown = band.on = !menus.design.brushMode && v.anchor != nullptr && v.anchor->exprColourMode == 3 && viewValues.exprPitchGlobal;
+    band.noteId = v.anchor != nullptr ? v.anchor->id : -1;
+    band.low = viewValues.exprPitchMin;
+    band.high = viewValues.exprPitchMax;
     auto& scroll = panels.noteDesign;
     quillotone::drawColorPicker (g, menus.design, { scroll.body, scroll.scroll, scroll.maxScroll }, v);
 }
