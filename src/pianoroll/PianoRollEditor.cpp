@@ -4,6 +4,7 @@
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/paint/NoteDesigner.h"
 #include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/ExportModal.h"
@@ -269,6 +270,17 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     // A design named in the design panel's name field joins the sketch's saved designs.
     keys.savedDesignCount = [this] { return countSavedDesigns(); };
     keys.saveDesign = [this] (const juce::String& name) { saveCurrentDesign (name); };
+    keys.savedGradientCount = [this] { return processor != nullptr ? (int) processor->getSavedExprGradients().size() : 0; };
+    keys.saveGradient = [this] (const juce::String& name)
+    {
+        const auto* anchor = [this]() -> const NoteData* {
+            for (const auto& n : model.localNotes)
+                if (n.id == menus.design.noteId)
+                    return &n;
+            return nullptr;
+        }();
+        saveCurrentGradient (name, quillotone::designer::workingExprStops (anchor, &assets.gradientPresets));
+    };
     // The menus' name prompts use the house-style dialog over the roll.
     menus.confirmDialog = [this] (const quillotone::ConfirmRequest& r)
     { showConfirmDialog (r.title, r.message, r.confirmText, r.initialText, r.fieldLabel, r.onConfirm); };

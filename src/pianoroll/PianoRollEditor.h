@@ -789,6 +789,26 @@ public:
     bool saveCurrentDesign (const juce::String& typedName);
     bool loadSavedDesign (int index);
     bool deleteSavedDesign (int index);
+    // The sketch's saved expression gradients: a gradient saved without a name is "Gradient " and
+    // the count plus one.
+    bool saveCurrentGradient (const juce::String& typedName, const std::vector<ExprGradientStop>& stops);
+    bool deleteSavedGradient (int index);
+
+    // The note designer floating over the roll (panels/RollNoteDesigner): opened on a note (for a
+    // selection, `single` false: the sketch's default flag and the scroll stay), or in brush mode on
+    // the Brush's colour; closed in every mode. Its painter and pointer gestures.
+    void openNoteDesigner (int noteId, bool single = true);
+    void openBrushColourPicker();
+    void closeBrushColourPicker();
+    void drawColorPicker (juce::Graphics&);
+    bool pressNoteDesigner (float x, float y, bool right);
+    bool dragNoteDesigner (float x, float y, bool ctrl);
+    void releaseNoteDesigner();
+    // The colour a note the Brush paints at that pitch gets: the chosen one, else its row's own
+    // colour, else the highlight colour mixed half and half with the theme's note colour.
+    std::uint32_t getBrushColourForPitch (int pitch);
+    // The Perform tool's overlay (its rectangles emptied while another tool is active).
+    void drawPerformOverlay (juce::Graphics&);
     // The animated reference picture steps to its next frame when the current one's time is up
     // (100 ms for a frame without a time); the editor's 30 Hz loop calls it.
     void advanceOverlayAnimation();

@@ -121,5 +121,5 @@ TEST (NoteDesign, DefaultsAndInnerStops)
     EXPECT_EQ (load.noteId, roll.own);
     EXPECT_EQ (load.innerStops.size(), 3u);
     EXPECT_TRUE (load.gradient);
-    EXPECT_TRUE (roll.rig->getMenus().designPanelOpen);
+    EXPECT_TRUE (roll.rig->getPanels().colourPickerOpen);
 }

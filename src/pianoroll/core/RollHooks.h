@@ -102,6 +102,16 @@ struct RollHooks
         std::function<void (juce::Graphics&)> drawPreview, drawRootChord, drawPanel, drawPatternGhost, drawSaveForm;
         std::function<void()> panic; // Escape's panic: every chord audition voice ends
     } stamp;
+    // The note designer floating over the roll (panels/RollNoteDesigner.cpp): its painter, and the
+    // press (true when taken), drag (true while one of its controls follows) and release.
+    struct Designer
+    {
+        std::function<void (juce::Graphics&)> draw;
+        std::function<bool (float x, float y, bool right)> press;
+        std::function<bool (float x, float y, bool ctrl)> drag;
+        std::function<void()> release;
+    } designer;
+    std::function<void (juce::Graphics&)> drawPerformOverlay; // the Perform tool's overlay
     TickFeatures tick;
     // Reads screen pixels for the eyedropper: one sampler made as it opens, kept until it closes
     // (the program installs the X11 one; empty: no pixel can be read).

@@ -695,6 +695,12 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
         roll.clearStampGhost();
         roll.stopStampDirectVoices();
     };
+    roll.getHooks().drawPerformOverlay = [&roll] (juce::Graphics& g) { roll.drawPerformOverlay (g); };
+    auto& designer = roll.getHooks().designer;
+    designer.draw = [&roll] (juce::Graphics& g) { roll.drawColorPicker (g); };
+    designer.press = [&roll] (float x, float y, bool right) { return roll.pressNoteDesigner (x, y, right); };
+    designer.drag = [&roll] (float x, float y, bool ctrl) { return roll.dragNoteDesigner (x, y, ctrl); };
+    designer.release = [&roll] { roll.releaseNoteDesigner(); };
     auto& f = roll.getHooks().tick;
     f.chordAudition = [&roll] { roll.stepChordAudition(); };
     f.updateStampAudition = [&roll] { roll.updateStampAudition(); };

@@ -19,6 +19,7 @@
 #include "transforms/Tunings.h"
 #include "pianoroll/core/RollSelection.h"
 #include "pianoroll/panels/DesignPanelState.h"
+#include "pianoroll/paint/PerformOverlay.h"
 #include "pianoroll/freetransform/FreeTransformTool.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -553,6 +554,7 @@ struct RollPanels
         juce::Rectangle<float> layerList; // the LAYERS list
         int layerListFirstRow = 0;        // four rows show at a time
     } scanPanel;
+    PerformOverlayState performOverlay; // the Perform tool's pill, gear and settings panel
     struct NoteDesignScroll
     {
         juce::Rectangle<float> body;

@@ -463,31 +463,9 @@ namespace quillotone::edits
 {
     void openNoteDesign (MenuTarget& t, int noteId)
     {
-        const auto* n = t.findLocal (noteId);
-        if (n == nullptr)
+        if (t.findLocal (noteId) == nullptr)
             return;
-        auto& d = t.menus.design;
-        d = {};
-        d.noteId = noteId;
-        const auto theme = t.menus.themeNoteColour;
-        if (n->customColours)
-        {
-            d.colourA = juce::Colour (n->colourA);
-            d.colourB = juce::Colour (n->colourB);
-            d.gradient = n->colourA != n->colourB || n->colourStops.size() >= 3;
-        }
-        else
-        {
-            d.colourA = theme;
-            d.colourB = juce::Colour ((juce::uint8) (theme.getRed() * 0.7692308f), (juce::uint8) (theme.getGreen() * 0.7692308f),
-                                      (juce::uint8) (theme.getBlue() * 0.7692308f), theme.getAlpha());
-        }
-        d.innerStops = design::innerGradientStops (*n);
-        d.usesDefault = n->designDefault;
-        d.colourA.getHSB (d.hue, d.saturation, d.brightness);
-        d.useColourB = false;
-        t.menus.designPanelOpen = true;
-        t.runEntryPoint ("Change Design");
-        t.roll.repaint();
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+            roll->openNoteDesigner (noteId, t.selection().size() <= 1);
     }
 } // namespace quillotone::edits

@@ -6,6 +6,7 @@
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/menus/MenuEntries.h"
 #include "pianoroll/menus/NotePops.h"
+#include "pianoroll/panels/NoteDesignerState.h"
 
 #include <functional>
 #include <memory>
@@ -23,18 +24,6 @@ namespace quillotone
         std::function<void (const juce::String& text)> onConfirm;
     };
 
-    // What the note design panel opens with for one note (the panel itself is another part's).
-    struct NoteDesignLoad
-    {
-        int noteId = -1;
-        juce::Colour colourA, colourB;
-        bool gradient = false;
-        std::vector<ColourStop> innerStops;
-        bool usesDefault = false;
-        float hue = 0.0f, saturation = 0.0f, brightness = 0.0f;
-        bool useColourB = false;
-    };
-
     // The menus' own state and hooks: the presenter, the prompt, the delete pops, the design panel's
     // load and the chop-rhythm writer. Owned by the roll; message thread.
     struct RollMenus
@@ -45,8 +34,7 @@ namespace quillotone
         std::function<void (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)>)> question;
         std::function<void (const juce::String& title, const juce::String& text)> warning;
         NotePops pops;
-        NoteDesignLoad design;
-        bool designPanelOpen = false;
+        NoteDesignerState design; // the note designer (open while the panels' colourPickerOpen)
         juce::Colour themeNoteColour { 0xFF22C55E };
         std::unique_ptr<juce::Timer> popTimer; // the 16 ms pop timer, made on the first pop
         std::function<bool()> isShowing;        // unset: the roll's own isShowing (tests pretend)

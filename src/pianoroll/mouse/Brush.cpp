@@ -64,7 +64,7 @@ namespace quillotone::press
         }
         else if (p.colourButton.contains (e.x, e.y))
         {
-            roll.runEntryPoint ("Brush Colour");
+            roll.openBrushColourPicker();
         }
         else
         {

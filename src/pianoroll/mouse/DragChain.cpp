@@ -511,6 +511,9 @@ namespace quillotone::drags
         template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
+        // The note designer's control that its press took follows the pointer.
+        bool designerDrag (RollPointer& r, const PointerEvent& e) { return r.dragNoteDesigner (e), true; }
+        bool performDetail (RollPointer& r, const PointerEvent& e) { return r.dragPerformDetail (e), true; }
         bool linkPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragLinkPanel (e), true; }
         // 62 and 63: the IMAGE panel's slider the press took, position or look, follows the pointer.
         bool imageSliderDrag (RollPointer& r, const PointerEvent& e) { return r.dragReferenceImage (e), true; }
@@ -621,7 +624,7 @@ namespace quillotone::drags
             {30, "linkDragPreview", flag<&D::linkDragActive>, linkPanelDrag},
             {31, "exportModalDragOut", exportMidiTab, exportdrag::modalDrag},
             {32, "modalBlocksDrag", blockingModal, swallow},
-            {33, "designPitchBandEdge", designBandEdge, later},
+            {33, "designPitchBandEdge", designBandEdge, designerDrag},
             {34, "exportOrPitchPanelOpen", exportOrPitchPanels, swallow},
             {35, "mpeDefaultsSlider", panel<RollPanel::mpeDefaults>, menuPanelDrag<RollPanel::mpeDefaults>},
             {36, "preferencesControls", panel<RollPanel::preferences>, menuPanelDrag<RollPanel::preferences>},
@@ -632,6 +635,7 @@ namespace quillotone::drags
             {41, "newNoteLength", newNoteTest, newNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, brushPanelMove},
             {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
+            {43, "performDetailSlider", flag<&D::performDetailDragging>, performDetail},
             {44, "brushStroke", brushStrokeTest, brushStroke},
             {45, "slidePointsErase", notePoints<0>, later},
             {46, "slidePointsDrag", notePoints<1>, later},
@@ -639,8 +643,8 @@ namespace quillotone::drags
             {48, "panPointsDrag", notePoints<3>, later},
             {49, "pressurePointsErase", notePoints<4>, later},
             {50, "pressurePointsDrag", notePoints<5>, later},
-            {51, "colourPicker", panelControl<0>, later},
-            {52, "colourPickerHue", panelControl<1>, later},
+            {51, "colourPicker", panelControl<0>, designerDrag},
+            {52, "colourPickerHue", panelControl<1>, designerDrag},
             {53, "themeGradientStop", panelControl<2>, later},
             {54, "themeGradientBar", panelControl<3>, later},
             {55, "gridOpacitySlider", panelControl<4>, later},
@@ -652,10 +656,10 @@ namespace quillotone::drags
             {61, "scanSettingsMove", panelControl<10>, scanPanelDrag},
             {62, "imageOverlayMove", panelControl<11>, imageSliderDrag},
             {63, "imageOverlaySlider", panelControl<12>, imageSliderDrag},
-            {64, "noteDesignMove", panelControl<13>, later},
-            {65, "noteDesignSlider", panelControl<14>, later},
-            {66, "noteDesignCurve", panelControl<15>, later},
-            {67, "noteDesignGradient", panelControl<16>, later},
+            {64, "noteDesignMove", panelControl<13>, designerDrag},
+            {65, "noteDesignSlider", panelControl<14>, designerDrag},
+            {66, "noteDesignCurve", panelControl<15>, designerDrag},
+            {67, "noteDesignGradient", panelControl<16>, designerDrag},
             {68, "dragCursor", dragCursorTest, dragCursor, true},
             {69, "velocityStem", lane<0>, later},
             {70, "velocityBox", lane<1>, later},

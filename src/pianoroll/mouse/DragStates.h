@@ -51,6 +51,7 @@ namespace quillotone
         bool exprPanelResizing = false;
         int pianoKeyAuditionNote = -1;
         bool brushPanelMoving = false, brushSliderDragging = false, brushStrokeActive = false;
+        bool performDetailDragging = false; // the Perform panel's "Pitch detail" slider
         float brushPanelLastX = 0.0f, brushPanelLastY = 0.0f; // the pointer at the panel drag's last step
 
         // 45..50: points drawn on notes, (erase, drag) for slide, pan and pressure.

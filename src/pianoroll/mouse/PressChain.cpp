@@ -102,6 +102,9 @@ namespace quillotone::presses
         bool linkPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressLinkPanel (e); }
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
         bool referenceImagePress (RollPointer& r, const PointerEvent& e) { return r.pressReferenceImage (e), true; }
+        // The note designer takes every press while it is open: one outside it closes it.
+        template <P panel> bool panelOpen (RollPointer& r, const PointerEvent&) { return open (r, panel); }
+        bool noteDesignerPress (RollPointer& r, const PointerEvent& e) { return r.pressNoteDesigner (e); }
 
         // ---- Roll regions ----
         bool topBar (RollPointer& r, const PointerEvent& e) { return topbarpress::topBarRegion (r, e); }
@@ -261,7 +264,13 @@ namespace quillotone::presses
         bool middlePress (RollPointer& r, const PointerEvent& e) { return press::middle (r, e); }
         bool highlightCutBrushPress (RollPointer& r, const PointerEvent& e) { return press::highlightCutBrush (r, e); }
         bool pointToolPress (RollPointer& r, const PointerEvent& e) { return press::pointTool (r, e); }
-        bool performPress (RollPointer& r, const PointerEvent& e) { return e.left && !e.right && r.livePress (RollTool::perform, e); }
+        // The overlay's gear and open panel come before any recording.
+        bool performPress (RollPointer& r, const PointerEvent& e)
+        {
+            if (e.left && !e.right && r.pressPerformOverlay (e))
+                return true;
+            return e.left && !e.right && r.livePress (RollTool::perform, e);
+        }
         bool stampGridPress (RollPointer& r, const PointerEvent& e)
         {
             return e.left && !e.right && r.findNoteIdAt (e.x, e.y, false) < 0 && r.livePress (RollTool::stamp, e);
@@ -405,7 +414,7 @@ namespace quillotone::presses
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
             {23, "scanPanel", scanButtons, scanPanelPress},
             {24, "referenceImage", panelInside<P::referenceImage>, referenceImagePress},
-            {25, "noteDesign", panelInside<P::noteDesign>, nullptr},
+            {25, "noteDesign", panelOpen<P::noteDesign>, noteDesignerPress},
             {26, "shortcutsPanel", modal<P::shortcuts>, takeAll},
             {27, "exportButton", exportButtonHit, exportButtonPress},
             {27, "sideButtons", sideButtons, sideButtonPress},

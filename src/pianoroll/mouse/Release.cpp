@@ -220,6 +220,15 @@ namespace quillotone::release
             return ends (r, "modalPanel");
         }
 
+        // The note designer took the press: its drags end.
+        bool designerTest (Releasing& r, const PointerEvent&) { return r.roll.isPanelOpen (RollPanel::noteDesign); }
+        bool designer (Releasing& r, const PointerEvent&)
+        {
+            r.roll.releaseNoteDesigner();
+            r.roll.repaintRoll();
+            return ends (r, "noteDesigner");
+        }
+
         // 7: a scan band edge.
         bool bandEdgeTest (Releasing& r, const PointerEvent&) { return later (r).scanBandEdgeDragging; }
         bool bandEdge (Releasing& r, const PointerEvent&)
@@ -504,6 +513,7 @@ namespace quillotone::release
             {4, "previewRestart", previewRestartTest, previewRestart},
             {5, "scanAudioModal", scanAudioTest, scanAudio},
             {6, "modalPanel", modalTest, modalPanels},
+            {6, "noteDesigner", designerTest, designer},
             {7, "scanBandEdge", bandEdgeTest, bandEdge},
             {8, "freeTransform", freeTransformTest, freeTransform},
             {9, "repeatSpan", repeatTest, repeatSpan},
@@ -543,6 +553,13 @@ namespace quillotone::release
                     roll.saveSettings();
                 l.brushPanelMoving = l.brushSliderDragging = false;
                 roll.setPointerCursor (juce::MouseCursor::NormalCursor);
+                roll.repaintRoll();
+            }
+            // The Perform panel's "Pitch detail" slider saves once, as it is let go.
+            if (l.performDetailDragging)
+            {
+                roll.endPerformDetailDrag();
+                l.performDetailDragging = false;
                 roll.repaintRoll();
             }
             // 13.3 a Stamp placement puts its chord down; 13.4 a Perform draw comes with that tool.

@@ -310,6 +310,18 @@ namespace quillotone
         virtual void openKeyboardMidiDialog() { runEntryPoint ("Computer Keyboard"); }
         virtual void cancelScanSourceLoad() {}
         virtual void dragReferenceImage (const PointerEvent&) {}
+        // The note designer: a press while it is open (outside it closes it), the drag of the
+        // control that press took (false: none) and the release that ends it; the Brush panel's
+        // colour button opens it in brush mode.
+        virtual bool pressNoteDesigner (const PointerEvent&) { return false; }
+        virtual bool dragNoteDesigner (const PointerEvent&) { return false; }
+        virtual void releaseNoteDesigner() {}
+        virtual void openBrushColourPicker() { runEntryPoint ("Brush Colour"); }
+        // The Perform overlay: a press on its gear or open panel (true: taken; an outside press
+        // closes the panel and goes on), the "Pitch detail" drag and its end (which saves).
+        virtual bool pressPerformOverlay (const PointerEvent&) { return false; }
+        virtual void dragPerformDetail (const PointerEvent&) {}
+        virtual void endPerformDetailDrag() {}
         // A finished trace of (beat, pitch) points becomes notes.
         virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).

@@ -455,6 +455,7 @@ namespace quillotone
             case RollPanel::shortcuts: return p.shortcutsOpen;
             case RollPanel::savePatternForm: return p.saveStampDialogOpen;
             case RollPanel::referenceImage: return !panelBounds (panel).isEmpty();
+            case RollPanel::noteDesign: return p.colourPickerOpen;
             default: return false;
         }
     }
@@ -471,6 +472,9 @@ namespace quillotone
             return ctx.panels.recordArm.popup;
         if (panel == RollPanel::linkPanel)
             return ctx.panels.link.bounds;
+        if (panel == RollPanel::noteDesign)
+            if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+                return ctx.panels.colourPickerOpen ? roll->getMenus().design.rects.panel : juce::Rectangle<float>();
         // The IMAGE panel as last painted (empty while no picture shows).
         if (panel == RollPanel::referenceImage)
             if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
@@ -562,6 +566,69 @@ namespace quillotone
             };
         }
     } // namespace
+
+    bool RollPointerAdapter::pressNoteDesigner (const PointerEvent& e)
+    {
+        auto& hook = ctx.hooks.designer;
+        if (!hook.press || !hook.press (e.x, e.y, e.right))
+            return false;
+        // The drag chain's designer entries follow the control the press took.
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll != nullptr)
+        {
+            const auto& d = roll->getMenus().design;
+            auto& states = mouse.gestures.later.panelControlStates;
+            states[0] = d.svDrag;
+            states[1] = d.hueDrag;
+            states[13] = d.headerDrag;
+            states[14] = d.thicknessDrag;
+            states[15] = d.exprStopDrag;
+            states[16] = d.draggedInnerStop >= 0;
+            mouse.gestures.later.designPitchBandEdge = d.bandEdgeDrag;
+        }
+        return true;
+    }
+
+    bool RollPointerAdapter::dragNoteDesigner (const PointerEvent& e)
+    {
+        auto& hook = ctx.hooks.designer;
+        return hook.drag && hook.drag (e.x, e.y, e.ctrl);
+    }
+
+    void RollPointerAdapter::releaseNoteDesigner()
+    {
+        if (ctx.hooks.designer.release)
+            ctx.hooks.designer.release();
+        auto& later = mouse.gestures.later;
+        for (const int i : {0, 1, 13, 14, 15, 16})
+            later.panelControlStates[i] = false;
+        later.designPitchBandEdge = 0;
+    }
+
+    void RollPointerAdapter::openBrushColourPicker()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->openBrushColourPicker();
+    }
+
+    bool RollPointerAdapter::pressPerformOverlay (const PointerEvent& e)
+    {
+        auto& overlay = ctx.panels.performOverlay;
+        const bool wasOpen = overlay.panelOpen;
+        const bool taken = performoverlay::press (overlay, {e.x, e.y}, AppSettings::instance());
+        mouse.gestures.later.performDetailDragging = overlay.detailDragging;
+        if (taken || wasOpen != overlay.panelOpen)
+            ctx.repaint();
+        return taken;
+    }
+
+    void RollPointerAdapter::dragPerformDetail (const PointerEvent& e)
+    {
+        performoverlay::dragDetail (ctx.panels.performOverlay, e.x, AppSettings::instance());
+        ctx.repaint();
+    }
+
+    void RollPointerAdapter::endPerformDetailDrag() { performoverlay::release (ctx.panels.performOverlay, AppSettings::instance()); }
 
     bool RollPointerAdapter::pressLinkPanel (const PointerEvent& e)
     {

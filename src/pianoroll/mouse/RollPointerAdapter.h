@@ -101,6 +101,13 @@ namespace quillotone
         juce::Rectangle<float> buttonBounds (RollButton) const override;
         void dragReferenceImage (const PointerEvent& e) override;
         void endReferenceImageDrag() override;
+        bool pressNoteDesigner (const PointerEvent& e) override;
+        bool dragNoteDesigner (const PointerEvent& e) override;
+        void releaseNoteDesigner() override;
+        void openBrushColourPicker() override;
+        bool pressPerformOverlay (const PointerEvent& e) override;
+        void dragPerformDetail (const PointerEvent& e) override;
+        void endPerformDetailDrag() override;
         void endScanPanelDrags() override;
         void showToast (const juce::String& title, const juce::String& subtitle) override;
 

@@ -88,10 +88,22 @@ void drawStampPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
     if (f.hooks != nullptr && f.hooks->stamp.drawPanel)
         f.hooks->stamp.drawPanel (g);
 }
+void drawColorPicker (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->designer.draw)
+        f.hooks->designer.draw (g);
+}
+void drawPerformOverlayPass (juce::Graphics& g, const RollFrame& f, HitZones&)
+{
+    if (f.hooks != nullptr && f.hooks->drawPerformOverlay)
+        f.hooks->drawPerformOverlay (g);
+}
 bool voiceTraceShown (const RollFrame& f) { return f.panels->voiceTraceShown; }
 bool colourPickerOpen (const RollFrame& f) { return f.panels->colourPickerOpen; }
 bool helpOpen (const RollFrame& f) { return f.panels->helpOverlayOpen; }
 bool designOpen (const RollFrame& f) { return f.panels->designModalOpen; }
+// The pitch-mapping band belongs to the note designer; the theme panel shows it too.
+bool pitchBandShown (const RollFrame& f) { return f.panels->designModalOpen || f.panels->colourPickerOpen; }
 bool exportOpen (const RollFrame& f) { return f.panels->exportModalOpen; }
 bool preferencesOpen (const RollFrame& f) { return f.panels->preferencesOpen; }
 // The colour of the instance this one follows, read afresh, then the linked instances' ghosts.
@@ -207,7 +219,7 @@ const std::vector<PaintPassRow> order = {
     { "scrub audition over the notes", scrubSounding, PassMark::none, scrub::drawOverNotes, S::control },
     { "drawPitchPointLabels", nullptr, PassMark::whenRun, pointlabels::drawPitchPointLabels, S::control },
     { "drawSaveStampDialog", saveStampOpen, PassMark::always, drawSaveStampDialog, S::control },
-    { "drawPerformOverlay", nullptr, PassMark::whenRun, nullptr, S::control },
+    { "drawPerformOverlay", nullptr, PassMark::whenRun, drawPerformOverlayPass, S::control },
     { "drawRunner", nullptr, PassMark::whenRun, runner::drawRunner, S::control },
     { "drawScanPanel", nullptr, PassMark::whenRun, drawScanPanel, S::control },
     // Over the scan panel: the load card's cancel box takes presses before the panel does, so where
@@ -227,9 +239,10 @@ const std::vector<PaintPassRow> order = {
     { "quick-bar buttons", nullptr, PassMark::none, quickcolumn::drawQuickBarButtons, S::dialogs },
     { "drawHeaderTip", nullptr, PassMark::whenRun, headertip::drawHeaderTip, S::dialogs },
     { "drawToolHint", nullptr, PassMark::none, drawToolHint, S::dialogs },
-    { "drawColorPicker", colourPickerOpen, PassMark::whenRun, nullptr, S::dialogs },
+    // The band lies under the note designer, which it would otherwise cross.
+    { "drawPitchRangeOverlay", pitchBandShown, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
+    { "drawColorPicker", colourPickerOpen, PassMark::whenRun, drawColorPicker, S::dialogs },
     { "help overlay", helpOpen, PassMark::none, help::drawHelpOverlay, S::dialogs, help::clearRects },
-    { "drawPitchRangeOverlay", designOpen, PassMark::none, drawPitchRangeOverlayPass, S::dialogs },
     { "drawDesignModal", designOpen, PassMark::whenRun, designpanel::drawDesignModal, S::dialogs, designpanel::clearDesignRects },
     { "drawExportModal", exportOpen, PassMark::whenRun, exportmodal::drawExportModal, S::dialogs },
     { "bypass, toast, hold ring, keyboard warning, shortcuts, file drag", nullptr, PassMark::none, drawToastAndShortcuts, S::dialogs },

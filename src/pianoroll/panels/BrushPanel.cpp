@@ -28,11 +28,9 @@ namespace quillotone
         {
             return c.getBrightness() > 0.55f ? juce::Colours::black : juce::Colours::white;
         }
-    } // namespace brushpanel
 
-    namespace
-    {
-        void swatch (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, bool selected)
+        void drawColourSwatch (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, bool selected,
+                               bool hovered)
         {
             g.setGradientFill (juce::ColourGradient (top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false));
             g.fillRoundedRectangle (r, 3.0f);
@@ -45,11 +43,14 @@ namespace quillotone
             }
             else
             {
-                g.setColour (juce::Colour (0x40FFFFFFu));
+                g.setColour (juce::Colour (hovered ? 0x90FFFFFFu : 0x40FFFFFFu));
                 g.drawRoundedRectangle (r, 3.0f, 1.0f);
             }
         }
+    } // namespace brushpanel
 
+    namespace
+    {
         void text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> r, float height, juce::Colour c,
                    juce::Justification j = juce::Justification::centredLeft, bool bold = false)
         {
@@ -147,14 +148,17 @@ namespace quillotone
         out.clearColour = buttons.removeFromLeft (buttons.getWidth() * 0.5f - 3.0f);
         buttons.removeFromLeft (6.0f);
         out.colourButton = buttons;
-        swatch (g, out.clearColour, highlight, noteColour, settings.brushColour == 0);
+        const auto pointer = m.pointerAt;
+        const auto swatch = [&g, pointer] (juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, bool selected)
+        { brushpanel::drawColourSwatch (g, r, top, bottom, selected, r.contains (pointer)); };
+        swatch (out.clearColour, highlight, noteColour, settings.brushColour == 0);
         text (g, "Auto", out.clearColour, 10.0f, brushpanel::contrastTextColour (highlight.interpolatedWith (noteColour, 0.5f)),
               juce::Justification::centred);
         const auto& recent = settings.brushRecentColours;
         const juce::Colour custom (settings.brushColour != 0 ? settings.brushColour
                                    : !recent.isEmpty()      ? recent.getFirst()
                                                             : noteColour.getARGB());
-        swatch (g, out.colourButton, custom, custom, settings.brushColour != 0);
+        swatch (out.colourButton, custom, custom, settings.brushColour != 0);
         text (g, juce::String::fromUTF8 ("\xe2\x80\xa6"), out.colourButton, 10.0f, brushpanel::contrastTextColour (custom),
               juce::Justification::centred);
         row (4.0f);
@@ -168,7 +172,7 @@ namespace quillotone
             const juce::Rectangle<float> r (slots.getX() + (float) i * (side + 6.0f), slots.getY(), side, side);
             out.recentColours.push_back (i < recent.size() ? r : juce::Rectangle<float>());
             if (i < recent.size())
-                swatch (g, r, juce::Colour (recent[i]), juce::Colour (recent[i]), recent[i] == settings.brushColour);
+                swatch (r, juce::Colour (recent[i]), juce::Colour (recent[i]), recent[i] == settings.brushColour);
             else
             {
                 g.setColour (juce::Colour (0x14FFFFFFu));

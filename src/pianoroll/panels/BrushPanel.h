@@ -19,5 +19,8 @@ namespace quillotone
         juce::Rectangle<float> placement (int rollWidth, int rollHeight, float gridTop, float uiScale, juce::Point<float> offset);
         // Opaque black over light colours (HSB brightness above 0.55), else opaque white.
         juce::Colour contrastTextColour (juce::Colour c);
+        // One colour button: a vertical gradient top to bottom (equal for a flat swatch), an inner
+        // dark border, and the outline (white when selected, brighter under the pointer).
+        void drawColourSwatch (juce::Graphics&, juce::Rectangle<float>, juce::Colour top, juce::Colour bottom, bool selected, bool hovered);
     } // namespace brushpanel
 } // namespace quillotone

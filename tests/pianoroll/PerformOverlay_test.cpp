@@ -1,0 +1,128 @@
+// The Perform tool's overlay as drawn on the one roll rig: the hint pill that follows the transport,
+// the gear and its settings panel, the "Pitch detail" slider and a click outside the open panel.
+#include "pianoroll/RollRig.h"
+
+#include "pianoroll/paint/PerformOverlay.h"
+#include "settings/AppSettings.h"
+#include "ui/StyleFonts.h"
+
+#include <gtest/gtest.h>
+
+using namespace rollrig;
+using namespace quillotone;
+
+namespace
+{
+    struct PerformRoll
+    {
+        RollRig rig;
+        PerformRoll()
+        {
+            auto& s = AppSettings::instance();
+            s.recordSimplifyMode = 0;
+            s.recordSimplifyStrength = 1.0f;
+            s.recordCaptureLFOs = true;
+            rig->setTool (6);
+        }
+        PerformOverlayState& overlay() { return rig->getPanels().performOverlay; }
+        void click (juce::Point<float> p)
+        {
+            rig.press (p);
+            rig.release (p);
+            rig.paint();
+        }
+        void play (bool on, double beat = 2.0)
+        {
+            rig->getState().externalPlayheadActive = on;
+            rig->getState().externalPlayheadBeat = beat;
+        }
+    };
+
+    float textWidth (const juce::String& t) { return (float) juraSemiBoldFont (11.0f).getStringWidth (t); }
+} // namespace
+
+TEST (PerformOverlay, ThePillFollowsTheTransportAndOnlyThePerformToolDrawsIt)
+{
+    PerformRoll t;
+    t.rig.paint();
+    const auto stopped = t.overlay().pill;
+    ASSERT_FALSE (stopped.isEmpty());
+    EXPECT_FLOAT_EQ (stopped.getWidth(), textWidth ("Press Space, then click+drag to paint pitch live") + 20.0f);
+    const auto a = t.rig.view().getNoteArea();
+    EXPECT_FLOAT_EQ (stopped.getY(), a[1] + 6.0f);
+    EXPECT_NEAR (stopped.getCentreX(), a[0] + a[2] * 0.5f, 0.01f);
+    EXPECT_EQ (t.overlay().gear, juce::Rectangle<float> (stopped.getRight() + 6.0f, stopped.getY(), 22.0f, 22.0f));
+
+    t.play (true);
+    t.rig.paint();
+    EXPECT_FLOAT_EQ (t.overlay().pill.getWidth(), textWidth ("Click+drag to paint pitch at the playhead") + 20.0f)
+        << "playing changes the text without a click";
+
+    t.rig->setTool (1);
+    t.rig.paint();
+    EXPECT_TRUE (t.overlay().gear.isEmpty()) << "another tool: nothing to hit";
+}
+
+TEST (PerformOverlay, TheSettingsPanelSetsTheReductionTheDetailAndLfoCapture)
+{
+    PerformRoll t;
+    t.rig.paint();
+    t.click (t.overlay().gear.getCentre());
+    ASSERT_TRUE (t.overlay().panelOpen);
+    const auto image = t.rig.paint();
+    t.rig.savePng (image, "perform-panel.png");
+    ASSERT_FALSE (t.overlay().panel.isEmpty());
+    EXPECT_EQ (t.overlay().panel.getWidth(), 300.0f);
+    EXPECT_EQ (t.overlay().panel.getHeight(), 138.0f);
+
+    // "Off" dims the Pitch detail bar.
+    const auto bar = t.overlay().detailTrack;
+    const auto fillAt = juce::Point<float> (bar.getX() + 40.0f, bar.getCentreY());
+    const auto bright = pixel (image, fillAt.x, fillAt.y);
+    t.click (t.overlay().modes[2].getCentre());
+    EXPECT_EQ (AppSettings::instance().recordSimplifyMode, 2);
+    const auto dimmed = t.rig.paint();
+    t.rig.savePng (dimmed, "perform-panel-off.png");
+    EXPECT_LT (pixel (dimmed, fillAt.x, fillAt.y).getPerceivedBrightness(), bright.getPerceivedBrightness() - 0.05f);
+    t.click (t.overlay().modes[1].getCentre());
+    EXPECT_EQ (AppSettings::instance().recordSimplifyMode, 1);
+
+    // A click 4 px above the bar grabs it; the drag follows; the release saves once.
+    const auto track = t.overlay().detailTrack;
+    const juce::Point<float> above (track.getX() + track.getWidth() * 0.25f, track.getY() - 3.5f);
+    t.rig.press (above);
+    EXPECT_NEAR (AppSettings::instance().recordSimplifyStrength, 0.25f, 0.01f);
+    t.rig.dragTo ({ track.getX() + track.getWidth() * 0.75f, track.getCentreY() });
+    EXPECT_NEAR (AppSettings::instance().recordSimplifyStrength, 0.75f, 0.01f);
+    const auto savedStrength = []
+    {
+        const auto json = juce::File::getSpecialLocation (juce::File::userHomeDirectory).findChildFiles (juce::File::findFiles, true, "settings.json");
+        return json.isEmpty() ? -1.0 : (double) juce::JSON::parse (json[0].loadFileAsString()).getProperty ("recordSimplifyStrength", -1.0);
+    };
+    const float live = AppSettings::instance().recordSimplifyStrength;
+    EXPECT_GT (std::abs (savedStrength() - live), 0.1) << "not saved while dragging";
+    t.rig.release ({ track.getX() + track.getWidth() * 0.75f, track.getCentreY() });
+    EXPECT_NEAR (savedStrength(), live, 1.0e-6) << "saved at the release";
+    t.rig.paint();
+
+    t.click (t.overlay().lfoCapture.getCentre());
+    EXPECT_FALSE (AppSettings::instance().recordCaptureLFOs);
+    EXPECT_TRUE (t.overlay().panelOpen) << "presses inside keep it open";
+}
+
+TEST (PerformOverlay, AClickOutsideTheOpenPanelClosesItAndStillRecords)
+{
+    PerformRoll t;
+    t.play (true);
+    t.rig.paint();
+    t.click (t.overlay().gear.getCentre());
+    ASSERT_TRUE (t.overlay().panelOpen);
+    const auto in = t.rig.at (6.0, 76.0);
+    ASSERT_FALSE (t.overlay().panel.contains (in));
+    t.rig.press (in);
+    EXPECT_FALSE (t.overlay().panelOpen);
+    EXPECT_TRUE (t.rig->getState().performArmed || t.rig->getState().performCapturing) << "the press went on to record";
+    t.rig.release (in);
+    t.rig.paint();
+    EXPECT_TRUE (t.overlay().panel.isEmpty());
+}
