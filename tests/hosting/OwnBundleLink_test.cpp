@@ -6,6 +6,7 @@
 // Positions and the expected name come from an editor of the same size made here.
 
 #include "HostFakes.h"
+#include "HostState.h"
 
 #include "editor/FakeWindowing.h"
 #include "editor/QuillotoneAudioProcessorEditor.h"
@@ -36,26 +37,16 @@ namespace
     }
 
     // A sketch as our processor saves it: its instance name, the Link panel's open state and notes.
-    juce::MemoryBlock sketchState (const juce::String& name, bool linkPanelOpen, int notes)
+    juce::MemoryBlock sketchState (const juce::String& name, bool linkPanelOpen, int notes, int lowestPitch = 60)
     {
         QuillotoneAudioProcessor source;
         source.setInstanceName (name);
         source.getSketchSettings().uiLinkPanel = linkPanelOpen;
         for (int i = 0; i < notes; ++i)
-            source.getLiveSequence().addNote (60 + i, 1.0 + i, 2.0);
+            source.getLiveSequence().addNote (lowestPitch + i, 1.0 + i, 2.0);
         juce::MemoryBlock state;
         source.getStateInformation (state);
         return state;
-    }
-
-    // What the framework's VST3 host keeps for a plug-in: the component's state under "IComponent".
-    juce::MemoryBlock asHostState (const juce::MemoryBlock& componentState)
-    {
-        juce::XmlElement head ("VST3PluginState");
-        head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-        juce::MemoryBlock out;
-        juce::AudioProcessor::copyXmlToBinary (head, out);
-        return out;
     }
 
     struct EditorWindow : juce::DocumentWindow
@@ -88,7 +79,7 @@ namespace
         juce::AudioPluginInstance& plugin() { return *host.getPluginInstance(); }
         void setState (const juce::MemoryBlock& sketch)
         {
-            const auto state = asHostState (sketch);
+            const auto state = hoststate::asHostState (sketch);
             plugin().setStateInformation (state.getData(), (int) state.getSize());
         }
         bool show (const juce::String& title)
@@ -118,6 +109,19 @@ namespace
                 sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
             }
         return sum / (double) box.getWidth() / (double) box.getHeight();
+    }
+
+    // Pixels of a box that differ between two pictures by more than a rounding step.
+    int differingPixels (const juce::Image& a, juce::Point<int> inA, const juce::Image& b, juce::Point<int> inB, juce::Rectangle<int> box)
+    {
+        int count = 0;
+        for (int y = 0; y < box.getHeight(); ++y)
+            for (int x = 0; x < box.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (inA.x + x, inA.y + y), q = b.getPixelAt (inB.x + x, inB.y + y);
+                count += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 24 ? 1 : 0;
+            }
+        return count;
     }
 
     // Pixels in a box that differ from its top-left pixel: some when text is drawn there.
@@ -152,7 +156,6 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
 
     const auto firstState = sketchState ("Alpha", true, 0);
     const auto secondState = sketchState ("Bravo", false, 0);
-    const auto secondWithNotes = sketchState ("Bravo", false, 1);
 
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
@@ -208,7 +211,7 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
         [&]
         {
             shot = capture();
-            return shot.isValid() && meanDifference (shot, origin + nameBox.getPosition(), twinPicture, nameBox.getPosition(), nameBox.withZeroOrigin()) < 6.0;
+            return shot.isValid() && differingPixels (shot, origin + nameBox.getPosition(), twinPicture, nameBox.getPosition(), nameBox.withZeroOrigin()) <= 2;
         },
         [&]
         {
@@ -217,7 +220,9 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
         });
     testenv::X11Session::savePng (shot, snapshotFolder().getChildFile ("first-listing-second.png"));
     testenv::X11Session::savePng (twinPicture, snapshotFolder().getChildFile ("twin.png"));
-    EXPECT_TRUE (listed) << "the first instance's Link panel shows the second's name where this editor does";
+    EXPECT_TRUE (listed) << "the first instance's Link panel shows the second's name where this editor does; "
+                         << differingPixels (shot, origin + nameBox.getPosition(), twinPicture, nameBox.getPosition(), nameBox.withZeroOrigin())
+                         << " pixels differ";
     EXPECT_GT (inkIn (shot, nameBox + origin), 20) << "there is a name on the row";
     EXPECT_LT (meanDifference (shot, origin + panel.getPosition(), twinPicture, panel.getPosition(), panel.withZeroOrigin()), 12.0)
         << "the whole panel, as drawn here for one other instance";
@@ -244,7 +249,12 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
     // A note arrives in the second instance: its ghost shows in the first one's note area.
     const auto& view = roll.getView();
     const auto area = view.getNoteArea();
-    const int pitch = 60;
+    // The row in the middle of the note area.
+    int pitch = 0;
+    for (int p = 1; p < 128; ++p)
+        if (std::abs (view.noteNumberToY (p) - (area[1] + area[3] * 0.5f)) < std::abs (view.noteNumberToY (pitch) - (area[1] + area[3] * 0.5f)))
+            pitch = p;
+    const auto secondWithNotes = sketchState ("Bravo", false, 1, pitch);
     const auto ghost = inEditor ({view.beatToX (1.5), view.noteNumberToY (pitch) + view.getRowHeight() * 0.5f, 1.0f, 1.0f}).getPosition();
     ASSERT_TRUE (juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (view.beatToX (1.5), view.noteNumberToY (pitch)))
         << "the note's place is in view";
