@@ -72,16 +72,12 @@ namespace
 
     TEST (OwnBundleHost, AnOfflineRenderAfterTheStateCallPlaysTheNoteFromTheStart)
     {
-        const juce::File bundle (QUILLOTONE_OWN_VST3);
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
+        const auto described = hoststate::describeBundle (juce::File (QUILLOTONE_OWN_VST3));
+        ASSERT_TRUE (described.has_value()) << QUILLOTONE_OWN_VST3;
+        EXPECT_TRUE (described->isInstrument);
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-        EXPECT_TRUE (found[0]->isInstrument);
         juce::String error;
-        auto plugin = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+        auto plugin = format.createInstanceFromDescription (*described, rate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
 
         testenv::FakePlayHead head;

@@ -147,12 +147,8 @@ namespace
 
 TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
 {
-    const juce::File bundle (QUILLOTONE_OWN_VST3);
-    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    ASSERT_EQ (found.size(), 1);
+    const auto described = hoststate::describeBundle (juce::File (QUILLOTONE_OWN_VST3));
+    ASSERT_TRUE (described.has_value()) << QUILLOTONE_OWN_VST3;
 
     const auto firstState = sketchState ("Alpha", true, 0);
     const auto secondState = sketchState ("Bravo", false, 0);
@@ -160,8 +156,8 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
     testenv::X11Session x11;
     ASSERT_TRUE (x11.isOpen());
     HostedInstance first, second;
-    ASSERT_TRUE (first.load (*found[0]));
-    ASSERT_TRUE (second.load (*found[0]));
+    ASSERT_TRUE (first.load (*described));
+    ASSERT_TRUE (second.load (*described));
     first.setState (firstState);
     second.setState (secondState);
     ASSERT_TRUE (first.show ("First instance"));

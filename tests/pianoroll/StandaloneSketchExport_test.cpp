@@ -1,9 +1,7 @@
 // The export modal's SKETCH tab in the built program: a sketch file opened from the command line,
 // one note drawn with a click, then the roll's export button, the SKETCH tab and SAVE SKETCH by
 // clicks where an editor of the same size here puts them. The file on disk then holds the new note.
-#include "StandaloneRig.h"
-
-#include "pianoroll/panels/ExportModal.h"
+#include "StandaloneExportModal.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +24,10 @@ TEST (StandaloneSketchExport, SaveSketchInTheExportModalWritesTheNoteDrawnInTheW
     auto& editor = *mirror.editor;
     settle (editor);
     const ScreenMap map (editor, run.bounds);
-    auto& roll = editor.getPianoRoll();
-    auto& panels = roll.getPanels();
-    const auto control = [&] (int sub)
-    {
-        const auto r = quillotone::exportmodal::controlRect (roll.getHitZones(), sub);
-        return r.isEmpty() ? juce::Point<int> (-1, -1) : map.contentOrigin + editor.getLocalPoint (&roll, r.getCentre()).roundToInt();
-    };
-    panels.exportModalTab = 0;
-    panels.exportModalOpen = true;
-    settle (editor);
-    const auto sketchTab = control (quillotone::exportmodal::tabFirst + 2);
-    panels.exportModalTab = 2;
-    settle (editor);
-    const auto saveButton = control (quillotone::exportmodal::saveSketchButton);
-    panels.exportModalOpen = false;
-    panels.exportModalTab = 0;
-    settle (editor);
+    const auto controls = exportModalControls (editor, map,
+                                               {{0, quillotone::exportmodal::tabFirst + 2},
+                                                {2, quillotone::exportmodal::saveSketchButton}});
+    const auto sketchTab = controls[0], saveButton = controls[1];
     ASSERT_NE (sketchTab.x, -1);
     ASSERT_NE (saveButton.x, -1);
 
@@ -53,21 +38,16 @@ TEST (StandaloneSketchExport, SaveSketchInTheExportModalWritesTheNoteDrawnInTheW
     const auto modified = sketch.getLastModificationTime();
 
     // Each click waits until the program shows what it did around the next control.
-    const auto changedAround = [&] (juce::Point<int> screen, const juce::Image& before)
-    {
-        const auto area = juce::Rectangle<int> (24, 12).withCentre (screen - run.bounds.getPosition());
-        return run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, area) > 12; });
-    };
     const auto exportButton = findExportButton (run, editor, map);
     ASSERT_TRUE (exportButton.has_value()) << "the export button";
     auto shot = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (*exportButton));
-    auto next = changedAround (sketchTab, shot);
+    auto next = captureChangedAround (run, sketchTab, shot);
     ASSERT_GT (changedPixels (next, shot, juce::Rectangle<int> (24, 12).withCentre (sketchTab - run.bounds.getPosition())), 12)
         << "the modal opened";
     shot = next;
     ASSERT_TRUE (run.clickAt (sketchTab));
-    next = changedAround (saveButton, shot);
+    next = captureChangedAround (run, saveButton, shot);
     testenv::X11Session::savePng (next, run.folder.getChildFile ("sketch-tab.png"));
     ASSERT_GT (changedPixels (next, shot, juce::Rectangle<int> (24, 12).withCentre (saveButton - run.bounds.getPosition())), 12)
         << "the SKETCH tab with its SAVE SKETCH";
