@@ -572,6 +572,11 @@ void PianoRollEditor::timerCallback()
                           [this] (const juce::String& title, const juce::String& text)
                           { showStatusToast (title, text); },
                           [this] (int n, int d) { setTimeSignature (n, d, true); } };
+    actions.refreshLinkWatch = [this]
+    {
+        refreshLinkWatchSet();
+        publishLinkWatchSet();
+    };
     keys.midi.flush (processor); // MIDI a full ring refused goes first, in order
     extraction->tick();
     runRollTick (ctx, in, actions);

@@ -611,6 +611,10 @@ public:
     // hidden set follows the registry's; the rename field names this instance everywhere.
     void refreshLinkVisibility();
     void saveLinkVisibility();
+    // The instances whose ghosts this roll shows, brought up to date and handed to the registry
+    // only when they changed.
+    void refreshLinkWatchSet();
+    void publishLinkWatchSet();
     void beginLinkRename();
     void endLinkRename (bool commit);
     juce::TextEditor* getLinkRenameEditor() const noexcept { return linkRenameEditor.get(); }

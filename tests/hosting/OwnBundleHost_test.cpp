@@ -2,6 +2,7 @@
 // bundle, the test sets a sketch as the host's saved state and renders offline, as a host bouncing
 // a track does, with no message-loop turn between the state call and the render.
 
+#include "HostState.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ProcessorRig.h"
 
@@ -23,16 +24,6 @@ namespace
         juce::MemoryBlock state;
         source.getStateInformation (state);
         return state;
-    }
-
-    // What the framework's VST3 host keeps for a plug-in: the component's state under "IComponent".
-    juce::MemoryBlock asHostState (const juce::MemoryBlock& componentState)
-    {
-        juce::XmlElement head ("VST3PluginState");
-        head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-        juce::MemoryBlock out;
-        juce::AudioProcessor::copyXmlToBinary (head, out);
-        return out;
     }
 
     double goertzelPower (const float* x, int n, double frequency)
@@ -81,16 +72,12 @@ namespace
 
     TEST (OwnBundleHost, AnOfflineRenderAfterTheStateCallPlaysTheNoteFromTheStart)
     {
-        const juce::File bundle (QUILLOTONE_OWN_VST3);
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-
+        const auto described = hoststate::describeBundle (juce::File (QUILLOTONE_OWN_VST3));
+        ASSERT_TRUE (described.has_value()) << QUILLOTONE_OWN_VST3;
+        EXPECT_TRUE (described->isInstrument);
         juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-        EXPECT_TRUE (found[0]->isInstrument);
         juce::String error;
-        auto plugin = format.createInstanceFromDescription (*found[0], rate, blockSize, error);
+        auto plugin = format.createInstanceFromDescription (*described, rate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
 
         testenv::FakePlayHead head;
@@ -103,7 +90,7 @@ namespace
 
         // A4 held for four beats, two seconds at the host's 120 BPM.
         const int note = 69;
-        const auto state = asHostState (sketchWithNote (note, 4.0));
+        const auto state = hoststate::asHostState (sketchWithNote (note, 4.0));
         plugin->setStateInformation (state.getData(), (int)state.getSize());
 
         const int total = (int)(2.0 * rate);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace quillotone;
@@ -553,4 +554,83 @@ TEST (LinkPanel, TheStandaloneDrawsNothingAndItsPressesReachTheRoll)
     other.rig->press (where);
     EXPECT_EQ ((*other.rig)->getMouse().gestures.lastTaker, 19) << "the plug-in's panel takes it";
     other.rig->release (where);
+}
+
+// A press beside the open panel goes on down the chain, the panel staying open; on its way it is
+// classified: on a note that is neither the current nor a selected one, and the current note's
+// length is taken.
+TEST (LinkPanel, APressBesideTheOpenPanelGoesOnAndIsClassifiedOnItsWay)
+{
+    Instance one, two;
+    const int current = one.rig->addNote (60, 0.0, 1.5);
+    const int other = one.rig->addNote (64, 2.0, 1.0);
+    const int selected = one.rig->addNote (67, 4.0, 1.0);
+    one.panels().linkPanelOpen = true;
+    one.paint();
+    struct Case
+    {
+        int id;
+        double beat, pitch;
+        bool otherUnselected;
+    };
+    for (const auto& c : {Case {other, 2.5, 64.0, true}, Case {current, 0.5, 60.0, false}, Case {selected, 4.5, 67.0, false},
+                          Case {-1, 6.5, 62.0, false}})
+    {
+        auto& selection = (*one.rig)->getState().selection;
+        selection.primaryNoteId = current;
+        selection.noteIds = {selected};
+        auto& g = (*one.rig)->getMouse().gestures;
+        g.pressOnOtherUnselectedNote = !c.otherUnselected;
+        g.currentNoteLengthBeats = 0.0;
+        const auto at = one.rig->at (c.beat, c.pitch);
+        ASSERT_FALSE (one.link().bounds.contains (at));
+        one.paint();
+        one.rig->press (at);
+        EXPECT_GT (g.lastTaker, 20) << c.beat << ": taken below the panel";
+        EXPECT_EQ (g.pressOnOtherUnselectedNote, c.otherUnselected) << c.beat;
+        EXPECT_DOUBLE_EQ (g.currentNoteLengthBeats, 1.5) << c.beat;
+        one.rig->release (at);
+        EXPECT_TRUE (one.panels().linkPanelOpen);
+    }
+}
+
+// The instances whose ghosts show are handed to the registry once per change: the ticks without a
+// change hand nothing, a closed eye and a newcomer do.
+TEST (LinkPanel, TheWatchedInstancesAreHandedOverOncePerChange)
+{
+    Instance one, two;
+    one.panels().linkPanelOpen = true;
+    one.paint();
+    const auto view = [&] { return InstanceRegistry::get().getLinkViewState (one.key()); };
+    // The newcomer starts hidden: nothing watched yet.
+    one.rig->tick();
+    const auto first = view().watchedPublications;
+    EXPECT_GE (first, 1u);
+    EXPECT_TRUE (view().watched.empty());
+    one.rig->tick();
+    one.rig->tick();
+    EXPECT_EQ (view().watchedPublications, first) << "two ticks without a change";
+
+    one.paint();
+    one.click (linkpanel::rowLeftArea (one.link().bounds, one.rowIndex (two.key())).getCentre());
+    EXPECT_EQ (view().watched, std::set<Key> {two.key()}) << "its eye opened";
+    const auto afterEye = view().watchedPublications;
+    EXPECT_EQ (afterEye, first + 1);
+    one.rig->tick();
+    one.rig->tick();
+    EXPECT_EQ (view().watchedPublications, afterEye);
+
+    {
+        Instance three; // met hidden: the watched set stays, nothing new is handed over
+        one.rig->tick();
+        EXPECT_EQ (view().watched, std::set<Key> {two.key()});
+        EXPECT_EQ (view().watchedPublications, afterEye);
+        one.paint();
+        one.click (linkpanel::rowLeftArea (one.link().bounds, one.rowIndex (three.key())).getCentre());
+        EXPECT_EQ (view().watched, (std::set<Key> {two.key(), three.key()}));
+    }
+    const auto beforeClose = view().watchedPublications;
+    one.rig->tick();
+    EXPECT_EQ (view().watched, std::set<Key> {two.key()}) << "a closed instance leaves the set";
+    EXPECT_EQ (view().watchedPublications, beforeClose + 1) << "the roll hands over its smaller set";
 }

@@ -97,6 +97,32 @@ TEST (ExpressionColours, StopsPresetsAndGradientSegments)
     EXPECT_EQ (getNoteColourAt (n, 1.0, in, {}, {}), juce::Colours::white);
 }
 
+// The colour position of a note at the ends of the pitch range and beyond them, as a table: held
+// at 0 and 1 outside, and the middle for a source that reads nothing.
+TEST (ExpressionColours, PositionsAtTheRangeEndsAndBeyondThemAreHeld)
+{
+    ExpressionColourInputs in;
+    in.pitchLow = 60.0;
+    in.pitchHigh = 72.0;
+    const struct
+    {
+        int source, pitch;
+        double expected;
+    } cases[] = {{3, 60, 0.0}, {3, 72, 1.0}, {3, 66, 0.5}, {3, 40, 0.0}, {3, 100, 1.0}, {9, 66, 0.5}, {0, 66, 0.5}};
+    for (const auto& c : cases)
+    {
+        auto n = note (c.pitch, 0.0, 1.0);
+        n.exprColourMode = c.source;
+        EXPECT_DOUBLE_EQ (noteExpressionValueAt (n, 0.5, in), c.expected) << c.source << " " << c.pitch;
+    }
+    // A pressure curve pushed past 1 is held at 1.
+    auto pressed = note (64, 0.0, 1.0);
+    pressed.exprColourMode = 4;
+    pressed.pressurePoints = {point (0.0, 1.4), point (1.0, 1.4)};
+    pressed.pressureEdited = true;
+    EXPECT_LE (noteExpressionValueAt (pressed, 0.5, in), 1.0);
+}
+
 TEST (ExpressionColours, PitchSpansTheNotesRangeAndCcReadsItsLane)
 {
     // All notes on one flat pitch: the range is 12 semitones from it, so that pitch is the cold end.

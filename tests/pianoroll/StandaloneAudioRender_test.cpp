@@ -5,6 +5,7 @@
 // the opener the program was started with (a script here that records its arguments), and a drag
 // from the panel's drag zone onto the test's XDND drop target hands that target the render's file.
 #include "StandaloneDropRig.h"
+#include "StandaloneExportModal.h"
 #include "editor/panels/AudioExportRender.h"
 #include "editor/panels/ScanEntryComp.h"
 #include "pianoroll/panels/ExportModal.h"
@@ -98,24 +99,11 @@ TEST (StandaloneAudioRender, RenderFromTheExportModalShowsTheResultThatOpensItsF
     testenv::drainPostedCalls();
     settle (editor);
     const ScreenMap map (editor, run.bounds);
-    auto& roll = editor.getPianoRoll();
-    auto& panels = roll.getPanels();
-    const auto control = [&] (int sub)
-    {
-        const auto r = quillotone::exportmodal::controlRect (roll.getHitZones(), sub);
-        return r.isEmpty() ? juce::Point<int> (-1, -1) : map.contentOrigin + editor.getLocalPoint (&roll, r.getCentre()).roundToInt();
-    };
-    panels.exportModalTab = 0;
-    panels.exportModalOpen = true;
-    settle (editor);
-    const auto audioTab = control (quillotone::exportmodal::tabFirst + 1);
-    panels.exportModalTab = 1;
-    settle (editor);
-    const auto normalize = control (quillotone::exportmodal::normalizeRow);
-    const auto render = control (quillotone::exportmodal::renderButton);
-    panels.exportModalOpen = false;
-    panels.exportModalTab = 0;
-    settle (editor);
+    const auto controls = exportModalControls (editor, map,
+                                               {{0, quillotone::exportmodal::tabFirst + 1},
+                                                {1, quillotone::exportmodal::normalizeRow},
+                                                {1, quillotone::exportmodal::renderButton}});
+    const auto audioTab = controls[0], normalize = controls[1], render = controls[2];
     ASSERT_NE (audioTab.x, -1);
     ASSERT_NE (normalize.x, -1);
     ASSERT_NE (render.x, -1);
@@ -153,28 +141,23 @@ TEST (StandaloneAudioRender, RenderFromTheExportModalShowsTheResultThatOpensItsF
 
     // Each click waits until the program shows what it did, so the next one meets the modal's
     // controls as last painted.
-    const auto changedAround = [&] (juce::Point<int> screen, const juce::Image& before, int width = 24)
-    {
-        const auto area = juce::Rectangle<int> (width, 12).withCentre (screen - run.bounds.getPosition());
-        return run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, area) > 12; });
-    };
     const auto exportButton = findExportButton (run, editor, map);
     ASSERT_TRUE (exportButton.has_value()) << "the export button";
     auto shot = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (*exportButton));
-    auto next = changedAround (audioTab, shot);
+    auto next = captureChangedAround (run, audioTab, shot);
     testenv::X11Session::savePng (next, folder.getChildFile ("modal.png"));
     ASSERT_GT (changedPixels (next, shot, juce::Rectangle<int> (24, 12).withCentre (audioTab - run.bounds.getPosition())), 12)
         << "the modal opened: the button at " << (*exportButton - run.bounds.getPosition()).toString() << ", the AUDIO tab at "
         << (audioTab - run.bounds.getPosition()).toString();
     shot = next;
     ASSERT_TRUE (run.clickAt (audioTab));
-    next = changedAround (render, shot);
+    next = captureChangedAround (run, render, shot);
     ASSERT_GT (changedPixels (next, shot, juce::Rectangle<int> (24, 12).withCentre (render - run.bounds.getPosition())), 12) << "the AUDIO tab";
     shot = next;
     ASSERT_TRUE (run.clickAt (normalize));
     // The row's tick box sits at its left end.
-    next = changedAround (normalize, shot, 500);
+    next = captureChangedAround (run, normalize, shot, 500);
     testenv::X11Session::savePng (next, folder.getChildFile ("audio-tab.png"));
     ASSERT_GT (changedPixels (next, shot, juce::Rectangle<int> (500, 12).withCentre (normalize - run.bounds.getPosition())), 12) << "normalise on";
     ASSERT_TRUE (run.clickAt (render));

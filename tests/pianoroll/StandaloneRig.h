@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -465,6 +466,53 @@ namespace standalone
                                      w);
             }
         }
+    };
+
+    // The program opening a sketch file from the command line, from an empty start state, and its
+    // save by Ctrl+S: done once the file holds other bytes than it opened and reads back.
+    struct SketchRun
+    {
+        juce::File folder, sketch;
+        juce::MemoryBlock state, written;
+        std::unique_ptr<RunningProgram> run;
+
+        SketchRun (const char* name, const juce::MemoryBlock& sketchState)
+            : folder (juce::String (testenv::makeTempSubfolder (name).string())), sketch (folder.getChildFile ("sketch.qo")),
+              state (sketchState)
+        {
+        }
+
+        bool start (const char* programName)
+        {
+            if (!sketch.replaceWithData (state.getData(), state.getSize()))
+                return false;
+            juce::MemoryBlock empty;
+            {
+                QuillotoneAudioProcessor processor;
+                processor.getStateInformation (empty);
+            }
+            testInterfaceSettings().save();
+            if (!writeStartState (empty))
+                return false;
+            run = std::make_unique<RunningProgram> (programName, juce::StringArray { sketch.getFullPathName() });
+            return run->start() && run->waitForLog ("opened sketch");
+        }
+
+        bool save()
+        {
+            run->x11.typeKey ("s", true);
+            return run->handled()
+                   && testenv::waitFor ([&] { return sketch.loadFileAsData (written) && written != state && sketchSettingsOf (sketch).has_value(); },
+                                        [&] { run->pumpAwake(); });
+        }
+
+        int quit()
+        {
+            run->program->signal (SIGTERM);
+            return run->program->waitForExit (testenv::waitCeilingMs);
+        }
+
+        juce::String log() const { return run != nullptr ? run->log.loadFileAsString() : juce::String(); }
     };
 
     // The roll's export button on the screen: the lit square nearest to where the editor here has

@@ -5,6 +5,7 @@
 #include "model/PitchPoint.h"
 #include "pianoroll/core/DialogOriginals.h"
 #include "pianoroll/core/LfoEditTarget.h"
+#include "pianoroll/core/LinkWatchSet.h"
 #include "pianoroll/mouse/HandleHold.h"
 #include "pianoroll/core/NoteJoin.h"
 #include "pianoroll/core/PitchColourBand.h"
@@ -536,6 +537,7 @@ struct RollPanels
         float warningFade = 0.0f;
         std::uint32_t dragColour = 0;
         juce::Point<float> dragPosition;
+        linkwatch::WatchSet watch; // the instances whose ghosts show, as handed to the registry
         void clearRects()
         {
             bounds = close = selfCard = selfEye = {};

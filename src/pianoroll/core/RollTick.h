@@ -49,6 +49,8 @@ struct TickActions
     std::function<void (const juce::String& title, const juce::String& text)> showStatusToast;
     // The host's signature differs while playback runs: it waits (the roll says so once).
     std::function<void (int numerator, int denominator)> hostSignatureWaits;
+    // The watched instances brought up to date and handed to the registry when they changed.
+    std::function<void()> refreshLinkWatch;
 };
 
 struct TickStep

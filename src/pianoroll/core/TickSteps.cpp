@@ -190,7 +190,11 @@ bool linkedCopies (C& c, const I& in, A& a)
 
 bool linkedInstanceRefresh (C& c, const I& in, A& a)
 {
-    if (!in.hasProcessor || isMouseGestureActive (c.state))
+    if (!in.hasProcessor)
+        return true;
+    if (a.refreshLinkWatch)
+        a.refreshLinkWatch();
+    if (isMouseGestureActive (c.state))
         return true;
     if (++c.state.linkPollCounter < 8)
         return true;

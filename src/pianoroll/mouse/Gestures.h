@@ -69,6 +69,10 @@ namespace quillotone
         bool curvePrepared = false;     // this press gave a note its flat curve and recorded the undo step
         int segmentPressNoteId = -1, segmentPressIndex = -1;
         bool keyPreviewSounding = false;
+        // Written for the regions below the Link panel by every press that reaches them: the press
+        // lies on a note that is neither the current one nor selected, and the current note's length.
+        bool pressOnOtherUnselectedNote = false;
+        double currentNoteLengthBeats = 0.0;
 
         // ---- Pitch point drag ----
         bool pointDragActive = false;

@@ -100,6 +100,22 @@ namespace quillotone::presses
             return open (r, P::synthLinkDialog) || (open (r, P::linkPanel) && inside (r, P::linkPanel, e));
         }
         bool linkPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressLinkPanel (e); }
+        // What the press lies on, for the regions below: never takes the press.
+        bool classifyNoteUnderPress (RollPointer& r, const PointerEvent& e)
+        {
+            auto& g = r.gestures();
+            const int id = r.findNoteIdAt (e.x, e.y, false);
+            const int current = r.currentNoteId();
+            g.pressOnOtherUnselectedNote = id >= 0 && id != current && !r.isNoteSelected (id);
+            if (current >= 0)
+                for (const auto& n : r.notes())
+                    if (n.id == current)
+                    {
+                        g.currentNoteLengthBeats = n.lengthBeats;
+                        break;
+                    }
+            return false;
+        }
         template <P panel> bool panelInside (RollPointer& r, const PointerEvent& e) { return open (r, panel) && inside (r, panel, e); }
         bool referenceImagePress (RollPointer& r, const PointerEvent& e) { return r.pressReferenceImage (e), true; }
         // The note designer takes every press while it is open: one outside it closes it.
@@ -409,7 +425,7 @@ namespace quillotone::presses
             {18, "cameraSettings", modal<P::camera>, menuPanelPress<P::camera>},
             // Panels over the roll.
             {19, "linkPanel", linkPanel, linkPanelPress},
-            {20, "linkNoteClassify", nullptr, nullptr, true},
+            {20, "linkNoteClassify", nullptr, classifyNoteUnderPress, true},
             {21, "sketchExport", modal<P::sketchExport>, menuPanelPress<P::sketchExport>},
             {22, "designPanel", modal<P::designPanel>, menuPanelPress<P::designPanel>},
             {23, "scanPanel", scanButtons, scanPanelPress},

@@ -106,6 +106,11 @@ namespace quillotone::linkpanel
         if (!link.hidden.erase (id))
             link.hidden.insert (id);
         saveLinkVisibility (link, p);
+        if (p != nullptr)
+        {
+            linkwatch::refreshLinkWatchSet (link.watch, keyOf (p), link.hidden, registry());
+            linkwatch::publishLinkWatchSet (link.watch, keyOf (p), registry());
+        }
     }
 
     void showWarning (RollPanels::LinkPanelState& link, const juce::String& text)

@@ -20,6 +20,22 @@ void PianoRollEditor::saveLinkVisibility()
     quillotone::linkpanel::saveLinkVisibility (panels.link, processor);
 }
 
+void PianoRollEditor::refreshLinkWatchSet()
+{
+    if (processor == nullptr)
+        return;
+    refreshLinkVisibility();
+    quillotone::linkwatch::refreshLinkWatchSet (panels.link.watch, quillotone::linkpanel::keyOf (processor), panels.link.hidden,
+                                                quillotone::InstanceRegistry::get());
+}
+
+void PianoRollEditor::publishLinkWatchSet()
+{
+    if (processor != nullptr)
+        quillotone::linkwatch::publishLinkWatchSet (panels.link.watch, quillotone::linkpanel::keyOf (processor),
+                                                    quillotone::InstanceRegistry::get());
+}
+
 void PianoRollEditor::beginLinkRename()
 {
     // A second request while a field is open changes nothing.

@@ -75,6 +75,7 @@ namespace quillotone
             {
                 view.seen.erase (key);
                 view.hidden.erase (key);
+                view.watched.erase (key);
             }
         }
     }
@@ -107,6 +108,16 @@ namespace quillotone
         if (auto it = instances.find (key); it != instances.end())
             return it->second.colour;
         return std::nullopt;
+    }
+
+    std::vector<InstanceRegistry::Key> InstanceRegistry::listKeys() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::vector<Key> keys;
+        keys.reserve (instances.size());
+        for (const auto& [key, entry] : instances)
+            keys.push_back (key);
+        return keys;
     }
 
     int InstanceRegistry::getNumInstances() const
@@ -258,5 +269,14 @@ namespace quillotone
         if (auto it = views.find (caller); it != views.end())
             return it->second;
         return {};
+    }
+
+    void InstanceRegistry::publishWatchedInstances (Key caller, const std::set<Key>& watched)
+    {
+        auto copy = watched; // made before the lock
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& view = views[caller];
+        std::swap (view.watched, copy);
+        ++view.watchedPublications;
     }
 } // namespace quillotone

@@ -59,6 +59,10 @@ namespace quillotone
         {
             bool initialised = false;
             std::set<Key> hidden, seen;
+            // The other instances whose notes its roll shows, as the roll last handed them over, and
+            // how many times it did.
+            std::set<Key> watched;
+            std::uint64_t watchedPublications = 0;
         };
 
         struct LinkEntry
@@ -93,6 +97,8 @@ namespace quillotone
         std::optional<std::uint32_t> getInstanceColour (Key key) const;
         int getNumInstances() const;
 
+        // The keys of every registered instance, in key order (only reads).
+        std::vector<Key> listKeys() const;
         // Registered instances other than the caller (only reads: no provider is called).
         int countOtherInstances (Key caller) const;
         // Every instance in key order, the caller's own marked; each entry's cached notes are brought
@@ -132,6 +138,8 @@ namespace quillotone
         // Replaces the caller's hidden set and marks its view state initialised.
         void storeHiddenInstances (Key caller, const std::set<Key>& hidden);
         LinkViewState getLinkViewState (Key caller) const;
+        // Stores the instances whose notes the caller's roll shows, for the others to read.
+        void publishWatchedInstances (Key caller, const std::set<Key>& watched);
 
     private:
         struct Entry

@@ -380,4 +380,22 @@ namespace
         r.unregisterInstance (20);
         EXPECT_EQ ((*shared[0].notes)[1].noteNumber, 62);
     }
+
+    // What one instance's roll shows is kept for the others to read; a closed instance leaves it.
+    TEST (InstanceRegistry, WatchedInstancesAreStoredPerCallerAndLoseAClosedInstance)
+    {
+        InstanceRegistry r;
+        Stub a, b, c;
+        a.registerWith (r, 10);
+        b.registerWith (r, 30);
+        c.registerWith (r, 20);
+        EXPECT_EQ (r.listKeys(), (std::vector<Key> {10, 20, 30}));
+        r.publishWatchedInstances (10, {20, 30});
+        EXPECT_EQ (r.getLinkViewState (10).watched, (std::set<Key> {20, 30}));
+        EXPECT_EQ (r.getLinkViewState (10).watchedPublications, 1u);
+        EXPECT_TRUE (r.getLinkViewState (20).watched.empty());
+        r.unregisterInstance (30);
+        EXPECT_EQ (r.getLinkViewState (10).watched, (std::set<Key> {20}));
+        EXPECT_EQ (r.listKeys(), (std::vector<Key> {10, 20}));
+    }
 } // namespace
