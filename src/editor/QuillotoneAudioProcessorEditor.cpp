@@ -165,12 +165,16 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     });
 
     // A plug-in tells support, a few seconds in, what window and displays its host gave it.
-    if (!PlatformWindowing::get().isStandalone())
-        delayedCalls.after (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
-        {
-            if (safe != nullptr)
-                safe->writeStartupWindowReport();
-        });
+    // The program says, at the same moment, that it leaves the report out.
+    delayedCalls.after (4000, [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]
+    {
+        if (safe == nullptr)
+            return;
+        if (PlatformWindowing::get().isStandalone())
+            juce::Logger::writeToLog ("Quillotone: no start-up window report in the program");
+        else
+            safe->writeStartupWindowReport();
+    });
 }
 
 // The header's controls, in the order they are added; hidden ones wait for their turn.

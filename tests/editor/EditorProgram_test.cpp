@@ -61,7 +61,6 @@ namespace
         // The program's window up and painted by its editor, its layout settled.
         standalone::RunningProgram run (("editor-program-" + juce::String (percent)).toRawUTF8());
         ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-        const auto paintedMs = juce::Time::getMillisecondCounter();
         auto shot = run.x11.capture (run.window);
         testenv::X11Session::savePng (shot, run.folder.getChildFile ("program-" + juce::String (percent) + ".png"));
         auto corner = testenv::findOutlineCorner (shot, juce::Colour (0xFF01030Au));
@@ -92,9 +91,8 @@ namespace
         EXPECT_EQ (shot.getHeight(), programH);
         EXPECT_EQ (juce::Point<int> (programW, programH), juce::Point<int> (1400, 850)); // a new sketch's size
         // A program writes no start-up window report, also after a plug-in would have written it (4 s
-        // after its editor was made, which was before the window was painted): once that moment has
-        // passed, the program's loop is seen to run past it before the folder is looked at.
-        testenv::waitFor ([paintedMs] { return juce::Time::getMillisecondCounter() - paintedMs > 4500; }, [] { standalone::pump (50); });
+        // after its editor was made): at that moment the program logs that it left it out.
+        ASSERT_TRUE (run.waitForLog ("no start-up window report in the program")) << run.log.loadFileAsString();
         EXPECT_TRUE (run.handled());
         EXPECT_FALSE (getAppDataFolder().getChildFile ("window-report.txt").exists());
         const auto local = paintInProcess (programW, programH, editor, processor);
