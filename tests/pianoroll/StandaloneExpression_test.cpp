@@ -199,3 +199,93 @@ TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps
     ASSERT_EQ (points.size(), 1u) << "in " << run.folder.getFullPathName();
     EXPECT_NEAR (points.front().time, beat, 1.0 / roll.getView().getPixelsPerBeat());
 }
+
+// The same sketch: the lane's tab pressed with the right button opens its menu, Colour > Custom...
+// opens the colour picker, and a click into its colour space (xdotool) recolours the lane. The
+// tab shows the new colour, and the state saved at quit holds it, opaque.
+TEST (StandaloneExpression, TheLaneMenusColourPickerRecoloursTheLaneAndTheStateKeepsIt)
+{
+    juce::MemoryBlock state;
+    juce::uint32 original = 0;
+    {
+        QuillotoneAudioProcessor processor;
+        const int id = processor.getLiveSequence().addCCLane (74, "", 0);
+        original = processor.getLiveSequence().findCCLane (id)->colour;
+        processor.getSketchSettings().exprPanelOpen = true;
+        processor.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    quillotone::PlayheadPicture().clearPicture();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-lane-colour");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& panel = roll.getNotePass().expression;
+    ASSERT_EQ (panel.ccTabRects.size(), 1u);
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    run.moveTo (run.bounds.getCentre());
+    const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (before, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto inWindow = [&] (juce::Point<float> p) { return origin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    const auto tab = panel.ccTabRects.front();
+    const auto tabFill = inWindow ({tab.getX() + 3.0f, tab.getY() + 3.0f});
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40; };
+    const juce::Colour laneColour (original);
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + inWindow (tab.getCentre()))) << "the tab click";
+    const auto shown = run.captureUntil ([&] (const juce::Image& image) { return near (image.getPixelAt (tabFill.x, tabFill.y), laneColour); });
+    ASSERT_TRUE (near (shown.getPixelAt (tabFill.x, tabFill.y), laneColour)) << "the tab filled with the lane's colour, in " << run.folder.getFullPathName();
+
+    // The right button on the tab: Learn, Change CC Number..., MIDI Channel, Colour; in Colour the
+    // eight palette colours, then Custom...
+    auto known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (run.bounds.getX() + inWindow (tab.getCentre()).x),
+                           juce::String (run.bounds.getY() + inWindow (tab.getCentre()).y)}));
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (xdotool ({"click", "3"}));
+    ASSERT_NE (run.waitForNewWindow (known), 0u) << "the lane's menu";
+    ASSERT_TRUE (run.handled());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"key", "Right"}));
+    ASSERT_NE (run.waitForNewWindow (known), 0u) << "the Colour submenu";
+    ASSERT_TRUE (run.handled());
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    const auto callout = run.waitForNewWindow (known);
+    ASSERT_NE (callout, 0u) << "the colour picker's call-out";
+    const auto pickerShot = run.waitUntilStill (callout);
+    testenv::X11Session::savePng (pickerShot, run.folder.getChildFile ("lane-colour-picker.png"));
+    // The colour space fills most of the picker's middle: a click at the call-out's centre lands in it.
+    const auto calloutBounds = run.x11.screenBounds (callout);
+    ASSERT_GT (calloutBounds.getWidth(), 200);
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (calloutBounds.getCentreX()), juce::String (calloutBounds.getCentreY())}));
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (xdotool ({"click", "1"}));
+    const auto recoloured = run.captureUntil ([&] (const juce::Image& image) { return !near (image.getPixelAt (tabFill.x, tabFill.y), laneColour); });
+    testenv::X11Session::savePng (recoloured, run.folder.getChildFile ("lane-recoloured.png"));
+    const auto tabNow = recoloured.getPixelAt (tabFill.x, tabFill.y);
+    ASSERT_FALSE (near (tabNow, laneColour)) << "the tab in the picked colour";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    juce::uint32 saved = 0;
+    ASSERT_TRUE (readSavedState ([&] (QuillotoneAudioProcessor& p) {
+        const auto lanes = p.getLiveSequence().getCCLanes();
+        if (!lanes.empty())
+            saved = lanes.front().colour;
+    }));
+    EXPECT_NE (saved, original) << "in " << run.folder.getFullPathName();
+    EXPECT_EQ (saved >> 24, 0xFFu) << "opaque";
+    EXPECT_TRUE (near (juce::Colour (saved), tabNow)) << "the saved colour is the one the tab showed";
+}
