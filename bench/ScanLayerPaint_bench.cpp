@@ -1,5 +1,5 @@
 // The roll's scan pictures at 1920 x 1080: eight visible layers with their fine pictures made
-// (aimed at 16 ms a paint), and an extraction preview of 10,000 notes over the grid (16 ms).
+// (aimed at 16 ms a paint), and an extraction preview of 10,000 notes (16 ms).
 
 #include "extraction/ScanLayerList.h"
 #include "extraction/SpectralAnalyzer.h"
@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -103,6 +104,9 @@ namespace
     }
     BENCHMARK (DrawSpectrogramLayers)->Unit (benchmark::kMillisecond);
 
+    // A long sung take's extraction: 10,000 notes one after another (a quarter beat each, a step
+    // or two apart, every fourth bent). Arg 0: the roll's default view over them; arg 1: zoomed out
+    // so far that every note is in view at once (five notes a pixel column).
     void DrawExtractPreview (benchmark::State& state)
     {
         NoteSequence sequence;
@@ -114,25 +118,28 @@ namespace
             roll.paintEntireComponent (g, true);
         }
         std::mt19937 rng (3);
-        std::uniform_real_distribution<double> start (0.0, 64.0), len (0.125, 1.0), bend (-1.0, 1.0);
-        std::uniform_int_distribution<int> pitch (36, 96);
+        std::uniform_real_distribution<double> bend (-1.0, 1.0);
+        std::uniform_int_distribution<int> step (-2, 2);
         std::vector<NoteData> preview (10000);
+        int pitch = 64;
         for (size_t i = 0; i < preview.size(); ++i)
         {
             auto& n = preview[i];
-            n.noteNumber = pitch (rng);
-            n.startBeat = start (rng);
-            n.lengthBeats = len (rng);
-            if (i % 4 == 0) // every fourth note bent, as a sung take gives them
+            pitch = std::clamp (pitch + step (rng), 52, 76);
+            n.noteNumber = pitch;
+            n.startBeat = 0.25 * (double) i;
+            n.lengthBeats = 0.22;
+            if (i % 4 == 0)
                 for (int p = 0; p < 4; ++p)
                 {
                     PitchPoint pt;
                     pt.time = p / 3.0;
-                    pt.value = bend (rng);
+                    pt.value = 0.3 * bend (rng);
                     n.pitchPoints.push_back (pt);
                 }
         }
-        roll.getView().zoomX = 0.5f; // the whole preview across the view
+        if (state.range (0) == 1)
+            roll.getView().zoomX = 0.005f;
         quillotone::RollFrameColours colours;
         quillotone::RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState(), .colours = colours };
         frame.extractPreview = &preview;
@@ -143,7 +150,7 @@ namespace
             quillotone::drawExtractPreview (g, frame, zones);
         }
     }
-    BENCHMARK (DrawExtractPreview)->Unit (benchmark::kMillisecond);
+    BENCHMARK (DrawExtractPreview)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -92,7 +92,7 @@ TEST (PitchRangeField, TypedEdgesAreReadAsPitchesAndBadTextChangesNothing)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (96, 197, 68, 22)) << "the box grown by 4 and 3";
     EXPECT_EQ (field->getText(), rig->formatPitchReadout (48.0));
-    field->setText ({});
+    field->selectAll(); // typing replaces the readout
     typeInto (*field, "d#4");
     EXPECT_EQ (field->getText(), "d#4");
     ASSERT_EQ (x.pitchRangeEditor(), field) << "still open while typed into";
@@ -113,7 +113,7 @@ TEST (PitchRangeField, TypedEdgesAreReadAsPitchesAndBadTextChangesNothing)
         x.openPitchRangeField (1);
         field = x.pitchRangeEditor();
         ASSERT_NE (field, nullptr);
-        field->setText ({});
+        field->selectAll(); // typing replaces the readout
         typeInto (*field, k.text);
         field->keyPressed (juce::KeyPress (k.commit ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
         ASSERT_TRUE (testenv::pumpUntil ([&] { return x.pitchRangeEditor() == nullptr; }, 2000)) << k.text;
@@ -121,7 +121,7 @@ TEST (PitchRangeField, TypedEdgesAreReadAsPitchesAndBadTextChangesNothing)
     }
     x.openPitchRangeField (1);
     field = x.pitchRangeEditor();
-    field->setText ({});
+    field->selectAll(); // typing replaces the readout
     typeInto (*field, "1234567890123");
     EXPECT_EQ (field->getText().length(), 12);
 

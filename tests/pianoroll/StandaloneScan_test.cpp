@@ -8,6 +8,7 @@
 #include "editor/panels/ScanEntryComp.h"
 #include "extraction/ScanFixtures.h"
 #include "extraction/ScanLayerList.h"
+#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "support/ScoringTools.h"
 
@@ -202,7 +203,8 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
         panelArea = panelArea.getUnion (panel.bounds);
         extractTabOnExtract = inWindow (panel.rects.tabs[scan::tabExtract]);
         analyzeRect = inWindow (panel.rects.analyze);
-        acceptRect = inWindow (panel.rects.accept);
+        // Accept, disabled here, records no rectangle: it is the button one step below Analyze.
+        acceptRect = analyzeRect.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
         // The longest of the melody's notes in view and clear of the panel, halfway along (beats at
         // 120 BPM): its row holds the layer's colours once scanned.
         auto byLength = ref;
