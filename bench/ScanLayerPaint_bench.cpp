@@ -42,6 +42,16 @@ namespace
         return file;
     }
 
+    // A 1920 x 1080 roll laid out by one whole paint, and the opaque frame it painted.
+    juce::Image paintedRoll (PianoRollEditor& roll)
+    {
+        roll.setSize (1920, 1080);
+        juce::Image image (juce::Image::RGB, 1920, 1080, true);
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+        return image;
+    }
+
     template <typename Condition>
     bool waitUntil (Condition done, int seconds = 120)
     {
@@ -59,12 +69,7 @@ namespace
     {
         NoteSequence sequence;
         PianoRollEditor roll (sequence, nullptr);
-        roll.setSize (1920, 1080);
-        juce::Image image (juce::Image::RGB, 1920, 1080, true);
-        {
-            juce::Graphics g (image);
-            roll.paintEntireComponent (g, true);
-        }
+        auto image = paintedRoll (roll);
         const auto file = writeGlide();
         ScanLayerList layers;
         for (int k = 0; k < 8; ++k)
@@ -111,12 +116,7 @@ namespace
     {
         NoteSequence sequence;
         PianoRollEditor roll (sequence, nullptr);
-        roll.setSize (1920, 1080);
-        juce::Image image (juce::Image::RGB, 1920, 1080, true);
-        {
-            juce::Graphics g (image);
-            roll.paintEntireComponent (g, true);
-        }
+        auto image = paintedRoll (roll);
         std::mt19937 rng (3);
         std::uniform_real_distribution<double> bend (-1.0, 1.0);
         std::uniform_int_distribution<int> step (-2, 2);

@@ -1,4 +1,5 @@
 #include "StandaloneRig.h"
+#include "pianoroll/expression/LaneColourPick.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -25,6 +26,26 @@ namespace
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         return state;
+    }
+
+    // A sketch with one CC lane and the expression panel open; the lane's colour given back.
+    juce::MemoryBlock sketchWithOneLane (juce::uint32& laneColour)
+    {
+        QuillotoneAudioProcessor processor;
+        const int id = processor.getLiveSequence().addCCLane (74, "", 0);
+        laneColour = processor.getLiveSequence().findCCLane (id)->colour;
+        processor.getSketchSettings().exprPanelOpen = true;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // The interface settings and the sketch the program opens, written before it starts.
+    bool startWith (const juce::MemoryBlock& state)
+    {
+        auto& settings = testInterfaceSettings();
+        quillotone::PlayheadPicture().clearPicture();
+        return settings.save() && writeStartState (state);
     }
 
     // Pixels of the area near the note colour.
@@ -131,17 +152,9 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
 // the empty lane adds its first point, and the state saved at quit has it at the clicked beat.
 TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addCCLane (74, "", 0);
-        processor.getSketchSettings().exprPanelOpen = true;
-        processor.getStateInformation (state);
-    }
-    auto& settings = testInterfaceSettings();
-    quillotone::PlayheadPicture().clearPicture();
-    ASSERT_TRUE (settings.save());
-    ASSERT_TRUE (writeStartState (state));
+    juce::uint32 laneColour = 0;
+    const auto state = sketchWithOneLane (laneColour);
+    ASSERT_TRUE (startWith (state));
     RunningProgram run ("standalone-automation-lane");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
@@ -205,19 +218,9 @@ TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps
 // tab shows the new colour, and the state saved at quit holds it, opaque.
 TEST (StandaloneExpression, TheLaneMenusColourPickerRecoloursTheLaneAndTheStateKeepsIt)
 {
-    juce::MemoryBlock state;
     juce::uint32 original = 0;
-    {
-        QuillotoneAudioProcessor processor;
-        const int id = processor.getLiveSequence().addCCLane (74, "", 0);
-        original = processor.getLiveSequence().findCCLane (id)->colour;
-        processor.getSketchSettings().exprPanelOpen = true;
-        processor.getStateInformation (state);
-    }
-    auto& settings = testInterfaceSettings();
-    quillotone::PlayheadPicture().clearPicture();
-    ASSERT_TRUE (settings.save());
-    ASSERT_TRUE (writeStartState (state));
+    const auto state = sketchWithOneLane (original);
+    ASSERT_TRUE (startWith (state));
     RunningProgram run ("standalone-lane-colour");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
 
@@ -259,16 +262,29 @@ TEST (StandaloneExpression, TheLaneMenusColourPickerRecoloursTheLaneAndTheStateK
     ASSERT_TRUE (run.handled());
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE (run.xdotoolKey ("Down"));
-    known = run.windowsNow();
     ASSERT_TRUE (xdotool ({"key", "Return"}));
-    const auto callout = run.waitForNewWindow (known);
-    ASSERT_NE (callout, 0u) << "the colour picker's call-out";
-    const auto pickerShot = run.waitUntilStill (callout);
+    ASSERT_TRUE (run.handled());
+    // The picker's call-out opens over the roll at the pointer, the tab: the twin opens the same one
+    // there, which says where its colour space (the selector's largest part) lies.
+    quillotone::expression::launchLaneColourPick (roll, panel.ccTabLaneIds.front(), juce::Rectangle<int> (1, 1).withPosition (tab.getCentre().toInt()));
+    juce::Component* box = nullptr;
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        for (auto* child : roll.getChildren())
+            if (dynamic_cast<juce::CallOutBox*> (child) != nullptr)
+                box = child;
+        return box != nullptr && box->getNumChildComponents() > 0;
+    }, [] { pump (10); }));
+    auto* pick = box->getChildComponent (0);
+    juce::Component* space = nullptr;
+    for (auto* child : pick->getChildren())
+        if (space == nullptr || child->getWidth() * child->getHeight() > space->getWidth() * space->getHeight())
+            space = child;
+    ASSERT_NE (space, nullptr);
+    const auto spaceAt = origin + editor.getLocalPoint (space, space->getLocalBounds().getCentre());
+    const auto pickerShot = run.captureUntil ([&] (const juce::Image& image) { return image.getPixelAt (spaceAt.x, spaceAt.y) != shown.getPixelAt (spaceAt.x, spaceAt.y); });
     testenv::X11Session::savePng (pickerShot, run.folder.getChildFile ("lane-colour-picker.png"));
-    // The colour space fills most of the picker's middle: a click at the call-out's centre lands in it.
-    const auto calloutBounds = run.x11.screenBounds (callout);
-    ASSERT_GT (calloutBounds.getWidth(), 200);
-    ASSERT_TRUE (xdotool ({"mousemove", juce::String (calloutBounds.getCentreX()), juce::String (calloutBounds.getCentreY())}));
+    ASSERT_NE (pickerShot.getPixelAt (spaceAt.x, spaceAt.y), shown.getPixelAt (spaceAt.x, spaceAt.y)) << "the picker over the roll";
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (run.bounds.getX() + spaceAt.x), juce::String (run.bounds.getY() + spaceAt.y)}));
     ASSERT_TRUE (run.handled());
     ASSERT_TRUE (xdotool ({"click", "1"}));
     const auto recoloured = run.captureUntil ([&] (const juce::Image& image) { return !near (image.getPixelAt (tabFill.x, tabFill.y), laneColour); });
