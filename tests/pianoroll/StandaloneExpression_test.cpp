@@ -1,4 +1,5 @@
 #include "StandaloneRig.h"
+#include "pianoroll/expression/LaneColourPick.h"
 #include "pianoroll/paint/PlayheadSkin.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -25,6 +26,26 @@ namespace
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         return state;
+    }
+
+    // A sketch with one CC lane and the expression panel open; the lane's colour given back.
+    juce::MemoryBlock sketchWithOneLane (juce::uint32& laneColour)
+    {
+        QuillotoneAudioProcessor processor;
+        const int id = processor.getLiveSequence().addCCLane (74, "", 0);
+        laneColour = processor.getLiveSequence().findCCLane (id)->colour;
+        processor.getSketchSettings().exprPanelOpen = true;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // The interface settings and the sketch the program opens, written before it starts.
+    bool startWith (const juce::MemoryBlock& state)
+    {
+        auto& settings = testInterfaceSettings();
+        quillotone::PlayheadPicture().clearPicture();
+        return settings.save() && writeStartState (state);
     }
 
     // Pixels of the area near the note colour.
@@ -131,17 +152,9 @@ TEST (StandaloneExpression, TheTabOpensThePanelWithItsStemsAndTheStateKeepsItOpe
 // the empty lane adds its first point, and the state saved at quit has it at the clicked beat.
 TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getLiveSequence().addCCLane (74, "", 0);
-        processor.getSketchSettings().exprPanelOpen = true;
-        processor.getStateInformation (state);
-    }
-    auto& settings = testInterfaceSettings();
-    quillotone::PlayheadPicture().clearPicture();
-    ASSERT_TRUE (settings.save());
-    ASSERT_TRUE (writeStartState (state));
+    juce::uint32 laneColour = 0;
+    const auto state = sketchWithOneLane (laneColour);
+    ASSERT_TRUE (startWith (state));
     RunningProgram run ("standalone-automation-lane");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
@@ -198,4 +211,97 @@ TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps
     });
     ASSERT_EQ (points.size(), 1u) << "in " << run.folder.getFullPathName();
     EXPECT_NEAR (points.front().time, beat, 1.0 / roll.getView().getPixelsPerBeat());
+}
+
+// The same sketch: the lane's tab pressed with the right button opens its menu, Colour > Custom...
+// opens the colour picker, and a click into its colour space (xdotool) recolours the lane. The
+// tab shows the new colour, and the state saved at quit holds it, opaque.
+TEST (StandaloneExpression, TheLaneMenusColourPickerRecoloursTheLaneAndTheStateKeepsIt)
+{
+    juce::uint32 original = 0;
+    const auto state = sketchWithOneLane (original);
+    ASSERT_TRUE (startWith (state));
+    RunningProgram run ("standalone-lane-colour");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const auto& panel = roll.getNotePass().expression;
+    ASSERT_EQ (panel.ccTabRects.size(), 1u);
+    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    run.moveTo (run.bounds.getCentre());
+    const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (before, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto inWindow = [&] (juce::Point<float> p) { return origin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    const auto tab = panel.ccTabRects.front();
+    const auto tabFill = inWindow ({tab.getX() + 3.0f, tab.getY() + 3.0f});
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40; };
+    const juce::Colour laneColour (original);
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + inWindow (tab.getCentre()))) << "the tab click";
+    const auto shown = run.captureUntil ([&] (const juce::Image& image) { return near (image.getPixelAt (tabFill.x, tabFill.y), laneColour); });
+    ASSERT_TRUE (near (shown.getPixelAt (tabFill.x, tabFill.y), laneColour)) << "the tab filled with the lane's colour, in " << run.folder.getFullPathName();
+
+    // The right button on the tab: Learn, Change CC Number..., MIDI Channel, Colour; in Colour the
+    // eight palette colours, then Custom...
+    auto known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (run.bounds.getX() + inWindow (tab.getCentre()).x),
+                           juce::String (run.bounds.getY() + inWindow (tab.getCentre()).y)}));
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (xdotool ({"click", "3"}));
+    ASSERT_NE (run.waitForNewWindow (known), 0u) << "the lane's menu";
+    ASSERT_TRUE (run.handled());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"key", "Right"}));
+    ASSERT_NE (run.waitForNewWindow (known), 0u) << "the Colour submenu";
+    ASSERT_TRUE (run.handled());
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    ASSERT_TRUE (run.handled());
+    // The picker's call-out opens over the roll at the pointer, the tab: the twin opens the same one
+    // there, which says where its colour space (the selector's largest part) lies.
+    quillotone::expression::launchLaneColourPick (roll, panel.ccTabLaneIds.front(), juce::Rectangle<int> (1, 1).withPosition (tab.getCentre().toInt()));
+    juce::Component* box = nullptr;
+    ASSERT_TRUE (testenv::waitFor ([&] {
+        for (auto* child : roll.getChildren())
+            if (dynamic_cast<juce::CallOutBox*> (child) != nullptr)
+                box = child;
+        return box != nullptr && box->getNumChildComponents() > 0;
+    }, [] { pump (10); }));
+    auto* pick = box->getChildComponent (0);
+    juce::Component* space = nullptr;
+    for (auto* child : pick->getChildren())
+        if (space == nullptr || child->getWidth() * child->getHeight() > space->getWidth() * space->getHeight())
+            space = child;
+    ASSERT_NE (space, nullptr);
+    const auto spaceAt = origin + editor.getLocalPoint (space, space->getLocalBounds().getCentre());
+    const auto pickerShot = run.captureUntil ([&] (const juce::Image& image) { return image.getPixelAt (spaceAt.x, spaceAt.y) != shown.getPixelAt (spaceAt.x, spaceAt.y); });
+    testenv::X11Session::savePng (pickerShot, run.folder.getChildFile ("lane-colour-picker.png"));
+    ASSERT_NE (pickerShot.getPixelAt (spaceAt.x, spaceAt.y), shown.getPixelAt (spaceAt.x, spaceAt.y)) << "the picker over the roll";
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (run.bounds.getX() + spaceAt.x), juce::String (run.bounds.getY() + spaceAt.y)}));
+    ASSERT_TRUE (run.handled());
+    ASSERT_TRUE (xdotool ({"click", "1"}));
+    const auto recoloured = run.captureUntil ([&] (const juce::Image& image) { return !near (image.getPixelAt (tabFill.x, tabFill.y), laneColour); });
+    testenv::X11Session::savePng (recoloured, run.folder.getChildFile ("lane-recoloured.png"));
+    const auto tabNow = recoloured.getPixelAt (tabFill.x, tabFill.y);
+    ASSERT_FALSE (near (tabNow, laneColour)) << "the tab in the picked colour";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    juce::uint32 saved = 0;
+    ASSERT_TRUE (readSavedState ([&] (QuillotoneAudioProcessor& p) {
+        const auto lanes = p.getLiveSequence().getCCLanes();
+        if (!lanes.empty())
+            saved = lanes.front().colour;
+    }));
+    EXPECT_NE (saved, original) << "in " << run.folder.getFullPathName();
+    EXPECT_EQ (saved >> 24, 0xFFu) << "opaque";
+    EXPECT_TRUE (near (juce::Colour (saved), tabNow)) << "the saved colour is the one the tab showed";
 }

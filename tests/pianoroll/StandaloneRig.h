@@ -303,6 +303,12 @@ namespace standalone
             return handled();
         }
 
+        // The same click given by xdotool, as a user's desktop tools would: the pointer moved, seen
+        // by the program, then the press and release; true when the program handled them.
+        bool xdotoolClickAt (juce::Point<int> screen);
+        // One key by xdotool ("Down", "Return"), handled by the program before this returns.
+        bool xdotoolKey (const char* name);
+
         // The pointer moved to a screen point and seen there by the program.
         bool moveTo (juce::Point<int> screen)
         {
@@ -628,6 +634,15 @@ namespace standalone
         }
         return shot;
     }
+
+    inline bool RunningProgram::xdotoolClickAt (juce::Point<int> screen)
+    {
+        if (!xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y)}) || !handled())
+            return false;
+        return xdotool ({"click", "1"}) && handled();
+    }
+
+    inline bool RunningProgram::xdotoolKey (const char* name) { return xdotool ({"key", name}) && handled(); }
 
     // A header button of the program that pops up a menu (a point in the window), then its nth item
     // by the keys: the keys go in once the menu is up, each handled before the next. False when a

@@ -1,33 +1,35 @@
-// Audio to notes in the built program, driven by xdotool as a user would: File > Import > Scan Audio,
-// the melody's path typed into the chooser, "Scan" in the Scan Audio dialog, then the scan panel's
+// Audio to notes in the built program, driven by xdotool as a user would: File > Import > Scan
+// Audio, the melody's path typed into the chooser, "Scan" in the Scan Audio dialog, the layer seen
+// in the LAYERS tab and over the melody's rows (an ImageMagick screenshot), then the scan panel's
 // EXTRACT tab: Analyze, Accept. The sketch saved at quit is scored against the melody's reference
-// notes with mir_eval. Where the controls are comes from an editor of the program's size made here;
-// every step waits for what the window shows.
+// notes with mir_eval. Where the controls are comes from an editor of the program's size made here
+// with the same layer; every step waits for what the window shows.
 #include "StandaloneRig.h"
+#include "editor/panels/ScanEntryComp.h"
+#include "extraction/ScanFixtures.h"
 #include "extraction/ScanLayerList.h"
+#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "support/ScoringTools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <csignal>
 #include <fstream>
 
 using namespace standalone;
+namespace scan = quillotone::scan;
 
 namespace
 {
-    bool key (const char* name) { return standalone::xdotool ({"key", "--delay", "60", name}); }
-
     // ImageMagick's picture of one window.
     juce::Image importWindow (unsigned long window, const juce::File& png)
     {
         juce::ChildProcess p;
         if (!p.start (juce::StringArray {"import", "-window", window == 0 ? juce::String ("root") : juce::String ((juce::int64) window), png.getFullPathName()}))
             return {};
-        p.waitForProcessToFinish (20000);
+        p.waitForProcessToFinish (testenv::waitCeilingMs);
         return juce::ImageFileFormat::loadFrom (png);
     }
 
@@ -36,11 +38,55 @@ namespace
     {
         int n = 0;
         r = r.getIntersection (a.getBounds()).getIntersection (b.getBounds());
-        for (int y = r.getY(); y < r.getBottom(); y += 2)
-            for (int x = r.getX(); x < r.getRight(); x += 2)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
                 n += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 60;
+            }
+        return n;
+    }
+
+    // The share of a picture's pixels that a window's shot shows alike at a place.
+    double sameShare (const juce::Image& part, const juce::Image& shot, juce::Point<int> at)
+    {
+        int same = 0, all = 0;
+        for (int y = 0; y < part.getHeight(); ++y)
+            for (int x = 0; x < part.getWidth(); ++x)
+            {
+                if (!shot.getBounds().contains (at.x + x, at.y + y))
+                    continue;
+                const auto p = part.getPixelAt (x, y), q = shot.getPixelAt (at.x + x, at.y + y);
+                same += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) < 40;
+                ++all;
+            }
+        return all > 0 ? (double) same / all : 0.0;
+    }
+
+    // Pixels of a lit button's text and body: the accent green (a disabled one is grey).
+    int greenPixels (const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        r = r.getIntersection (img.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = img.getPixelAt (x, y);
+                n += (c.getGreen() > 150 && c.getRed() < 140 && c.getBlue() < 170) ? 1 : 0;
+            }
+        return n;
+    }
+
+    // Pixels of a chosen tab's white name (the others' names are grey).
+    int whitePixels (const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        r = r.getIntersection (img.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = img.getPixelAt (x, y);
+                n += (c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235) ? 1 : 0;
             }
         return n;
     }
@@ -64,17 +110,12 @@ namespace
     }
 } // namespace
 
-// Disabled while its first step fails: the xdotool click on File opens no menu here (the pictures
-// "after-file-click.png" and "after-keys.png" show the whole screen), though the same steps typed
-// by hand on a display of its own reach the chooser, the dialog, Analyze and Accept.
-TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEval)
+TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEval)
 {
     if (!testenv::scoringToolsPresent())
         GTEST_SKIP() << "needs python3-mido, python3-mir-eval, fluidsynth and aubio-tools (scripts/install-deps)";
-    RunningProgram run ("standalone-scan");
     // One FluidSynth melody of the scoring set, alone in its folder.
-    const auto melodies = run.folder.getChildFile ("melodies");
-    ASSERT_TRUE (melodies.createDirectory());
+    const juce::File melodies (juce::String (testenv::makeTempSubfolder ("scan-melodies").string()));
     {
         juce::ChildProcess render;
         ASSERT_TRUE (render.start (juce::StringArray {testenv::systemPython, QUILLOTONE_SCORING_SCRIPT, "render", melodies.getFullPathName()}));
@@ -94,69 +135,130 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     settings.showWhatsNewOnStartup = false;
     settings.midiInputsChosen = true;
     settings.showModeOnboarding = false;
-    settings.setScanPanelTab (quillotone::scan::tabLayers);
+    settings.setScanPanelTab (scan::tabLook); // where a first layer opens the panel
     ASSERT_TRUE (settings.save());
+    RunningProgram run ("standalone-scan"); // started here: it reads the settings just written
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     auto& x11 = run.x11;
 
-    // The twin: the header's File button, the dialog's Scan button and the panel's controls.
-    StandaloneMirror twin;
-    auto& editor = twin.editor;
-    editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    settle (editor);
-    const ScreenMap map (editor, run.bounds);
-    auto& roll = editor.getPianoRoll();
-    const auto onScreen = [&] (juce::Rectangle<float> inRoll)
-    { return map.contentOrigin + editor.getLocalPoint (&roll, inRoll.getCentre()).roundToInt(); };
-    // The header's buttons are placed from the right and the program may show one the twin does
-    // not: the File button is found in the window's picture by the twin's own picture of it.
-    const auto twinShot = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto fileRect = editor.getHeaderPlacement().file;
-    const auto findFile = [&] (const juce::Image& shot)
+    // The twin, of the program's size: the File button, the dialog's Scan button, and the panel's
+    // controls with the melody as its one layer, on each tab the steps below see.
+    juce::Point<int> fileButton, loadButton, scanButton, noteAt;
+    juce::Image twinRow; // the twin's LAYERS row, as the program should draw it
+    juce::Rectangle<int> scanRect, lookTabOnLook, layersTabOnLook, layerRow, extractTabOnLayers, extractTabOnExtract, analyzeRect, acceptRect;
     {
-        long best = -1;
-        int bestDx = 0;
-        for (int dx = -400; dx <= 400; ++dx)
+        StandaloneMirror twin;
+        auto& editor = twin.editor;
+        editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
+        settle (editor);
+        const ScreenMap map (editor, run.bounds);
+        auto& roll = editor.getPianoRoll();
+        const auto inWindow = [&] (juce::Rectangle<float> inRoll)
         {
-            long sad = 0;
-            for (int y = fileRect.getY(); y < fileRect.getBottom(); y += 2)
-                for (int x = fileRect.getX(); x < fileRect.getRight(); x += 2)
-                {
-                    const auto a = twinShot.getPixelAt (x, y), b = shot.getPixelAt (x + dx, y);
-                    sad += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-                }
-            if (best < 0 || sad < best)
+            const auto at = map.contentOrigin + editor.getLocalPoint (&roll, inRoll.getPosition()).roundToInt() - run.bounds.getPosition();
+            return juce::Rectangle<int> (at.x, at.y, juce::roundToInt (inRoll.getWidth()), juce::roundToInt (inRoll.getHeight()));
+        };
+        fileButton = map.contentOrigin + editor.getHeaderPlacement().file.getCentre();
+        testenv::X11Session::savePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), run.folder.getChildFile ("twin.png"));
+        // The menu's item opens the scan entry panel first; its "LOAD AUDIO FILE..." the chooser.
+        editor.openScanEntry();
+        auto* modal = editor.getScanAudioModal();
+        ASSERT_NE (modal, nullptr);
+        auto* entry = dynamic_cast<quillotone::ScanEntryComp*> (modal->getBody());
+        ASSERT_NE (entry, nullptr);
+        loadButton = map.contentOrigin + editor.getLocalArea (&entry->getLoadButton(), entry->getLoadButton().getLocalBounds()).getCentre();
+        editor.closeScanAudioModal();
+        settle (editor);
+        auto& x = roll.getExtraction();
+        x.standaloneForTests = true;
+        x.beginAudioScan (wav.getFullPathName());
+        ASSERT_TRUE (testenv::waitFor ([&] { return x.scanAudioDialog().hasOverview(); }, [] { pump (20); }));
+        settle (editor);
+        scanRect = inWindow (x.scanAudioDialog().rects.scan);
+        scanButton = run.bounds.getPosition() + scanRect.getCentre();
+        x.closeScanConfirmModal (false);
+
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        auto& layer = twin.processor.scanLayers.appendLayer (wav.getFileName(), analyser, 0, wav.getFullPathName(), false);
+        twin.processor.scanLayers.selectLayer ((int) layer.id);
+        ASSERT_TRUE (scanfix::load (*analyser, wav, 120.0, 0.0));
+        const auto& panel = x.panel();
+        const auto on = [&] (int tab)
+        {
+            settings.setScanPanelTab (tab);
+            settle (editor);
+        };
+        juce::Rectangle<float> panelArea; // wherever the panel lies on any tab below
+        on (scan::tabLook);
+        ASSERT_TRUE (panel.isShown());
+        panelArea = panel.bounds;
+        lookTabOnLook = inWindow (panel.rects.tabs[scan::tabLook]);
+        layersTabOnLook = inWindow (panel.rects.tabs[scan::tabLayers]);
+        on (scan::tabLayers);
+        panelArea = panelArea.getUnion (panel.bounds);
+        layerRow = inWindow (panel.rects.layerRows[0].row);
+        twinRow = editor.createComponentSnapshot (editor.getLocalArea (&roll, panel.rects.layerRows[0].row.toNearestInt()), true, 1.0f);
+        extractTabOnLayers = inWindow (panel.rects.tabs[scan::tabExtract]);
+        on (scan::tabExtract);
+        panelArea = panelArea.getUnion (panel.bounds);
+        extractTabOnExtract = inWindow (panel.rects.tabs[scan::tabExtract]);
+        analyzeRect = inWindow (panel.rects.analyze);
+        // Accept, disabled here, records no rectangle: it is the button one step below Analyze.
+        acceptRect = analyzeRect.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
+        // The longest of the melody's notes in view and clear of the panel, halfway along (beats at
+        // 120 BPM): its row holds the layer's colours once scanned.
+        auto byLength = ref;
+        std::sort (byLength.begin(), byLength.end(), [] (const RefNote& a, const RefNote& b) { return a.offset - a.onset > b.offset - b.onset; });
+        const auto& view = roll.getView();
+        const auto area = view.getNoteArea();
+        const juce::Rectangle<float> notes (area[0], area[1], area[2], area[3]);
+        for (const auto& n : byLength)
+        {
+            const juce::Point<float> p (view.beatToX (n.onset + n.offset), view.noteNumberToY (n.midi) + view.getRowHeight() * 0.5f);
+            if (notes.reduced (8.0f).contains (p) && !panelArea.expanded (8.0f).contains (p))
             {
-                best = sad;
-                bestDx = dx;
+                noteAt = map.at (n.onset + n.offset, n.midi) - run.bounds.getPosition();
+                break;
             }
         }
-        return run.bounds.getPosition() + fileRect.getCentre().translated (bestDx, 0);
-    };
+        settings.setScanPanelTab (scan::tabLook);
+        twin.processor.scanLayers.clear();
+    }
+    ASSERT_FALSE (scanRect.isEmpty());
+    ASSERT_FALSE (layerRow.isEmpty());
+    testenv::X11Session::savePng (twinRow, run.folder.getChildFile ("twin-layer-row.png"));
+    ASSERT_FALSE (analyzeRect.isEmpty());
+    ASSERT_NE (noteAt, juce::Point<int>()) << "a note of the melody in the first view";
 
-    // File > Import > Scan Audio (Spectrogram)... by the keys.
     x11.raise (run.window);
-    pumpWaking (x11, run.window, 300);
-    const auto before = run.captureUntil ([] (const juce::Image&) { return true; }, 1);
-    const auto fileButton = findFile (before);
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (fileButton.x), juce::String (fileButton.y), "sleep", "0.2", "click", "1"}));
-    pumpWaking (x11, run.window, 600);
-    importWindow (0x0, run.folder.getChildFile ("after-file-click.png"));
-    // Each key is followed by a wake-up: on a loaded display typed input can sit unread otherwise.
-    const auto press = [&] (const char* name)
-    {
-        key (name);
-        pumpWaking (x11, run.window, 150);
-    };
-    for (int i = 0; i < 7; ++i) // New Workspace .. Import
-        press ("Down");
-    press ("Right");
-    press ("Down");
-    press ("Down");
-    press ("Return");
-    importWindow (0x0, run.folder.getChildFile ("after-keys.png"));
-    const auto chooser = x11.waitForWindow ("SCAN AUDIO (Spectrogram)", run.program->processId(), testenv::waitCeilingMs,
-                                            [&] { pumpWaking (x11, run.window, 50); });
+    ASSERT_TRUE (run.handled());
+    const auto before = x11.capture (run.window);
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+
+    // File, Import (its seventh entry), Scan Audio (Import's third): each menu waited for before
+    // the keys go to it, each key handled before the next.
+    auto known = run.windowsNow();
+    ASSERT_TRUE (run.xdotoolClickAt (fileButton));
+    const auto fileMenu = run.waitForNewWindow (known);
+    if (fileMenu == 0u)
+        importWindow (0x0, run.folder.getChildFile ("no-file-menu.png"));
+    ASSERT_NE (fileMenu, 0u) << "the File menu, clicked at " << (fileButton - run.bounds.getPosition()).toString() << " in the window";
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    known = run.windowsNow();
+    ASSERT_TRUE (xdotool ({"key", "Right"}));
+    ASSERT_NE (run.waitForNewWindow (known), 0u) << "the Import submenu";
+    ASSERT_TRUE (run.handled());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (run.xdotoolKey ("Down"));
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    // The entry panel dims the roll; its load button opens the chooser.
+    ASSERT_TRUE (run.handled());
+    const auto entryShown = run.waitUntilStill (run.window);
+    testenv::X11Session::savePng (entryShown, run.folder.getChildFile ("scan-entry.png"));
+    ASSERT_TRUE (run.xdotoolClickAt (loadButton));
+
+    const auto chooser = x11.waitForWindow ("SCAN AUDIO (Spectrogram)", run.program->processId(), testenv::waitCeilingMs, [&] { run.pumpAwake(); });
     if (chooser == 0u)
         testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("no-chooser.png"));
     ASSERT_NE (chooser, 0u) << "the chooser window, in " << run.folder.getFullPathName();
@@ -166,81 +268,59 @@ TEST (StandaloneScan, DISABLED_AMelodyScannedThroughTheDialogAndExtractedScoresW
     // The path typed into its "file:" box (the framework's browser: the box runs along the bottom,
     // above the buttons), then Return twice: the first takes the path, the second opens the file.
     const juce::Point<int> fileBox (chooserBounds.getX() + chooserBounds.getWidth() * 11 / 20, chooserBounds.getBottom() - 64);
-    // Each input handled by the chooser before the next; the second Return closes it.
-    const auto chooserHandled = [&] { return x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [&] { pumpWaking (x11, chooser, 50); }); };
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y), "sleep", "0.2", "click", "1"}));
+    const auto chooserHandled = [&] { return x11.waitUntilHandled (chooser, testenv::waitCeilingMs, [&] { run.pumpAwake(); }); };
+    ASSERT_TRUE (xdotool ({"mousemove", juce::String (fileBox.x), juce::String (fileBox.y)}));
     ASSERT_TRUE (chooserHandled());
-    ASSERT_TRUE (standalone::xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
+    ASSERT_TRUE (xdotool ({"click", "1"}));
     ASSERT_TRUE (chooserHandled());
-    key ("Return");
+    ASSERT_TRUE (xdotool ({"type", "--delay", "20", wav.getFullPathName()}));
     ASSERT_TRUE (chooserHandled());
-    key ("Return");
-    EXPECT_TRUE (testenv::waitFor ([&] {
+    testenv::X11Session::savePng (x11.capture (chooser), run.folder.getChildFile ("chooser-typed.png"));
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    ASSERT_TRUE (chooserHandled());
+    ASSERT_TRUE (xdotool ({"key", "Return"}));
+    ASSERT_TRUE (testenv::waitFor ([&] {
         const auto open = run.windowsNow();
         return std::find (open.begin(), open.end(), chooser) == open.end();
-    }, [&] { pumpWaking (x11, run.window, 50); })) << "the chooser closed on the second Return";
+    }, [&] { run.pumpAwake(); })) << "the chooser closed on the second Return";
 
-    // The Scan Audio dialog over the roll: its Scan button where the twin's dialog has it.
-    roll.getExtraction().standaloneForTests = true;
-    roll.beginAudioScan (wav);
-    ASSERT_TRUE (testenv::waitFor ([&] { return roll.getExtraction().scanAudioDialog().hasOverview(); }, [] { pump (20); }));
-    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto scanRect = roll.getExtraction().scanAudioDialog().rects.scan;
-    const auto dialogRect = roll.getExtraction().scanAudioDialog().rects.dialog;
-    ASSERT_FALSE (scanRect.isEmpty());
-    const juce::Rectangle<int> dialogOnWindow (onScreen (dialogRect) - run.bounds.getPosition() - (dialogRect.getCentre() - dialogRect.getTopLeft()).roundToInt(),
-                                               onScreen (dialogRect) - run.bounds.getPosition() + (dialogRect.getCentre() - dialogRect.getTopLeft()).roundToInt());
-    const auto dialogShot = run.captureUntil ([&] (const juce::Image& img) { return changed (img, before, dialogOnWindow) > dialogOnWindow.getWidth() * dialogOnWindow.getHeight() / 16; });
+    // The Scan Audio dialog over the roll, its Scan button lit once the overview is read.
+    const auto dialogShot = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, scanRect) > 40; });
     testenv::X11Session::savePng (dialogShot, run.folder.getChildFile ("scan-dialog.png"));
-    ASSERT_GT (changed (dialogShot, before, dialogOnWindow), dialogOnWindow.getWidth() * dialogOnWindow.getHeight() / 16) << "the Scan Audio dialog";
-    const auto scanButton = onScreen (scanRect);
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (scanButton.x), juce::String (scanButton.y), "sleep", "0.2", "click", "1"}));
+    ASSERT_GT (greenPixels (dialogShot, scanRect), 40) << "the Scan Audio dialog's Scan button";
+    ASSERT_TRUE (run.xdotoolClickAt (scanButton));
 
-    // The twin takes the same layer, so its panel shows where the program's does.
-    roll.getExtraction().closeScanConfirmModal (true);
-    ASSERT_TRUE (testenv::waitFor ([&] {
-        const auto a = twin.processor.scanLayers.getActiveAnalyser();
-        return a != nullptr && a->getColourView().valid;
-    }, [] { pump (20); }, 60000));
-    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    auto& panel = roll.getExtraction().panel();
-    ASSERT_TRUE (panel.isShown());
-    const auto firstRow = onScreen (panel.rects.layerRows[0].row) - run.bounds.getPosition();
-    // The melody's first note on screen: its row holds the layer's colours once the picture is made.
-    const auto& firstNote = ref.front();
-    const auto noteAt = map.atPitch (firstNote.onset * 2.0 + (firstNote.offset - firstNote.onset), firstNote.midi) - run.bounds.getPosition();
-    const auto shotHasLayer = [&] (const juce::Image& img)
-    {
-        const juce::Rectangle<int> around (noteAt.x - 6, noteAt.y - 2, 12, 4);
-        return changed (img, before, around) >= 4;
-    };
-    ASSERT_TRUE (testenv::waitFor ([&] { return shotHasLayer (x11.capture (run.window)); }, [] { pump (50); }, 60000));
+    // The first layer opens the panel on LOOK; LAYERS shows the layer's row.
+    const auto chosen = [&] (juce::Rectangle<int> r) { return [r] (const juce::Image& img) { return whitePixels (img, r) > 15; }; };
+    const auto onLook = run.captureUntil (chosen (lookTabOnLook));
+    testenv::X11Session::savePng (onLook, run.folder.getChildFile ("look-tab.png"));
+    ASSERT_TRUE (chosen (lookTabOnLook) (onLook)) << "the scan panel on LOOK, in " << run.folder.getFullPathName();
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + layersTabOnLook.getCentre()));
+    // The layer's colours over the melody's rows once its picture is made.
+    const juce::Rectangle<int> around (noteAt.x - 6, noteAt.y - 2, 12, 4);
+    const auto layered = [&] (const juce::Image& img)
+    { return changed (img, before, around) >= 12 && sameShare (twinRow, img, layerRow.getPosition()) > 0.8; };
+    run.captureUntil (layered, 60000);
     const auto layerShot = importWindow (run.window, run.folder.getChildFile ("scanned-import.png"));
     ASSERT_TRUE (layerShot.isValid()) << "ImageMagick's import";
-    EXPECT_TRUE (shotHasLayer (layerShot)) << "the layer's colours on the melody's first note (" << noteAt.toString() << ")";
-    EXPECT_GT (changed (layerShot, before, juce::Rectangle<int> (200, 12).withCentre (firstRow)), 30) << "the LAYERS row";
+    EXPECT_GE (changed (layerShot, before, around), 12) << "the layer's colours on the melody's longest note (" << noteAt.toString() << ")";
+    EXPECT_GT (sameShare (twinRow, layerShot, layerRow.getPosition()), 0.8) << "the LAYERS row as the twin draws it";
+    EXPECT_GT (changed (layerShot, before, layerRow), layerRow.getWidth()) << "where no row was before";
 
-    // EXTRACT, Analyze; the preview's notes over the roll; Accept.
-    AppSettings::instance().setScanPanelTab (quillotone::scan::tabExtract);
-    panel.chooseTab (quillotone::scan::tabExtract);
-    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto extractTab = onScreen (panel.rects.tabs[quillotone::scan::tabExtract]);
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (extractTab.x), juce::String (extractTab.y), "sleep", "0.2", "click", "1"}));
-    pumpWaking (x11, run.window, 400);
-    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    ASSERT_FALSE (panel.rects.analyze.isEmpty());
-    const auto analyze = onScreen (panel.rects.analyze);
-    const auto accept = onScreen (panel.rects.accept);
-    const auto beforeAnalyze = x11.capture (run.window);
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (analyze.x), juce::String (analyze.y), "sleep", "0.2", "click", "1"}));
-    const juce::Rectangle<int> accepted (accept - run.bounds.getPosition() - juce::Point<int> (20, 6), accept - run.bounds.getPosition() + juce::Point<int> (20, 6));
-    // Accept lights up once the preview is there.
-    const auto previewShot = run.captureUntil ([&] (const juce::Image& img) { return changed (img, beforeAnalyze, accepted) > 20; }, 120000);
+    // EXTRACT; Analyze lights up once the layer's analysis is done; Accept once a preview is there.
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + extractTabOnLayers.getCentre()));
+    const auto onExtract = run.captureUntil ([&] (const juce::Image& img) { return chosen (extractTabOnExtract) (img) && greenPixels (img, analyzeRect) > 40; }, 60000);
+    testenv::X11Session::savePng (onExtract, run.folder.getChildFile ("extract-tab.png"));
+    ASSERT_GT (greenPixels (onExtract, analyzeRect), 40) << "Analyze lit on the EXTRACT tab";
+    ASSERT_LT (greenPixels (onExtract, acceptRect), 10) << "nothing to accept yet";
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + analyzeRect.getCentre()));
+    const auto previewShot = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, acceptRect) > 40; }, 120000);
     testenv::X11Session::savePng (previewShot, run.folder.getChildFile ("preview.png"));
-    ASSERT_GT (changed (previewShot, beforeAnalyze, accepted), 20) << "the Accept button enabled by a preview";
-    ASSERT_TRUE (standalone::xdotool ({"mousemove", juce::String (accept.x), juce::String (accept.y), "sleep", "0.2", "click", "1"}));
-    const auto acceptedShot = run.captureUntil ([&] (const juce::Image& img) { return changed (img, previewShot, accepted) > 20; });
+    ASSERT_GT (greenPixels (previewShot, acceptRect), 40) << "Accept lit by a preview";
+    ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + acceptRect.getCentre()));
+    const auto acceptedShot = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, acceptRect) < 10; });
     testenv::X11Session::savePng (acceptedShot, run.folder.getChildFile ("accepted.png"));
+    ASSERT_LT (greenPixels (acceptedShot, acceptRect), 10) << "the preview went into the sketch";
 
     // Saved at quit, scored by mir_eval (seconds at the sketch's 120 BPM).
     ASSERT_TRUE (run.handled());

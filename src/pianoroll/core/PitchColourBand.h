@@ -16,6 +16,9 @@ struct PitchColourBand
     int noteId = -1;
     bool on = false;
     double low = 0.0, high = 127.0;
+    bool inHz = false;                      // the range is shown and typed as frequencies
+    juce::Rectangle<float> minBox, maxBox;  // where the design panel drew the two values
+    int draggedEdge = 0;                    // 1 MIN, 2 MAX while the roll drags that edge
 };
 
 // Which band edge lies under (x, y): 0 none, 1 the low (MIN) edge, 2 the high (MAX) edge. Only

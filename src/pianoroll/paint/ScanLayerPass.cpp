@@ -193,7 +193,17 @@ namespace quillotone
                 const float fy0 = centreY (fv.topPitch), fy1 = centreY (fv.bottomPitch);
                 if (fx1 - fx0 > 1.0f && fy1 - fy0 > 1.0f)
                 {
-                    g.drawImage (finePicture->image, juce::Rectangle<float> (fx0 + shift, fy0, fx1 - fx0, fy1 - fy0), juce::RectanglePlacement::stretchToFit);
+                    const auto& picture = finePicture->image;
+                    const bool pixelForPixel = std::abs ((fx1 - fx0) * pixelScale - (float) picture.getWidth()) < 0.5f
+                                               && std::abs ((fy1 - fy0) * pixelScale - (float) picture.getHeight()) < 0.5f;
+                    if (pixelForPixel)
+                        // Made at the display's pixels for this very view: laid on whole device pixels, a
+                        // plain copy rather than a resampling of every pixel.
+                        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / pixelScale)
+                                                             .translated (std::round ((fx0 + shift) * pixelScale) / pixelScale,
+                                                                          std::round (fy0 * pixelScale) / pixelScale));
+                    else
+                        g.drawImage (picture, juce::Rectangle<float> (fx0 + shift, fy0, fx1 - fx0, fy1 - fy0), juce::RectanglePlacement::stretchToFit);
                     drewFine = true;
                 }
             }

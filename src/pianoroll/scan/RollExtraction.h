@@ -107,6 +107,12 @@ namespace quillotone::scan
         void openSourceBpmField (juce::Rectangle<float> box);
         void closeSourceBpmField (bool commit);
         juce::TextEditor* sourceBpmEditor() const noexcept { return sourceBpmField.get(); }
+        // The note colouring's MIN (edge 0) or MAX (edge 1) typed over its box in the design panel:
+        // any 12 characters, read by `parsePitchText` when committed; text naming no pitch changes
+        // nothing. Opening the other edge replaces the field.
+        void openPitchRangeField (int edge);
+        void closePitchRangeField (bool commit);
+        juce::TextEditor* pitchRangeEditor() const noexcept { return pitchRangeField.get(); }
         void openOffsetDialog();
         // The offset dialog's answer for the active layer: an empty field is 0, a number of beats
         // (sign, digits, one decimal point) is taken and the source reloads; any other text leaves the
@@ -147,7 +153,8 @@ namespace quillotone::scan
 
         PianoRollEditor& roll;
         ScanAudioDialog scanAudio;
-        std::unique_ptr<juce::TextEditor> scanBpmField, sourceBpmField;
+        std::unique_ptr<juce::TextEditor> scanBpmField, sourceBpmField, pitchRangeField;
+        int pitchRangeEdge = 0;
         std::weak_ptr<juce::AlertWindow> heldOffsetWindow, heldRangeWindow;
         std::unique_ptr<juce::ThreadPool> overviewPool;
         std::unique_ptr<extract::ExtractionFlow> current;

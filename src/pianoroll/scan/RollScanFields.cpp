@@ -6,6 +6,7 @@
 #include "ui/StyleFonts.h"
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/PitchRangeText.h"
 #include "pianoroll/core/RollHelpers.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/ScanFields.h"
@@ -126,6 +127,60 @@ namespace quillotone::scan
                 a->reloadSource();
                 roll.wakeTimer();
             }
+        field->setVisible (false);
+        deleteLater (std::move (field));
+        roll.repaint();
+    }
+
+    void RollExtraction::openPitchRangeField (int edge)
+    {
+        auto& band = roll.getState().pitchColourBand;
+        const auto box = edge == 0 ? band.minBox : band.maxBox;
+        if (box.getWidth() <= 0.0f || box.getHeight() <= 0.0f)
+            return;
+        if (pitchRangeField != nullptr)
+        {
+            pitchRangeField->onFocusLost = nullptr; // replaced, not committed by the focus moving on
+            pitchRangeField->setVisible (false);
+            deleteLater (std::move (pitchRangeField));
+        }
+        pitchRangeEdge = edge;
+        pitchRangeField = std::make_unique<juce::TextEditor>();
+        auto& field = *pitchRangeField;
+        styleInlineField (field, juce::Colour (currentRollColours().accent));
+        field.setInputRestrictions (12);
+        field.setText (roll.formatPitchReadout (edge == 0 ? band.low : band.high), false);
+        roll.addAndMakeVisible (field);
+        field.setBounds (box.toNearestInt().expanded (4, 3));
+        field.grabKeyboardFocus();
+        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        juce::Component::SafePointer<juce::TextEditor> self (&field);
+        // Each callback closes only its own field: a replaced one's late focus loss finds another.
+        const auto close = [safe, self] (bool commit)
+        {
+            if (auto* r = safe.getComponent(); r != nullptr && self != nullptr && r->getExtraction().pitchRangeEditor() == self.getComponent())
+                r->getExtraction().closePitchRangeField (commit);
+        };
+        field.onReturnKey = [close] { close (true); };
+        field.onEscapeKey = [close] { close (false); };
+        field.onFocusLost = [close] { close (true); };
+    }
+
+    void RollExtraction::closePitchRangeField (bool commit)
+    {
+        if (pitchRangeField == nullptr)
+            return;
+        auto field = std::move (pitchRangeField);
+        if (commit)
+        {
+            auto& band = roll.getState().pitchColourBand;
+            const double p = parsePitchText (field->getText(), band.inHz, roll.getState().naming.referenceHz);
+            if (p >= 0.0)
+            {
+                (pitchRangeEdge == 0 ? band.low : band.high) = p;
+                roll.resyncFromSequence();
+            }
+        }
         field->setVisible (false);
         deleteLater (std::move (field));
         roll.repaint();

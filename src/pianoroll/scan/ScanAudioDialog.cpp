@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 #include "pianoroll/scan/ScanPanelRows.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillotone::scan
@@ -130,10 +131,55 @@ namespace quillotone::scan
 
     void ScanAudioDialog::paint (juce::Graphics& g, const ScanAudioScene& scene)
     {
+        const juce::Colour dim (0xB8000208u);
+        const auto roll = scene.area.getSmallestIntegerContainer();
+        {
+            const int rows = scene.standalone ? 5 : 4;
+            const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
+                                    .withCentre (scene.area.getCentre());
+            // The dim under the dialog is part of its picture (dimming, then the dialog over it, is
+            // the same as laying the dialog-over-dim on the roll): each pixel is blended once.
+            juce::Graphics::ScopedSaveState around (g);
+            g.excludeClipRegion (dialog.getSmallestIntegerContainer());
+            g.setColour (dim);
+            g.fillRect (roll);
+        }
+        // Everything the dialog shows, for the key of its kept picture.
+        const float device = std::max (0.25f, std::abs (g.getInternalContext().getPhysicalPixelScaleFactor()));
+        auto key = hashBytes (0xCBF29CE484222325ull, peaks.data(), peaks.size() * sizeof (float));
+        const double numbers[] = {section.start, section.end, section.fileSeconds, scene.area.getX(), scene.area.getY(), scene.area.getWidth(),
+                                  scene.area.getHeight(), scene.scale, device};
+        key = hashBytes (key, numbers, sizeof (numbers));
+        const int flags[] = {(int)scene.accent.getARGB(), scene.standalone, scene.canReplace, scene.bpmFocused, matchTempo, addAsNewLayer, channel, detail};
+        key = hashBytes (key, flags, sizeof (flags));
+        key = hashBytes (key, path.toRawUTF8(), path.getNumBytesAsUTF8());
+        if (!picture.isValid() || key != pictureKey)
+        {
+            // The dialog drawn once into its own picture (which also lays out its rectangles), then
+            // laid over the dimmed roll: compositing it whole gives what drawing it in place would.
+            const int rows = scene.standalone ? 5 : 4;
+            const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
+                                    .withCentre (scene.area.getCentre());
+            pictureArea = dialog.getSmallestIntegerContainer();
+            pictureKey = key;
+            pictureScale = device;
+            picture = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float)pictureArea.getWidth() * device)),
+                                   std::max (1, juce::roundToInt ((float)pictureArea.getHeight() * device)), true);
+            juce::Graphics pg (picture);
+            pg.addTransform (juce::AffineTransform::translation ((float)-pictureArea.getX(), (float)-pictureArea.getY()).scaled (device));
+            pg.setColour (dim);
+            pg.fillRect (pictureArea.getIntersection (roll));
+            paintDialog (pg, scene);
+        }
+        section.strip = rects.strip;
+        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / pictureScale)
+                                             .translated ((float)pictureArea.getX(), (float)pictureArea.getY()));
+    }
+
+    void ScanAudioDialog::paintDialog (juce::Graphics& g, const ScanAudioScene& scene)
+    {
         const float s = scene.scale;
         const auto accent = scene.accent;
-        g.setColour (juce::Colour (0xB8000208u));
-        g.fillRect (scene.area);
         const int rows = scene.standalone ? 5 : 4;
         const float dw = 720.0f * s, dh = (62.0f + 276.0f + (float)rows * 44.0f) * s;
         const auto dialog = juce::Rectangle<float> (dw, dh).withCentre (scene.area.getCentre());
@@ -202,15 +248,27 @@ namespace quillotone::scan
             const int n = (int)peaks.size();
             const float mid = strip.getCentreY();
             const auto inColour = accent.withAlpha (0.85f), outColour = juce::Colour (0x30FFFFFFu);
-            for (int i = 0; i < n; ++i)
+            // One bar a whole pixel column, as tall as the loudest peak falling in it: the strip
+            // costs one plain fill a column however many peaks there are, and the bars do not
+            // smear into each other where more than one peak shares a pixel.
+            const int c0 = (int)std::floor (strip.getX()), c1 = (int)std::ceil (strip.getRight());
+            const float perPixel = (float)n / std::max (1.0f, strip.getWidth());
+            juce::RectangleList<float> inside, outside;
+            inside.ensureStorageAllocated (c1 - c0);
+            outside.ensureStorageAllocated (c1 - c0);
+            for (int c = c0; c < c1; ++c)
             {
-                const float bx = strip.getX() + (float)i * strip.getWidth() / (float)n;
-                const float bw = std::max (1.0f, strip.getWidth() / (float)n);
-                const float half = std::max (1.0f, juce::jlimit (0.0f, 1.0f, peaks[(size_t)i]) * (23.0f - 4.0f) * s);
-                const float bmid = bx + bw / 2.0f;
-                g.setColour (bmid >= xs && bmid <= xe ? inColour : outColour);
-                g.fillRect (bx, mid - half, bw, 2.0f * half);
+                const int i0 = std::clamp ((int)std::floor (((float)c - strip.getX()) * perPixel), 0, n - 1);
+                const int i1 = std::clamp ((int)std::ceil (((float)c + 1.0f - strip.getX()) * perPixel), i0 + 1, n);
+                const float peak = *std::max_element (peaks.begin() + i0, peaks.begin() + i1);
+                const float half = std::max (1.0f, juce::jlimit (0.0f, 1.0f, peak) * (23.0f - 4.0f) * s);
+                const float centre = (float)c + 0.5f;
+                (centre >= xs && centre <= xe ? inside : outside).addWithoutMerging ({(float)c, mid - half, 1.0f, 2.0f * half});
             }
+            g.setColour (inColour);
+            g.fillRectList (inside);
+            g.setColour (outColour);
+            g.fillRectList (outside);
             const auto handle = lightened (accent, 1.0f / 1.2f);
             for (const float ex : {xs, xe})
             {

@@ -86,5 +86,13 @@ namespace quillotone::scan
         juce::Rectangle<int> bpmFieldBounds; // where the "Audio BPM" field goes, from the last paint
 
         ScanSectionStrip& section; // start, end, the file's length and the drag (the drag chain's)
+
+    private:
+        void paintDialog (juce::Graphics& g, const ScanAudioScene& scene);
+        // The dialog's picture, drawn again only when something it shows changes.
+        juce::Image picture;
+        juce::uint64 pictureKey = 0;
+        float pictureScale = 0.0f;
+        juce::Rectangle<int> pictureArea;
     };
 } // namespace quillotone::scan

@@ -87,17 +87,30 @@ namespace quillotone::scan
         const float base = plotBase (box, s), ph = plotHeight (box);
         const int n = std::max (2, (int)box.getWidth());
         std::vector<float> levels ((size_t)n);
-        for (int i = 0; i < n; ++i)
-            levels[(size_t)i] = scanCurveLevelAt (a, (float)i / (float)(n - 1));
+        std::vector<juce::uint32> columnColours ((size_t)n);
         for (int i = 0; i < n; ++i)
         {
-            const float t = (float)i / (float)(n - 1), v = levels[(size_t)i];
-            if (v <= 0.003f)
-                continue;
-            const float hgt = std::max (1.0f, v * ph);
-            g.setColour (scanColourAt (a, t).withAlpha (0.35f + 0.55f * v));
-            g.fillRect (box.getX() + (float)i, base - hgt, 1.0f, hgt);
+            const float t = (float)i / (float)(n - 1);
+            levels[(size_t)i] = scanCurveLevelAt (a, t);
+            columnColours[(size_t)i] = scanColourAt (a, t).getARGB();
         }
+        // The plot's columns are drawn again only when a level or colour of them changes.
+        auto levelsKey = hashBytes (0xCBF29CE484222325ull, levels.data(), levels.size() * sizeof (float));
+        levelsKey = hashBytes (levelsKey, columnColours.data(), columnColours.size() * sizeof (juce::uint32));
+        const float plot[] = {base, ph};
+        levelsKey = hashBytes (levelsKey, plot, sizeof (plot));
+        lookLevels.draw (g, box, levelsKey, [&] (juce::Graphics& pg)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = levels[(size_t)i];
+                if (v <= 0.003f)
+                    continue;
+                const float hgt = std::max (1.0f, v * ph);
+                pg.setColour (juce::Colour (columnColours[(size_t)i]).withAlpha (0.35f + 0.55f * v));
+                pg.fillRect (box.getX() + (float)i, base - hgt, 1.0f, hgt);
+            }
+        });
         g.setColour (juce::Colour (0x22FFFFFFu));
         for (const float mark : {30.0f, 60.0f})
             g.fillRect (box.getX() + box.getWidth() * mark / 90.0f, box.getY(), 1.0f, box.getHeight());
@@ -129,11 +142,18 @@ namespace quillotone::scan
         const juce::Rectangle<float> strip (box.getX() + 2.0f * s, box.getBottom() - 13.0f * s, box.getWidth() - 4.0f * s, 12.0f * s);
         rects.strip = strip;
         const int sn = std::max (2, (int)strip.getWidth());
+        std::vector<juce::uint32> stripColours ((size_t)sn);
         for (int i = 0; i < sn; ++i)
-        {
-            g.setColour (scanColourAt (a, (float)i / (float)(sn - 1)));
-            g.fillRect (strip.getX() + (float)i, strip.getY(), 1.0f, strip.getHeight());
-        }
+            stripColours[(size_t)i] = scanColourAt (a, (float)i / (float)(sn - 1)).getARGB();
+        lookStrip.draw (g, strip, hashBytes (0xCBF29CE484222325ull, stripColours.data(), stripColours.size() * sizeof (juce::uint32)),
+                        [&] (juce::Graphics& pg)
+                        {
+                            for (int i = 0; i < sn; ++i)
+                            {
+                                pg.setColour (juce::Colour (stripColours[(size_t)i]));
+                                pg.fillRect (strip.getX() + (float)i, strip.getY(), 1.0f, strip.getHeight());
+                            }
+                        });
         g.setColour (juce::Colour (0x33FFFFFFu));
         g.drawRect (strip, 1.0f);
         std::vector<SpectralGradientStop> markers;

@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillotone::scan
 {
@@ -96,6 +97,28 @@ namespace quillotone::scan
         }
     }
 
+    namespace
+    {
+        // The rounded panel as whole-pixel rows: every later fill is clipped far more cheaply by a
+        // list of rectangles than by a path, and at a corner this small the rows follow the arc to
+        // the pixel.
+        juce::RectangleList<int> roundedRows (juce::Rectangle<float> r, float corner)
+        {
+            juce::RectangleList<int> rows;
+            const auto box = r.toNearestInt();
+            const int c = std::min ((int)std::ceil (corner), box.getHeight() / 2);
+            rows.addWithoutMerging ({box.getX(), box.getY() + c, box.getWidth(), box.getHeight() - 2 * c});
+            for (int i = 0; i < c; ++i)
+            {
+                const float dy = corner - ((float)i + 0.5f);
+                const int inset = juce::roundToInt (corner - std::sqrt (std::max (0.0f, corner * corner - dy * dy)));
+                rows.addWithoutMerging ({box.getX() + inset, box.getY() + i, box.getWidth() - 2 * inset, 1});
+                rows.addWithoutMerging ({box.getX() + inset, box.getBottom() - 1 - i, box.getWidth() - 2 * inset, 1});
+            }
+            return rows;
+        }
+    } // namespace
+
     void ScanPanel::paint (juce::Graphics& g, const ScanPanelScene& scene)
     {
         rects = {};
@@ -129,9 +152,7 @@ namespace quillotone::scan
         g.fillRoundedRectangle (panel, 7.0f * s);
         g.setColour (juce::Colour (0xFF39465Eu));
         g.drawRoundedRectangle (panel.reduced (0.5f * s), 7.0f * s, 1.0f * s);
-        juce::Path clip;
-        clip.addRoundedRectangle (panel, 7.0f * s);
-        g.reduceClipRegion (clip);
+        g.reduceClipRegion (roundedRows (panel, 7.0f * s));
         paintHeader (g, scene, *analyser, x, y);
         if (collapsed)
         {

@@ -9,6 +9,7 @@
 
 #include "extraction/ExtractionFlow.h"
 #include "pianoroll/menus/MenuEntries.h"
+#include "pianoroll/scan/ScanPanelRows.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -228,6 +229,7 @@ namespace quillotone::scan
         void applySlider (const ScanPanelScene& scene, SpectralAnalyzer& analyser, int mode, juce::Point<float> p);
         int& firstRow (const ScanPanelScene& scene) { return scene.layerFirstRow != nullptr ? *scene.layerFirstRow : layerFirstRow; }
         ScanPanelActions lastActions; // a drag's messages and a release's picker go where the press's went
+        ColumnPicture lookLevels, lookStrip; // the LOOK tab's level plot and colour strip
         void setReferenceLevel (SpectralAnalyzer& analyser, float x);
     };
 } // namespace quillotone::scan

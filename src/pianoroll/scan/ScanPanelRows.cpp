@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillotone::scan
 {
@@ -202,6 +203,35 @@ namespace quillotone::scan
         else
             g.drawText (text, box, juce::Justification::centred, false);
         return box;
+    }
+
+    juce::uint64 hashBytes (juce::uint64 hash, const void* data, size_t size) noexcept
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+        return hash;
+    }
+
+    void ColumnPicture::draw (juce::Graphics& g, juce::Rectangle<float> area, juce::uint64 contentKey,
+                              const std::function<void (juce::Graphics&)>& paint)
+    {
+        const float device = std::max (0.25f, std::abs (g.getInternalContext().getPhysicalPixelScaleFactor()));
+        const auto around = area.getSmallestIntegerContainer();
+        const float where[] = {area.getX(), area.getY(), area.getWidth(), area.getHeight(), device};
+        contentKey = hashBytes (contentKey, where, sizeof (where));
+        if (!image.isValid() || contentKey != key || around != covered)
+        {
+            key = contentKey;
+            deviceScale = device;
+            covered = around;
+            image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) around.getWidth() * device)),
+                                 std::max (1, juce::roundToInt ((float) around.getHeight() * device)), true);
+            juce::Graphics picture (image);
+            picture.addTransform (juce::AffineTransform::translation ((float) -around.getX(), (float) -around.getY()).scaled (device));
+            paint (picture);
+        }
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / deviceScale).translated ((float) covered.getX(), (float) covered.getY()));
     }
 
     float sliderValueAt (juce::Rectangle<float> r, float px) { return juce::jlimit (0.0f, 1.0f, (px - r.getX()) / std::max (r.getWidth(), 1.0f)); }

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,22 @@ namespace quillotone::scan
     // A layer row's small button, centred on the row's middle line; highlighted in the given colour.
     juce::Rectangle<float> drawTagButton (juce::Graphics& g, float x, float centreY, const juce::String& text, float width,
                                           bool highlighted, juce::Colour colour, float scale);
+
+    // A picture of one-pixel columns (a level plot, a colour strip) kept between paints: drawn again
+    // only when what it shows (the key) or the device pixels under it change. It covers the whole
+    // pixels around the area and is laid 1:1 on the device's pixels.
+    struct ColumnPicture
+    {
+        juce::Image image;
+        juce::uint64 key = 0;
+        float deviceScale = 0.0f;
+        juce::Rectangle<int> covered;
+
+        void draw (juce::Graphics& g, juce::Rectangle<float> area, juce::uint64 contentKey,
+                   const std::function<void (juce::Graphics&)>& paint);
+    };
+    // A running 64-bit FNV-1a hash of raw bytes, for the picture's key.
+    juce::uint64 hashBytes (juce::uint64 hash, const void* data, size_t size) noexcept;
 
     // A slider's value from the pointer: 0..1 across the rectangle.
     float sliderValueAt (juce::Rectangle<float> r, float px);

@@ -52,7 +52,7 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
         // ribbons as one quad per segment. Lines first, the ribbons over them.
         juce::Path pitchLine, guideLine;
         bool pitchOpen = false, guideOpen = false;
-        float lastPitchX = 0.0f;
+        float lastPitchX = 0.0f, lastGuideX = 0.0f;
         for (size_t i = 1; i < points.size(); ++i)
         {
             const auto& a = points[i - 1];
@@ -72,8 +72,15 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
             if (a.level1 > 0.0f && b.level1 > 0.0f)
             {
                 if (!guideOpen)
+                {
                     guideLine.startNewSubPath (x0, yOf (a.level1));
-                guideLine.lineTo (x1, yOf (b.level1));
+                    lastGuideX = x0;
+                }
+                if (x1 - lastGuideX >= 0.5f || i + 1 == points.size())
+                {
+                    guideLine.lineTo (x1, yOf (b.level1));
+                    lastGuideX = x1;
+                }
                 guideOpen = true;
             }
             else
@@ -174,6 +181,7 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
     const auto laneY = [&] (float value) { return lane.getBottom() - lane.getHeight() * std::clamp (value, 0.0f, 1.0f); };
     juce::Path laneLine;
     bool open = false;
+    float lastLaneX = 0.0f;
     for (size_t i = 1; i < points.size(); ++i)
     {
         const auto& a = points[i - 1];
@@ -185,8 +193,16 @@ VoiceTraceDrawn drawVoiceTrace (juce::Graphics& g, const VoiceTraceScene& s)
             continue;
         }
         if (!open)
+        {
             laneLine.startNewSubPath (x0, laneY (a.laneValue));
-        laneLine.lineTo (x1, laneY (b.laneValue));
+            lastLaneX = x0;
+        }
+        // Like the pitch line: steps closer than half a pixel to the last one kept add nothing.
+        if (x1 - lastLaneX >= 0.5f || i + 1 == points.size())
+        {
+            laneLine.lineTo (x1, laneY (b.laneValue));
+            lastLaneX = x1;
+        }
         open = true;
         ++drawn.laneLines;
     }
