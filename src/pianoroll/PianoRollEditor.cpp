@@ -1106,6 +1106,8 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (quillotone::saveStampFormKey (*this, key))
+        return true;
     auto ctx = context();
     quillotone::KeyTarget target { ctx, mouse, keys };
     return quillotone::dispatchRollKey (target, ToolCatalog::instance(), key);

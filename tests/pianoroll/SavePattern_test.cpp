@@ -220,3 +220,20 @@ TEST_F (SaveForm, ANameTypedJustBeforeTheFormAndTheRollCloseWritesIntoNeither)
     EXPECT_EQ (editor.getComponent(), nullptr) << "gone with the roll, before its change notice runs";
     EXPECT_TRUE (testenv::runPostedCalls (2));
 }
+
+TEST_F (SaveForm, KeysReachingTheRollWhileTheFormIsUpTypeTheNameAndNeverRunARollCommand)
+{
+    openFromNoteMenu();
+    const int undoDepth = rig().sequence.getUndoDepth();
+    // The roll holds the focus, as it may once a closing menu hands it back.
+    roll().grabKeyboardFocus();
+    for (const auto c : juce::String ("Tw"))
+        EXPECT_TRUE (roll().keyPressed (juce::KeyPress ((int) c, c == 'T' ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), c)));
+    ASSERT_NE (lib().nameEditor, nullptr);
+    EXPECT_EQ (lib().nameEditor->getText(), "Tw");
+    EXPECT_EQ (roll().getTuneDialog(), nullptr) << "Shift+T opened no dialog behind the form";
+    EXPECT_EQ (rig().sequence.getUndoDepth(), undoDepth);
+    EXPECT_TRUE (roll().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (formOpen());
+    EXPECT_EQ (getStampStore().stampCount(), 1);
+}

@@ -583,3 +583,20 @@ bool PianoRollEditor::saveStampFromForm()
     closeSaveStampDialog();
     return true;
 }
+
+bool quillotone::saveStampFormKey (PianoRollEditor& roll, const juce::KeyPress& key)
+{
+    auto* field = roll.getPlumbing().patterns.nameEditor.get();
+    if (!roll.getPanels().saveStampDialogOpen || field == nullptr)
+        return false;
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        roll.closeSaveStampDialog();
+    else if (key.isKeyCode (juce::KeyPress::returnKey))
+        roll.saveStampFromForm();
+    else
+    {
+        field->grabKeyboardFocus();
+        field->keyPressed (key);
+    }
+    return true;
+}

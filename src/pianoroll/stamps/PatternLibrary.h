@@ -42,4 +42,10 @@ namespace quillotone
 
     // Installs "Save as Pattern" among the roll's commands.
     void installPatternLibrary (PianoRollEditor&);
+
+    // A key that reaches the roll while the Save as Pattern form is up: the form's, never a roll
+    // command's behind it. Return saves, Escape closes, any other key goes to the name field, which
+    // takes the focus (a menu's close can hand the focus back to the roll after the form took it).
+    // False while the form is closed.
+    bool saveStampFormKey (PianoRollEditor&, const juce::KeyPress&);
 } // namespace quillotone
