@@ -162,6 +162,8 @@ public:
     int hoverControlId = -1;
     juce::uint32 hoverStartMs = 0;
     static constexpr juce::uint32 tooltipDelayMs = 450;
+    // The tooltip's clock; tests set their own.
+    std::function<juce::uint32()> millisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 
 protected:
     void paintBackdrop (juce::Graphics&) override;

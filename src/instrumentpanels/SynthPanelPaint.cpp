@@ -890,7 +890,7 @@ void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)
     if (hoverControlId < 0 || activeKnob >= 0)
         return;
     const auto tip = tooltipFor (hoverControlId);
-    if (!tip.exists() || juce::Time::getMillisecondCounter() - hoverStartMs < tooltipDelayMs)
+    if (!tip.exists() || millisecondCounter() - hoverStartMs < tooltipDelayMs)
         return;
     const auto font = body (10.5f);
     const int lines = font.getStringWidthFloat (tip.text) > 212.0f ? 2 : 1;
@@ -932,7 +932,7 @@ void BuiltInSynthPanel::mouseMove (const juce::MouseEvent& e)
     if (id != hoverControlId)
     {
         hoverControlId = id;
-        hoverStartMs = juce::Time::getMillisecondCounter();
+        hoverStartMs = millisecondCounter();
     }
     repaint();
 }

@@ -1076,7 +1076,8 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     }
     if (quillotone::help::hover (panels, e.position))
         repaint (panels.help.panel.getSmallestIntegerContainer());
-    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position));
+    setMouseCursor (quillotone::rollCursorAt (cursors, view, state, e.position,
+                                              [this] (int row) { return juce::Colour (getBrushColourForPitch (row)); }));
     if (panels.crosshairShown && panels.crosshairPointer != e.position)
     {
         panels.crosshairPointer = e.position;

@@ -33,13 +33,15 @@ TEST (DelayedCalls, WaitingCallsGoWithTheirOwner)
     auto owner = std::make_unique<DelayedCalls>();
     auto gone = std::make_shared<int> (0);
     std::weak_ptr<int> watch = gone;
-    bool ranLate = false, ranSoon = false;
+    bool ranLate = false, ranKept = false;
     owner->after (30, [&ranLate, gone] { ranLate = true; });
-    owner->after (1, [&] { ranSoon = true; });
     gone.reset();
-    ASSERT_TRUE (testenv::pumpUntil ([&] { return ranSoon; }, 5000));
+    // The same delay in an owner that stays shows the loop got that far.
+    DelayedCalls kept;
+    kept.after (30, [&ranKept] { ranKept = true; });
     owner.reset();
     EXPECT_TRUE (watch.expired()) << "the waiting call's captures are freed with its owner";
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return ranKept; }, 5000));
     // Past the late call's delay, on the loop that would have run it.
     DelayedCalls probe;
     bool later = false;

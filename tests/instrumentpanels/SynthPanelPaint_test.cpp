@@ -340,7 +340,8 @@ TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
 {
     ChordRig rig;
     testenv::paintInto (rig.panel);
-    const auto now = juce::Time::getMillisecondCounter();
+    const juce::uint32 now = 500000;
+    rig.panel.millisecondCounter = [now] { return now; };
     struct Case
     {
         juce::Point<float> mouse;
@@ -357,6 +358,8 @@ TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
         {{0.0f, 750.0f}, knobGlide, -1, 1000, true, 14.0f, 750.0f - 58.0f - 10.0f},
         {{900.0f, 20.0f}, knobCutoff, 15, 1000, false, 0.0f, 0.0f},
         {{900.0f, 20.0f}, knobCutoff, -1, 100, false, 0.0f, 0.0f},
+        {{900.0f, 20.0f}, knobCutoff, -1, 449, false, 0.0f, 0.0f},
+        {{900.0f, 20.0f}, knobCutoff, -1, 450, true, 724.0f, 4.0f},
         {{900.0f, 20.0f}, 103, -1, 1000, false, 0.0f, 0.0f},
     };
     for (const auto& c : cases)

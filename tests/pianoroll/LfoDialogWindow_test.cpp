@@ -69,7 +69,9 @@ TEST (LfoDialogWindow, ClicksOnTheDepthTabAndTheArchPresetShowTheArch)
     const auto yOf = [&] (double v) { return canvas.getY() + (int) dialog.depthEnvCanvas.toPixel (t, v).y; };
     const int archY = yOf (evaluateEnvelopeCurve (envShapeArch(), t)), flatY = yOf (1.0);
     ASSERT_GT (archY - flatY, 20);
-    const auto flatShot = x11.capture (xWindow);
+    // The tab's picture reaches the screen after the dialog's state changed.
+    juce::Image flatShot;
+    testenv::waitFor ([&] { flatShot = x11.capture (xWindow); return amberNear (flatShot, x, flatY, 2); }, between);
     EXPECT_TRUE (amberNear (flatShot, x, flatY, 2)) << "the flat envelope before the preset";
 
     x11.movePointer (onScreen (dialog.envelopePresetButtons[3].getBounds().getCentre()));

@@ -225,6 +225,26 @@ TEST (RollCursors, AccentAndColourCursorsAreRebuiltOnlyWhenTheirColourChanges)
     EXPECT_TRUE (rig->getMouseCursor() == cursors.cursorForTool (0));
 }
 
+TEST (RollCursors, TheBrushCursorShowsTheColourTheStrokePaintsOnEachRow)
+{
+    rollrig::RollRig rig;
+    auto& cursors = rig->getCursors();
+    // Row 72 has a colour of its own; row 74 keeps the theme's brush colour.
+    rig->getRowSettings().rows[72] = { "Kick", 1, 0xFF3366FFu };
+    rig->getState().currentTool = 4;
+    for (const auto row : { 72, 74, 72 })
+    {
+        SCOPED_TRACE (row);
+        rig->mouseMove (rig.mouseAt (rig.at (2.0, row)));
+        // Asked for the colour the stroke paints there, the cursor has nothing to rebuild.
+        const int builds = cursors.builds;
+        cursors.updateBrushCursorForRow (juce::Colour (rig->getBrushColourForPitch (row)));
+        EXPECT_EQ (cursors.builds, builds) << juce::Colour (rig->getBrushColourForPitch (row)).toDisplayString (true);
+    }
+    EXPECT_NE (rig->getBrushColourForPitch (74), 0xFF3366FFu);
+    rig->getState().currentTool = 0;
+}
+
 TEST (RollCursors, PicturesDrawnInCode)
 {
     rollrig::RollRig rig;

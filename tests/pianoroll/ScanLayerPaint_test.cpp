@@ -162,6 +162,43 @@ TEST (ScanLayerPaint, ATraceShowsItsLineWhileDrawnAndNothingAfter)
     EXPECT_EQ (pixel (after, mid.x, mid.y), pixel (before, mid.x, mid.y));
 }
 
+// A line drawn a semitone under the tone: the preview shows what the ridge follower made of it
+// (the tone's row), not the pointer's line, and the release inserts exactly that note. The cursor
+// goes back to the tool's own.
+TEST (ScanLayerPaint, TheTracePreviewShowsTheRidgeItFollowsAndTheReleaseInsertsIt)
+{
+    ScannedRoll scan (2.0);
+    ASSERT_TRUE (scan.ready);
+    RollRig rig (1000, 600, &scan.processor);
+    auto& mouse = rig->getMouse();
+    mouse.traceMode = true;
+    rig->getState().currentTool = 4;
+    const auto from = rig.at (2.5, 68), to = rig.at (3.5, 68);
+    const float midX = (from.x + to.x) * 0.5f;
+    const float ridgeY = rig.at (3.0, 69).y, pointerY = from.y;
+    ASSERT_GE (std::abs (ridgeY - pointerY), 8.0f) << "rows far enough apart to tell the lines apart";
+    const auto before = rig.paint();
+
+    rig.press (from);
+    for (int k = 1; k <= 8; ++k)
+        rig.dragTo (from + (to - from) * ((float) k / 8.0f));
+    const auto& candidates = mouse.gestures.trace.candidates;
+    ASSERT_FALSE (candidates.empty()) << "the ridge follower answered during the drag";
+    EXPECT_EQ (candidates.front().pitch, 69);
+    const auto during = rig.paint();
+    rig.savePng (during, "trace-ridge-preview.png");
+    EXPECT_TRUE (nearColour (pixel (during, midX, ridgeY), accentColour(), 40)) << "the glow on the tone's row";
+    EXPECT_EQ (pixel (during, midX, pointerY), pixel (before, midX, pointerY)) << "nothing along the pointer's own line";
+
+    const auto shown = candidates;
+    rig.release (to);
+    ASSERT_EQ (rig.sequence.getNoteCount(), 1);
+    const auto note = rig.sequence.getNotes().front();
+    EXPECT_EQ (note.noteNumber, 69) << "the note the preview showed";
+    EXPECT_NEAR (note.startBeat, shown.front().start, 0.25 + 1e-9) << "pulled at most a grid step";
+    EXPECT_TRUE (rig->getMouseCursor() == rig->getCursors().cursorForTool (4)) << "the Brush's own cursor again";
+}
+
 namespace
 {
     // Layers of the same loaded tone added to one processor (each with its own analyser).

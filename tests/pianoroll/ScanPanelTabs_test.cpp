@@ -381,8 +381,12 @@ TEST (ScanPanelHints, TheHoverPutsTheHintInTheStatusBarAndItsCardBelowThePanel)
     EXPECT_TRUE (rig.paint().isValid());
     EXPECT_TRUE (extraction.paintedCard().isEmpty()) << "not before its delay";
 
-    juce::Image shot;
-    ASSERT_TRUE (testenv::pumpUntil ([&] { shot = rig.paint(); return !extraction.paintedCard().isEmpty(); }, 5000));
+    rig.advance (499);
+    EXPECT_TRUE (rig.paint().isValid());
+    EXPECT_TRUE (extraction.paintedCard().isEmpty()) << "still within its delay";
+    rig.advance (2);
+    const auto shot = rig.paint();
+    ASSERT_FALSE (extraction.paintedCard().isEmpty()) << "shown once the delay is over";
     rig.savePng (shot, "scan-hover-card.png");
     const auto card = extraction.paintedCard();
     EXPECT_NEAR (card.getX(), panel.bounds.getX(), 0.5f);

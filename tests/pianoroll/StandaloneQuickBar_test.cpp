@@ -101,13 +101,17 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
     EXPECT_TRUE (settingsJson.loadFileAsString().contains ("\"showPitchPoints\": false"));
 
     // Select the note, then the flip's main part (its first kind reverses in time).
-    RunningProgram::waitPastDoubleClickTime();
-    ASSERT_TRUE (run.clickAt (toScreen (body)));
-    RunningProgram::waitPastDoubleClickTime();
-    const auto beforeFlip = run.x11.capture (run.window);
-    ASSERT_TRUE (run.clickAt (toScreen (flipMain.getCentre())));
+    // The flip's rectangle is the one the roll recorded when it last painted, so the flip is
+    // clicked only once the selected note has been painted.
     const auto noteArea = (inEditor ([&] { const auto a = view.getNoteArea(); return juce::Rectangle<float> (a[0], a[1], a[2], a[3]); }())
                                .getSmallestIntegerContainer()) + origin;
+    RunningProgram::waitPastDoubleClickTime();
+    const auto unselected = run.x11.capture (run.window);
+    ASSERT_TRUE (run.clickAt (toScreen (body)));
+    const auto beforeFlip = run.captureUntil ([&] (const juce::Image& image) { return changedIn (unselected, image, noteArea) > 40; });
+    ASSERT_GT (changedIn (unselected, beforeFlip, noteArea), 40) << "the note shows as selected";
+    RunningProgram::waitPastDoubleClickTime();
+    ASSERT_TRUE (run.clickAt (toScreen (flipMain.getCentre())));
     const auto flipped = run.captureUntil ([&] (const juce::Image& image) { return changedIn (beforeFlip, image, noteArea) > 40; });
     testenv::X11Session::savePng (flipped, run.folder.getChildFile ("flipped.png"));
 

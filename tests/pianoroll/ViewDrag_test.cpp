@@ -100,7 +100,7 @@ TEST (ViewDrag, TheDirectionArrowFollowsTheDragAndStaysUntilAThreePixelMove)
     rig.release (at);
     EXPECT_TRUE (rig->isTimerRunningForTests()) << "the loop is kept awake";
 
-    const auto hover = quillotone::rollCursorAt (rig->getCursors(), rig.view(), rig->getState(), at + juce::Point<float> (8.0f, 0.0f));
+    const auto hover = quillotone::rollCursorAt (rig->getCursors(), rig.view(), rig->getState(), at + juce::Point<float> (8.0f, 0.0f), {});
     ASSERT_NE (hover, Cursor (Cursor::UpDownResizeCursor));
     rig->mouseMove (rig.mouseAt (at + juce::Point<float> (3.0f, -3.0f)));
     EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "3 pixels keep it";

@@ -69,6 +69,9 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     EXPECT_TRUE (run.handled());
     x11.raise (run.window);
     clickAt (place.record); // record armed
+    // The dummy driver delivers audio in real time, so the take can hold no more than the time
+    // from this click until the stop was handled.
+    const auto playClicked = juce::Time::getMillisecondCounterHiRes();
     clickAt (place.play);   // the transport runs: the take starts on the next tick
     // The take grows on disk as the server delivers audio: wait until it holds two seconds (the
     // dummy driver runs at 44.1 kHz; the program writes 24-bit mono after a 44-byte header).
@@ -80,6 +83,7 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const auto recording = x11.capture (run.window);
     testenv::X11Session::savePng (recording, folder.getChildFile ("take-recording.png"));
     clickAt (place.play); // stopped: the take ends and is saved
+    const double secondsUntilStopped = (juce::Time::getMillisecondCounterHiRes() - playClicked) / 1000.0;
     // The take file once it is written and closed: its header names the take's length.
     juce::AudioFormatManager readable;
     readable.registerBasicFormats();
@@ -100,10 +104,9 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const double seconds = (double)reader->lengthInSamples / reader->sampleRate;
     EXPECT_EQ (reader->numChannels, 1u);
     EXPECT_EQ (reader->bitsPerSample, 24u);
-    // The take holds at least the two seconds seen on disk, and not much more: the stop came as
-    // soon as they were there.
+    // The take holds at least the two seconds seen on disk, and no more than ran before the stop.
     EXPECT_GE (seconds, 2.0) << "the two seconds the take held before the stop";
-    EXPECT_LT (seconds, 5.5);
+    EXPECT_LE (seconds, secondsUntilStopped + 0.1) << "the take ended with the stop";
 
     // The toast over the roll, where an editor of this size shows it.
     editor.showVoiceStrip (true); // the mic opened the voice controls there too

@@ -2,6 +2,7 @@
 
 #include "pianoroll/core/CursorArt.h"
 #include "images/SafeImage.h"
+#include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
 #include "QuillotoneRollArt.h"
@@ -132,7 +133,10 @@ namespace quillotone
 
         arrowAccent.reset();
         auditionAccent.reset();
-        buildBrushCursor (brushColourForRow (60)); // until the pointer reaches a row
+        // Until the pointer reaches a row: the fixed brush colour, else the note colour.
+        const auto fixedBrush = AppSettings::instance().brushColour;
+        buildBrushCursor (fixedBrush != 0 ? juce::Colour (fixedBrush)
+                                          : (colours.noteColour ? colours.noteColour() : juce::Colour (PianoColors::noteDefault())));
         buildPencilCursor();
         buildBadgeArrowCursors();
     }
@@ -235,22 +239,15 @@ namespace quillotone
 
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
-#include "settings/AppSettings.h"
 
 namespace quillotone
 {
-    juce::Colour brushColourForRow (int noteNumber)
-    {
-        juce::ignoreUnused (juce::jlimit (0, 127, noteNumber));
-        const auto fixed = AppSettings::instance().brushColour;
-        return juce::Colour (fixed != 0 ? fixed : PianoColors::noteDefault());
-    }
-
-    juce::MouseCursor rollCursorAt (RollCursors& cursors, const RollView& view, const RollState& state, juce::Point<float> p)
+    juce::MouseCursor rollCursorAt (RollCursors& cursors, const RollView& view, const RollState& state, juce::Point<float> p,
+                                    const std::function<juce::Colour (int)>& brushColourForRow)
     {
         const auto area = view.getNoteArea();
         const bool inGrid = p.x >= area[0] && p.y >= area[1] && p.x < area[0] + area[2] && p.y < area[1] + area[3];
-        if (inGrid && state.currentTool == 4)
+        if (inGrid && state.currentTool == 4 && brushColourForRow)
             cursors.updateBrushCursorForRow (brushColourForRow (view.yToNoteNumber (p.y)));
         return cursors.cursorForTool (state.currentTool);
     }

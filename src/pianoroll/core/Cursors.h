@@ -103,11 +103,10 @@ namespace quillotone
     struct RollView;
     struct RollState;
 
-    // The colour the Brush paints on a row (0..127): the settings' fixed brush colour when set, else
-    // the theme's note colour.
-    juce::Colour brushColourForRow (int noteNumber);
-
     // The cursor the roll shows with no button down at a point: its tool's (over the note grid the
     // Brush is tinted for the row under it first).
-    juce::MouseCursor rollCursorAt (RollCursors&, const RollView&, const RollState&, juce::Point<float> p);
+    // Over the grid with the Brush, its cursor takes the colour the stroke would paint on that row
+    // (the roll's own rule, passed in so the two never differ).
+    juce::MouseCursor rollCursorAt (RollCursors&, const RollView&, const RollState&, juce::Point<float> p,
+                                    const std::function<juce::Colour (int noteNumber)>& brushColourForRow);
 } // namespace quillotone

@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 #include "model/NoteSequence.h"
+#include "extraction/ClassicExtractor.h"
 #include "transforms/BrushFit.h"
 #include "pianoroll/menus/RightPressRecords.h"
 
@@ -242,6 +243,9 @@ namespace quillotone
             bool active = false;
             std::vector<std::pair<double, double>> points; // (beat, pitch)
             std::shared_ptr<const void> snapshot;          // the scan's analysis when the trace began
+            // What the scan's ridge follower made of the points so far: previewed while dragging
+            // and inserted by the release, so the note is the line the user saw.
+            std::vector<extract::ClassicNote> candidates;
             float phase = 0.0f;
         } trace;
 

@@ -275,7 +275,7 @@ namespace quillotone
                 return; // over the armed tool's rail or panel
         }
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-            if (roll->getExtraction().panelHover (e.position, juce::Time::getMillisecondCounterHiRes()))
+            if (roll->getExtraction().panelHover (e.position, ctx.hooks.clocks.hiResMs()))
                 return; // the scan panel explains the control under the pointer
         const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
         if (navCursor.has_value() && ctx.component.getMouseCursor() != standardCursor (*navCursor))

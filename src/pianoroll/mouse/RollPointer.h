@@ -322,8 +322,13 @@ namespace quillotone
         virtual bool pressPerformOverlay (const PointerEvent&) { return false; }
         virtual void dragPerformDetail (const PointerEvent&) {}
         virtual void endPerformDetailDrag() {}
-        // A finished trace of (beat, pitch) points becomes notes.
-        virtual void commitTraceStroke (const std::vector<std::pair<double, double>>& /*points*/) { runEntryPoint ("Trace"); }
+        // The scan's ridge follower over a trace of (beat, pitch) points; a finished trace's
+        // candidates become one note.
+        virtual std::vector<extract::ClassicNote> traceCandidates (const std::vector<std::pair<double, double>>& /*points*/) const
+        {
+            return {};
+        }
+        virtual void commitTraceCandidates (const std::vector<extract::ClassicNote>& /*candidates*/) { runEntryPoint ("Trace"); }
         // The roll's two-line notice (the status line carries it where there is none).
         virtual void showToast (const juce::String& title, const juce::String& subtitle)
         {
@@ -343,6 +348,7 @@ namespace quillotone
         virtual juce::String noteName (int noteNumber) const = 0;
         virtual void repaintRoll() = 0;
         virtual void setPointerCursor (juce::MouseCursor::StandardCursorType type) = 0;
+        virtual void showToolCursor() {} // the current tool's own cursor
         // A feature another part of the program brings: shows "<name>: not available yet".
         virtual void notAvailableYet (const juce::String& name) = 0;
 

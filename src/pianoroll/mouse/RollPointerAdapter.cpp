@@ -321,10 +321,17 @@ namespace quillotone
         return a != nullptr ? std::shared_ptr<const void> (a->getLatestSnapshot()) : nullptr;
     }
 
-    void RollPointerAdapter::commitTraceStroke (const std::vector<std::pair<double, double>>& points)
+    std::vector<extract::ClassicNote> RollPointerAdapter::traceCandidates (const std::vector<std::pair<double, double>>& points) const
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-            roll->getExtraction().commitTrace (points);
+            return roll->getExtraction().traceCandidates (points);
+        return {};
+    }
+
+    void RollPointerAdapter::commitTraceCandidates (const std::vector<extract::ClassicNote>& candidates)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().commitTraceCandidates (candidates);
     }
 
     bool RollPointerAdapter::scanPanelPress (const PointerEvent& e)
@@ -783,6 +790,12 @@ namespace quillotone
         if (result.openSettings && ctx.hooks.openMidiSettings)
             ctx.hooks.openMidiSettings();
     }
+    void RollPointerAdapter::showToolCursor()
+    {
+        if (ctx.hooks.showToolCursor)
+            ctx.hooks.showToolCursor();
+    }
+
     void RollPointerAdapter::setPointerCursor (juce::MouseCursor::StandardCursorType type)
     {
         const auto& g = mouse.gestures;

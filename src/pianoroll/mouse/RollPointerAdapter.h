@@ -92,7 +92,8 @@ namespace quillotone
         bool traceModeOn() const override { return mouse.traceMode; }
         bool isOverTraceScan (float x, float y) const override;
         std::shared_ptr<const void> scanSnapshot() const override;
-        void commitTraceStroke (const std::vector<std::pair<double, double>>& points) override;
+        std::vector<extract::ClassicNote> traceCandidates (const std::vector<std::pair<double, double>>& points) const override;
+        void commitTraceCandidates (const std::vector<extract::ClassicNote>& candidates) override;
         bool scanPanelPress (const PointerEvent& e) override;
         juce::Rectangle<float> panelBounds (RollPanel panel) const override;
         void scanPanelDrag (const PointerEvent& e) override;
@@ -135,6 +136,7 @@ namespace quillotone
         void dragMenuPanel (RollPanel panel, const PointerEvent& e) override;
         void endMenuPanelDrags() override;
         void setPointerCursor (juce::MouseCursor::StandardCursorType type) override;
+        void showToolCursor() override;
         void notAvailableYet (const juce::String& name) override;
         bool joinAvailable() const override { return true; }
         int joinNotes (const std::vector<int>& idsInTimeOrder) override;

@@ -69,15 +69,14 @@ namespace quillotone::press
         if (g.trace.active)
         {
             const bool changed = roll.scanSnapshot() != g.trace.snapshot;
-            const auto points = std::move (g.trace.points);
+            const auto candidates = std::move (g.trace.candidates);
             g.trace = {};
             g.later.traceActive = false;
             if (changed)
                 roll.showToast ("Scan changed", "Trace again over the new scan");
-            else if (points.size() >= 2)
-                roll.commitTraceStroke (points); // the scan's note extraction turns the stroke into notes
-            roll.setPointerCursor (roll.tool() == RollTool::brush ? juce::MouseCursor::CrosshairCursor
-                                                                  : juce::MouseCursor::NormalCursor);
+            else if (!candidates.empty())
+                roll.commitTraceCandidates (candidates);
+            roll.showToolCursor();
             roll.repaintRoll();
             return "trace";
         }
@@ -117,6 +116,8 @@ namespace quillotone::drags
         const auto s = roll.traceScanPointAt (e.x, e.y);
         if (t.points.empty() || std::abs (s.first - t.points.back().first) > 0.1 || std::abs (s.second - t.points.back().second) > 0.05)
             t.points.push_back (s);
+        if (t.points.size() >= 2)
+            t.candidates = roll.traceCandidates (t.points);
         t.phase += 0.15f;
         roll.repaintRoll();
         return true;

@@ -310,19 +310,37 @@ namespace quillotone
         if (f.mouse == nullptr || !f.mouse->gestures.trace.active)
             return;
         const auto& t = f.mouse->gestures.trace;
-        if (t.points.size() < 2)
+        if (t.candidates.empty())
             return;
-        // Samples are (beat, fractional pitch); the pitch's row top plus half a row is where it was traced.
+        // What the ridge follower made of the stroke, not the raw pointer line: the user sees the
+        // note the release will insert. A point's value is semitones above its candidate's row.
         juce::Path line;
-        const float halfRow = f.view.getRowHeight() * 0.5f;
-        for (size_t i = 0; i < t.points.size(); ++i)
+        const float rowHeight = f.view.getRowHeight();
+        for (const auto& c : t.candidates)
         {
-            const juce::Point<float> p (f.view.beatToX (t.points[i].first), f.view.pitchToY (t.points[i].second) + halfRow);
-            if (i == 0)
-                line.startNewSubPath (p);
-            else
-                line.lineTo (p);
+            const float x0 = f.view.beatToX (c.start), x1 = f.view.beatToX (c.start + c.length);
+            if (x1 - x0 < 1.0f || c.curve.empty())
+                continue;
+            const float rowCentre = f.view.pitchToY (c.pitch) + rowHeight * 0.5f;
+            const auto at = [&] (double u, double v)
+            { return juce::Point<float> (f.view.beatToX (c.start + u * c.length), rowCentre - (float) v * rowHeight); };
+            for (size_t i = 0; i < c.curve.size(); ++i)
+            {
+                const auto& p = c.curve[i];
+                const auto here = at (p.t, p.value);
+                if (i == 0)
+                    line.startNewSubPath (here);
+                else if (p.hasHandles)
+                {
+                    const auto& q = c.curve[i - 1];
+                    line.cubicTo (at (q.t + q.outDx, q.value + q.outDy), at (p.t + p.inDx, p.value + p.inDy), here);
+                }
+                else
+                    line.lineTo (here);
+            }
         }
+        if (line.isEmpty())
+            return;
         const float pulse = 0.5f + 0.5f * std::sin (t.phase);
         const juce::Colour accent (f.colours.accent);
         g.saveState();

@@ -28,7 +28,7 @@ namespace quillotone::scan
             scanPanel.paint (g, panelScene());
             if (scanPanel.isShown())
                 zones.add (scanPanel.bounds, HitRegion::panel);
-            paintPanelCard (g, juce::Time::getMillisecondCounterHiRes());
+            paintPanelCard (g, roll.getHooks().clocks.hiResMs());
         };
     }
 
@@ -211,13 +211,13 @@ namespace quillotone::scan
         }
     }
 
-    int RollExtraction::commitTrace (const std::vector<std::pair<double, double>>& stroke)
+    std::vector<extract::ClassicNote> RollExtraction::traceCandidates (const std::vector<std::pair<double, double>>& stroke)
     {
         auto* layers = layersOf (roll);
         const auto analyser = layers != nullptr ? layers->getActiveAnalyser() : nullptr;
         const auto snapshot = analyser != nullptr ? analyser->getLatestSnapshot() : nullptr;
         if (snapshot == nullptr || !snapshot->isDrawable() || stroke.size() < 2 || !(snapshot->endBeat > snapshot->startBeat))
-            return 0;
+            return {};
         extract::SpectralGridView view;
         view.data = snapshot->grid.data();
         view.columns = snapshot->columns;
@@ -228,7 +228,16 @@ namespace quillotone::scan
         std::vector<extract::StrokePoint> points;
         for (const auto& [beat, pitch] : stroke)
             points.push_back ({(beat - view.startBeat) / (view.endBeat - view.startBeat) * view.columns, pitch});
-        const auto pieces = extract::traceExtractAlongStroke (view, flow().classicSettings, points, traceRidgeRange);
+        return extract::traceExtractAlongStroke (view, flow().classicSettings, points, traceRidgeRange);
+    }
+
+    int RollExtraction::commitTrace (const std::vector<std::pair<double, double>>& stroke)
+    {
+        return commitTraceCandidates (traceCandidates (stroke));
+    }
+
+    int RollExtraction::commitTraceCandidates (const std::vector<extract::ClassicNote>& pieces)
+    {
         std::function<double (double)> snap;
         if (roll.getState().timeSnapOn)
             snap = [this] (double beat) { return roll.snapBeatToGrid (beat); };

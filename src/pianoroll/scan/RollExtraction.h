@@ -132,6 +132,10 @@ namespace quillotone::scan
         // A finished stroke of (beat, pitch) points over the active layer: the traced note goes in
         // as one undo step, selected. Returns the number of notes inserted.
         int commitTrace (const std::vector<std::pair<double, double>>& stroke);
+        // The ridge follower's pieces along a stroke over the active layer (empty without a
+        // drawable analysis), and their insertion as the one traced note.
+        std::vector<extract::ClassicNote> traceCandidates (const std::vector<std::pair<double, double>>& stroke);
+        int commitTraceCandidates (const std::vector<extract::ClassicNote>& pieces);
         double traceRidgeRange = 1.5;
         double traceSmoothing = 0.09;
         double traceQuantize = 0.22;

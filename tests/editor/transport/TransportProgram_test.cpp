@@ -103,34 +103,42 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     const auto resting = x11.capture (run.window);
     EXPECT_LT (findPlayhead (resting, scanY, fromX, toX), 0) << "no playhead line before playing";
 
+    // The server's own clock: a loaded machine's dummy driver runs behind real time, and the
+    // program's transport follows the server, not the wall clock.
+    ServerClock clock;
+    ASSERT_TRUE (clock.open()) << jack.logText();
     ASSERT_TRUE (clickPlay());
     // The playhead shows once the transport runs; then a picture once it has moved half a beat on.
-    // Each picture's time is taken as it is read from the screen.
+    // Each picture's times are taken as it is read from the screen.
     const auto playheadIn = [&] (const juce::Image& shot) { return findPlayhead (shot, scanY, fromX, toX); };
     double t1 = 0.0, t2 = 0.0;
+    std::int64_t f1 = 0, f2 = 0;
     const auto first = run.captureUntil ([&] (const juce::Image& shot) {
         t1 = juce::Time::getMillisecondCounterHiRes();
+        f1 = clock.frames.load();
         return playheadIn (shot) >= 0;
     });
     const int x1 = playheadIn (first);
     ASSERT_GE (x1, 0) << "the playhead appeared after Play\n" << run.log.loadFileAsString();
     const auto second = run.captureUntil ([&] (const juce::Image& shot) {
         t2 = juce::Time::getMillisecondCounterHiRes();
+        f2 = clock.frames.load();
         return playheadIn (shot) >= x1 + (int) (pixelsPerBeat * 0.5);
     });
     const int x2 = playheadIn (second);
     testenv::X11Session::savePng (first, folder.getChildFile ("playing-1.png"));
     testenv::X11Session::savePng (second, folder.getChildFile ("playing-2.png"));
     ASSERT_GT (x2, x1) << "the playhead moved right";
-    // The beats the tempo gives for the time between the pictures, at the roll's pixels per beat;
-    // a loaded machine's dummy driver may run behind real time, never ahead.
-    const double expectedBeats = (t2 - t1) / 1000.0 * tempo / 60.0;
+    // The beats the tempo gives for the server's time between the pictures, at the roll's pixels
+    // per beat; never more than real time allows.
+    const double serverBeats = (double) (f2 - f1) / 44100.0 * tempo / 60.0;
+    const double wallBeats = (t2 - t1) / 1000.0 * tempo / 60.0;
     const double movedBeats = (x2 - x1) / pixelsPerBeat;
-    EXPECT_GT (movedBeats, expectedBeats * 0.5) << "moved " << movedBeats << " beats in " << (t2 - t1) << " ms";
-    EXPECT_LT (movedBeats, expectedBeats * 1.3 + 4.0 / pixelsPerBeat);
+    const double slack = 4.0 / pixelsPerBeat + 1024.0 / 44100.0 * tempo / 60.0; // pixels and a block or two
+    EXPECT_GT (movedBeats, serverBeats * 0.5 - slack) << "moved " << movedBeats << " beats in " << (f2 - f1) << " server frames";
+    EXPECT_LT (movedBeats, serverBeats * 1.3 + slack) << "moved " << movedBeats << " beats in " << (f2 - f1) << " server frames";
+    EXPECT_LT (movedBeats, wallBeats * 1.3 + slack) << "moved " << movedBeats << " beats in " << (t2 - t1) << " ms";
 
-    ServerClock clock;
-    ASSERT_TRUE (clock.open()) << jack.logText();
     ASSERT_TRUE (clickPlay());
     // Stopped: no line runs on past the marker (at beat 0).
     const int pastMarker = inWindow (screen.at (0.5, 72)).x;
