@@ -321,6 +321,7 @@ namespace quillotone::extract
         for (auto& note : notes)
         {
             const int id = model->insertNote (std::move (note));
+            view.cleanUpSungNote (id);
             view.applyNoteExpressionDefaults (id);
             view.selectNote (id, !anchored);
             anchored = true;

@@ -40,6 +40,8 @@ namespace quillotone::extract
         virtual void showStatusToast (const juce::String& /*title*/, const juce::String& /*detail*/) {}
         // The roll's expression defaults for a note made from audio.
         virtual void applyNoteExpressionDefaults (int /*noteId*/) {}
+        // The roll's recorded-note clean-up of a note the classic engine heard, as of a sung take.
+        virtual void cleanUpSungNote (int /*noteId*/) {}
         // The roll's timer at 33 ms, so a running classic extraction shows its state.
         virtual void startTimer33() {}
         virtual void showStatusMessage (const juce::String&, int /*durationMs*/) {}

@@ -46,6 +46,7 @@
 #include "ui/UiScale.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/tuning/TuningSnap.h"
+#include "pianoroll/voice/RollCleanUp.h"
 #include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollPaint.h"
@@ -972,12 +973,19 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     // What the gesture edited, before its release forgets it: the notes and points it leaves land
     // on the tuning within the gesture's undo step.
     const auto tuned = quillotone::gestureSnapBeforeRelease (*this);
+    const int drawnNote = mouse.gestures.newNoteActive ? mouse.gestures.newNoteId : -1;
     {
         auto ctx = context();
         handleMouseUp (ctx, mouse, e);
     }
     if (self == nullptr)
         return; // the release closed the roll
+    // The note the press drew goes through the recorded-note clean-up, inside the press's step.
+    if (drawnNote >= 0)
+    {
+        quillotone::cleanUpRecordedNote (*this, drawnNote, false, true);
+        resyncFromSequence();
+    }
     quillotone::snapAfterRelease (*this, tuned);
     if (panels.designModalOpen)
         syncNoteDesignWithTheme();

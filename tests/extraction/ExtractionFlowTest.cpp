@@ -359,9 +359,10 @@ TEST_F (FlowTest, TheClassicButtonPressedTwiceCancelsAndARunIsUndoneInOneStep)
     struct ClassicView : RecordingView
     {
         std::vector<std::pair<juce::String, juce::String>> toasts;
-        std::vector<int> defaults;
+        std::vector<int> defaults, cleaned;
         void showStatusToast (const juce::String& t, const juce::String& d) override { toasts.emplace_back (t, d); }
         void applyNoteExpressionDefaults (int id) override { defaults.push_back (id); }
+        void cleanUpSungNote (int id) override { cleaned.push_back (id); }
     };
     ClassicView classicView;
     ExtractionFlow classic (processor.getLiveSequence(), &processor.scanLayers, classicView);
@@ -386,6 +387,7 @@ TEST_F (FlowTest, TheClassicButtonPressedTwiceCancelsAndARunIsUndoneInOneStep)
     EXPECT_EQ (classicView.toasts[0].second, "Cleaned like a voice take - undo to revert");
     EXPECT_EQ (classicView.selected.size(), notes.size());
     EXPECT_EQ (classicView.defaults.size(), notes.size());
+    EXPECT_EQ (classicView.cleaned, classicView.defaults) << "each inserted note is cleaned up like a sung take";
     EXPECT_TRUE (started.empty()) << "the native job never ran";
     sketch.undo();
     EXPECT_TRUE (sketch.getNotes().empty()) << "one undo removes the whole run";

@@ -10,9 +10,14 @@
 #include "model/LfoRebuild.h"
 #include "model/LfoShapes.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "pianoroll/tuning/TuningSnap.h"
+#include "settings/AppSettings.h"
 #include "support/WaitFor.h"
+#include "transforms/TuningCatalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quillotone;
 
@@ -71,6 +76,31 @@ struct OpenSession
         rig.sequence.addPitchLfo (id, l);
         rig->resyncFromSequence();
     }
+    // Two LFOs over a six-point curve, the dialog re-editing the second (points 3..4), with a preview.
+    static std::vector<PitchPoint> sixPoints()
+    {
+        return { pt (0.0, 0.0), pt (0.2, 1.0), pt (0.4, 0.0), pt (0.6, 1.0), pt (0.8, 0.0), pt (1.0, 0.5) };
+    }
+    void editSecondOfTwoLfos()
+    {
+        addLfo (0.0, 0.4, 0, 2);
+        addLfo (0.6, 0.8, 3, 4);
+        rig->editPitchLfo (id, 1);
+        ASSERT_NE (dialog(), nullptr);
+        ASSERT_EQ (edit().existingIndex, 1);
+        ASSERT_TRUE (note().pitchLfos[1].generatedPoints.empty()) << "the edited LFO sounds its preview";
+        dialog()->cyclesSlider.setValue (3.0, juce::sendNotificationSync);
+    }
+    // The first LFO is rendered over the note's points as they stand, and the dialog's is left alone.
+    void expectOtherLfoRenderedAndDialogsLeft (const std::vector<PitchPoint>& otherBefore, const char* what)
+    {
+        const auto n = note();
+        PitchLfo expected = n.pitchLfos[0];
+        rebuildPitchLfo (expected, n.pitchPoints);
+        EXPECT_NE (expected.generatedPoints, otherBefore) << what;
+        EXPECT_EQ (n.pitchLfos[0].generatedPoints, expected.generatedPoints) << what << ": the other LFO follows";
+        EXPECT_TRUE (n.pitchLfos[1].generatedPoints.empty()) << what << ": the dialog's own LFO is left to it";
+    }
 };
 } // namespace
 
@@ -126,14 +156,8 @@ TEST (LfoSessionSync, TheTickTakesEditedPointsIntoTheBaseAndLeavesThePreviewsOwn
 // curve taken out for the preview) to the dialog, and the edit's base takes the raised point.
 TEST (LfoSessionSync, ARebuildLeavesTheDialogsLfoAndRendersTheOthers)
 {
-    OpenSession s ({ pt (0.0, 0.0), pt (0.2, 1.0), pt (0.4, 0.0), pt (0.6, 1.0), pt (0.8, 0.0), pt (1.0, 0.5) });
-    s.addLfo (0.0, 0.4, 0, 2);
-    s.addLfo (0.6, 0.8, 3, 4);
-    s.rig->editPitchLfo (s.id, 1);
-    ASSERT_NE (s.dialog(), nullptr);
-    ASSERT_EQ (s.edit().existingIndex, 1);
-    ASSERT_TRUE (s.note().pitchLfos[1].generatedPoints.empty()) << "the edited LFO sounds its preview";
-    s.dialog()->cyclesSlider.setValue (3.0, juce::sendNotificationSync);
+    OpenSession s (OpenSession::sixPoints());
+    s.editSecondOfTwoLfos();
 
     s.rig->getState().currentTool = 1;
     s.rig->getMouse().selectedPoints = { { s.id, 1 } };
@@ -179,5 +203,147 @@ TEST (LfoSessionSync, ThePointKeysRenderTheNotesLfosAgain)
         rebuildPitchLfo (expected, n.pitchPoints);
         EXPECT_NE (expected.generatedPoints, before.pitchLfos[0].generatedPoints) << row.name;
         EXPECT_EQ (n.pitchLfos[0].generatedPoints, expected.generatedPoints) << row.name;
+    }
+}
+
+// With the dialog re-editing the note's second LFO, edits that move a point under the first LFO
+// from outside the dialog (a tuning snap of the point; Adjust Timing, which writes inside one batch)
+// render the first LFO again over the moved point, leave the dialog's LFO to the dialog, and the
+// edit's base takes the moved point.
+TEST (LfoSessionSync, EditsFromOutsideTheDialogRenderTheOtherLfosAndLeaveTheDialogsOwn)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (OpenSession&)> edit;
+    };
+    const Row rows[] = {
+        { "tuning snap",
+          [] (OpenSession& s)
+          {
+              auto& state = s.rig->getState();
+              const auto catalogue = buildTuningCatalogue();
+              for (size_t i = 0; i < catalogue.size(); ++i)
+                  if (catalogue[i].name == "5-Limit Major")
+                      state.tuningId = (int) i;
+              state.tuningSnapOn = true;
+              state.tuningRootSource = 1;
+              state.scaleRoot = 0;
+              s.rig->loadSelectedTuning();
+              ASSERT_TRUE (state.hasActiveTuning);
+              snapPitchPointsToTuning (*s.rig, { { s.id, 1 } });
+          } },
+        { "Adjust Timing",
+          [] (OpenSession& s)
+          {
+              s.rig->getMouse().selectedPoints = { { s.id, 1 } };
+              AppSettings::instance().adjustTimingLast = "0,1.000000,3,0,0"; // a sixteenth later
+              ASSERT_TRUE (s.rig->repeatTimingAdjust()) << s.rig.statusMessages.joinIntoString ("|");
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        OpenSession s (OpenSession::sixPoints());
+        s.editSecondOfTwoLfos();
+        const auto before = s.note();
+        row.edit (s);
+        const auto moved = s.note().pitchPoints[1];
+        ASSERT_FALSE (moved == before.pitchPoints[1]) << row.name << ": the point moved";
+        s.expectOtherLfoRenderedAndDialogsLeft (before.pitchLfos[0].generatedPoints, row.name);
+        s.rig.tick();
+        EXPECT_DOUBLE_EQ (s.edit().savedPoints[1].time, moved.time) << row.name << ": the base took the point";
+        EXPECT_DOUBLE_EQ (s.edit().savedPoints[1].value, moved.value) << row.name;
+        s.cancel();
+    }
+    AppSettings::instance().adjustTimingLast = {};
+}
+
+// An Alt+click in the grid over the note (the Pencil's point drawing) while the dialog is open, before, inside
+// and after the dialog's range: the point joins the edit's base where its time puts it, the range
+// keeps its own two points, the next ticks leave the base as it is, the first LFO is rendered over
+// the new curve when the point falls under it, and Cancel gives back the curve with the new point.
+TEST (LfoSessionSync, APointClickedInWhileTheDialogIsOpenJoinsTheEditsBase)
+{
+    struct Row
+    {
+        const char* name;
+        double t;
+        bool underFirstLfo;
+    };
+    for (const auto& row : { Row { "under the first LFO", 0.3, true }, Row { "before the range", 0.5, false }, Row { "inside it", 0.7, false },
+                             Row { "after it", 0.9, false } })
+    {
+        SCOPED_TRACE (row.name);
+        OpenSession s (OpenSession::sixPoints());
+        s.editSecondOfTwoLfos();
+        const auto before = s.note();
+        // Row 60 in the middle of the grid, clear of the panels below it, a beat 100 pixels wide.
+        auto& view = s.rig.view();
+        view.scrollY = 127.0f - 60.0f - 0.5f * (float) (view.getNoteArea()[3] / view.getRowHeight());
+        view.zoomX = 100.0f / (view.getPixelsPerBeat() / view.zoomX);
+        s.rig.paint();
+        // Alt in the empty grid above the current note draws a point into its curve at that beat.
+        s.rig->getState().selection.primaryNoteId = s.id;
+        const auto p = s.rig.at (1.0 + 4.0 * row.t, 66.0);
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        s.rig.press (p, alt);
+        s.rig.release (p);
+        s.rig.savePng (s.rig.paint(), ("point-clicked-" + juce::String (row.t) + ".png").toRawUTF8());
+
+        const auto& base = s.edit().savedPoints;
+        ASSERT_EQ (base.size(), s.curve.size() + 1) << "the base gained the point";
+        std::vector<PitchPoint> rest;
+        int added = -1;
+        for (int i = 0; i < (int) base.size(); ++i)
+            if (added < 0 && (i == (int) s.curve.size() || !(base[(size_t) i] == s.curve[(size_t) i])))
+                added = i;
+            else
+                rest.push_back (base[(size_t) i]);
+        EXPECT_EQ (rest, s.curve) << "the other base points are as they were";
+        ASSERT_GE (added, 0);
+        EXPECT_NEAR (base[(size_t) added].time, row.t, 0.07) << "the new point is where it was clicked";
+        EXPECT_DOUBLE_EQ (base[(size_t) s.edit().firstPoint].time, 0.6) << "the range keeps its points";
+        EXPECT_DOUBLE_EQ (base[(size_t) s.edit().lastPoint].time, 0.8);
+        if (row.underFirstLfo)
+            s.expectOtherLfoRenderedAndDialogsLeft (before.pitchLfos[0].generatedPoints, row.name);
+        EXPECT_TRUE (s.note().pitchLfos[1].generatedPoints.empty());
+
+        const auto kept = base;
+        s.rig.tick();
+        s.rig.tick();
+        EXPECT_EQ (s.edit().savedPoints, kept) << "the ticks leave the base as it is";
+        s.cancel();
+        EXPECT_EQ (s.note().pitchPoints, kept) << "Cancel gives back the curve with the new point";
+    }
+}
+
+// Delete on a selected point before the dialog's range, and on one after it, while the dialog is
+// open: with the roll's tick the point leaves the edit's base too, the range keeps its own two
+// points, later ticks leave the base as it is, and Cancel gives back the curve without the point.
+TEST (LfoSessionSync, APointDeletedWhileTheDialogIsOpenLeavesTheEditsBase)
+{
+    for (const int deleted : { 1, 2 })
+    {
+        OpenSession s ({ pt (0.0, 0.0), pt (0.15, 1.0), pt (0.3, -1.0), pt (0.5, 0.0), pt (0.75, 1.0), pt (0.9, -0.5), pt (1.0, 0.0) });
+        s.open (3, 4);
+        // The note's index of a point past the range is moved by the preview's points.
+        const int noteIndex = deleted == 1 ? 1 : (int) s.note().pitchPoints.size() - 2;
+        const int baseIndex = deleted == 1 ? 1 : 5;
+        SCOPED_TRACE (baseIndex);
+        s.rig->getState().currentTool = 1;
+        s.rig->getMouse().selectedPoints = { { s.id, noteIndex } };
+        EXPECT_TRUE (s.rig.key (juce::KeyPress (juce::KeyPress::deleteKey)));
+        s.rig.tick(); // the roll's tick takes the edit into the base
+
+        auto expected = s.curve;
+        expected.erase (expected.begin() + baseIndex);
+        EXPECT_EQ (s.edit().savedPoints, expected) << "the base lost the point";
+        EXPECT_DOUBLE_EQ (s.edit().savedPoints[(size_t) s.edit().firstPoint].time, 0.5) << "the range keeps its points";
+        EXPECT_DOUBLE_EQ (s.edit().savedPoints[(size_t) s.edit().lastPoint].time, 0.75);
+        s.rig.tick();
+        s.rig.tick();
+        EXPECT_EQ (s.edit().savedPoints, expected) << "the ticks leave the base as it is";
+        s.cancel();
+        EXPECT_EQ (s.note().pitchPoints, expected) << "Cancel gives back the curve without the point";
     }
 }

@@ -6,6 +6,7 @@
 #include "pianoroll/ScanRollFixture.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/voice/RollCleanUp.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "support/MessagePump.h"
@@ -85,6 +86,20 @@ TEST (RollExtraction, TheClassicEngineInsertsItsNotesSelectedWithItsNotice)
     ScannedRoll scan;
     ASSERT_TRUE (scan.ready);
     RollRig rig (1000, 600, &scan.processor);
+    // The notes go through the roll's recorded-note clean-up as a sung take's, without LFO capture.
+    std::vector<int> cleaned;
+    int captures = 0;
+    std::vector<double> polishSnaps;
+    auto routines = TakeCleanup::standard();
+    const auto smooth = routines.smoothRecordedCurve;
+    routines.captureVibratoLfos = [&] (NoteData&, const LfoCaptureParams&) { return ++captures, 0; };
+    routines.smoothRecordedCurve = [&] (NoteData& n, bool high, int mode, double grid, double s, double e, bool made)
+    {
+        cleaned.push_back (n.id);
+        smooth (n, high, mode, grid, s, e, made);
+    };
+    routines.polishPitchCurve = [&] (NoteData&, const TakePolishParams& p) { polishSnaps.push_back (p.snapFraction); };
+    ScopedRollCleanupRoutines counting (routines);
     auto& audition = rig->getMouse().audition;
     audition.mpeDefaultsMode = 1; // Manual
     audition.mpeManualDefaults[0] = 0.7;
@@ -105,6 +120,11 @@ TEST (RollExtraction, TheClassicEngineInsertsItsNotesSelectedWithItsNotice)
     EXPECT_EQ (rig.sequence.getNoteCount(), 3) << "the notes went in once";
     EXPECT_EQ (pitches (rig.sequence), (std::set<int>{72, 76, 79}));
     EXPECT_EQ (rig->getState().selection.noteIds, noteIds (rig.sequence));
+    EXPECT_EQ (std::set<int> (cleaned.begin(), cleaned.end()), noteIds (rig.sequence)) << "each note is cleaned up";
+    EXPECT_EQ (cleaned.size(), 3u) << "once";
+    EXPECT_EQ (captures, 0) << "a sung take's clean-up here captures no vibrato";
+    for (const double snap : polishSnaps)
+        EXPECT_EQ (snap, 0.0) << "a sung pitch is not pulled onto the grid";
     for (const auto& n : rig.sequence.getNotes())
     {
         // Each note takes the MPE defaults: flat lanes at the manual values.

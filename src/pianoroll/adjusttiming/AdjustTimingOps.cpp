@@ -318,7 +318,7 @@ void close (PianoRollEditor& roll, bool apply)
         {
             sequence.syncStackGroup (n.id);
             if (s.target == pitchPoints)
-                rebuildNoteLfoPoints (sequence, n.id);
+                rebuildNoteLfoPoints (sequence, n.id, lfoIndexLeftToDialog (roll, n.id));
             else if (s.target == lanePoints)
                 expression::rebuildNoteExpressionLfos (sequence, n.id);
         }

@@ -7,6 +7,7 @@
 #include "pianoroll/paint/NotePassSupport.h"
 
 class NoteSequence;
+class PianoRollEditor;
 
 namespace quillotone
 {
@@ -58,6 +59,9 @@ void rebuildNoteLfoPoints (NoteSequence&, int noteId, int skipIndex = -1);
 // points into its base first and keeps its own LFO; then the roll's copy is read again.
 struct RollContext;
 void rebuildNoteLfoPoints (RollContext&, int noteId);
+// The note's pitch LFO an open LFO dialog edits, -1 when none is open on the note: what a rebuild
+// inside a batch (which cannot read the roll's copy yet) passes as skipIndex.
+int lfoIndexLeftToDialog (PianoRollEditor&, int noteId);
 
 // What the next new LFO takes from the last applied or dragged one; lives for the run, never saved.
 struct LfoDefaults

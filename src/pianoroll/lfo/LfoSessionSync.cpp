@@ -10,7 +10,9 @@
 #include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/lfo/LfoPresses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -46,13 +48,72 @@ namespace
         }
     };
 
-    std::optional<SessionMap> mapSession (const LfoEditTarget& t, const NoteSequence::NoteList& notes)
+    // A point inserted into or deleted from the note since the edit last saw it (the note holds one
+    // point more or fewer than the curve the last preview wrote, or than the base before any
+    // preview), found where the note first differs from that curve. An inserted point joins the
+    // base where its time puts it, the range keeping its own two points; a deleted one leaves the
+    // base unless it was the preview's. The last preview's record follows, an inserted point's slot
+    // matching nothing so that the point reads as an edit. A deleted end of the range is not followed.
+    void followPointCountChange (LfoEditTarget& t, const std::vector<PitchPoint>& note)
     {
+        auto& written = t.writtenPoints;
+        const auto& seen = written.empty() ? t.savedPoints : written;
+        const bool inserted = note.size() == seen.size() + 1;
+        if (!inserted && note.size() + 1 != seen.size())
+            return;
+        const size_t shorter = std::min (note.size(), seen.size());
+        int k = 0;
+        while (k < (int) shorter && samePoint (note[(size_t) k], seen[(size_t) k], 1.0e-12))
+            ++k;
+        auto& base = t.savedPoints;
+        const int d = (int) seen.size() - (int) base.size(); // the preview's points in place of the inner ones
+        // An inserted point at the range's first index went in before it; a deleted one there was it.
+        const bool beforeRange = inserted ? k <= t.firstPoint : k < t.firstPoint, afterRange = k > t.lastPoint + d,
+                   inRange = k > t.firstPoint && k < t.lastPoint + d;
+        if (inserted)
+        {
+            int at = beforeRange ? k : afterRange ? k - d : t.firstPoint + 1;
+            if (!beforeRange && !afterRange)
+                while (at < t.lastPoint && base[(size_t) at].time <= note[(size_t) k].time)
+                    ++at;
+            base.insert (base.begin() + at, note[(size_t) k]);
+            t.firstPoint += at <= t.firstPoint ? 1 : 0;
+            t.lastPoint += at <= t.lastPoint ? 1 : 0;
+            PitchPoint none;
+            none.time = none.value = std::numeric_limits<double>::quiet_NaN();
+            if (!written.empty())
+                written.insert (written.begin() + k, none);
+        }
+        else
+        {
+            if (!beforeRange && !afterRange && !inRange)
+                return;
+            if (beforeRange || afterRange)
+                base.erase (base.begin() + (beforeRange ? k : k - d));
+            t.firstPoint -= beforeRange ? 1 : 0;
+            t.lastPoint -= beforeRange ? 1 : 0;
+            if (!written.empty())
+                written.erase (written.begin() + k);
+        }
+        t.baseDirty = true;
+    }
+
+    // The open pitch-point edit against the roll's copy of its note, after following a point
+    // inserted or deleted meanwhile; none while no LFO dialog is open, a lane edit runs, or the edit's range
+    // does not fit the note.
+    std::optional<SessionMap> openSession (PianoRollEditor& roll)
+    {
+        auto& t = roll.getState().lfoEditTarget;
+        if (roll.getLfoDialog() == nullptr || roll.getState().laneLfoEdit.active)
+            return std::nullopt;
         if (t.noteId < 0 || t.lane != 0 || t.firstPoint < 0 || t.lastPoint <= t.firstPoint)
             return std::nullopt;
-        const auto* note = findLfoEditNote (notes, t.noteId);
+        const auto* note = findLfoEditNote (roll.getLocalNotes(), t.noteId);
+        if (note == nullptr || t.lastPoint >= (int) t.savedPoints.size())
+            return std::nullopt;
+        followPointCountChange (t, note->pitchPoints);
         const int m = (int) t.savedPoints.size();
-        if (note == nullptr || t.lastPoint >= m || (int) note->pitchPoints.size() < m)
+        if ((int) note->pitchPoints.size() < m)
             return std::nullopt;
         SessionMap s;
         s.note = &note->pitchPoints;
@@ -68,13 +129,11 @@ namespace
 
 void PianoRollEditor::syncLfoSessionBase (bool pushToDialog)
 {
-    auto& t = state.lfoEditTarget;
-    auto* d = getLfoDialog();
-    if (d == nullptr || state.laneLfoEdit.active)
-        return;
-    const auto map = mapSession (t, model.localNotes);
+    const auto map = openSession (*this);
     if (!map)
         return;
+    auto& t = state.lfoEditTarget;
+    auto* d = getLfoDialog();
     auto& base = t.savedPoints;
     const auto& points = *map->note;
     bool changed = false;
@@ -123,6 +182,8 @@ void PianoRollEditor::syncLfoSessionBase (bool pushToDialog)
     d->setSpan (t.spanStart, t.startValue, t.spanEnd, t.endValue); // refreshes: the preview follows
     auto& range = notePass.overlays.lfoPointRange;
     range.savedPoints = base;
+    range.first = t.firstPoint;
+    range.last = t.lastPoint;
     range.spanStart = t.spanStart;
     range.spanEnd = t.spanEnd;
     ++notePass.overlays.revision;
@@ -130,13 +191,10 @@ void PianoRollEditor::syncLfoSessionBase (bool pushToDialog)
 
 void PianoRollEditor::previewLfoSessionPoints()
 {
-    auto& t = state.lfoEditTarget;
-    auto* d = getLfoDialog();
-    if (d == nullptr || state.laneLfoEdit.active)
-        return;
-    const auto map = mapSession (t, model.localNotes);
+    const auto map = openSession (*this);
     if (!map)
         return;
+    auto& t = state.lfoEditTarget;
     const auto& points = *map->note;
     for (int i = 0; i < (int) points.size(); ++i)
     {
@@ -150,20 +208,22 @@ void PianoRollEditor::previewLfoSessionPoints()
         if (std::abs (p.time - b.time) > 1.0e-6 || valueMoved)
             return syncLfoSessionBase (true);
     }
-    if (!std::exchange (t.baseDirty, false))
-        return;
-    d->setBaseCurve (pitchCurveOver (t.basePoints));
-    d->setSpan (t.spanStart, t.startValue, t.spanEnd, t.endValue);
+    if (t.baseDirty)
+        syncLfoSessionBase (true); // hands the pending change over
 }
 
 void PianoRollEditor::rebuildNoteLfoPoints (int noteId)
 {
     resyncFromSequence();
     syncLfoSessionBase (true);
-    const auto* link = getLfoDialogLink();
-    const int skip = link != nullptr && link->isOpenOn (noteId) ? state.lfoEditTarget.existingIndex : -1;
-    quillotone::rebuildNoteLfoPoints (*sequence, noteId, skip);
+    quillotone::rebuildNoteLfoPoints (*sequence, noteId, quillotone::lfoIndexLeftToDialog (*this, noteId));
     resyncFromSequence();
+}
+
+int quillotone::lfoIndexLeftToDialog (PianoRollEditor& roll, int noteId)
+{
+    const auto* link = roll.getLfoDialogLink();
+    return link != nullptr && link->isOpenOn (noteId) ? roll.getState().lfoEditTarget.existingIndex : -1;
 }
 
 void quillotone::rebuildNoteLfoPoints (RollContext& ctx, int noteId)

@@ -85,6 +85,10 @@ namespace quillotone
         if (wasEmpty && t < 0.99)
             seq.insertPitchPoint (noteId, 1.0, value);
         seq.endBatch();
+        // The note's LFOs over the new point; an open LFO edit on the note takes it into its base.
+        // A curve that was empty had neither.
+        if (!wasEmpty)
+            rebuildNoteLfoPoints (noteId);
     }
 
     void RollPointer::logRestartAudition() { quillotone::logRestartAudition ({}); }

@@ -6,6 +6,7 @@
 #include "pianoroll/core/HitZones.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/RollPaint.h"
+#include "pianoroll/voice/RollCleanUp.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
@@ -298,6 +299,9 @@ namespace quillotone::scan
     void RollExtraction::showStatusToast (const juce::String& title, const juce::String& detail) { roll.showStatusToast (title, detail); }
 
     void RollExtraction::applyNoteExpressionDefaults (int noteId) { roll.applyNoteExpressionDefaults (noteId, true, false); }
+
+    // Cleaned like a sung take, its vibrato left in the curve.
+    void RollExtraction::cleanUpSungNote (int noteId) { quillotone::cleanUpRecordedNote (roll, noteId, true, false); }
 
     void RollExtraction::startTimer33() { roll.wakeTimer(); }
 

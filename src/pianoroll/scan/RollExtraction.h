@@ -148,6 +148,7 @@ namespace quillotone::scan
         void repaint() override;
         void showStatusToast (const juce::String& title, const juce::String& detail) override;
         void applyNoteExpressionDefaults (int noteId) override;
+        void cleanUpSungNote (int noteId) override;
         void startTimer33() override;
         void showStatusMessage (const juce::String& text, int durationMs) override;
 

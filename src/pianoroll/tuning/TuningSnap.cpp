@@ -7,6 +7,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/GridSnap.h"
+#include "pianoroll/lfo/LfoPresses.h"
 #include "transforms/Retune.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ bool ready (PianoRollEditor& roll)
     return isTuningSnapUsable (roll);
 }
 
-// Runs a snap and resyncs the roll when it wrote.
+// Runs a snap and resyncs the roll when it wrote; an open LFO edit takes the moved points.
 template <typename Snap> void resyncAfter (PianoRollEditor& roll, Snap&& snap)
 {
     const auto before = roll.getSequence().getVersion();
@@ -178,6 +179,7 @@ template <typename Snap> void resyncAfter (PianoRollEditor& roll, Snap&& snap)
     if (roll.getSequence().getVersion() != before)
     {
         roll.resyncFromSequence();
+        roll.previewLfoSessionPoints();
         roll.repaint();
     }
 }
@@ -190,16 +192,25 @@ bool applyTuningToNote (PianoRollEditor& roll, NoteSequence& target, int noteId,
     const auto& view = roll.getView();
     if (!state.hasActiveTuning)
         return false;
+    bool wrote = false;
     if (!view.isEdoMode())
-        return retuneNoteToTuning (target, noteId, state.activeTuning, context, state.tuningReferenceHz, rootOverride, points);
-    EdoSnapRequest request;
-    request.tuning = &state.activeTuning;
-    request.divisions = view.edoDivisions;
-    request.referenceHz = state.tuningReferenceHz;
-    request.rootOverride = rootOverride;
-    request.context = &context;
-    request.points = points;
-    return snapNoteToEdoTuning (target, noteId, request);
+        wrote = retuneNoteToTuning (target, noteId, state.activeTuning, context, state.tuningReferenceHz, rootOverride, points);
+    else
+    {
+        EdoSnapRequest request;
+        request.tuning = &state.activeTuning;
+        request.divisions = view.edoDivisions;
+        request.referenceHz = state.tuningReferenceHz;
+        request.rootOverride = rootOverride;
+        request.context = &context;
+        request.points = points;
+        wrote = snapNoteToEdoTuning (target, noteId, request);
+    }
+    // The note's LFOs follow its retuned points (the one an open LFO dialog edits is the dialog's;
+    // the dialog takes the points on the roll's next sync).
+    if (wrote)
+        rebuildNoteLfoPoints (target, noteId, &target == &roll.getSequence() ? lfoIndexLeftToDialog (roll, noteId) : -1);
+    return wrote;
 }
 
 bool isTuningSnapUsable (PianoRollEditor& roll)

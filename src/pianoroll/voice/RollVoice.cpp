@@ -2,6 +2,7 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "processor/midi/RecordedNoteCleanup.h"
+#include "pianoroll/voice/RollCleanUp.h"
 
 int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, quillotone::TakePrintSettings settings)
 {
@@ -9,16 +10,8 @@ int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, 
     if (!settings.applyNoteExpressionDefaults)
         settings.applyNoteExpressionDefaults = [this] (int id, bool variant) { applyNoteExpressionDefaults (id, variant, true); };
     if (!settings.cleanUpNote)
-    {
-        // The clean-up every recorded note goes through, with the user's record settings and this
-        // roll's pitch grid.
-        quillotone::RecordedNoteCleanup cleanup;
-        cleanup.settings = quillotone::DrainSettings::fromAppSettings();
-        cleanup.pitchStepSemitones = [this] { return view.getPitchStepSemitones(); };
-        cleanup.edoOffset = [this] (int note, double micro) { return view.isEdoMode() ? note + micro - 60.0 : 0.0; };
-        settings.cleanUpNote = [this, cleanup] (int id, bool sungTake, bool allowLfoCapture)
-        { return quillotone::cleanUpRecordedNote (*sequence, id, sungTake, allowLfoCapture, cleanup); };
-    }
+        settings.cleanUpNote = [this] (int id, bool sungTake, bool allowLfoCapture)
+        { return quillotone::cleanUpRecordedNote (*this, id, sungTake, allowLfoCapture); };
     const int made = quillotone::printTakeToNotes (*sequence, frames, settings);
     if (made > 0)
     {
@@ -26,6 +19,30 @@ int PianoRollEditor::printTakeToNotes (const std::vector<VoiceFrameIn>& frames, 
         repaint();
     }
     return made;
+}
+
+namespace
+{
+    const quillotone::TakeCleanup* routinesInstead = nullptr;
+}
+
+quillotone::ScopedRollCleanupRoutines::ScopedRollCleanupRoutines (TakeCleanup r) : routines (std::move (r)), previous (routinesInstead)
+{
+    routinesInstead = &routines;
+}
+
+quillotone::ScopedRollCleanupRoutines::~ScopedRollCleanupRoutines() { routinesInstead = previous; }
+
+int quillotone::cleanUpRecordedNote (PianoRollEditor& roll, int noteId, bool sungTake, bool allowLfoCapture)
+{
+    RecordedNoteCleanup cleanup;
+    if (routinesInstead != nullptr)
+        cleanup.routines = *routinesInstead;
+    cleanup.settings = DrainSettings::fromAppSettings();
+    const auto& view = roll.getView();
+    cleanup.pitchStepSemitones = [&view] { return view.getPitchStepSemitones(); };
+    cleanup.edoOffset = [&view] (int note, double micro) { return view.isEdoMode() ? note + micro - 60.0 : 0.0; };
+    return cleanUpRecordedNote (roll.getSequence(), noteId, sungTake, allowLfoCapture, cleanup);
 }
 
 int PianoRollEditor::applyNoteExpressionDefaults (int noteId, bool /*variant*/, bool /*autoVibrato*/)

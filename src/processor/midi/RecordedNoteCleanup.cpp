@@ -26,6 +26,7 @@ namespace quillotone
         auto found = sequence.findNote (noteId);
         if (!found)
             return 0;
+        const NoteData before = *found;
         NoteData& note = *found;
         const auto crumb = [&c] (const juce::String& text)
         {
@@ -55,7 +56,9 @@ namespace quillotone
         if (captured > 0)
             for (auto& lfo : note.pitchLfos)
                 rebuildPitchLfo (lfo, note.pitchPoints);
-        sequence.replaceNote (noteId, note);
+        // A note the steps left as it was (a drawn note without a curve) is not published again.
+        if (!(note == before))
+            sequence.replaceNote (noteId, note);
         return captured;
     }
 } // namespace quillotone

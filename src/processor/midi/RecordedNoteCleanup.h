@@ -27,8 +27,8 @@ namespace quillotone
     // The one clean-up every note a recording has just made goes through (a MIDI or MPE take from the
     // drain, a printed sung take): on a copy of the note, vibrato into pitch LFOs when allowed and
     // "recordCaptureLFOs" is on, the recorded-curve smoothing, and the polish in mode 0 at full
-    // strength (0.999); the copy is written back with one replaceNote, its LFOs rendered over the
-    // curve. Capture and polish need a pitch curve to work on. No undo step: it belongs to the
+    // strength (0.999); the copy is written back with one replaceNote (none when nothing changed),
+    // its LFOs rendered over the curve. Capture and polish need a pitch curve to work on. No undo step: it belongs to the
     // recording's. Returns how many LFOs it captured; 0 when no note carries the id.
     int cleanUpRecordedNote (NoteSequence&, int noteId, bool sungTake, bool allowLfoCapture, const RecordedNoteCleanup&);
 } // namespace quillotone
