@@ -250,6 +250,10 @@ TEST (RollOverlays, BypassCardAndKeyboardWarningKeepTheirLimits)
     image = rig.paint();
     EXPECT_TRUE (rig->getPanels().keyboardWarning.isEmpty());
     EXPECT_EQ (countColour (image, pill.getSmallestIntegerContainer(), juce::Colour (0xFFFBBF24u), 16), 0);
+    // And a press where it was does not open the keyboard dialog.
+    rig.press (pill.getCentre());
+    rig.release (pill.getCentre());
+    EXPECT_EQ (rig->getKeyboardMidiDialog(), nullptr);
 }
 
 TEST (RollOverlays, TheCrosshairIsDashedForTheCutToolOnly)
