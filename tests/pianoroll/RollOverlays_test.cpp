@@ -1,6 +1,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "extraction/ScanLayerList.h"
+#include "extraction/ScanFixtures.h"
 #include "extraction/ScanLayerLook.h"
 #include "extraction/SyntheticAudio.h"
 #include "pianoroll/core/RollSettings.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 
 // The roll's scan layers as the roll adds them, and the notices, pointer aids and controls it
 // paints over its notes, painted into images with the rig's fake clocks.
@@ -421,17 +421,11 @@ TEST (RollOverlays, TheScanCardsCancelBoxStopsTheLoad)
 {
     QuillotoneAudioProcessor processor;
     RollRig rig (1600, 800, &processor); // wide enough that the scan panel leaves the card free
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::atomic<bool> held { false };
-    SpectralAnalyzer::loadStartHookForTests = [released, &held] {
-        held = true;
-        released.wait();
-    };
+    scanfix::HeldScanLoads hold;
     const auto wav = writeSine ("d440.wav", 440.0);
     ASSERT_TRUE (rig->addSpectralLayer (requestFor (wav)));
     auto analyser = processor.scanLayers.getActiveScanLayer()->analyser;
-    ASSERT_TRUE (testenv::waitFor ([&] { return held.load(); }, testenv::waitCeilingMs));
+    ASSERT_TRUE (hold.waitUntilHeld());
     ASSERT_TRUE (analyser->isLoadingSource());
 
     auto image = rig.paint();
@@ -449,9 +443,8 @@ TEST (RollOverlays, TheScanCardsCancelBoxStopsTheLoad)
     rig.release (box.getCentre());
     EXPECT_TRUE (analyser->fields.loadCancel.load());
     EXPECT_TRUE (scan::requestScanCancel (*analyser)) << "a second request reports the first";
-    release.set_value();
+    hold.release();
     EXPECT_TRUE (testenv::waitFor ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
-    SpectralAnalyzer::loadStartHookForTests = nullptr;
     image = rig.paint();
     EXPECT_TRUE (rig->getPanels().scanLoadCancel.isEmpty());
     EXPECT_LT (boxPixel (image), lit - 0.15f);

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
-#include <future>
 #include <set>
 
 using namespace standalone;
@@ -243,27 +241,21 @@ TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
     ASSERT_GT (roll.getView().noteNumberToY (firstTone), (float) roll.getView().noteAreaTop) << "the first tone's row is in the first view";
     const auto tone = map.at (0.9, firstTone) - run.bounds.getPosition();
 
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::atomic<bool> held { false };
-    SpectralAnalyzer::loadStartHookForTests = [released, &held] {
-        held = true;
-        released.wait();
-    };
+    auto hold = std::make_unique<scanfix::HeldScanLoads>();
     quillotone::scan::ScanLayerRequest request;
     request.path = wav.getFullPathName();
     ASSERT_TRUE (roll.addSpectralLayer (request));
-    ASSERT_TRUE (testenv::waitFor ([&] { return held.load(); }, testenv::waitCeilingMs));
+    ASSERT_TRUE (hold->waitUntilHeld());
     settle (*editor);
     const auto box = roll.getPanels().scanLoadCancel;
     ASSERT_FALSE (box.isEmpty()) << "the twin draws the card";
     const auto centre = quillotone::overlays::noteAreaOf (roll.getView()).getCentre();
     const auto cancelBox = inWindowOf (map, run.bounds, box);
     const auto percentText = inWindowOf (map, run.bounds, {centre.x - 120.0f, centre.y - 22.0f, 240.0f, 16.0f});
-    release.set_value();
+    hold->release();
     auto analyser = processor.scanLayers.getActiveScanLayer()->analyser;
     ASSERT_TRUE (testenv::waitFor ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
-    SpectralAnalyzer::loadStartHookForTests = nullptr;
+    hold = nullptr;
     editor = nullptr;
     processor.scanLayers.clear();
 
