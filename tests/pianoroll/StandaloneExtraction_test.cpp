@@ -46,6 +46,13 @@ namespace
         return n;
     }
 
+    // The three tones written as the wav a test drops, then the program started.
+    bool writeThreeTonesAndStart (RunningProgram& run, const juce::File& wav)
+    {
+        constexpr double rate = 44100.0;
+        return scanfix::writeWav (wav, scanfix::threeTones (rate), rate) && run.start();
+    }
+
     // Where an editor here of the program's size draws a rectangle of its roll, in window pixels.
     juce::Rectangle<int> inWindowOf (const ScreenMap& map, juce::Rectangle<int> window, juce::Rectangle<float> inRoll)
     {
@@ -75,10 +82,8 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     ASSERT_TRUE (settings.save());
 
     RunningProgram run ("standalone-extraction");
-    constexpr double rate = 44100.0;
     const auto wav = run.folder.getChildFile ("three tones.wav");
-    ASSERT_TRUE (scanfix::writeWav (wav, scanfix::threeTones (rate), rate));
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    ASSERT_TRUE (writeThreeTonesAndStart (run, wav)) << run.log.loadFileAsString();
     auto& x11 = run.x11;
     const auto window = run.window;
 
@@ -219,10 +224,8 @@ TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
     ::setenv ("QUILLOTONE_SCAN_LOAD_GATE", gate.getFullPathName().toRawUTF8(), 1);
     RunningProgram run ("standalone-scan-card");
     ::unsetenv ("QUILLOTONE_SCAN_LOAD_GATE");
-    constexpr double rate = 44100.0;
     const auto wav = run.folder.getChildFile ("three tones.wav");
-    ASSERT_TRUE (scanfix::writeWav (wav, scanfix::threeTones (rate), rate));
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    ASSERT_TRUE (writeThreeTonesAndStart (run, wav)) << run.log.loadFileAsString();
     auto& x11 = run.x11;
     const auto window = run.window;
 
