@@ -1,8 +1,12 @@
 // Paint cost of the piano roll (well within one 60 Hz frame, aiming at 8 ms for 10,000 curved notes)
-// and the cost of an idle or playing tick of its 33 ms loop (near zero).
+// and the cost of an idle or playing tick of its 33 ms loop (near zero). The overlay passes over
+// the notes (scan banners, crosshair, key marks, notices, quick-bar column, swap card, REC ARMED
+// card, offset pill) on an idle frame: together within 0.2 ms.
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
+#include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/paint/QuickActionBar.h"
 #include "pianoroll/paint/NoteStrikes.h"
 #include "pianoroll/paint/PitchPointLabels.h"
@@ -11,6 +15,7 @@
 #include "pianoroll/paint/RollPasses.h"
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/voice/VoiceTracePaint.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -572,6 +577,39 @@ void DrawVoiceTrace (benchmark::State& state)
     }
 }
 BENCHMARK (DrawVoiceTrace)->Unit (benchmark::kMillisecond);
+
+void OverlayPassesIdle (benchmark::State& state)
+{
+    using namespace quillotone;
+    QuillotoneAudioProcessor processor;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, &processor);
+    roll.setSize (1400, 800);
+    // An idle frame with the usual things on: the crosshair, and the offset pill for a non-zero offset.
+    roll.getPanels().crosshairShown = true;
+    roll.getPanels().crosshairPointer = { 700.0f, 400.0f };
+    processor.getSketchSettings().playOffsetMs = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, 1400, 800, true);
+    HitZones zones;
+    RollFrame frame { .view = roll.getView(), .model = roll.getModel(), .state = roll.getState() };
+    frame.panels = &roll.getPanels();
+    frame.processor = &processor;
+    frame.hasProcessor = true;
+    frame.scanLayers = &processor.scanLayers;
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        overlays::drawControllerAndScanBanners (g, frame, zones);
+        overlays::drawCrosshairPass (g, frame, zones);
+        overlays::drawKeyMarksPass (g, frame, zones);
+        overlays::drawNoticeRow (g, frame, zones);
+        quickcolumn::drawQuickBarButtons (g, frame, zones);
+        quickcolumn::drawSynthSwapCard (g, frame, zones);
+        quickcolumn::drawRecArmPanel (g, frame, zones);
+        quickcolumn::drawPlaybackOffsetPill (g, frame, zones);
+    }
+}
+BENCHMARK (OverlayPassesIdle)->Arg (0)->Arg (-12)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -112,6 +112,8 @@ void QuillotoneAudioProcessorEditor::timerCallback()
     stepMetronomeFlash();                                       // 40
     stepFilesHandedOver();                                      // 41
     pianoRoll.refreshLiveInputNotes();                          // the voice's note for the chord readout
+    if (pianoRoll.takeHostBypassChange())                       // the roll's "disabled" card in or out
+        pianoRoll.repaint();
     stepStatusBar();                                            // 42
     if (!stepHostedSynth())                                     // 43
         return;

@@ -30,9 +30,8 @@ namespace quillotone::scan
         const int to = std::clamp (from + delta, 0, (int)layers.size() - 1);
         if (to == from)
             return false;
+        // Only the two places change; the compare pair is by id and stays.
         std::swap (layers[(size_t)from], layers[(size_t)to]);
-        list.compareA = list.compareB = -1;
-        list.compareToggle = false;
         return true;
     }
 
@@ -42,8 +41,6 @@ namespace quillotone::scan
         if (layer == nullptr)
             return;
         layer->visible = visible;
-        list.compareA = list.compareB = -1;
-        list.compareToggle = false;
     }
 
     void setSoloLayer (ScanLayerList& list, int id, bool on)
@@ -99,15 +96,12 @@ namespace quillotone::scan
         const int n = (int)stops.size();
         if (index < 0 || index >= n)
             return;
-        if (index == 0)
-            stops[0].position = 0.0f;
-        else if (index == n - 1)
-            stops[(size_t)index].position = 1.0f;
-        else
-        {
-            const float lo = stops[(size_t)index - 1].position + 0.01f, hi = stops[(size_t)index + 1].position - 0.01f;
-            stops[(size_t)index].position = lo <= hi ? std::clamp (t, lo, hi) : (lo + hi) * 0.5f;
-        }
+        const bool first = index == 0, last = index == n - 1;
+        const float lo = first ? 0.0f : stops[(size_t)index - 1].position + 0.01f;
+        const float hi = last ? 1.0f : stops[(size_t)index + 1].position - 0.01f;
+        // The ends stay pinned; a lone stop counts as the last one.
+        const float target = last ? 1.0f : first ? 0.0f : t;
+        stops[(size_t)index].position = lo <= hi ? std::clamp (target, lo, hi) : (lo + hi) * 0.5f;
         rebuildWhenCustom (a);
     }
 

@@ -17,10 +17,11 @@ namespace quillotone::scan
     constexpr int kMaxGradientStops = 8;
 
     // The layer list's order, visibility and solo as the LAYERS tab changes them.
-    // Swaps the layer with its neighbour delta places on (limited to the list) and forgets the
-    // compare pair; false, with nothing changed, when the id is unknown or nothing moves.
+    // Swaps the layer with the one delta places on (limited to the list), the layers between
+    // keeping their places; false, with nothing changed, when the id is unknown or nothing moves.
+    // The A/B compare pair stays: it names its layers by id.
     bool moveLayer (ScanLayerList&, int id, int delta);
-    // Shows or hides one layer and forgets the compare pair; an unknown id changes nothing.
+    // Shows or hides one layer; an unknown id changes nothing.
     void setLayerVisible (ScanLayerList&, int id, bool visible);
     // On: that layer alone is solo, and visible. Off: no layer is solo.
     void setSoloLayer (ScanLayerList&, int id, bool on);

@@ -145,6 +145,21 @@ void SpectralAnalyzer::reloadSourceAtTempo (double bpm)
     startSourceLoad (path, bpm, beatOffset.load());
 }
 
+namespace
+{
+    // A test of the built program holds its loads at their start while the file named by
+    // QUILLOTONE_SCAN_LOAD_GATE exists: at most a minute, and never past a cancel.
+    void waitAtLoadGate (const std::atomic<bool>& cancel)
+    {
+        const auto gate = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_SCAN_LOAD_GATE", {});
+        if (gate.isEmpty() || !juce::File::isAbsolutePath (gate))
+            return;
+        const juce::File file (gate);
+        for (int waited = 0; waited < 60000 && file.exists() && !cancel.load(); waited += 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+} // namespace
+
 void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double offset, LoadSection section,
                                          std::shared_ptr<SpectralSourceContext> ctx)
 {
@@ -152,6 +167,8 @@ void SpectralAnalyzer::loaderThreadBody (juce::String path, double bpm, double o
     {
         if (loadStartHookForTests)
             loadStartHookForTests();
+        else
+            waitAtLoadGate (fields.loadCancel);
         loadAudioSource (path, bpm, offset, section, std::move (ctx));
     }
     catch (...)

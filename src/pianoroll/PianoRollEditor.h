@@ -503,6 +503,13 @@ public:
 
     void setHostBypassFlag (const std::atomic<bool>* flag) noexcept { hostBypass = flag; }
     bool isHostBypassed() const noexcept { return hostBypass != nullptr && hostBypass->load (std::memory_order_relaxed); }
+    // True once each time the flag flips, so the editor's loop repaints the card in or out.
+    bool takeHostBypassChange() noexcept
+    {
+        const bool now = isHostBypassed(), changed = now != hostBypassShown;
+        hostBypassShown = now;
+        return changed;
+    }
     bool isPluginInstance() const;
 
     // The one place the roll's time signature changes (numerator 1..32 over 1, 2, 4, 8, 16 or 32),
@@ -1131,6 +1138,7 @@ private:
     QuillotoneAudioProcessor* processor = nullptr;
     quillotone::GamepadCursor gamepadCursor;
     const std::atomic<bool>* hostBypass = nullptr;
+    bool hostBypassShown = false;
     int timerStarts = 0;
 
     quillotone::RollView view;

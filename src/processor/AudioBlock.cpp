@@ -194,15 +194,17 @@ void QuillotoneAudioProcessor::runAudioBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     // Bypass: a host that bypasses us, or a suspended processor, stops the internal transport once.
+    bool byHost = hostBypassed;
     bool bypassed = hostBypassed;
     if (!bypassed)
     {
         if (auto* bypassParam = getBypassParameter())
-            bypassed = bypassParam->getValue() >= 0.5f;
+            bypassed = byHost = bypassParam->getValue() >= 0.5f;
         else
             bypassed = isSuspended();
     }
     blk.bypassed.store (bypassed);
+    blk.hostBypassed.store (byHost);
     if (bypassed)
     {
         if (!blk.firstBypassed)

@@ -37,6 +37,7 @@ namespace quillotone
         // Published for the interface.
         std::atomic<uint64_t> processedBlocks{0};
         std::atomic<bool> bypassed{false};
+        std::atomic<bool> hostBypassed{false}; // by the host or its bypass parameter, not a suspension
         std::atomic<bool> effectivePlaying{false};
         std::atomic<double> lastCallbackMs{0.0}, lastBlockMs{0.0}, lastNoteMs{0.0};
         // The last learnable message: its code (controller, -1 bend, -2 pressure) in the low 16 bits

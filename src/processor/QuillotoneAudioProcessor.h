@@ -545,6 +545,8 @@ public:
     void setOutputMuted (bool on) noexcept { blk.muted.store (on); }
     bool isOutputMuted() const noexcept { return blk.muted.load(); }
     bool isBypassedNow() const noexcept { return blk.bypassed.load(); }
+    // Set while the host bypasses the plug-in; the roll reads it for its "disabled" card.
+    const std::atomic<bool>* getHostBypassFlag() const noexcept { return &blk.hostBypassed; }
     bool isEffectivelyPlaying() const noexcept { return blk.effectivePlaying.load(); }
     uint64_t getProcessedBlockCount() const noexcept { return blk.processedBlocks.load(); }
     // True while an audition from the roll or the pattern plays on the internal transport.

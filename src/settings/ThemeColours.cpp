@@ -517,8 +517,7 @@ std::vector<ColourStop> themeNoteGradientStops (const ThemeColours& t)
         return {{0.0f, t.noteDefault}};
     if (t.noteStops.size() >= 3)
         return t.noteStops;
-    const auto top = t.noteTop != 0 ? t.noteTop : lightenArgb (t.noteDefault, 0.8333333);
-    return {{0.0f, top}, {1.0f, t.noteDefault}};
+    return {{0.0f, themeNoteTopOrLightened (t)}, {1.0f, t.noteDefault}};
 }
 
 juce::uint32 themeNoteTopOrLightened (const ThemeColours& t)
@@ -533,7 +532,8 @@ void ThemeRegistry::setCustomNoteGradient (bool on)
 
 void ThemeRegistry::setCustomRollSpan (float value)
 {
-    getCustom().rollSpan = std::clamp (value, 0.0f, 1.0f) > 0.0f ? 1 : 0;
+    // Kept as the whole part of the clamped value, as the theme files read it.
+    getCustom().rollSpan = (int) std::clamp (value, 0.0f, 1.0f);
 }
 
 juce::uint32 themeNoteTopColour (const ThemeColours& t)

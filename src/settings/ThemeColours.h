@@ -79,7 +79,7 @@ public:
     void setCustomColour (int slot, juce::uint32 colour);
     void setCustomNoteGradientStops (std::vector<ColourStop> stops);
     // The Custom theme's note gradient switch, and its span (0 the visible height, above 0 the
-    // whole pitch range; the value is clamped to 0..1 and kept as that switch).
+    // whole pitch range; the value is clamped to 0..1 and its whole part kept as that switch).
     void setCustomNoteGradient (bool on);
     void setCustomRollSpan (float value);
     void setCustomBackgroundGradientStops (std::vector<ColourStop> stops);

@@ -15,6 +15,7 @@
 
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/core/TopBarRects.h"
+#include "pianoroll/paint/NotificationOverlays.h"
 
 #include <gtest/gtest.h>
 
@@ -751,4 +752,48 @@ TEST (EditorLoop, TwoEditorsKeepTheirOwnHintCounters)
     const auto& t = b.editor->getPianoRoll().getStatusToast();
     EXPECT_TRUE (t.visible);
     EXPECT_EQ (t.subtitle, "Press ESC to kill all notes");
+}
+
+// A host that bypasses the plug-in darkens the roll under the "disabled" card, which goes again
+// once the host plays it; the editor's loop repaints the roll at each change.
+TEST (EditorLoop, TheRollShowsTheDisabledCardWhileTheHostBypasses)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    QuillotoneAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& roll = editor.getPianoRoll();
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    const auto titlePixels = [&]
+    {
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds(), true, 1.0f);
+        const auto area = quillotone::overlays::noteAreaOf (roll.getView());
+        const auto card = quillotone::overlays::hostBypassCardBounds (area, quillotone::readRollSettings().uiScale).getSmallestIntegerContainer();
+        int n = 0;
+        for (int y = card.getY(); y < card.getBottom(); ++y)
+            for (int x = card.getX(); x < card.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 140 ? 1 : 0;
+            }
+        return n;
+    };
+
+    processor.processBlock (buffer, midi);
+    editor.runLoopTickForTests();
+    EXPECT_FALSE (roll.isHostBypassed());
+    EXPECT_EQ (titlePixels(), 0);
+
+    processor.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (roll.isHostBypassed());
+    EXPECT_TRUE (roll.takeHostBypassChange());
+    EXPECT_FALSE (roll.takeHostBypassChange()) << "once per change";
+    EXPECT_GT (titlePixels(), 40);
+
+    processor.processBlock (buffer, midi);
+    editor.runLoopTickForTests();
+    EXPECT_FALSE (roll.isHostBypassed());
+    EXPECT_EQ (titlePixels(), 0);
+    processor.releaseResources();
 }

@@ -5,18 +5,58 @@
 
 #include "extraction/SpectralAnalyzer.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
+#include <utility>
 #include <initializer_list>
 #include <vector>
 
 namespace scanfix
 {
+    // Every scan load of this process held at its start until release(), so a test can look at a
+    // load in progress however fast the decode would be. Going away, it lets the loads go first
+    // (a failed check on the way never leaves a loader waiting) and takes the hook off.
+    class HeldScanLoads
+    {
+    public:
+        HeldScanLoads()
+        {
+            SpectralAnalyzer::loadStartHookForTests = [released = released, reached = reached] {
+                reached->store (true);
+                released.wait();
+            };
+        }
+        ~HeldScanLoads()
+        {
+            release();
+            SpectralAnalyzer::loadStartHookForTests = nullptr;
+        }
+        HeldScanLoads (const HeldScanLoads&) = delete;
+        HeldScanLoads& operator= (const HeldScanLoads&) = delete;
+
+        // True once a load has reached its start; false at the ceiling.
+        bool waitUntilHeld (int ceilingMs = testenv::waitCeilingMs) { return testenv::waitFor ([this] { return reached->load(); }, ceilingMs); }
+        void release()
+        {
+            if (!std::exchange (done, true))
+                gate.set_value();
+        }
+
+    private:
+        std::promise<void> gate;
+        std::shared_future<void> released = gate.get_future().share();
+        std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>> (false);
+        bool done = false;
+    };
+
     inline juce::File tempFile (const juce::String& name)
     {
         return juce::File (testenv::tempFolder().string()).getChildFile (name);

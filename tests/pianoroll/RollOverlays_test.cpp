@@ -1,13 +1,16 @@
 #include "pianoroll/RollRig.h"
 
 #include "extraction/ScanLayerList.h"
+#include "extraction/ScanFixtures.h"
 #include "extraction/ScanLayerLook.h"
 #include "extraction/SyntheticAudio.h"
+#include "pianoroll/core/RollSettings.h"
 #include "pianoroll/keys/RollKeys.h"
 #include "pianoroll/paint/NotificationOverlays.h"
 #include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/scan/ScanPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "support/PostedCalls.h"
@@ -17,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 
 // The roll's scan layers as the roll adds them, and the notices, pointer aids and controls it
 // paints over its notes, painted into images with the rig's fake clocks.
@@ -182,6 +184,16 @@ TEST (ScanLayerLook, OrderSoloAndGradientStopsFollowTheirLimits)
     EXPECT_TRUE (scan::moveLayer (list, a, 5)); // limited to the last place: the two swap
     EXPECT_EQ (order(), "cba");
     EXPECT_FALSE (scan::moveLayer (list, 999, 1));
+    // The A/B pair names its layers by id: a move or a hidden layer leaves it as it was.
+    list.compareA = a;
+    list.compareB = b;
+    EXPECT_TRUE (scan::moveLayer (list, b, -5)); // limited to the first place
+    EXPECT_EQ (order(), "bca");
+    scan::setLayerVisible (list, a, false);
+    EXPECT_FALSE (list.findLayer (a)->visible);
+    EXPECT_EQ (list.compareA, a);
+    EXPECT_EQ (list.compareB, b);
+    scan::setLayerVisible (list, a, true);
 
     list.findLayer (b)->visible = false;
     scan::setSoloLayer (list, b, true);
@@ -206,6 +218,13 @@ TEST (ScanLayerLook, OrderSoloAndGradientStopsFollowTheirLimits)
         ASSERT_GE (scan::addGradientStop (an, 0.5f), 0);
     EXPECT_EQ (scan::addGradientStop (an, 0.4f), -1);
     EXPECT_EQ (an.getGradientStopCount(), scan::kMaxGradientStops);
+    // A lone stop is the last one: pinned at 1.
+    an.gradientStops = { { 0.4f, 0xFF000000u } };
+    scan::moveGradientStop (an, 0, 0.2f);
+    EXPECT_FLOAT_EQ (an.gradientStops[0].position, 1.0f);
+
+    for (auto [scheme, name] : { std::pair { -3, "Inferno" }, { 0, "Inferno" }, { 2, "Viridis" }, { 4, "Green" }, { 7, "Green" } })
+        EXPECT_EQ (scan::colourSchemeName (scheme), name) << scheme;
 
     // No load running: the cancel request leaves the flag alone.
     EXPECT_FALSE (scan::requestScanCancel (an));
@@ -231,6 +250,10 @@ TEST (RollOverlays, BypassCardAndKeyboardWarningKeepTheirLimits)
     image = rig.paint();
     EXPECT_TRUE (rig->getPanels().keyboardWarning.isEmpty());
     EXPECT_EQ (countColour (image, pill.getSmallestIntegerContainer(), juce::Colour (0xFFFBBF24u), 16), 0);
+    // And a press where it was does not open the keyboard dialog.
+    rig.press (pill.getCentre());
+    rig.release (pill.getCentre());
+    EXPECT_EQ (rig->getKeyboardMidiDialog(), nullptr);
 }
 
 TEST (RollOverlays, TheCrosshairIsDashedForTheCutToolOnly)
@@ -294,6 +317,14 @@ TEST (RollOverlays, KeyMarksShowTheVoiceAndEachInputVoice)
     image = paint (m, drawn);
     EXPECT_GT (image.getPixelAt ((int) edge - 9, (int) previousY).getAlpha(), 0);
 
+    {
+        // Over the roll as it paints, to look at.
+        auto roll = rig.paint();
+        juce::Graphics g (roll);
+        overlays::paintKeyMarks (g, view, m);
+        rig.savePng (roll, "key-marks.png");
+    }
+
     overlays::KeyMarks inputs;
     inputs.inputVoiceMask = 0b101;
     inputs.inputVoicePitches[0] = 60.0f;
@@ -339,6 +370,7 @@ TEST (RollOverlays, QuickColumnRecCardAndOffsetPill)
     processor.getSketchSettings().playOffsetMs = -12;
     image = rig.paint();
     EXPECT_GT (countColour (image, pillArea, amber, 30), 20);
+    rig.savePng (image, "offset-pill.png");
 
     // Not armed: no card, and no CC lanes panel even when asked for.
     panels.ccLanesPanelOpen = true;
@@ -389,17 +421,11 @@ TEST (RollOverlays, TheScanCardsCancelBoxStopsTheLoad)
 {
     QuillotoneAudioProcessor processor;
     RollRig rig (1600, 800, &processor); // wide enough that the scan panel leaves the card free
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::atomic<bool> held { false };
-    SpectralAnalyzer::loadStartHookForTests = [released, &held] {
-        held = true;
-        released.wait();
-    };
+    scanfix::HeldScanLoads hold;
     const auto wav = writeSine ("d440.wav", 440.0);
     ASSERT_TRUE (rig->addSpectralLayer (requestFor (wav)));
     auto analyser = processor.scanLayers.getActiveScanLayer()->analyser;
-    ASSERT_TRUE (testenv::waitFor ([&] { return held.load(); }, testenv::waitCeilingMs));
+    ASSERT_TRUE (hold.waitUntilHeld());
     ASSERT_TRUE (analyser->isLoadingSource());
 
     auto image = rig.paint();
@@ -416,9 +442,9 @@ TEST (RollOverlays, TheScanCardsCancelBoxStopsTheLoad)
     rig.press (box.getCentre());
     rig.release (box.getCentre());
     EXPECT_TRUE (analyser->fields.loadCancel.load());
-    release.set_value();
+    EXPECT_TRUE (scan::requestScanCancel (*analyser)) << "a second request reports the first";
+    hold.release();
     EXPECT_TRUE (testenv::waitFor ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
-    SpectralAnalyzer::loadStartHookForTests = nullptr;
     image = rig.paint();
     EXPECT_TRUE (rig->getPanels().scanLoadCancel.isEmpty());
     EXPECT_LT (boxPixel (image), lit - 0.15f);
@@ -462,4 +488,43 @@ TEST (RollOverlays, AHeldSegmentsTwoPointsAreRinged)
     EXPECT_EQ (marks.getPixelAt ((int) rig.at (2.0, 64.0).x, (int) rig.at (2.0, 64.0).y).getAlpha(), 0); // point 0 not marked
     EXPECT_NE (image.getPixelAt ((int) second.x + 6, (int) second.y), without); // and the roll draws them
     g.segmentHoldActive = false;
+}
+
+// The host-bypass card as the roll paints it from the flag it is given, and the scan failure card
+// while the active layer's last load ran out of memory.
+TEST (RollOverlays, TheBypassAndScanFailureCardsFollowTheirFlags)
+{
+    QuillotoneAudioProcessor processor;
+    RollRig rig (1600, 800, &processor);
+    const auto area = overlays::noteAreaOf (rig.view());
+    const auto card = overlays::hostBypassCardBounds (area, readRollSettings().uiScale).getSmallestIntegerContainer();
+    const juce::Colour title (0xFFFF6666u);
+    std::atomic<bool> bypassed { false };
+    rig->setHostBypassFlag (&bypassed);
+    auto image = rig.paint();
+    EXPECT_EQ (countColour (image, card, title, 30), 0);
+    bypassed = true;
+    image = rig.paint();
+    EXPECT_GT (countColour (image, card, title, 30), 40);
+    // The rest of the note area is darkened too.
+    const auto corner = image.getPixelAt ((int) area.getX() + 4, (int) area.getBottom() - 4);
+    EXPECT_LT (corner.getBrightness(), 0.15f);
+    rig.savePng (image, "host-bypass.png");
+    rig->setHostBypassFlag (nullptr);
+
+    const auto wav = writeSine ("e440.wav", 440.0, 0.5);
+    ASSERT_TRUE (rig->addSpectralLayer (requestFor (wav)));
+    auto analyser = processor.scanLayers.getActiveScanLayer()->analyser;
+    ASSERT_TRUE (testenv::waitFor ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
+    const auto centre = area.getCentre();
+    const auto failure = juce::Rectangle<float> (centre.x - 150.0f, centre.y - 20.0f, 300.0f, 22.0f).getSmallestIntegerContainer();
+    const juce::Colour text (0xFFFCA5A5u);
+    image = rig.paint();
+    EXPECT_EQ (countColour (image, failure, text, 30), 0);
+    analyser->fields.loadFailed = true;
+    image = rig.paint();
+    EXPECT_GT (countColour (image, failure, text, 30), 30);
+    EXPECT_TRUE (rig->getPanels().scanLoadCancel.isEmpty()) << "no cancel box on the failure card";
+    rig.savePng (image, "scan-failed.png");
+    analyser->stop();
 }

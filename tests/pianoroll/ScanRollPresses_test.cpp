@@ -3,12 +3,7 @@
 #include "pianoroll/ScanRollFixture.h"
 #include "support/WaitFor.h"
 
-#include <atomic>
 #include <cmath>
-#include <functional>
-#include <future>
-#include <memory>
-#include <utility>
 
 using namespace rollrig;
 using namespace scanroll;
@@ -49,23 +44,7 @@ TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
     ScannedRoll scan (false);
     // The loader is held at its start until the press is made, so the decode cannot finish first
     // however busy the machine is; released, it meets the cancel and publishes nothing.
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::atomic<bool> held { false };
-    SpectralAnalyzer::loadStartHookForTests = [released, &held] {
-        held = true;
-        released.wait();
-    };
-    bool releasedYet = false;
-    const auto letGo = [&] {
-        if (!std::exchange (releasedYet, true))
-            release.set_value();
-    };
-    // A failed check on the way still lets the loader go, so the analyser's end never waits on it.
-    const std::unique_ptr<void, std::function<void (void*)>> guard (&held, [&] (void*) {
-        letGo();
-        SpectralAnalyzer::loadStartHookForTests = nullptr;
-    });
+    scanfix::HeldScanLoads hold;
     const auto file = scanfix::tempFile ("long-decode.wav");
     std::vector<float> samples ((size_t) (rate * 30.0));
     for (size_t i = 0; i < samples.size(); ++i)
@@ -81,7 +60,7 @@ TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
     EXPECT_TRUE (panels.scanLoadCancel.isEmpty()) << "no card while nothing loads";
 
     analyser->startSourceLoad (file.getFullPathName(), 120.0, 0.0);
-    ASSERT_TRUE (testenv::waitFor ([&] { return held.load(); }, testenv::waitCeilingMs));
+    ASSERT_TRUE (hold.waitUntilHeld());
     ASSERT_TRUE (analyser->isLoadingSource());
     const auto shot = rig.paint();
     const auto cancel = panels.scanLoadCancel;
@@ -95,7 +74,7 @@ TEST (ScanRollPresses, ThePaintedLoadCardsCancelStopsALongDecode)
             << x << ": " << rollrig::pixel (shot, x, cancel.getCentreY()).toDisplayString (true);
     click (rig, cancel);
     EXPECT_TRUE (analyser->fields.loadCancel.load()) << "the press asks the load to stop";
-    letGo();
+    hold.release();
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
     EXPECT_FALSE (analyser->hasSourceAudio()) << "the cancelled decode publishes nothing";
     for (const auto& l : scan.processor.scanLayers.layers)

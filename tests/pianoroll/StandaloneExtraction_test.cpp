@@ -2,9 +2,12 @@
 // layer, File > Import > "Extract Notes from Scan" previews its notes, "Accept Extracted Notes" puts
 // them into the sketch, and the sketch the program saves at quit holds them. The scan panel's
 // EXTRACT tab, where an editor here with the same layer draws it, tells when each step is done.
+// And the scan card the roll shows while a dropped file's load has not begun.
 #include "editor/FakeWindowing.h"
 #include "extraction/ScanFixtures.h"
 #include "pianoroll/core/RollSettings.h"
+#include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "StandaloneRig.h"
 
@@ -42,6 +45,31 @@ namespace
             }
         return n;
     }
+
+    // The three tones written as the wav a test drops, then the program started.
+    bool writeThreeTonesAndStart (RunningProgram& run, const juce::File& wav)
+    {
+        constexpr double rate = 44100.0;
+        return scanfix::writeWav (wav, scanfix::threeTones (rate), rate) && run.start();
+    }
+
+    // Where an editor here of the program's size draws a rectangle of its roll, in window pixels.
+    juce::Rectangle<int> inWindowOf (const ScreenMap& map, juce::Rectangle<int> window, juce::Rectangle<float> inRoll)
+    {
+        auto& roll = map.editor.getPianoRoll();
+        const auto screen = map.contentOrigin + map.editor.getLocalPoint (&roll, inRoll.getPosition()).roundToInt();
+        return juce::Rectangle<int> (screen.x, screen.y, (int) inRoll.getWidth(), (int) inRoll.getHeight()) - window.getPosition();
+    }
+
+    // "Scan" in the Scan Audio dialog a drop opens, centred on the roll, with the standalone's
+    // "Match project tempo" row; in window pixels.
+    juce::Rectangle<int> scanDialogButton (const ScreenMap& map, juce::Rectangle<int> window)
+    {
+        const float ui = quillotone::readRollSettings().uiScale;
+        const auto dialog = juce::Rectangle<float> (720.0f * ui, (62.0f + 276.0f + 5.0f * 44.0f) * ui)
+                                .withCentre (map.editor.getPianoRoll().getLocalBounds().toFloat().getCentre());
+        return inWindowOf (map, window, {dialog.getRight() - 140.0f * ui, dialog.getBottom() - 58.0f * ui, 110.0f * ui, 36.0f * ui});
+    }
 } // namespace
 
 TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
@@ -54,10 +82,8 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     ASSERT_TRUE (settings.save());
 
     RunningProgram run ("standalone-extraction");
-    constexpr double rate = 44100.0;
     const auto wav = run.folder.getChildFile ("three tones.wav");
-    ASSERT_TRUE (scanfix::writeWav (wav, scanfix::threeTones (rate), rate));
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    ASSERT_TRUE (writeThreeTonesAndStart (run, wav)) << run.log.loadFileAsString();
     auto& x11 = run.x11;
     const auto window = run.window;
 
@@ -79,11 +105,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     const auto& panel = roll.getExtraction().panel();
     ASSERT_TRUE (panel.isShown());
     const ScreenMap map (*editor, run.bounds);
-    const auto inWindow = [&] (juce::Rectangle<float> inRoll)
-    {
-        const auto screen = map.contentOrigin + editor->getLocalPoint (&roll, inRoll.getPosition()).roundToInt();
-        return juce::Rectangle<int> (screen.x, screen.y, (int) inRoll.getWidth(), (int) inRoll.getHeight()) - run.bounds.getPosition();
-    };
+    const auto inWindow = [&] (juce::Rectangle<float> inRoll) { return inWindowOf (map, run.bounds, inRoll); };
     const auto analyzeButton = inWindow (panel.rects.analyze);
     // The first layer shows the LOOK tab, whose taller content lifts the tab row: where LOOK and
     // EXTRACT are then, and where EXTRACT is once chosen.
@@ -96,10 +118,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
     const auto extractChosen = inWindow (panel.rects.tabs[4]);
     const auto acceptButton = analyzeButton.translated (0, juce::roundToInt (34.0f * quillotone::readRollSettings().uiScale));
     const auto placeFile = editor->getHeaderPlacement().file.getCentre();
-    // The Scan Audio dialog a drop opens, centred on the roll, with its "Match project tempo" row.
-    const float ui = quillotone::readRollSettings().uiScale;
-    const auto dialog = juce::Rectangle<float> (720.0f * ui, (62.0f + 276.0f + 5.0f * 44.0f) * ui).withCentre (roll.getLocalBounds().toFloat().getCentre());
-    const auto scanButton = inWindow ({dialog.getRight() - 140.0f * ui, dialog.getBottom() - 58.0f * ui, 110.0f * ui, 36.0f * ui});
+    const auto scanButton = scanDialogButton (map, run.bounds);
     const auto dropAt = map.at (4.0, 64);
     editor = nullptr;
     processor.scanLayers.clear();
@@ -185,4 +204,100 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
                                                                       n.noteNumber) - std::begin (scanfix::threeTonePitches)),
                      0.1)
             << n.noteNumber;
+}
+
+// A wav dropped on the built program while its scan loads are held at their start: the roll shows
+// the scan card (its percentage text and its cancel box where an editor here, its own load held
+// the same way, draws them); once the load goes on, the card goes and the layer's tones show.
+TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
+{
+    settingsFile().deleteFile();
+    auto& settings = testInterfaceSettings();
+    settings.showWhatsNewOnStartup = false;
+    settings.midiInputsChosen = true;
+    settings.setScanPanelTab (0);
+    ASSERT_TRUE (settings.save());
+
+    // The program holds its loads while this file exists; only the program is told so.
+    const auto gate = juce::File (juce::String (testenv::makeTempSubfolder ("scan-gate").string())).getChildFile ("hold");
+    ASSERT_TRUE (gate.create());
+    ::setenv ("QUILLOTONE_SCAN_LOAD_GATE", gate.getFullPathName().toRawUTF8(), 1);
+    RunningProgram run ("standalone-scan-card");
+    ::unsetenv ("QUILLOTONE_SCAN_LOAD_GATE");
+    const auto wav = run.folder.getChildFile ("three tones.wav");
+    ASSERT_TRUE (writeThreeTonesAndStart (run, wav)) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto window = run.window;
+
+    // The twin: an editor here of the program's size whose layer's load is held at its start.
+    StandaloneWindowing windowing;
+    QuillotoneAudioProcessor processor;
+    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+    testenv::drainPostedCalls();
+    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+    settle (*editor);
+    auto& roll = editor->getPianoRoll();
+    const ScreenMap map (*editor, run.bounds);
+    const auto scanButton = scanDialogButton (map, run.bounds);
+    const auto dropAt = map.at (4.0, 64);
+    const int firstTone = scanfix::threeTonePitches[0];
+    ASSERT_GT (roll.getView().noteNumberToY (firstTone), (float) roll.getView().noteAreaTop) << "the first tone's row is in the first view";
+    const auto tone = map.at (0.9, firstTone) - run.bounds.getPosition();
+
+    auto hold = std::make_unique<scanfix::HeldScanLoads>();
+    quillotone::scan::ScanLayerRequest request;
+    request.path = wav.getFullPathName();
+    ASSERT_TRUE (roll.addSpectralLayer (request));
+    ASSERT_TRUE (hold->waitUntilHeld());
+    settle (*editor);
+    const auto box = roll.getPanels().scanLoadCancel;
+    ASSERT_FALSE (box.isEmpty()) << "the twin draws the card";
+    const auto centre = quillotone::overlays::noteAreaOf (roll.getView()).getCentre();
+    const auto cancelBox = inWindowOf (map, run.bounds, box);
+    const auto percentText = inWindowOf (map, run.bounds, {centre.x - 120.0f, centre.y - 22.0f, 240.0f, 16.0f});
+    hold->release();
+    auto analyser = processor.scanLayers.getActiveScanLayer()->analyser;
+    ASSERT_TRUE (testenv::waitFor ([&] { return !analyser->isLoadingSource(); }, testenv::waitCeilingMs));
+    hold = nullptr;
+    editor = nullptr;
+    processor.scanLayers.clear();
+
+    // The card's sky-blue text, the cancel box's light grey, the spectrogram's bright tone.
+    const auto count = [] (const juce::Image& img, juce::Rectangle<int> r, const std::function<bool (juce::Colour)>& is)
+    {
+        int n = 0;
+        for (int y = std::max (0, r.getY()); y < std::min (img.getHeight(), r.getBottom()); ++y)
+            for (int x = std::max (0, r.getX()); x < std::min (img.getWidth(), r.getRight()); ++x)
+                n += is (img.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    };
+    const auto skyBlue = [] (juce::Colour c) { return c.getBlue() > 200 && c.getGreen() > 160 && c.getRed() > 70 && c.getRed() < 180; };
+    const auto light = [] (juce::Colour c) { return c.getBrightness() > 0.35f; };
+    const auto cardShown = [&] (const juce::Image& img) { return count (img, percentText, skyBlue) > 15 && count (img, cancelBox, light) > 60; };
+    const auto toneArea = juce::Rectangle<int> (tone.x - 3, tone.y - 1, 7, 3);
+    const auto toneShown = [&] (const juce::Image& img) { return count (img, toneArea, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }) > 8; };
+
+    x11.raise (window);
+    run.handled();
+    ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", testenv::waitCeilingMs, [&] { x11.wake (window); pump (20); }))
+        << run.log.loadFileAsString();
+    auto asked = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, scanButton) > 40; });
+    testenv::X11Session::savePng (asked, run.folder.getChildFile ("scan-audio-dialog.png"));
+    ASSERT_GT (greenPixels (asked, scanButton), 40) << "the drop asks first";
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + scanButton.getCentre()));
+
+    const auto holding = run.captureUntil (cardShown);
+    testenv::X11Session::savePng (holding, run.folder.getChildFile ("scan-card.png"));
+    EXPECT_TRUE (cardShown (holding)) << "the progress card while the load is held; " << run.folder.getFullPathName();
+    EXPECT_FALSE (toneShown (holding)) << "nothing of the layer yet";
+
+    ASSERT_TRUE (gate.deleteFile());
+    const auto loaded = run.captureUntil ([&] (const juce::Image& img) { return !cardShown (img) && toneShown (img); });
+    testenv::X11Session::savePng (loaded, run.folder.getChildFile ("scan-loaded.png"));
+    EXPECT_FALSE (cardShown (loaded)) << "the card went once the load ran";
+    EXPECT_TRUE (toneShown (loaded)) << "the layer's first tone shows";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

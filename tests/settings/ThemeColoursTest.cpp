@@ -238,6 +238,31 @@ TEST (ThemeRegistry, CustomNoteGradient)
     EXPECT_EQ (r.getCustom().noteDefault, 3u);
 }
 
+// The roll's theme panel shortcuts: the note top colour (its own, or the note colour lightened
+// channel by channel), the Custom theme's note gradient switch and its roll span.
+TEST (ThemeRegistry, NoteTopAndCustomSwitchShortcuts)
+{
+    ThemeColours t;
+    t.noteDefault = 0x80102030u;
+    t.noteTop = 0;
+    // trunc (255 - (255 - c) * 0.8333333) per channel, alpha kept.
+    EXPECT_EQ (themeNoteTopOrLightened (t), 0x80374552u);
+    t.noteTop = 0xFF445566u;
+    EXPECT_EQ (themeNoteTopOrLightened (t), 0xFF445566u);
+
+    ThemeRegistry r;
+    r.setCustomNoteGradient (true);
+    EXPECT_TRUE (r.getCustom().noteGradient);
+    r.setCustomNoteGradient (false);
+    EXPECT_FALSE (r.getCustom().noteGradient);
+    for (auto [value, span] : { std::pair { -3.0f, 0 }, { 0.0f, 0 }, { 0.6f, 0 }, { 1.0f, 1 }, { 7.0f, 1 } })
+    {
+        r.getCustom().rollSpan = 1 - span;
+        r.setCustomRollSpan (value);
+        EXPECT_EQ (r.getCustom().rollSpan, span) << value;
+    }
+}
+
 TEST (ThemeRegistry, CustomRollGradient)
 {
     ThemeRegistry r;

@@ -53,6 +53,7 @@ void QuillotoneAudioProcessorEditor::installRollRequests()
 
     // The processor asks whether the roll lets an edit go ahead.
     processor.editBlockedQuery = [this] { return pianoRoll.checkEditBlocked().isNotEmpty(); };
+    pianoRoll.setHostBypassFlag (processor.getHostBypassFlag());
     gamepadToRoll = [this] (const quillotone::GamepadState& state, const quillotone::ButtonEdges& edges)
     { pianoRoll.handleGamepad (state, edges, quillotone::GamepadManager::getInstance().stickScale); };
 

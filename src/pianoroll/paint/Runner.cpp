@@ -1,5 +1,6 @@
 #include "pianoroll/paint/Runner.h"
 
+#include "images/SafeImage.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
 
@@ -38,7 +39,8 @@ namespace quillotone::runner
         if (!s.frames.empty() || s.loadTried)
             return;
         s.loadTried = true;
-        cutFrames (s, juce::ImageCache::getFromMemory (QuillotoneRollArt::runner_png, QuillotoneRollArt::runner_pngSize));
+        // Through the checked reader like every other picture, built in or not.
+        cutFrames (s, safeimage::decode (QuillotoneRollArt::runner_png, (size_t) QuillotoneRollArt::runner_pngSize));
     }
 
     void tintRunnerFrames (RunnerState& s, juce::Colour tint)
