@@ -1,5 +1,6 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/core/QuickBarState.h"
 #include "pianoroll/paint/ModePills.h"
 #include "StandaloneRig.h"
 
@@ -26,16 +27,15 @@ namespace
                 n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
         return n;
     }
-} // namespace
 
-TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
-{
-    // A note on a row the first view shows, bent up early and back: reversed, the bend comes late.
-    const auto sized = [] (QuillotoneAudioProcessor& p) {
+    void sized (QuillotoneAudioProcessor& p)
+    {
         p.getSketchSettings().editorW = 1200;
         p.getSketchSettings().editorH = 760;
-    };
-    int row = 60;
+    }
+
+    // A row a little below the middle of the first view.
+    int rowOnFirstView()
     {
         juce::MemoryBlock blank;
         QuillotoneAudioProcessor p;
@@ -44,8 +44,25 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
         Mirror empty (blank);
         const auto& view = empty.editor->getPianoRoll().getView();
         const auto area = view.getNoteArea();
-        row = view.yToNoteNumber (area[1] + area[3] * 0.55f);
+        return view.yToNoteNumber (area[1] + area[3] * 0.55f);
     }
+
+    // The twin's picture once its loop has placed everything, as the program's first frames do.
+    juce::Image settledPicture (QuillotoneAudioProcessorEditor& editor)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            editor.runLoopTickForTests();
+            editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        }
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    }
+} // namespace
+
+TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
+{
+    // A note on a row the first view shows, bent up early and back: reversed, the bend comes late.
+    const int row = rowOnFirstView();
     juce::MemoryBlock state;
     {
         QuillotoneAudioProcessor p;
@@ -66,12 +83,7 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
     Mirror twin (state);
     auto& editor = *twin.editor;
     auto& roll = editor.getPianoRoll();
-    for (int i = 0; i < 4; ++i)
-    {
-        editor.runLoopTickForTests();
-        editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    }
-    const auto twinPicture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto twinPicture = settledPicture (editor);
     const auto inEditor = [&roll] (juce::Rectangle<float> r) { return r.translated ((float) roll.getX(), (float) roll.getY()); };
     const auto pointsPill = inEditor (roll.getPanels().modePills[(size_t) quillotone::modepills::points]);
     const auto flipMain = inEditor (roll.getPanels().quickBar.flipMain);
@@ -123,4 +135,77 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
 
     settings.showPitchPoints = true;
     settings.save();
+}
+
+// The Join button of the bar in the built program: with one note only the toast that says how,
+// with both notes selected (Ctrl+A) the two become one note, which the sketch saved at quit shows.
+TEST (StandaloneQuickBar, JoinWithOneNoteSaysHowAndWithTwoJoinsThem)
+{
+    const int row = rowOnFirstView();
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor p;
+        sized (p);
+        p.getLiveSequence().addNote (row, 1.0, 1.0);
+        p.getLiveSequence().addNote (row + 3, 2.5, 1.5);
+        p.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    auto& roll = editor.getPianoRoll();
+    const auto twinPicture = settledPicture (editor);
+    const auto inEditor = [&roll] (juce::Rectangle<float> r) { return r.translated ((float) roll.getX(), (float) roll.getY()); };
+    const auto join = inEditor (roll.getPanels().quickBar.actions[(size_t) quillotone::QuickBarState::join]);
+    ASSERT_FALSE (join.isEmpty());
+    const auto& view = roll.getView();
+    const auto first = juce::Point<float> (view.beatToX (1.4), view.noteNumberToY (row) + view.getRowHeight() * 0.5f) + roll.getPosition().toFloat();
+    const auto rollArea = roll.getBounds();
+    // Between the two notes on the first one's row, where only the joined note has a body.
+    const auto gap = juce::Rectangle<float> (view.beatToX (2.1), view.noteNumberToY (row), view.beatToX (2.3) - view.beatToX (2.1),
+                                             view.getRowHeight()).translated ((float) roll.getX(), (float) roll.getY()).toNearestInt();
+
+    RunningProgram run ("standalone-quickbar-join");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const auto shown = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (shown, twinPicture);
+    ASSERT_GE (origin.x, 0) << "the twin fits in the window";
+    const auto toScreen = [&] (juce::Point<float> p) { return run.bounds.getPosition() + origin + p.roundToInt(); };
+    const auto inShot = rollArea + origin;
+
+    // The first note current, then Join: the toast, and the notes stay.
+    ASSERT_TRUE (run.clickAt (toScreen (first)));
+    RunningProgram::waitPastDoubleClickTime();
+    const auto oneSelected = run.x11.capture (run.window);
+    ASSERT_TRUE (run.clickAt (toScreen (join.getCentre())));
+    const auto toast = run.captureUntil ([&] (const juce::Image& image) { return changedIn (oneSelected, image, inShot) > 300; });
+    testenv::X11Session::savePng (oneSelected, run.folder.getChildFile ("join-one-selected.png"));
+    testenv::X11Session::savePng (toast, run.folder.getChildFile ("join-toast.png"));
+    EXPECT_GT (changedIn (oneSelected, toast, inShot), 300) << "the toast is shown; " << run.folder.getFullPathName();
+
+    // Both selected with Ctrl+A over the roll, then Join.
+    RunningProgram::waitPastDoubleClickTime();
+    ASSERT_TRUE (run.moveTo (toScreen (first)));
+    run.x11.typeKey ("a", true);
+    ASSERT_TRUE (run.handled());
+    const auto bothSelected = run.captureUntil ([&] (const juce::Image& image) { return changedIn (toast, image, inShot) > 50; });
+    ASSERT_TRUE (run.clickAt (toScreen (join.getCentre())));
+    const auto joined = run.captureUntil ([&] (const juce::Image& image) { return changedIn (bothSelected, image, gap + origin) > 20; });
+    testenv::X11Session::savePng (bothSelected, run.folder.getChildFile ("join-both-selected.png"));
+    testenv::X11Session::savePng (joined, run.folder.getChildFile ("joined.png"));
+    EXPECT_GT (changedIn (bothSelected, joined, gap + origin), 20) << "the joined note spans the gap";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u) << run.folder.getFullPathName();
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 1.0);
+    EXPECT_DOUBLE_EQ (notes[0].lengthBeats, 3.0) << "from the first start to the second end";
+    EXPECT_EQ (notes[0].noteNumber, row);
+    ASSERT_FALSE (notes[0].pitchPoints.empty());
+    EXPECT_NEAR (notes[0].pitchPoints.back().value, 3.0, 1e-6) << "it glides up to the second note";
 }
