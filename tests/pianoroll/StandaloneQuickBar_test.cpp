@@ -57,6 +57,36 @@ namespace
         }
         return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     }
+
+    // An editor here on the program's sketch, settled as the program's first frames: where the
+    // roll's parts are in the program's window.
+    struct Twin
+    {
+        explicit Twin (const juce::MemoryBlock& state)
+            : mirror (state), editor (*mirror.editor), roll (editor.getPianoRoll()), picture (settledPicture (editor))
+        {
+        }
+        Mirror mirror;
+        QuillotoneAudioProcessorEditor& editor;
+        PianoRollEditor& roll;
+        juce::Image picture;
+        // A rectangle of the roll in the editor.
+        juce::Rectangle<float> inEditor (juce::Rectangle<float> r) const { return r.translated ((float) roll.getX(), (float) roll.getY()); }
+        // The middle of a row at a beat, in the editor.
+        juce::Point<float> onRow (double beat, double pitch) const
+        {
+            const auto& view = roll.getView();
+            return juce::Point<float> (view.beatToX (beat), view.pitchToY (pitch) + view.getRowHeight() * 0.5f) + roll.getPosition().toFloat();
+        }
+    };
+
+    // The program's first picture and where the twin's picture lies in it (negative when nowhere).
+    std::pair<juce::Image, juce::Point<int>> locateIn (RunningProgram& run, const Twin& twin)
+    {
+        auto shot = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+        const auto origin = locateTwin (shot, twin.picture);
+        return { shot, origin };
+    }
 } // namespace
 
 TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
@@ -80,24 +110,20 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));
 
-    Mirror twin (state);
-    auto& editor = *twin.editor;
-    auto& roll = editor.getPianoRoll();
-    const auto twinPicture = settledPicture (editor);
-    const auto inEditor = [&roll] (juce::Rectangle<float> r) { return r.translated ((float) roll.getX(), (float) roll.getY()); };
-    const auto pointsPill = inEditor (roll.getPanels().modePills[(size_t) quillotone::modepills::points]);
-    const auto flipMain = inEditor (roll.getPanels().quickBar.flipMain);
+    Twin twin (state);
+    auto& roll = twin.roll;
+    const auto pointsPill = twin.inEditor (roll.getPanels().modePills[(size_t) quillotone::modepills::points]);
+    const auto flipMain = twin.inEditor (roll.getPanels().quickBar.flipMain);
     ASSERT_FALSE (pointsPill.isEmpty());
     ASSERT_FALSE (flipMain.isEmpty());
     const auto& view = roll.getView();
     // The marker of the bent point, and the note's body near its start where it is still on its row.
-    const auto marker = juce::Point<float> (view.beatToX (2.0), view.pitchToY (row + 2.0) + view.getRowHeight() * 0.5f) + roll.getPosition().toFloat();
-    const auto body = juce::Point<float> (view.beatToX (1.1), view.noteNumberToY (row) + view.getRowHeight() * 0.5f) + roll.getPosition().toFloat();
+    const auto marker = twin.onRow (2.0, row + 2.0);
+    const auto body = twin.onRow (1.1, row);
 
     RunningProgram run ("standalone-quickbar");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    const auto first = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
-    const auto origin = locateTwin (first, twinPicture);
+    const auto [first, origin] = locateIn (run, twin);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";
     const auto toScreen = [&] (juce::Point<float> p) { return run.bounds.getPosition() + origin + p.roundToInt(); };
     const auto markerArea = juce::Rectangle<int> (-8, -8, 16, 16) + (origin + marker.roundToInt());
@@ -118,7 +144,7 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
     RunningProgram::waitPastDoubleClickTime();
     const auto beforeFlip = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (toScreen (flipMain.getCentre())));
-    const auto noteArea = (inEditor ([&] { const auto a = view.getNoteArea(); return juce::Rectangle<float> (a[0], a[1], a[2], a[3]); }())
+    const auto noteArea = (twin.inEditor ([&] { const auto a = view.getNoteArea(); return juce::Rectangle<float> (a[0], a[1], a[2], a[3]); }())
                                .getSmallestIntegerContainer()) + origin;
     const auto flipped = run.captureUntil ([&] (const juce::Image& image) { return changedIn (beforeFlip, image, noteArea) > 40; });
     testenv::X11Session::savePng (flipped, run.folder.getChildFile ("flipped.png"));
@@ -154,24 +180,19 @@ TEST (StandaloneQuickBar, JoinWithOneNoteSaysHowAndWithTwoJoinsThem)
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));
 
-    Mirror twin (state);
-    auto& editor = *twin.editor;
-    auto& roll = editor.getPianoRoll();
-    const auto twinPicture = settledPicture (editor);
-    const auto inEditor = [&roll] (juce::Rectangle<float> r) { return r.translated ((float) roll.getX(), (float) roll.getY()); };
-    const auto join = inEditor (roll.getPanels().quickBar.actions[(size_t) quillotone::QuickBarState::join]);
+    Twin twin (state);
+    auto& roll = twin.roll;
+    const auto join = twin.inEditor (roll.getPanels().quickBar.actions[(size_t) quillotone::QuickBarState::join]);
     ASSERT_FALSE (join.isEmpty());
-    const auto& view = roll.getView();
-    const auto first = juce::Point<float> (view.beatToX (1.4), view.noteNumberToY (row) + view.getRowHeight() * 0.5f) + roll.getPosition().toFloat();
+    const auto first = twin.onRow (1.4, row);
     const auto rollArea = roll.getBounds();
     // Between the two notes on the first one's row, where only the joined note has a body.
-    const auto gap = juce::Rectangle<float> (view.beatToX (2.1), view.noteNumberToY (row), view.beatToX (2.3) - view.beatToX (2.1),
-                                             view.getRowHeight()).translated ((float) roll.getX(), (float) roll.getY()).toNearestInt();
+    const auto gap = juce::Rectangle<float>::leftTopRightBottom (twin.onRow (2.1, row).x, twin.onRow (2.1, row).y - 3.0f,
+                                                                 twin.onRow (2.3, row).x, twin.onRow (2.3, row).y + 3.0f).toNearestInt();
 
     RunningProgram run ("standalone-quickbar-join");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    const auto shown = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
-    const auto origin = locateTwin (shown, twinPicture);
+    const auto origin = locateIn (run, twin).second;
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";
     const auto toScreen = [&] (juce::Point<float> p) { return run.bounds.getPosition() + origin + p.roundToInt(); };
     const auto inShot = rollArea + origin;
