@@ -78,8 +78,7 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
         // what they were before the first opening, so the new one starts from them.
         if (state.dialogOriginals.chopKept)
             restoreChopRecords (*sequence, state.dialogOriginals.chop);
-        removeChildComponent (plumbing.dialogs.chop.get());
-        plumbing.dialogs.chop.reset();
+        closeDialogSlot (*this, plumbing.dialogs.chop);
         state.dialogOriginals.chop.clear();
         state.dialogOriginals.chopKept = false;
     }
