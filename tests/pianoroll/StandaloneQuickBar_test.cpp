@@ -112,6 +112,7 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
 
     Twin twin (state);
     auto& roll = twin.roll;
+    const auto inEditor = [&twin] (juce::Rectangle<float> r) { return twin.inEditor (r); };
     const auto pointsPill = twin.inEditor (roll.getPanels().modePills[(size_t) quillotone::modepills::points]);
     const auto flipMain = twin.inEditor (roll.getPanels().quickBar.flipMain);
     ASSERT_FALSE (pointsPill.isEmpty());
@@ -144,7 +145,7 @@ TEST (StandaloneQuickBar, ThePointsPillHidesTheMarkersAndTheFlipReversesTheNote)
     RunningProgram::waitPastDoubleClickTime();
     const auto beforeFlip = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (toScreen (flipMain.getCentre())));
-    const auto noteArea = (twin.inEditor ([&] { const auto a = view.getNoteArea(); return juce::Rectangle<float> (a[0], a[1], a[2], a[3]); }())
+    const auto noteArea = (inEditor ([&] { const auto a = view.getNoteArea(); return juce::Rectangle<float> (a[0], a[1], a[2], a[3]); }())
                                .getSmallestIntegerContainer()) + origin;
     const auto flipped = run.captureUntil ([&] (const juce::Image& image) { return changedIn (beforeFlip, image, noteArea) > 40; });
     testenv::X11Session::savePng (flipped, run.folder.getChildFile ("flipped.png"));
