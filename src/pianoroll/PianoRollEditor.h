@@ -436,6 +436,12 @@ public:
     void applySimplifyDialog();
     void cancelSimplifyDialog();
     quillotone::SimplifyDialog* getSimplifyDialog() const noexcept;
+    // The quick-action bar (menus/QuickActions.cpp), actions numbered as QuickBarState::Action: a
+    // button repeats its action with the remembered settings, or opens its dialog when there are
+    // none; while the action's dialog is shown it only comes to the front. A gear opens the action's
+    // dialog on the selection (Join's always); with nothing to act on it says so in a toast.
+    void repeatLastEdit (int action);
+    void openEditSettings (int action);
     // The chop key alone ("Repeat Chop"): every selected note cut into real slice notes by the last
     // chop, one undo step (pushed only when a note is cut); without a last chop, the chop dialog.
     void repeatLastChop();

@@ -5,6 +5,7 @@
 #include "ToolDialogSuite.h"
 
 #include "pianoroll/dialogs/ChopDialog.h"
+#include "pianoroll/menus/ChopBake.h"
 #include "pianoroll/menus/ChopRhythm.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -489,3 +490,125 @@ namespace toolsuite
 INSTANTIATE_TEST_SUITE_P (Chop, ToolDialogSuite, ::testing::Values (chopRow(), chopBakeRow()),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace toolsuite
+
+//==================================================================================================
+// The thinning of freshly baked slices: curves short enough to have been drawn by hand stay as
+// they are, longer sampled ones keep only the points that leave the line between kept neighbours
+// by more than the lane's tolerance.
+TEST (ChopBakeThinning, ShortCurvesStayLongOnesKeepOnlyTheirBends)
+{
+    struct Row
+    {
+        const char* name;
+        int count;
+        std::function<double (int i, int n)> value; // the pitch at point i of n (times 0..1)
+        std::vector<int> kept;                      // indices kept; empty: all of them
+    };
+    // A tent up to 0.5 semitone at the middle with a ripple of 0.01 (within tolerance) on it.
+    const auto tent = [] (int i, int n)
+    {
+        const double half = (double) (n / 2);
+        return 0.5 * (1.0 - std::abs (i - half) / half) + (i % 2 == 0 ? 0.0 : 0.01);
+    };
+    // Rising to 0.03 at point 4, falling to 0 at 12, with point 8 raised to 0.03: points 4 and 8
+    // lie equally far (0.03) from the first chord. Split at 4 first, 8 is within tolerance of the
+    // line from 4 to 12; split at 8 first, 4 would be within tolerance of the line from 0 to 8.
+    const auto equalBends = [] (int i, int)
+    {
+        if (i == 4 || i == 8)
+            return 0.03;
+        return i < 4 ? 0.03 * i / 4.0 : 0.03 * (12 - i) / 8.0;
+    };
+    const std::vector<Row> rows {
+        { "twelve points are left alone", 12, tent, {} },
+        { "thirteen points keep their ends and the peak", 13, tent, { 0, 6, 12 } },
+        { "a straight rise reduces to its ends", 40, [] (int i, int n) { return 3.0 * i / (n - 1); }, { 0, 39 } },
+        { "of two equally far points the earlier is marked", 13, equalBends, { 0, 4, 12 } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        NoteSequence sequence;
+        const int id = sequence.addNote (60, 0.0, 1.0);
+        std::vector<PitchPoint> points;
+        for (int i = 0; i < row.count; ++i)
+            points.push_back (at ((double) i / (row.count - 1), row.value (i, row.count)));
+        sequence.setPitchPoints (id, points);
+        menus::thinBakedSlices (sequence, { id });
+        std::vector<PitchPoint> expected;
+        if (row.kept.empty())
+            expected = points;
+        for (const int i : row.kept)
+            expected.push_back (points[(size_t) i]);
+        const auto after = sequence.findNote (id)->pitchPoints;
+        ASSERT_EQ (after.size(), expected.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_DOUBLE_EQ (after[i].time, expected[i].time) << i;
+            EXPECT_DOUBLE_EQ (after[i].value, expected[i].value) << i;
+        }
+    }
+}
+
+TEST (ChopBakeThinning, ExpressionLanesThinFromSeventeenPointsWithinTheirOwnTolerance)
+{
+    for (const int count : { 16, 17 })
+    {
+        SCOPED_TRACE (count);
+        NoteSequence sequence;
+        const int id = sequence.addNote (60, 0.0, 1.0);
+        // A tent 0..1..0 with a wobble of 0.005 (inside 0.01) on it.
+        std::vector<PitchPoint> lane;
+        for (int i = 0; i < count; ++i)
+            lane.push_back (at ((double) i / (count - 1), 1.0 - std::abs (i - 8) / 8.0 + (i % 2 == 0 ? 0.0 : 0.005)));
+        sequence.setPressurePoints (id, lane);
+        sequence.setPanPoints (id, lane);
+        menus::thinBakedSlices (sequence, { id });
+        const auto note = *sequence.findNote (id);
+        for (const auto* thinned : { &note.pressurePoints, &note.panPoints })
+        {
+            if (count < 17)
+            {
+                EXPECT_EQ (thinned->size(), lane.size());
+                continue;
+            }
+            ASSERT_EQ (thinned->size(), 3u);
+            EXPECT_DOUBLE_EQ ((*thinned)[0].time, 0.0);
+            EXPECT_DOUBLE_EQ ((*thinned)[1].time, 0.5) << "the peak";
+            EXPECT_DOUBLE_EQ ((*thinned)[2].time, 1.0);
+        }
+    }
+}
+
+TEST (ChopDialogOnRoll, SaveAndBakeSeedTheNextOpeningOnUnchoppedNotes)
+{
+    for (const char* button : { "Save", "Bake" })
+    {
+        SCOPED_TRACE (button);
+        rollrig::RollRig rig;
+        const int first = rig.addNote (60, 0.0, 2.0), second = rig.addNote (64, 4.0, 2.0);
+        rig->resyncFromSequence();
+        rig->getState().selection.noteIds = { first };
+        rig->openChopDialog();
+        auto* d = rig->getChopDialog();
+        ASSERT_NE (d, nullptr);
+        EXPECT_EQ ((int) d->slices, 4) << "the defaults before any chop";
+        d->setSlices (7);
+        d->setGapFraction (0.3);
+        d->notifyChopChanged();
+        EXPECT_TRUE (d->pressButton (button));
+        ASSERT_TRUE (testenv::waitFor ([&] { return rig->getChopDialog() == nullptr; }));
+
+        rig->getState().selection.clear();
+        rig->getState().selection.noteIds = { second };
+        rig->openChopDialog();
+        d = rig->getChopDialog();
+        ASSERT_NE (d, nullptr);
+        EXPECT_EQ ((int) d->slices, 7);
+        EXPECT_NEAR (d->gapPercent, 30.0, 1e-9);
+        EXPECT_EQ (rig.sequence.findNote (second)->chop.sliceCount, 7) << "the first preview is the remembered chop";
+        rig->cancelChopDialog();
+        ASSERT_TRUE (testenv::waitFor ([&] { return rig->getChopDialog() == nullptr; }));
+        EXPECT_FALSE (rig.sequence.findNote (second)->chopOn);
+    }
+}

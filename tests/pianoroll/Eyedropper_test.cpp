@@ -142,6 +142,8 @@ TEST (Eyedropper, TheButtonOpensItOverTheWindowAndAPickIntoAPresetSeedsCustomFir
     EXPECT_FALSE (d.rig->isEyedropperOpen());
     EXPECT_FALSE (d.rig->getPanels().designState.eyedropperArmed);
     EXPECT_EQ (d.screen.alive, 0) << "the connection goes with it";
+    ASSERT_NE (safe.getComponent(), nullptr) << "not deleted inside its own release";
+    EXPECT_EQ (safe->getParentComponent(), nullptr) << "but out of the window at once";
     ASSERT_TRUE (testenv::runPostedCalls());
     EXPECT_EQ (safe.getComponent(), nullptr) << "deleted once its own press returned";
 }

@@ -2,7 +2,7 @@
 // preview over kept notes, Enter as one undo step, Esc back exactly, reopening, a roll closing
 // mid-preview, fewer than two notes, and the settings kept with the sketch's view record.
 
-#include "pianoroll/RollRig.h"
+#include "ToolDialogSuite.h"
 
 #include "pianoroll/dialogs/JoinSettingsDialog.h"
 #include "processor/SketchSettings.h"
@@ -216,4 +216,56 @@ TEST (JoinSettingsDialog, Look)
     EXPECT_TRUE (std::filesystem::exists (j.rig.savePng (j.rig.paint(), "join-settings.png")));
     j.rig->closeJoinSettingsDialog (false);
     pump();
+}
+
+//==================================================================================================
+namespace
+{
+JoinSettingsDialog* joinOf (toolsuite::DialogSketch& s) { return s.rig->getJoinSettingsDialog(); }
+
+toolsuite::DialogRow joinRow()
+{
+    toolsuite::DialogRow row;
+    row.name = "join";
+    row.open = [] (toolsuite::DialogSketch& s) { s.rig->openJoinSettingsDialog(); };
+    row.dialog = [] (toolsuite::DialogSketch& s) -> juce::Component* { return joinOf (s); };
+    row.change = [] (toolsuite::DialogSketch& s, int step)
+    {
+        auto* d = joinOf (s);
+        static constexpr double transitions[] = { 0.1, 0.25, 0.05 };
+        d->settings.transitionBeats = transitions[step];
+        d->settings.smartVoices = step != 1;
+        d->onChange();
+    };
+    row.apply = [] (toolsuite::DialogSketch& s) { EXPECT_TRUE (joinOf (s)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey))); };
+    // The sources make way for the joined note: the note deleted is the preview's.
+    row.victim = [] (toolsuite::DialogSketch& s)
+    {
+        const auto& ids = s.rig->getState().dialogOriginals.join.previewIds;
+        return ids.empty() ? -1 : ids.front();
+    };
+    return row;
+}
+} // namespace
+
+namespace toolsuite
+{
+INSTANTIATE_TEST_SUITE_P (Join, ToolDialogSuite, ::testing::Values (joinRow()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace toolsuite
+
+TEST (JoinSettingsDialog, EachOpeningAndEachReseedDrawsAFreshSeed)
+{
+    JoinRoll j;
+    std::set<std::uint32_t> seeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& d = j.open();
+        seeds.insert (d.settings.seed);
+        d.reseed();
+        seeds.insert (d.settings.seed);
+    }
+    j.rig->closeJoinSettingsDialog (false);
+    pump();
+    EXPECT_EQ (seeds.size(), 6u) << "no fixed seed";
 }

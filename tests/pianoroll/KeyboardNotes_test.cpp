@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -602,4 +603,48 @@ TEST_F (KeyboardRoll, SpaceInTheStampToolIsTakenOnceIn200Milliseconds)
     rig->tick();
     EXPECT_TRUE (rig->key (space));
     EXPECT_EQ (transportCalls, (std::vector<double> { 0.0, 0.0 })) << "the press 150 ms after the first did nothing";
+}
+
+// The Computer Keyboard dialog's switch and octave, through the callbacks the roll gives it: a key
+// held then ends with its note-off and a centred bend, and the octave stays within 0..8.
+TEST_F (KeyboardRoll, TheDialogsSwitchAndOctaveEndAHeldKeyWithANoteOffAndACentredBend)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (KeyboardMidiDialog&)> act;
+        bool onAfter;
+        int octaveAfter;
+    };
+    const int octave = keys().keyboard.octave;
+    const std::vector<Row> rows {
+        { "switched off", [] (KeyboardMidiDialog& d) { d.onEnabledChanged (false); }, false, octave },
+        { "octave 12", [] (KeyboardMidiDialog& d) { d.onOctaveChanged (12); }, true, 8 },
+        { "octave -3", [] (KeyboardMidiDialog& d) { d.onOctaveChanged (-3); }, true, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        keys().keyboardMidiOn = true;
+        keys().keyboard.octave = octave;
+        rig->roll->openKeyboardMidiDialog();
+        auto* d = rig->roll->getKeyboardMidiDialog();
+        ASSERT_NE (d, nullptr);
+        ASSERT_TRUE (press ('z'));
+        ASSERT_FALSE (keys().keyboard.held.empty());
+        const int note = keys().keyboard.held.begin()->second;
+        ASSERT_EQ (keys().keyboard.channels.count ((int) 'z'), 1u);
+        const int channel = keys().keyboard.channels.at ((int) 'z');
+        block();
+        row.act (*d);
+        const auto got = block();
+        EXPECT_NE (std::find (got.begin(), got.end(), off (channel, note)), got.end()) << "the note-off";
+        EXPECT_NE (std::find (got.begin(), got.end(), centre (channel)), got.end()) << "the bend centred";
+        EXPECT_TRUE (keys().keyboard.held.empty());
+        EXPECT_EQ (keys().keyboardMidiOn, row.onAfter);
+        EXPECT_EQ (keys().keyboard.octave, row.octaveAfter);
+        down.erase ((int) 'z');
+        d->onClose();
+        ASSERT_TRUE (testenv::waitFor ([&] { return rig->roll->getKeyboardMidiDialog() == nullptr; }));
+    }
 }

@@ -363,3 +363,40 @@ TEST_F (QuickBarRoll, TheSideButtonsTheColumnPaintsTakeTheirPresses)
     EXPECT_FALSE (panels.statesPanelOpen);
     EXPECT_NE (taker(), 27);
 }
+
+TEST_F (QuickBarRoll, HoveringAButtonSlidesOutItsGearWhichOpensItsSettingsAndGoesAfterTheLinger)
+{
+    select (rig.addNote (60, 1.0, 1.0));
+    frame();
+    const auto move = [&] (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); };
+    move (bar().actions[(size_t) QuickBarState::ramp].getCentre());
+    EXPECT_EQ (bar().hoveredButton, (int) QuickBarState::ramp);
+    EXPECT_TRUE (bar().gearShown);
+    EXPECT_EQ (bar().gearIndex, (int) QuickBarState::ramp);
+    frame();
+    rig.advance (200);
+    frame();
+    ASSERT_FALSE (bar().gear.isEmpty()) << "slid out";
+
+    // On the gear it stays, and a click opens the action's settings.
+    move (bar().gear.getCentre());
+    EXPECT_FALSE (bar().gearLeaving);
+    EXPECT_TRUE (bar().gearMouseInside);
+    rig.advance (400);
+    frame();
+    ASSERT_FALSE (bar().gear.isEmpty());
+    click (bar().gear.getCentre());
+    EXPECT_EQ (rig->getKeys().commandLog.back(), "Ramp Settings");
+    EXPECT_NE (rig->getRampDialog(), nullptr);
+    rig->cancelOpenToolDialogs();
+
+    // Arpeggiate has none: over it the gear starts to go, and 150 ms later it is gone.
+    move (bar().actions[(size_t) QuickBarState::arpeggiate].getCentre());
+    EXPECT_TRUE (bar().gearLeaving);
+    rig.advance (100);
+    frame();
+    EXPECT_TRUE (bar().gearShown) << "it lingers";
+    rig.advance (100);
+    frame();
+    EXPECT_FALSE (bar().gearShown);
+}

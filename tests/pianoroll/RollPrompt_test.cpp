@@ -75,3 +75,23 @@ TEST (RollPrompt, TheMenusNamePromptsUseIt)
     EXPECT_EQ (got, "start");
     pump();
 }
+
+TEST (RollPrompt, AnEmptyTextIsStillAnAnswerGivenOnceThePromptIsGone)
+{
+    rollrig::RollRig rig;
+    juce::StringArray answers;
+    bool promptSeen = true;
+    ConfirmDialog* dialog = nullptr;
+    rig->showConfirmDialog ("Rename", "", "OK", "old", "Name", [&] (const juce::String& t)
+    {
+        answers.add (t);
+        promptSeen = rig->getConfirmDialog() != nullptr || rig->getIndexOfChildComponent (dialog) >= 0;
+    });
+    dialog = rig->getConfirmDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getNameEditor()->setText ("");
+    dialog->onResult (true);
+    EXPECT_EQ (answers, juce::StringArray (juce::String())) << "the callers decide what empty means";
+    EXPECT_FALSE (promptSeen) << "the caller runs after the prompt left the roll";
+    pump();
+}

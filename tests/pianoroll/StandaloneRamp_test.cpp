@@ -83,10 +83,11 @@ TEST (StandaloneRamp, CtrlROpensTheDialogAPresetAndApplyRampTheSavedNote)
     EXPECT_NEAR (points[1].value, 0.0, 1e-9);
 }
 
-// The same ramp reached without a key: the note clicked (which selects it), a click on the
-// quick-action bar's Ramp button opens the Ramp Generator, a click on the falling preset and one
-// on Apply; the note saved at quit holds the ramp over its first quarter beat.
-TEST (StandaloneRamp, TheQuickBarsRampButtonOpensTheDialogAndApplyRampsTheSavedNote)
+// The same ramp reached without a key: the note clicked (which selects it), the pointer on the
+// quick-action bar's Ramp button slides its gear out, a click on the gear opens the Ramp
+// Generator, a click on the falling preset and one on Apply; the note saved at quit holds the ramp
+// over its first quarter beat.
+TEST (StandaloneRamp, TheQuickBarsRampGearOpensTheDialogAndApplyRampsTheSavedNote)
 {
     const auto state = sketchWithNote (72, 2.0, 4.0);
     auto& settings = testInterfaceSettings();
@@ -108,6 +109,16 @@ TEST (StandaloneRamp, TheQuickBarsRampButtonOpensTheDialogAndApplyRampsTheSavedN
     const auto rampButton = roll.getPanels().quickBar.actions[(size_t) quillotone::QuickBarState::ramp];
     ASSERT_FALSE (rampButton.isEmpty()) << "the quick-action bar shows";
     const auto rampAt = toScreen (roll, rampButton.getCentre().roundToInt());
+    // Where the gear stands once slid out beside the button.
+    auto& bar = roll.getPanels().quickBar;
+    bar.gearShown = true;
+    bar.gearIndex = quillotone::QuickBarState::ramp;
+    bar.gearSlide.value = bar.gearSlide.startValue = bar.gearSlide.target = 1.0f;
+    settle (editor);
+    ASSERT_FALSE (bar.gear.isEmpty());
+    const auto gearAt = toScreen (roll, bar.gear.getCentre().roundToInt());
+    const auto gearInShot = toScreen (roll, bar.gear.getSmallestIntegerContainer().getTopLeft()) - run.bounds.getPosition();
+    const juce::Rectangle<int> gearArea (gearInShot.x, gearInShot.y, (int) bar.gear.getWidth(), (int) bar.gear.getHeight());
     roll.getState().selection.noteIds = { roll.getLocalNotes().front().id };
     roll.openRampDialog();
     auto* d = roll.getRampDialog();
@@ -116,7 +127,7 @@ TEST (StandaloneRamp, TheQuickBarsRampButtonOpensTheDialogAndApplyRampsTheSavedN
     const auto dialogInShot = dialogOnScreen - run.bounds.getPosition();
     const auto presetFall = toScreen (d->getShapeButton (1), d->getShapeButton (1).getLocalBounds().getCentre());
     const auto apply = toScreen (d->getApplyButton(), d->getApplyButton().getLocalBounds().getCentre());
-    ASSERT_FALSE (dialogOnScreen.contains (rampAt)) << "the button stays clear of the dialog";
+    ASSERT_FALSE (dialogOnScreen.contains (gearAt)) << "the gear stays clear of the dialog";
 
     // A click on the note selects it (the press makes the pressed note the selection).
     ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
@@ -126,7 +137,12 @@ TEST (StandaloneRamp, TheQuickBarsRampButtonOpensTheDialogAndApplyRampsTheSavedN
     ASSERT_TRUE (run.handled());
     const auto before = x11.capture (run.window);
 
-    ASSERT_TRUE (run.clickAt (rampAt));
+    // The gear slides out while the pointer rests on the button.
+    ASSERT_TRUE (run.moveTo (rampAt));
+    const auto gearOut = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, gearArea) > gearArea.getWidth() * gearArea.getHeight() / 4; });
+    testenv::X11Session::savePng (gearOut, folder.getChildFile ("gear.png"));
+    ASSERT_GT (changedPixels (gearOut, before, gearArea), gearArea.getWidth() * gearArea.getHeight() / 4) << "the gear at " << gearAt.toString();
+    ASSERT_TRUE (run.clickAt (gearAt));
     const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
     const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) > area / 3; });
     testenv::X11Session::savePng (before, folder.getChildFile ("before.png"));

@@ -56,6 +56,8 @@ struct DialogRow
     // Whether the commit writes the last preview as it stands (an LFO commits a record in place of
     // the previewed points instead).
     bool commitIsLastPreview = true;
+    // The selection a Cancel leaves, from the one before the dialog opened (empty: that one).
+    std::function<quillotone::RollSelection (const quillotone::RollSelection& before)> selectionAfterCancel;
     // Whether the undo keys step the dialog's own settings while it is shown (instead of being
     // paused with a message); the sketch's history stays untouched either way.
     bool undoKeysStepOwnHistory = false;

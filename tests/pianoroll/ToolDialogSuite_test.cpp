@@ -89,6 +89,7 @@ TEST_P (ToolDialogSuite, ThreePreviewsThenEscGiveBackThePatternExactly)
         row.prepare (s);
     const auto before = s.serialised();
     const int depth = s.undoDepth();
+    const auto selection = s.rig->getState().selection;
     row.open (s);
     ASSERT_NE (row.dialog (s), nullptr);
     for (int step = 0; step < 3; ++step)
@@ -99,6 +100,14 @@ TEST_P (ToolDialogSuite, ThreePreviewsThenEscGiveBackThePatternExactly)
     EXPECT_EQ (s.serialised(), before);
     EXPECT_EQ (s.undoDepth(), depth);
     EXPECT_TRUE (s.canRedo()) << "the redo entry from before is kept";
+    const auto expected = row.selectionAfterCancel ? row.selectionAfterCancel (selection) : selection;
+    const auto& after = s.rig->getState().selection;
+    EXPECT_EQ (after.noteIds, expected.noteIds) << "the selection";
+    EXPECT_EQ (after.primaryNoteId, expected.primaryNoteId) << "the current note";
+    // Redo now replays the step from before the dialog, not anything the dialog did.
+    ASSERT_TRUE (s.rig.key (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (s.notes().size(), 6u);
+    EXPECT_DOUBLE_EQ (s.rig.sequence.findNote (s.ids[5])->startBeat, 6.0) << "the redo entry moved the last note";
 }
 
 TEST_P (ToolDialogSuite, PreviewsThenApplyAreOneUndoStepAndOneUndoGoesBack)

@@ -210,6 +210,35 @@ TEST (TuneDialogOnRoll, ANoteAndAPointOfAnotherNoteRetuneInOneUndoStep)
     EXPECT_EQ (s.notes(), before) << "one undo puts both back";
 }
 
+TEST (TuneDialogOnRoll, APointIsTunedFromItsNearestWholePitch)
+{
+    const int five = catalogueIndex ("5-Limit Major");
+    const auto tuning = buildTuningCatalogue()[(size_t) five];
+    constexpr int root = 8; // A flat: C is its just major third, 13.7 cents under the even one
+    for (const double offset : { 0.4, -0.6, 0.5, 2.0 })
+    {
+        SCOPED_TRACE (offset);
+        toolsuite::DialogSketch s; // the first note is a C (60)
+        s.rig.sequence.setPitchPoints (s.ids[0], { point (0.0, 0.0), point (0.5, offset), point (1.0, 0.0) });
+        s.rig->resyncFromSequence();
+        s.select ({});
+        s.rig->getMouse().selectedPoints = { { s.ids[0], 1 } };
+        s.rig->openTuneDialogForPoints();
+        auto* d = tuneOf (s);
+        ASSERT_NE (d, nullptr);
+        d->selectPreset (five);
+        d->autoRoot = false;
+        d->rootPc = root;
+        ASSERT_TRUE (d->pressButton ("Apply Tuning"));
+        const int pitch = (int) std::lround (60.0 + offset);
+        const auto value = s.rig.sequence.findNote (s.ids[0])->pitchPoints[1].value;
+        EXPECT_NEAR (value, (pitch - 60) + tuningCentsForNote (tuning, pitch, root, 440.0) / 100.0, 1e-9);
+        if (offset == 0.4)
+            EXPECT_NEAR (value, -0.137, 0.0005);
+        EXPECT_TRUE (testenv::waitFor ([&] { return tuneOf (s) == nullptr; }));
+    }
+}
+
 TEST (TuneDialogOnRoll, AnEdoGridRefusesNotesModeAndOpensOnThePoints)
 {
     toolsuite::DialogSketch s;

@@ -75,12 +75,14 @@ TEST (UnisonDialog, OpensWithThreeVoicesAtTwoSemitonesInPlaceOfTheNote)
     EXPECT_EQ (u.rig->getState().lastUnisonVoices, 4);
     EXPECT_DOUBLE_EQ (u.rig->getState().lastUnisonDetune, 2.0);
 
-    // The next opening starts from the defaults again, not from the applied four voices.
+    // The next opening starts from the applied four voices, its fields and its preview too.
     u.rig->getState().selection.clear();
     u.rig->getState().selection.primaryNoteId = u.other;
     auto& again = u.open();
-    EXPECT_EQ (again.voices, 3);
+    EXPECT_EQ (again.voices, 4);
     EXPECT_DOUBLE_EQ (again.detune, 2.0);
+    EXPECT_EQ (again.getVoicesField().getText(), "4");
+    EXPECT_EQ (u.rig->getState().selection.noteIds.size(), 4u);
     again.pressButton ("Cancel");
     pump();
 }
@@ -281,6 +283,14 @@ DialogRow unisonRow()
     {
         const auto& ids = s.rig->getState().dialogOriginals.unison.previewIds;
         return ids.empty() ? -1 : ids.front();
+    };
+    // The source comes back as the current and only selected note.
+    row.selectionAfterCancel = [] (const quillotone::RollSelection& before)
+    {
+        quillotone::RollSelection only;
+        only.primaryNoteId = before.primaryNoteId;
+        only.noteIds = { before.primaryNoteId };
+        return only;
     };
     return row;
 }

@@ -28,14 +28,6 @@ juce::Point<int> lowerCentre (int rollW, int rollH, int w, int h)
     return { x, std::min (a, b) };
 }
 
-// A dialog replaced while open goes at once (not from inside its own handler).
-void dropAtOnce (juce::Component& parent, std::unique_ptr<juce::Component>& slot)
-{
-    if (slot == nullptr)
-        return;
-    parent.removeChildComponent (slot.get());
-    slot.reset();
-}
 } // namespace
 
 GrooveDialog* PianoRollEditor::getGrooveDialog() const noexcept
@@ -74,7 +66,7 @@ void PianoRollEditor::openGrooveDialog()
     if (plumbing.dialogs.groove != nullptr)
     {
         cancelGrooveSession (t);
-        dropAtOnce (*this, plumbing.dialogs.groove);
+        closeDialogSlot (*this, plumbing.dialogs.groove);
     }
     std::set<int> scope (state.selection.noteIds.begin(), state.selection.noteIds.end());
     if (scope.empty() && state.selection.primaryNoteId >= 0)
@@ -166,7 +158,7 @@ void PianoRollEditor::openQuantizeDialog()
         restoreQuantizeOriginals();
         kept.quantize.clear();
         kept.quantizeKept = false;
-        dropAtOnce (*this, plumbing.dialogs.quantize);
+        closeDialogSlot (*this, plumbing.dialogs.quantize);
         resyncFromSequence(); // the copies below come from the restored notes, not the preview
     }
     std::vector<NoteData> selected;

@@ -31,11 +31,9 @@ namespace
 
 void PianoRollEditor::openScaleHighlightDialog()
 {
-    if (auto* old = scaleHighlightDialog.release())
-    {
-        removeChildComponent (old);
-        delete old;
-    }
+    // A dialog opened again is replaced; the old one leaves at once and is deleted later, as
+    // every closed dialog is.
+    quillotone::closeDialogSlot (*this, scaleHighlightDialog);
     auto dialog = std::make_unique<quillotone::ScaleHighlightDialog>();
     auto& d = *dialog;
     d.enabled = getScaleHighlight();

@@ -9,6 +9,8 @@
 #include "settings/AppSettings.h"
 #include "ui/UiScale.h"
 
+#include <algorithm>
+
 using namespace quillotone;
 
 UnisonDialog* PianoRollEditor::getUnisonDialog() const noexcept
@@ -41,7 +43,15 @@ void PianoRollEditor::openUnisonDialog()
     kept.kept = true;
 
     auto dialog = std::make_unique<UnisonDialog> (*source);
-    auto* d = dialog.get(); // each opening starts from the defaults; the repeat keeps the last settings
+    auto* d = dialog.get();
+    if (state.hasLastUnison)
+    {
+        // The last applied unison is where the next one starts (its detune is kept in semitones).
+        d->voices = state.lastUnisonVoices;
+        d->detune = std::clamp (state.lastUnisonDetune, 0.0, 12.0);
+        if (state.lastUnisonDepthEnvelope.size() >= 2)
+            d->depthEnvelope = d->getDepthCanvas().points = state.lastUnisonDepthEnvelope;
+    }
     d->onPreview = [this] (const std::vector<NoteData>& voices) { previewUnison (voices); };
     d->onApply = [this] { applyUnisonDialog(); };
     d->onCancel = [this] { cancelUnisonDialog(); };

@@ -11,6 +11,7 @@
 #include "pianoroll/dialogs/ChopDialog.h"
 #include "pianoroll/dialogs/ChopPresets.h"
 #include "settings/AppSettings.h"
+#include "transforms/FreeTransform.h"
 #include "transforms/Simplify.h"
 #include "ui/UiScale.h"
 
@@ -27,15 +28,17 @@ namespace quillotone::menus
         {
             if (lane.size() < least)
                 return std::nullopt;
-            std::vector<TimeValue> pairs;
+            std::vector<double> times, values;
             for (const auto& p : lane)
-                pairs.emplace_back (p.time, p.value);
-            const auto keep = douglasPeuckerIndices (pairs, tolerance, ChordDistance::vertical);
-            if (keep.size() >= lane.size())
-                return std::nullopt;
+                times.push_back (p.time), values.push_back (p.value);
+            std::vector<bool> keep;
+            douglasPeuckerKeepMask (times, values, {}, tolerance, keep, ChordDistance::vertical);
             std::vector<PitchPoint> out;
-            for (const int i : keep)
-                out.push_back (lane[(size_t) i]);
+            for (size_t i = 0; i < lane.size(); ++i)
+                if (keep[i])
+                    out.push_back (lane[i]);
+            if (out.size() >= lane.size())
+                return std::nullopt;
             return out;
         };
         for (const int id : ids)
@@ -75,8 +78,7 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
         // what they were before the first opening, so the new one starts from them.
         if (state.dialogOriginals.chopKept)
             restoreChopRecords (*sequence, state.dialogOriginals.chop);
-        removeChildComponent (plumbing.dialogs.chop.get());
-        plumbing.dialogs.chop.reset();
+        closeDialogSlot (*this, plumbing.dialogs.chop);
         state.dialogOriginals.chop.clear();
         state.dialogOriginals.chopKept = false;
     }
@@ -142,6 +144,17 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
         if (kept.chop.size() == 1 && !ranged)
             rs = chopped->chop.rangeStart, re = chopped->chop.rangeEnd, a0 = chopped->chop.rangeStartAnchor,
             a1 = chopped->chop.rangeEndAnchor;
+    }
+    else if (state.hasLastChop)
+    {
+        // Notes without a chop of their own start from the last one saved or baked.
+        ChopSettings last;
+        last.sliceCount = state.lastChop.slices;
+        last.gap = state.lastChop.gap;
+        last.speedPoints = state.lastChop.speedEnvelope;
+        last.velocityPoints = state.lastChop.velocityEnvelope;
+        last.gapPoints = state.lastChop.gapEnvelope;
+        d->load (last);
     }
     kept.chopRangeStart = rs, kept.chopRangeEnd = re, kept.chopAnchor0 = a0, kept.chopAnchor1 = a1;
     d->onChange = [this] (const std::vector<double>&) { applyChopPreview (false); };

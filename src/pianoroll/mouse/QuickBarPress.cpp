@@ -18,6 +18,52 @@ namespace quillotone::quickbar
 
     juce::String settingsName (int index) { return actionName (index) + " Settings"; }
 
+    bool hover (QuickBarState& q, juce::Point<float> p, double nowMs)
+    {
+        const auto on = [&p] (const juce::Rectangle<float>& r) { return !r.isEmpty() && r.contains (p); };
+        bool changed = false;
+        int button = -1;
+        for (int i = 0; i < QuickBarState::actionCount && button < 0; ++i)
+            if (on (q.actions[(size_t) i]))
+                button = i;
+        if (button != q.hoveredButton)
+        {
+            q.hoveredButton = button;
+            q.emphasis = button >= 0 ? 1.0f : 0.5f;
+            changed = true;
+        }
+        const auto startHide = [&]
+        {
+            if (q.gearShown && !q.gearLeaving)
+            {
+                q.gearLeaving = true;
+                q.gearLeavingSinceMs = nowMs;
+                changed = true;
+            }
+        };
+        const bool onGear = q.gearShown && button < 0 && on (q.gear);
+        if (onGear != q.gearMouseInside)
+        {
+            q.gearMouseInside = onGear;
+            changed = true;
+        }
+        if (button >= 0 && hasQuickActionSettings (button))
+        {
+            changed |= !q.gearShown || q.gearIndex != button || q.gearLeaving;
+            q.gearIndex = button;
+            q.gearShown = true;
+            q.gearLeaving = false;
+        }
+        else if (onGear)
+        {
+            changed |= q.gearLeaving;
+            q.gearLeaving = false;
+        }
+        else
+            startHide();
+        return changed;
+    }
+
     bool press (RollPointer& r, const PointerEvent& e)
     {
         auto* q = r.quickBar();

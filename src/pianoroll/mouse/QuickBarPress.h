@@ -13,4 +13,9 @@ namespace quillotone::quickbar
 
     // True when the press landed on one of the bar's rectangles (and was taken).
     bool press (RollPointer&, const PointerEvent&);
+
+    // The pointer over the bar: the hovered button, and the gear of an action with settings slid
+    // out beside it, kept while the pointer is on the gear and left to slide back 150 ms after it
+    // left both (the painter ends it). True when something to repaint changed.
+    bool hover (QuickBarState&, juce::Point<float> p, double nowMs);
 } // namespace quillotone::quickbar

@@ -6,6 +6,7 @@
 #include "pianoroll/freetransform/FreeTransformOps.h"
 #include "pianoroll/keys/NoteKeys.h"
 #include "pianoroll/keys/QuickDetune.h"
+#include "pianoroll/mouse/QuickBarPress.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/TopBarPress.h"
@@ -289,6 +290,8 @@ namespace quillotone
         camerapath::hover (roll, e.position.x, e.position.y);
         topbarpress::loopFlagHover (ctx, e.position);
         exportButtonHover (ctx, mouse, e.position);
+        if (quickbar::hover (ctx.panels.quickBar, e.position, ctx.hooks.clocks.hiResMs()))
+            ctx.repaint();
         updateToolHint (ctx, mouse, e.position);
         startHintPoll (ctx, mouse);
     }

@@ -963,17 +963,24 @@ namespace quillotone
         settings.save();
     }
 
+    // The bar's presses go to the roll's quick-action commands, logged under the button's name.
     void RollPointerAdapter::openQuickActionSettings (int index)
     {
-        if (ctx.state.selection.empty() && mouse.selectedPoints.empty())
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
         {
-            showToast ("Select notes first", "Its settings open on the notes they will change.");
-            return;
+            roll->getKeys().commandLog.push_back (quickbar::settingsName (index));
+            roll->openEditSettings (index);
         }
-        runEntryPoint (quickbar::settingsName (index));
     }
 
-    void RollPointerAdapter::runQuickAction (int index, const PointerEvent&) { runEntryPoint (quickbar::actionName (index)); }
+    void RollPointerAdapter::runQuickAction (int index, const PointerEvent&)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+        {
+            roll->getKeys().commandLog.push_back (quickbar::actionName (index));
+            roll->repeatLastEdit (index);
+        }
+    }
 
     namespace
     {

@@ -68,7 +68,8 @@ namespace quillotone::designpanel
                                   [safe] (const juce::FileChooser& fc)
                                   {
                                       const auto file = fc.getResult();
-                                      if (safe == nullptr || file == juce::File() || file.isDirectory())
+                                      // Only a file that is there: a typed name of nothing, or a folder, changes nothing.
+                                      if (safe == nullptr || !file.existsAsFile())
                                           return;
                                       safe->getTimelinePaint().playheadPicture.load (file);
                                       safe->repaint();
