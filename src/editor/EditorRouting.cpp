@@ -301,7 +301,7 @@ void QuillotoneAudioProcessorEditor::syncOutputPill()
     resized();
 }
 
-void QuillotoneAudioProcessorEditor::setNoteExpressions (bool on)
+void QuillotoneAudioProcessorEditor::setNoteExpressions (bool on, NoteExpressionsFrom from)
 {
     auto& settings = AppSettings::instance();
     settings.clapNoteExpressions = on;
@@ -315,7 +315,9 @@ void QuillotoneAudioProcessorEditor::setNoteExpressions (bool on)
             routingDialog->repaint();
         }
         if (on)
-            showToast ("Quillotone's own synth is off", "The Bitwig device after it plays your notes (Internal Audio, above).");
+            showToast ("Quillotone's own synth is off", from == NoteExpressionsFrom::preferences
+                                                            ? "The Bitwig device after it plays your notes. Internal Audio: MIDI Settings > MIDI OUT."
+                                                            : "The Bitwig device after it plays your notes (Internal Audio, above).");
         else
             showToast ("Quillotone's own synth is back on", "Internal Audio is on again.");
     }

@@ -77,7 +77,7 @@ void QuillotoneAudioProcessorEditor::installHeaderActions()
     synthTab.onRightClick = [this] { showSynthTabMenu(); };
     outputPill.onClick = [this] { openRoutingDialog (0); };
     pianoRoll.onOpenRouting = [this] { openRoutingDialog (1); };
-    pianoRoll.onNoteExpressions = [this] (bool on) { setNoteExpressions (on); };
+    pianoRoll.onNoteExpressions = [this] (bool on) { setNoteExpressions (on, NoteExpressionsFrom::preferences); };
     paramStrip.onRouting = [this] { openRoutingDialog (2); };
     paramStrip.onSwitchSynth = [this] { confirmSwitchSynth(); };
     // The guides the strip and the hosted panel ask for are setup-step dialogs.

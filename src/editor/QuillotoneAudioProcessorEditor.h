@@ -675,7 +675,10 @@ private:
     void chooseRoutingOutput (const juce::String& name);
     void applyRoutingOutputSettings();
     void syncOutputPill();
-    void setNoteExpressions (bool on);
+    // The one switch of per-note expressions; the toast names where Internal Audio is switched,
+    // which depends on whether the routing dialog (with the switch above) or Preferences asked.
+    enum class NoteExpressionsFrom { routingDialog, preferences };
+    void setNoteExpressions (bool on, NoteExpressionsFrom from = NoteExpressionsFrom::routingDialog);
     void closeRoutingDialog();
     void showConfirm (std::unique_ptr<ConfirmDialog> dialog, std::function<void (bool)> onAnswer);
     void closeConfirm();

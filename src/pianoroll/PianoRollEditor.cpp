@@ -915,11 +915,9 @@ juce::String PianoRollEditor::getStatusBarText (const juce::String& ordinaryText
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    // The Adjust Timing panel takes every press while open (one outside cancels it), and the drags
-    // and release of that press.
-    adjustTiming.pressTaken = adjusttiming::panelMouseDown (*this, e.position);
-    if (adjustTiming.pressTaken)
-        return;
+    // The open Adjust Timing panel is a modal of the press chain; when it takes the press, the
+    // drags and release of that press are its too.
+    adjustTiming.pressTaken = false;
     if (panels.shortcutsOpen && panels.shortcuts != nullptr)
     {
         quillotone::pressShortcutOverlay (*panels.shortcuts, panels.shortcutsOpen, panels.shortcutEditorOpen,

@@ -172,6 +172,37 @@ TEST (EditorRouting, ApplyAndNoteExpressions)
     EXPECT_EQ (rig.e().getRoutingDialog(), nullptr);
 }
 
+// The Preferences row goes through the same switch: it tells where Internal Audio is switched from
+// the roll, and only when the switch changed Internal Audio (here switched off by hand before).
+TEST (EditorRouting, ThePreferencesPerNoteSwitchToastsOnlyWhenInternalAudioChanged)
+{
+    EditorRig rig;
+    auto& roll = rig.e().getPianoRoll();
+    ASSERT_TRUE (roll.onNoteExpressions != nullptr);
+    auto& sketch = rig.processor.getSketchSettings();
+    sketch.internalAudioEnabled = false;
+    rig.processor.applySketchSettings();
+    roll.onNoteExpressions (true);
+    EXPECT_TRUE (AppSettings::instance().clapNoteExpressions);
+    EXPECT_EQ (rig.e().getToast().getTitle(), "") << "Internal Audio was already off";
+    roll.onNoteExpressions (false);
+    EXPECT_FALSE (rig.processor.isInternalAudioEnabled()) << "what this switch did not turn off stays off";
+    EXPECT_EQ (rig.e().getToast().getTitle(), "");
+
+    sketch.internalAudioEnabled = true;
+    rig.processor.applySketchSettings();
+    roll.onNoteExpressions (true);
+    EXPECT_FALSE (rig.processor.isInternalAudioEnabled());
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Quillotone's own synth is off");
+    EXPECT_EQ (rig.e().getToast().getSubtitle(), "The Bitwig device after it plays your notes. Internal Audio: MIDI Settings > MIDI OUT.");
+    roll.onNoteExpressions (false);
+    EXPECT_TRUE (rig.processor.isInternalAudioEnabled());
+    EXPECT_EQ (rig.e().getToast().getTitle(), "Quillotone's own synth is back on");
+    EXPECT_EQ (rig.e().getToast().getSubtitle(), "Internal Audio is on again.");
+    AppSettings::instance().clapNoteExpressions = false;
+    AppSettings::instance().save();
+}
+
 TEST (EditorRouting, EchoGuardTakesOneEchoPerSentMessage)
 {
     quillotone::MidiEchoGuard guard;

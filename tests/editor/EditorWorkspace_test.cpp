@@ -124,6 +124,28 @@ TEST (EditorStretch, PanelFromTheTempoMenu)
     juce::ignoreUnused (snapshot);
 }
 
+// A tempo under 1 BPM in either field: the panel says so and still closes, the notes untouched.
+TEST (EditorStretch, ThePanelRefusesATempoUnderOneBpmAndStillCloses)
+{
+    EditorRig rig;
+    addNotes (rig.notes(), 2);
+    const auto version = rig.notes().getVersion();
+    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>> {{"0", "120"}, {"120", "0.5"}})
+    {
+        SCOPED_TRACE (juce::String (from) + " -> " + to);
+        rig.e().getPianoRoll().openFromToFields (120.0);
+        auto* panel = rig.e().getStretchPanel();
+        ASSERT_NE (panel, nullptr);
+        panel->getFromField().setText (from);
+        panel->getToField().setText (to);
+        panel->confirm();
+        EXPECT_EQ (rig.status(), "Stretch needs two tempos above 1 BPM");
+        EXPECT_TRUE (pumpUntil ([&] { return rig.e().getStretchPanel() == nullptr; }));
+        EXPECT_FALSE (rig.e().getPianoRoll().getPanels().stretchOpen);
+        EXPECT_EQ (rig.notes().getVersion(), version);
+    }
+}
+
 TEST (EditorStretch, TheRollOpensThePanelWithBothFieldsAtItsValue)
 {
     EditorRig rig;

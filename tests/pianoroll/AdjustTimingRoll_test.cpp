@@ -336,6 +336,34 @@ TEST (AdjustTimingPanel, PaintsPressesAndDrags)
     EXPECT_FALSE (r.rig->getNotePass().overlays.adjustTimingOpen);
 }
 
+// The open panel is a modal of the press chain: its presses end there, inside on nothing as well as
+// outside over a note, which is neither selected nor moved by it.
+TEST (AdjustTimingPanel, ItsPressesEndAtItsRowOfThePressChain)
+{
+    TimingRoll r;
+    const auto before = r.notes();
+    ASSERT_TRUE (r.rig.key (ctrlShiftT()));
+    r.rig.paint();
+    const auto panel = r.s().panelRect;
+    ASSERT_FALSE (panel.isEmpty());
+    const auto empty = juce::Point<float> (panel.getX() + 4.0f, panel.getBottom() - 4.0f);
+    r.rig.press (empty);
+    r.rig.release (empty);
+    EXPECT_EQ (r.rig->getMouse().gestures.lastTaker, 15);
+    EXPECT_TRUE (r.open());
+
+    const auto selected = r.rig->getState().selection.noteIds;
+    auto onNote = r.rig.at (2.75, 67);
+    ASSERT_FALSE (panel.contains (onNote));
+    r.rig.press (onNote);
+    r.rig.dragTo (onNote + juce::Point<float> (80.0f, -40.0f));
+    r.rig.release (onNote + juce::Point<float> (80.0f, -40.0f));
+    EXPECT_EQ (r.rig->getMouse().gestures.lastTaker, 15);
+    EXPECT_FALSE (r.open());
+    EXPECT_EQ (r.notes(), before) << "cancelled, and the press's drag was the panel's";
+    EXPECT_EQ (r.rig->getState().selection.noteIds, selected);
+}
+
 TEST (AdjustTimingPanel, CursorsOverThePanel)
 {
     TimingRoll r;

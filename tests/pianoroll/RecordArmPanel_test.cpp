@@ -166,6 +166,41 @@ TEST_F (ArmedRoll, TheChipTogglesTheRightButtonOpensMidiSettingsAndOutsidePresse
     EXPECT_FALSE (panels->recordArmOpen);
 }
 
+// A modal over the roll shadows the card: the press on it is the modal's, and the popup stays shut.
+TEST_F (ArmedRoll, AnOpenModalTakesAPressOnTheCard)
+{
+    struct Case
+    {
+        const char* name;
+        bool RollPanels::*flag;
+        int row;
+    };
+    for (const auto& c : {Case {"playback settings", &RollPanels::playbackSettingsOpen, 15}, Case {"mpe defaults", &RollPanels::mpeDefaultsOpen, 16},
+                          Case {"midi settings", &RollPanels::midiSettingsOpen, 16}, Case {"preferences", &RollPanels::preferencesOpen, 17},
+                          Case {"camera", &RollPanels::cameraSettingsOpen, 18}})
+    {
+        SCOPED_TRACE (c.name);
+        panels->*c.flag = true;
+        rig->paint();
+        const auto card = panels->recArmCard;
+        ASSERT_FALSE (card.isEmpty());
+        ASSERT_EQ (panels->recordArm.chip, card) << "the card is the chip its presses test";
+        click (card.getCentre());
+        EXPECT_EQ ((*rig)->getMouse().gestures.lastTaker, c.row);
+        EXPECT_FALSE (panels->recordArmOpen);
+        panels->*c.flag = false;
+        rig->paint();
+    }
+    click (panels->recArmCard.getCentre());
+    EXPECT_TRUE (panels->recordArmOpen) << "with no modal the card opens its popup";
+    EXPECT_TRUE (panels->ccLanesPanelOpen);
+    EXPECT_EQ (panels->ccLanesPanel, panels->recordArm.popup);
+    processor.getTriggerBlock().record.armed = false;
+    rig->paint();
+    EXPECT_TRUE (panels->recArmCard.isEmpty() && panels->recordArm.chip.isEmpty() && panels->recordArm.popup.isEmpty());
+    EXPECT_TRUE (panels->recordArm.rows.empty() && panels->ccLanesRows.empty()) << "nothing of it is hit while not armed";
+}
+
 TEST_F (ArmedRoll, ChipsAddLanesNamedFromTheControllerTableAndFullSketchesOfferNone)
 {
     click (panels->recordArm.chip.getCentre());

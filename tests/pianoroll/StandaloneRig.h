@@ -115,6 +115,9 @@ namespace standalone
         settings.uiScaleChosen = true;
         settings.pillCalloutDismissed = true;
         settings.headerScopeShown = false;
+        // The program opens on the roll alone: a test that wants the Help overlay at start says so
+        // after this (an earlier test of the same process may have switched it on).
+        settings.showQuickStartOnOpen = false;
         // Seen already: else an editor here records the version 1.4 s after it opens, writing its
         // own copy of the settings over what the running program saved meanwhile.
         settings.lastSeenWhatsNewVersion = quillotone::whatsNewVersion;

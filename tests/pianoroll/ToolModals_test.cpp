@@ -2,6 +2,8 @@
 // and their presses run against the recorded controls with counting hooks.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/AppSettings.h"
@@ -38,17 +40,23 @@ namespace
 
 TEST_F (ToolModalRoll, EachCardTakesEveryPressAndAnOutsidePressCloses)
 {
-    rig.addNote (60, 0.0, 64.0);
-    const auto notes = rig.sequence.getNoteCount();
+    // Notes on every row the grid shows, so any press outside a card lies over one.
+    for (int pitch = 30; pitch <= 100; ++pitch)
+        rig.addNote (pitch, 0.0, 64.0);
+    const auto notes = rig.sequence.getNotes();
     struct Case
     {
         const char* name;
         bool RollPanels::*flag;
-        int modal;
+        int modal, row;
     };
-    for (const auto& c : {Case {"set pitch", &RollPanels::setPitchOpen, toolmodals::setPitchIndex},
-                          Case {"playback settings", &RollPanels::playbackSettingsOpen, toolmodals::playbackIndex},
-                          Case {"tuning snap", &RollPanels::tuningPanelOpen, toolmodals::tuningIndex}})
+    for (const auto& c : {Case {"set pitch", &RollPanels::setPitchOpen, toolmodals::setPitchIndex, 15},
+                          Case {"playback settings", &RollPanels::playbackSettingsOpen, toolmodals::playbackIndex, 15},
+                          Case {"tuning snap", &RollPanels::tuningPanelOpen, toolmodals::tuningIndex, 15},
+                          Case {"mpe defaults", &RollPanels::mpeDefaultsOpen, toolmodals::mpeDefaultsIndex, 16},
+                          Case {"midi settings", &RollPanels::midiSettingsOpen, midirecord::panelIndex, 16},
+                          Case {"preferences", &RollPanels::preferencesOpen, menupanels::preferencesIndex, 17},
+                          Case {"camera", &RollPanels::cameraSettingsOpen, menupanels::cameraIndex, 18}})
     {
         SCOPED_TRACE (c.name);
         panels.*c.flag = true;
@@ -59,12 +67,19 @@ TEST_F (ToolModalRoll, EachCardTakesEveryPressAndAnOutsidePressCloses)
         // Inside on nothing (the title line's right end, left of the close button).
         click ({body.getRight() - 60.0f, body.getY() + 8.0f});
         EXPECT_TRUE (panels.*c.flag);
-        EXPECT_EQ (rig->getMouse().gestures.lastTaker, 15);
-        // Over a note behind the dimmed roll, outside the card: it closes, the note stays untouched.
-        click (rig.at (0.5, 60).withY (body.getBottom() + 20.0f));
+        EXPECT_EQ (rig->getMouse().gestures.lastTaker, c.row);
+        // Over a note behind the dimmed roll, outside the card: it closes, the notes untouched.
+        const auto area = rig.view().getNoteArea();
+        const juce::Rectangle<float> grid (area[0], area[1], area[2], area[3]);
+        const juce::Point<float> outside = body.getBottom() + 20.0f < grid.getBottom() ? juce::Point<float> (body.getCentreX(), body.getBottom() + 20.0f)
+                                                                                       : juce::Point<float> (grid.getX() + 20.0f, body.getCentreY());
+        ASSERT_FALSE (body.contains (outside));
+        ASSERT_TRUE (grid.contains (outside)) << "the press lies over the notes";
+        click (outside);
         EXPECT_FALSE (panels.*c.flag);
-        EXPECT_EQ (rig.sequence.getNoteCount(), notes);
-        EXPECT_EQ (rig->getMouse().gestures.lastTaker, 15);
+        EXPECT_EQ (rig.sequence.getNotes(), notes);
+        EXPECT_TRUE (rig->getState().selection.empty()) << "nothing behind the card was selected";
+        EXPECT_EQ (rig->getMouse().gestures.lastTaker, c.row);
         EXPECT_TRUE (rect (c.modal, toolmodals::body).isEmpty()) << "a closed card has nothing to hit";
     }
 }

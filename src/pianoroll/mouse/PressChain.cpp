@@ -94,7 +94,6 @@ namespace quillotone::presses
         template <P panel> bool toolModalPress (RollPointer& r, const PointerEvent& e) { return r.pressToolModal (panel, e), true; }
         bool adjustTimingPress (RollPointer& r, const PointerEvent& e) { return r.handleAdjustTimingPress (e); }
         template <P panel> bool menuPanelPress (RollPointer& r, const PointerEvent& e) { return r.pressMenuPanel (panel, e), true; }
-        bool timingPanel (RollPointer& r, const PointerEvent& e) { return open (r, P::timingPanel) && inside (r, P::timingPanel, e); }
         bool linkPanel (RollPointer& r, const PointerEvent& e)
         {
             return open (r, P::synthLinkDialog) || (open (r, P::linkPanel) && inside (r, P::linkPanel, e));
@@ -183,13 +182,6 @@ namespace quillotone::presses
         bool scanLoadCancelPress (RollPointer& r, const PointerEvent&)
         {
             r.cancelScanLoad();
-            return true;
-        }
-        // A click on the REC ARMED card opens or closes its CC lanes popup (the record-arm panel).
-        bool recArmCard (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::recordArmChip, e); }
-        bool recArmCardPress (RollPointer& r, const PointerEvent&)
-        {
-            r.toggleCcLanesPanel();
             return true;
         }
         bool scanPanelPress (RollPointer& r, const PointerEvent& e)
@@ -391,9 +383,9 @@ namespace quillotone::presses
         }
 
         const Row table[] = {
-            // Overlay buttons painted over the notes: the scan load's cancel box, the REC ARMED card.
+            // Overlay buttons painted over the notes: the scan load's cancel box (the REC ARMED card
+            // is row 7's, so an open modal shadows it).
             {0, "scanLoadCancel", scanLoadCancel, scanLoadCancelPress},
-            {0, "recArmCard", recArmCard, recArmCardPress},
             // Canvas regions: only while no modal panel is open.
             {1, "helpOverlayFocus", helpInside, helpFocus, false, 14},
             {2, "freeTransformPress", freeTransform, freeTransformPress},
@@ -414,7 +406,7 @@ namespace quillotone::presses
             {14, "helpOverlayButtons", helpButtons, helpPress},
             // Modal panels.
             {0, "modalEntry", modalEntryTest, modalEntry, true},
-            {15, "toolModals", timingPanel, adjustTimingPress},
+            {15, "adjustTiming", modal<P::timingPanel>, adjustTimingPress},
             {15, "setPitch", modal<P::setPitch>, toolModalPress<P::setPitch>},
             {15, "stretchToBpm", modal<P::stretchToBpm>, takeAll},
             {15, "playbackSettings", modal<P::playbackSettings>, toolModalPress<P::playbackSettings>},

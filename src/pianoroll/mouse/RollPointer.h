@@ -399,8 +399,6 @@ namespace quillotone
         virtual juce::Rectangle<float> buttonBounds (RollButton) const { return {}; }
         // The scan load's cancel box: asks the active layer's load to stop; true when one ran.
         virtual bool cancelScanLoad() { return false; }
-        // The REC ARMED card: opens or closes the CC lanes panel under it.
-        virtual void toggleCcLanesPanel() {}
         // A right press that cleared a selection: its double-click starts no erase stroke.
         virtual bool rightPressClearedSelection() const { return false; }
         virtual bool isRepeatSpanVisible() const { return false; }

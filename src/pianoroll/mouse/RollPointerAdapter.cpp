@@ -25,6 +25,7 @@
 
 #include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/adjusttiming/AdjustTimingPanel.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/panels/RecordArmPanel.h"
@@ -723,6 +724,16 @@ namespace quillotone
         ctx.repaint();
     }
 
+    bool RollPointerAdapter::handleAdjustTimingPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        if (roll == nullptr)
+            return false;
+        auto& session = roll->getAdjustTiming();
+        session.pressTaken = adjusttiming::panelMouseDown (*roll, {e.x, e.y});
+        return session.pressTaken;
+    }
+
     void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
     {
         toolmodals::Environment env {ctx.panels, AppSettings::instance()};
@@ -1164,13 +1175,5 @@ namespace quillotone
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
         return roll != nullptr && roll->handleStatesPanelClick ({e.x, e.y}, e.right, e.clicks);
-    }
-
-    void RollPointerAdapter::toggleCcLanesPanel()
-    {
-        // The REC ARMED chip's lanes popup is the CC lanes panel: one flag opens both names.
-        ctx.panels.recordArmOpen = !ctx.panels.recordArmOpen;
-        ctx.panels.ccLanesPanelOpen = ctx.panels.recordArmOpen;
-        repaintRoll();
     }
 } // namespace quillotone

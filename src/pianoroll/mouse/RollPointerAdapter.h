@@ -127,6 +127,7 @@ namespace quillotone
         void pressHelpOverlay (const PointerEvent& e) override;
         bool pressRecordArm (const PointerEvent& e) override;
         void pressToolModal (RollPanel panel, const PointerEvent& e) override;
+        bool handleAdjustTimingPress (const PointerEvent& e) override;
         void toggleHelpOverlay() override;
         void pressMenuPanel (RollPanel panel, const PointerEvent& e) override;
         bool pressLinkPanel (const PointerEvent& e) override;
@@ -173,7 +174,6 @@ namespace quillotone
         void openNoteRowSettings (int noteNumber, float y) override;
         bool rightPressClearedSelection() const override { return mouse.gestures.right.clearedSelection; }
         bool cancelScanLoad() override;
-        void toggleCcLanesPanel() override;
         bool handleStatesPanelPress (const PointerEvent&) override;
         bool stampPanelMenuPress (const PointerEvent&) override;
         bool saveStampFormPress (const PointerEvent&) override;

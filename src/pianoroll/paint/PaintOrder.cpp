@@ -152,23 +152,6 @@ void drawToastAndShortcuts (juce::Graphics& g, const RollFrame& f, HitZones& zon
                          f.uiScale, juce::Colour (f.colours.accent));
 }
 
-// The REC ARMED card, then its CC lanes popup under it while open; both names of the panel follow.
-void drawRecArmRow (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-{
-    if (f.panels != nullptr)
-        f.panels->ccLanesPanelOpen = f.panels->recordArmOpen; // the popup's own close button clears only its flag
-    quickcolumn::drawRecArmPanel (g, f, zones);
-    if (auto* p = f.panels)
-    {
-        recarm::drawRecArmPopupUnder (g, f, p->recArmCard);
-        p->ccLanesPanel = p->recordArmOpen ? p->recordArm.popup : juce::Rectangle<float>();
-        p->ccLanesRows.clear();
-        if (p->recordArmOpen)
-            for (const auto& row : p->recordArm.rows)
-                p->ccLanesRows.push_back (row.rect);
-    }
-}
-
 void resetTuningFirstFrame (const RollFrame& f)
 {
     f.panels->tuningFirstFrameDone = false;
@@ -255,7 +238,7 @@ const std::vector<PaintPassRow> order = {
     { "drawLinkPanel", linkShown, PassMark::whenRun, linkpanel::drawLinkPanel, S::dialogs, clearLinkPanel },
     { "synth swap confirmation", nullptr, PassMark::none, quickcolumn::drawSynthSwapCard, S::dialogs },
     { "drawLinkDragPreview", linkDragging, PassMark::whenRun, linkghosts::drawLinkDragPreview, S::dialogs },
-    { "drawRecArmPanel", nullptr, PassMark::always, drawRecArmRow, S::dialogs },
+    { "drawRecArmPanel", nullptr, PassMark::always, recarm::drawRecArmPanel, S::dialogs },
     { "playback offset pill", nullptr, PassMark::none, quickcolumn::drawPlaybackOffsetPill, S::dialogs },
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },

@@ -231,23 +231,6 @@ namespace quillotone::quickcolumn
         g.drawText (ccPanelOpen ? "close" : "settings", text, juce::Justification::centredRight, false);
     }
 
-    void drawRecArmPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
-    {
-        auto& p = *f.panels;
-        p.recArmCard = {};
-        const bool armed = f.processor != nullptr && f.processor->isMidiRecordArmed();
-        if (armed)
-        {
-            const float s = f.uiScale;
-            p.recArmCard = recArmCardBounds ((float) f.view.width, (float) f.view.noteAreaTop, s, p.ccLanesPanelOpen);
-            paintRecArmCard (g, p.recArmCard, s, p.ccLanesPanelOpen, f.hiResMs);
-        }
-        // The CC lanes panel hangs under the card; it has no painter of its own yet, so its
-        // rectangles stay empty and nothing under them takes a press for it.
-        p.ccLanesPanel = {};
-        p.ccLanesRows.clear();
-    }
-
     juce::String playbackOffsetText (int ms)
     {
         if (ms == 0)

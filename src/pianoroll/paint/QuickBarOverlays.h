@@ -7,7 +7,7 @@
 
 // Controls the roll paints itself at the right of the note area and over it: the quick-bar column
 // (the export slot, sequence states, link group in plug-ins, help), the synth swap confirmation,
-// the REC ARMED card with its switch to the CC lanes panel, and the playback offset pill. Each
+// the REC ARMED card's place and look, and the playback offset pill. Each
 // stores the rectangles the presses test. Message thread.
 namespace quillotone::quickcolumn
 {
@@ -31,8 +31,8 @@ namespace quillotone::quickcolumn
 
     // The REC ARMED card at the top of the note area, its right edge 52 px (scaled) from the roll's.
     juce::Rectangle<float> recArmCardBounds (float rollWidth, float noteAreaTop, float s, bool ccPanelOpen);
+    // Its pass, with the CC lanes popup under it, is recarm::drawRecArmPanel.
     void paintRecArmCard (juce::Graphics&, juce::Rectangle<float> card, float s, bool ccPanelOpen, double nowMs);
-    void drawRecArmPanel (juce::Graphics&, const RollFrame&, HitZones&);
 
     // "PLAYBACK +12 ms", with a true minus sign below 0; empty for 0.
     juce::String playbackOffsetText (int ms);

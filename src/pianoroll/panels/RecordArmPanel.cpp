@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/paint/QuickBarOverlays.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
@@ -181,40 +182,26 @@ namespace quillotone::recarm
     {
         if (f.panels == nullptr)
             return;
-        auto& r = f.panels->recordArm;
-        r = {};
+        auto& p = *f.panels;
+        p.ccLanesPanelOpen = p.recordArmOpen; // one panel under two names: the popup's flag rules
+        p.recordArm = {};
+        p.recArmCard = {};
+        p.ccLanesPanel = {};
+        p.ccLanesRows.clear();
+        // The card is the recorder's armed flag made visible: nothing to see or hit without it.
         if (f.processor == nullptr || !f.processor->isMidiRecordArmed())
             return;
         const float s = f.uiScale;
-        const juce::String second = f.panels->recordArmOpen ? "close" : "settings";
-        const auto font = sairaSemiBoldFont (10.0f);
-        const float w = font.getStringWidthFloat ("REC ARMED  " + second) + 24.0f * s;
-        // Left of the curve-lane buttons that run down the grid's right edge.
-        r.chip = Rect ((float) f.view.width - 64.0f * s - w, (float) f.view.noteAreaTop + 6.0f * s, w, 20.0f * s);
-        g.setColour (juce::Colour (0xE0140A0A));
-        g.fillRoundedRectangle (r.chip, 4.0f * s);
-        g.setColour (juce::Colour (0xFFEF4444));
-        g.drawRoundedRectangle (r.chip.reduced (0.5f), 4.0f * s, 1.0f);
-        g.fillEllipse (r.chip.getX() + 7.0f * s, r.chip.getCentreY() - 3.5f * s, 7.0f * s, 7.0f * s);
-        g.setFont (font);
-        g.drawText ("REC ARMED", r.chip.withTrimmedLeft (18.0f * s), juce::Justification::centredLeft, false);
-        g.setColour (juce::Colour (0xFFCBD5E1));
-        g.drawText (second, r.chip.withTrimmedRight (8.0f * s), juce::Justification::centredRight, false);
-        if (f.panels->recordArmOpen)
-            drawPopup (g, f, r);
-    }
-
-    void drawRecArmPopupUnder (juce::Graphics& g, const RollFrame& f, juce::Rectangle<float> card)
-    {
-        if (f.panels == nullptr)
+        p.recArmCard = quickcolumn::recArmCardBounds ((float) f.view.width, (float) f.view.noteAreaTop, s, p.recordArmOpen);
+        quickcolumn::paintRecArmCard (g, p.recArmCard, s, p.recordArmOpen, f.hiResMs);
+        p.recordArm.chip = p.recArmCard;
+        if (!p.recordArmOpen)
             return;
-        auto& r = f.panels->recordArm;
-        r = {};
-        if (card.isEmpty())
-            return;
-        r.chip = card;
-        if (f.panels->recordArmOpen)
-            drawPopup (g, f, r);
+        drawPopup (g, f, p.recordArm);
+        // The popup is the CC lanes panel the card's "settings" opens, under its other name.
+        p.ccLanesPanel = p.recordArm.popup;
+        for (const auto& row : p.recordArm.rows)
+            p.ccLanesRows.push_back (row.rect);
     }
 
     bool press (juce::Point<float> p, bool rightButton, Environment& env)
@@ -225,7 +212,7 @@ namespace quillotone::recarm
         {
             if (r.close.contains (p))
             {
-                env.panels.recordArmOpen = false;
+                env.panels.recordArmOpen = env.panels.ccLanesPanelOpen = false;
                 return true;
             }
             const auto row = std::find_if (r.rows.begin(), r.rows.end(), [p] (const RollPanels::RecordArmRow& x) { return x.rect.contains (p); });
@@ -281,7 +268,7 @@ namespace quillotone::recarm
                     env.openMidiSettings();
             }
             else
-                env.panels.recordArmOpen = !env.panels.recordArmOpen;
+                env.panels.ccLanesPanelOpen = env.panels.recordArmOpen = !env.panels.recordArmOpen;
             return true;
         }
         return false;

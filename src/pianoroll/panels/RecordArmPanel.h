@@ -14,8 +14,8 @@
 class NoteSequence;
 class QuillotoneAudioProcessor;
 
-// The REC ARMED chip at the roll's top right (only while the processor's recording is armed) and
-// the "Armed for recording" popup under it: the notes, the four expression streams and the CC
+// The REC ARMED card at the roll's top right (only while the processor's recording is armed) and
+// the "Armed for recording" popup under it (the CC lanes panel): the notes, the four expression streams and the CC
 // lanes a recording captures, each armed or not with a click, and chips that add a common
 // controller as a new lane, armed at once. The paint records the chip, the popup and one row per
 // clickable line in RollPanels::recordArm; the press reads them. Message thread.
@@ -48,10 +48,10 @@ namespace quillotone::recarm
     std::vector<Line> buildLines (const Inputs& in);
     std::vector<Suggestion> suggestions (const std::vector<CCAutomationLane>& lanes);
 
-    // The paint pass: the chip while recording is armed, the popup under it while open.
+    // The paint pass: the REC ARMED card while the recorder is armed ("settings", or "close" while
+    // the popup is open), the popup under it while open. Every rectangle is cleared first, so
+    // nothing of either takes a press while recording is not armed.
     void drawRecArmPanel (juce::Graphics&, const RollFrame&, HitZones&);
-    // The lanes popup alone, hung under a REC ARMED card another painter drew (empty: none shows).
-    void drawRecArmPopupUnder (juce::Graphics&, const RollFrame&, juce::Rectangle<float> card);
 
     // The roll's side of a press on the popup or the chip.
     struct Environment
