@@ -491,6 +491,34 @@ TEST (ExpressionLaneEdits, AltDragOnASegmentAimsBothHandles)
     }
 }
 
+// An Alt click on a bent segment that does not move straightens it: the handles facing into it
+// go, and each end stays broken only while its handle on the far side is left.
+TEST (ExpressionLaneEdits, AnAltClickOnASegmentStraightensIt)
+{
+    Lanes r;
+    auto middle = pt (0.5, 0.4), last = pt (1.0, 0.4);
+    middle.handleInX = -0.1;
+    middle.handleInY = 0.05;
+    middle.handleOutX = 0.1;
+    middle.handleOutY = 0.02;
+    last.handleInX = -0.1;
+    last.handleInY = 0.02;
+    middle.handlesBroken = last.handlesBroken = true;
+    r.setPoints ({ pt (0.0, 0.4), middle, last });
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.click (r.at (0.75, 0.41), altLeftButton);
+    const auto pts = r.points();
+    ASSERT_EQ (pts.size(), 3u);
+    EXPECT_EQ (pts[1].handleOutX, 0.0);
+    EXPECT_EQ (pts[1].handleOutY, 0.0);
+    EXPECT_EQ (pts[2].handleInX, 0.0);
+    EXPECT_EQ (pts[2].handleInY, 0.0);
+    EXPECT_DOUBLE_EQ (pts[1].handleInX, -0.1) << "the far handle stays";
+    EXPECT_TRUE (pts[1].handlesBroken);
+    EXPECT_FALSE (pts[2].handlesBroken);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1) << "the press's one step";
+}
+
 TEST (ExpressionLaneEdits, RightClickSparesTheFirstPointAndTwoPointLanes)
 {
     const auto right = juce::ModifierKeys::rightButtonModifier;
@@ -534,6 +562,8 @@ TEST (ExpressionLaneEdits, ThePointMenu)
     r.click (r.at (0.5, 0.4), right);
     ASSERT_FALSE (r.rig.shownMenus.empty());
     EXPECT_EQ (texts(), juce::StringArray ({ "Delete 3 points", "Add LFO...", "Simplify 3 points  (Ctrl+Q)", "Adjust Timing..." }));
+    for (juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu); it.next();)
+        EXPECT_TRUE (it.getItem().isSeparator || it.getItem().isEnabled) << it.getItem().text << ": what it opens is in the roll";
     r.rig.chooseMenuItem (5);
     EXPECT_EQ (r.rig->getKeys().commandLog.back(), "openExpressionSimplify");
 

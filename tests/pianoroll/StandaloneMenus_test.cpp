@@ -89,6 +89,36 @@ namespace
         }
     }
 
+    // One note, 66 at beat 2 for 2 beats, bent up a semitone at its middle point (index 1).
+    juce::MemoryBlock sketchWithBentNote()
+    {
+        QuillotoneAudioProcessor source;
+        const int noteId = source.getLiveSequence().addNote (66, 2.0, 2.0);
+        PitchPoint a, b, c;
+        b.time = 0.5;
+        b.value = 1.0;
+        c.time = 1.0;
+        source.getLiveSequence().setPitchPoints (noteId, {a, b, c});
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    }
+
+    // How many Down keys from the menu's top reach the item: the keys stop on the enabled items only.
+    int keyStopOf (const quillotone::menus::MenuEntries& entries, const juce::String& text)
+    {
+        int stop = 0;
+        for (const auto& e : entries)
+        {
+            if (e.separator || e.header || !e.enabled)
+                continue;
+            ++stop;
+            if (e.text == text)
+                return stop;
+        }
+        return 0;
+    }
+
     // A left click on the first note (the roll takes the keys), then Ctrl+A selects both.
     void selectAll (RunningProgram& run, juce::Point<int> onFirst)
     {
@@ -190,17 +220,7 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
 // the same menu built here puts it, deletes the point, and the saved note has one point fewer.
 TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
 {
-    QuillotoneAudioProcessor source;
-    const int noteId = source.getLiveSequence().addNote (66, 2.0, 2.0);
-    {
-        PitchPoint a, b, c;
-        b.time = 0.5;
-        b.value = 1.0;
-        c.time = 1.0;
-        source.getLiveSequence().setPitchPoints (noteId, {a, b, c});
-    }
-    juce::MemoryBlock state;
-    source.getStateInformation (state);
+    const auto state = sketchWithBentNote();
     prepare (state, 0);
     // The default mode of right clicks on points: the menu (a quick click deletes in the other).
     ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
@@ -217,18 +237,7 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     twinRoll.getState().selection.primaryNoteId = twinId;
     auto target = quillotone::menus::menuTargetOf (twinRoll);
     const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
-    int downs = 0, stop = 0;
-    for (const auto& e : built.entries)
-    {
-        if (e.separator || e.header || !e.enabled)
-            continue;
-        ++stop;
-        if (e.text == "Delete Point")
-        {
-            downs = stop;
-            break;
-        }
-    }
+    const int downs = keyStopOf (built.entries, "Delete Point");
     ASSERT_GT (downs, 0) << "the menu has a Delete Point item";
 
     // The note made current with a left click on its body, then the right click on the point.
@@ -253,4 +262,79 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     const auto saved = savedNotes();
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved.front().pitchPoints.size(), 2u) << run.folder.getFullPathName();
+}
+
+// "Set Pitch..." from the pitch-point menu opens the panel over the roll with the focus in its note
+// field (its cyan focus outline seen on screen); a typed name with Return sets the point, and the
+// saved note carries the new pitch there.
+TEST (StandaloneMenus, SetPitchFromThePitchPointsMenuSetsThePointToTheTypedName)
+{
+    const auto state = sketchWithBentNote();
+    prepare (state, 0);
+    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
+                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    RunningProgram run ("standalone-set-pitch");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+
+    auto& twinRoll = mirror.editor->getPianoRoll();
+    ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
+    const int twinId = twinRoll.getLocalNotes().front().id;
+    twinRoll.getMouse().selectedPoints = {{twinId, 1}}; // the right press selects the point it is on
+    auto target = quillotone::menus::menuTargetOf (twinRoll);
+    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
+    const int downs = keyStopOf (built.entries, "Set Pitch...");
+    ASSERT_GT (downs, 0) << "the menu has a Set Pitch item that can be chosen";
+
+    // Where the panel's note field lies on the screen.
+    twinRoll.openSetPitchPanel ({{twinId, 1}}, {});
+    settle (*mirror.editor);
+    auto* twinField = twinRoll.getSetPitchPanel().noteField.get();
+    ASSERT_NE (twinField, nullptr);
+    const auto fieldOnScreen = screen.contentOrigin + mirror.editor->getLocalArea (&twinRoll, twinField->getBounds()).getPosition();
+    const auto fieldSize = twinField->getBounds().getHeight();
+    twinRoll.closeSetPitchPanel();
+
+    run.x11.movePointer (screen.at (2.2, 66));
+    ASSERT_TRUE (run.handled());
+    run.x11.click();
+    ASSERT_TRUE (run.handled());
+    const auto known = run.x11.mappedWindowsOf (run.program->processId());
+    run.x11.movePointer (screen.atPitch (3.0, 67.0));
+    ASSERT_TRUE (run.handled());
+    run.x11.click (3);
+    ASSERT_NE (run.waitForNewWindow (known), 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    key (run, "Down", downs);
+    key (run, "Return");
+
+    // The focus outline of the note field: its left border, half-way down, turns cyan.
+    const auto local = fieldOnScreen - run.bounds.getPosition();
+    const auto focused = [&] (const juce::Image& shot)
+    {
+        for (int dx = 0; dx < 3; ++dx)
+        {
+            const auto c = shot.getPixelAt (local.x + dx, local.y + fieldSize / 2);
+            if (c.getRed() < 90 && c.getGreen() > 170 && c.getBlue() > 200)
+                return true;
+        }
+        return false;
+    };
+    const auto shot = run.captureUntil (focused);
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("set-pitch-panel.png"));
+    ASSERT_TRUE (focused (shot)) << "the panel opened with its note field focused; " << run.folder.getFullPathName();
+    key (run, "e");
+    key (run, "5");
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("set-pitch-typed.png"));
+    key (run, "Return");
+    const auto closed = run.captureUntil ([&] (const juce::Image& s) { return !focused (s); });
+    testenv::X11Session::savePng (closed, run.folder.getChildFile ("after-set-pitch.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 1u);
+    ASSERT_EQ (saved.front().pitchPoints.size(), 3u);
+    EXPECT_DOUBLE_EQ (saved.front().pitchPoints[1].time, 0.5);
+    EXPECT_NEAR (saved.front().pitchPoints[1].value, 64.0 - 66.0, 1e-9) << "E5 is 64; " << run.folder.getFullPathName();
 }

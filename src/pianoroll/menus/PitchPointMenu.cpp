@@ -2,6 +2,7 @@
 #include "pianoroll/menus/PitchPointMenu.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Gestures.h"
@@ -135,18 +136,16 @@ PitchPointMenu buildPitchPointMenu (MenuTarget& t, int noteId, int pointIndex)
         e.push_back (E::item (m.deleteSelectionId, "Delete the " + juce::String (count) + " selected points"));
     }
     e.push_back (E::sep());
-    // The items whose dialogs the roll does not have yet are shown but cannot be chosen.
-    constexpr bool dialogsReady = false;
     m.setPitchId = next++;
-    e.push_back (E::item (m.setPitchId, "Set Pitch...", dialogsReady));
+    e.push_back (E::item (m.setPitchId, "Set Pitch..."));
     m.adjustTimingId = next++;
-    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)", dialogsReady));
+    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)"));
     m.copyId = next++;
     e.push_back (E::item (m.copyId, "Copy Pitch"));
     m.pasteId = next++;
     e.push_back (E::item (m.pasteId, "Paste Pitch", t.menus.pitchClipboard >= 0.0));
     m.tuneId = next++;
-    e.push_back (E::item (m.tuneId, "Tune Points...", dialogsReady));
+    e.push_back (E::item (m.tuneId, "Tune Points..."));
     m.smoothId = next++;
     e.push_back (E::item (m.smoothId, m.clickedHasHandles ? "Remove Smoothing" : "Smooth"));
 
@@ -219,8 +218,9 @@ void handlePitchPointMenuResult (MenuTarget& t, const PitchPointMenu& m, int id)
     }
     if (id == m.setPitchId)
     {
-        t.mouse.selectedPoints = m.selection;
-        return t.runEntryPoint ("Set Pitch");
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+            roll->openSetPitchPanel (m.selection, {});
+        return;
     }
     if (id == m.tuneId)
         return t.runEntryPoint ("Tune Points");
