@@ -1,6 +1,7 @@
 // The Set Pitch panel on the roll rig: opened on points or notes, painted once, then driven by
 // presses on the rectangles the paint recorded and by keys in its fields.
 
+#include "editor/Scale100.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/panels/ToolModals.h"
@@ -243,11 +244,11 @@ TEST_F (SetPitchRoll, ItTakesEveryPressAndItsFieldsGoWhenItCloses)
 
 TEST_F (SetPitchRoll, TheRecordedRectanglesFollowTheLayoutAtEachScale)
 {
-    auto& settings = AppSettings::instance();
+    const edtest::Scale100 outsidePlugin; // put back afterwards
     for (const int scale : {100, 200})
     {
         SCOPED_TRACE (scale);
-        settings.uiScale = scale;
+        outsidePlugin.s.uiScale = outsidePlugin.s.uiScalePlugin = scale;
         rig->openSetPitchPanel ({}, {});
         const auto image = rig.paint();
         rig.savePng (image, ("set-pitch-" + juce::String (scale) + ".png").toRawUTF8());
@@ -265,7 +266,6 @@ TEST_F (SetPitchRoll, TheRecordedRectanglesFollowTheLayoutAtEachScale)
         EXPECT_EQ (panel.referenceField->getBounds(), at (20, 254, 80, 24).toNearestInt());
         rig->closeSetPitchPanel();
     }
-    settings.uiScale = 100;
 }
 
 TEST (SetPitchText, TheHintFollowsTheModeAndTheGrid)
