@@ -387,6 +387,10 @@ TEST (PitchPointMenu, SetPitchAndAdjustTimingOpenTheirPanels)
     EXPECT_TRUE (r.rig->getSetPitchPanel().notes.empty());
     EXPECT_NEAR (r.rig->getSetPitchPanel().current, 62.0, 1e-9) << "the first point's pitch";
     r.rig->closeSetPitchPanel();
+    // With nothing selected it acts on the clicked point.
+    r.choose (a, 2, "Set Pitch...");
+    EXPECT_EQ (r.rig->getSetPitchPanel().points, (std::set<std::pair<int, int>> {{a, 2}}));
+    r.rig->closeSetPitchPanel();
 
     r.choose (a, 2, "Adjust Timing...  (Ctrl+Shift+T)");
     EXPECT_TRUE (panels.adjustTimingOpen);

@@ -3,6 +3,7 @@
 
 #include "editor/Scale100.h"
 #include "pianoroll/RollRig.h"
+#include "pianoroll/menus/PitchText.h"
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "settings/AppSettings.h"
@@ -273,8 +274,10 @@ TEST (SetPitchText, TheHintFollowsTheModeAndTheGrid)
     EXPECT_EQ (setpitch::hintText (1, 12), "e.g. 440.0, 261.63");
     EXPECT_EQ (setpitch::hintText (0, 12), "e.g. G#5, C4 +40, Eb3 -20");
     EXPECT_EQ (setpitch::hintText (0, 0), "e.g. G#5, C4 +40, Eb3 -20");
-    const auto edo = setpitch::hintText (0, 31);
-    EXPECT_TRUE (edo.startsWith ("e.g. ")) << edo;
-    EXPECT_TRUE (edo.endsWith (" +10  (31-EDO names; C4 +40 works too)")) << edo;
+    // In 31 steps the grid pitches nearest 64 and 62 are steps 10 and 5 above 60: the first name is
+    // a step below the one nearest 64.
+    const double step = 12.0 / 31.0;
+    EXPECT_EQ (setpitch::hintText (0, 31), "e.g. " + pitchtext::formatPitchName (60.0 + 9 * step, 31) + ", " + pitchtext::formatPitchName (60.0 + 5 * step, 31)
+                                               + " +10  (31-EDO names; C4 +40 works too)");
     EXPECT_NEAR (setpitch::frequencyOf (60.0, 440.0), 261.6256, 1e-4);
 }

@@ -5,6 +5,7 @@
 #include "StandaloneRig.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/PitchPointMenu.h"
+#include "pianoroll/menus/SetPitchPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -216,14 +216,21 @@ void handlePitchPointMenuResult (MenuTarget& t, const PitchPointMenu& m, int id)
             t.mouse.selectedPoints.insert ({ m.noteId, m.pointIndex });
         return t.runEntryPoint ("Adjust Timing");
     }
+    // With nothing selected (a held press in the quick-delete mode selects nothing) the clicked
+    // point is what Set Pitch and Tune Points act on.
+    const auto points = m.selection.empty() ? std::set<Key> { { m.noteId, m.pointIndex } } : m.selection;
     if (id == m.setPitchId)
     {
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
-            roll->openSetPitchPanel (m.selection, {});
+            roll->openSetPitchPanel (points, {});
         return;
     }
     if (id == m.tuneId)
+    {
+        if (t.mouse.selectedPoints.empty() && t.mouse.selectedSegments.empty())
+            t.mouse.selectedPoints = points;
         return t.runEntryPoint ("Tune Points");
+    }
     if (id == m.addLfoId)
     {
         t.mouse.selectedPoints = m.selection; // the LFO dialog's opener reads the points it spans

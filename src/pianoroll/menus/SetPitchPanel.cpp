@@ -39,18 +39,7 @@ namespace quillotone::setpitch
 
     double frequencyOf (double pitch, double referenceHz) { return std::pow (2.0, (pitch - 69.0) / 12.0) * referenceHz; }
 
-    juce::String hintText (int mode, int divisions)
-    {
-        if (mode == 1)
-            return "e.g. 440.0, 261.63";
-        if (divisions < 2 || divisions == 12)
-            return "e.g. G#5, C4 +40, Eb3 -20";
-        // Two names of the grid itself, one a step below the grid pitch nearest 64.
-        const double step = 12.0 / divisions;
-        const auto snap = [step] (double p) { return std::clamp (60.0 + std::round ((p - 60.0) / step) * step, 0.0, 127.0); };
-        return "e.g. " + pitchtext::formatPitchName (snap (64.0) - step, divisions) + ", " + pitchtext::formatPitchName (snap (62.0), divisions)
-               + " +10  (" + juce::String (divisions) + "-EDO names; C4 +40 works too)";
-    }
+    juce::String hintText (int mode, int divisions) { return mode == 1 ? juce::String ("e.g. 440.0, 261.63") : pitchtext::notePanelHint (divisions); }
 
     std::unique_ptr<juce::TextEditor> makeSetPitchField (juce::Component& roll, const juce::String& text)
     {
