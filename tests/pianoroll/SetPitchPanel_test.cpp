@@ -2,6 +2,7 @@
 // presses on the rectangles the paint recorded and by keys in its fields.
 
 #include "editor/Scale100.h"
+#include "pianoroll/HitFixtures.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/menus/PitchText.h"
 #include "pianoroll/menus/SetPitchPanel.h"
@@ -17,13 +18,7 @@ using namespace quillotone;
 
 namespace
 {
-    PitchPoint point (double t, double v)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        return p;
-    }
+    using hitfix::point;
 
     struct SetPitchRoll : ::testing::Test
     {

@@ -120,6 +120,47 @@ namespace
         return 0;
     }
 
+    // The bent note's sketch and the default mode of right clicks on points: the menu (a quick
+    // click deletes in the other).
+    void preparePointMenu (const juce::MemoryBlock& state)
+    {
+        prepare (state, 0);
+        ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
+                         .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    }
+
+    // Where an item stands among the keyboard's stops in the twin's menu for the bent note's middle
+    // point, selected as the right press selects it (0 when the menu has no such item to choose).
+    int twinPointMenuStop (QuillotoneAudioProcessorEditor& twin, const juce::String& text)
+    {
+        auto& roll = twin.getPianoRoll();
+        if (roll.getLocalNotes().size() != 1u)
+            return 0;
+        const int id = roll.getLocalNotes().front().id;
+        roll.getState().selection.primaryNoteId = id;
+        roll.getMouse().selectedPoints = {{id, 1}};
+        auto target = quillotone::menus::menuTargetOf (roll);
+        return keyStopOf (quillotone::menus::buildPitchPointMenu (target, id, 1).entries, text);
+    }
+
+    // The note made current with a left click on its body, then the right click on its middle
+    // point; true once the pitch-point menu's window is up.
+    bool rightClickMiddlePoint (RunningProgram& run, const ScreenMap& screen)
+    {
+        run.x11.movePointer (screen.at (2.2, 66));
+        if (!run.handled())
+            return false;
+        run.x11.click();
+        if (!run.handled())
+            return false;
+        const auto known = run.x11.mappedWindowsOf (run.program->processId());
+        run.x11.movePointer (screen.atPitch (3.0, 67.0));
+        if (!run.handled())
+            return false;
+        run.x11.click (3);
+        return run.waitForNewWindow (known) != 0ul;
+    }
+
     // A left click on the first note (the roll takes the keys), then Ctrl+A selects both.
     void selectAll (RunningProgram& run, juce::Point<int> onFirst)
     {
@@ -222,37 +263,17 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
 TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
 {
     const auto state = sketchWithBentNote();
-    prepare (state, 0);
-    // The default mode of right clicks on points: the menu (a quick click deletes in the other).
-    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
-                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    ASSERT_NO_FATAL_FAILURE (preparePointMenu (state));
     RunningProgram run ("standalone-pitch-point-menu");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     Mirror mirror (state);
     const ScreenMap screen (*mirror.editor, run.bounds);
-
-    // Where "Delete Point" stands among the keyboard's stops in the twin's menu for that point.
-    auto& twinRoll = mirror.editor->getPianoRoll();
-    ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
-    const int twinId = twinRoll.getLocalNotes().front().id;
-    twinRoll.getState().selection.primaryNoteId = twinId;
-    auto target = quillotone::menus::menuTargetOf (twinRoll);
-    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
-    const int downs = keyStopOf (built.entries, "Delete Point");
+    const int downs = twinPointMenuStop (*mirror.editor, "Delete Point");
     ASSERT_GT (downs, 0) << "the menu has a Delete Point item";
 
-    // The note made current with a left click on its body, then the right click on the point.
-    run.x11.movePointer (screen.at (2.2, 66));
-    ASSERT_TRUE (run.handled());
-    run.x11.click();
-    ASSERT_TRUE (run.handled());
-    const auto known = run.x11.mappedWindowsOf (run.program->processId());
-    run.x11.movePointer (screen.atPitch (3.0, 67.0));
-    ASSERT_TRUE (run.handled());
-    run.x11.click (3);
-    const auto menu = run.waitForNewWindow (known);
+    const bool opened = rightClickMiddlePoint (run, screen);
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
-    ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    ASSERT_TRUE (opened) << "the pitch-point menu opened; " << run.folder.getFullPathName();
     key (run, "Down", downs);
     key (run, "Return");
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
@@ -271,25 +292,17 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
 TEST (StandaloneMenus, SetPitchFromThePitchPointsMenuSetsThePointToTheTypedName)
 {
     const auto state = sketchWithBentNote();
-    prepare (state, 0);
-    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
-                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    ASSERT_NO_FATAL_FAILURE (preparePointMenu (state));
     RunningProgram run ("standalone-set-pitch");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     Mirror mirror (state);
     const ScreenMap screen (*mirror.editor, run.bounds);
-
-    auto& twinRoll = mirror.editor->getPianoRoll();
-    ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
-    const int twinId = twinRoll.getLocalNotes().front().id;
-    twinRoll.getMouse().selectedPoints = {{twinId, 1}}; // the right press selects the point it is on
-    auto target = quillotone::menus::menuTargetOf (twinRoll);
-    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
-    const int downs = keyStopOf (built.entries, "Set Pitch...");
+    const int downs = twinPointMenuStop (*mirror.editor, "Set Pitch...");
     ASSERT_GT (downs, 0) << "the menu has a Set Pitch item that can be chosen";
 
     // Where the panel's note field lies on the screen.
-    twinRoll.openSetPitchPanel ({{twinId, 1}}, {});
+    auto& twinRoll = mirror.editor->getPianoRoll();
+    twinRoll.openSetPitchPanel (twinRoll.getMouse().selectedPoints, {});
     settle (*mirror.editor);
     auto* twinField = twinRoll.getSetPitchPanel().noteField.get();
     ASSERT_NE (twinField, nullptr);
@@ -297,15 +310,7 @@ TEST (StandaloneMenus, SetPitchFromThePitchPointsMenuSetsThePointToTheTypedName)
     const auto fieldSize = twinField->getBounds().getHeight();
     twinRoll.closeSetPitchPanel();
 
-    run.x11.movePointer (screen.at (2.2, 66));
-    ASSERT_TRUE (run.handled());
-    run.x11.click();
-    ASSERT_TRUE (run.handled());
-    const auto known = run.x11.mappedWindowsOf (run.program->processId());
-    run.x11.movePointer (screen.atPitch (3.0, 67.0));
-    ASSERT_TRUE (run.handled());
-    run.x11.click (3);
-    ASSERT_NE (run.waitForNewWindow (known), 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    ASSERT_TRUE (rightClickMiddlePoint (run, screen)) << "the pitch-point menu opened; " << run.folder.getFullPathName();
     key (run, "Down", downs);
     key (run, "Return");
 
