@@ -245,6 +245,24 @@ TEST (AutomationLane, TheMenuOfASelectionOfPoints)
     EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 2);
 }
 
+// Deleting every point of a lane keeps one: the indices go from the highest down while two or
+// more are left.
+TEST (AutomationLane, DeletingEveryPointKeepsTheFirst)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (2.0, 0.25), at (3.0, 0.75) });
+    r.p().ccPointSelection = { 0, 1, 2 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.click (r.pos (2.0, 0.25), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), 1u);
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (1);
+    const auto left = r.points();
+    ASSERT_EQ (left.size(), 1u);
+    EXPECT_EQ (left[0].time, 1.0);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+}
+
 TEST (AutomationLane, AClickWithSnapLandsOnTheGridAndTheValueStepAndAltFreesIt)
 {
     AutoLane r;

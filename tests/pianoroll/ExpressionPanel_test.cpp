@@ -491,6 +491,23 @@ TEST (ExpressionLaneEdits, AltDragOnASegmentAimsBothHandles)
     }
 }
 
+// Deleting every point of an expression lane keeps two: the indices go from the highest down.
+TEST (ExpressionLaneEdits, DeletingEveryPointKeepsTheFirstTwo)
+{
+    Lanes r;
+    r.setPoints ({ pt (0.0, 0.5), pt (0.5, 0.4), pt (1.0, 0.3) });
+    r.p().lanePointSelection = { 0, 1, 2 };
+    r.p().lanePointSelectionNoteId = r.ids[0];
+    r.rig.paint();
+    r.click (r.at (0.5, 0.4), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_FALSE (r.rig.shownMenus.empty());
+    r.rig.chooseMenuItem (1);
+    const auto left = r.points();
+    ASSERT_EQ (left.size(), 2u);
+    EXPECT_EQ (left[0].time, 0.0);
+    EXPECT_EQ (left[1].time, 0.5);
+}
+
 // An Alt click on a bent segment that does not move straightens it: the handles facing into it
 // go, and each end stays broken only while its handle on the far side is left.
 TEST (ExpressionLaneEdits, AnAltClickOnASegmentStraightensIt)
