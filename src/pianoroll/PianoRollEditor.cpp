@@ -1044,6 +1044,14 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         mouse.pointerAt = e.position;
         return;
     }
+    if (panels.setPitchOpen)
+    {
+        // Only the panel's buttons and segments light up under the pointer; nothing behind it does.
+        if (quillotone::setpitch::hoverMoved (*this, e.position))
+            repaint();
+        mouse.pointerAt = e.position;
+        return;
+    }
     if (panels.playbackSettingsOpen)
     {
         // The card lies over the whole roll: only its close box and buttons light up under the pointer.

@@ -238,6 +238,22 @@ TEST_F (SetPitchRoll, ItTakesEveryPressAndItsFieldsGoWhenItCloses)
     EXPECT_TRUE (keyInField (panel.referenceField.get(), juce::KeyPress::escapeKey));
 }
 
+// The button under the pointer is drawn lit; away from the buttons nothing is.
+TEST_F (SetPitchRoll, ThePointerLightsTheButtonUnderIt)
+{
+    rig->openSetPitchPanel ({}, {});
+    const auto before = rig.paint();
+    const auto apply = rect (toolmodals::applyButton);
+    rig->mouseMove (rig.mouseAt (apply.getCentre()));
+    EXPECT_EQ (panel.hovered, (int) toolmodals::applyButton);
+    const auto lit = rig.paint();
+    rig.savePng (lit, "set-pitch-apply-hovered.png");
+    const auto probe = apply.getTopLeft() + juce::Point<float> (20.0f, 3.0f);
+    EXPECT_NE (rollrig::pixel (before, probe.x, probe.y), rollrig::pixel (lit, probe.x, probe.y)) << "the lit Apply is lighter at its top";
+    rig->mouseMove (rig.mouseAt (rect (toolmodals::body).getTopLeft() + juce::Point<float> (30.0f, 240.0f)));
+    EXPECT_EQ (panel.hovered, -1);
+}
+
 TEST_F (SetPitchRoll, TheRecordedRectanglesFollowTheLayoutAtEachScale)
 {
     const edtest::Scale100 outsidePlugin; // put back afterwards

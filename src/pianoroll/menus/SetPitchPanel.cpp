@@ -5,11 +5,13 @@
 #include "pianoroll/core/DialogSlots.h"
 #include "pianoroll/menus/PitchText.h"
 #include "pianoroll/menus/RollMenus.h"
+#include "pianoroll/panels/ToolModals.h"
 #include "transforms/Tunings.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillotone::setpitch
 {
@@ -58,6 +60,15 @@ namespace quillotone::setpitch
         return field;
     }
 
+    bool hoverMoved (PianoRollEditor& roll, juce::Point<float> p)
+    {
+        int over = -1;
+        for (const int control : { toolmodals::closeButton, toolmodals::cancelButton, toolmodals::applyButton, toolmodals::noteTab, toolmodals::frequencyTab })
+            if (toolmodals::controlRect (roll.getHitZones(), toolmodals::setPitchIndex, control).contains (p))
+                over = control;
+        return std::exchange (roll.getSetPitchPanel().hovered, over) != over;
+    }
+
     juce::TextEditor* focusTarget (PianoRollEditor& roll)
     {
         auto& panel = roll.getSetPitchPanel();
@@ -74,6 +85,7 @@ void PianoRollEditor::openSetPitchPanel (const std::set<std::pair<int, int>>& po
     panel.notes = notes;
     panel.reference = state.tuningReferenceHz;
     panels.setPitchMode = 0;
+    panel.hovered = -1;
 
     // The pitch shown: the first point's (smallest note id, then index) or the first note's start.
     double pitch = 60.0;

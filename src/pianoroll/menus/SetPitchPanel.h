@@ -22,6 +22,7 @@ namespace quillotone
         double reference = 440.0; // Hz
         double current = 60.0;    // semitones, 60 = "C5"
         std::unique_ptr<juce::TextEditor> noteField, frequencyField, referenceField;
+        int hovered = -1; // the button or segment under the pointer (a tool modal control), -1 none
     };
 
     namespace setpitch
@@ -43,6 +44,8 @@ namespace quillotone
         // gains the focus, shown as a child of the roll; the paint places it.
         std::unique_ptr<juce::TextEditor> makeSetPitchField (juce::Component& roll, const juce::String& text);
 
+        // The pointer moved over the open panel: true when another button or segment is under it now.
+        bool hoverMoved (PianoRollEditor&, juce::Point<float> p);
         // The field the focus goes to in the current mode (null when there is none).
         juce::TextEditor* focusTarget (PianoRollEditor&);
     } // namespace setpitch

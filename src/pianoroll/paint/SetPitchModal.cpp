@@ -1,6 +1,5 @@
 #include "pianoroll/paint/SetPitchModal.h"
 
-#include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/PitchText.h"
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/panels/ToolModals.h"
@@ -58,10 +57,8 @@ namespace quillotone::setpitch
         const auto l = layoutFor (roll, s);
         const int mode = f.panels != nullptr ? f.panels->setPitchMode : 0;
         const juce::Colour accent (f.colours.accent);
-        juce::Point<float> mouse { -1.0e6f, -1.0e6f };
-        if (panel != nullptr && panel->roll != nullptr)
-            mouse = panel->roll->getMouseXYRelative().toFloat();
-        const auto over = [&mouse] (Rect r) { return r.contains (mouse); };
+        // Lit: the control the pointer was last seen over.
+        const int hovered = panel != nullptr ? panel->hovered : -1;
         const auto add = [&zones] (Rect r, int control) { zones.add (r, HitRegion::panel, toolmodals::setPitchIndex, -1, control); };
 
         g.setColour (juce::Colour (0x80000000));
@@ -76,7 +73,7 @@ namespace quillotone::setpitch
         g.setColour (juce::Colours::white);
         g.setFont (juraSemiBoldFont (17.0f));
         g.drawText ("Set Pitch", l.title, juce::Justification::centredLeft, true);
-        drawCloseIcon (g, l.close, over (l.close));
+        drawCloseIcon (g, l.close, hovered == toolmodals::closeButton);
         add (l.close, toolmodals::closeButton);
 
         // The pitch as it is now, by name and frequency.
@@ -94,9 +91,9 @@ namespace quillotone::setpitch
         g.drawText (juce::String (hz, hz >= 1000.0 ? 1 : 2) + " Hz", inner, juce::Justification::centredRight, true);
 
         label (g, "INPUT MODE", l.modeLabel);
-        segment (g, l.noteMode, "Note + Cents", mode == 0, over (l.noteMode), accent, s);
+        segment (g, l.noteMode, "Note + Cents", mode == 0, hovered == toolmodals::noteTab, accent, s);
         add (l.noteMode, toolmodals::noteTab);
-        segment (g, l.frequencyMode, "Frequency", mode == 1, over (l.frequencyMode), accent, s);
+        segment (g, l.frequencyMode, "Frequency", mode == 1, hovered == toolmodals::frequencyTab, accent, s);
         add (l.frequencyMode, toolmodals::frequencyTab);
 
         label (g, mode == 1 ? "TARGET FREQUENCY" : "TARGET PITCH", l.targetLabel);
@@ -114,7 +111,7 @@ namespace quillotone::setpitch
             placeField (panel->referenceField.get(), l.reference, true);
         }
 
-        const bool cancelLit = over (l.cancel);
+        const bool cancelLit = hovered == toolmodals::cancelButton;
         g.setColour (cancelLit ? boxLit : box);
         g.fillRoundedRectangle (l.cancel, 6.0f * s);
         g.setColour (cancelLit ? quiet : slate);
@@ -125,7 +122,7 @@ namespace quillotone::setpitch
         add (l.cancel, toolmodals::cancelButton);
 
         // Apply: the accent darker at the top, lighter at the bottom, both lifted on hover.
-        const bool applyLit = over (l.apply);
+        const bool applyLit = hovered == toolmodals::applyButton;
         g.setGradientFill (juce::ColourGradient (dimmed (accent, applyLit ? 1.3f : 1.4f), l.apply.getX(), l.apply.getY(),
                                                  applyLit ? accent : dimmed (accent, 1.05f), l.apply.getX(), l.apply.getBottom(), false));
         g.fillRoundedRectangle (l.apply, 6.0f * s);
