@@ -4,6 +4,7 @@
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/paint/NoteDesigner.h"
 #include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
@@ -68,6 +69,9 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.saveSettings = [] { AppSettings::instance().save(); };
     panels.shortcuts = &keys.overlay;
     panels.voiceTraceShown = true; // the live voice trace pass runs from the start
+    setPitchPanel = std::make_unique<quillotone::SetPitchPanel>();
+    setPitchPanel->roll = this;
+    panels.setPitch = setPitchPanel.get();
     quillotone::designpanel::attachToRoll (*this);
     timeline.playheadPicture.restore();
     mouse.holdEraseKeyDown = [this] { return withKeys ([] (KeyTarget& t) { return holdEraseKeyHeld (t); }); };
@@ -1043,6 +1047,14 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
                               (int) cancelButton, (int) saveSketchButton})
             clickable = clickable || controlRect (zones, sub).contains (e.position);
         setMouseCursor (clickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        mouse.pointerAt = e.position;
+        return;
+    }
+    if (panels.setPitchOpen)
+    {
+        // Only the panel's buttons and segments light up under the pointer; nothing behind it does.
+        if (quillotone::setpitch::hoverMoved (*this, e.position))
+            repaint();
         mouse.pointerAt = e.position;
         return;
     }

@@ -69,6 +69,7 @@ namespace quillotone
     class ScaleHighlightDialog;
     class TriggerPopoutWindow;
     class EyedropperOverlay;
+    struct SetPitchPanel;
     class ScreenSampler;
     struct ArpSettings;
     struct GamepadState;
@@ -673,6 +674,12 @@ public:
     quillotone::ScaleHighlightDialog* getScaleHighlightDialog() const noexcept { return scaleHighlightDialog.get(); }
     quillotone::TriggerPopoutWindow* getTriggerPopoutWindow() const noexcept { return triggerPopoutWindow.get(); }
     void closePlaybackSettings (bool apply);
+    // The Set Pitch panel (menus/SetPitchPanel.cpp) on pitch points and on notes (either may be
+    // empty): Apply sets them to the typed pitch as one undo step and closes; close drops the fields.
+    void openSetPitchPanel (const std::set<std::pair<int, int>>& points, const std::set<int>& notes);
+    void applySetPitchPanel();
+    void closeSetPitchPanel();
+    quillotone::SetPitchPanel& getSetPitchPanel() noexcept { return *setPitchPanel; }
     juce::TextEditor* getStartBarEditor() const noexcept { return startBarEditor.get(); }
     juce::TextEditor* getLoopCountEditor() const noexcept { return loopCountEditor.get(); }
 
@@ -1207,6 +1214,7 @@ private:
     std::unique_ptr<juce::TextEditor> linkRenameEditor, retiredLinkRenameEditor;
     int stateRenameId = -1;
     std::unique_ptr<juce::TextEditor> startBarEditor, loopCountEditor;
+    std::unique_ptr<quillotone::SetPitchPanel> setPitchPanel;
     std::unique_ptr<quillotone::MidiTriggerDialog> triggerDialog;
     std::unique_ptr<quillotone::KeyboardMidiDialog> keyboardMidiDialog;
     std::unique_ptr<quillotone::ScaleHighlightDialog> scaleHighlightDialog;

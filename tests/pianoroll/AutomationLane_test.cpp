@@ -245,6 +245,24 @@ TEST (AutomationLane, TheMenuOfASelectionOfPoints)
     EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 2);
 }
 
+// Deleting every point of a lane keeps one: the indices go from the highest down while two or
+// more are left.
+TEST (AutomationLane, DeletingEveryPointKeepsTheFirst)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (2.0, 0.25), at (3.0, 0.75) });
+    r.p().ccPointSelection = { 0, 1, 2 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.click (r.pos (2.0, 0.25), rightButton);
+    ASSERT_EQ (r.rig.shownMenus.size(), 1u);
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.rig.chooseMenuItem (1);
+    const auto left = r.points();
+    ASSERT_EQ (left.size(), 1u);
+    EXPECT_EQ (left[0].time, 1.0);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
+}
+
 TEST (AutomationLane, AClickWithSnapLandsOnTheGridAndTheValueStepAndAltFreesIt)
 {
     AutoLane r;
@@ -262,6 +280,31 @@ TEST (AutomationLane, AClickWithSnapLandsOnTheGridAndTheValueStepAndAltFreesIt)
     ASSERT_EQ (r.points().size(), 2u);
     EXPECT_NEAR (r.points()[1].time, 5.07, 0.02);
     EXPECT_NEAR (r.points()[1].value, 0.53, 0.01);
+}
+
+// An Alt click on a segment that does not move straightens it, and the ends' broken flags follow
+// what is left on their far sides.
+TEST (AutomationLane, AnAltClickOnASegmentStraightensIt)
+{
+    AutoLane r;
+    auto a = at (1.0, 0.3), b = at (3.0, 0.3);
+    a.handleOutX = 0.5;
+    a.handleOutY = 0.02;
+    b.handleInX = -0.5;
+    b.handleInY = 0.02;
+    b.handleOutX = 0.4;
+    b.handleOutY = 0.1;
+    a.handlesBroken = b.handlesBroken = true;
+    r.setPoints ({ a, b, at (5.0, 0.6) });
+    r.click (r.pos (2.0, 0.31), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    const auto pts = r.points();
+    ASSERT_EQ (pts.size(), 3u);
+    EXPECT_FALSE (pts[0].hasHandles());
+    EXPECT_FALSE (pts[0].handlesBroken);
+    EXPECT_EQ (pts[1].handleInX, 0.0);
+    EXPECT_EQ (pts[1].handleInY, 0.0);
+    EXPECT_DOUBLE_EQ (pts[1].handleOutX, 0.4);
+    EXPECT_TRUE (pts[1].handlesBroken) << "its out handle is left";
 }
 
 TEST (AutomationLane, AltBendsASegmentPullsAHandleAndABoxSelects)

@@ -491,6 +491,51 @@ TEST (ExpressionLaneEdits, AltDragOnASegmentAimsBothHandles)
     }
 }
 
+// Deleting every point of an expression lane keeps two: the indices go from the highest down.
+TEST (ExpressionLaneEdits, DeletingEveryPointKeepsTheFirstTwo)
+{
+    Lanes r;
+    r.setPoints ({ pt (0.0, 0.5), pt (0.5, 0.4), pt (1.0, 0.3) });
+    r.p().lanePointSelection = { 0, 1, 2 };
+    r.p().lanePointSelectionNoteId = r.ids[0];
+    r.rig.paint();
+    r.click (r.at (0.5, 0.4), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_FALSE (r.rig.shownMenus.empty());
+    r.rig.chooseMenuItem (1);
+    const auto left = r.points();
+    ASSERT_EQ (left.size(), 2u);
+    EXPECT_EQ (left[0].time, 0.0);
+    EXPECT_EQ (left[1].time, 0.5);
+}
+
+// An Alt click on a bent segment that does not move straightens it: the handles facing into it
+// go, and each end stays broken only while its handle on the far side is left.
+TEST (ExpressionLaneEdits, AnAltClickOnASegmentStraightensIt)
+{
+    Lanes r;
+    auto middle = pt (0.5, 0.4), last = pt (1.0, 0.4);
+    middle.handleInX = -0.1;
+    middle.handleInY = 0.05;
+    middle.handleOutX = 0.1;
+    middle.handleOutY = 0.02;
+    last.handleInX = -0.1;
+    last.handleInY = 0.02;
+    middle.handlesBroken = last.handlesBroken = true;
+    r.setPoints ({ pt (0.0, 0.4), middle, last });
+    const int undo = r.rig.sequence.getUndoDepth();
+    r.click (r.at (0.75, 0.41), altLeftButton);
+    const auto pts = r.points();
+    ASSERT_EQ (pts.size(), 3u);
+    EXPECT_EQ (pts[1].handleOutX, 0.0);
+    EXPECT_EQ (pts[1].handleOutY, 0.0);
+    EXPECT_EQ (pts[2].handleInX, 0.0);
+    EXPECT_EQ (pts[2].handleInY, 0.0);
+    EXPECT_DOUBLE_EQ (pts[1].handleInX, -0.1) << "the far handle stays";
+    EXPECT_TRUE (pts[1].handlesBroken);
+    EXPECT_FALSE (pts[2].handlesBroken);
+    EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1) << "the press's one step";
+}
+
 TEST (ExpressionLaneEdits, RightClickSparesTheFirstPointAndTwoPointLanes)
 {
     const auto right = juce::ModifierKeys::rightButtonModifier;
@@ -534,6 +579,8 @@ TEST (ExpressionLaneEdits, ThePointMenu)
     r.click (r.at (0.5, 0.4), right);
     ASSERT_FALSE (r.rig.shownMenus.empty());
     EXPECT_EQ (texts(), juce::StringArray ({ "Delete 3 points", "Add LFO...", "Simplify 3 points  (Ctrl+Q)", "Adjust Timing..." }));
+    for (juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu); it.next();)
+        EXPECT_TRUE (it.getItem().isSeparator || it.getItem().isEnabled) << it.getItem().text << ": what it opens is in the roll";
     r.rig.chooseMenuItem (5);
     EXPECT_EQ (r.rig->getKeys().commandLog.back(), "openExpressionSimplify");
 

@@ -555,3 +555,38 @@ TEST (NoteDesigner, ThePitchBandsEdgeIsDraggedOutsideThePanel)
     EXPECT_FALSE (t.shown());
     EXPECT_FALSE (t.rig->getState().pitchColourBand.shown);
 }
+
+// The CC lane the expression colour follows: with no lanes the menu says so and offers nothing;
+// a lane chosen reaches the notes selected when the menu opened (not those selected since), as
+// one undo step.
+TEST (NoteDesigner, TheCcLaneChoiceReachesTheNotesSelectedWhenItOpened)
+{
+    Designer t;
+    t.open();
+    t.rig->getState().selection.noteIds = { t.note, t.other };
+    t.tab (2);
+    t.click (t.rects().exprOn);
+    t.clickShown ([] (auto& r) { return r.sources[5]; });
+    const auto items = [&t] {
+        std::vector<std::pair<juce::String, bool>> out;
+        for (juce::PopupMenu::MenuItemIterator it (t.rig.shownMenus.back().menu); it.next();)
+            if (!it.getItem().isSeparator)
+                out.push_back ({ it.getItem().text, it.getItem().isEnabled });
+        return out;
+    };
+    t.clickShown ([] (auto& r) { return r.ccLane; });
+    ASSERT_FALSE (t.rig.shownMenus.empty());
+    EXPECT_EQ (items(), (std::vector<std::pair<juce::String, bool>> { { "(No CC lanes)", false } }));
+
+    const int lane = t.rig.sequence.addCCLane (1, "Mod Wheel", 0);
+    t.rig.tick();
+    t.rig.paint();
+    t.clickShown ([] (auto& r) { return r.ccLane; });
+    EXPECT_EQ (items(), (std::vector<std::pair<juce::String, bool>> { { "Mod Wheel", true } }));
+    t.rig->getState().selection.noteIds.clear();
+    const int before = t.depth();
+    t.rig.chooseMenuItem (lane + 1);
+    EXPECT_EQ (t.depth(), before + 1);
+    EXPECT_EQ (t.stored (t.note).exprCCLane, lane);
+    EXPECT_EQ (t.stored (t.other).exprCCLane, lane) << "selected when the menu opened";
+}

@@ -3,6 +3,7 @@
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/PitchPointMenu.h"
 #include "pianoroll/menus/PointDeletion.h"
+#include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/dialogs/TuneDialog.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
@@ -101,6 +102,9 @@ TEST (PitchPointMenu, ItsItemsFollowTheSelection)
             if (!e.separator)
                 EXPECT_EQ (e.id, expected++) << e.text << ": ids follow each other";
         EXPECT_FALSE (menus::findEntry (m.entries, m.pasteId)->enabled) << "nothing copied yet";
+        for (const auto& e : m.entries)
+            if (!e.separator && e.id != m.pasteId)
+                EXPECT_TRUE (e.enabled) << e.text << ": what it opens is in the roll";
     }
     // The LFO spans the first run of neighbouring points.
     r.selected() = {{a, 0}, {a, 1}};
@@ -246,13 +250,13 @@ TEST (PitchPointMenu, TheRightClicksOpeningRuleInBothModes)
         if (!c.menu)
             continue;
         EXPECT_EQ (menus::readPopupMenu (r.rig.shownMenus.back().menu).front().text, "Delete Point");
-        // The items whose dialogs are not in the roll yet show disabled; the others can be chosen.
+        // What the items open is in the roll: each can be chosen on the menu as shown.
         std::map<juce::String, bool> enabled;
         for (juce::PopupMenu::MenuItemIterator it (r.rig.shownMenus.back().menu); it.next();)
             enabled[it.getItem().text] = it.getItem().isEnabled;
-        EXPECT_FALSE (enabled.at ("Set Pitch..."));
-        EXPECT_FALSE (enabled.at ("Tune Points..."));
-        EXPECT_FALSE (enabled.at ("Adjust Timing...  (Ctrl+Shift+T)"));
+        EXPECT_TRUE (enabled.at ("Set Pitch..."));
+        EXPECT_TRUE (enabled.at ("Tune Points..."));
+        EXPECT_TRUE (enabled.at ("Adjust Timing...  (Ctrl+Shift+T)"));
         EXPECT_TRUE (enabled.at ("Delete Point"));
         EXPECT_TRUE (enabled.at ("Copy Pitch"));
     }
@@ -363,4 +367,68 @@ TEST (PitchPointMenu, TunePointsOpensTheTuneDialogOnTheSelectedPointsAlone)
     EXPECT_DOUBLE_EQ (d->getNotes()[0].startBeat, 2.0);
     EXPECT_DOUBLE_EQ (d->getNotes()[0].lengthBeats, 0.0);
     EXPECT_TRUE (r.rig.statusMessages.isEmpty());
+}
+
+// "Set Pitch..." opens the panel on the points selected when the menu opened (a later change of
+// the selection does not steer it); "Adjust Timing..." opens its panel on the clicked point.
+TEST (PitchPointMenu, SetPitchAndAdjustTimingOpenTheirPanels)
+{
+    PointRoll r;
+    const int a = r.curved (60, 1.0, 2.0, {point (0.0, 0.0), point (0.5, 2.0), point (0.75, 1.0), point (1.0, 0.0)});
+    r.selected() = {{a, 1}, {a, 2}};
+    auto t = r.target();
+    const auto m = menus::buildPitchPointMenu (t, a, 1);
+    r.selected().clear();
+    menus::handlePitchPointMenuResult (t, m, m.setPitchId);
+    auto& panels = r.rig->getPanels();
+    ASSERT_TRUE (panels.setPitchOpen);
+    const std::set<std::pair<int, int>> expected {{a, 1}, {a, 2}};
+    EXPECT_EQ (r.rig->getSetPitchPanel().points, expected);
+    EXPECT_TRUE (r.rig->getSetPitchPanel().notes.empty());
+    EXPECT_NEAR (r.rig->getSetPitchPanel().current, 62.0, 1e-9) << "the first point's pitch";
+    r.rig->closeSetPitchPanel();
+    // With nothing selected it acts on the clicked point.
+    r.choose (a, 2, "Set Pitch...");
+    EXPECT_EQ (r.rig->getSetPitchPanel().points, (std::set<std::pair<int, int>> {{a, 2}}));
+    r.rig->closeSetPitchPanel();
+
+    r.choose (a, 2, "Adjust Timing...  (Ctrl+Shift+T)");
+    EXPECT_TRUE (panels.adjustTimingOpen);
+    EXPECT_TRUE (r.rig.statusMessages.isEmpty()) << r.rig.statusMessages.joinIntoString ("; ");
+}
+
+// Taking one handle away leaves the point broken only while another handle is left on it.
+TEST (LanePointEdits, RemovingOneHandleKeepsThePointBrokenOnlyWhileAHandleIsLeft)
+{
+    struct Case
+    {
+        const char* what;
+        PitchPoint before;
+        bool incoming;
+        bool broken;
+    };
+    auto broken = [] (PitchPoint p)
+    {
+        p.handlesBroken = true;
+        return p;
+    };
+    const Case cases[] = {
+        {"both handles, the in one goes", broken (point (0.5, 0.3, -0.1, 0.05, 0.1, 0.2)), true, true},
+        {"only the out handle, it goes", broken (point (0.5, 0.3, 0.0, 0.0, 0.1, 0.2)), false, false},
+        {"only the in handle, the out one goes", broken (point (0.5, 0.3, -0.1, 0.05, 0.0, 0.0)), false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<PitchPoint> pts {point (0.0, 0.0), c.before, point (1.0, 0.0)};
+        pointdelete::removeLaneHandle (pts, 1, c.incoming);
+        EXPECT_EQ (c.incoming ? pts[1].handleInX : pts[1].handleOutX, 0.0);
+        EXPECT_EQ (c.incoming ? pts[1].handleInY : pts[1].handleOutY, 0.0);
+        EXPECT_EQ (c.incoming ? pts[1].handleOutX : pts[1].handleInX, c.incoming ? c.before.handleOutX : c.before.handleInX) << "the other stays";
+        EXPECT_EQ (pts[1].handlesBroken, c.broken);
+        EXPECT_DOUBLE_EQ (pts[1].value, 0.3);
+    }
+    std::vector<PitchPoint> pts {point (0.0, 0.0)};
+    pointdelete::removeLaneHandle (pts, 3, true); // an index past the end changes nothing
+    EXPECT_EQ (pts.size(), 1u);
 }

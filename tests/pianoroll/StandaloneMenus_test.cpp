@@ -5,6 +5,7 @@
 #include "StandaloneRig.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/menus/PitchPointMenu.h"
+#include "pianoroll/menus/SetPitchPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,77 @@ namespace
             run.x11.typeKey (sym);
             run.handled();
         }
+    }
+
+    // One note, 66 at beat 2 for 2 beats, bent up a semitone at its middle point (index 1).
+    juce::MemoryBlock sketchWithBentNote()
+    {
+        QuillotoneAudioProcessor source;
+        const int noteId = source.getLiveSequence().addNote (66, 2.0, 2.0);
+        PitchPoint a, b, c;
+        b.time = 0.5;
+        b.value = 1.0;
+        c.time = 1.0;
+        source.getLiveSequence().setPitchPoints (noteId, {a, b, c});
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    }
+
+    // How many Down keys from the menu's top reach the item: the keys stop on the enabled items only.
+    int keyStopOf (const quillotone::menus::MenuEntries& entries, const juce::String& text)
+    {
+        int stop = 0;
+        for (const auto& e : entries)
+        {
+            if (e.separator || e.header || !e.enabled)
+                continue;
+            ++stop;
+            if (e.text == text)
+                return stop;
+        }
+        return 0;
+    }
+
+    // The bent note's sketch and the default mode of right clicks on points: the menu (a quick
+    // click deletes in the other).
+    void preparePointMenu (const juce::MemoryBlock& state)
+    {
+        prepare (state, 0);
+        ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
+                         .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    }
+
+    // Where an item stands among the keyboard's stops in the twin's menu for the bent note's middle
+    // point, selected as the right press selects it (0 when the menu has no such item to choose).
+    int twinPointMenuStop (QuillotoneAudioProcessorEditor& twin, const juce::String& text)
+    {
+        auto& roll = twin.getPianoRoll();
+        if (roll.getLocalNotes().size() != 1u)
+            return 0;
+        const int id = roll.getLocalNotes().front().id;
+        roll.getState().selection.primaryNoteId = id;
+        roll.getMouse().selectedPoints = {{id, 1}};
+        auto target = quillotone::menus::menuTargetOf (roll);
+        return keyStopOf (quillotone::menus::buildPitchPointMenu (target, id, 1).entries, text);
+    }
+
+    // The note made current with a left click on its body, then the right click on its middle
+    // point; true once the pitch-point menu's window is up.
+    bool rightClickMiddlePoint (RunningProgram& run, const ScreenMap& screen)
+    {
+        run.x11.movePointer (screen.at (2.2, 66));
+        if (!run.handled())
+            return false;
+        run.x11.click();
+        if (!run.handled())
+            return false;
+        const auto known = run.x11.mappedWindowsOf (run.program->processId());
+        run.x11.movePointer (screen.atPitch (3.0, 67.0));
+        if (!run.handled())
+            return false;
+        run.x11.click (3);
+        return run.waitForNewWindow (known) != 0ul;
     }
 
     // A left click on the first note (the roll takes the keys), then Ctrl+A selects both.
@@ -190,59 +262,18 @@ TEST (StandaloneMenus, TheNoteMenuOfTwoSelectedNotesDeletesOrCopiesAndPastes)
 // the same menu built here puts it, deletes the point, and the saved note has one point fewer.
 TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
 {
-    QuillotoneAudioProcessor source;
-    const int noteId = source.getLiveSequence().addNote (66, 2.0, 2.0);
-    {
-        PitchPoint a, b, c;
-        b.time = 0.5;
-        b.value = 1.0;
-        c.time = 1.0;
-        source.getLiveSequence().setPitchPoints (noteId, {a, b, c});
-    }
-    juce::MemoryBlock state;
-    source.getStateInformation (state);
-    prepare (state, 0);
-    // The default mode of right clicks on points: the menu (a quick click deletes in the other).
-    ASSERT_TRUE (settingsFile().getParentDirectory().getChildFile ("settings.json")
-                     .replaceWithText ("{ \"rightClickMode\": 0, \"rightClickPointsMode\": 0 }"));
+    const auto state = sketchWithBentNote();
+    ASSERT_NO_FATAL_FAILURE (preparePointMenu (state));
     RunningProgram run ("standalone-pitch-point-menu");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
     Mirror mirror (state);
     const ScreenMap screen (*mirror.editor, run.bounds);
-
-    // Where "Delete Point" stands among the keyboard's stops in the twin's menu for that point.
-    auto& twinRoll = mirror.editor->getPianoRoll();
-    ASSERT_EQ (twinRoll.getLocalNotes().size(), 1u);
-    const int twinId = twinRoll.getLocalNotes().front().id;
-    twinRoll.getState().selection.primaryNoteId = twinId;
-    auto target = quillotone::menus::menuTargetOf (twinRoll);
-    const auto built = quillotone::menus::buildPitchPointMenu (target, twinId, 1);
-    int downs = 0, stop = 0;
-    for (const auto& e : built.entries)
-    {
-        if (e.separator || e.header || !e.enabled)
-            continue;
-        ++stop;
-        if (e.text == "Delete Point")
-        {
-            downs = stop;
-            break;
-        }
-    }
+    const int downs = twinPointMenuStop (*mirror.editor, "Delete Point");
     ASSERT_GT (downs, 0) << "the menu has a Delete Point item";
 
-    // The note made current with a left click on its body, then the right click on the point.
-    run.x11.movePointer (screen.at (2.2, 66));
-    ASSERT_TRUE (run.handled());
-    run.x11.click();
-    ASSERT_TRUE (run.handled());
-    const auto known = run.x11.mappedWindowsOf (run.program->processId());
-    run.x11.movePointer (screen.atPitch (3.0, 67.0));
-    ASSERT_TRUE (run.handled());
-    run.x11.click (3);
-    const auto menu = run.waitForNewWindow (known);
+    const bool opened = rightClickMiddlePoint (run, screen);
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("right-clicked-point.png"));
-    ASSERT_NE (menu, 0ul) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    ASSERT_TRUE (opened) << "the pitch-point menu opened; " << run.folder.getFullPathName();
     key (run, "Down", downs);
     key (run, "Return");
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
@@ -253,4 +284,63 @@ TEST (StandaloneMenus, TheRightClickedPitchPointsMenuDeletesThePoint)
     const auto saved = savedNotes();
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved.front().pitchPoints.size(), 2u) << run.folder.getFullPathName();
+}
+
+// "Set Pitch..." from the pitch-point menu opens the panel over the roll with the focus in its note
+// field (its cyan focus outline seen on screen); a typed name with Return sets the point, and the
+// saved note carries the new pitch there.
+TEST (StandaloneMenus, SetPitchFromThePitchPointsMenuSetsThePointToTheTypedName)
+{
+    const auto state = sketchWithBentNote();
+    ASSERT_NO_FATAL_FAILURE (preparePointMenu (state));
+    RunningProgram run ("standalone-set-pitch");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    Mirror mirror (state);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const int downs = twinPointMenuStop (*mirror.editor, "Set Pitch...");
+    ASSERT_GT (downs, 0) << "the menu has a Set Pitch item that can be chosen";
+
+    // Where the panel's note field lies on the screen.
+    auto& twinRoll = mirror.editor->getPianoRoll();
+    twinRoll.openSetPitchPanel (twinRoll.getMouse().selectedPoints, {});
+    settle (*mirror.editor);
+    auto* twinField = twinRoll.getSetPitchPanel().noteField.get();
+    ASSERT_NE (twinField, nullptr);
+    const auto fieldOnScreen = screen.contentOrigin + mirror.editor->getLocalArea (&twinRoll, twinField->getBounds()).getPosition();
+    const auto fieldSize = twinField->getBounds().getHeight();
+    twinRoll.closeSetPitchPanel();
+
+    ASSERT_TRUE (rightClickMiddlePoint (run, screen)) << "the pitch-point menu opened; " << run.folder.getFullPathName();
+    key (run, "Down", downs);
+    key (run, "Return");
+
+    // The focus outline of the note field: its left border, half-way down, turns cyan.
+    const auto local = fieldOnScreen - run.bounds.getPosition();
+    const auto focused = [&] (const juce::Image& shot)
+    {
+        for (int dx = 0; dx < 3; ++dx)
+        {
+            const auto c = shot.getPixelAt (local.x + dx, local.y + fieldSize / 2);
+            if (c.getRed() < 90 && c.getGreen() > 170 && c.getBlue() > 200)
+                return true;
+        }
+        return false;
+    };
+    const auto shot = run.captureUntil (focused);
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("set-pitch-panel.png"));
+    ASSERT_TRUE (focused (shot)) << "the panel opened with its note field focused; " << run.folder.getFullPathName();
+    key (run, "e");
+    key (run, "5");
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("set-pitch-typed.png"));
+    key (run, "Return");
+    const auto closed = run.captureUntil ([&] (const juce::Image& s) { return !focused (s); });
+    testenv::X11Session::savePng (closed, run.folder.getChildFile ("after-set-pitch.png"));
+
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    const auto saved = savedNotes();
+    ASSERT_EQ (saved.size(), 1u);
+    ASSERT_EQ (saved.front().pitchPoints.size(), 3u);
+    EXPECT_DOUBLE_EQ (saved.front().pitchPoints[1].time, 0.5);
+    EXPECT_NEAR (saved.front().pitchPoints[1].value, 64.0 - 66.0, 1e-9) << "E5 is 64; " << run.folder.getFullPathName();
 }

@@ -88,9 +88,9 @@ TEST_F (ToolModalRoll, SetPitchTabsAndPlaybackSwitch)
 {
     panels.setPitchOpen = true;
     rig.paint();
-    click (rect (toolmodals::setPitchIndex, toolmodals::noteTab).getCentre());
-    EXPECT_EQ (panels.setPitchMode, 1);
     click (rect (toolmodals::setPitchIndex, toolmodals::frequencyTab).getCentre());
+    EXPECT_EQ (panels.setPitchMode, 1);
+    click (rect (toolmodals::setPitchIndex, toolmodals::noteTab).getCentre());
     EXPECT_EQ (panels.setPitchMode, 0);
     EXPECT_TRUE (panels.setPitchOpen);
     click (rect (toolmodals::setPitchIndex, toolmodals::cancelButton).getCentre());

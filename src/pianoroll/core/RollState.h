@@ -326,11 +326,13 @@ struct RollState
 };
 
 struct AdjustTimingSession;
+struct SetPitchPanel;
 
 // Open flags and hit rectangles of the in-canvas panels and modals the paint order tests.
 struct RollPanels
 {
     AdjustTimingSession* adjustTiming = nullptr; // the roll's, while it lives (its open flag is adjustTimingOpen)
+    SetPitchPanel* setPitch = nullptr;           // the roll's, while it lives (its open flag is setPitchOpen)
     bool navRowEnabled = true, navRowCollapsed = false;
     bool helpOverlayOpen = false, colourPickerOpen = false, designModalOpen = false, exportModalOpen = false;
     bool preferencesOpen = false, aiConnectOpen = false, cameraSettingsOpen = false, scanConfirmOpen = false;
@@ -339,7 +341,7 @@ struct RollPanels
     bool stretchOpen = false, playbackSettingsOpen = false, adjustTimingOpen = false;
     bool saveStampDialogOpen = false, voiceTraceShown = false, crosshairShown = false;
     bool synthSwapOpen = false;
-    int setPitchMode = 0; // the Set Pitch card's input: 0 frequency, 1 note + cents
+    int setPitchMode = 0; // the Set Pitch panel's input: 0 note + cents, 1 frequency
     // The MIDI settings panel moved by its header: its displacement from the centred place and
     // the grab offset of the move in progress.
     juce::Point<float> midiPanelOffset, midiPanelGrab;

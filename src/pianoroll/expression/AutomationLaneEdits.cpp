@@ -2,6 +2,7 @@
 // the point menu. Every change goes through the sequence's locked lane operations, so a thread
 // copying the lanes meanwhile never sees half an edit; each gesture is one undo step at its press.
 #include "pianoroll/expression/ExpressionPresses.h"
+#include "pianoroll/menus/PointDeletion.h"
 
 #include "model/CurveEvaluation.h"
 #include "model/LfoRebuild.h"
@@ -494,14 +495,11 @@ void ExpressionPress::ccRelease (const PointerEvent& e)
         && juce::Point<float> (e.x, e.y).getDistanceFrom (p.ccHandleOrigin) < 1.0f)
     {
         // An Alt click on a handle that did not move takes that handle away.
-        roll.sequence().editCCLane (laneId, [this] (CCAutomationLane& l) {
-            if (p.ccHandlePointIndex < 0 || p.ccHandlePointIndex >= (int) l.points.size())
-                return;
-            auto& q = l.points[(size_t) p.ccHandlePointIndex];
-            (p.ccHandleIsIn ? q.handleInX : q.handleOutX) = 0.0;
-            (p.ccHandleIsIn ? q.handleInY : q.handleOutY) = 0.0;
-        });
+        roll.sequence().editCCLane (laneId, [this] (CCAutomationLane& l) { pointdelete::removeLaneHandle (l.points, p.ccHandlePointIndex, p.ccHandleIsIn); });
     }
+    // An Alt click on a segment that did not move straightens it.
+    if (p.ccBendDragging && e.distanceFromPress < 1.0f)
+        roll.sequence().editCCLane (laneId, [this] (CCAutomationLane& l) { pointdelete::straightenLaneSegment (l.points, p.ccBendSegment); });
     if (p.ccPointDragging || p.ccHandleDragging || p.ccMultiDragging || p.ccBendDragging)
         rebuildCcLfos (laneId);
     p.ccPointDragging = p.ccMultiDragging = p.ccHandleDragging = p.ccBendDragging = p.ccBoxSelecting = false;

@@ -1,6 +1,7 @@
 // The pressure, slide and pan lanes: points added, moved, deleted and bent, handles pulled, boxes
 // and the point menu, each gesture one undo step recorded at its press.
 #include "pianoroll/expression/ExpressionPresses.h"
+#include "pianoroll/menus/PointDeletion.h"
 
 #include "model/CurveEvaluation.h"
 #include "model/LfoGeneration.h"
@@ -261,10 +262,10 @@ bool ExpressionPress::notePress (const PointerEvent& e)
         if (count >= 2)
         {
             menu.addSeparator();
-            menu.addItem (4, "Add LFO...", false); // the dialogs these open are not in the roll yet
+            menu.addItem (4, "Add LFO...");
         }
         if (count >= 3)
-            menu.addItem (5, "Simplify " + juce::String (count) + " points  (Ctrl+Q)", false);
+            menu.addItem (5, "Simplify " + juce::String (count) + " points  (Ctrl+Q)");
         if (count >= 1)
             menu.addItem (6, "Adjust Timing...");
         if (showMenu)
@@ -626,22 +627,20 @@ void ExpressionPress::noteRelease (const PointerEvent& e)
     if (p.handleDragging)
     {
         // An Alt click on a handle that did not move takes that handle away.
-        if (p.handleIndependent && !p.handlePullOut && !p.handleMoved && juce::Point<float> (e.x, e.y).getDistanceFrom (p.handleOrigin) < 1.0f)
-            if (const auto* n = roll.findLocal (p.handleNoteId); n != nullptr && laneIndex >= 0)
-            {
-                auto pts = n->expressionLane (laneIndex);
-                if (p.handlePointIndex >= 0 && p.handlePointIndex < (int) pts.size())
-                {
-                    auto& q = pts[(size_t) p.handlePointIndex];
-                    (p.handleIsIn ? q.handleInX : q.handleOutX) = 0.0;
-                    (p.handleIsIn ? q.handleInY : q.handleOutY) = 0.0;
-                    storeLane (n->id, std::move (pts));
-                }
-            }
+        if (p.handleIndependent && !p.handlePullOut && !p.handleMoved && juce::Point<float> (e.x, e.y).getDistanceFrom (p.handleOrigin) < 1.0f
+            && laneIndex >= 0)
+            pointdelete::editExpressionLanePoints (roll, p.handleNoteId, laneIndex + 1, [this] (std::vector<PitchPoint>& pts)
+                                                   { pointdelete::removeLaneHandle (pts, p.handlePointIndex, p.handleIsIn); });
         rebuildLfos (p.handleNoteId, false);
     }
     if (p.bendDragging)
+    {
+        // An Alt click on a segment that did not move straightens it.
+        if (e.distanceFromPress < 1.0f && laneIndex >= 0)
+            pointdelete::editExpressionLanePoints (roll, p.bendNoteId, laneIndex + 1,
+                                                   [this] (std::vector<PitchPoint>& pts) { pointdelete::straightenLaneSegment (pts, p.bendSegment); });
         rebuildLfos (p.bendNoteId, false);
+    }
     p.pointDragging = p.multiDragging = p.handleDragging = p.bendDragging = p.boxSelecting = false;
     p.pointDragNoteId = p.pointDragIndex = p.handleNoteId = p.handlePointIndex = p.bendNoteId = p.bendSegment = -1;
     p.dragOrigins.clear();

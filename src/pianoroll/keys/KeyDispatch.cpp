@@ -12,6 +12,8 @@
 #include "pianoroll/keys/UnisonPreview.h"
 #include "pianoroll/keys/RollCommands.h"
 #include "pianoroll/keys/TextKeys.h"
+#include "pianoroll/menus/SetPitchPanel.h"
+#include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -137,7 +139,13 @@ namespace
         if (esc && p.midiSettingsOpen)
             return (p.midiSettingsOpen = false, t.roll.repaint(), true);
         if (esc && p.setPitchOpen)
-            return (p.setPitchOpen = false, t.roll.repaint(), true);
+        {
+            if (p.setPitch != nullptr && p.setPitch->roll != nullptr)
+                p.setPitch->roll->closeSetPitchPanel();
+            else
+                p.setPitchOpen = false;
+            return (t.roll.repaint(), true);
+        }
         if (esc && t.roll.hooks.closeEquationDialog && t.roll.hooks.closeEquationDialog())
             return true;
         if (esc && t.keys.escapeToolWindow && t.keys.escapeToolWindow())

@@ -2,6 +2,7 @@
 #include "pianoroll/menus/PitchPointMenu.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/mouse/Gestures.h"
@@ -135,18 +136,16 @@ PitchPointMenu buildPitchPointMenu (MenuTarget& t, int noteId, int pointIndex)
         e.push_back (E::item (m.deleteSelectionId, "Delete the " + juce::String (count) + " selected points"));
     }
     e.push_back (E::sep());
-    // The items whose dialogs the roll does not have yet are shown but cannot be chosen.
-    constexpr bool dialogsReady = false;
     m.setPitchId = next++;
-    e.push_back (E::item (m.setPitchId, "Set Pitch...", dialogsReady));
+    e.push_back (E::item (m.setPitchId, "Set Pitch..."));
     m.adjustTimingId = next++;
-    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)", dialogsReady));
+    e.push_back (E::item (m.adjustTimingId, juce::String ("Adjust Timing...  (") + commandKey + "+Shift+T)"));
     m.copyId = next++;
     e.push_back (E::item (m.copyId, "Copy Pitch"));
     m.pasteId = next++;
     e.push_back (E::item (m.pasteId, "Paste Pitch", t.menus.pitchClipboard >= 0.0));
     m.tuneId = next++;
-    e.push_back (E::item (m.tuneId, "Tune Points...", dialogsReady));
+    e.push_back (E::item (m.tuneId, "Tune Points..."));
     m.smoothId = next++;
     e.push_back (E::item (m.smoothId, m.clickedHasHandles ? "Remove Smoothing" : "Smooth"));
 
@@ -217,13 +216,21 @@ void handlePitchPointMenuResult (MenuTarget& t, const PitchPointMenu& m, int id)
             t.mouse.selectedPoints.insert ({ m.noteId, m.pointIndex });
         return t.runEntryPoint ("Adjust Timing");
     }
+    // With nothing selected (a held press in the quick-delete mode selects nothing) the clicked
+    // point is what Set Pitch and Tune Points act on.
+    const auto points = m.selection.empty() ? std::set<Key> { { m.noteId, m.pointIndex } } : m.selection;
     if (id == m.setPitchId)
     {
-        t.mouse.selectedPoints = m.selection;
-        return t.runEntryPoint ("Set Pitch");
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&t.roll.component))
+            roll->openSetPitchPanel (points, {});
+        return;
     }
     if (id == m.tuneId)
+    {
+        if (t.mouse.selectedPoints.empty() && t.mouse.selectedSegments.empty())
+            t.mouse.selectedPoints = points;
         return t.runEntryPoint ("Tune Points");
+    }
     if (id == m.addLfoId)
     {
         t.mouse.selectedPoints = m.selection; // the LFO dialog's opener reads the points it spans

@@ -144,4 +144,12 @@ namespace quillotone::pitchtext
         const double example = snap (64.0, divisions) - step (divisions);
         return "(this grid's names, e.g. " + formatPitchName (example, divisions) + ", or C4 +40).";
     }
+
+    juce::String notePanelHint (int divisions)
+    {
+        if (twelveTone (divisions))
+            return "e.g. G#5, C4 +40, Eb3 -20";
+        return "e.g. " + formatPitchName (snap (64.0, divisions) - step (divisions), divisions) + ", " + formatPitchName (snap (62.0, divisions), divisions)
+               + " +10  (" + juce::String (divisions) + "-EDO names; C4 +40 works too)";
+    }
 } // namespace quillotone::pitchtext

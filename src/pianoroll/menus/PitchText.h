@@ -22,4 +22,7 @@ namespace quillotone::pitchtext
     // The Set Pitch prompt's hint for the grid: "(e.g. G#5, C4 +40, Eb3 -20)." on the 12-tone grid,
     // else "(this grid's names, e.g. <name a step below the grid pitch nearest 64>, or C4 +40).".
     juce::String setPitchHint (int divisions);
+    // The Set Pitch panel's line under its note field: "e.g. G#5, C4 +40, Eb3 -20" on the 12-tone
+    // grid, else two of the grid's names and how to read them.
+    juce::String notePanelHint (int divisions);
 } // namespace quillotone::pitchtext

@@ -113,6 +113,27 @@ namespace quillotone::pointdelete
         return segments.count ({noteId, pointIndex}) != 0 || segments.count ({noteId, pointIndex - 1}) != 0;
     }
 
+    void straightenLaneSegment (std::vector<PitchPoint>& points, int i)
+    {
+        if (i < 0 || i + 1 >= (int) points.size())
+            return;
+        auto& a = points[(size_t) i];
+        auto& b = points[(size_t) i + 1];
+        a.handleOutX = a.handleOutY = b.handleInX = b.handleInY = 0.0;
+        a.handlesBroken = a.handleInX != 0.0 || a.handleInY != 0.0;
+        b.handlesBroken = b.handleOutX != 0.0 || b.handleOutY != 0.0;
+    }
+
+    void removeLaneHandle (std::vector<PitchPoint>& points, int i, bool incoming)
+    {
+        if (i < 0 || i >= (int) points.size())
+            return;
+        auto& q = points[(size_t) i];
+        (incoming ? q.handleInX : q.handleOutX) = 0.0;
+        (incoming ? q.handleInY : q.handleOutY) = 0.0;
+        q.handlesBroken = q.handleInX != 0.0 || q.handleInY != 0.0 || q.handleOutX != 0.0 || q.handleOutY != 0.0;
+    }
+
     void editExpressionLanePoints (RollPointer& roll, int noteId, int lane, const std::function<void (std::vector<PitchPoint>&)>& edit)
     {
         auto& seq = roll.sequence();

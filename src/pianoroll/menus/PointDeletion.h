@@ -24,6 +24,13 @@ namespace quillotone::pointdelete
     // The point is one of the two points of a selected segment of its note.
     bool isPointOnSelectedSegment (RollPointer&, int noteId, int pointIndex);
 
+    // A lane's segment from point i to i + 1 made straight: the handles facing into it go; each of the
+    // two points stays broken only while its handle on the other side is left. Nothing without both.
+    void straightenLaneSegment (std::vector<PitchPoint>& points, int i);
+    // One handle of a lane's point i taken away (nothing for an invalid index); the point's handles
+    // stay broken only while any handle is left on it.
+    void removeLaneHandle (std::vector<PitchPoint>& points, int i, bool incoming);
+
     // One expression lane of a note (1 pressure, 2 slide, else pan) copied, edited and written back.
     void editExpressionLanePoints (RollPointer&, int noteId, int lane, const std::function<void (std::vector<PitchPoint>&)>& edit);
 } // namespace quillotone::pointdelete

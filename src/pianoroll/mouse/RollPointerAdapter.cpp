@@ -1,4 +1,5 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/menus/SetPitchPanel.h"
 #include "extraction/ScanLayerLook.h"
 #include "pianoroll/paint/ImagePanel.h"
 
@@ -745,6 +746,16 @@ namespace quillotone
             else
                 ctx.panels.playbackSettingsOpen = false;
         };
+        if (roll != nullptr)
+        {
+            env.closeSetPitch = [roll] { roll->closeSetPitchPanel(); };
+            env.applySetPitch = [roll] { roll->applySetPitchPanel(); };
+            env.focusSetPitchField = [roll]
+            {
+                if (auto* field = setpitch::focusTarget (*roll))
+                    field->grabKeyboardFocus();
+            };
+        }
         const juce::Point<float> p {e.x, e.y};
         if (panel == RollPanel::setPitch)
             toolmodals::pressSetPitch (ctx.zones, p, env);

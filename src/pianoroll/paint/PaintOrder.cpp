@@ -1,4 +1,5 @@
 #include "pianoroll/paint/PaintOrder.h"
+#include "pianoroll/paint/SetPitchModal.h"
 #include "pianoroll/paint/LoopMarker.h"
 
 #include "pianoroll/core/ProcessorReads.h"
@@ -243,7 +244,7 @@ const std::vector<PaintPassRow> order = {
     { "drawMpeDefaultsModal", mpeDefaultsOpen, PassMark::whenRun, toolmodals::drawMpeDefaultsModal, S::dialogs },
     { "drawMpeRecordModal", midiSettingsOpen, PassMark::whenRun, midirecord::drawPanel, S::dialogs },
     { "drawTuningSnapModal", tuningOpen, PassMark::whenRun, tuningsnap::drawTuningSnapModal, S::dialogs, resetTuningFirstFrame },
-    { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, toolmodals::drawSetPitchModal, S::dialogs },
+    { "drawSetPitchModal", setPitchOpen, PassMark::whenRun, setpitch::drawSetPitchModal, S::dialogs },
     { "drawPlaybackSettingsModal", playbackSettingsOpen, PassMark::whenRun, toolmodals::drawPlaybackSettingsModal, S::dialogs },
     { "adjust timing panel", adjustTimingOpen, PassMark::none, adjusttiming::drawAdjustTimingPanel, S::dialogs },
 };

@@ -79,14 +79,15 @@ namespace
                                                            anchor != nullptr && anchor->exprCCLane == lane.id));
             if (lanes.empty())
                 entries.push_back (menus::MenuEntry::item (1, "(No CC lanes)", false));
-            menus::present (target, entries, [] (MenuTarget& t, int result)
+            // The notes it applies to are those of the moment it opened.
+            menus::present (target, entries, [captured = targets()] (MenuTarget& t, int result)
             {
                 auto* r = dynamic_cast<PianoRollEditor*> (&t.roll.component);
                 if (r == nullptr || result <= 0 || !r->getPanels().colourPickerOpen)
                     return;
                 RollDesignerHost h (*r);
                 h.sequence().pushUndoState();
-                for (const int id : h.targets())
+                for (const int id : captured)
                     h.sequence().setExprCCLane (id, result - 1);
                 h.useDefault() = false;
                 h.resync();

@@ -19,44 +19,6 @@ namespace quillotone::toolmodals
             zones.add (r, HitRegion::panel, modal, id, control);
         }
 
-        // The dimmed roll and a centred card; returns the card.
-        Rect card (juce::Graphics& g, const RollFrame& f, HitZones& zones, int modal, float w, float h, const juce::String& title)
-        {
-            const float s = f.uiScale;
-            const Rect roll (0.0f, 0.0f, (float) f.view.width, (float) f.view.height);
-            g.setColour (juce::Colour (0xB0000000));
-            g.fillRect (roll);
-            const auto c = Rect (std::min (w * s, roll.getWidth() - 8.0f), std::min (h * s, roll.getHeight() - 8.0f)).withCentre (roll.getCentre());
-            add (zones, modal, c, body);
-            g.setColour (juce::Colour (0xF4111827));
-            g.fillRoundedRectangle (c, 6.0f * s);
-            g.setColour (juce::Colour (0xFF334155));
-            g.drawRoundedRectangle (c.reduced (0.5f), 6.0f * s, 1.0f);
-            g.setColour (juce::Colours::white);
-            g.setFont (juraSemiBoldFont (15.0f));
-            g.drawText (title, Rect (c.getX() + 18.0f * s, c.getY() + 12.0f * s, c.getWidth() - 60.0f * s, 22.0f * s),
-                        juce::Justification::centredLeft, true);
-            const Rect close (c.getRight() - 34.0f * s, c.getY() + 12.0f * s, 20.0f * s, 20.0f * s);
-            g.setColour (muted);
-            g.drawLine (close.getX() + 5.0f * s, close.getY() + 5.0f * s, close.getRight() - 5.0f * s, close.getBottom() - 5.0f * s, 1.4f);
-            g.drawLine (close.getRight() - 5.0f * s, close.getY() + 5.0f * s, close.getX() + 5.0f * s, close.getBottom() - 5.0f * s, 1.4f);
-            add (zones, modal, close, closeButton);
-            return c;
-        }
-
-        void button (juce::Graphics& g, HitZones& zones, int modal, Rect r, const juce::String& text, bool on, int control, juce::Colour accent,
-                     int id = -1)
-        {
-            g.setColour (on ? accent.withAlpha (0.3f) : juce::Colour (0xFF0F172A));
-            g.fillRoundedRectangle (r, 3.0f);
-            g.setColour (on ? accent : slate);
-            g.drawRoundedRectangle (r.reduced (0.5f), 3.0f, 1.0f);
-            g.setColour (on ? juce::Colours::white : muted);
-            g.setFont (juraMediumFont (11.0f));
-            g.drawText (text, r, juce::Justification::centred, true);
-            add (zones, modal, r, control, id);
-        }
-
         // The recorded control under p, the body (0) when on no control inside it, else -1.
         int controlAt (const HitZones& zones, int modal, juce::Point<float> p, int* id = nullptr)
         {
@@ -97,25 +59,6 @@ namespace quillotone::toolmodals
             if (z.region == HitRegion::panel && z.index == modal && z.sub == control)
                 return z.rect;
         return {};
-    }
-
-    void drawSetPitchModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
-    {
-        const float s = f.uiScale;
-        const juce::Colour accent (f.colours.accent);
-        const auto c = card (g, f, zones, setPitchIndex, 360.0f, 190.0f, "Set Pitch");
-        const int mode = f.panels != nullptr ? f.panels->setPitchMode : 0;
-        const float tabW = (c.getWidth() - 36.0f * s - 6.0f * s) / 2.0f;
-        button (g, zones, setPitchIndex, Rect (c.getX() + 18.0f * s, c.getY() + 46.0f * s, tabW, 26.0f * s), "Frequency", mode == 0, frequencyTab, accent);
-        button (g, zones, setPitchIndex, Rect (c.getX() + 24.0f * s + tabW, c.getY() + 46.0f * s, tabW, 26.0f * s), "Note + Cents", mode == 1, noteTab,
-                accent);
-        g.setColour (muted);
-        g.setFont (juraMediumFont (11.0f));
-        g.drawText (mode == 0 ? "e.g. 440.0, 261.63" : "e.g. G#5, C4 +40, Eb3 -20", Rect (c.getX() + 18.0f * s, c.getY() + 82.0f * s, c.getWidth(), 18.0f * s),
-                    juce::Justification::centredLeft, true);
-        const float bw = 96.0f * s, by = c.getBottom() - 44.0f * s;
-        button (g, zones, setPitchIndex, Rect (c.getRight() - 18.0f * s - 2.0f * bw - 8.0f * s, by, bw, 28.0f * s), "Cancel", false, cancelButton, accent);
-        button (g, zones, setPitchIndex, Rect (c.getRight() - 18.0f * s - bw, by, bw, 28.0f * s), "Apply", true, applyButton, accent);
     }
 
     void drawPlaybackSettingsModal (juce::Graphics& g, const RollFrame& f, HitZones& zones)
@@ -239,7 +182,7 @@ namespace quillotone::toolmodals
             env.applySetPitch ? env.applySetPitch() : (void) (env.panels.setPitchOpen = false);
         else if (at == frequencyTab || at == noteTab)
         {
-            env.panels.setPitchMode = at == frequencyTab ? 0 : 1;
+            env.panels.setPitchMode = at == noteTab ? 0 : 1;
             call (env.focusSetPitchField);
         }
     }

@@ -10,7 +10,7 @@
 
 class AppSettings;
 
-// The small tool modals over the roll: "Set Pitch", "PLAYBACK SETTINGS" and "MPE Expression Defaults", each a
+// The small tool modals over the roll: "PLAYBACK SETTINGS" and "MPE Expression Defaults", each a
 // card over the dimmed roll painted plainly while its flag is set. The paint records the card and
 // its controls as panel hit zones; the presses read them back, so a press acts on what is on screen.
 // While one is open it takes every press; a press outside its card closes it. Message thread.
@@ -40,7 +40,6 @@ namespace quillotone::toolmodals
         tuningFirst = 200 // + tuning row
     };
 
-    void drawSetPitchModal (juce::Graphics&, const RollFrame&, HitZones&);
     void drawPlaybackSettingsModal (juce::Graphics&, const RollFrame&, HitZones&);
     // "MPE Expression Defaults" (MpeDefaultsModal.cpp): Auto (the values of the note pressed last,
     // with any expression point dragged since) or Manual (three sliders). Sized by its texts, at
@@ -54,7 +53,6 @@ namespace quillotone::toolmodals
     {
         RollPanels& panels;
         AppSettings& settings;
-        int* setPitchMode = nullptr;         // 0 frequency, 1 note + cents
         std::function<void()> closeSetPitch, applySetPitch, focusSetPitchField;
         std::function<void (bool apply)> finishPlaybackSettings;
         int* mpeMode = nullptr;        // 0 Auto, 1 Manual
@@ -62,7 +60,8 @@ namespace quillotone::toolmodals
         int* mpeDraggedSlider = nullptr;
     };
 
-    // Each takes every press while its modal is open (the roll repaints after it).
+    // Each takes every press while its modal is open (the roll repaints after it). The Set Pitch
+    // panel (paint/SetPitchModal) records its zones under setPitchIndex with these controls.
     void pressSetPitch (const HitZones&, juce::Point<float> p, Environment&);
     void pressPlaybackSettings (const HitZones&, juce::Point<float> p, Environment&);
     void pressMpeDefaults (const HitZones&, juce::Point<float> p, Environment&);
