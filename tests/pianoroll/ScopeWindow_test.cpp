@@ -277,3 +277,41 @@ TEST (ScopeWindow, TheColourPanelSetsACustomColourAndResetTakesItAway)
     EXPECT_NE (w.window.getDrawColour(), c);
     juce::ignoreUnused (accent);
 }
+
+TEST (ScopeWindow, TooltipsAndCursorsFollowThePointer)
+{
+    WindowInParent w;
+    w.hover ({ 200.0f, 100.0f });
+    w.paint();
+    const auto hits = w.window.hits();
+    struct Case
+    {
+        bool hidden;
+        juce::Point<float> at;
+        const char* tip;
+    } cases[] = {
+        { false, hits.backgroundToggle.getCentre(), "Hide background" },
+        { false, hits.closeButton.getCentre(), "Close" },
+        { false, hits.swatch.getCentre(), "Colour" },
+        { false, { 200.0f, 100.0f }, "" },
+        { true, { 13.0f, 13.0f }, "Move (or Shift+drag anywhere)" },
+        { true, { 420.0f - 18.0f, 220.0f - 15.0f }, "Show background" },
+    };
+    for (const auto& k : cases)
+    {
+        w.window.setControlsHidden (k.hidden);
+        w.hover (k.at);
+        w.paint();
+        w.hover (k.at);
+        EXPECT_EQ (w.window.getTooltip(), k.tip) << k.at.toString();
+    }
+    w.window.setControlsHidden (false);
+    w.hover ({ 200.0f, 100.0f });
+    w.paint();
+    w.hover (w.window.hits().resizeGrip.getCentre());
+    EXPECT_TRUE (w.window.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor));
+    w.window.setControlsHidden (true);
+    w.paint();
+    w.hover ({ 13.0f, 13.0f });
+    EXPECT_TRUE (w.window.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+}

@@ -162,21 +162,12 @@ namespace quillotone::scope
         const auto font = juraMediumFont (9.0f * s);
         g.setFont (font);
         const juce::Colour muted (mutedText);
-        float x = row.getX();
-        const float label = font.getStringWidthFloat ("SPIN");
-        g.setColour (muted);
-        g.drawText ("SPIN", juce::Rectangle<float> (x, row.getY(), label + 1.0f, row.getHeight()), juce::Justification::centredLeft, false);
-        x += label + 2.0f * s;
-        spinTrack = { x, row.getY() + 5.0f * s, 70.0f * s, 6.0f * s };
         const float value = spinSync ? (float) (spinDivision + 1) / 5.0f : std::clamp (spinSpeed / 0.02f, 0.0f, 1.0f);
-        paintTrack (g, spinTrack, value, 2.0f * s, f.accent, s);
-        x = spinTrack.getRight() + 4.0f * s;
         const auto valueText = spinSync ? spinDivisionName (spinDivision)
                                         : (spinSpeed < 0.00001f ? juce::String ("Off") : juce::String (spinSpeed / 0.004f, 1) + "x");
-        const float vw = font.getStringWidthFloat (valueText) + 2.0f;
-        g.setColour (muted);
-        g.drawText (valueText, juce::Rectangle<float> (x, row.getY(), vw, row.getHeight()), juce::Justification::centredLeft, false);
-        x += vw + 6.0f * s;
+        float x = 0.0f;
+        spinTrack = paintLabelledTrack (g, row, font, "SPIN", 70.0f * s, value, 2.0f * s, valueText, f.accent, s, x);
+        x += 6.0f * s;
         syncButton = { x, row.getY() + 2.0f * s, font.getStringWidthFloat ("SYNC") + 10.0f * s, row.getHeight() - 4.0f * s };
         g.setColour (spinSync ? f.accent.withAlpha (0.22f) : juce::Colour (0x18FFFFFFu));
         g.fillRoundedRectangle (syncButton, 3.0f * s);

@@ -134,19 +134,10 @@ namespace quillotone::scope
         const auto font = juraMediumFont (9.0f * s);
         g.setFont (font);
         const juce::Colour muted (mutedText), bright (0xFFCBD5E1u);
-        float x = row.getX();
-        const float label = font.getStringWidthFloat ("FADE");
-        g.setColour (muted);
-        g.drawText ("FADE", juce::Rectangle<float> (x, row.getY(), label + 1.0f, row.getHeight()), juce::Justification::centredLeft, false);
-        x += label + 2.0f * s;
-        fadeTrack = { x, row.getY() + 5.0f * s, 86.0f * s, 6.0f * s };
-        paintTrack (g, fadeTrack, (fade - 0.15f) / 3.85f, 4.0f * s, f.accent, s);
-        x = fadeTrack.getRight() + 4.0f * s;
-        const auto value = juce::String (fade, 1) + " s";
-        const float vw = font.getStringWidthFloat (value) + 2.0f;
-        g.setColour (muted);
-        g.drawText (value, juce::Rectangle<float> (x, row.getY(), vw, row.getHeight()), juce::Justification::centredLeft, false);
-        x += vw + 8.0f * s;
+        float x = 0.0f;
+        fadeTrack = paintLabelledTrack (g, row, font, "FADE", 86.0f * s, (fade - 0.15f) / 3.85f, 4.0f * s, juce::String (fade, 1) + " s",
+                                        f.accent, s, x);
+        x += 8.0f * s;
 
         const float box = 9.0f * s;
         const auto boxRect = juce::Rectangle<float> (x, row.getCentreY() - box / 2.0f, box, box);

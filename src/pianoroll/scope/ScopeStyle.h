@@ -40,4 +40,25 @@ namespace quillotone::scope
         g.setColour (accent.withMultipliedAlpha (0.8f));
         g.fillRoundedRectangle (track.withWidth (std::max (fraction * track.getWidth(), minBar)), 3.0f * s);
     }
+
+    // A strip slider: its label in the muted colour from the row's left, the track 2 px after it
+    // (6 px high, 5 px below the row's top), then the value text. Returns the track; `end` becomes
+    // the right end of the value text.
+    inline juce::Rectangle<float> paintLabelledTrack (juce::Graphics& g, juce::Rectangle<float> row, const juce::Font& font,
+                                                      const juce::String& label, float trackWidth, float fraction, float minBar,
+                                                      const juce::String& value, juce::Colour accent, float s, float& end)
+    {
+        g.setFont (font);
+        g.setColour (juce::Colour (mutedText));
+        const float labelWidth = font.getStringWidthFloat (label);
+        g.drawText (label, juce::Rectangle<float> (row.getX(), row.getY(), labelWidth + 1.0f, row.getHeight()), juce::Justification::centredLeft, false);
+        const juce::Rectangle<float> track (row.getX() + labelWidth + 2.0f * s, row.getY() + 5.0f * s, trackWidth, 6.0f * s);
+        paintTrack (g, track, fraction, minBar, accent, s);
+        const float valueWidth = font.getStringWidthFloat (value) + 2.0f;
+        g.setColour (juce::Colour (mutedText));
+        g.drawText (value, juce::Rectangle<float> (track.getRight() + 4.0f * s, row.getY(), valueWidth, row.getHeight()),
+                    juce::Justification::centredLeft, false);
+        end = track.getRight() + 4.0f * s + valueWidth;
+        return track;
+    }
 } // namespace quillotone::scope
