@@ -96,3 +96,4 @@ static void SixIdleWaveWindowsOneFrame (benchmark::State& state)
     state.counters["paints"] = painted; // stays 0
 }
 BENCHMARK (SixIdleWaveWindowsOneFrame)->Unit (benchmark::kMillisecond);
+BENCHMARK_MAIN();
