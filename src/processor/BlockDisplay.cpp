@@ -68,6 +68,7 @@ namespace quillotone
             }
         }
         scopeBlockPosition.store (position);
+        scopeStart.store (start);
         scopeIsPlaying.store (playing);
         scopeWrite.store ((start + n) & (scopeRingSize - 1), std::memory_order_release);
 

@@ -47,14 +47,15 @@ namespace quillotone
         float peakOverall() const noexcept { return overall.load(); }
 
         // Oscilloscope: the block's first two channels into two rings, the block position, the
-        // playing flag and the ring index; while playing, the first beat boundary in the block as a
-        // marker, once per beat.
+        // playing flag, the ring index where the block began and the ring index after it; while
+        // playing, the first beat boundary in the block as a marker, once per beat.
         void writeScope (const juce::AudioBuffer<float>& buffer, double position, bool playing, double tempo,
                          double sampleRate) noexcept;
         int scopeIndex() const noexcept { return scopeWrite.load (std::memory_order_acquire); }
         const float* scopeRing (int channel) const noexcept { return (channel == 0 ? scopeLeft : scopeRight).get(); }
         double scopePosition() const noexcept { return scopeBlockPosition.load(); }
         bool scopePlaying() const noexcept { return scopeIsPlaying.load(); }
+        int scopeBlockStart() const noexcept { return scopeStart.load(); }
         int beatMarkerIndex() const noexcept { return markerIndex.load(); }
         uint32_t beatMarkerCount() const noexcept { return markerCount.load (std::memory_order_acquire); }
 
@@ -80,6 +81,7 @@ namespace quillotone
 
         std::unique_ptr<float[]> scopeLeft, scopeRight;
         std::atomic<int> scopeWrite{0};
+        std::atomic<int> scopeStart{0};
         std::atomic<double> scopeBlockPosition{0.0};
         std::atomic<bool> scopeIsPlaying{false};
         std::atomic<int> markerIndex{0};

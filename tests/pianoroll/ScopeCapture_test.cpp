@@ -133,3 +133,88 @@ TEST (ScopeCapture, AHiddenWindowDoesNoWork)
     EXPECT_FALSE (window.tick());
     EXPECT_EQ (window.captureState().lastWritePosition, -1);
 }
+
+TEST (ScopeCapture, TheBlockDisplayKeepsWhereTheLatestBlockBegan)
+{
+    QuillotoneAudioProcessor processor;
+    auto& display = processor.getBlockDisplay();
+    struct Block
+    {
+        int samples;
+        double beat;
+        bool playing;
+    } blocks[] = { { 512, 0.0, false }, { 16000, 1.5, true }, { 300, 9.25, true } };
+    int position = 0;
+    for (const auto& b : blocks)
+    {
+        juce::AudioBuffer<float> buffer (1, b.samples); // mono: the left again on the right
+        buffer.clear();
+        display.writeScope (buffer, b.beat, b.playing, 120.0, 48000.0);
+        EXPECT_EQ (display.scopeBlockStart(), position) << b.samples;
+        position = scope::wrap (position + b.samples);
+        EXPECT_EQ (display.scopeIndex(), position);
+        EXPECT_EQ (display.scopePosition(), b.beat);
+        EXPECT_EQ (display.scopePlaying(), b.playing);
+    }
+}
+
+TEST (ScopeCapture, TheWindowsTickPicksOnceANoteIsFocusedAndLetsTheFollowedNoteFade)
+{
+    QuillotoneAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    OscilloscopeWindow window (processor);
+    auto& s = window.captureState();
+    std::pair<int, int> focus { -1, -1 };
+    int asked = 0;
+    window.pickedNote = [&] { ++asked; return focus; };
+    s.pickPending = true;
+    for (int i = 0; i < 3; ++i)
+        window.tickOnScreen();
+    EXPECT_EQ (asked, 3);
+    EXPECT_TRUE (s.pickPending) << "nothing focused: still waiting";
+    EXPECT_EQ (s.mode, scope::TriggerMode::follow);
+    focus = { 12, 69 };
+    window.tickOnScreen();
+    EXPECT_FALSE (s.pickPending);
+    EXPECT_EQ (s.mode, scope::TriggerMode::midi);
+    EXPECT_EQ (s.lockedNoteId, 12);
+    EXPECT_FLOAT_EQ (s.lockedNoteHz, 440.0f);
+    window.tickOnScreen();
+    EXPECT_EQ (asked, 4) << "not asked once the pick ended";
+
+    // Follow: the lowest sounding note of the processor, then falling 4 % a tick once it stops.
+    s.mode = scope::TriggerMode::follow;
+    auto& display = processor.getBlockDisplay();
+    juce::MidiBuffer on, off;
+    on.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 100), 0); // 110 Hz
+    off.addEvent (juce::MidiMessage::noteOff (1, 45), 0);
+    display.trackPitch (on, 0.0, 2.0, 48.0);
+    window.tickOnScreen();
+    EXPECT_FLOAT_EQ (s.followedHz, 110.0f);
+    display.trackPitch (off, 0.0, 2.0, 48.0);
+    window.tickOnScreen();
+    EXPECT_NEAR (s.followedHz, 110.0f * 0.96f, 1e-3f);
+    int ticks = 1;
+    while (s.followedHz > 0.0f && ticks < 100)
+    {
+        window.tickOnScreen();
+        ++ticks;
+    }
+    EXPECT_EQ (ticks, (int) std::ceil (std::log (15.0 / 110.0) / std::log (0.96)));
+}
+
+TEST (ScopeCapture, AWindowOnAHiddenParentResetsTheGrooveQuery)
+{
+    QuillotoneAudioProcessor processor;
+    juce::Component parent;
+    parent.setSize (600, 400);
+    OscilloscopeWindow window (processor);
+    window.setBounds (10, 10, 300, 200);
+    parent.addAndMakeVisible (window);
+    parent.setVisible (false);
+    window.groove.lastQueryBeat = 7.5; // as a running Groove view leaves it
+    window.captureState().lastWritePosition = -1;
+    EXPECT_FALSE (window.tick());
+    EXPECT_EQ (window.grooveQueryBeat(), -1.0);
+    EXPECT_EQ (window.captureState().lastWritePosition, -1) << "no capture";
+}

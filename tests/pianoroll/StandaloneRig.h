@@ -647,13 +647,13 @@ namespace standalone
 
     inline bool RunningProgram::xdotoolKey (const char* name) { return xdotool ({"key", name}) && handled(); }
 
-    // A header button of the program that pops up a menu (a point in the window), then its nth item
-    // by the keys: the keys go in once the menu is up, each handled before the next. False when a
-    // step was not handled or no menu came.
-    inline bool pickFromMenu (RunningProgram& run, juce::Point<int> buttonInWindow, int item)
+    // A header button of the program that pops up a menu (a point in the window) on a click of the
+    // mouse button given (3: the right one), then its nth item by the keys: the keys go in once the
+    // menu is up, each handled before the next. False when a step was not handled or no menu came.
+    inline bool pickFromMenu (RunningProgram& run, juce::Point<int> buttonInWindow, int item, int button = 1)
     {
         const auto shown = run.windowsNow();
-        if (!run.clickAt (run.bounds.getPosition() + buttonInWindow) || run.waitForNewWindow (shown) == 0u)
+        if (!run.clickAt (run.bounds.getPosition() + buttonInWindow, button) || run.waitForNewWindow (shown) == 0u)
             return false;
         for (int i = 0; i < item; ++i)
         {

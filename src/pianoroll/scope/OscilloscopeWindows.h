@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pianoroll/scope/ScopeCapture.h"
+#include "pianoroll/scope/OscilloscopeWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,68 +12,6 @@ class QuillotoneAudioProcessor;
 
 namespace quillotone
 {
-// A small floating visualiser over the notes: the processor's output wave, triggered on a rising
-// zero crossing so it stands still, redrawn every 16 ms once its opener starts it. Dragged by its
-// title, closed by its cross. Message thread; the roll that opens it owns it.
-class OscilloscopeWindow : public juce::Component, private juce::Timer
-{
-public:
-    explicit OscilloscopeWindow (QuillotoneAudioProcessor& processor);
-    ~OscilloscopeWindow() override;
-
-    // One note onset for the Groove view: where it falls in its beat, its strength 0..1, its span.
-    struct GrooveHit
-    {
-        float offset = 0.0f, strength = 0.0f;
-        double start = 0.0, end = 0.0;
-    };
-
-    // The roll's feeds, set by its opener; an empty one leaves the feature that needs it idle.
-    std::function<void (OscilloscopeWindow&)> onClose;
-    // The note a pick lands on (id, note number; id -1 none) and a note's sounding frequency by id.
-    std::function<std::pair<int, int>()> pickedNote;
-    std::function<float (int)> noteFrequency;
-    std::function<double()> playheadBeat;
-    std::function<std::vector<double>()> chordPitches;
-    std::function<float()> level; // 0..1
-    std::function<std::vector<GrooveHit> (double from, double to)> grooveHits;
-
-    // The pitch the window starts from (the locked note's frequency; 0 until one is given).
-    void setReferenceFrequency (float hz) noexcept { capturing.lockedNoteHz = hz; }
-    float getReferenceFrequency() const noexcept { return capturing.lockedNoteHz; }
-    // The processor's clock as the opener hands it over (kept when not positive).
-    void setSampleRateAndTempo (double sampleRate, double tempo) noexcept;
-    // Open from its opener's showing until its closing.
-    bool active = false;
-    void startTicking() { startTimer (16); }
-    void stopTicking() { stopTimer(); }
-    bool isTicking() const noexcept { return isTimerRunning(); }
-    juce::Rectangle<int> getCloseButtonBounds() const;
-    // The samples last drawn (newest last), for tests.
-    const std::vector<float>& getShownSamples() const noexcept { return shown; }
-    // One tick of the window's timer: nothing while it is hidden or its window minimised (false
-    // then); else the pick, the live frequency, the capture of the rings, the sample clock, the
-    // peak and the followed frequency, in that order.
-    bool tick();
-    void capture(); // the capture part of the tick alone
-    scope::CaptureState& captureState() noexcept { return capturing; }
-    double grooveQueryBeat() const noexcept { return lastGrooveQueryBeat; }
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-
-private:
-    void timerCallback() override;
-    bool onScreen() const;
-    QuillotoneAudioProcessor& processor;
-    scope::CaptureState capturing;
-    double lastGrooveQueryBeat = -1.0; // the Groove view's last asked beat; -1 asks afresh
-    std::vector<float> shown;
-    juce::ComponentDragger dragger;
-    bool dragging = false;
-};
-
 // The roll's open visualisers (at most six); it owns them as its children. Message thread.
 class OscilloscopeWindows
 {

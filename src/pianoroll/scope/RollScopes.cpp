@@ -2,6 +2,7 @@
 // closing them all at once.
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/core/PitchNames.h"
 #include "pianoroll/scope/ScopeFeeds.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/UiScale.h"
@@ -35,7 +36,11 @@ void PianoRollEditor::openOscilloscope()
         };
         w.level = [this] { return quillotone::scope::playLevel (model.localNotes, isPlaying(), getPlayheadBeat()); };
         w.grooveHits = [this] (double from, double to) { return quillotone::scope::grooveHits (model.localNotes, from, to); };
+        w.noteName = [this] (int number) { return quillotone::formatNoteNameInKey (getKeySpelling(), number, 0); };
+        w.clocks = hooks.clocks;
         const int primary = state.selection.primaryNoteId;
+        if (primary >= 0)
+            w.setLockedNoteId (primary);
         if (primary >= 0)
             for (const auto& n : model.localNotes)
                 if (n.id == primary)

@@ -82,4 +82,17 @@ namespace quillotone::scope
         }
         return 0.0f;
     }
+
+    float windowRms (const CaptureState& s, float start, float length)
+    {
+        const int n = std::max (1, (int) length);
+        const int from = (int) start;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double v = s.left[(size_t) wrap (from + i)];
+            sum += v * v;
+        }
+        return (float) std::sqrt (sum / n);
+    }
 } // namespace quillotone::scope

@@ -65,4 +65,20 @@ namespace quillotone::scope
     void followFrequency (CaptureState&, float sourceHz);
     // What the Wave view shows as its frequency for the mode.
     float displayFrequency (const CaptureState&);
+    // The root mean square of the left copy over trunc(length) samples (at least one) from
+    // trunc(start), positions taken around the ring.
+    float windowRms (const CaptureState&, float start, float length);
+
+    // What the processor's transport said about the latest block, as the views read it each tick.
+    struct TransportReading
+    {
+        bool blockPlaying = false; // the scope block's own playing flag
+        int blockStart = 0;        // ring index where that block began
+        double blockBeat = 0.0;    // beat at its start
+        bool hostPlaying = false;
+        double hostBeat = 0.0;
+        bool internalRunning = false;
+        double internalBeat = 0.0;
+        int numerator = 4, denominator = 4;
+    };
 } // namespace quillotone::scope
