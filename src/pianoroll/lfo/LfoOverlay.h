@@ -39,6 +39,13 @@ struct LfoOverlayState
     bool depthLabelSuppressed = false;
     int draggedNote = -1, draggedIndex = -1, draggedPart = -1; // part 2: the depth stem
     int secondDepthDragNote = -1;
+    // The LFO body that press grabbed (the dragged note and index above): its drag's axis (0 not yet
+    // chosen, 1 depth, 2 cycles; the speed handle starts on cycles), the press, and the LFO and its
+    // note's points as they were then.
+    int bodyAxis = 0;
+    juce::Point<float> bodyPress;
+    PitchLfo bodyAtPress;
+    std::vector<PitchPoint> bodyNotePointsAtPress;
     int creatingNote = -1, creatingIndex = -1; // an LFO a press just created, until its release
     juce::Point<float> pointer { -1.0e6f, -1.0e6f };
 
