@@ -3,6 +3,7 @@
 // lands in the dialog's saved copy and in the dialog at once, never in the note's own points and never
 // as an undo step.
 
+#include "pianoroll/HitFixtures.h"
 #include "pianoroll/RollRig.h"
 
 #include "model/CurveEvaluation.h"
@@ -16,13 +17,7 @@ using namespace quillotone;
 
 namespace
 {
-PitchPoint pt (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+using hitfix::point;
 
 const auto left = juce::ModifierKeys::leftButtonModifier;
 const auto right = juce::ModifierKeys::rightButtonModifier;
@@ -40,7 +35,7 @@ struct BaseEdit
         id = rig.addNote (60, 1.0, 6.0);
         std::vector<PitchPoint> points;
         for (int i = 0; i <= 6; ++i)
-            points.push_back (pt (i / 6.0, i % 2 == 0 ? 0.0 : 1.0));
+            points.push_back (point (i / 6.0, i % 2 == 0 ? 0.0 : 1.0));
         rig.sequence.setPitchPoints (id, points);
         rig->resyncFromSequence();
         auto& v = rig.view();

@@ -151,6 +151,27 @@ namespace
             run.handled();
         }
     }
+    // The settings a right click on a pitch point needs to open its menu, saved for the program and
+    // put back when the test ends.
+    struct PointMenuSettings
+    {
+        int pointsMode = 0;
+        bool saved = false;
+        PointMenuSettings()
+        {
+            auto& settings = testInterfaceSettings();
+            pointsMode = settings.rightClickPointsMode;
+            settings.rightClickMode = 0;
+            settings.rightClickPointsMode = 0; // a right click on a point opens its menu
+            saved = settings.save();
+        }
+        ~PointMenuSettings()
+        {
+            AppSettings::instance().rightClickPointsMode = pointsMode;
+            AppSettings::instance().save();
+        }
+    };
+
     // What the twin says of the point menu's "Add LFO..." on the middle point of the one note with
     // points 1 and 2 selected (its stop among the menu's keyboard stops), and of the dialog it opens:
     // where it lies on screen and in a window shot, and where its controls are. Empty on failure.
@@ -261,15 +282,8 @@ namespace
 TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
 {
     const auto state = sketchWithThreePoints();
-    auto& settings = testInterfaceSettings();
-    const int pointsMode = settings.rightClickPointsMode;
-    settings.rightClickMode = 0;
-    settings.rightClickPointsMode = 0; // a right click on a point opens its menu
-    ASSERT_TRUE (settings.save());
-    const std::unique_ptr<void, std::function<void (void*)>> restore (&settings, [pointsMode] (void*) {
-        AppSettings::instance().rightClickPointsMode = pointsMode;
-        AppSettings::instance().save();
-    });
+    const PointMenuSettings menuSettings;
+    ASSERT_TRUE (menuSettings.saved);
     constexpr int chosenShape = 2;
 
     for (const bool apply : { true, false })
@@ -326,15 +340,8 @@ TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
 TEST (StandaloneLfo, AnAltClickUnderTheOpenDialogPlacesABasePointThatApplyKeeps)
 {
     const auto state = sketchWithThreePoints();
-    auto& settings = testInterfaceSettings();
-    const int pointsMode = settings.rightClickPointsMode;
-    settings.rightClickMode = 0;
-    settings.rightClickPointsMode = 0;
-    ASSERT_TRUE (settings.save());
-    const std::unique_ptr<void, std::function<void (void*)>> restore (&settings, [pointsMode] (void*) {
-        AppSettings::instance().rightClickPointsMode = pointsMode;
-        AppSettings::instance().save();
-    });
+    const PointMenuSettings menuSettings;
+    ASSERT_TRUE (menuSettings.saved);
 
     for (const bool undo : { false, true })
     {

@@ -303,8 +303,8 @@ namespace quillotone::lfobase
         if (link == nullptr || link->noteId() < 0 || i <= link->firstPoint() || i >= link->lastPoint()
             || link->lastPoint() >= (int) link->originalPoints().size())
         {
-            dropGesture (roll);
-            return true;
+            dropGesture (roll); // the dialog or its range went: the event is for whatever comes next
+            return false;
         }
         const auto range = rangeOf (roll);
         if (!range)
@@ -333,11 +333,14 @@ namespace quillotone::lfobase
     bool armedSegment (RollPointer& roll, const PointerEvent& e)
     {
         auto& l = roll.gestures().later;
-        if (juce::Point<float> (e.x, e.y).getDistanceFrom ({l.lfoBaseSegmentPressX, l.lfoBaseSegmentPressY}) <= 4.0f)
-            return true;
-        l.lfoBaseSegmentArmed = false;
-        l.lfoBaseSegmentBending = true;
-        return bendSegment (roll, e);
+        // The chain goes on either way: under 4 px nothing is armed here yet, past it the bend entry
+        // right after this one takes the same event.
+        if (juce::Point<float> (e.x, e.y).getDistanceFrom ({l.lfoBaseSegmentPressX, l.lfoBaseSegmentPressY}) > 4.0f)
+        {
+            l.lfoBaseSegmentArmed = false;
+            l.lfoBaseSegmentBending = true;
+        }
+        return false;
     }
 
     bool bendSegment (RollPointer& roll, const PointerEvent& e)
@@ -347,8 +350,8 @@ namespace quillotone::lfobase
         const int k = l.lfoBaseSegmentIndex;
         if (link == nullptr || link->noteId() < 0 || k < 0 || k + 1 >= (int) link->originalPoints().size())
         {
-            dropGesture (roll);
-            return true;
+            dropGesture (roll); // the dialog or its range went: the event is for whatever comes next
+            return false;
         }
         auto& saved = link->originalPoints();
         const auto* note = roll.findLocal (link->noteId());

@@ -33,7 +33,9 @@ namespace quillotone::lfobase
     void pushToDialog (RollPointer&);
 
     // Drag entries: a grabbed inner point follows the pointer; an armed segment press turns into a
-    // bend past 4 px; the bend's handles point at the pointer between 5 % and 95 % of the segment.
+    // bend past 4 px and lets the chain go on (into the bend); the bend's handles point at the
+    // pointer between 5 % and 95 % of the segment. A gesture whose dialog or range went is dropped
+    // and leaves the event to the later entries.
     bool dragPoint (RollPointer&, const PointerEvent&);
     bool armedSegment (RollPointer&, const PointerEvent&);
     bool bendSegment (RollPointer&, const PointerEvent&);
