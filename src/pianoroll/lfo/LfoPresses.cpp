@@ -155,10 +155,9 @@ LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
             continue;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
         {
-            if (const auto s = geo.stemAnchor (n, i); s && std::abs (x - s->x) <= 7.0f && y >= s->top - 5.0f && y <= s->bottom + 5.0f)
+            if (geo.speedHandleHit (n, i, x, y))
                 return { n.id, i, 2 };
-            if (const auto span = geo.spanAnchor (n, i); span && isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i)
-                && x >= span->x0 - 4.0f && x <= span->x1 + 4.0f && std::abs (y - geo.depthLineY (n, i, x)) <= 7.0f)
+            if (isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i) && geo.lineHit (n, i, x, y))
                 return { n.id, i, 0 };
         }
     }
@@ -396,10 +395,9 @@ bool LfoPress::handles (const PointerEvent& e)
         grabBody (id, index, part, e);
         return take (DragMode::point);
     };
-    if (const auto stem = geo.stemAnchor (note, index);
-        stem && e.left && std::abs (e.x - stem->x) <= 7.0f && e.y >= stem->top - 5.0f && e.y <= stem->bottom + 5.0f)
+    if (e.left && geo.speedHandleHit (note, index, e.x, e.y))
         return grab (2);
-    if (span && e.left && e.x >= span->x0 - 4.0f && e.x <= span->x1 + 4.0f && std::abs (e.y - geo.depthLineY (note, index, e.x)) <= 7.0f)
+    if (e.left && geo.lineHit (note, index, e.x, e.y))
     {
         if (e.clicks >= 2) // the second click of a double click opens the speed panel
         {
