@@ -131,7 +131,6 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s, QuillotoneAudioProcessor* p) 
     keys.commands["LFO"] = [this] { openLfoOnSelectedPoints(); };
     keys.commands["Add LFO"] = [this] { openLfoOnSelectedPoints(); };
     keys.commands["Repeat LFO"] = [this] { repeatLastLfo(); };
-    keys.commands["openLfoOnPointRange"] = [this] { editPitchLfo (state.selectedLfoNote, state.selectedLfoIndex); };
     keys.commands["Repeat Ramp"] = [this] { repeatLastRamp(); };
     keys.undoInToolWindow = [this] (bool redo) { return undoInOpenToolWindow (redo); };
     // An Esc that reaches the roll (the dialog itself does not hold the keyboard) cancels the first

@@ -748,3 +748,73 @@ TEST (AutomationLane, TheLfoCallersOpenTheDialogAndTheLfoMenu)
     cancel();
     EXPECT_EQ (r.rig.sequence.findCCLane (r.laneId)->lfos, std::vector<CCLaneLfo> { record });
 }
+
+// A plain press held still on a selected point's handle: at 400 ms linked handles become
+// independent, and held again independent ones become linked around the pressed handle, the other
+// handle's height kept inside the lane; each says so. Moving first, or releasing early, toggles nothing.
+TEST (AutomationLane, AHeldHandleSwitchesItsLinkAfterFourHundredMilliseconds)
+{
+    AutoLane r;
+    auto q = at (2.0, 0.5);
+    q.handleInX = -0.5;
+    q.handleInY = 0.3;
+    q.handleOutX = 0.5;
+    q.handleOutY = -0.3;
+    r.setPoints ({ at (0.5, 0.5), q, at (4.0, 0.5) });
+    r.p().ccPointSelection = { 1 };
+    r.p().ccPointSelectionLaneId = r.laneId;
+    r.rig.paint();
+    const auto handleEnd = [&] (bool in) {
+        const auto p = r.points()[1];
+        return r.pos (p.time + (in ? p.handleInX : p.handleOutX), p.value + (in ? p.handleInY : p.handleOutY) / 1.1);
+    };
+
+    // Let go at 300 ms: nothing.
+    r.rig.press (handleEnd (false));
+    ASSERT_TRUE (r.p().ccHandleDragging);
+    EXPECT_EQ (r.rig->getState().handleHold.kind, 5);
+    r.rig.advance (300);
+    r.rig.tick();
+    r.rig.release (handleEnd (false));
+    r.rig.advance (200);
+    r.rig.tick();
+    EXPECT_FALSE (r.points()[1].handlesBroken);
+
+    // Held: independent, offsets kept.
+    const auto outAt = handleEnd (false);
+    r.rig.press (outAt);
+    r.rig.dragTo (outAt + juce::Point<float> (2.0f, 0.0f));
+    r.rig.advance (400);
+    r.rig.tick();
+    EXPECT_TRUE (r.points()[1].handlesBroken);
+    EXPECT_NEAR (r.points()[1].handleInY, 0.3, 1e-9);
+    EXPECT_EQ (r.rig.statusMessages.joinIntoString ("|"), "Handles independent");
+    r.rig.release (outAt + juce::Point<float> (2.0f, 0.0f));
+
+    // The incoming handle raised to 0.45, then held: linked around it, the outgoing one its mirror,
+    // its height within the lane.
+    r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.points[1].handleInY = 0.45; });
+    r.rig.tick();
+    r.rig.paint();
+    const auto inAt = handleEnd (true);
+    r.rig.press (inAt);
+    ASSERT_EQ (r.rig->getState().handleHold.kind, 5);
+    r.rig.advance (450);
+    r.rig.tick();
+    const auto linked = r.points()[1];
+    EXPECT_FALSE (linked.handlesBroken);
+    EXPECT_NEAR (linked.handleOutX, 0.5, 1e-9);
+    EXPECT_NEAR (linked.handleOutY, -0.45, 1e-9);
+    EXPECT_EQ (r.rig.statusMessages.joinIntoString ("|"), "Handles independent|Handles linked");
+    r.rig.release (inAt);
+
+    // Moved 5 px within the 400 ms: the hold is dropped and the drag goes on.
+    const auto again = handleEnd (false);
+    r.rig.press (again);
+    r.rig.dragTo (again + juce::Point<float> (5.0f, 0.0f));
+    EXPECT_EQ (r.rig->getState().handleHold.kind, 0);
+    r.rig.advance (450);
+    r.rig.tick();
+    EXPECT_FALSE (r.points()[1].handlesBroken);
+    r.rig.release (again + juce::Point<float> (5.0f, 0.0f));
+}

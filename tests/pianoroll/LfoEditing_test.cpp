@@ -831,6 +831,38 @@ TEST (LfoLanes, BakeAndDeleteFromTheMenusByItemId)
     }
 }
 
+// Bake: lane points clear of the span by more than 0.0001 stay, the curve replaces the rest, the
+// record goes, one undo step; an LFO without a curve also goes as one undo step.
+TEST (LfoLanes, BakingAnExpressionLfoKeepsOnlyThePointsClearOfItsSpan)
+{
+    LaneLfoSketch s;
+    s.rig.sequence.setSlidePoints (s.id, { pt (0.0, 0.5), pt (0.3 - 0.0002, 0.6), pt (0.3 - 0.00005, 0.7), pt (0.5, 0.2),
+                                           pt (0.7 + 0.00005, 0.3), pt (0.7 + 0.0002, 0.4) });
+    ExprLfo slide;
+    slide.lane = 1;
+    slide.startTime = 0.3;
+    slide.endTime = 0.7;
+    slide.generatedPoints = { pt (0.3, 0.1), pt (0.5, 0.9), pt (0.7, 0.1) };
+    s.rig.sequence.addExprLfo (s.id, slide);
+    s.rig->resyncFromSequence();
+    const int index = (int) s.note (s.id).exprLfos.size() - 1;
+    const int depth = s.undoDepth();
+    s.rig->applyExpressionLfoMenu (s.id, index, 2);
+    EXPECT_EQ (s.undoDepth(), depth + 1);
+    const std::vector<PitchPoint> expected { pt (0.0, 0.5), pt (0.3 - 0.0002, 0.6), pt (0.3, 0.1), pt (0.5, 0.9), pt (0.7, 0.1), pt (0.7 + 0.0002, 0.4) };
+    EXPECT_EQ (s.note (s.id).slidePoints, expected);
+    EXPECT_EQ ((int) s.note (s.id).exprLfos.size(), index);
+    EXPECT_EQ (s.note (s.id).pressurePoints.size(), 3u) << "the other lanes stay";
+
+    // The pan LFO has no curve: it goes, undoably.
+    const auto before = s.everything();
+    s.rig->applyExpressionLfoMenu (s.id, 1, 2);
+    EXPECT_EQ (s.undoDepth(), depth + 2);
+    EXPECT_EQ (s.note (s.id).exprLfos.size(), 1u);
+    s.rig.sequence.undo();
+    EXPECT_EQ (s.everything(), before);
+}
+
 // Edit of a pitch LFO whose start lies between two points opens on the first point after it; a
 // menu answered after its roll has gone does nothing.
 TEST (LfoLanes, PitchEditRangeAndAMenuAnsweredAfterTheRollWent)

@@ -323,3 +323,58 @@ TEST (LfoOverlay, EditTargetStartsInactiveAndMovesItsSavedCurve)
     EXPECT_EQ (to.savedPoints.data(), storage);
     EXPECT_TRUE (from.savedPoints.empty());
 }
+
+// Where the pointer meets an LFO: at 60 px a beat its line, speed handle, body and depth band each
+// answer at their own place; at 7.9 px a beat only the band does; an LFO without a generated curve
+// has no span and only its band answers; under an open speed strip the handle keeps 26 px.
+TEST (LfoOverlay, HitTestsOfTheLineHandleBodyAndBand)
+{
+    struct Case
+    {
+        const char* what;
+        float pixelsPerBeat;
+        bool emptyCurve;
+        bool line, handle, body, band;
+    };
+    const Case cases[] = {
+        { "60 px a beat", 60.0f, false, true, true, true, true },
+        { "7.9 px a beat", 7.9f, false, false, false, false, true },
+        { "no generated curve", 60.0f, true, false, false, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LfoRoll r;
+        if (c.emptyCurve)
+            r.rig.sequence.setPitchLfoCurve (r.id, 0, {});
+        auto& v = r.rig.view();
+        v.zoomX *= c.pixelsPerBeat / v.getPixelsPerBeat();
+        r.rig.tick();
+        r.rig.paint();
+        const auto& n = r.note();
+        const auto g = r.geo();
+        // Probes measured at 60 px a beat, where every part is drawn, scaled to this zoom.
+        LfoRoll full;
+        const auto fg = full.geo();
+        const auto span = *fg.spanAnchor (full.note(), 0);
+        const float mid = (span.x0 + span.x1) * 0.5f, quarter = span.x0 + (span.x1 - span.x0) * 0.3f;
+        const auto stem = *fg.stemAnchor (full.note(), 0);
+        const float centre = fg.centreY (full.note());
+        const auto scaled = [&] (float x) { return v.beatToX (full.rig.view().xToBeat (x)); };
+        EXPECT_EQ (g.lineHit (n, 0, scaled (quarter), fg.depthLineY (full.note(), 0, quarter)), c.line);
+        EXPECT_EQ (g.speedHandleHit (n, 0, scaled (stem.x), stem.top + 3.0f), c.handle);
+        EXPECT_EQ (g.bodyHit (n, 0, scaled (quarter), centre), c.body);
+        EXPECT_EQ (g.depthBandHit (n, 0, scaled (mid), centre + 1.4f * v.getRowHeight()), c.band);
+        // Away from it all: nothing.
+        EXPECT_FALSE (g.lineHit (n, 0, scaled (span.x1 + 20.0f), 40.0f));
+        EXPECT_FALSE (g.depthBandHit (n, 0, scaled (mid), centre + 3.0f * v.getRowHeight()));
+    }
+
+    LfoRoll r;
+    const auto plain = *r.geo().stemAnchor (r.note(), 0);
+    const juce::Rectangle<float> strip (plain.x - 50.0f, plain.top - 40.0f, 100.0f, 50.0f); // reaching below the stem's top
+    const LfoGeometry under { r.rig.view(), r.o(), r.state().defaultLineWidthFraction, &strip };
+    const auto pushed = *under.stemAnchor (r.note(), 0);
+    EXPECT_GE (pushed.top, strip.getBottom() + 4.0f - 1e-3f);
+    EXPECT_GE (pushed.bottom - pushed.top, 26.0f - 1e-3f) << "pushed down, at least 26 px tall";
+}

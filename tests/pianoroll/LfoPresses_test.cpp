@@ -132,10 +132,8 @@ TEST (LfoPresses, EachPaintedRectangleArmsItsGestureOrMakesItsEdit)
               EXPECT_NEAR (r.lfo().shapePoints[1].value, -1.0, 1e-9);
               EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
           } },
-        { "shape chip: the LFO dialog's entry point", [] (Roll& r) { return r.o().shapeChip.getCentre(); }, left,
+        { "shape chip: the LFO dialog on the LFO", [] (Roll& r) { return r.o().shapeChip.getCentre(); }, left,
           [] (Roll& r, int undo) {
-              const auto& log = r.rig->getKeys().commandLog;
-              EXPECT_TRUE (!log.empty() && log.back() == "openLfoOnPointRange");
               ASSERT_NE (r.rig->getLfoDialog(), nullptr) << "the dialog opens on the selected LFO";
               EXPECT_TRUE (r.rig->getLfoDialog()->editingExisting);
               EXPECT_EQ (r.rig->getState().lfoEditTarget.existingIndex, 0);
@@ -549,17 +547,11 @@ TEST (LfoPresses, DialogRangePointsDeleteAndGrab)
     for (const auto& c : { Case { right, 3u, false }, Case { left, 4u, true } })
     {
         Roll r (false);
-        auto& overlays = r.rig->getNotePass().overlays;
-        overlays.lfoDialogOpen = true;
-        overlays.lfoDialogNoteId = r.id;
-        auto& range = overlays.lfoPointRange;
-        range.present = true;
-        range.noteId = r.id;
-        range.first = 0;
-        range.last = 3;
-        range.savedPoints = { point (0.0, 0.0), point (0.25, 1.0), point (0.75, -1.0), point (1.0, 0.0) };
-        range.spanStart = 0.0;
-        range.spanEnd = 1.0;
+        r.rig.sequence.setPitchPoints (r.id, { point (0.0, 0.0), point (0.25, 1.0), point (0.75, -1.0), point (1.0, 0.0) });
+        r.rig->resyncFromSequence();
+        r.rig->openLfoOnPointRange (r.id, 0, 3);
+        ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+        auto& range = r.rig->getNotePass().overlays.lfoPointRange;
         r.rig.paint();
         const auto& n = r.rig->getLocalNotes().front();
         const auto& v = r.rig.view();
@@ -567,8 +559,9 @@ TEST (LfoPresses, DialogRangePointsDeleteAndGrab)
                                      v.pitchToY (n.exactPitch()) + v.getRowHeight() * 0.5f + v.pitchSpanToPixels (n.exactPitch(), -1.0));
         const int undo = r.rig.sequence.getUndoDepth();
         r.rig.press (at, c.mods);
-        EXPECT_EQ (r.g().lastTaker, c.grabbed ? 49 : 43) << "right presses end in the right-press row";
-        EXPECT_EQ (range.savedPoints.size(), c.pointsAfter);
+        EXPECT_EQ (r.g().lastTaker, 49) << "the range's row takes both buttons";
+        EXPECT_EQ (range.savedPoints.size(), c.pointsAfter) << "the roll draws the working copy";
+        EXPECT_EQ (r.rig->getState().lfoEditTarget.savedPoints, range.savedPoints) << "which is the edit's own";
         EXPECT_EQ (range.last, (int) c.pointsAfter - 1);
         EXPECT_EQ (range.dragging, c.grabbed);
         if (c.grabbed)
@@ -781,4 +774,103 @@ TEST (LfoDrags, ANewLfosPullSetsItsDepthInWholeSemitonesNearThem)
     EXPECT_NEAR (r.rig.sequence.findNote (r.id)->pitchLfos.front().depth, 1.5, 0.02);
     r.rig.release ({ at.x, at.y - 1.5f * row });
     EXPECT_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.size(), 1u);
+}
+
+// The speed handle drags the cycle count: 24 px a cycle, whole unless Alt is held at that moment
+// (the live keys, not the event's), within 0.25..1000, one undo step for the gesture.
+TEST (LfoDrags, TheSpeedHandleDragsCyclesTwentyFourPixelsEach)
+{
+    struct Case
+    {
+        const char* what;
+        double cyclesAtPress;
+        float dx;
+        bool liveAlt;
+        double expected;
+    };
+    const Case cases[] = {
+        { "48 px right: two more", 4.0, 48.0f, false, 6.0 },
+        { "30 px with Alt held now: fractional", 4.0, 30.0f, true, 5.25 },
+        { "far left: never below a quarter", 4.0, -200.0f, false, 0.25 },
+        { "far right: never above 1000", 999.0, 96.0f, false, 1000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Roll r;
+        r.rig.sequence.setPitchLfoCycles (r.id, 0, c.cyclesAtPress);
+        rebuildNoteLfoPoints (r.rig.sequence, r.id);
+        r.rig.tick();
+        r.rig.paint();
+        const auto s = *r.geo().stemAnchor (r.rig->getLocalNotes().front(), 0);
+        const juce::Point<float> p (s.x, s.top + 2.0f);
+        r.rig.press (p);
+        ASSERT_EQ (r.g().later.hoveredLfoNoteId, r.id);
+        const auto to = p + juce::Point<float> (c.dx, 0.0f);
+        if (c.liveAlt)
+            r.rig.dragTo (to, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+        else
+            r.rig.dragTo (to);
+        EXPECT_DOUBLE_EQ (r.lfo().cycles, c.expected);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 1);
+        // Alt let go (or never held) and the pointer pulled down: whole cycles, and no depth drag.
+        r.rig.dragTo (to + juce::Point<float> (0.0f, 40.0f));
+        EXPECT_DOUBLE_EQ (r.lfo().cycles, std::round (c.expected) < 0.25 ? 0.25 : std::min (1000.0, std::round (c.expected)));
+        EXPECT_DOUBLE_EQ (r.lfo().depth, 1.5);
+        r.rig.release (to);
+        EXPECT_EQ (r.g().later.hoveredLfoNoteId, -1);
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 1);
+    }
+}
+
+// The depth line waits 5 px, then scales the wave about its base by the pull on its highest rise
+// (its deepest fall when it never rises), the depth in whole semitones near them; undo gives it back.
+TEST (LfoDrags, TheDepthLineScalesTheWaveAboutItsBaseAfterFivePixels)
+{
+    for (const bool below : { false, true })
+    {
+        SCOPED_TRACE (below ? "a wave below its base" : "a wave around its base");
+        Roll r;
+        if (below)
+        {
+            // Only the sine's lower half: the wave never rises above the note's line.
+            auto shape = lfoShapeSine();
+            for (auto& q : shape)
+            {
+                q.value = -std::abs (q.value);
+                q.handleInX = q.handleInY = q.handleOutX = q.handleOutY = 0.0;
+            }
+            r.rig.sequence.setPitchLfoShapePoints (r.id, 0, shape);
+            rebuildNoteLfoPoints (r.rig.sequence, r.id);
+            r.rig.tick();
+            r.rig.paint();
+        }
+        const auto before = r.lfo();
+        double peak = 0.0;
+        for (const auto& q : before.generatedPoints)
+            if (below ? q.value < peak : q.value > peak)
+                peak = q.value;
+        ASSERT_GT (std::abs (peak), 0.1);
+        const auto& n = r.rig->getLocalNotes().front();
+        const float x = r.rig.view().beatToX (3.4);
+        const juce::Point<float> p (x, r.geo().depthLineY (n, 0, x));
+        r.rig.press (p);
+        ASSERT_TRUE (r.g().later.lfoKnobDragging);
+        const float row = r.rig.view().getRowHeight();
+        r.rig.dragTo (p + juce::Point<float> (0.0f, -4.0f));
+        EXPECT_EQ (r.lfo().generatedPoints, before.generatedPoints) << "4 px chooses nothing yet";
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 0);
+        // A pull of |peak| semitones in the peak's direction doubles it: depth 1.5 becomes 3.
+        const float pull = (float) -peak * row;
+        r.rig.dragTo (p + juce::Point<float> (0.0f, pull));
+        const auto after = r.lfo();
+        EXPECT_NEAR (after.depth, 3.0, 1e-9);
+        ASSERT_EQ (after.generatedPoints.size(), before.generatedPoints.size());
+        for (size_t i = 0; i < after.generatedPoints.size(); i += 7)
+            EXPECT_NEAR (after.generatedPoints[i].value, 2.0 * before.generatedPoints[i].value, 1e-9) << "scaled about the flat base";
+        EXPECT_EQ (r.rig.sequence.getUndoDepth(), 1);
+        r.rig.release (p + juce::Point<float> (0.0f, pull));
+        r.rig.sequence.undo();
+        EXPECT_DOUBLE_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.front().depth, 1.5);
+    }
 }

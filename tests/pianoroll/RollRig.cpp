@@ -126,6 +126,13 @@ void RollRig::dragTo (juce::Point<float> p)
     roll->mouseDrag (gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs));
 }
 
+void RollRig::dragTo (juce::Point<float> p, juce::ModifierKeys live)
+{
+    gestureMs += 16;
+    juce::ModifierKeys::currentModifiers = live;
+    roll->mouseDrag (gestureEvent (p, p.getDistanceFrom (downPos) > 2.0f, gestureMs));
+}
+
 void RollRig::release (juce::Point<float> p)
 {
     gestureMs += 16;

@@ -72,6 +72,8 @@ public:
     // The modifiers (buttons included) are also the live modifiers while the gesture runs.
     void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1);
     void dragTo (juce::Point<float> p);
+    // A drag event whose live modifiers differ from the event's (a key pressed or let go mid-drag).
+    void dragTo (juce::Point<float> p, juce::ModifierKeys live);
     void release (juce::Point<float> p);
     // The presses and releases of a double (or triple) click, and the roll's double-click callbacks
     // after the second and later releases.

@@ -52,6 +52,7 @@ namespace
         return count;
     }
 
+
 } // namespace
 
 // Disabled while a fault is open: under load the release after a long hold sometimes leaves the new
@@ -150,20 +151,139 @@ namespace
             run.handled();
         }
     }
+    // The settings a right click on a pitch point needs to open its menu, saved for the program and
+    // put back when the test ends.
+    struct PointMenuSettings
+    {
+        int pointsMode = 0;
+        bool saved = false;
+        PointMenuSettings()
+        {
+            auto& settings = testInterfaceSettings();
+            pointsMode = settings.rightClickPointsMode;
+            settings.rightClickMode = 0;
+            settings.rightClickPointsMode = 0; // a right click on a point opens its menu
+            saved = settings.save();
+        }
+        ~PointMenuSettings()
+        {
+            AppSettings::instance().rightClickPointsMode = pointsMode;
+            AppSettings::instance().save();
+        }
+    };
+
+    // What the twin says of the point menu's "Add LFO..." on the middle point of the one note with
+    // points 1 and 2 selected (its stop among the menu's keyboard stops), and of the dialog it opens:
+    // where it lies on screen and in a window shot, and where its controls are. Empty on failure.
+    struct PointMenuLfo
+    {
+        int downs = 0;
+        NoteData original;
+        juce::Rectangle<int> dialogOnScreen, dialogInShot;
+        juce::Point<int> shapeAt, applyAt, cancelAt;
+    };
+    std::optional<PointMenuLfo> measurePointMenuLfo (QuillotoneAudioProcessorEditor& editor, const ScreenMap& screen,
+                                                     juce::Rectangle<int> window, int chosenShape)
+    {
+        auto& roll = editor.getPianoRoll();
+        if (roll.getLocalNotes().size() != 1u)
+            return std::nullopt;
+        PointMenuLfo m;
+        m.original = roll.getLocalNotes().front();
+        const int id = m.original.id;
+        roll.getState().selection.primaryNoteId = id;
+        auto target = quillotone::menus::menuTargetOf (roll);
+        target.mouse.selectedPoints = { { id, 1 }, { id, 2 } }; // as the segment's click leaves them
+        target.mouse.selectedSegments = { { id, 1 } };
+        int stop = 0;
+        for (const auto& e : quillotone::menus::buildPitchPointMenu (target, id, 1).entries)
+        {
+            if (e.separator || e.header || !e.enabled)
+                continue;
+            ++stop;
+            if (e.text == "Add LFO...")
+            {
+                m.downs = stop;
+                break;
+            }
+        }
+        roll.openLfoOnPointRange (id, 1, 2);
+        auto* d = roll.getLfoDialog();
+        if (m.downs == 0 || d == nullptr)
+            return std::nullopt;
+        const auto toScreen = [&] (juce::Component& c, juce::Point<int> p) { return screen.contentOrigin + editor.getLocalPoint (&c, p); };
+        const auto centreOf = [&] (juce::Component& c) { return toScreen (c, c.getLocalBounds().getCentre()); };
+        m.dialogOnScreen = { toScreen (roll, d->getPosition()), toScreen (roll, d->getBounds().getBottomRight()) };
+        m.dialogInShot = m.dialogOnScreen - window.getPosition();
+        const juce::Rectangle<int> rollOnScreen (toScreen (roll, {}), toScreen (roll, roll.getLocalBounds().getBottomRight()));
+        EXPECT_TRUE (rollOnScreen.contains (m.dialogOnScreen)) << "the dialog lies in the roll";
+        m.shapeAt = centreOf (d->shapeButtons[(size_t) chosenShape]);
+        m.applyAt = centreOf (d->applyButton);
+        m.cancelAt = centreOf (d->cancelButton);
+        d->onCancel();
+        return m;
+    }
+
+    // On screen: the note made current with a click on its body, a click on the curve's second
+    // segment selecting its two end points, then the right click on the middle point and
+    // "Add LFO..." from its menu by the keyboard. The shot before, invalid when the dialog did not show.
+    juce::Image openLfoFromPointMenu (RunningProgram& run, const ScreenMap& screen, const PointMenuLfo& m)
+    {
+        auto& x11 = run.x11;
+        if (!run.moveTo (run.bounds.getCentre()))
+            return {};
+        const auto before = x11.capture (run.window);
+        if (!run.clickAt (screen.at (2.2, 66)))
+            return {};
+        RunningProgram::waitPastDoubleClickTime();
+        if (!run.clickAt (screen.atPitch (3.5, 66.5)))
+            return {};
+        RunningProgram::waitPastDoubleClickTime();
+        const auto known = run.windowsNow();
+        if (!run.moveTo (screen.atPitch (3.0, 67.0)))
+            return {};
+        x11.click (3);
+        if (run.waitForNewMenu (known) == 0ul)
+        {
+            ADD_FAILURE() << "the point's menu opened; " << run.folder.getFullPathName();
+            return {};
+        }
+        typeKeys (run, "Down", m.downs);
+        typeKeys (run, "Return");
+        const int area = m.dialogInShot.getWidth() * m.dialogInShot.getHeight();
+        const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, m.dialogInShot) > area / 3; });
+        testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
+        testenv::X11Session::savePng (shown, run.folder.getChildFile ("lfo-dialog.png"));
+        if (changedPixels (shown, before, m.dialogInShot) <= area / 3)
+        {
+            ADD_FAILURE() << "the dialog at " << m.dialogOnScreen.toString() << " in " << run.folder.getFullPathName();
+            return {};
+        }
+        return before;
+    }
+
+    // The dialog gone from the shot again, then what the test does next, then the quit; true when
+    // the program saved and ended well.
+    bool closeAndQuit (RunningProgram& run, const juce::Image& before, const PointMenuLfo& m, const std::function<void()>& then = {})
+    {
+        const int area = m.dialogInShot.getWidth() * m.dialogInShot.getHeight();
+        const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, m.dialogInShot) < area / 10; });
+        testenv::X11Session::savePng (closed, run.folder.getChildFile ("closed.png"));
+        if (then)
+            then();
+        EXPECT_TRUE (run.handled()) << "the program handled the input before the quit";
+        run.program->signal (SIGTERM);
+        const int code = run.program->waitForExit (testenv::waitCeilingMs);
+        EXPECT_EQ (code, 0) << run.log.loadFileAsString();
+        return code == 0;
+    }
 } // namespace
 
 TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
 {
     const auto state = sketchWithThreePoints();
-    auto& settings = testInterfaceSettings();
-    const int pointsMode = settings.rightClickPointsMode;
-    settings.rightClickMode = 0;
-    settings.rightClickPointsMode = 0; // a right click on a point opens its menu
-    ASSERT_TRUE (settings.save());
-    const std::unique_ptr<void, std::function<void (void*)>> restore (&settings, [pointsMode] (void*) {
-        AppSettings::instance().rightClickPointsMode = pointsMode;
-        AppSettings::instance().save();
-    });
+    const PointMenuSettings menuSettings;
+    ASSERT_TRUE (menuSettings.saved);
     constexpr int chosenShape = 2;
 
     for (const bool apply : { true, false })
@@ -172,7 +292,6 @@ TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
         ASSERT_TRUE (writeStartState (state));
         RunningProgram run (apply ? "standalone-lfo-apply" : "standalone-lfo-cancel");
         ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-        auto& x11 = run.x11;
 
         // The twin: where "Add LFO..." stands among the keyboard's stops of the point's menu, and
         // the dialog with its controls where the program puts it.
@@ -180,69 +299,15 @@ TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
         auto& editor = *twin.editor;
         settle (editor);
         const ScreenMap screen (editor, run.bounds);
-        auto& roll = editor.getPianoRoll();
-        ASSERT_EQ (roll.getLocalNotes().size(), 1u);
-        const auto original = roll.getLocalNotes().front();
-        roll.getState().selection.primaryNoteId = original.id;
-        auto target = quillotone::menus::menuTargetOf (roll);
-        target.mouse.selectedPoints = { { original.id, 1 }, { original.id, 2 } }; // as the segment's click leaves them
-        target.mouse.selectedSegments = { { original.id, 1 } };
-        int downs = 0, stop = 0;
-        for (const auto& e : quillotone::menus::buildPitchPointMenu (target, original.id, 1).entries)
-        {
-            if (e.separator || e.header || !e.enabled)
-                continue;
-            ++stop;
-            if (e.text == "Add LFO...")
-            {
-                downs = stop;
-                break;
-            }
-        }
-        ASSERT_GT (downs, 0) << "the menu has an Add LFO... item";
-        roll.openLfoOnPointRange (original.id, 1, 2);
-        auto* d = roll.getLfoDialog();
-        ASSERT_NE (d, nullptr);
-        const auto toScreen = [&] (juce::Component& c, juce::Point<int> p) { return screen.contentOrigin + editor.getLocalPoint (&c, p); };
-        const juce::Rectangle<int> dialogOnScreen (toScreen (roll, d->getPosition()), toScreen (roll, d->getBounds().getBottomRight()));
-        const auto dialogInShot = dialogOnScreen - run.bounds.getPosition();
-        const juce::Rectangle<int> rollOnScreen (toScreen (roll, {}), toScreen (roll, roll.getLocalBounds().getBottomRight()));
-        ASSERT_TRUE (rollOnScreen.contains (dialogOnScreen)) << "the dialog lies in the roll";
-        auto& shapeButton = d->shapeButtons[(size_t) chosenShape];
-        const auto shapeAt = toScreen (shapeButton, shapeButton.getLocalBounds().getCentre());
-        auto& finish = apply ? d->applyButton : d->cancelButton;
-        const auto finishAt = toScreen (finish, finish.getLocalBounds().getCentre());
-        d->onCancel();
+        const auto m = measurePointMenuLfo (editor, screen, run.bounds, chosenShape);
+        ASSERT_TRUE (m.has_value()) << "the menu has an Add LFO... item and the dialog opens";
+        const auto& original = m->original;
 
-        // The note made current with a click on its body, a click on the curve's second segment
-        // selects its two end points, then the right click on the middle point and "Add LFO..."
-        // from the menu by the keyboard.
-        ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
-        const auto before = x11.capture (run.window);
-        ASSERT_TRUE (run.clickAt (screen.at (2.2, 66)));
-        RunningProgram::waitPastDoubleClickTime();
-        ASSERT_TRUE (run.clickAt (screen.atPitch (3.5, 66.5)));
-        RunningProgram::waitPastDoubleClickTime();
-        const auto known = run.windowsNow();
-        ASSERT_TRUE (run.moveTo (screen.atPitch (3.0, 67.0)));
-        x11.click (3);
-        ASSERT_NE (run.waitForNewMenu (known), 0ul) << "the point's menu opened; " << run.folder.getFullPathName();
-        typeKeys (run, "Down", downs);
-        typeKeys (run, "Return");
-        const int area = dialogInShot.getWidth() * dialogInShot.getHeight();
-        const auto shown = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) > area / 3; });
-        testenv::X11Session::savePng (before, run.folder.getChildFile ("before.png"));
-        testenv::X11Session::savePng (shown, run.folder.getChildFile ("lfo-dialog.png"));
-        ASSERT_GT (changedPixels (shown, before, dialogInShot), area / 3)
-            << "the dialog at " << dialogOnScreen.toString() << " in " << run.folder.getFullPathName();
-
-        ASSERT_TRUE (run.clickAt (shapeAt));
-        ASSERT_TRUE (run.clickAt (finishAt));
-        const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, dialogInShot) < area / 10; });
-        testenv::X11Session::savePng (closed, run.folder.getChildFile ("closed.png"));
-        ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
-        run.program->signal (SIGTERM);
-        EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+        const auto before = openLfoFromPointMenu (run, screen, *m);
+        ASSERT_TRUE (before.isValid());
+        ASSERT_TRUE (run.clickAt (m->shapeAt));
+        ASSERT_TRUE (run.clickAt (apply ? m->applyAt : m->cancelAt));
+        ASSERT_TRUE (closeAndQuit (run, before, *m));
 
         const auto saved = savedNotes();
         ASSERT_EQ (saved.size(), 1u);
@@ -265,6 +330,68 @@ TEST (StandaloneLfo, AddLfoFromThePointMenuThenApplyOrCancel)
             EXPECT_NEAR (lfo.shapePoints[i].time, shape[i].time, 1e-6) << i;
             EXPECT_NEAR (lfo.shapePoints[i].value, shape[i].value, 1e-6) << i;
         }
+    }
+}
+
+// With the dialog open on the point range, an Alt click on the curve inside the range places a
+// point of the base curve the wave rides on (snapped to a whole semitone). Apply keeps it in the note
+// with the LFO over the grown range; Apply then Ctrl+Z takes the LFO off in one step and leaves the
+// base as it was edited.
+TEST (StandaloneLfo, AnAltClickUnderTheOpenDialogPlacesABasePointThatApplyKeeps)
+{
+    const auto state = sketchWithThreePoints();
+    const PointMenuSettings menuSettings;
+    ASSERT_TRUE (menuSettings.saved);
+
+    for (const bool undo : { false, true })
+    {
+        SCOPED_TRACE (undo ? "Apply, Ctrl+Z" : "Apply");
+        ASSERT_TRUE (writeStartState (state));
+        RunningProgram run (undo ? "standalone-lfo-base-undo" : "standalone-lfo-base");
+        ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+        Mirror twin (state);
+        auto& editor = *twin.editor;
+        settle (editor);
+        const ScreenMap screen (editor, run.bounds);
+        const auto m = measurePointMenuLfo (editor, screen, run.bounds, 0);
+        ASSERT_TRUE (m.has_value());
+        const auto before = openLfoFromPointMenu (run, screen, *m);
+        ASSERT_TRUE (before.isValid());
+
+        // Beat 3.5 is t = 0.75, where the range's base runs at +0.5 st; the pointer at +0.8 st.
+        auto& x11 = run.x11;
+        ASSERT_TRUE (run.moveTo (screen.atPitch (3.5, 66.8)));
+        x11.modifierKeys (true, false, false, true);
+        x11.click();
+        x11.modifierKeys (false, false, false, true);
+        ASSERT_TRUE (run.handled());
+        testenv::X11Session::savePng (x11.capture (run.window), run.folder.getChildFile ("base-point.png"));
+        ASSERT_TRUE (run.clickAt (m->applyAt));
+        ASSERT_TRUE (closeAndQuit (run, before, *m, [&] {
+            if (!undo)
+                return;
+            EXPECT_TRUE (run.moveTo (screen.at (6.0, 72)));
+            x11.typeKey ("z", true);
+            EXPECT_TRUE (run.handled());
+        }));
+
+        const auto saved = savedNotes();
+        ASSERT_EQ (saved.size(), 1u);
+        const auto& note = saved.front();
+        ASSERT_EQ (note.pitchPoints.size(), 4u) << "the placed base point is in the note; " << run.folder.getFullPathName();
+        const auto& placed = note.pitchPoints[2];
+        EXPECT_GT (placed.time, 0.5);
+        EXPECT_LT (placed.time, 1.0);
+        EXPECT_NEAR (placed.value, 1.0, 1e-9) << "snapped to a whole semitone";
+        if (undo)
+        {
+            EXPECT_TRUE (note.pitchLfos.empty()) << "one undo step takes the applied LFO off";
+            continue;
+        }
+        ASSERT_EQ (note.pitchLfos.size(), 1u);
+        EXPECT_EQ (note.pitchLfos.front().startAnchor, 1);
+        EXPECT_EQ (note.pitchLfos.front().endAnchor, 3) << "the range grew by the placed point";
+        EXPECT_NEAR (note.pitchLfos.front().endTime, 1.0, 1e-9);
     }
 }
 

@@ -125,6 +125,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
         p.ccHandleOrigin = at;
         later.laneStates[4] = true;
         roll.gestures().dragMode = DragMode::handle;
+        roll.armHold (5, laneId, index, in, e);
     };
 
     // 1. Handles of the selected points, when no point is within 7 px.

@@ -123,6 +123,12 @@ bool RollPointerAdapter::expressionDrag (const PointerEvent& e)
     return press && press->drag (e);
 }
 
+std::optional<bool> RollPointerAdapter::toggleLaneHoldHandles (int kind, int targetId, int pointIndex, bool inHandle)
+{
+    auto press = makePress (*this, ctx);
+    return press ? press->toggleHeldHandles (kind, targetId, pointIndex, inHandle) : std::nullopt;
+}
+
 void RollPointerAdapter::expressionRelease (const PointerEvent& e)
 {
     if (auto press = makePress (*this, ctx))

@@ -49,6 +49,11 @@ struct ExpressionPress
     // The automation lane's point menu, on the lane's point selection.
     void applyCcPointMenu (int laneId, int index, int result);
 
+    // A press held on a lane point's handle (kind 3 the note lane shown, 5 an automation lane):
+    // the point's handles switch between linked and independent, when the handle drag the press
+    // began is still on that point. The new linked state, or nothing when the drag moved on.
+    std::optional<bool> toggleHeldHandles (int kind, int targetId, int pointIndex, bool inHandle);
+
 private:
     bool ruler (const PointerEvent&);
     bool notePress (const PointerEvent&);

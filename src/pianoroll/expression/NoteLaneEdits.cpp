@@ -11,6 +11,7 @@
 #include "pianoroll/expression/ExpressionLayout.h"
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
+#include "pianoroll/mouse/HandleHold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,53 @@ bool ExpressionPress::startHandleDrag (const NoteData& n, int index, bool in, co
     p.handleMoved = false;
     p.handleOrigin = { e.x, e.y };
     roll.gestures().dragMode = DragMode::handle;
+    roll.armHold (3, n.id, index, in, e);
     return true;
+}
+
+std::optional<bool> ExpressionPress::toggleHeldHandles (int kind, int targetId, int pointIndex, bool inHandle)
+{
+    auto& sequence = roll.sequence();
+    if (kind == 3)
+    {
+        if (!p.handleDragging || p.handleNoteId != targetId || p.handlePointIndex != pointIndex)
+            return std::nullopt;
+        const auto note = sequence.findNote (targetId);
+        if (!note)
+            return std::nullopt;
+        auto points = note->expressionLane (modelLane (p.lane));
+        if (pointIndex < 0 || pointIndex >= (int) points.size())
+            return std::nullopt;
+        auto& q = points[(size_t) pointIndex];
+        const bool linked = hold::toggleLink (q, inHandle);
+        if (linked)
+            clampUnitHandles (q);
+        storeLane (targetId, std::move (points));
+        roll.resync();
+        expression::rebuildNoteExpressionLfos (sequence, targetId);
+        roll.resync();
+        return linked;
+    }
+    if (kind != 5 || !p.ccHandleDragging || p.ccGestureLaneId != targetId || p.ccHandlePointIndex != pointIndex)
+        return std::nullopt;
+    std::optional<bool> linked;
+    // Toggled in place under the sequence's lock, as every lane edit.
+    sequence.editCCLane (targetId, [&] (CCAutomationLane& l) {
+        if (pointIndex < 0 || pointIndex >= (int) l.points.size())
+            return;
+        auto& q = l.points[(size_t) pointIndex];
+        linked = hold::toggleLink (q, inHandle);
+        if (*linked)
+        {
+            q.handleInY = std::clamp (q.handleInY, -q.value, 1.0 - q.value);
+            q.handleOutY = std::clamp (q.handleOutY, -q.value, 1.0 - q.value);
+        }
+    });
+    if (!linked)
+        return std::nullopt;
+    rebuildCcLaneLfoPoints (sequence, targetId);
+    roll.resync();
+    return linked;
 }
 
 bool ExpressionPress::notePress (const PointerEvent& e)

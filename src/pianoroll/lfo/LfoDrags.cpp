@@ -206,4 +206,73 @@ namespace quillotone
         afterEdit (roll, n.id);
         return true;
     }
+
+    bool LfoDrag::body (const PointerEvent& e)
+    {
+        const int id = overlay.draggedNote, index = overlay.draggedIndex;
+        const auto* n = roll.findLocal (id);
+        if (n == nullptr || index < 0 || index >= (int) n->pitchLfos.size())
+            return true;
+        const auto& at = overlay.bodyAtPress;
+        if (overlay.bodyAxis == 0)
+        {
+            if (juce::Point<float> (e.x, e.y).getDistanceFrom (overlay.bodyPress) <= 5.0f)
+                return true;
+            overlay.bodyAxis = 1;
+        }
+        auto& seq = roll.sequence();
+        if (overlay.bodyAxis == 2)
+        {
+            // Alt as held now: it can be pressed or let go in the middle of the drag.
+            double cycles = at.cycles + (e.x - overlay.bodyPress.x) / 24.0;
+            if (!juce::ModifierKeys::currentModifiers.isAltDown())
+                cycles = std::round (cycles);
+            cycles = std::clamp (cycles, 0.25, 1000.0);
+            if (std::abs (cycles - n->pitchLfos[(size_t) index].cycles) < 1.0e-12)
+                return true;
+            undoStepOnce (roll);
+            seq.setPitchLfoCycles (id, index, cycles);
+            afterEdit (roll, id);
+            return true;
+        }
+
+        // Depth: the wave's highest rise over its base (its deepest fall when it never rises) follows
+        // the pointer; the curve is scaled as it stands, not generated again.
+        const auto& basePoints = overlay.bodyNotePointsAtPress;
+        const auto base = [&] (double t) { return evaluatePitchPoints (basePoints, t); };
+        double peak = 0.0;
+        bool found = false;
+        for (const auto& p : at.generatedPoints)
+            if (const double d = p.value - base (p.time); !found || d > peak)
+            {
+                peak = d;
+                found = true;
+            }
+        if (peak < 1.0e-6)
+        {
+            peak = 0.0;
+            for (const auto& p : at.generatedPoints)
+                if (const double d = p.value - base (p.time); std::abs (d) > std::abs (peak))
+                    peak = d;
+        }
+        if (std::abs (peak) < 1.0e-6)
+            return true;
+        double scale = std::clamp ((semitones (roll, e.y - overlay.bodyPress.y) + peak) / peak, 0.02, 8.0);
+        if (at.depth > 1.0e-6)
+            scale = std::clamp (snapToWholeCycles (at.depth * scale) / at.depth, 0.02, 8.0);
+        auto curve = at.generatedPoints;
+        for (auto& p : curve)
+        {
+            const double b = base (p.time);
+            p.value = b + (p.value - b) * scale;
+            p.handleInY *= scale;
+            p.handleOutY *= scale;
+        }
+        undoStepOnce (roll);
+        seq.setPitchLfoCurve (id, index, std::move (curve));
+        seq.setPitchLfoDepth (id, index, std::max (0.01, scale * at.depth));
+        roll.resync();
+        roll.repaintRoll();
+        return true;
+    }
 } // namespace quillotone

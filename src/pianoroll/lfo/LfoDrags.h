@@ -28,5 +28,8 @@ namespace quillotone
         bool depthHandle (const PointerEvent&); // a depth point's Bezier handle
         bool speedPoint (const PointerEvent&);  // a point of the speed panel
         bool depthPoint (const PointerEvent&);  // a depth point, growing the depth above 102 %
+        // The grabbed LFO body: 24 px a cycle (whole unless Alt is held now, 0.25..1000), or its
+        // generated wave scaled about the base curve by the vertical pull (the depth follows).
+        bool body (const PointerEvent&);
     };
 } // namespace quillotone

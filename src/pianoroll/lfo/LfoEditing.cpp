@@ -4,6 +4,7 @@
 #include "model/CurveEvaluation.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/core/DialogSlots.h"
+#include "pianoroll/core/RollContext.h"
 #include "pianoroll/lfo/LfoDialog.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -94,6 +95,17 @@ double quillotone::lfoCyclesForBeats (double beats, double cyclesPerBeat, int sp
     return std::clamp (x, 0.1, 1000.0);
 }
 
+void quillotone::openLfoOnPointRange (RollContext& ctx, int noteId, int first, int last, int lfoIndex)
+{
+    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    if (roll == nullptr)
+        return;
+    if (lfoIndex >= 0)
+        return roll->editPitchLfo (noteId, lfoIndex);
+    roll->getState().lfoEditTarget.extraRanges.clear();
+    roll->openLfoOnPointRange (noteId, first, last);
+}
+
 //==================================================================================================
 bool LfoEditLink::isOpenOn (int noteId) const
 {
@@ -101,9 +113,28 @@ bool LfoEditLink::isOpenOn (int noteId) const
     return roll.getLfoDialog() != nullptr && t.lane == 0 && t.noteId >= 0 && t.noteId == noteId;
 }
 
+int LfoEditLink::noteId() const { return isOpenOn (roll.getState().lfoEditTarget.noteId) ? roll.getState().lfoEditTarget.noteId : -1; }
 int LfoEditLink::firstPoint() const { return roll.getState().lfoEditTarget.firstPoint; }
 int LfoEditLink::lastPoint() const { return roll.getState().lfoEditTarget.lastPoint; }
 std::vector<PitchPoint>& LfoEditLink::originalPoints() { return roll.getState().lfoEditTarget.savedPoints; }
+void LfoEditLink::setLastPoint (int last)
+{
+    roll.getState().lfoEditTarget.lastPoint = last;
+    auto& o = roll.getNotePass().overlays;
+    o.lfoPointRange.last = last;
+    ++o.revision;
+}
+
+std::vector<std::pair<int, int>>* LfoEditLink::extraRanges() { return &roll.getState().lfoEditTarget.extraRanges; }
+
+void LfoEditLink::markBasePoint (int index)
+{
+    auto& range = roll.getNotePass().overlays.lfoPointRange;
+    range.dragging = index >= 0;
+    range.draggedIndex = index;
+    ++roll.getNotePass().overlays.revision;
+}
+
 int LfoEditLink::editedLfoIndex() const { return roll.getState().lfoEditTarget.existingIndex; }
 
 bool LfoEditLink::tiedEnds() const
@@ -115,6 +146,14 @@ bool LfoEditLink::tiedEnds() const
 void LfoEditLink::setBaseCurve (const std::vector<PitchPoint>& curve)
 {
     roll.getState().lfoEditTarget.basePoints = curve;
+    // The roll draws the range's points and base from its own copy.
+    auto& o = roll.getNotePass().overlays;
+    if (o.lfoPointRange.present)
+    {
+        o.lfoPointRange.savedPoints = roll.getState().lfoEditTarget.savedPoints;
+        o.lfoPointRange.last = roll.getState().lfoEditTarget.lastPoint;
+        ++o.revision;
+    }
     if (auto* d = roll.getLfoDialog())
         d->setBaseCurve (pitchCurveOver (curve));
 }
@@ -126,6 +165,9 @@ void LfoEditLink::setRangeEndPoints (double firstT, double firstValue, double la
     t.startValue = firstValue;
     t.spanEnd = lastT;
     t.endValue = lastValue;
+    auto& range = roll.getNotePass().overlays.lfoPointRange;
+    range.spanStart = firstT;
+    range.spanEnd = lastT;
     if (auto* d = roll.getLfoDialog())
         d->setSpan (firstT, firstValue, lastT, lastValue); // refreshes: the preview follows
 }

@@ -20,9 +20,13 @@ public:
     explicit LfoEditLink (PianoRollEditor& r) : roll (r) {}
 
     bool isOpenOn (int noteId) const override;
+    int noteId() const override;
     int firstPoint() const override;
     int lastPoint() const override;
     std::vector<PitchPoint>& originalPoints() override;
+    void setLastPoint (int) override;
+    std::vector<std::pair<int, int>>* extraRanges() override;
+    void markBasePoint (int) override;
     int editedLfoIndex() const override;
     bool tiedEnds() const override;
     void setBaseCurve (const std::vector<PitchPoint>& curve) override;
@@ -41,5 +45,11 @@ LfoBaseCurve pitchCurveOver (std::vector<PitchPoint> points);
 // Cycles for a range of `beats` at cyclesPerBeat: whole and at least 1 with the BOTH speed anchor,
 // else within 0.1..1000.
 double lfoCyclesForBeats (double beats, double cyclesPerBeat, int speedAnchor);
+
+// The LFO Generator dialog on points first..last of a note's pitch curve, for callers that hold the
+// roll's context (menus, presses): no further runs; `lfoIndex` >= 0 re-edits that LFO of the note.
+// Does nothing when the context is not a roll's.
+struct RollContext;
+void openLfoOnPointRange (RollContext&, int noteId, int first, int last, int lfoIndex = -1);
 
 } // namespace quillotone

@@ -120,6 +120,39 @@ std::optional<juce::Point<float>> LfoGeometry::depthPointPosition (const NoteDat
     return juce::Point<float> (x, depthLineY (n, i, x));
 }
 
+bool LfoGeometry::lineHit (const NoteData& n, int i, float x, float y) const
+{
+    const auto span = view.getPixelsPerBeat() >= 8.0f ? spanAnchor (n, i) : std::nullopt;
+    return span && x >= span->x0 - 4.0f && x <= span->x1 + 4.0f && std::abs (y - depthLineY (n, i, x)) <= 7.0f;
+}
+
+bool LfoGeometry::speedHandleHit (const NoteData& n, int i, float x, float y) const
+{
+    const auto s = view.getPixelsPerBeat() >= 8.0f ? stemAnchor (n, i) : std::nullopt;
+    return s && std::abs (x - s->x) <= 7.0f && y >= s->top - 5.0f && y <= s->bottom + 5.0f;
+}
+
+bool LfoGeometry::bodyHit (const NoteData& n, int i, float x, float y) const
+{
+    const auto span = view.getPixelsPerBeat() >= 8.0f ? spanAnchor (n, i) : std::nullopt;
+    if (!span || x < span->x0 || x > span->x1)
+        return false;
+    const float c = yOf (n, n.pitchOffsetAt (view.xToBeat (x))), line = depthLineY (n, i, x), mirror = 2.0f * c - line;
+    return y >= std::min (line, mirror) - 6.0f && y <= std::max (line, mirror) + 6.0f;
+}
+
+bool LfoGeometry::depthBandHit (const NoteData& n, int i, float x, float y) const
+{
+    if (i < 0 || i >= (int) n.pitchLfos.size())
+        return false;
+    const auto& l = n.pitchLfos[(size_t) i];
+    if (x < noteX (n) + noteW (n) * (float) l.startTime || x > noteX (n) + noteW (n) * (float) l.endTime)
+        return false;
+    const double m = (l.startValue + l.endValue) * 0.5;
+    const float a = yOf (n, m + l.depth), b = yOf (n, m - l.depth);
+    return y >= std::min (a, b) - 4.0f && y <= std::max (a, b) + 4.0f;
+}
+
 juce::String lfoDepthLabelText (double depth, bool cents)
 {
     const juce::String pm (juce::CharPointer_UTF8 ("\xc2\xb1"));

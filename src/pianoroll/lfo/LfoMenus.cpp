@@ -6,6 +6,7 @@
 #include "pianoroll/lfo/LfoDialog.h"
 #include "pianoroll/lfo/LfoLanes.h"
 #include "pianoroll/menus/MenuEntries.h"
+#include "pianoroll/stamps/StampCapture.h"
 
 #include <algorithm>
 #include <optional>
@@ -261,17 +262,18 @@ void PianoRollEditor::bakeExpressionLfo (int noteId, int lfoIndex)
     if (note == nullptr || lfoIndex < 0 || lfoIndex >= (int) note->exprLfos.size())
         return;
     const ExprLfo record = note->exprLfos[(size_t) lfoIndex];
-    const auto lane = exprLanePoints (*note, std::clamp (record.lane, 0, 2));
+    auto pts = exprLanePoints (*note, std::clamp (record.lane, 0, 2));
+    // Even an LFO without a curve leaves as an undo step of its own.
+    sequence->pushUndoState();
     if (record.generatedPoints.empty())
     {
         sequence->removeExprLfo (noteId, lfoIndex);
     }
     else
     {
-        sequence->pushUndoState();
         // The record goes before the lane changes, so the lane's setter has nothing of it to re-anchor.
         sequence->removeExprLfo (noteId, lfoIndex);
-        auto pts = spliceCurve (lane, record.startTime, record.endTime, record.generatedPoints);
+        bakeExprLfosIntoLane (pts, { record }, record.lane);
         if (record.lane == 0)
             sequence->setPressurePoints (noteId, std::move (pts));
         else if (record.lane == 1)

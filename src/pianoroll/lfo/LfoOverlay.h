@@ -39,6 +39,13 @@ struct LfoOverlayState
     bool depthLabelSuppressed = false;
     int draggedNote = -1, draggedIndex = -1, draggedPart = -1; // part 2: the depth stem
     int secondDepthDragNote = -1;
+    // The LFO body that press grabbed (the dragged note and index above): its drag's axis (0 not yet
+    // chosen, 1 depth, 2 cycles; the speed handle starts on cycles), the press, and the LFO and its
+    // note's points as they were then.
+    int bodyAxis = 0;
+    juce::Point<float> bodyPress;
+    PitchLfo bodyAtPress;
+    std::vector<PitchPoint> bodyNotePointsAtPress;
     int creatingNote = -1, creatingIndex = -1; // an LFO a press just created, until its release
     juce::Point<float> pointer { -1.0e6f, -1.0e6f };
 
@@ -89,6 +96,13 @@ struct LfoGeometry
     };
     std::optional<Stem> stemAnchor (const NoteData&, int lfoIndex) const;
     std::optional<juce::Point<float>> depthPointPosition (const NoteData&, int lfoIndex, int pointIndex) const;
+
+    // The pointer on one LFO's parts. Below 8 px a beat only the depth band answers, and an LFO
+    // without a generated curve has no span, so only its depth band can be hit.
+    bool lineHit (const NoteData&, int lfoIndex, float x, float y) const;        // the depth line, 4 px past its ends, 7 px off
+    bool speedHandleHit (const NoteData&, int lfoIndex, float x, float y) const; // the stem, 7 px aside, 5 px past its ends
+    bool bodyHit (const NoteData&, int lfoIndex, float x, float y) const;        // between the depth line and its mirror, 6 px more
+    bool depthBandHit (const NoteData&, int lfoIndex, float x, float y) const;   // the span's centre pitch ± the depth, 4 px more
 };
 
 // Signed cents to two decimals: "+12.50¢", "-3.00¢", "0.00¢".

@@ -1,7 +1,9 @@
 // The pointer adapter's LFO side: the selected LFO, the overlay's presses and the curve rebuild,
 // reaching the overlay state the roll's notes pass keeps.
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/lfo/LfoBaseEdit.h"
 #include "pianoroll/lfo/LfoDrags.h"
+#include "pianoroll/lfo/LfoEditing.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
@@ -64,6 +66,7 @@ void RollPointerAdapter::lfoDrag (int entry, const PointerEvent& e)
         case 23: drag.depthHandle (e); break;
         case 24: drag.speedPoint (e); break;
         case 25: drag.depthPoint (e); break;
+        case 26: drag.body (e); break;
         default: break;
     }
 }
@@ -109,13 +112,7 @@ void RollPointerAdapter::rescaleLfoEditToNoteLength (int noteId, double newLengt
 
 void RollPointerAdapter::openLfoOnPointRange (int noteId, int first, int last, int lfoIndex)
 {
-    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
-    if (roll == nullptr)
-        return;
-    if (lfoIndex >= 0)
-        return roll->editPitchLfo (noteId, lfoIndex);
-    roll->getState().lfoEditTarget.extraRanges.clear();
-    roll->openLfoOnPointRange (noteId, first, last);
+    quillotone::openLfoOnPointRange (ctx, noteId, first, last, lfoIndex);
 }
 
 void RollPointerAdapter::openLfoOnExpressionLane (int noteId, int lane, int first, int last)
@@ -184,15 +181,7 @@ bool RollPointerAdapter::overLfoRangeButton (float x, float y) const
     return press.overRangeButton (x, y);
 }
 
-bool RollPointerAdapter::lfoDialogPointPress (const PointerEvent& e)
-{
-    auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
-    auto* o = overlayOf (ctx);
-    if (roll == nullptr || o == nullptr)
-        return false;
-    LfoPress press { *this, ctx.state, ctx.view, *o };
-    return press.dialogRangePoint (e, roll->getNotePass().overlays);
-}
+bool RollPointerAdapter::lfoDialogPointPress (const PointerEvent& e) { return lfobase::press (*this, e); }
 
 bool RollPointerAdapter::bezierHandlePress (const PointerEvent& e)
 {

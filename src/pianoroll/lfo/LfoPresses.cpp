@@ -122,13 +122,28 @@ bool LfoPress::existingHandles (const PointerEvent& e)
     const auto hit = existingHandleAt (e.x, e.y);
     if (hit.note < 0)
         return false;
-    overlay.draggedNote = hit.note;
-    overlay.draggedIndex = hit.index;
-    overlay.draggedPart = hit.part;
-    roll.gestures().later.lfoKnobDragging = true;
+    grabBody (hit.note, hit.index, hit.part, e);
     roll.gestures().dragMode = DragMode::point;
     roll.repaintRoll();
     return true;
+}
+
+void LfoPress::grabBody (int noteId, int index, int part, const PointerEvent& e)
+{
+    overlay.draggedNote = noteId;
+    overlay.draggedIndex = index;
+    overlay.draggedPart = part;
+    overlay.bodyAxis = part == 2 ? 2 : 0;
+    overlay.bodyPress = { e.x, e.y };
+    if (const auto* n = roll.findLocal (noteId); n != nullptr && index >= 0 && index < (int) n->pitchLfos.size())
+    {
+        overlay.bodyAtPress = n->pitchLfos[(size_t) index];
+        overlay.bodyNotePointsAtPress = n->pitchPoints;
+    }
+    auto& later = roll.gestures().later;
+    later.lfoKnobDragging = true;
+    later.hoveredLfoNoteId = noteId;
+    later.lfoUndoPending = true; // the drag's first change takes the gesture's undo step
 }
 
 LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
@@ -140,10 +155,9 @@ LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
             continue;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
         {
-            if (const auto s = geo.stemAnchor (n, i); s && std::abs (x - s->x) <= 7.0f && y >= s->top - 5.0f && y <= s->bottom + 5.0f)
+            if (geo.speedHandleHit (n, i, x, y))
                 return { n.id, i, 2 };
-            if (const auto span = geo.spanAnchor (n, i); span && isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i)
-                && x >= span->x0 - 4.0f && x <= span->x1 + 4.0f && std::abs (y - geo.depthLineY (n, i, x)) <= 7.0f)
+            if (isLfoEmphasised (state, overlay, &roll.selectedPoints(), n, i) && geo.lineHit (n, i, x, y))
                 return { n.id, i, 0 };
         }
     }
@@ -218,11 +232,18 @@ void LfoPress::toggleSpeedLock (int which)
     (which == 0 ? start : end) = !(which == 0 ? start : end);
     // One side stays locked: unlocking the only lock moves it to the other side.
     const int next = start && end ? 2 : (end ? 1 : (start ? 0 : (which == 0 ? 1 : 0)));
+    if (next == mode)
+        return;
     auto& sequence = roll.sequence();
     sequence.pushUndoState();
     sequence.setPitchLfoSpeedMode (id, index, next);
     rebuildNoteLfoPoints (sequence, id);
     roll.resync();
+    sequence.syncStackGroup (id);
+    static const char* const sentences[] = { "START - the wave leaves the start cleanly", "END - the wave arrives cleanly at the end",
+                                             "BOTH - the cycle count is kept (clean at both ends with a whole count)" };
+    roll.setHint (juce::String ("Speed lock: ") + sentences[next]);
+    roll.repaintRoll();
 }
 
 bool LfoPress::handles (const PointerEvent& e)
@@ -371,16 +392,12 @@ bool LfoPress::handles (const PointerEvent& e)
 
     // 5, 6. The depth knob (stem) and the rate bar (depth line).
     const auto grab = [&] (int part) {
-        overlay.draggedNote = id;
-        overlay.draggedIndex = index;
-        overlay.draggedPart = part;
-        later.lfoKnobDragging = true;
+        grabBody (id, index, part, e);
         return take (DragMode::point);
     };
-    if (const auto stem = geo.stemAnchor (note, index);
-        stem && e.left && std::abs (e.x - stem->x) <= 7.0f && e.y >= stem->top - 5.0f && e.y <= stem->bottom + 5.0f)
+    if (e.left && geo.speedHandleHit (note, index, e.x, e.y))
         return grab (2);
-    if (span && e.left && e.x >= span->x0 - 4.0f && e.x <= span->x1 + 4.0f && std::abs (e.y - geo.depthLineY (note, index, e.x)) <= 7.0f)
+    if (e.left && geo.lineHit (note, index, e.x, e.y))
     {
         if (e.clicks >= 2) // the second click of a double click opens the speed panel
         {
@@ -425,10 +442,10 @@ bool LfoPress::handles (const PointerEvent& e)
         return take (DragMode::none);
     }
 
-    // 9. Shape: the LFO dialog opens on the LFO's point range (its named entry point).
+    // 9. Shape: the LFO dialog opens on the LFO's point range to re-edit it.
     if (!overlay.shapeChip.isEmpty() && overlay.shapeChip.expanded (3.0f).contains (at))
     {
-        roll.runEntryPoint ("openLfoOnPointRange");
+        roll.openLfoOnPointRange (id, l.startAnchor, l.endAnchor, index);
         return take (DragMode::none);
     }
 
@@ -524,52 +541,6 @@ void LfoPress::deselect()
 {
     state.selectedLfoNote = state.selectedLfoIndex = -1;
     roll.repaintRoll();
-}
-
-bool LfoPress::dialogRangePoint (const PointerEvent& e, NoteOverlays& overlays)
-{
-    auto& range = overlays.lfoPointRange;
-    if (!overlays.lfoDialogOpen || !range.present || (!e.left && !e.right))
-        return false;
-    const auto* note = roll.findLocal (range.noteId);
-    auto& saved = range.savedPoints;
-    if (note == nullptr || !(0 <= range.first && range.first < range.last && range.last < (int) saved.size()))
-        return false;
-    const float x0 = view.beatToX (note->startBeat), w = view.getPixelsPerBeat() * (float) note->lengthBeats;
-    const double base = note->exactPitch();
-    const float centreY = view.pitchToY (base) + view.getRowHeight() * 0.5f;
-    // The nearest inner point within reach: the ends belong to the note's own points.
-    int hit = -1;
-    float best = 10.0f;
-    for (int i = range.first + 1; i < range.last; ++i)
-    {
-        const auto& p = saved[(size_t) i];
-        const juce::Point<float> at (x0 + w * (float) p.time, centreY + view.pitchSpanToPixels (base, p.value));
-        if (const float d = at.getDistanceFrom ({ e.x, e.y }); d <= best)
-        {
-            best = d;
-            hit = i;
-        }
-    }
-    if (hit < 0)
-        return false;
-    if (e.right)
-    {
-        saved.erase (saved.begin() + hit);
-        --range.last; // the later indices move down with it
-        range.dragging = false;
-        range.draggedIndex = -1;
-        ++overlays.revision;
-        roll.repaintRoll();
-        return true;
-    }
-    range.dragging = true;
-    range.draggedIndex = hit;
-    roll.setCurrentNoteId (range.noteId);
-    roll.gestures().later.lfoBasePointDragging = true;
-    roll.gestures().dragMode = DragMode::point;
-    roll.repaintRoll();
-    return true;
 }
 
 bool LfoPress::bezierHandles (const PointerEvent& e)

@@ -36,13 +36,13 @@ struct LfoPress
     HandleHit existingHandleAt (float x, float y) const;
     // Over a bracket, or over a drawn LFO's knob or rate bar.
     bool overRangeButton (float x, float y) const;
+    // The LFO's body grabbed by its speed handle (part 2: a cycles drag) or its depth line (part 0:
+    // the drag picks depth past 5 px), with the LFO as it is at the press.
+    void grabBody (int noteId, int index, int part, const PointerEvent&);
     // Speed lock 0 (start) or 1 (end) of the selected LFO toggled.
     void toggleSpeedLock (int which);
     void deselect();
 
-    // While the LFO dialog shows a point range: a right press on one of its inner points deletes it
-    // from the dialog's working copy, a left press grabs it. False when no range point is there.
-    bool dialogRangePoint (const PointerEvent&, NoteOverlays&);
     // A shown Bezier handle end (with Alt its pair breaks), or with Alt a pitch point pulling new
     // handles out or a segment starting its bend; each one undo step. False leaves the press on.
     bool bezierHandles (const PointerEvent&);

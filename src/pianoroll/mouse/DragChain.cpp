@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/Strokes.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/lfo/LfoBaseEdit.h"
 
 #include "pianoroll/mouse/HoldErase.h"
 #include "pianoroll/mouse/Brush.h"
@@ -605,9 +606,9 @@ namespace quillotone::drags
             {11, "rightPressPending", rightPress, strokes::rightPressDelete},
             {12, "unisonOverlay", nullptr, unisonOverlay},
             {13, "pendingClick", pendingClickTest, pendingClick, true},
-            {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, later},
-            {15, "lfoBaseSegmentArmed", flag<&D::lfoBaseSegmentArmed>, laterContinues},
-            {16, "lfoBaseSegmentBend", flag<&D::lfoBaseSegmentBending>, later},
+            {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, lfobase::dragPoint},
+            {15, "lfoBaseSegmentArmed", flag<&D::lfoBaseSegmentArmed>, lfobase::armedSegment},
+            {16, "lfoBaseSegmentBend", flag<&D::lfoBaseSegmentBending>, lfobase::bendSegment},
             {17, "helpScrollBar", flag<&D::helpScrollDragging>, later},
             {18, "recordModalSlider", index<&D::recordModalSlider>, menuPanelDrag<RollPanel::midiSettings>},
             {19, "recordModalMoving", flag<&D::recordModalMoving>, menuPanelDrag<RollPanel::midiSettings>},
@@ -617,7 +618,7 @@ namespace quillotone::drags
             {23, "lfoDepthHandle", lfoDepthHandle, lfoDragAt<23>},
             {24, "lfoSpeedPoint", index<&D::lfoSpeedPointIndex>, lfoDragAt<24>},
             {25, "lfoDepthPoint", index<&D::lfoDepthPointIndex>, lfoDragAt<25>},
-            {26, "lfoBody", index<&D::hoveredLfoNoteId>, later},
+            {26, "lfoBody", index<&D::hoveredLfoNoteId>, lfoDragAt<26>},
             {27, "navigationStrip", nullptr, navigationStrip},
             {28, "traceOverScan", flag<&D::traceActive>, traceDrag},
             {29, "pendingHandlePress", pendingPointDragTest, pendingPointDrag},

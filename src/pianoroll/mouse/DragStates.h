@@ -31,7 +31,11 @@ namespace quillotone
         bool scanAudioOpen = false, scanLayerDragActive = false;
         bool rightPressPending = false, rightHoldArmed = false;
         int rightPressNoteId = -1, rightHoldNoteId = -1; // the notes those right presses wait on
+        // The open LFO dialog's base curve: a point dragged, or a segment press waiting 4 px and then
+        // bending (index of its first point, the press shifted when the view scrolls).
         bool lfoBasePointDragging = false, lfoBaseSegmentArmed = false, lfoBaseSegmentBending = false;
+        int lfoBasePointIndex = -1, lfoBaseSegmentIndex = -1;
+        float lfoBaseSegmentPressX = 0.0f, lfoBaseSegmentPressY = 0.0f;
         bool helpScrollDragging = false;
         int recordModalSlider = -1;
         bool recordModalMoving = false;

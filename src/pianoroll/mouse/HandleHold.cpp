@@ -66,8 +66,17 @@ namespace quillotone::hold
 
     void fire (RollPointer& roll, int kind, int targetId, int pointIndex, bool inHandle)
     {
+        if (kind == 3 || kind == 5)
+        {
+            if (const auto linked = roll.toggleLaneHoldHandles (kind, targetId, pointIndex, inHandle))
+            {
+                roll.showStatus (*linked ? "Handles linked" : "Handles independent", 1500);
+                roll.repaintRoll();
+            }
+            return;
+        }
         if (kind != 1)
-            return; // the lane points' holds come with their handle drags
+            return;
         const auto& g = roll.gestures();
         if (!g.handleDragActive || g.handleNoteId != targetId || g.handlePointIndex != pointIndex)
             return; // the press's drag moved on to something else

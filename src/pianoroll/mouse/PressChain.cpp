@@ -438,6 +438,9 @@ namespace quillotone::presses
             {37, "multiClick", multiClick, takeAll},
             {37, "cameraPath", toolIs<RollTool::camera>, camerapath::press},
             {38, "expressionPointsOnNotes", lanePressTest, lanePressRow},
+            // Ahead of the pencil's selection and point drawing: while the LFO dialog is open on a point
+            // range, presses there (Alt, the point tool, its base points) shape the dialog's base curve.
+            {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {39, "gridEdgeHints", gridEdges, gridEdgeHint},
             {39, "pencilSelection", nullptr, press::pencilSelectionPress},
             {40, "pitchPointDrawing", nullptr, press::pointDrawing},
@@ -449,7 +452,6 @@ namespace quillotone::presses
             {46, "stampPanel", stampPanel, stampPanelPress},
             {47, "stampLibrary", stampLibrary, nullptr},
             {48, "stampGrid", toolIs<RollTool::stamp>, stampGridPress},
-            {49, "lfoRangePoint", nullptr, lfoRangePoint},
             {50, "pointTool", toolIs<RollTool::point>, pointToolPress},
             {51, "lfoAndBezierHandles", lfoAndBezierHandles, lfoRangeButton},
             {52, "pitchPointPress", nullptr, pitchPointPress},

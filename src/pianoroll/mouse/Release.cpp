@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/Release.h"
 
 #include "model/CurveEvaluation.h"
+#include "pianoroll/lfo/LfoBaseEdit.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/CameraTool.h"
@@ -402,14 +403,16 @@ namespace quillotone::release
         {
             const auto& l = later (r);
             return l.lfoSpeedPointIndex >= 0 || l.lfoDepthPointIndex >= 0 || l.recordSimplifyDragging != 0 || l.lfoPanelPressed
-                   || l.newLfoNoteId >= 0 || l.lfoKnobDragging;
+                   || l.newLfoNoteId >= 0 || l.lfoKnobDragging || lfobase::isDragging (r.roll);
         }
         bool lfoDrags (Releasing& r, const PointerEvent& e)
         {
             auto& l = later (r);
             auto& roll = r.roll;
             auto& g = gestures (r);
-            if (l.lfoSpeedPointIndex >= 0 || l.lfoDepthPointIndex >= 0)
+            if (lfobase::isDragging (roll))
+                lfobase::endDrag (roll);
+            else if (l.lfoSpeedPointIndex >= 0 || l.lfoDepthPointIndex >= 0)
             {
                 l.lfoSpeedPointIndex = l.lfoDepthPointIndex = -1;
                 l.lfoDepthHandleSide = 0;
@@ -449,6 +452,7 @@ namespace quillotone::release
             {
                 // The LFO knobs and rate: the LFO becomes the selected one.
                 l.lfoKnobDragging = false;
+                l.hoveredLfoNoteId = -1;
                 roll.endLfoKnobDrag();
                 g.dragMode = DragMode::none;
             }

@@ -554,6 +554,12 @@ namespace quillotone
         // Arms the hold for a press on a handle (kind 1 a pitch point's handle) at the millisecond
         // counter's time; any other kind only clears the previous one.
         virtual void armHold (int kind, int noteId, int index, bool inHandle, const PointerEvent& e);
+        // A fired hold on a lane point's handle (kind 3 note lane, 5 automation lane): the new linked
+        // state, nothing when the lane's handle drag is no longer on that point.
+        virtual std::optional<bool> toggleLaneHoldHandles (int /*kind*/, int /*targetId*/, int /*pointIndex*/, bool /*inHandle*/)
+        {
+            return std::nullopt;
+        }
         // True while an armed hold must still wait (the drag does nothing); see hold::checkMovement.
         bool checkHoldMovement (float x, float y);
         // The release and a double click end a hold (repainting when one was armed).

@@ -252,6 +252,7 @@ namespace quillotone
         bool lfoRangeButtonPress (const PointerEvent&) override;
         bool overLfoRangeButton (float x, float y) const override;
         bool lfoDialogPointPress (const PointerEvent&) override;
+        std::optional<bool> toggleLaneHoldHandles (int kind, int targetId, int pointIndex, bool inHandle) override;
         bool bezierHandlePress (const PointerEvent&) override;
         void lfoHover (const PointerEvent&); // the overlay's hovered bracket, LFO and points
         bool overExpressionPanel (float x, float y, bool lanes) const override;

@@ -2,6 +2,7 @@
 
 #include "model/PitchPoint.h"
 
+#include <utility>
 #include <vector>
 
 namespace quillotone
@@ -22,9 +23,16 @@ namespace quillotone::drag
         virtual ~LfoDialogLink() = default;
 
         virtual bool isOpenOn (int noteId) const = 0;
+        virtual int noteId() const { return -1; }
         virtual int firstPoint() const = 0;
         virtual int lastPoint() const = 0;
         virtual std::vector<PitchPoint>& originalPoints() = 0; // the curve saved when the dialog opened
+        // A point of the saved curve added or taken out inside the range: its last index follows.
+        virtual void setLastPoint (int) {}
+        // The further runs (first, last) an Apply also covers, on the same saved curve.
+        virtual std::vector<std::pair<int, int>>* extraRanges() { return nullptr; }
+        // The saved curve's point a base-curve drag holds, drawn marked (-1 none).
+        virtual void markBasePoint (int) {}
         // The pitch LFO the dialog edits on its note (-1 a new one): rebuilds leave it to the dialog.
         virtual int editedLfoIndex() const { return -1; }
 
