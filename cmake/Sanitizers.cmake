@@ -9,6 +9,12 @@ elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
     add_compile_options(-g1)
+endif()
+if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
+    # The framework's own Debug flags (-g -O0) come after ours, so the programs still carry full
+    # debug information; compressed in the linked programs, they take a third of the disk, and the
+    # symbolizer reads them as they are. The objects keep the flags the shared cache holds.
+    add_link_options(-Wl,--compress-debug-sections=zlib)
 elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
 endif()
