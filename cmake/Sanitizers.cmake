@@ -2,8 +2,8 @@
 if(QUILLOTONE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # Line tables are all a report needs; full debug information makes a whole sanitizer build
-    # about twice the size, more than a small disk holds.
+    # Line tables are all a report needs. The framework's recommended Debug flags (-g -O0) come
+    # after this one, though, so the objects still carry full debug information (see below).
     add_compile_options(-g1)
 elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -11,10 +11,15 @@ elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
     add_compile_options(-g1)
 endif()
 if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
-    # The framework's own Debug flags (-g -O0) come after ours, so the programs still carry full
-    # debug information; compressed in the linked programs, they take a third of the disk, and the
-    # symbolizer reads them as they are. The objects keep the flags the shared cache holds.
+    # The linked programs keep their debug information compressed, which the symbolizer reads as it
+    # is: about 35 MB a program instead of 110.
     add_link_options(-Wl,--compress-debug-sections=zlib)
+    # A sanitizer test program is several hundred megabytes: the default linker takes minutes for
+    # each under load, lld seconds.
+    find_program(QUILLOTONE_LLD ld.lld)
+    if(QUILLOTONE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
 elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
 endif()
