@@ -36,8 +36,12 @@ endif()
 set(QUILLOTONE_SANITIZER_ENV_SCRIPT "")
 if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
     set(supp ${PROJECT_SOURCE_DIR}/scripts/sanitizer-suppressions)
+    # intercept_tls_get_addr=0: a plug-in bundle with thread-local data, unloaded before exit, leaves
+    # a stale entry in the runtime's list of dynamic TLS blocks, and the leak check at exit crashes
+    # reading it ("Tracer caught signal 11"). Without the list, those blocks are not searched for
+    # pointers, which can only add leak reports, never hide one.
     set(QUILLOTONE_SANITIZER_OPTIONS
-        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0"
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0"
         "LSAN_OPTIONS=suppressions=${supp}/lsan.txt:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "TSAN_OPTIONS=suppressions=${supp}/tsan.txt:halt_on_error=1:second_deadlock_stack=1")
