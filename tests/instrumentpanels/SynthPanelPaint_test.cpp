@@ -340,6 +340,7 @@ TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
 {
     ChordRig rig;
     testenv::paintInto (rig.panel);
+    const auto now = juce::Time::getMillisecondCounter();
     struct Case
     {
         juce::Point<float> mouse;
@@ -364,9 +365,7 @@ TEST (SynthPanelPaint, TheDelayedTooltipStaysOnThePanelAndNeverDuringAKnobDrag)
         rig.panel.mousePos = c.mouse;
         rig.panel.hoverControlId = c.control;
         rig.panel.activeKnob = c.activeKnob;
-        // Rested times count back from this paint, not from the test's start: a slow build takes
-        // longer than the tooltip's delay to paint the cases before.
-        rig.panel.hoverStartMs = juce::Time::getMillisecondCounter() - c.restedMs;
+        rig.panel.hoverStartMs = now - c.restedMs;
         testenv::paintInto (rig.panel);
         EXPECT_EQ (!rig.panel.tooltipBounds.isEmpty(), c.shown);
         if (c.shown)
