@@ -2,13 +2,24 @@
 if(QUILLOTONE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # Line tables are all a report needs; full debug information makes a whole sanitizer build
-    # about twice the size, more than a small disk holds.
+    # Line tables are all a report needs. The framework's recommended Debug flags (-g -O0) come
+    # after this one, though, so the objects still carry full debug information (see below).
     add_compile_options(-g1)
 elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
     add_compile_options(-g1)
+endif()
+if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
+    # The linked programs keep their debug information compressed, which the symbolizer reads as it
+    # is: about 35 MB a program instead of 110.
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+    # A sanitizer test program is several hundred megabytes: the default linker takes minutes for
+    # each under load, lld seconds.
+    find_program(QUILLOTONE_LLD ld.lld)
+    if(QUILLOTONE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
 elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
 endif()
@@ -25,8 +36,12 @@ endif()
 set(QUILLOTONE_SANITIZER_ENV_SCRIPT "")
 if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
     set(supp ${PROJECT_SOURCE_DIR}/scripts/sanitizer-suppressions)
+    # intercept_tls_get_addr=0: a plug-in bundle with thread-local data, unloaded before exit, leaves
+    # a stale entry in the runtime's list of dynamic TLS blocks, and the leak check at exit crashes
+    # reading it ("Tracer caught signal 11"). Without the list, those blocks are not searched for
+    # pointers, which can only add leak reports, never hide one.
     set(QUILLOTONE_SANITIZER_OPTIONS
-        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0"
+        "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0"
         "LSAN_OPTIONS=suppressions=${supp}/lsan.txt:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "TSAN_OPTIONS=suppressions=${supp}/tsan.txt:halt_on_error=1:second_deadlock_stack=1")

@@ -99,6 +99,11 @@ TEST (OwnDisplay, AClickReachesThisProgramsWindowAloneOnItsDisplay)
                                              << "\npresses=" << target.presses << "\nowners=" << owners.size() << "\n";
         if (std::getenv ("QUILLOTONE_RIG_CRASH") != nullptr)
             std::abort();
+        // Programs started together stay up, their servers with them, until the other one has
+        // reported too: a slow start must not find the first one's display number free again.
+        const auto partner = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_RIG_PARTNER", {});
+        if (partner.isNotEmpty())
+            EXPECT_TRUE (testenv::waitFor ([&] { return juce::File (partner).existsAsFile(); }, pump));
     }
 }
 
@@ -110,10 +115,12 @@ TEST (OwnDisplay, TwoWindowProgramsStartedAtOnceEachClickOnlyTheirOwnWindow)
     {
         // Each child takes the environment as it is at its start.
         ::setenv ("QUILLOTONE_RIG_REPORT", folder.getChildFile ("report-" + juce::String (i)).getFullPathName().toRawUTF8(), 1);
+        ::setenv ("QUILLOTONE_RIG_PARTNER", folder.getChildFile ("report-" + juce::String (1 - i)).getFullPathName().toRawUTF8(), 1);
         programs.push_back (std::make_unique<testenv::ChildProgram> (thisProgram().toRawUTF8(), juce::StringArray { clickTest },
                                                                       folder.getChildFile ("program-" + juce::String (i) + ".log")));
     }
     ::unsetenv ("QUILLOTONE_RIG_REPORT");
+    ::unsetenv ("QUILLOTONE_RIG_PARTNER");
 
     std::vector<juce::String> displays { juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) };
     for (int i = 0; i < 2; ++i)

@@ -163,7 +163,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
 
     auto progress = std::make_shared<std::atomic<float>> (0.0f);
     {
-        auto body = std::make_unique<quillotone::ExportProgressComp> (progress.get(), forScan);
+        auto body = std::make_unique<quillotone::ExportProgressComp> (progress, forScan);
         auto modal = std::make_unique<HouseModal> (forScan ? "Rendering for Scan" : "Exporting Audio", std::move (body), juce::String(), "Cancel");
         modal->dismissOnBackdropClick = false;
         modal->onResult = [safe = SafeEditor (this)] (bool)

@@ -163,7 +163,7 @@ namespace quillotone
     }
 
     //==============================================================================
-    ExportProgressComp::ExportProgressComp (const std::atomic<float>* p, bool scan) : progress (p), forScan (scan)
+    ExportProgressComp::ExportProgressComp (std::shared_ptr<const std::atomic<float>> p, bool scan) : progress (std::move (p)), forScan (scan)
     {
         setSize (360, 62);
         startTimer (66);

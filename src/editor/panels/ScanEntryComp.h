@@ -49,17 +49,18 @@ namespace quillotone
     };
 
     // The body of the render's progress frame (360 x 62): the share done as a bar, repainted every
-    // 66 ms while it shows. The value is written by the render thread.
+    // 66 ms while it shows. The value is written by the render thread, whose job may end and let go
+    // of it while the frame still shows, so the frame keeps its own share.
     class ExportProgressComp : public juce::Component, private juce::Timer
     {
     public:
-        ExportProgressComp (const std::atomic<float>* progress, bool forScan);
+        ExportProgressComp (std::shared_ptr<const std::atomic<float>> progress, bool forScan);
         void paint (juce::Graphics&) override;
         juce::String titleText() const;
 
     private:
         void timerCallback() override { repaint(); }
-        const std::atomic<float>* progress;
+        std::shared_ptr<const std::atomic<float>> progress;
         bool forScan;
     };
 

@@ -117,8 +117,8 @@ namespace
 
 TEST (ExportProgressPaint, TheBarIsAPillAtTheStartAndFillsTheTrackAtTheEnd)
 {
-    std::atomic<float> progress{0.0f};
-    ExportProgressComp panel (&progress, false);
+    auto progress = std::make_shared<std::atomic<float>> (0.0f);
+    ExportProgressComp panel (progress, false);
     ASSERT_EQ (panel.getWidth(), 360);
     ASSERT_EQ (panel.getHeight(), 62);
     const juce::Colour green (0xFF22C55E), track (0xFF0B1322);
@@ -129,14 +129,14 @@ TEST (ExportProgressPaint, TheBarIsAPillAtTheStartAndFillsTheTrackAtTheEnd)
     EXPECT_TRUE (near (image.getPixelAt (16, 30), green)) << "a 13-px pill at 0";
     EXPECT_TRUE (near (image.getPixelAt (28, 30), track)) << "the track beyond it";
 
-    progress.store (1.0f);
+    progress->store (1.0f);
     image = paintOf (panel, "progress-100.png");
     EXPECT_TRUE (panel.titleText().endsWith (" - 100%"));
     EXPECT_TRUE (near (image.getPixelAt (180, 30), green));
     EXPECT_TRUE (near (image.getPixelAt (343, 30), green)) << "the whole track";
 
-    progress.store (0.5f);
-    ExportProgressComp scan (&progress, true);
+    progress->store (0.5f);
+    ExportProgressComp scan (progress, true);
     EXPECT_EQ (scan.titleText(), "Rendering for Scan - 50%");
     image = paintOf (scan, "progress-50.png");
     EXPECT_TRUE (near (image.getPixelAt (170, 30), green));
