@@ -7,6 +7,7 @@
 #include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/NotificationOverlays.h"
 #include "pianoroll/paint/QuickBarOverlays.h"
+#include "pianoroll/panels/RecordArmPanel.h"
 #include "pianoroll/paint/QuickActionBar.h"
 #include "pianoroll/paint/NoteStrikes.h"
 #include "pianoroll/paint/PitchPointLabels.h"
@@ -605,7 +606,7 @@ void OverlayPassesIdle (benchmark::State& state)
         overlays::drawNoticeRow (g, frame, zones);
         quickcolumn::drawQuickBarButtons (g, frame, zones);
         quickcolumn::drawSynthSwapCard (g, frame, zones);
-        quickcolumn::drawRecArmPanel (g, frame, zones);
+        recarm::drawRecArmPanel (g, frame, zones);
         quickcolumn::drawPlaybackOffsetPill (g, frame, zones);
     }
 }
