@@ -205,6 +205,14 @@ namespace testenv
         bool traceModeOn() const override { return traceOn; }
         bool isOverTraceScan (float x, float y) const override { return traceArea.contains (x, y); }
         std::shared_ptr<const void> scanSnapshot() const override { return snapshot; }
+        // The ridge follower: one candidate over the stroke's span, so a release has a line to insert.
+        std::vector<quillotone::extract::ClassicNote> traceCandidates (const std::vector<std::pair<double, double>>& points) const override
+        {
+            quillotone::extract::ClassicNote c;
+            c.start = points.front().first;
+            c.length = points.back().first - points.front().first;
+            return {c};
+        }
         void showToast (const juce::String& title, const juce::String& subtitle) override { toast = title + " / " + subtitle; }
         quillotone::BrushPanelLayout brushPanelLayout() const override { return brushPanel; }
         bool joinAvailable() const override { return static_cast<bool> (join); }
