@@ -772,7 +772,7 @@ TEST (LfoLanes, EditOfALaneLfoThenCancelApplyOrAnEndWithoutAnswer)
 }
 
 // Bake turns a lane's LFO into plain points (outside its span kept, 0.0001 clear) in one undo step;
-// a CC record without a curve only goes, with no step; Delete is one step on each kind.
+// a record without a curve only goes, in a step of its own; Delete is one step on each kind.
 TEST (LfoLanes, BakeAndDeleteFromTheMenusByItemId)
 {
     {
@@ -793,12 +793,16 @@ TEST (LfoLanes, BakeAndDeleteFromTheMenusByItemId)
         LaneLfoSketch s;
         const auto lane = s.ccLane();
         const int depth = s.undoDepth();
+        const auto before = s.everything();
         s.rig->applyCcLaneLfoMenu (s.cc, 1, 2);
-        EXPECT_EQ (s.undoDepth(), depth) << "no curve: the record only goes";
+        EXPECT_EQ (s.undoDepth(), depth + 1) << "no curve: the record only goes, as a step of its own";
         EXPECT_EQ (s.ccLane().points, lane.points);
         ASSERT_EQ (s.ccLane().lfos.size(), 1u);
+        s.rig.sequence.undo();
+        EXPECT_EQ (s.everything(), before) << "undo brings the record back and nothing else";
+        s.rig->applyCcLaneLfoMenu (s.cc, 1, 2);
         s.rig->applyCcLaneLfoMenu (s.cc, 0, 2);
-        EXPECT_EQ (s.undoDepth(), depth + 1);
+        EXPECT_EQ (s.undoDepth(), depth + 2);
         auto expected = lane.lfos.front().generatedPoints;
         expected.push_back (lane.points.back()); // beat 4 lies past the span's end
         EXPECT_EQ (s.ccLane().points, expected);

@@ -378,3 +378,97 @@ TEST (LfoOverlay, HitTestsOfTheLineHandleBodyAndBand)
     EXPECT_GE (pushed.top, strip.getBottom() + 4.0f - 1e-3f);
     EXPECT_GE (pushed.bottom - pushed.top, 26.0f - 1e-3f) << "pushed down, at least 26 px tall";
 }
+
+// Which LFOs answer the roll's line test: the selected and the hovered one, and one with a selected
+// segment among its anchor segments (its anchored range, else the segments overlapping its span).
+TEST (LfoOverlay, AnLfoIsShownWhenSelectedHoveredOrOneOfItsSegmentsIsSelected)
+{
+    struct Case
+    {
+        const char* what;
+        bool anchored;
+        int selectedSegment; // -1 none
+        bool select, hover, shown;
+    };
+    const Case cases[] = {
+        { "nothing selected", true, -1, false, false, false },
+        { "the selected LFO", true, -1, true, false, true },
+        { "the hovered LFO", true, -1, false, true, true },
+        { "its anchored segment", true, 1, false, false, true },
+        { "a segment before its anchors", true, 0, false, false, false },
+        { "a segment after its anchors", true, 2, false, false, false },
+        { "unanchored: the segment under its span", false, 1, false, false, true },
+        { "unanchored: a segment touching its start only", false, 0, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LfoRoll r;
+        if (!c.anchored)
+            r.rig.sequence.editNote (r.id, [] (NoteData& n) { n.pitchLfos[0].startAnchor = n.pitchLfos[0].endAnchor = -1; });
+        r.rig.tick();
+        if (c.select)
+            r.select();
+        if (c.hover)
+            r.o().hoveredLfoNote = r.id, r.o().hoveredLfoIndex = 0;
+        std::set<std::pair<int, int>> segments;
+        if (c.selectedSegment >= 0)
+            segments.insert ({ r.id, c.selectedSegment });
+        EXPECT_EQ (isLfoShown (r.state(), r.o(), segments, r.note(), 0), c.shown);
+    }
+}
+
+// A double click on an LFO's depth line opens its dialog only where the line is shown; on the speed
+// handle of a selected note's LFO it opens it too. The dialog re-edits that LFO's anchored range.
+TEST (LfoOverlay, ADoubleClickOnAShownDepthLineOrASpeedHandleOpensTheLfosDialog)
+{
+    using M = juce::ModifierKeys;
+    {
+        LfoRoll r;
+        const auto span = *r.geo().spanAnchor (r.note(), 0);
+        const float x = span.x0 + (span.x1 - span.x0) * 0.3f;
+        const juce::Point<float> onLine (x, r.geo().depthLineY (r.note(), 0, x));
+        r.rig->mouseDoubleClick (r.rig.mouseAt (onLine, M::leftButtonModifier, 2));
+        EXPECT_EQ (r.rig->getLfoDialog(), nullptr) << "an LFO whose handles are hidden is not hit";
+
+        r.rig->getMouse().selectedSegments = { { r.id, 1 } };
+        r.rig->mouseDoubleClick (r.rig.mouseAt (onLine, M::leftButtonModifier, 2));
+        ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+        const auto& target = r.state().lfoEditTarget;
+        EXPECT_EQ (target.noteId, r.id);
+        EXPECT_EQ (target.firstPoint, 1);
+        EXPECT_EQ (target.lastPoint, 2);
+    }
+    {
+        LfoRoll r;
+        r.state().selection.noteIds = { r.id };
+        r.rig.paint();
+        const auto stem = *r.geo().stemAnchor (r.note(), 0);
+        const juce::Point<float> onHandle (stem.x, stem.top + 3.0f);
+        ASSERT_EQ (r.rig->getLfoDialog(), nullptr);
+        r.rig->mouseDoubleClick (r.rig.mouseAt (onHandle, M::leftButtonModifier, 2));
+        ASSERT_NE (r.rig->getLfoDialog(), nullptr);
+        EXPECT_EQ (r.state().lfoEditTarget.firstPoint, 1);
+    }
+}
+
+// The top anchor is pulled right of the keys only while the LFO reaches 24 px past them.
+TEST (LfoOverlay, TheTopAnchorMovesRightOfTheKeysOnlyWhenTheLfoReachesPastThem)
+{
+    for (const float endPastKeys : { 20.0f, 30.0f })
+    {
+        SCOPED_TRACE (endPastKeys);
+        LfoRoll r;
+        auto& v = r.rig.view();
+        const float keys = (float) v.keyColumnWidth;
+        // The LFO ends at beat 5: scroll it to end endPastKeys right of the keys.
+        v.scrollX = (float) (5.0 - (endPastKeys / v.getPixelsPerBeat()));
+        r.rig.paint();
+        const auto top = r.geo().peakAnchor (r.note(), 0);
+        ASSERT_TRUE (top.has_value());
+        if (endPastKeys > 24.0f)
+            EXPECT_FLOAT_EQ (top->x, keys + 16.0f);
+        else
+            EXPECT_LT (top->x, keys) << "left where the curve's top is";
+    }
+}

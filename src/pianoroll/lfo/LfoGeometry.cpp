@@ -24,7 +24,7 @@ std::optional<juce::Point<float>> LfoGeometry::peakAnchor (const NoteData& n, in
             best = { x + w * (float) p.time, y };
     }
     const float kw = (float) view.keyColumnWidth;
-    if (best.x < kw + 16.0f && x + w * (float) l.endTime > best.x + 8.0f)
+    if (best.x < kw + 16.0f && x + w * (float) l.endTime > kw + 24.0f)
         best.x = kw + 16.0f;
     return juce::Point<float> (best.x, best.y - 18.0f);
 }
@@ -153,6 +153,22 @@ bool LfoGeometry::depthBandHit (const NoteData& n, int i, float x, float y) cons
     return y >= std::min (a, b) - 4.0f && y <= std::max (a, b) + 4.0f;
 }
 
+bool LfoGeometry::selectedBandHit (const NoteData& n, int i, float x, float y) const
+{
+    if (i < 0 || i >= (int) n.pitchLfos.size() || noteW (n) <= 1.0f)
+        return false;
+    const auto& l = n.pitchLfos[(size_t) i];
+    float top = 1.0e9f, bottom = -1.0e9f;
+    for (int k = 0; k <= 16; ++k)
+    {
+        const double c = evaluatePitchPoints (n.pitchPoints, l.startTime + (l.endTime - l.startTime) * k / 16.0);
+        top = std::min (top, yOf (n, c + l.depth));
+        bottom = std::max (bottom, yOf (n, c - l.depth));
+    }
+    const float x0 = noteX (n) + noteW (n) * (float) l.startTime, x1 = noteX (n) + noteW (n) * (float) l.endTime;
+    return x >= x0 - 10.0f && x <= x1 + 10.0f && y >= top - 22.0f && y <= bottom + 22.0f;
+}
+
 juce::String lfoDepthLabelText (double depth, bool cents)
 {
     const juce::String pm (juce::CharPointer_UTF8 ("\xc2\xb1"));
@@ -224,6 +240,30 @@ bool isLfoEmphasised (const RollState& s, const LfoOverlayState& o, const std::s
         if (points->count ({ n.id, k }) == 0)
             return false;
     return true;
+}
+
+bool isLfoShown (const RollState& s, const LfoOverlayState& o, const std::set<std::pair<int, int>>& segments, const NoteData& n, int i)
+{
+    if ((s.selectedLfoNote == n.id && s.selectedLfoIndex == i) || (o.hoveredLfoNote == n.id && o.hoveredLfoIndex == i))
+        return true;
+    if (segments.empty() || i < 0 || i >= (int) n.pitchLfos.size())
+        return false;
+    const auto& l = n.pitchLfos[(size_t) i];
+    int first = -1, last = -1; // anchor segments first..last-1
+    if (l.startAnchor >= 0 && l.startAnchor < l.endAnchor)
+        first = l.startAnchor, last = l.endAnchor;
+    else if (n.pitchPoints.size() >= 2)
+        for (int k = 0; k + 1 < (int) n.pitchPoints.size(); ++k)
+            if (n.pitchPoints[(size_t) k + 1].time > l.startTime + 1e-9 && n.pitchPoints[(size_t) k].time < l.endTime - 1e-9)
+            {
+                if (first < 0)
+                    first = k;
+                last = k + 1;
+            }
+    for (int k = first; k >= 0 && k < last; ++k)
+        if (segments.count ({ n.id, k }) != 0)
+            return true;
+    return false;
 }
 
 } // namespace quillotone

@@ -293,8 +293,8 @@ void PianoRollEditor::bakeCcLaneLfo (int ccLaneId, int lfoIndex)
             record = lane.lfos[(size_t) lfoIndex];
     if (!record)
         return;
-    if (!record->generatedPoints.empty())
-        sequence->pushUndoState();
+    // Even an LFO without a curve leaves as an undo step of its own.
+    sequence->pushUndoState();
     sequence->editCCLane (ccLaneId, [&record, lfoIndex] (CCAutomationLane& lane) {
         if (lfoIndex >= (int) lane.lfos.size())
             return;

@@ -103,6 +103,9 @@ struct LfoGeometry
     bool speedHandleHit (const NoteData&, int lfoIndex, float x, float y) const; // the stem, 7 px aside, 5 px past its ends
     bool bodyHit (const NoteData&, int lfoIndex, float x, float y) const;        // between the depth line and its mirror, 6 px more
     bool depthBandHit (const NoteData&, int lfoIndex, float x, float y) const;   // the span's centre pitch ± the depth, 4 px more
+    // The band a double click adds depth points in: the raw curve ± the depth over the span, 10 px
+    // past its ends and 22 px above and below; never on a note 1 px wide or less.
+    bool selectedBandHit (const NoteData&, int lfoIndex, float x, float y) const;
 };
 
 // Signed cents to two decimals: "+12.50¢", "-3.00¢", "0.00¢".
@@ -116,5 +119,9 @@ std::vector<std::pair<int, int>> selectedPointRuns (const std::set<std::pair<int
 // Whether an LFO counts as emphasised: the selected, hovered or dragged one, or its point range selected.
 bool isLfoEmphasised (const RollState&, const LfoOverlayState&, const std::set<std::pair<int, int>>* points,
                       const NoteData&, int lfoIndex);
+// Whether an LFO's handles answer the pointer: the selected or hovered one, or one whose anchor
+// segments (its anchored range, else the segments overlapping its span) hold a selected segment.
+bool isLfoShown (const RollState&, const LfoOverlayState&, const std::set<std::pair<int, int>>& selectedSegments,
+                 const NoteData&, int lfoIndex);
 
 } // namespace quillotone

@@ -26,32 +26,50 @@ int RollPointerAdapter::selectedLfoIndex() const { return ctx.state.selectedLfoN
 
 std::pair<int, int> RollPointerAdapter::hitTestLfoLine (float x, float y) const
 {
-    // The drawn wave: the note's curve over an LFO's span, where the generated points stand in.
-    constexpr float reach = 6.0f;
-    const auto& v = ctx.view;
-    const auto& notes = ctx.model.localNotes;
-    for (auto it = notes.rbegin(); it != notes.rend(); ++it)
+    const auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return {-1, -1};
+    const LfoGeometry geo { ctx.view, *o, ctx.state.defaultLineWidthFraction, &o->speedPanel };
+    for (const auto& n : ctx.model.localNotes)
     {
-        const auto& n = *it;
-        if (n.ghosted || n.pitchLfos.empty() || n.lengthBeats <= 0.0)
+        if (n.ghosted)
             continue;
-        const float x0 = v.beatToX (n.startBeat), w = v.getPixelsPerBeat() * (float) n.lengthBeats;
-        if (w <= 1.0f || x < x0 || x > x0 + w)
-            continue;
-        const double t = (x - x0) / w;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
-        {
-            const auto& lfo = n.pitchLfos[(size_t) i];
-            if (t < lfo.startTime || t > lfo.endTime)
-                continue;
-            const double pitch = n.exactPitch();
-            const float curveY = v.pitchToY (pitch) + v.getRowHeight() * 0.5f
-                                 + v.pitchSpanToPixels (pitch, n.pitchOffsetAt (n.startBeat + t * n.lengthBeats));
-            if (std::abs (curveY - y) <= reach)
+            if (isLfoShown (ctx.state, *o, mouse.selectedSegments, n, i) && geo.lineHit (n, i, x, y))
                 return {n.id, i};
-        }
     }
     return {-1, -1};
+}
+
+std::pair<int, int> RollPointerAdapter::hitTestLfoSpeedHandle (float x, float y) const
+{
+    const auto* o = overlayOf (ctx);
+    if (o == nullptr)
+        return {-1, -1};
+    const LfoGeometry geo { ctx.view, *o, ctx.state.defaultLineWidthFraction, &o->speedPanel };
+    const int selectedNote = ctx.state.selectedLfoNote, selectedIndex = ctx.state.selectedLfoIndex;
+    if (const auto* n = findLocal (selectedNote); n != nullptr && geo.speedHandleHit (*n, selectedIndex, x, y))
+        return {selectedNote, selectedIndex};
+    // Then the handles of the current and selected notes, which show them too.
+    for (const auto& n : ctx.model.localNotes)
+    {
+        if (n.ghosted || n.id == selectedNote || (n.id != ctx.state.selection.primaryNoteId && !ctx.state.selection.isSelected (n.id)))
+            continue;
+        for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
+            if (geo.speedHandleHit (n, i, x, y))
+                return {n.id, i};
+    }
+    return {-1, -1};
+}
+
+bool RollPointerAdapter::hitTestSelectedLfoBand (float x, float y) const
+{
+    const auto* o = overlayOf (ctx);
+    const auto* n = findLocal (ctx.state.selectedLfoNote);
+    if (o == nullptr || n == nullptr)
+        return false;
+    const LfoGeometry geo { ctx.view, *o, ctx.state.defaultLineWidthFraction, &o->speedPanel };
+    return geo.selectedBandHit (*n, ctx.state.selectedLfoIndex, x, y);
 }
 
 void RollPointerAdapter::lfoDrag (int entry, const PointerEvent& e)

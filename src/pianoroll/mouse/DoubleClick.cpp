@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quillotone::doubleclick
 {
@@ -22,21 +23,10 @@ namespace quillotone::doubleclick
             const auto* n = r.findLocal (id);
             if (e.alt || n == nullptr || index < 0 || index >= (int) n->pitchLfos.size() || noteW (r, *n) <= 1.0f)
                 return false;
-            const auto& lfo = n->pitchLfos[(size_t) index];
-            const double pitch = n->exactPitch();
-            const float baseY = r.pitchToY (pitch) + r.rowHeight() * 0.5f;
-            float minY = 1.0e9f, maxY = -1.0e9f;
-            for (int i = 0; i <= 16; ++i)
-            {
-                const double t = lfo.startTime + (lfo.endTime - lfo.startTime) * i / 16.0;
-                const double c = evaluatePitchPoints (n->pitchPoints, t);
-                minY = std::min (minY, baseY + r.pitchSpanToPixels (pitch, c + lfo.depth));
-                maxY = std::max (maxY, baseY + r.pitchSpanToPixels (pitch, c - lfo.depth));
-            }
-            const float x0 = noteX (r, *n), w = noteW (r, *n);
-            if (e.x < x0 + w * (float) lfo.startTime - 10.0f || e.x > x0 + w * (float) lfo.endTime + 10.0f || e.y < minY - 22.0f
-                || e.y > maxY + 22.0f)
+            if (!r.hitTestSelectedLfoBand (e.x, e.y))
                 return false;
+            const auto& lfo = n->pitchLfos[(size_t) index];
+            const float x0 = noteX (r, *n), w = noteW (r, *n);
             const double lo = lfo.startTime + 0.0001, hi = std::max (lo, lfo.endTime - 0.0001);
             double t = std::clamp ((double) ((e.x - x0) / w), lo, hi);
             if (n->lengthBeats > 1e-9 && !e.ctrl)
@@ -65,10 +55,13 @@ namespace quillotone::doubleclick
             return true;
         }
 
-        // 9: a double click on an LFO opens its dialog on the points it is anchored to.
+        // 9: a double click on an LFO's depth line or speed handle opens its dialog on the points
+        // it is anchored to.
         bool lfoOnGrid (RollPointer& r, const PointerEvent& e)
         {
-            const auto [id, lfoIndex] = r.hitTestLfoLine (e.x, e.y);
+            auto [id, lfoIndex] = r.hitTestLfoLine (e.x, e.y);
+            if (id < 0)
+                std::tie (id, lfoIndex) = r.hitTestLfoSpeedHandle (e.x, e.y);
             if (id < 0)
                 return false;
             const auto* n = r.findLocal (id);

@@ -227,8 +227,12 @@ namespace quillotone
         virtual int curveLayer() const { return 0; }          // 0 pitch curves; 1..3 expression lanes
         virtual int selectedLfoNoteId() const { return -1; }  // the note whose LFO is selected
         virtual int selectedLfoIndex() const { return -1; }
-        // The LFO whose wave or speed handle is under the pointer: (note, LFO index) or (-1, -1).
+        // The LFO whose depth line is under the pointer (the selected LFO or one whose handles are
+        // shown), and the LFO whose speed handle is: (note, LFO index) or (-1, -1).
         virtual std::pair<int, int> hitTestLfoLine (float /*x*/, float /*y*/) const { return {-1, -1}; }
+        virtual std::pair<int, int> hitTestLfoSpeedHandle (float /*x*/, float /*y*/) const { return {-1, -1}; }
+        // The band around the selected LFO in which a double click adds a depth point.
+        virtual bool hitTestSelectedLfoBand (float /*x*/, float /*y*/) const { return false; }
         // The LFO dialog on a note's points first..last, re-editing LFO `lfoIndex` (-1 a new one).
         virtual void openLfoOnPointRange (int /*noteId*/, int /*first*/, int /*last*/, int /*lfoIndex*/)
         {

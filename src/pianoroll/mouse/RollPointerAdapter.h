@@ -236,6 +236,8 @@ namespace quillotone
         int selectedLfoNoteId() const override;
         int selectedLfoIndex() const override;
         std::pair<int, int> hitTestLfoLine (float x, float y) const override;
+        std::pair<int, int> hitTestLfoSpeedHandle (float x, float y) const override;
+        bool hitTestSelectedLfoBand (float x, float y) const override;
         bool clearTimeSelection() override;
         void lfoDrag (int entry, const PointerEvent&) override;
         void selectLfo (int noteId, int index) override;
