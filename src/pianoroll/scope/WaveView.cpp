@@ -235,21 +235,19 @@ namespace quillotone::scope
         const float cy = area.getCentreY(), amplitude = 0.45f * area.getHeight();
         const double spp = (double) length / n;
         const auto at = [&ring] (std::int64_t p) { return sampleAt (ring, p); };
-        juce::Path path;
+        // Each column's reach of the trace: the samples it holds (or the one value it shows) and the
+        // join to the next column's first value.
+        std::vector<float> top ((size_t) n), bottom ((size_t) n), entry ((size_t) n);
         for (int i = 0; i < n; ++i)
         {
             const double shift = (marker >= 0 && i * spp >= marker) ? length : 0.0;
             const double p = i * spp + start - shift;
-            const float x = area.getX() + (float) i;
             const auto first = (std::int64_t) std::floor (p);
             if (spp <= 1.0)
             {
                 const float frac = (float) (p - (double) first);
-                const float v = at (first) + frac * (at (first + 1) - at (first));
-                if (i == 0)
-                    path.startNewSubPath (x, cy - amplitude * v);
-                else
-                    path.lineTo (x, cy - amplitude * v);
+                const float y = cy - amplitude * (at (first) + frac * (at (first + 1) - at (first)));
+                top[(size_t) i] = bottom[(size_t) i] = entry[(size_t) i] = y;
             }
             else
             {
@@ -257,17 +255,29 @@ namespace quillotone::scope
                 float lo = 1.0f, hi = -1.0f;
                 for (auto k = first; k < end; ++k)
                     lo = std::min (lo, at (k)), hi = std::max (hi, at (k));
-                if (i == 0)
-                    path.startNewSubPath (x, cy - amplitude * hi);
-                else
-                    path.lineTo (x, cy - amplitude * hi);
-                path.lineTo (x, cy - amplitude * lo);
+                top[(size_t) i] = entry[(size_t) i] = cy - amplitude * hi;
+                bottom[(size_t) i] = cy - amplitude * lo;
             }
         }
+        // The trace as one vertical run a column, thickened by the line's width: for a graph of one
+        // value a column this reads as the stroked line, at a fraction of a path stroke's cost (six
+        // busy windows repaint every frame).
+        const auto runs = [&] (float width) {
+            juce::RectangleList<float> list;
+            list.ensureStorageAllocated (n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float next = i + 1 < n ? entry[(size_t) i + 1] : bottom[(size_t) i];
+                const float y0 = std::min (top[(size_t) i], next) - width * 0.5f;
+                const float y1 = std::max (bottom[(size_t) i], next) + width * 0.5f;
+                list.addWithoutMerging ({ area.getX() + (float) i, y0, 1.0f, y1 - y0 });
+            }
+            return list;
+        };
         g.setColour (colour.withAlpha ((juce::uint8) 38));
-        g.strokePath (path, juce::PathStrokeType (4.0f));
+        g.fillRectList (runs (4.0f));
         g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (1.8f));
+        g.fillRectList (runs (1.8f));
         if (marker >= 0)
         {
             g.setColour (colour.withAlpha ((juce::uint8) 89));
