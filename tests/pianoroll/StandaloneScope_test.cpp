@@ -8,7 +8,7 @@
 #include <csignal>
 
 // The built program on a private JACK server's dummy device with the built-in synth and one long
-// note: the visualizer key opens a Wave window over the notes; Space plays and its trace leaves
+// note: the header scope's menu opens a Wave window over the notes; Space plays and its trace leaves
 // the flat line; the views menu on its title switches it to XY. Found by polling screenshots; positions come from an editor of the same size
 // made here.
 
@@ -44,8 +44,16 @@ TEST (StandaloneScope, TheVisualizerShowsThePlayedNoteAndSwitchesToXY)
     ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
     auto& settings = testInterfaceSettings();
     settings.pillCalloutDismissed = true; // its card would lie over the header scope
+    settings.headerScopeShown = true;
     ASSERT_TRUE (settings.save());
-    const auto state = sketchWithNote (57, 0.0, 64.0); // 220 Hz under the playhead from the start
+    // 220 Hz under the playhead from the start, in a window wide enough for the header's scope.
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor p;
+        p.getLiveSequence().addNote (57, 0.0, 64.0);
+        p.getSketchSettings().editorW = 1800;
+        p.getStateInformation (state);
+    }
     ASSERT_TRUE (writeStartState (state));
     writeJackAudioSetup();
 
@@ -71,11 +79,9 @@ TEST (StandaloneScope, TheVisualizerShowsThePlayedNoteAndSwitchesToXY)
     ASSERT_TRUE (run.moveTo (run.bounds.getCentre()));
     const auto before = x11.capture (run.window);
     testenv::X11Session::savePng (before, folder.getChildFile ("before.png"));
-    // At the rig's 1400 px the header's fit leaves its scope out, so its menu is not there to
-    // pick from; the roll's key for the same command opens the window.
-    ASSERT_FALSE (editor.getHeaderLayout().scopeShown);
-    x11.typeKey ("o");
-    ASSERT_TRUE (run.handled());
+    // The header scope's menu: its last command but two, "Open Visualizer  (O)", 22 Downs away.
+    ASSERT_TRUE (editor.getHeaderLayout().scopeShown) << "at 1800 px the header has room for its scope";
+    ASSERT_TRUE (pickFromMenu (run, inWindow (scopeButton.getCentre()), 22, 3)) << "the header scope's menu";
 
     // The window over the notes: its dark plot where the roll was.
     const auto opened = run.captureUntil ([&] (const juce::Image& shot) {
@@ -105,5 +111,6 @@ TEST (StandaloneScope, TheVisualizerShowsThePlayedNoteAndSwitchesToXY)
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
     settings.pillCalloutDismissed = false;
+    settings.headerScopeShown = false;
     settings.save();
 }
