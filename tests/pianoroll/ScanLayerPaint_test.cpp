@@ -3,10 +3,12 @@
 // drawn.
 #include "pianoroll/RollRig.h"
 #include "extraction/ScanFixtures.h"
+#include "pianoroll/paint/ExtractPreviewPass.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/scan/RollExtraction.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/paint/RollPaint.h"
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -298,4 +300,76 @@ TEST (ScanLayerPaint, TheVoiceTopRowIsTheNinetiethPercentileOfTheStrongColumnsTo
     EXPECT_EQ (scanpaint::voiceTopRowOf (snap), 100 + 16);        // index floor (18 x 9 / 10) of 100..118
     std::fill (snap.grid.begin(), snap.grid.end(), 0.5f);
     EXPECT_EQ (scanpaint::voiceTopRowOf (snap), -1) << "nothing strong";
+}
+
+// An extraction preview note too small for its rounded body and ring is drawn plain, in the ring's
+// colour. Either side of the switch a note covers about the same area with about the same amount
+// of colour, so zooming across it does not make the preview jump; a plain bend is an upright dash.
+TEST (ScanLayerPaint, ExtractPreviewNotesLookAlikeEitherSideOfThePlainSwitch)
+{
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence, nullptr);
+    roll.setSize (800, 400);
+    auto& v = roll.getView();
+    const RollFrameColours colours;
+    RollFrame frame { .view = v, .model = roll.getModel(), .state = roll.getState(), .colours = colours };
+
+    // One note at beat 2 whose body is `widthPx` wide, painted alone on black.
+    struct Look
+    {
+        double ink = 0.0;   // summed brightness over the note's neighbourhood
+        int columns = 0;    // columns holding any of it
+        juce::Image image;
+    };
+    const auto paintNote = [&] (float widthPx, bool bent) {
+        std::vector<NoteData> preview (1);
+        auto& n = preview[0];
+        n.noteNumber = 64;
+        n.startBeat = 2.0;
+        n.lengthBeats = widthPx / v.getPixelsPerBeat();
+        if (bent)
+            for (int p = 0; p < 3; ++p)
+            {
+                PitchPoint pt;
+                pt.time = p / 2.0;
+                pt.value = p == 1 ? 0.8 : 0.0;
+                n.pitchPoints.push_back (pt);
+            }
+        frame.extractPreview = &preview;
+        Look look;
+        look.image = juce::Image (juce::Image::RGB, 800, 400, true);
+        {
+            juce::Graphics g (look.image);
+            HitZones zones;
+            drawExtractPreview (g, frame, zones);
+        }
+        const int x0 = (int) v.beatToX (2.0) - 4, y0 = (int) v.pitchToY (64.0) - (int) v.getRowHeight();
+        for (int x = x0; x < x0 + 16; ++x)
+        {
+            bool any = false;
+            for (int y = y0; y < y0 + 3 * (int) v.getRowHeight(); ++y)
+            {
+                const float b = look.image.getPixelAt (x, y).getBrightness();
+                look.ink += b;
+                any = any || b > 0.05f;
+            }
+            look.columns += any ? 1 : 0;
+        }
+        return look;
+    };
+
+    const auto full = paintNote (3.1f, false), plain = paintNote (2.9f, false);
+    const auto closeUp = [&] (const juce::Image& image) {
+        const juce::Rectangle<int> box ((int) v.beatToX (2.0) - 6, (int) v.pitchToY (64.0) - 6, 16, (int) v.getRowHeight() + 12);
+        return image.getClippedImage (box).rescaled (box.getWidth() * 12, box.getHeight() * 12, juce::Graphics::lowResamplingQuality);
+    };
+    testenv::savePng (closeUp (full.image), "preview-full.png");
+    testenv::savePng (closeUp (plain.image), "preview-plain.png");
+    ASSERT_GT (full.ink, 0.0);
+    EXPECT_NEAR (plain.ink / full.ink, 1.0, 0.25) << "about the same colour either side";
+    EXPECT_LE (std::abs (plain.columns - full.columns), 1) << "about the same width";
+
+    const auto flat = paintNote (2.9f, false), bend = paintNote (2.9f, true);
+    testenv::savePng (closeUp (bend.image), "preview-plain-bent.png");
+    EXPECT_GT (bend.ink, flat.ink * 1.2) << "the bend's dash shows on the plain body";
 }
