@@ -17,9 +17,8 @@ namespace quillotone
     class FxChain;
 }
 
-// Exchanges two FX slots of the chain: the plug-ins and their fault marks under the chain's lock,
-// then names, files, last states and the bypass, mix and gain values; the MIDI option and a missing
-// entry stay with the position. Equal or out-of-range indices change nothing.
+// Exchanges two FX slots of the chain (FxChain::swapSlotsLocked), the name the strips' reordering
+// calls.
 void swapSlotsLocked (quillotone::FxChain& chain, int a, int b);
 
 // The mixer floating over the editor: the learn row, the MIDI generator and sound-source rows, one

@@ -11,24 +11,7 @@
 
 void swapSlotsLocked (quillotone::FxChain& chain, int a, int b)
 {
-    if (!quillotone::FxChain::isSlotIndex (a) || !quillotone::FxChain::isSlotIndex (b) || a == b)
-        return;
-    auto& x = chain.getSlot (a);
-    auto& y = chain.getSlot (b);
-    chain.chainLock.lockSpinningThenYielding();
-    std::swap (x.plugin, y.plugin);
-    // A fault belongs to its instance: left behind, the audio thread would run a faulted plug-in
-    // again in its new slot and skip the sound one in the old.
-    y.faulted.exchange (x.faulted.exchange (y.faulted.load()));
-    chain.chainLock.unlock();
-    std::swap (x.name, y.name);
-    std::swap (x.file, y.file);
-    std::swap (x.lastKnownState, y.lastKnownState);
-    // Value by value: a block may see one slot's new value beside the other's old one.
-    y.bypass.exchange (x.bypass.exchange (y.bypass.load()));
-    y.mix.exchange (x.mix.exchange (y.mix.load()));
-    y.gain.exchange (x.gain.exchange (y.gain.load()));
-    ++chain.version;
+    chain.swapSlotsLocked (a, b);
 }
 
 void FxMixerPanel::exchangeSlots (int a, int b)
