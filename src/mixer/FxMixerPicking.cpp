@@ -3,6 +3,9 @@
 // does nothing once the panel is gone.
 #include "mixer/FxMixerPanel.h"
 
+#include "mixer/FxEditorFrame.h"
+#include "mixer/FxFloatWindow.h"
+
 #include "hosting/FxChain.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -202,73 +205,6 @@ void FxMixerPanel::loadGenerator (const juce::File& file)
                                                          safe->setStatus ("MIDI GEN: could not load that plugin");
                                                      safe->repaintAll();
                                                  });
-}
-
-namespace
-{
-    // The editor as a window's owned content, centred at least min wide and high.
-    template <typename Window>
-    void showEditorIn (Window& window, juce::AudioProcessorEditor* editor, int minW, int minH)
-    {
-        window.setContentOwned (editor, true);
-        window.centreWithSize (std::max (editor->getWidth(), minW), std::max (editor->getHeight(), minH));
-        window.setVisible (true);
-    }
-} // namespace
-
-void FxMixerPanel::openSlotEditor (int slot)
-{
-    if (!slotOccupied (slot))
-        return;
-    const auto k = (size_t)slot;
-    if (auto* frame = slotFrames[k].get())
-    {
-        frame->toFront (true);
-        return;
-    }
-    if (auto* window = slotWindows[k].get())
-    {
-        window->setVisible (true);
-        window->toFront (false);
-        return;
-    }
-    auto& fx = processor.getFxChain().getSlot (slot);
-    // An editor already shown elsewhere stays where it is.
-    if (fx.plugin->getActiveEditor() != nullptr)
-        return;
-    auto* editor = fx.plugin->createEditorIfNeeded();
-    if (editor == nullptr)
-        return;
-    // Until docking frames exist the editor floats in its own window, which the chain's callback
-    // deletes before the plug-in goes.
-    slotWindows[k] =
-        std::make_unique<FxEditorWindow> (fx.name.isNotEmpty() ? fx.name : "FX " + juce::String (slot + 1));
-    showEditorIn (*slotWindows[k], editor, 220, 120);
-}
-
-std::unique_ptr<FxMixerPanel::GenFloatWindow> FxMixerPanel::makeGeneratorWindow (const juce::String& name)
-{
-    return std::make_unique<GenFloatWindow> (name + juce::String::fromUTF8 (" \xe2\x80\x94 MIDI GEN"));
-}
-
-void FxMixerPanel::openGeneratorEditor()
-{
-    auto& gen = processor.getMidiGenerator();
-    if (gen.generator == nullptr)
-        return;
-    if (generatorWindow != nullptr)
-    {
-        generatorWindow->setVisible (true);
-        generatorWindow->toFront (true);
-        return;
-    }
-    if (gen.generator->getActiveEditor() != nullptr)
-        return;
-    auto* editor = gen.generator->createEditorIfNeeded();
-    if (editor == nullptr)
-        return;
-    generatorWindow = makeGeneratorWindow (gen.name);
-    showEditorIn (*generatorWindow, editor, 220, 120);
 }
 
 //==================================================================================================
