@@ -2,6 +2,7 @@
 // repaints a shadow needs, and the poll that lifts the frame when its plug-in window takes focus.
 #include "mixer/FxEditorFrame.h"
 
+#include "mixer/ButtonHover.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 #include "ui/PlatformWindowing.h"
@@ -97,33 +98,13 @@ Frame::Buttons Frame::buttonsFor (float W, float s)
 
 int Frame::hoverAt (juce::Point<float> p) const
 {
-    if (buttons.floatButton.contains (p))
-        return hoverFloat;
-    if (buttons.closeButton.contains (p))
-        return hoverClose;
-    if (buttons.midiButton.contains (p))
-        return hoverMidi;
-    return hoverNone;
+    // In the order of the hover codes.
+    return buttonhover::codeAt (p, {buttons.floatButton, buttons.closeButton, buttons.midiButton});
 }
 
 //==================================================================================================
-void Frame::mouseMove (const juce::MouseEvent& e)
-{
-    const int now = hoverAt (e.position);
-    if (now == hover)
-        return;
-    hover = now;
-    setMouseCursor (hover != hoverNone ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
-}
-
-void Frame::mouseExit (const juce::MouseEvent&)
-{
-    if (hover == hoverNone)
-        return;
-    hover = hoverNone;
-    repaint();
-}
+void Frame::mouseMove (const juce::MouseEvent& e) { buttonhover::follow (*this, hover, hoverAt (e.position)); }
+void Frame::mouseExit (const juce::MouseEvent&) { buttonhover::leave (*this, hover); }
 
 void Frame::mouseDown (const juce::MouseEvent& e)
 {
@@ -136,7 +117,7 @@ void Frame::mouseDown (const juce::MouseEvent& e)
     {
         case hoverMidi:
             if (setMidiOn)
-                setMidiOn (!(isMidiOn ? isMidiOn() : true));
+                setMidiOn (isMidiOn ? !isMidiOn() : true);
             repaint();
             return;
         case hoverFloat:

@@ -1,6 +1,7 @@
 // The floating FX window and its pill header.
 #include "mixer/FxFloatWindow.h"
 
+#include "mixer/ButtonHover.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -44,32 +45,12 @@ void Host::resized()
 
 int Host::hoverAt (juce::Point<float> p) const
 {
-    if (pills.redock.contains (p))
-        return hoverRedock;
-    if (pills.pin.contains (p))
-        return hoverPin;
-    if (pills.midi.contains (p))
-        return hoverMidi;
-    return hoverNone;
+    // In the order of the hover codes.
+    return buttonhover::codeAt (p, {pills.redock, pills.pin, pills.midi});
 }
 
-void Host::mouseMove (const juce::MouseEvent& e)
-{
-    const int now = hoverAt (e.position);
-    if (now == hover)
-        return;
-    hover = now;
-    setMouseCursor (hover != hoverNone ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
-}
-
-void Host::mouseExit (const juce::MouseEvent&)
-{
-    if (hover == hoverNone)
-        return;
-    hover = hoverNone;
-    repaint();
-}
+void Host::mouseMove (const juce::MouseEvent& e) { buttonhover::follow (*this, hover, hoverAt (e.position)); }
+void Host::mouseExit (const juce::MouseEvent&) { buttonhover::leave (*this, hover); }
 
 void Host::mouseDown (const juce::MouseEvent& e)
 {

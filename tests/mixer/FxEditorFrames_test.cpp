@@ -5,6 +5,7 @@
 #include "mixer/MixerRig.h"
 #include "settings/ThemeColours.h"
 #include "support/PostedCalls.h"
+#include "ui/PlatformWindowing.h"
 
 #include <cstdlib>
 
@@ -481,4 +482,72 @@ TEST_F (FrameTest, AMissingEffectIsReportedAndSavedBackUnchanged)
             EXPECT_TRUE (saved->isEquivalentTo (&sketch, false))
                 << saved->toString().toStdString() << "\nagainst\n" << sketch.toString().toStdString();
     }
+}
+
+//==================================================================================================
+namespace
+{
+    // The plug-in's native window as a fake desktop reports it: one child window at the editor's
+    // corner, the keyboard focus inside it or not, and the raises asked for.
+    struct FakeChildWindows : PlatformWindowing
+    {
+        void* const top = reinterpret_cast<void*> (0x10);
+        void* const child = reinterpret_cast<void*> (0x20);
+        juce::Point<int> childCorner;
+        bool focusInChild = false;
+        mutable std::vector<void*> raised;
+
+        void* nativeWindowOf (const juce::Component&) const override { return top; }
+        std::vector<ChildWindow> descendantWindows (void* window) const override
+        {
+            return window == top ? std::vector<ChildWindow>{{child, childCorner}} : std::vector<ChildWindow>{};
+        }
+        void raiseWindow (void* window) const override { raised.push_back (window); }
+        void* keyboardFocusWindow() const override { return focusInChild ? child : nullptr; }
+        bool windowContains (void* ancestor, void* window) const override { return ancestor == window; }
+    };
+} // namespace
+
+TEST_F (FrameTest, APressOrTheFocusInThePlugInsWindowLiftsTheFrame)
+{
+    FakeChildWindows windows;
+    PlatformWindowing::setForTesting (&windows);
+    juce::Component parent;
+    parent.setSize (800, 600);
+    auto editor = std::make_unique<juce::Component>();
+    editor->setSize (300, 200);
+    auto* e = editor.get();
+    Frame lower ("Lower", std::move (editor)), other ("Other");
+    parent.addAndMakeVisible (lower);
+    parent.addAndMakeVisible (other);
+    lower.setTopLeftPosition (40, 40);
+    windows.childCorner = e->getScreenBounds().getTopLeft();
+    paintInto (lower);
+
+    // A press anywhere on the frame raises it and the plug-in's window, without moving either.
+    press (lower, {60.0f, 100.0f});
+    EXPECT_EQ (parent.getChildren().getLast(), &lower);
+    EXPECT_EQ (windows.raised, std::vector<void*>{windows.child});
+    EXPECT_EQ (lower.getPosition(), juce::Point<int> (40, 40));
+
+    // The focus moving into the plug-in's window lifts the frame once, on the poll that sees it.
+    other.toFront (false);
+    windows.raised.clear();
+    lower.pollChildFocus();
+    EXPECT_TRUE (windows.raised.empty());
+    windows.focusInChild = true;
+    lower.pollChildFocus();
+    EXPECT_EQ (parent.getChildren().getLast(), &lower);
+    EXPECT_EQ (windows.raised.size(), 1u);
+    other.toFront (false);
+    lower.pollChildFocus();
+    EXPECT_EQ (parent.getChildren().getLast(), &other) << "focus held: no second lift";
+    EXPECT_EQ (windows.raised.size(), 1u);
+
+    // A child window elsewhere is not the editor's.
+    windows.childCorner += juce::Point<int> (PlatformWindowing::childCornerSlack + 1, 0);
+    windows.raised.clear();
+    press (lower, {60.0f, 100.0f});
+    EXPECT_TRUE (windows.raised.empty());
+    PlatformWindowing::setForTesting (nullptr);
 }
