@@ -181,17 +181,29 @@ void FxMixerPanel::floatSlotEditor (int slot)
             slotWindows[(size_t) at] = nullptr;
     };
     h->onRedock = [this, w] { postRedockSlotEditor (slotOfWindow (w)); };
-    h->onPinChanged = [w] (bool pinned) { w->setAlwaysOnTop (pinned); };
+    h->onPinChanged = [w, h] (bool pinned)
+    {
+        // The stacking change makes a new native window on this platform, and an editor's embedded
+        // window left inside would stay blank: it is taken out around the change and put back.
+        auto* content = h->getContent();
+        if (content != nullptr)
+            h->removeChildComponent (content);
+        w->setAlwaysOnTop (pinned);
+        if (content != nullptr)
+            h->setContent (content);
+    };
     h->isMidiOn = [this, w] { return isSlotMidiOn (slotOfWindow (w)); };
     h->setMidiOn = [this, w] (bool on) { setSlotMidiOn (slotOfWindow (w), on); };
     h->setSize (std::max ((int) (220.0f * s), e->getWidth()), e->getHeight() + FxFloatHost::headerHeight (s));
     e->setVisible (true);
     h->setContent (e);
 
-    w->setContentNonOwned (h, true);
+    // Both may make a new native window on this platform: done before the editor's native window
+    // is embedded in it.
     w->setResizable (false, false);
-    w->centreWithSize (h->getWidth(), h->getHeight());
     w->setAlwaysOnTop (true);
+    w->setContentNonOwned (h, true);
+    w->centreWithSize (h->getWidth(), h->getHeight());
     w->setVisible (true);
     w->toFront (true);
     slotWindows[k] = std::move (window);

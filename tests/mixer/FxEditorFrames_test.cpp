@@ -293,9 +293,15 @@ TEST_F (FrameTest, FloatingAndDockingBackKeepOneEditor)
     // Floated again, the title bar's close deletes the window at once, and the editor with it.
     panel->floatSlotEditor (0);
     ASSERT_NE (panel->getSlotWindow (0), nullptr);
+    click (*panel->getSlotWindow (0)->getHost(), pills.pin.getCentre());
+    EXPECT_FALSE (panel->getSlotWindow (0)->isAlwaysOnTop());
     panel->getSlotWindow (0)->closeButtonPressed();
     EXPECT_EQ (panel->getSlotWindow (0), nullptr);
     EXPECT_EQ (slot.plugin->getActiveEditor(), nullptr);
+    // A new editor can then be made and docked.
+    panel->openSlotEditor (0);
+    ASSERT_NE (panel->getSlotFrame (0), nullptr);
+    panel->closeDockedEditor (0);
 
     // Float and re-dock of a slot without a frame or window do nothing.
     panel->floatSlotEditor (0);
