@@ -224,6 +224,15 @@ TEST_F (FrameTest, OpeningDocksOnceAndTheButtonsWorkThroughTheChain)
     EXPECT_EQ (framesIn (editorArea), 0);
     EXPECT_EQ (slot.plugin->getActiveEditor(), nullptr);
 
+    // While the plug-in's editor is shown elsewhere, opening makes nothing.
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> elsewhere (slot.plugin->createEditorIfNeeded());
+        ASSERT_NE (elsewhere, nullptr);
+        panel->openSlotEditor (1);
+        EXPECT_EQ (panel->getSlotFrame (1), nullptr);
+        EXPECT_EQ (framesIn (editorArea), 0);
+    }
+
     // With a visible frame host the frame goes there, and not while it is hidden.
     juce::Component host;
     host.setSize (900, 700);

@@ -101,6 +101,24 @@ namespace
         }
         return standalone::writeStartState (state);
     }
+
+    // The twin: an editor of the program's window size over a chain like the program's, its mixer
+    // open and placed where the program places it.
+    std::unique_ptr<QuillotoneAudioProcessorEditor> twinWithMixerOpen (QuillotoneAudioProcessor& processor,
+                                                                       const standalone::RunningProgram& run)
+    {
+        auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+        standalone::pump (50);
+        editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+        standalone::settle (*editor);
+        auto& mixer = editor->getMixerPanel();
+        editor->setMixerPanelOpen (true);
+        mixer.tick();
+        editor->placeMixerPanel();
+        standalone::settle (*editor);
+        mixer.layoutAreas();
+        return editor;
+    }
 } // namespace
 
 TEST (MixerProgram, TheHeadersMixerButtonShowsTheChainsStrips)
@@ -187,16 +205,8 @@ TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
     QuillotoneAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (loadInto (processor, formats, 1, "Test MPE Sine"));
-    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    standalone::pump (50);
-    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    standalone::settle (*editor);
+    auto editor = twinWithMixerOpen (processor, run);
     auto& mixer = editor->getMixerPanel();
-    editor->setMixerPanelOpen (true);
-    mixer.tick();
-    editor->placeMixerPanel();
-    standalone::settle (*editor);
-    mixer.layoutAreas();
     auto stripOnScreen = [&] (int slot)
     {
         mixer.layoutAreas();
@@ -386,16 +396,8 @@ namespace
             processor.prepareToPlay (48000.0, 512);
             if (!loadGain (processor, formats) || !loadGeneratorInto (processor, formats, "Test Transpose"))
                 return false;
-            editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-            standalone::pump (50);
-            editor->setSize (run->bounds.getWidth(), run->bounds.getHeight());
-            standalone::settle (*editor);
+            editor = twinWithMixerOpen (processor, *run);
             auto& mixer = editor->getMixerPanel();
-            editor->setMixerPanelOpen (true);
-            mixer.tick();
-            editor->placeMixerPanel();
-            standalone::settle (*editor);
-            mixer.layoutAreas();
             strip1 = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
             midiGenRow = mixer.getAreas().midiGenRow.toNearestInt() + mixer.getPosition();
             mixerTitle = mixer.getPosition() + juce::Point<int> (mixer.getWidth() / 2, 12);
