@@ -502,9 +502,9 @@ TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWi
                                        return std::find (now.begin(), now.end(), floating) == now.end();
                                    },
                                    [&] { run.pumpAwake(); }));
-    // The first click into the program after that window went does not reach the mixer (a
-    // program-wide quirk, noted in the handover), so the mixer's title takes one, which moves
-    // nothing.
+    // After the stacking change made the window anew, the first click into the program's window
+    // does not reach the mixer (without the change it does); the mixer's title takes that click,
+    // which moves nothing.
     ASSERT_TRUE (run.clickAt (r.screen (r.mixerTitle)));
     run.waitPastDoubleClickTime();
     ASSERT_TRUE (run.clickAt (r.stripName()));
