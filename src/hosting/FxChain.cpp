@@ -239,6 +239,32 @@ namespace quillotone
         ++version;
     }
 
+    void FxChain::swapSlotsLocked (int a, int b)
+    {
+        if (!isSlotIndex (a) || !isSlotIndex (b) || a == b)
+            return;
+        auto& x = slots[(size_t)a];
+        auto& y = slots[(size_t)b];
+        const auto swapAtomic = [] (auto& p, auto& q) { q.store (p.exchange (q.load())); };
+        // Strings exchange their pointers only: nothing here allocates while the lock is held.
+        lockChain();
+        std::swap (x.plugin, y.plugin);
+        // A fault belongs to its instance: left behind, the audio thread would run a faulted plug-in
+        // again in its new slot and skip the sound one in the old.
+        swapAtomic (x.faulted, y.faulted);
+        swapAtomic (x.bypass, y.bypass);
+        swapAtomic (x.mix, y.mix);
+        swapAtomic (x.gain, y.gain);
+        x.name.swapWith (y.name);
+        x.file.swapWith (y.file);
+        x.savedState.swapWith (y.savedState);
+        x.lastKnownState.swapWith (y.lastKnownState);
+        // A missing entry travels with its name and saved state, or the next save would drop it.
+        std::swap (x.missing, y.missing);
+        unlockChain();
+        ++version;
+    }
+
     void FxChain::makeMissing (int slot, const juce::String& file, const juce::String& name, const juce::String& state)
     {
         auto& s = slots[(size_t)slot];

@@ -68,6 +68,12 @@ namespace quillotone
         void loadSlot (int slot, const juce::String& file, juce::AudioPluginFormatManager& formats,
                        std::function<void (bool ok, juce::String message)> done);
         void clearSlot (int slot);
+        // Exchanges two slots' entries whole: plug-ins, fault marks, names, files, saved and last
+        // states, missing marks, and the bypass, mix and gain values, all in one hold of the chain
+        // lock, so no block runs a plug-in with the other slot's settings. The MIDI option stays
+        // with the position. Nothing happens (the revision stays) unless both are slot indexes and
+        // differ.
+        void swapSlotsLocked (int a, int b);
 
         // The "FxChain" element of the sketch (FxChainState.cpp). writeState holds the chain lock while
         // the plug-ins give their state; readState replaces the chain's contents and calls restored

@@ -2,21 +2,14 @@
 // rectangles every paint and press share, the learn row and the 33 ms tick.
 #include "mixer/FxMixerPanel.h"
 
+#include "mixer/FxEditorFrame.h"
+#include "mixer/FxFloatWindow.h"
+
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 
 #include <cmath>
-
-FxMixerPanel::FxEditorWindow::FxEditorWindow (const juce::String& name)
-    : juce::DocumentWindow (name, juce::Colour (0xFF0A0E18u), juce::DocumentWindow::closeButton)
-{
-}
-
-FxMixerPanel::GenFloatWindow::GenFloatWindow (const juce::String& name)
-    : juce::DocumentWindow (name, juce::Colour (0xFF0A0E18u), juce::DocumentWindow::closeButton)
-{
-}
 
 //==================================================================================================
 FxMixerPanel::FxMixerPanel (QuillotoneAudioProcessor& p) : processor (p)
@@ -76,6 +69,11 @@ void FxMixerPanel::adoptSlotFrame (int slot, std::unique_ptr<FxEditorFrame> fram
 {
     if (slot >= 0 && slot < slots)
         slotFrames[(size_t) slot] = std::move (frame);
+}
+
+void FxMixerPanel::adoptGeneratorWindow (std::unique_ptr<GenFloatWindow> window)
+{
+    generatorWindow = std::move (window);
 }
 
 FxMixerPanel::FxEditorWindow* FxMixerPanel::getSlotWindow (int slot) const noexcept

@@ -5,11 +5,13 @@
 
 #include "hosting/PluginScanner.h"
 #include "mixer/FxPickerPopup.h"
+#include "mixer/GenFloatWindow.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QuillotoneAudioProcessor;
 namespace quillotone
@@ -17,9 +19,8 @@ namespace quillotone
     class FxChain;
 }
 
-// Exchanges two FX slots of the chain: the plug-ins and their fault marks under the chain's lock,
-// then names, files, last states and the bypass, mix and gain values; the MIDI option and a missing
-// entry stay with the position. Equal or out-of-range indices change nothing.
+// Exchanges two FX slots of the chain (FxChain::swapSlotsLocked), the name the strips' reordering
+// calls.
 void swapSlotsLocked (quillotone::FxChain& chain, int a, int b);
 
 // The mixer floating over the editor: the learn row, the MIDI generator and sound-source rows, one
@@ -41,23 +42,12 @@ public:
     enum DragMode { dragGeneratorGain = 0, dragIdle = 1, dragMove = 2, dragMaster = 3, dragMix = 4, dragGain = 5, dragStrip = 6 };
     enum HoverCode { hoverNothing = 0, hoverTitle = 1, hoverClose = 2, hoverStrip = 3, hoverMaster = 4, hoverSource = 5 };
 
-    // A slot's floating editor, its docked frame and the generator's window: the panel only owns them
-    // here; making and showing them belongs to the editor frames.
-    class FxEditorWindow : public juce::DocumentWindow
-    {
-    public:
-        explicit FxEditorWindow (const juce::String& name);
-        void closeButtonPressed() override { setVisible (false); }
-    };
-    class FxEditorFrame : public juce::Component
-    {
-    };
-    class GenFloatWindow : public juce::DocumentWindow
-    {
-    public:
-        explicit GenFloatWindow (const juce::String& name);
-        void closeButtonPressed() override { setVisible (false); }
-    };
+    // A slot's docked editor frame, its floating window with the window's header (mixer/FxEditorFrame.h,
+    // mixer/FxFloatWindow.h) and the generator's window (mixer/GenFloatWindow.h).
+    class FxEditorFrame;
+    class FxFloatHost;
+    class FxEditorWindow;
+    using GenFloatWindow = ::GenFloatWindow;
 
     // Every rectangle the painter draws and the mouse tests, for a width, scale and strip rows.
     struct Areas
@@ -116,7 +106,7 @@ public:
     // The windows the panel owns per slot and for the generator.
     void adoptSlotWindow (int slot, std::unique_ptr<FxEditorWindow> window);
     void adoptSlotFrame (int slot, std::unique_ptr<FxEditorFrame> frame);
-    void adoptGeneratorWindow (std::unique_ptr<GenFloatWindow> window) { generatorWindow = std::move (window); }
+    void adoptGeneratorWindow (std::unique_ptr<GenFloatWindow> window);
     FxEditorWindow* getSlotWindow (int slot) const noexcept;
     FxEditorFrame* getSlotFrame (int slot) const noexcept;
     GenFloatWindow* getGeneratorWindow() const noexcept { return generatorWindow.get(); }
@@ -132,9 +122,39 @@ public:
     void showGeneratorPicker();
     void loadEffect (int slot, const juce::File& file);
     void loadGenerator (const juce::File& file);
+    // A slot's editor (FxEditorDocking.cpp): opened docked in a frame, or only raised when it is
+    // docked or floating already; nothing opens while the plug-in's editor is active elsewhere.
     void openSlotEditor (int slot);
+    // Wraps the editor in a frame placed where it covers least of the parent's panels (the frame
+    // host while it is visible, else the panel's parent); without a parent or a plug-in in the slot
+    // the editor is deleted.
+    void dockSlotEditor (int slot, std::unique_ptr<juce::Component> editor);
+    // Where a frame of w x h goes for a slot in a parent of the given size, given the obstacles:
+    // the first of the candidate corners with the least total overlap.
+    static juce::Point<int> dockPosition (int parentWidth, int parentHeight,
+                                          const std::vector<juce::Rectangle<int>>& obstacles, int w, int h, int slot,
+                                          float s);
+    // The bounds of the parent's visible children of at least 160 x 120.
+    static std::vector<juce::Rectangle<int>> dockObstacles (const juce::Component& parent);
+    // Posted by the frames' and windows' buttons; each does nothing once the panel is gone.
+    void postCloseDockedEditor (int slot);
+    void postFloatSlotEditor (int slot);
+    void postRedockSlotEditor (int slot);
+    void postCloseGeneratorWindow();
+    // What the posted calls do.
+    void closeDockedEditor (int slot);
+    void floatSlotEditor (int slot);
+    void redockSlotEditor (int slot);
+    void closeGeneratorWindow();
+    // The slot whose frame or window this is now (slots exchange them), -1 for none.
+    int slotOfFrame (const juce::Component* frame) const noexcept;
+    int slotOfWindow (const juce::Component* window) const noexcept;
+    // The slot's MIDI option as the frames and windows show it: false (and ignored) for a slot
+    // without a plug-in.
+    bool isSlotMidiOn (int slot) const;
+    void setSlotMidiOn (int slot, bool on);
     void openGeneratorEditor();
-    static std::unique_ptr<GenFloatWindow> makeGeneratorWindow (const juce::String& name);
+    std::unique_ptr<GenFloatWindow> makeGeneratorWindow (const juce::String& name);
     // What the slot menu and the mix menu do with a chosen id (0: dismissed).
     void slotMenuChosen (int slot, int id);
     void automateMix (int slot);

@@ -3,6 +3,9 @@
 // does nothing once the panel is gone.
 #include "mixer/FxMixerPanel.h"
 
+#include "mixer/FxEditorFrame.h"
+#include "mixer/FxFloatWindow.h"
+
 #include "hosting/FxChain.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -11,24 +14,7 @@
 
 void swapSlotsLocked (quillotone::FxChain& chain, int a, int b)
 {
-    if (!quillotone::FxChain::isSlotIndex (a) || !quillotone::FxChain::isSlotIndex (b) || a == b)
-        return;
-    auto& x = chain.getSlot (a);
-    auto& y = chain.getSlot (b);
-    chain.chainLock.lockSpinningThenYielding();
-    std::swap (x.plugin, y.plugin);
-    // A fault belongs to its instance: left behind, the audio thread would run a faulted plug-in
-    // again in its new slot and skip the sound one in the old.
-    y.faulted.exchange (x.faulted.exchange (y.faulted.load()));
-    chain.chainLock.unlock();
-    std::swap (x.name, y.name);
-    std::swap (x.file, y.file);
-    std::swap (x.lastKnownState, y.lastKnownState);
-    // Value by value: a block may see one slot's new value beside the other's old one.
-    y.bypass.exchange (x.bypass.exchange (y.bypass.load()));
-    y.mix.exchange (x.mix.exchange (y.mix.load()));
-    y.gain.exchange (x.gain.exchange (y.gain.load()));
-    ++chain.version;
+    chain.swapSlotsLocked (a, b);
 }
 
 void FxMixerPanel::exchangeSlots (int a, int b)
@@ -219,73 +205,6 @@ void FxMixerPanel::loadGenerator (const juce::File& file)
                                                          safe->setStatus ("MIDI GEN: could not load that plugin");
                                                      safe->repaintAll();
                                                  });
-}
-
-namespace
-{
-    // The editor as a window's owned content, centred at least min wide and high.
-    template <typename Window>
-    void showEditorIn (Window& window, juce::AudioProcessorEditor* editor, int minW, int minH)
-    {
-        window.setContentOwned (editor, true);
-        window.centreWithSize (std::max (editor->getWidth(), minW), std::max (editor->getHeight(), minH));
-        window.setVisible (true);
-    }
-} // namespace
-
-void FxMixerPanel::openSlotEditor (int slot)
-{
-    if (!slotOccupied (slot))
-        return;
-    const auto k = (size_t)slot;
-    if (auto* frame = slotFrames[k].get())
-    {
-        frame->toFront (true);
-        return;
-    }
-    if (auto* window = slotWindows[k].get())
-    {
-        window->setVisible (true);
-        window->toFront (false);
-        return;
-    }
-    auto& fx = processor.getFxChain().getSlot (slot);
-    // An editor already shown elsewhere stays where it is.
-    if (fx.plugin->getActiveEditor() != nullptr)
-        return;
-    auto* editor = fx.plugin->createEditorIfNeeded();
-    if (editor == nullptr)
-        return;
-    // Until docking frames exist the editor floats in its own window, which the chain's callback
-    // deletes before the plug-in goes.
-    slotWindows[k] =
-        std::make_unique<FxEditorWindow> (fx.name.isNotEmpty() ? fx.name : "FX " + juce::String (slot + 1));
-    showEditorIn (*slotWindows[k], editor, 220, 120);
-}
-
-std::unique_ptr<FxMixerPanel::GenFloatWindow> FxMixerPanel::makeGeneratorWindow (const juce::String& name)
-{
-    return std::make_unique<GenFloatWindow> (name + juce::String::fromUTF8 (" \xe2\x80\x94 MIDI GEN"));
-}
-
-void FxMixerPanel::openGeneratorEditor()
-{
-    auto& gen = processor.getMidiGenerator();
-    if (gen.generator == nullptr)
-        return;
-    if (generatorWindow != nullptr)
-    {
-        generatorWindow->setVisible (true);
-        generatorWindow->toFront (true);
-        return;
-    }
-    if (gen.generator->getActiveEditor() != nullptr)
-        return;
-    auto* editor = gen.generator->createEditorIfNeeded();
-    if (editor == nullptr)
-        return;
-    generatorWindow = makeGeneratorWindow (gen.name);
-    showEditorIn (*generatorWindow, editor, 220, 120);
 }
 
 //==================================================================================================

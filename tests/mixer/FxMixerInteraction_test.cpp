@@ -54,6 +54,15 @@ namespace
 
     struct InteractionTest : MixerTest
     {
+        // The editor's area the panel floats over, where docked editors go.
+        juce::Component editorArea;
+
+        InteractionTest()
+        {
+            editorArea.setSize (1200, 800);
+            editorArea.addAndMakeVisible (*panel);
+        }
+
         ~InteractionTest() override
         {
             if (auto* open = panel->getOpenPicker())
@@ -164,12 +173,13 @@ TEST_F (InteractionTest, LoadsFailStaleAndOpenTheEditor)
     panel->loadEffect (0, testbundles::bundle ("Test Transpose"));
     panel->loadEffect (0, testbundles::bundle ("Test MPE Sine"));
     ASSERT_TRUE (testenv::pumpUntil (
-        [&] { return chain.getSlot (0).name == "Test MPE Sine" && panel->getSlotWindow (0) != nullptr; },
+        [&] { return chain.getSlot (0).name == "Test MPE Sine" && panel->getSlotFrame (0) != nullptr; },
         testenv::waitCeilingMs));
     ASSERT_TRUE (testenv::runPostedCalls (3));
     EXPECT_EQ (chain.getSlot (0).name, "Test MPE Sine");
     EXPECT_TRUE (panel->getStatusText().isEmpty());
-    EXPECT_TRUE (panel->getSlotWindow (0)->isVisible()) << "a loaded effect's editor opens";
+    EXPECT_TRUE (panel->getSlotFrame (0)->isVisible()) << "a loaded effect's editor opens docked";
+    EXPECT_EQ (panel->getSlotFrame (0)->getParentComponent(), &editorArea);
 
     // A generator that cannot be loaded says so; one that loads opens its editor in its window.
     panel->loadGenerator (juce::File ("/nowhere/Missing Gen.vst3"));
@@ -248,17 +258,17 @@ TEST_F (InteractionTest, NamePressOpensTheEditorUnlessItMovesOrReorders)
     press (name);
     drag (name, name.translated (0.0f, 11.0f));
     release (name.translated (0.0f, 11.0f));
-    EXPECT_EQ (panel->getSlotWindow (0), nullptr) << "moved more than 10: no editor";
+    EXPECT_EQ (panel->getSlotFrame (0), nullptr) << "moved more than 10: no editor";
 
     const juce::Point<float> grip (a.mixKnob[0].getX() - 16.0f, a.strip[0].getCentreY());
     click (grip);
-    EXPECT_EQ (panel->getSlotWindow (0), nullptr) << "the grip never opens it";
+    EXPECT_EQ (panel->getSlotFrame (0), nullptr) << "the grip never opens it";
 
     press (name);
     drag (name, name.translated (0.0f, 9.0f));
     release (name.translated (0.0f, 9.0f));
-    ASSERT_NE (panel->getSlotWindow (0), nullptr);
-    auto* window = panel->getSlotWindow (0);
+    ASSERT_NE (panel->getSlotFrame (0), nullptr);
+    auto* frame = panel->getSlotFrame (0);
 
     // Dragging the name onto slot 1's strip exchanges the two, the editor going with its plug-in.
     chain.getSlot (0).gain = 0.5f;
@@ -270,8 +280,8 @@ TEST_F (InteractionTest, NamePressOpensTheEditorUnlessItMovesOrReorders)
     EXPECT_EQ (chain.getSlot (0).name, "Test Gain");
     EXPECT_EQ (chain.getSlot (1).gain.load(), 0.5f);
     EXPECT_EQ (chain.getSlot (0).gain.load(), 1.0f);
-    EXPECT_EQ (panel->getSlotWindow (1), window);
-    EXPECT_EQ (panel->getSlotWindow (0), nullptr);
+    EXPECT_EQ (panel->getSlotFrame (1), frame);
+    EXPECT_EQ (panel->getSlotFrame (0), nullptr);
     EXPECT_EQ (chain.version.load(), before + 1);
 
     // Onto an empty strip nothing moves.

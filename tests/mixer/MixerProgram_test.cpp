@@ -3,9 +3,13 @@
 // places and paints the panel.
 #include "hosting/PluginScanner.h"
 #include "hosting/TestBundles.h"
+#include "mixer/FxEditorFrame.h"
+#include "mixer/FxFloatWindow.h"
 #include "mixer/FxMixerPanel.h"
+#include "plugins/TestEditors.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
 #include "support/JackServer.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +53,16 @@ namespace
         return processor.getFxChain().getSlot (slot).plugin != nullptr;
     }
 
+    // A test plug-in loaded as the chain's MIDI generator (false when the load failed).
+    bool loadGeneratorInto (QuillotoneAudioProcessor& processor, juce::AudioPluginFormatManager& formats, const juce::String& name)
+    {
+        int reports = 0;
+        processor.getMidiGenerator().loadPluginFile (testbundles::bundle (name).getFullPathName(), formats,
+                                                     [&reports] (bool, juce::String) { ++reports; });
+        testenv::waitFor ([&reports] { return reports > 0; }, [] { standalone::pump (20); });
+        return processor.getMidiGenerator().generator != nullptr;
+    }
+
     // Test Gain loaded into slot 1 of a processor's chain (false when the load failed).
     bool loadGain (QuillotoneAudioProcessor& processor, juce::AudioPluginFormatManager& formats)
     {
@@ -69,7 +83,8 @@ namespace
 
     // The sketch the program starts with: the effect in slot 1 of the chain and, when asked, one
     // middle C of that many beats (false when the load or the write failed).
-    bool writeStartSketch (juce::AudioPluginFormatManager& formats, const juce::String& effect, double noteBeats = 0.0)
+    bool writeStartSketch (juce::AudioPluginFormatManager& formats, const juce::String& effect, double noteBeats = 0.0,
+                           const juce::String& generator = {})
     {
         juce::MemoryBlock state;
         {
@@ -77,12 +92,32 @@ namespace
             source.prepareToPlay (48000.0, 512);
             if (!loadInto (source, formats, 1, effect))
                 return false;
+            if (generator.isNotEmpty() && !loadGeneratorInto (source, formats, generator))
+                return false;
             if (noteBeats > 0.0)
                 source.getLiveSequence().addNote (60, 0.0, noteBeats);
             source.getStateInformation (state);
             source.releaseResources();
         }
         return standalone::writeStartState (state);
+    }
+
+    // The twin: an editor of the program's window size over a chain like the program's, its mixer
+    // open and placed where the program places it.
+    std::unique_ptr<QuillotoneAudioProcessorEditor> twinWithMixerOpen (QuillotoneAudioProcessor& processor,
+                                                                       const standalone::RunningProgram& run)
+    {
+        auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+        standalone::pump (50);
+        editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
+        standalone::settle (*editor);
+        auto& mixer = editor->getMixerPanel();
+        editor->setMixerPanelOpen (true);
+        mixer.tick();
+        editor->placeMixerPanel();
+        standalone::settle (*editor);
+        mixer.layoutAreas();
+        return editor;
     }
 } // namespace
 
@@ -170,16 +205,8 @@ TEST (MixerProgram, AnEffectPickedFromThePickerIsSavedAndTheWheelReordersTwo)
     QuillotoneAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (loadInto (processor, formats, 1, "Test MPE Sine"));
-    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    standalone::pump (50);
-    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    standalone::settle (*editor);
+    auto editor = twinWithMixerOpen (processor, run);
     auto& mixer = editor->getMixerPanel();
-    editor->setMixerPanelOpen (true);
-    mixer.tick();
-    editor->placeMixerPanel();
-    standalone::settle (*editor);
-    mixer.layoutAreas();
     auto stripOnScreen = [&] (int slot)
     {
         mixer.layoutAreas();
@@ -317,4 +344,204 @@ TEST (MixerProgram, TheMeterMovesWhileANotePlaysThroughTheChain)
     processor.releaseResources();
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+namespace
+{
+    // The test plug-ins' editor mode, for this process and the programs it starts.
+    struct TestEditorMode
+    {
+        explicit TestEditorMode (const char* mode) { ::setenv ("QUILLOTONE_TEST_EDITOR", mode, 1); }
+        ~TestEditorMode() { ::unsetenv ("QUILLOTONE_TEST_EDITOR"); }
+    };
+
+    // The share of an area's pixels near a colour.
+    double shareNear (const juce::Image& img, juce::Rectangle<int> r, juce::Colour c, int tolerance)
+    {
+        int n = 0, all = 0;
+        r = r.getIntersection (img.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto p = img.getPixelAt (x, y);
+                n += std::abs (p.getRed() - c.getRed()) <= tolerance && std::abs (p.getGreen() - c.getGreen()) <= tolerance
+                             && std::abs (p.getBlue() - c.getBlue()) <= tolerance
+                         ? 1
+                         : 0;
+                ++all;
+            }
+        return all > 0 ? (double) n / all : 0.0;
+    }
+
+    // The program with "Test Gain" in slot 1 and "Test Transpose" as the generator, its mixer open,
+    // beside a twin editor of its size over the same chain that says where things are.
+    struct EditorsRun
+    {
+        juce::AudioPluginFormatManager formats;
+        std::unique_ptr<standalone::RunningProgram> run;
+        standalone::StandaloneWindowing windowing;
+        QuillotoneAudioProcessor processor;
+        std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
+        juce::Rectangle<int> strip1, midiGenRow;
+        juce::Point<int> mixerTitle;
+
+        bool start (const char* name)
+        {
+            formats.addDefaultFormats();
+            if (!saveStartSettings() || !writeStartSketch (formats, "Test Gain", 0.0, "Test Transpose"))
+                return false;
+            run = std::make_unique<standalone::RunningProgram> (name);
+            if (!run->start())
+                return false;
+            processor.prepareToPlay (48000.0, 512);
+            if (!loadGain (processor, formats) || !loadGeneratorInto (processor, formats, "Test Transpose"))
+                return false;
+            editor = twinWithMixerOpen (processor, *run);
+            auto& mixer = editor->getMixerPanel();
+            strip1 = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
+            midiGenRow = mixer.getAreas().midiGenRow.toNearestInt() + mixer.getPosition();
+            mixerTitle = mixer.getPosition() + juce::Point<int> (mixer.getWidth() / 2, 12);
+            const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            if (!run->clickAt (screen (editor->getHeaderPlacement().mixerNav.getCentre())))
+                return false;
+            const auto shot = run->captureUntil ([&] (const juce::Image& img) { return meanDifference (expected, img, strip1) < 6.0; });
+            return meanDifference (expected, shot, strip1) < 6.0;
+        }
+
+        juce::Point<int> screen (juce::Point<int> inEditor) const { return run->bounds.getPosition() + inEditor; }
+        juce::Point<int> stripName() const { return screen ({strip1.getX() + 40, strip1.getCentreY()}); }
+
+        ~EditorsRun()
+        {
+            editor = nullptr;
+            processor.releaseResources();
+            if (run != nullptr && run->program->started())
+            {
+                run->program->signal (SIGTERM);
+                run->program->waitForExit (testenv::waitCeilingMs);
+            }
+        }
+    };
+} // namespace
+
+// A click on the effect's name docks its editor in a frame where the twin places it; the float
+// button makes it a window of its own titled with the effect, whose close lets the editor go (a
+// second click docks a new one); the generator's editor opens in its " — MIDI GEN" window.
+TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWindow)
+{
+    TestEditorMode mode ("fixed");
+    const juce::Colour editorColour (testplugins::editorColour (testplugins::EditorMode::fixed));
+    EditorsRun r;
+    ASSERT_TRUE (r.start ("fx-editors")) << (r.run != nullptr ? r.run->log.loadFileAsString() : juce::String());
+    auto& run = *r.run;
+
+    // Where the twin docks the same editor.
+    auto& mixer = r.editor->getMixerPanel();
+    mixer.openSlotEditor (1);
+    auto* twinFrame = mixer.getSlotFrame (1);
+    ASSERT_NE (twinFrame, nullptr);
+    const bool overHostedPanel = twinFrame->getParentComponent() == mixer.getFrameHost();
+    const auto frame = r.editor->getLocalArea (twinFrame->getParentComponent(), twinFrame->getBounds());
+    const auto inner = frame.reduced (8).withTrimmedTop (30);
+    const auto buttons = FxMixerPanel::FxEditorFrame::buttonsFor ((float) frame.getWidth(), 1.0f);
+    const auto header = juce::Rectangle<int> (frame.getX() + 100, frame.getY() + 2, (int) buttons.midiButton.getX() - 110, 4);
+    mixer.closeDockedEditor (1);
+
+    const auto docked = [&] (const juce::Image& img)
+    { return shareNear (img, inner, editorColour, 8) > 0.95 && shareNear (img, header, juce::Colour (0xFF161D2Bu), 10) > 0.8; };
+    ASSERT_TRUE (run.clickAt (r.stripName()));
+    auto shot = run.captureUntil (docked);
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("fx-docked.png"));
+    ASSERT_TRUE (docked (shot)) << "the frame and its editor where the twin docks them"
+                                << (overHostedPanel ? " (over the hosted panel)" : " (over the editor)");
+
+    // Float: a top-level window titled "Test Gain" with the editor in it; the frame is gone.
+    ASSERT_TRUE (run.clickAt (r.screen (frame.getPosition() + buttons.floatButton.getCentre().toInt())));
+    auto floating = run.x11.waitForWindow ("Test Gain", run.program->processId(), testenv::waitCeilingMs,
+                                                 [&] { run.pumpAwake(); });
+    ASSERT_NE (floating, 0u) << "no floating window";
+    EXPECT_TRUE (run.x11.hasSystemTitleBar (floating));
+    const auto inWindow = run.captureUntil (floating, [&] (const juce::Image& img)
+                                            { return shareNear (img, img.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8) > 0.9; });
+    testenv::X11Session::savePng (inWindow, run.folder.getChildFile ("fx-floating.png"));
+    EXPECT_GT (shareNear (inWindow, inWindow.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8), 0.9);
+    // The frame left: its place shows no editor (beside the floating window, which lies over the
+    // program's window on this display).
+    const auto floatArea = run.x11.screenBounds (floating) - run.bounds.getPosition();
+    const auto left = inner.withRight (std::min (inner.getRight(), floatArea.getX()));
+    ASSERT_GT (left.getWidth(), 50);
+    shot = run.captureUntil ([&] (const juce::Image& img) { return shareNear (img, left, editorColour, 8) < 0.05; });
+    EXPECT_LT (shareNear (shot, left, editorColour, 8), 0.05) << "the frame left when the editor floated";
+
+    // PINNED to AUTO: the window is made again with normal stacking, the editor still in it.
+    const auto pills = FxMixerPanel::FxFloatHost::pillsFor (true, 1.0f);
+    ASSERT_TRUE (run.clickAt (run.x11.screenBounds (floating).getPosition() + pills.pin.getCentre().toInt()));
+    const auto shows = [&] (unsigned long w)
+    {
+        const auto img = run.x11.capture (w);
+        return img.isValid() && shareNear (img, img.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8) > 0.9
+               && shareNear (img, pills.pin.reduced (6.0f, 4.0f).toNearestInt(), juce::Colour (PianoColors::accent()), 60) < 0.2;
+    };
+    unsigned long unpinned = 0;
+    ASSERT_TRUE (testenv::waitFor ([&]
+                                   {
+                                       unpinned = run.x11.waitForWindow ("Test Gain", run.program->processId(), 0);
+                                       return unpinned != 0u && shows (unpinned);
+                                   },
+                                   [&] { run.pumpAwake(); }))
+        << "the editor stays in the window once it no longer stays on top";
+    testenv::X11Session::savePng (run.x11.capture (unpinned), run.folder.getChildFile ("fx-floating-auto.png"));
+
+    // The title bar's close: the window goes, and a new click docks a new editor, which the
+    // plug-in makes only once its last editor was let go.
+    floating = unpinned;
+    run.x11.requestClose (floating);
+    ASSERT_TRUE (testenv::waitFor ([&]
+                                   {
+                                       const auto now = run.windowsNow();
+                                       return std::find (now.begin(), now.end(), floating) == now.end();
+                                   },
+                                   [&] { run.pumpAwake(); }));
+    // After the stacking change made the window anew, the first click into the program's window
+    // does not reach the mixer (without the change it does); the mixer's title takes that click,
+    // which moves nothing.
+    ASSERT_TRUE (run.clickAt (r.screen (r.mixerTitle)));
+    run.waitPastDoubleClickTime();
+    ASSERT_TRUE (run.clickAt (r.stripName()));
+    shot = run.captureUntil (docked);
+    testenv::X11Session::savePng (shot, run.folder.getChildFile ("fx-docked-again.png"));
+    EXPECT_TRUE (docked (shot)) << "docked again after the window closed";
+
+    // The generator's window.
+    const auto before = run.windowsNow();
+    ASSERT_TRUE (run.clickAt (r.screen (r.midiGenRow.getCentre())));
+    const auto gen = run.waitForNewWindow (before);
+    ASSERT_NE (gen, 0u) << "no generator window";
+    // The framework writes the title through the C locale here, which drops the dash (the
+    // window's own name keeps it; the mixer panel's tests read that).
+    const auto title = run.x11.windowTitle (gen);
+    EXPECT_TRUE (title.startsWith ("Test Transpose ") && title.endsWith (" MIDI GEN")) << title;
+    const auto genShot = run.captureUntil (gen, [&] (const juce::Image& img) { return shareNear (img, img.getBounds().reduced (40), editorColour, 8) > 0.9; });
+    testenv::X11Session::savePng (genShot, run.folder.getChildFile ("gen-window.png"));
+    EXPECT_GT (shareNear (genShot, genShot.getBounds().reduced (40), editorColour, 8), 0.9);
+}
+
+// Plug-ins without an editor: a click on the effect's name and on the generator's row open nothing.
+TEST (MixerProgram, PlugInsWithoutAnEditorOpenNothing)
+{
+    TestEditorMode mode ("none");
+    EditorsRun r;
+    ASSERT_TRUE (r.start ("fx-no-editors")) << (r.run != nullptr ? r.run->log.loadFileAsString() : juce::String());
+    auto& run = *r.run;
+    const auto before = run.windowsNow();
+    const auto quiet = run.waitUntilStill (run.window);
+    ASSERT_TRUE (run.clickAt (r.stripName()));
+    ASSERT_TRUE (run.clickAt (r.screen (r.midiGenRow.getCentre())));
+    // Away from the panel, so no hover differs; then the picture holds still with nothing new.
+    ASSERT_TRUE (run.moveTo (r.screen ({20, run.bounds.getHeight() - 20})));
+    const auto after = run.waitUntilStill (run.window);
+    testenv::X11Session::savePng (after, run.folder.getChildFile ("no-editors.png"));
+    EXPECT_EQ (run.windowsNow(), before) << "no window opened";
+    EXPECT_LT (standalone::changedPixels (quiet, after, after.getBounds().withTrimmedLeft (r.strip1.getRight() + 4)), 50)
+        << "nothing docked beside the mixer";
 }

@@ -7,6 +7,8 @@
 #include "support/ComponentPictures.h"
 
 #include "editor/Scale100.h"
+#include "mixer/FxEditorFrame.h"
+#include "mixer/FxFloatWindow.h"
 #include "mixer/FxMixerPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/MessagePump.h"

@@ -468,6 +468,54 @@ void X11Session::destroyWindow (unsigned long window)
     XSync (dpy (display), False);
 }
 
+void X11Session::requestClose (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return;
+    auto* d = dpy (display);
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, window, False, NoEventMask, &e);
+    XSync (d, False);
+}
+
+juce::String X11Session::windowTitle (unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return {};
+    auto* d = dpy (display);
+    auto* previous = XSetErrorHandler (ignoreXError);
+    juce::String title;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (d, window, XInternAtom (d, "_NET_WM_NAME", False), 0, 1024, False,
+                            XInternAtom (d, "UTF8_STRING", False), &type, &format, &items, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) items);
+        XFree (data);
+    }
+    if (title.isEmpty())
+    {
+        XTextProperty property {};
+        if (XGetWMName (d, window, &property) != 0 && property.value != nullptr)
+        {
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
+            XFree (property.value);
+        }
+    }
+    XSync (d, False);
+    XSetErrorHandler (previous);
+    return title;
+}
+
 juce::Rectangle<int> X11Session::screenBounds (unsigned long window)
 {
     XWindowAttributes a {};

@@ -55,6 +55,11 @@ public:
     // within limitMs. Gone with destroyWindow or the session.
     unsigned long showFilledWindow (juce::Rectangle<int> screen, juce::Colour colour, int limitMs);
     void destroyWindow (unsigned long window);
+    // Asks another client's window to close as a window manager's close button does
+    // (WM_DELETE_WINDOW); the owner decides what happens.
+    void requestClose (unsigned long window);
+    // The window's title as the window manager shows it (_NET_WM_NAME in UTF-8, else WM_NAME).
+    juce::String windowTitle (unsigned long window);
 
     // Puts the window above the others (tests share one display), so input and pixels are its own.
     void raise (unsigned long window);

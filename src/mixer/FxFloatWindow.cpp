@@ -1,0 +1,160 @@
+// The floating FX window and its pill header.
+#include "mixer/FxFloatWindow.h"
+
+#include "mixer/ButtonHover.h"
+#include "settings/ThemeColours.h"
+#include "ui/StyleFonts.h"
+#include "ui/UiScale.h"
+
+using Host = FxMixerPanel::FxFloatHost;
+using Window = FxMixerPanel::FxEditorWindow;
+
+Host::FxFloatHost()
+{
+    pills = pillsFor (pinned, currentUiScaleFactor());
+}
+
+void Host::setContent (juce::Component* c)
+{
+    content = c;
+    if (c != nullptr)
+        addAndMakeVisible (c);
+    resized();
+}
+
+Host::Pills Host::pillsFor (bool pinnedNow, float s)
+{
+    Pills p;
+    const float y = 5.0f * s, h = 20.0f * s;
+    p.redock = {6.0f * s, y, 58.0f * s, h};
+    p.pin = {68.0f * s, y, (pinnedNow ? 58.0f : 50.0f) * s, h};
+    p.midi = {p.pin.getRight() + 4.0f * s, y, 44.0f * s, h};
+    return p;
+}
+
+void Host::resized()
+{
+    pills = pillsFor (pinned, currentUiScaleFactor());
+    if (content == nullptr || content->getParentComponent() != this)
+        return;
+    const int H = headerHeight (currentUiScaleFactor());
+    const int x = std::max (0, (getWidth() - content->getWidth()) / 2);
+    const int y = H + std::max (0, (std::max (0, getHeight() - H) - content->getHeight()) / 2);
+    content->setTopLeftPosition (x, y);
+}
+
+int Host::hoverAt (juce::Point<float> p) const
+{
+    // In the order of the hover codes.
+    return buttonhover::codeAt (p, {pills.redock, pills.pin, pills.midi});
+}
+
+void Host::mouseMove (const juce::MouseEvent& e) { buttonhover::follow (*this, hover, hoverAt (e.position)); }
+void Host::mouseExit (const juce::MouseEvent&) { buttonhover::leave (*this, hover); }
+
+void Host::mouseDown (const juce::MouseEvent& e)
+{
+    switch (hoverAt (e.position))
+    {
+        case hoverRedock:
+            if (onRedock)
+                onRedock();
+            break;
+        case hoverPin:
+            pinned = !pinned;
+            pills = pillsFor (pinned, currentUiScaleFactor());
+            if (onPinChanged)
+                onPinChanged (pinned);
+            repaint();
+            break;
+        case hoverMidi:
+            if (setMidiOn)
+                setMidiOn (!(isMidiOn && isMidiOn()));
+            repaint();
+            break;
+        default:
+            break;
+    }
+}
+
+void Host::paint (juce::Graphics& g)
+{
+    using C = juce::Colour;
+    const float s = currentUiScaleFactor();
+    const int H = headerHeight (s);
+    const float W = (float) getWidth();
+    pills = pillsFor (pinned, s);
+
+    g.fillAll (C (0xFF0A0E18u));
+    g.setGradientFill (juce::ColourGradient::vertical (C (0xFF161D2Bu), 0.0f, C (0xFF0A0E18u), (float) H));
+    g.fillRect (0, 0, getWidth(), H);
+    g.setColour (C (0x14FFFFFFu));
+    g.fillRect (juce::Rectangle<float> (4.0f, 0.0f, W - 8.0f, 1.0f));
+    g.setColour (C (0x50000000u));
+    g.fillRect (juce::Rectangle<float> (0.0f, (float) H - 1.0f, W, 1.0f));
+
+    const C accent (PianoColors::accent());
+    const auto scaled = [] (C c, float k)
+    {
+        return C ((juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getRed() * k)),
+                  (juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getGreen() * k)),
+                  (juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getBlue() * k)), c.getAlpha());
+    };
+    const bool midiOn = isMidiOn && isMidiOn();
+    const auto pill = [&] (juce::Rectangle<float> r, const juce::String& label, bool active, bool hovered)
+    {
+        const C top = active ? scaled (accent, 0.86956525f) : C (hovered ? 0xE8101820u : 0xE0080C14u);
+        const C bottom = active ? scaled (accent, 0.6666667f) : C (0xF0040810u);
+        g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
+        g.fillRoundedRectangle (r, 3.0f * s);
+        g.setColour (active ? scaled (accent, 0.6666667f) : hovered ? accent.withAlpha ((juce::uint8) 0xE6) : C (0xFF475569u));
+        g.drawRoundedRectangle (r.reduced (0.5f), 3.0f * s, 0.8f);
+        g.setColour (hovered || active ? juce::Colours::white : C (0xFF94A3B8u));
+        g.setFont (juraSemiBoldFont (10.0f));
+        g.drawText (label, r, juce::Justification::centred, false);
+    };
+    pill (pills.redock, "RE-DOCK", false, hover == hoverRedock);
+    pill (pills.pin, pinned ? "PINNED" : "AUTO", pinned, hover == hoverPin);
+    pill (pills.midi, "MIDI", midiOn, hover == hoverMidi);
+
+    const float r = pills.midi.getRight();
+    g.setColour (C (0xFF64748Bu));
+    g.setFont (juraMediumFont (10.0f));
+    g.drawText (captionFor (pinned), (int) (r + 8.0f * s), (int) (5.0f * s), std::max (0, getWidth() - (int) (14.0f * s) - (int) r),
+                (int) (20.0f * s), juce::Justification::centredLeft, true);
+}
+
+//==================================================================================================
+Window::FxEditorWindow (const juce::String& name, std::unique_ptr<juce::Component> e, std::unique_ptr<FxFloatHost> h)
+    : juce::DocumentWindow (name, juce::Colour (0xFF0A0E18u), juce::DocumentWindow::closeButton),
+      editor (std::move (e)), host (std::move (h))
+{
+    setUsingNativeTitleBar (true);
+}
+
+Window::~FxEditorWindow()
+{
+    if (host != nullptr)
+        host->setContent (nullptr);
+    editor = nullptr;
+    onClose = nullptr;
+    clearContentComponent();
+    host = nullptr;
+}
+
+void Window::closeButtonPressed()
+{
+    // The callback may delete this window: it runs from a copy.
+    if (auto close = onClose)
+        close();
+}
+
+std::unique_ptr<juce::Component> Window::takeEditor()
+{
+    if (host != nullptr && editor != nullptr)
+    {
+        host->removeChildComponent (editor.get());
+        host->setContent (nullptr);
+    }
+    return std::move (editor);
+}
