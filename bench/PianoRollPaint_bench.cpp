@@ -614,10 +614,12 @@ void OverlayPassesIdle (benchmark::State& state)
 }
 BENCHMARK (OverlayPassesIdle)->Arg (0)->Arg (-12)->Unit (benchmark::kMicrosecond);
 
-// Every note routed to a channel, a quarter of them curved, all in view.
+// Every note routed to a channel, a quarter of them curved: a sketch of 240 beats seen in the
+// roll's first view (0), and all 10,000 in one view (1).
 void OutputChannelOverlay10k (benchmark::State& state)
 {
-    auto notes = curvedNotes (10'000, 64.0);
+    const bool allInView = state.range (0) != 0;
+    auto notes = curvedNotes (10'000, allInView ? 60.0 : 240.0);
     for (size_t i = 0; i < notes.size(); ++i)
     {
         notes[i].id = (int) i + 1;
@@ -627,18 +629,19 @@ void OutputChannelOverlay10k (benchmark::State& state)
     }
     quillotone::RollView view;
     view.width = 1600;
-    view.height = 1000;
-    view.zoomX = 1.0f; // the whole 64 beats
-    view.zoomY = 3.0f;
+    view.height = 900;
+    view.canvasLengthBeats = allInView ? 64 : 240;
+    view.zoomX = allInView ? 1.0f : 2.0f;
+    view.zoomY = 3.2f;
     view.scrollY = 40.0f;
-    juce::Image image (juce::Image::RGB, view.width, view.height, false);
+    juce::Image image (juce::Image::ARGB, view.width, view.height, true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
         quillotone::outputchannel::paintOutputChannelOverlay (g, view, notes);
     }
 }
-BENCHMARK (OutputChannelOverlay10k)->Unit (benchmark::kMillisecond);
+BENCHMARK (OutputChannelOverlay10k)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -156,10 +156,10 @@ TEST (GamepadControl, AShortHoldEntersANoteAndTheDpadThenMovesTheCursorNotTheNot
     placeCursor (pad, 4.0, 64);
     pad.hold (a);
     pad.poll (11); // the press and ten more: one short of the hold
+    EXPECT_EQ (pad.s().holdMode, GamepadRollState::holdNone) << "still held, not yet a hold";
     pad.let (a);
     pad.poll();
     ASSERT_EQ (rig.sequence.getNotes().size(), 1u);
-    EXPECT_EQ (pad.s().holdMode, GamepadRollState::holdNone);
     pad.tap (right);
     EXPECT_DOUBLE_EQ (pad.s().snappedBeat, 4.25);
     EXPECT_DOUBLE_EQ (rig.sequence.getNotes()[0].startBeat, 4.0);
