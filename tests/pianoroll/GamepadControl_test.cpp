@@ -346,6 +346,40 @@ TEST (GamepadControl, TheStickPressesUndoAndBDeletes)
     EXPECT_EQ (rig->getLocalNotes().size(), 1u);
 }
 
+TEST (GamepadControl, XPlaysTheTouchpadRecentresAndTheRightStickZooms)
+{
+    rollrig::RollRig rig (1000, 600);
+    Pad pad { rig };
+    std::vector<double> transport;
+    rig->getKeys().transport = [&transport] (double beat) { transport.push_back (beat); };
+    int recentred = 0;
+    rig->onGamepadRecentre = [&recentred] { ++recentred; };
+
+    pad.tap (2); // X
+    EXPECT_EQ (transport.size(), 1u) << "X is the roll's Space";
+
+    pad.tap (15); // the touchpad's click
+    EXPECT_EQ (recentred, 1);
+    ASSERT_FALSE (rig.statusMessages.isEmpty());
+    EXPECT_EQ (rig.statusMessages[rig.statusMessages.size() - 1], "Sticks re-centred - keep them still for a moment");
+    EXPECT_EQ (rig.statusDurations.back(), 1800);
+
+    // Right stick: right zooms time in, down zooms the rows out; inside its dead zone nothing.
+    const float zoomX = rig.view().zoomX, zoomY = rig.view().zoomY;
+    pad.raw.rightX = 0.12f;
+    pad.poll();
+    EXPECT_EQ (rig.view().zoomX, zoomX) << "inside the manager's dead zone";
+    pad.raw.rightX = 1.0f;
+    pad.raw.rightY = 1.0f;
+    pad.poll (3);
+    EXPECT_NEAR (rig.view().zoomX, zoomX * std::pow (1.0f + pad.state.rightX * 0.02f, 3.0f), 1e-3f);
+    EXPECT_LT (rig.view().zoomY, zoomY);
+    pad.raw.rightX = pad.raw.rightY = 0.0f;
+    pad.raw.rightY = -1.0f;
+    pad.poll (2000);
+    EXPECT_FLOAT_EQ (rig.view().zoomY, 42.0f) << "the rows' zoom stops at 42";
+}
+
 //==================================================================================================
 // The selection menu.
 
