@@ -67,6 +67,14 @@ namespace
         const GamepadRollState& s() const { return rig->getGamepadState(); }
     };
 
+    // A roll at a quarter beat a cursor step, and its controller.
+    struct GamepadRoll : ::testing::Test
+    {
+        rollrig::RollRig rig { 1000, 600 };
+        Pad pad { rig };
+        GamepadRoll() { rig.view().zoomX = 4.0f; }
+    };
+
     NoteData noteAt (rollrig::RollRig& rig, double start)
     {
         for (const auto& n : rig.sequence.getNotes())
@@ -148,11 +156,8 @@ TEST (GamepadControl, ARowAlreadySoundingAtTheBeatTakesNoSecondNote)
     }
 }
 
-TEST (GamepadControl, AShortHoldEntersANoteAndTheDpadThenMovesTheCursorNotTheNote)
+TEST_F (GamepadRoll, AShortHoldEntersANoteAndTheDpadThenMovesTheCursorNotTheNote)
 {
-    rollrig::RollRig rig (1000, 600);
-    rig.view().zoomX = 4.0f; // a quarter beat a step
-    Pad pad { rig };
     placeCursor (pad, 4.0, 64);
     pad.hold (a);
     pad.poll (11); // the press and ten more: one short of the hold
@@ -195,13 +200,10 @@ TEST (GamepadControl, HoldingAOnANoteMovesItAsOneUndoStep)
     EXPECT_EQ (rig.sequence.getNotes().at (0).noteNumber, 64);
 }
 
-TEST (GamepadControl, HoldingAfterEnteringLengthensAndTheNextNoteTakesTheLength)
+TEST_F (GamepadRoll, HoldingAfterEnteringLengthensAndTheNextNoteTakesTheLength)
 {
-    rollrig::RollRig rig (1000, 600);
-    rig.view().zoomX = 4.0f;
     const double step = gamepad::cursorStep (rig.view().getPixelsPerBeat());
     ASSERT_DOUBLE_EQ (step, 0.25);
-    Pad pad { rig };
     placeCursor (pad, 2.0, 60);
     pad.hold (a);
     pad.poll (12);
@@ -289,11 +291,8 @@ TEST (GamepadControl, TheTriggerBoxSelectsWhatItCoversAndOpensTheMenuOnlyOverNot
                (juce::StringArray { "Delete 2 notes", "Copy 2 notes", "--", "Ghost 2 notes", "Simplify Pitch Points", "--", "Join notes" }));
 }
 
-TEST (GamepadControl, ADisconnectWhileAIsHeldEndsTheHold)
+TEST_F (GamepadRoll, ADisconnectWhileAIsHeldEndsTheHold)
 {
-    rollrig::RollRig rig (1000, 600);
-    rig.view().zoomX = 4.0f;
-    Pad pad { rig };
     placeCursor (pad, 1.0, 60);
     pad.hold (a);
     pad.poll (12);
@@ -311,11 +310,8 @@ TEST (GamepadControl, ADisconnectWhileAIsHeldEndsTheHold)
     EXPECT_DOUBLE_EQ (rig.sequence.getNotes().at (0).lengthBeats, length) << "the D-pad moves the cursor again";
 }
 
-TEST (GamepadControl, AHeldDpadRepeatsAfter350MsThenEvery70OnTheRollsClock)
+TEST_F (GamepadRoll, AHeldDpadRepeatsAfter350MsThenEvery70OnTheRollsClock)
 {
-    rollrig::RollRig rig (1000, 600);
-    rig.view().zoomX = 4.0f;
-    Pad pad { rig };
     pad.hold (up);
     pad.poll();
     const double start = pad.s().cursor.pitch;
@@ -331,11 +327,8 @@ TEST (GamepadControl, AHeldDpadRepeatsAfter350MsThenEvery70OnTheRollsClock)
     EXPECT_DOUBLE_EQ (pad.s().cursor.pitch, start + 2.0);
 }
 
-TEST (GamepadControl, TheStickPressesUndoAndBDeletes)
+TEST_F (GamepadRoll, TheStickPressesUndoAndBDeletes)
 {
-    rollrig::RollRig rig (1000, 600);
-    rig.view().zoomX = 4.0f;
-    Pad pad { rig };
     placeCursor (pad, 1.0, 60);
     pad.tap (a);
     ASSERT_EQ (rig.sequence.getNotes().size(), 1u);
