@@ -339,6 +339,25 @@ TEST_F (GamepadRoll, TheStickPressesUndoAndBDeletes)
     EXPECT_EQ (rig->getLocalNotes().size(), 1u);
 }
 
+TEST_F (GamepadRoll, TheViewFollowsTheCursorPastItsEdges)
+{
+    auto& view = rig.view();
+    ASSERT_FLOAT_EQ (view.scrollX, 0.0f);
+    placeCursor (pad, 15.5, 60); // within 40 px of the right edge
+    EXPECT_FLOAT_EQ (view.scrollX, 0.5f) << "half a beat a poll, until the cursor is clear of the edge";
+    EXPECT_LE (view.beatToX (15.5), (float) (rig->getWidth() - 40));
+    placeCursor (pad, 0.0, 60);
+    EXPECT_FLOAT_EQ (view.scrollX, 0.0f);
+
+    // Rows: above the top, the view rises 0.3 rows a poll.
+    const float scrollY = view.scrollY;
+    const int top = (int) std::lround (view.yToPitch ((float) view.noteAreaTop));
+    placeCursor (pad, 0.0, top + 4);
+    EXPECT_LT (view.scrollY, scrollY);
+    pad.poll (20); // it catches up with the cursor and stops there
+    EXPECT_GE (view.noteNumberToY (top + 4), 40.0f - view.getRowHeight() * 0.3f);
+}
+
 TEST (GamepadControl, XPlaysTheTouchpadRecentresAndTheRightStickZooms)
 {
     rollrig::RollRig rig (1000, 600);
