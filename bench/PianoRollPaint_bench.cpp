@@ -1,11 +1,13 @@
 // Paint cost of the piano roll (well within one 60 Hz frame, aiming at 8 ms for 10,000 curved notes)
 // and the cost of an idle or playing tick of its 33 ms loop (near zero). The overlay passes over
 // the notes (scan banners, crosshair, key marks, notices, quick-bar column, swap card, REC ARMED
-// card, offset pill) on an idle frame: together within 0.2 ms.
+// card, offset pill) on an idle frame: together within 0.2 ms. The output-channel outlines of
+// 10,000 routed notes in view, a quarter of them curved: within 4 ms.
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/paint/OutputChannelOverlay.h"
 #include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/panels/RecordArmPanel.h"
 #include "pianoroll/paint/QuickActionBar.h"
@@ -611,6 +613,35 @@ void OverlayPassesIdle (benchmark::State& state)
     }
 }
 BENCHMARK (OverlayPassesIdle)->Arg (0)->Arg (-12)->Unit (benchmark::kMicrosecond);
+
+// Every note routed to a channel, a quarter of them curved: a sketch of 240 beats seen in the
+// roll's first view (0), and all 10,000 in one view (1).
+void OutputChannelOverlay10k (benchmark::State& state)
+{
+    const bool allInView = state.range (0) != 0;
+    auto notes = curvedNotes (10'000, allInView ? 60.0 : 240.0);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        notes[i].id = (int) i + 1;
+        notes[i].outputChannel = 1 + (int) (i % 15);
+        if (i % 4 != 0)
+            notes[i].pitchPoints.clear();
+    }
+    quillotone::RollView view;
+    view.width = 1600;
+    view.height = 900;
+    view.canvasLengthBeats = allInView ? 64 : 240;
+    view.zoomX = allInView ? 1.0f : 2.0f;
+    view.zoomY = 3.2f;
+    view.scrollY = 40.0f;
+    juce::Image image (juce::Image::ARGB, view.width, view.height, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        quillotone::outputchannel::paintOutputChannelOverlay (g, view, notes);
+    }
+}
+BENCHMARK (OutputChannelOverlay10k)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

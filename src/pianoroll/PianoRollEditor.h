@@ -690,9 +690,17 @@ public:
     void cancelFreeTransform();
     bool isFreeTransformActive() const noexcept { return state.freeTransform.active(); }
 
-    // The game controller's poll (standalone; RollEditorQueries.cpp): its left stick moves the roll's cursor.
+    // The game controller's poll (standalone; keys/GamepadControl.cpp): the cursor, note entry and
+    // edits, the box selection, transport, tools, zoom and undo, all on the roll's clocks.
     void handleGamepad (const quillotone::GamepadState& pad, const quillotone::ButtonEdges& edges, float stickScale = 1.0f);
-    const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return gamepadCursor; }
+    const quillotone::GamepadCursor& getGamepadCursor() const noexcept { return state.gamepad.cursor; }
+    const quillotone::GamepadRollState& getGamepadState() const noexcept { return state.gamepad; }
+    // The controller's menu on the selection at its cursor (nothing without a selection), and its
+    // answer by id: 1 delete, 2 copy, 3 ghost, 4 simplify pitch points, 5 join (menus/GamepadMenu.cpp).
+    void showGamepadSelectionMenu();
+    void handleGamepadMenuResult (int result);
+    // Re-centres the controller's sticks (unset: the process-wide manager's).
+    std::function<void()> onGamepadRecentre;
 
     // Where the roll's status text goes (the editor's status bar).
     std::function<void (const juce::String& text, int durationMs)> onStatusMessage;
@@ -1149,7 +1157,6 @@ private:
     NoteSequence* sequence; // never null; rebound when the roll shows another pattern
     double patternOffsetBeats = 0.0;
     QuillotoneAudioProcessor* processor = nullptr;
-    quillotone::GamepadCursor gamepadCursor;
     const std::atomic<bool>* hostBypass = nullptr;
     bool hostBypassShown = false;
     int timerStarts = 0;

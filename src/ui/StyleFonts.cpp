@@ -74,7 +74,7 @@ namespace
     // The signs the interface draws beyond plain text: each is a mark when some embedded face has
     // no outline for it, found once by asking the faces themselves.
     constexpr juce::juce_wchar markCandidates[] = {0x25BE, 0x25B4, 0x25B8, 0x2713, 0x2715, 0x266B, 0x266A, 0x26A0, 0x2026,
-                                                   0x21A9, 0x2605, 0x00D7, 0x00B1, 0x00A2, 0x00B7, 0x25C6, 0x25C7, 0x2192};
+                                                   0x21A9, 0x2605, 0x00D7, 0x00B1, 0x00A2, 0x00B7, 0x25C6, 0x25C7, 0x2192, 0x2190};
     constexpr size_t candidateCount = sizeof (markCandidates) / sizeof (markCandidates[0]);
 
     std::array<bool, candidateCount> findMissingGlyphs()

@@ -9,6 +9,7 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "settings/ToolCatalog.h"
 #include "pianoroll/lfo/LfoDialog.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "support/ComponentPictures.h"
 #include "support/WaitFor.h"
 
@@ -817,4 +818,48 @@ TEST (AutomationLane, AHeldHandleSwitchesItsLinkAfterFourHundredMilliseconds)
     r.rig.tick();
     EXPECT_FALSE (r.points()[1].handlesBroken);
     r.rig.release (again + juce::Point<float> (5.0f, 0.0f));
+}
+
+// The "+" button's results on their own: a parameter lane chosen again instead of added, a
+// controller added as often as it is chosen, an unnamed slot named by its number, and learn armed
+// at the processor's count of controller messages.
+TEST (CcLaneMenu, ThePlusResultsChooseParameterLanesAddControllerLanesAndArmLearnAtTheCounter)
+{
+    QuillotoneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (std::max (2, processor.getTotalNumOutputChannels()), 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, 70), 0);
+    processor.processBlock (buffer, midi);
+    const auto counter = processor.getLearnCounter();
+    ASSERT_GT (counter, 0u);
+
+    rollrig::RollRig rig (1000, 700, &processor);
+    auto& lanes = rig.sequence;
+    const int slot0 = addCCLaneForTarget (*rig, parameterTargetCode (0));
+    ASSERT_TRUE (lanes.findCCLane (slot0).has_value());
+    EXPECT_EQ (juce::String (lanes.findCCLane (slot0)->name), "Param 1") << "an unmapped slot";
+    EXPECT_EQ (addCCLaneForTarget (*rig, parameterTargetCode (0)), slot0);
+    EXPECT_EQ (lanes.getCCLanes().size(), 1u);
+
+    // Two lanes of one slot already: the first is chosen.
+    const int slot3 = lanes.addCCLane (parameterTargetCode (3), "first", -1);
+    lanes.addCCLane (parameterTargetCode (3), "second", -1);
+    EXPECT_EQ (addCCLaneForTarget (*rig, parameterTargetCode (3)), slot3);
+    EXPECT_EQ (rig->getNotePass().expression.ccLaneId, slot3);
+
+    const int modA = addCCLaneForTarget (*rig, 1), modB = addCCLaneForTarget (*rig, 1);
+    EXPECT_NE (modA, modB);
+    EXPECT_EQ (lanes.getCCLanes().size(), 5u);
+
+    const int learning = addCCLaneForTarget (*rig, learnTargetCodeLearn);
+    const auto lane = lanes.findCCLane (learning);
+    ASSERT_TRUE (lane.has_value());
+    EXPECT_EQ (lane->ccNumber, 1);
+    EXPECT_EQ (lane->name, "Learning...");
+    const auto& p = rig->getNotePass().expression;
+    EXPECT_EQ (p.ccLaneId, learning);
+    EXPECT_EQ (p.ccLearnLaneId, learning);
+    EXPECT_EQ (p.ccLearnStamp, counter) << "armed at the processor's counter";
+    processor.releaseResources();
 }

@@ -5,6 +5,7 @@
 
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/chords/CustomChordEditor.h"
+#include "pianoroll/chords/CustomChordMenu.h"
 #include "pianoroll/chords/CustomChords.h"
 #include "settings/SafeFiles.h"
 #include "support/PostedCalls.h"
@@ -318,5 +319,32 @@ TEST (CustomChordEditor, AFailedWriteSaysSoAndKeepsTheEditedList)
     EXPECT_EQ (r.roll().getAssets().customChords, (std::vector<CustomChord> { chord ("Before", { 0, 4 }), chord ("After", { 0, 5 }) }));
     EXPECT_EQ (r.roll().getChordFamilyChords (6).size(), 2u) << "the stamp offers the unsaved chord in this run";
     EXPECT_EQ (customChordsFile().loadFileAsString(), onDisk) << "the store is untouched";
+    customChordsFile().deleteFile();
+}
+
+TEST (CustomChordEditor, TheChordItemMenusEditAndDeleteAnswerByIndex)
+{
+    ChordRoll r;
+    r.create ("Sus", { 5, 7 });
+    r.create ("Six", { 4, 9 });
+    const auto entries = customchords::buildChordItemMenu ("Six");
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].text, "Edit \"Six\"");
+    EXPECT_EQ (entries[1].text, "Delete \"Six\"");
+
+    customchords::applyChordItemMenuResult (r.roll(), 1, customchords::chordMenuEdit);
+    EXPECT_TRUE (r.editor().open);
+    EXPECT_EQ (r.editor().editIndex, 1);
+    EXPECT_EQ (r.editor().name, "Six");
+    r.editor().open = false;
+
+    auto& list = r.roll().getAssets().customChords;
+    customchords::applyChordItemMenuResult (r.roll(), 7, customchords::chordMenuDelete); // no such chord
+    customchords::applyChordItemMenuResult (r.roll(), 0, 99);                            // no such item
+    EXPECT_EQ (list.size(), 2u);
+    customchords::applyChordItemMenuResult (r.roll(), 0, customchords::chordMenuDelete);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].name, "Six");
+    EXPECT_EQ (loadCustomChords (customChordsFile())->size(), 1u) << "the list is written again";
     customChordsFile().deleteFile();
 }

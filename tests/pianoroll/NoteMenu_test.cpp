@@ -360,3 +360,18 @@ TEST (GhostNoteMenu, TwoItemsUnghostOrDelete)
     EXPECT_TRUE (roll.selection().empty());
     EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 2);
 }
+
+TEST (GhostNoteMenu, DeletingAnotherGhostLeavesTheCurrentNote)
+{
+    MenuRoll roll;
+    roll.rig.sequence.setGhosted (roll.ids[0], true);
+    roll.rig->resyncFromSequence();
+    auto& selection = roll.rig->getState().selection;
+    selection.primaryNoteId = roll.ids[1];
+    selection.noteIds = {roll.ids[0], roll.ids[1]};
+    auto t = roll.target();
+    menus::handleGhostNoteMenuResult (t, roll.ids[0], 2);
+    EXPECT_EQ (roll.local (roll.ids[0]), nullptr);
+    EXPECT_EQ (selection.primaryNoteId, roll.ids[1]);
+    EXPECT_EQ (selection.noteIds, (std::set<int> {roll.ids[1]}));
+}

@@ -264,7 +264,7 @@ TEST_F (PatternRoll, CardsSelectAFactoryCardsMenuIsGreyAndTheFooterButtonsWork)
     EXPECT_EQ (prompt->getNamePromptText(), "x");
     prompt->getNameEditor()->setText ("Slap Bass, ,LEAD ");
     prompt->onResult (true);
-    EXPECT_EQ (getStampStore().stamps[0].tags, (juce::StringArray { "slap bass", "lead" }));
+    EXPECT_EQ (getStampStore().stamps[0].tags, (juce::StringArray { "Slap Bass", "LEAD" })) << "kept as typed";
     ASSERT_TRUE (testenv::runPostedCalls (2));
 
     click (cardCentre (0), juce::ModifierKeys::rightButtonModifier);
@@ -284,6 +284,57 @@ TEST_F (PatternRoll, CardsSelectAFactoryCardsMenuIsGreyAndTheFooterButtonsWork)
     click (lib().browser.rescan.getCentre());
     EXPECT_EQ (lib().selectedStampIndex, -1) << "a rescan forgets the selection";
     EXPECT_EQ (getStampStore().stampCount(), 3);
+}
+
+TEST_F (PatternRoll, ThePromptsAnswersTrimSplitAndSaveAndDeletingAnyEntryClearsTheSelection)
+{
+    putStamp ("a.qokstamp", "Alpha", "[\"old\"]");
+    putStamp ("b.qokstamp", "Beta");
+    openPatternsTab();
+    const auto fileA = userStampFolder().getChildFile ("a.qokstamp");
+
+    roll().onRenamePatternConfirmed (0, "    ");
+    EXPECT_EQ (getStampStore().stamps[0].name, "Alpha") << "a name of spaces changes nothing";
+
+    struct Case
+    {
+        juce::String typed;
+        juce::StringArray stored;
+    };
+    for (const auto& c : { Case { " , a, ,b ", { "a", "b" } }, Case { "", {} } })
+    {
+        roll().onEditTagsConfirmed (0, c.typed);
+        EXPECT_EQ (getStampStore().stamps[0].tags, c.stored) << c.typed;
+        EXPECT_EQ (readStampJson (fileA, false).tags, c.stored) << "written to the file: " << c.typed;
+    }
+
+    lib().selectedStampIndex = 0;
+    roll().performPatternCardMenuAction (1, patternCardDelete);
+    EXPECT_EQ (lib().selectedStampIndex, -1) << "deleting another entry clears the selection too";
+    EXPECT_FALSE (userStampFolder().getChildFile ("b.qokstamp").exists());
+    EXPECT_EQ (getStampStore().stampCount(), 1);
+}
+
+TEST (PatternTagPrompt, TheBrowsersPanelLowerCasesTheSaveFormKeepsTheTypedTag)
+{
+    struct Case
+    {
+        juce::String typed;
+        TagPromptPanel panel;
+        juce::StringArray after;
+    };
+    const Case cases[] = {
+        { "  Slap Bass ", TagPromptPanel::saveForm, { "keep", "Slap Bass" } },
+        { "  Slap Bass ", TagPromptPanel::browser, { "keep", "slap bass" } },
+        { "   ", TagPromptPanel::browser, { "keep" } },
+        { "keep", TagPromptPanel::saveForm, { "keep", "keep" } }, // duplicates are allowed
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray tags { "keep" };
+        EXPECT_EQ (addDraftTagFromPrompt (tags, c.typed, c.panel), c.after.size() > 1) << c.typed;
+        EXPECT_EQ (tags, c.after) << c.typed;
+    }
 }
 
 TEST_F (PatternRoll, AFailedRenameIsShownAndKeepsTheOldName)

@@ -188,6 +188,7 @@ juce::String PianoRollEditor::checkEditBlocked() const
 void PianoRollEditor::applyNoteDefaults (int noteId)
 {
     NoteDrawingDefaults d;
+    d.drawingChannel = panels.drawOutputChannel;
     if (menus.defaultDesign.custom)
         d.currentDesign = designFrom (menus.defaultDesign);
     else

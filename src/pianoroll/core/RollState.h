@@ -4,6 +4,7 @@
 #include "pianoroll/core/TopBarRects.h"
 #include "model/PitchPoint.h"
 #include "pianoroll/core/DialogOriginals.h"
+#include "pianoroll/core/GamepadCursor.h"
 #include "pianoroll/core/LfoEditTarget.h"
 #include "pianoroll/core/LinkWatchSet.h"
 #include "pianoroll/mouse/HandleHold.h"
@@ -54,6 +55,8 @@ struct PendingClick
 
 struct RollState
 {
+    // The game controller's cursor, hold and box (keys/GamepadControl.cpp).
+    GamepadRollState gamepad;
     // Follow: 0 off, 1 playhead, 2 playhead and camera path, 3 playhead and one note.
     int followPlayhead = 0;
     int followedNoteId = -1;
@@ -384,6 +387,10 @@ struct RollPanels
     // computer-keyboard warning pill, the quick-bar column (states, link, help, and a retired slot
     // always empty), the REC ARMED card and the synth swap card with its two buttons.
     juce::Rectangle<float> scanLoadCancel, keyboardWarning;
+    // The output channel new notes take (1..16; 0: the play engine picks), followed from the current
+    // note by the output-channel pass whenever the current note changes (the note id it last took).
+    int drawOutputChannel = 0;
+    int drawOutputChannelNoteId = -1;
     juce::Rectangle<float> quickStates, quickLink, quickHelp, quickRetired;
     juce::Rectangle<float> recArmCard;
     juce::Rectangle<float> synthSwapCard, synthSwapConfirm, synthSwapCancel;

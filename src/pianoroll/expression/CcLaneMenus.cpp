@@ -219,7 +219,10 @@ int addCCLaneForTarget (PianoRollEditor& roll, int code)
     {
         for (const auto& l : sequence.getCCLanes())
             if (l.ccNumber == code)
-                id = l.id;
+            {
+                id = l.id; // the first lane of the parameter
+                break;
+            }
         if (id < 0)
         {
             const int slot = -1000 - code;

@@ -3,6 +3,7 @@
 #include "extraction/ScanLayerList.h"
 #include "extraction/SpectralAnalyzer.h"
 #include "pianoroll/keys/RollKeys.h"
+#include "pianoroll/paint/GamepadOverlay.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/mouse/RollPointer.h"
 #include "pianoroll/paint/StatusToast.h"
@@ -206,6 +207,14 @@ namespace quillotone::overlays
 
     void drawControllerAndScanBanners (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
+        const auto& pad = f.state.gamepad;
+        if (pad.connected)
+        {
+            const auto& notes = f.model.localNotes;
+            const auto lengthened = std::find_if (notes.begin(), notes.end(), [&pad] (const NoteData& n) { return n.id == pad.createdNoteId; });
+            paintGamepadOverlay (g, { pad, f.view, (int) f.state.selection.noteIds.size(),
+                                      lengthened != notes.end() ? &*lengthened : nullptr, juce::Colour (f.colours.accent) });
+        }
         f.panels->scanLoadCancel = {};
         auto* analyser = activeAnalyser (f);
         if (analyser == nullptr)

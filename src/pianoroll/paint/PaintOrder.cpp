@@ -14,6 +14,7 @@
 #include "pianoroll/panels/DesignPanelFrame.h"
 #include "pianoroll/paint/StatusToast.h"
 #include "pianoroll/paint/NotificationOverlays.h"
+#include "pianoroll/paint/OutputChannelOverlay.h"
 #include "pianoroll/paint/QuickBarOverlays.h"
 #include "pianoroll/paint/ExportButton.h"
 #include "pianoroll/paint/ExtractPreviewPass.h"
@@ -177,6 +178,7 @@ const std::vector<PaintPassRow> order = {
     { "drawNotes", nullptr, PassMark::whenRun, drawNotes, S::notes },
     { "curve layer points", nullptr, PassMark::none, lanes::drawCurveLayerPass, S::notes },
     { "note pops", nullptr, PassMark::none, drawNotePopsPass, S::notes },
+    { "output-channel overlay", nullptr, PassMark::none, outputchannel::drawOutputChannelPass, S::notes },
     { "drawSpectrogramLayer (over notes)", spectroOver, PassMark::whenRun, drawSpectrogramLayer, S::spectro },
     { "drawExtractPreview", nullptr, PassMark::whenRun, drawExtractPreview, untimed },
     { "top-bar shadow", nullptr, PassMark::none, drawTopBarShadow, untimed },

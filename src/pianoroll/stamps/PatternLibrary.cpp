@@ -233,7 +233,7 @@ void PianoRollEditor::onEditTagsConfirmed (int stampIndex, const juce::String& t
     juce::StringArray pieces, tags;
     pieces.addTokens (text, ",", ""); // no quoting
     for (const auto& piece : pieces)
-        if (const auto tag = piece.trim().toLowerCase(); tag.isNotEmpty())
+        if (const auto tag = piece.trim(); tag.isNotEmpty())
             tags.add (tag);
     juce::String reason;
     if (!quillotone::getStampStore().retagStamp (stampIndex, tags, &reason))
@@ -547,10 +547,20 @@ bool PianoRollEditor::saveStampFormPress (float x, float y)
     return true;
 }
 
+bool quillotone::addDraftTagFromPrompt (juce::StringArray& draftTags, const juce::String& text, TagPromptPanel panel)
+{
+    auto tag = text.trim();
+    if (panel == TagPromptPanel::browser)
+        tag = tag.toLowerCase();
+    if (tag.isEmpty())
+        return false;
+    draftTags.add (tag);
+    return true;
+}
+
 void PianoRollEditor::onAddTagConfirmed (const juce::String& text)
 {
-    if (const auto tag = text.trim(); tag.isNotEmpty())
-        plumbing.patterns.pendingTags.add (tag);
+    quillotone::addDraftTagFromPrompt (plumbing.patterns.pendingTags, text, quillotone::TagPromptPanel::saveForm);
     repaint();
 }
 

@@ -40,6 +40,15 @@ namespace quillotone
     // How long a failed rename or retag is shown.
     inline constexpr int patternEditFailureMs = 4000;
 
+    // The "Add Tag" prompt's answer: trimmed, appended unless empty (duplicates allowed). The
+    // browser's panel files tags in lower case; the Save as Pattern form keeps them as typed.
+    enum class TagPromptPanel
+    {
+        saveForm,
+        browser
+    };
+    bool addDraftTagFromPrompt (juce::StringArray& draftTags, const juce::String& text, TagPromptPanel);
+
     // Installs "Save as Pattern" among the roll's commands.
     void installPatternLibrary (PianoRollEditor&);
 
