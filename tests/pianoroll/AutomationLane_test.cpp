@@ -818,3 +818,46 @@ TEST (AutomationLane, AHeldHandleSwitchesItsLinkAfterFourHundredMilliseconds)
     EXPECT_FALSE (r.points()[1].handlesBroken);
     r.rig.release (again + juce::Point<float> (5.0f, 0.0f));
 }
+
+// A handle drag rebuilds the lane's LFO renders at most once every 16 ms of the roll's clock: ten
+// events inside 16 ms rebuild once, the first event after it again. A render left stale between the
+// events shows which of them rebuilt.
+TEST (AutomationLane, AHandleDragRebuildsTheLfoAtMostEverySixteenMilliseconds)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 3.0;
+    lfo.startAnchor = 0;
+    lfo.endAnchor = 1;
+    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
+    r.rig.tick();
+    r.rig.paint();
+    const auto stale = [&] { r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.lfos[0].generatedPoints.clear(); }); };
+    const auto rendered = [&] { return !r.rig.sequence.findCCLane (r.laneId)->lfos[0].generatedPoints.empty(); };
+
+    r.rig.press (r.pos (6.0, 0.5), juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    ASSERT_TRUE (r.p().ccHandleDragging);
+    stale();
+    int rebuilds = 0;
+    for (int k = 1; k <= 10; ++k)
+    {
+        r.rig.advance (1);
+        r.rig.dragTo (r.pos (6.0 + 0.1 * k, 0.5 + 0.02 * k));
+        if (rendered())
+        {
+            ++rebuilds;
+            stale();
+        }
+    }
+    EXPECT_EQ (rebuilds, 1) << "ten events in 10 ms";
+    EXPECT_GT (r.points()[2].handleOutX, 0.9) << "every event still moved the handle";
+    r.rig.advance (16);
+    r.rig.dragTo (r.pos (7.2, 0.8));
+    EXPECT_TRUE (rendered()) << "16 ms later the render follows again";
+    stale();
+    r.rig.release (r.pos (7.2, 0.8));
+    EXPECT_TRUE (rendered()) << "the release renders the final shape";
+}

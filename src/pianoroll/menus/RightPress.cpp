@@ -9,12 +9,13 @@
 
 namespace quillotone::rightpress
 {
+    lanes::Geometry laneGeometry (RollPointer& r)
+    {
+        return {[&r] (double b) { return r.beatToX (b); }, [&r] (double p) { return r.pitchToY (p); }, r.pixelsPerBeat(), r.rowHeight()};
+    }
+
     namespace
     {
-        lanes::Geometry geometryOf (RollPointer& r)
-        {
-            return {[&r] (double b) { return r.beatToX (b); }, [&r] (double p) { return r.pitchToY (p); }, r.pixelsPerBeat(), r.rowHeight()};
-        }
 
         void armErase (RollPointer& r)
         {
@@ -221,12 +222,14 @@ namespace quillotone::rightpress
         // and arms the lane's right-drag.
         if (const int layer = r.curveLayer(); layer >= lanes::pan && layer <= lanes::slide)
         {
-            const auto [id, index] = lanes::hitTestLanePoint (r.notes(), geometryOf (r), layer, e.x, e.y);
-            if (id >= 0 && index > 0)
+            const auto [id, index] = lanes::hitTestLanePoint (r.notes(), laneGeometry (r), layer, e.x, e.y);
+            const bool removed = id >= 0 && index > 0;
+            if (removed)
                 deleteLanePoint (r, layer, id, index);
             const int flag = laneEraseFlag (layer);
             g.later.notePointStates[flag] = true;
             g.later.notePointStates[flag + 1] = false;
+            g.later.notePointUndoPushed = removed; // the stroke's one step is taken
             r.repaintRoll();
             return true;
         }
@@ -346,13 +349,13 @@ namespace quillotone::rightpress
 
     bool lanePointUnder (RollPointer& r, const PointerEvent& e)
     {
-        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), geometryOf (r), r.curveLayer(), e.x, e.y).first >= 0;
+        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), laneGeometry (r), r.curveLayer(), e.x, e.y).first >= 0;
     }
 
     bool lanePress (RollPointer& r, const PointerEvent& e)
     {
         const int layer = r.curveLayer();
-        const auto geometry = geometryOf (r);
+        const auto geometry = laneGeometry (r);
         auto& s = r.sequence();
         auto& selection = r.selectedNoteIds();
         auto makeCurrent = [&] (int id)
@@ -366,6 +369,8 @@ namespace quillotone::rightpress
         {
             auto& g = r.gestures();
             g.later.notePointStates[laneEraseFlag (layer) + 1] = true;
+            g.later.notePointNoteId = noteId;
+            g.later.notePointIndex = index;
             g.right.pointClick = {false, noteId, index, e.x, e.y, (std::int64_t) r.monotonicMs()};
             r.setPointerCursor (juce::MouseCursor::PointingHandCursor);
         };
