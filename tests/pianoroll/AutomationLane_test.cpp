@@ -861,3 +861,29 @@ TEST (AutomationLane, AHandleDragRebuildsTheLfoAtMostEverySixteenMilliseconds)
     r.rig.release (r.pos (7.2, 0.8));
     EXPECT_TRUE (rendered()) << "the release renders the final shape";
 }
+
+// Pulling handles out of a bare point waits for 8 px before it picks a side; leftwards it is the
+// incoming handle, mirrored by the outgoing one. Dragged past the lane's range, each height is cut to
+// keep its end inside 0..1, and a pair that no longer mirrors becomes broken.
+TEST (AutomationLane, APulledHandleWaitsEightPixelsPicksItsSideAndIsCutAtTheLaneEdge)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.2), at (6.0, 0.5) });
+    const auto middle = juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier);
+    const auto from = r.pos (3.0, 0.2);
+    r.rig.press (from, middle);
+    ASSERT_TRUE (r.p().ccHandleDragging && r.p().ccHandlePullOut);
+    r.rig.dragTo (from.translated (-5.0f, -4.0f));
+    EXPECT_FALSE (r.points()[1].hasHandles()) << "6.4 px: the side is not chosen yet";
+    r.rig.dragTo (from.translated (-40.0f, 0.0f));
+    auto q = r.points()[1];
+    EXPECT_NEAR (q.handleInX, -0.5, 0.02) << "leftwards: the incoming handle, 40 px at 80 px a beat";
+    EXPECT_NEAR (q.handleOutX, 0.5, 0.02) << "mirrored";
+    EXPECT_FALSE (q.handlesBroken);
+    r.rig.dragTo (from.translated (-40.0f, 150.0f)); // below the lane: the pointer counts at its bottom, -0.1
+    q = r.points()[1];
+    EXPECT_NEAR (q.handleInY, -0.2, 1e-9) << "the incoming end stops at 0";
+    EXPECT_NEAR (q.handleOutY, 0.3, 0.01) << "the outgoing end keeps its whole mirror";
+    EXPECT_TRUE (q.handlesBroken) << "cut unevenly, the pair no longer mirrors";
+    r.rig.release (from.translated (-40.0f, 150.0f));
+}

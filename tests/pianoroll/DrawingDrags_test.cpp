@@ -69,7 +69,6 @@ TEST (DrawingDrags, AShiftDragSetsTheLengthInWholeGridStepsOfAtLeastOneStep)
         EXPECT_GE (length, 1.0 / 32.0 - 1e-12);
         EXPECT_DOUBLE_EQ (drawn.note().startBeat, start) << "a length drag keeps the start";
         EXPECT_EQ (drawn.note().noteNumber, 60);
-        EXPECT_TRUE (drawn.roll.gestures().newNoteLengthChanged);
         if (c.alt)
             EXPECT_NEAR (length, std::max (1.0 / 32.0, c.pointerBeat - start), 1e-5) << "Alt leaves the end free";
         else
@@ -96,7 +95,6 @@ TEST (DrawingDrags, WithoutShiftTheDrawnNoteFollowsThePointerToASnappedPlace)
     EXPECT_NEAR (drawn.note().startBeat, 4.4, 1e-5) << "Alt places it unsnapped";
     drawn.drag (-3.0, 62.0);
     EXPECT_DOUBLE_EQ (drawn.note().startBeat, 0.0) << "never before the start";
-    EXPECT_FALSE (drawn.roll.gestures().newNoteLengthChanged);
 }
 
 // Ctrl leaves the free fraction on the curve with the whole row as the note; the next event without
@@ -118,7 +116,8 @@ TEST (DrawingDrags, CtrlCarriesTheFreeFractionOnTheCurveUntilItIsLetGo)
     drawn.drag (2.1, 60.8);
     EXPECT_EQ (drawn.note().noteNumber, 61);
     EXPECT_NEAR (drawn.curveOffset(), 0.0, 1e-9) << "Ctrl let go: the fraction is off the curve";
-    EXPECT_DOUBLE_EQ (drawn.roll.gestures().newNoteFreeOffset, 0.0);
+    EXPECT_EQ (drawn.roll.gestures().carriedNoteId, drawn.id);
+    EXPECT_DOUBLE_EQ (drawn.roll.gestures().carriedFraction, 0.0) << "nothing left for a later drag to take out";
 }
 
 TEST (DrawingDrags, OnAnEqualDivisionTheMicroPitchCarriesTheStep)

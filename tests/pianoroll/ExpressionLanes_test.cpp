@@ -151,25 +151,35 @@ TEST (ExpressionLanes, ADraggedPointFollowsThePointerOnItsNote)
     }
 }
 
-// A right drag over a layer's points erases them, never the first; the stroke is one undo step.
+// A right drag over a layer's points erases them, never the first; the stroke is one undo step. Slide
+// and pressure, each on its own layer.
 TEST (ExpressionLanes, ARightDragErasesPointsButTheFirstInOneStep)
 {
-    LaneRoll roll;
-    roll.rig.sequence.setPressurePoints (roll.id, {{0.0, 0.2}, {0.25, 0.6}, {0.5, 0.4}, {0.75, 0.9}, {1.0, 0.3}});
-    roll.rig->resyncFromSequence();
-    const int depth = roll.rig.sequence.getUndoDepth();
-    roll.rig.press (roll.inBand (0.0, 0.2), juce::ModifierKeys::rightButtonModifier);
-    for (const auto& [t, v] : std::vector<std::pair<double, double>> {{0.25, 0.6}, {0.5, 0.4}, {0.0, 0.2}, {1.0, 0.3}})
-        roll.rig.dragTo (roll.inBand (t, v));
-    roll.rig.release (roll.inBand (1.0, 0.3));
-    const auto& left = roll.local().pressurePoints;
-    ASSERT_EQ (left.size(), 2u);
-    EXPECT_NEAR (left[0].time, 0.0, 1e-9);
-    EXPECT_NEAR (left[1].time, 0.75, 1e-9) << "the point the stroke never crossed stays";
-    EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
-    roll.rig.sequence.undo();
-    roll.rig->resyncFromSequence();
-    EXPECT_EQ (roll.local().pressurePoints.size(), 5u) << "one undo brings the stroke back";
+    for (const int layer : {3, 2})
+    {
+        SCOPED_TRACE (layer);
+        LaneRoll roll;
+        const std::vector<PitchPoint> five {{0.0, 0.2}, {0.25, 0.6}, {0.5, 0.4}, {0.75, 0.9}, {1.0, 0.3}};
+        roll.rig.sequence.setPressurePoints (roll.id, five);
+        roll.rig.sequence.setSlidePoints (roll.id, five);
+        roll.rig->resyncFromSequence();
+        roll.rig->getState().curveLayer = layer;
+        const auto lane = [&] { return layer == 2 ? roll.local().pressurePoints : roll.local().slidePoints; };
+        const int depth = roll.rig.sequence.getUndoDepth();
+        roll.rig.press (roll.inBand (0.0, 0.2), juce::ModifierKeys::rightButtonModifier);
+        for (const auto& [t, v] : std::vector<std::pair<double, double>> {{0.25, 0.6}, {0.5, 0.4}, {0.0, 0.2}, {1.0, 0.3}})
+            roll.rig.dragTo (roll.inBand (t, v));
+        roll.rig.release (roll.inBand (1.0, 0.3));
+        const auto left = lane();
+        ASSERT_EQ (left.size(), 2u);
+        EXPECT_NEAR (left[0].time, 0.0, 1e-9) << "the first point stays";
+        EXPECT_NEAR (left[1].time, 0.75, 1e-9) << "the point the stroke never crossed stays";
+        EXPECT_EQ ((layer == 2 ? roll.local().slidePoints : roll.local().pressurePoints).size(), 5u) << "the other lane is untouched";
+        EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
+        roll.rig.sequence.undo();
+        roll.rig->resyncFromSequence();
+        EXPECT_EQ (lane().size(), 5u) << "one undo brings the stroke back";
+    }
 }
 
 TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)

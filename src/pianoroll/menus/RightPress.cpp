@@ -229,7 +229,7 @@ namespace quillotone::rightpress
             const int flag = laneEraseFlag (layer);
             g.later.notePointStates[flag] = true;
             g.later.notePointStates[flag + 1] = false;
-            g.later.notePointUndoPushed = removed; // the stroke's one step is taken
+            g.undoPending = !removed; // the stroke's first removal records its step, unless this one did
             r.repaintRoll();
             return true;
         }
@@ -369,8 +369,6 @@ namespace quillotone::rightpress
         {
             auto& g = r.gestures();
             g.later.notePointStates[laneEraseFlag (layer) + 1] = true;
-            g.later.notePointNoteId = noteId;
-            g.later.notePointIndex = index;
             g.right.pointClick = {false, noteId, index, e.x, e.y, (std::int64_t) r.monotonicMs()};
             r.setPointerCursor (juce::MouseCursor::PointingHandCursor);
         };

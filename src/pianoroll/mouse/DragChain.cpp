@@ -585,7 +585,7 @@ namespace quillotone::drags
         }
 
         const Entry table[] = {
-            {1, "exportDragStarted", flag<&D::exportDragStarted>, later},
+            {1, "exportDragStarted", flag<&D::exportDragStarted>, swallow}, // one drag-out per gesture
             {2, "exportDragPending", flag<&D::exportDragPending>, exportdrag::buttonDrag},
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},

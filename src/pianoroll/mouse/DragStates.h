@@ -60,8 +60,6 @@ namespace quillotone
 
         // 45..50: points drawn on notes, (erase, drag) for slide, pan and pressure.
         bool notePointStates[6] = {};
-        int notePointNoteId = -1, notePointIndex = -1; // the point a lane drag holds
-        bool notePointUndoPushed = false;              // the erase stroke has taken its step
         // 51..67: panel controls (colour picker, theme gradient, sliders, scan settings, image, note design).
         bool panelControlStates[17] = {};
         // 69..84: velocity, CC-lane and note-lane gestures of the expression panel.

@@ -119,8 +119,6 @@ namespace quillotone
         bool newNoteActive = false;
         int newNoteId = -1;
         double newNoteStart = 0.0;
-        bool newNoteLengthChanged = false; // a Shift drag set its length
-        double newNoteFreeOffset = 0.0;    // the free pitch a Ctrl drag put on its curve (semitones)
 
         // ---- View and handle gestures ----
         bool panActive = false;

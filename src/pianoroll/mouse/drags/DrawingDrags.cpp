@@ -3,6 +3,7 @@
 #include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/menus/RightPress.h"
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/RollPointer.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
 
@@ -15,7 +16,6 @@ namespace quillotone::drags
     {
         void setLength (RollPointer& r, const PointerEvent& e, const NoteData& note)
         {
-            auto& g = r.gestures();
             const auto snap = [&r] (double b) { return r.snapBeat (b); };
             const auto toGrid = [&r] (double d) { return r.snapBeatToGrid (d); };
             const double length = drag::drawnNoteLength (note.startBeat, r.xToBeat (e.x), snap, toGrid, r.gridStepBeats(), e.alt);
@@ -23,7 +23,6 @@ namespace quillotone::drags
             seq.setNoteLength (note.id, length);
             if (!note.pitchPoints.empty())
                 seq.normalisePitchEndpoints (note.id);
-            g.newNoteLengthChanged = true;
         }
 
         void place (RollPointer& r, const PointerEvent& e, const NoteData& note)
@@ -44,26 +43,31 @@ namespace quillotone::drags
                 start = r.snapBeat (start);
             seq.moveNote (note.id, n, std::max (0.0, start));
 
+            // The free rest this gesture put on the note's curve, as a body drag keeps it, so a later
+            // snapped drag of the note takes it out again.
+            double& onCurve = g.pointsShiftApplied;
             if (e.ctrl)
             {
                 // The free fraction rides on the curve, so the note number stays a whole row.
                 if (note.pitchPoints.empty())
                     seq.normalisePitchEndpoints (note.id);
-                seq.offsetPitchPoints (note.id, (p - n) - g.newNoteFreeOffset);
-                g.newNoteFreeOffset = p - n;
+                seq.offsetPitchPoints (note.id, (p - n) - onCurve);
+                onCurve = p - n;
                 if (edo)
                     seq.setMicroPitch (note.id, 0.0);
             }
             else
             {
-                if (std::abs (g.newNoteFreeOffset) > 1e-6)
+                if (std::abs (onCurve) > 1e-6)
                 {
-                    seq.offsetPitchPoints (note.id, -g.newNoteFreeOffset);
-                    g.newNoteFreeOffset = 0.0;
+                    seq.offsetPitchPoints (note.id, -onCurve);
+                    onCurve = 0.0;
                 }
                 if (edo)
                     seq.setMicroPitch (note.id, p - n);
             }
+            g.carriedNoteId = note.id;
+            g.carriedFraction = onCurve;
 
             auto& audition = r.audition();
             if (!audition.isAttached() || !audition.isPreviewContextEnabled (PointerAudition::drawing))
@@ -98,13 +102,15 @@ namespace quillotone::drags
 
     bool dragNotePoint (RollPointer& r, const PointerEvent& e, int layer)
     {
-        const auto& l = r.gestures().later;
-        const auto* found = r.findLocal (l.notePointNoteId);
+        // The lane press leaves the point it took in the (inactive) point-click record.
+        const auto& held = r.gestures().right.pointClick;
+        const int index = held.pointIndex;
+        const auto* found = r.findLocal (held.noteId);
         if (found == nullptr)
             return true;
         const NoteData note = *found;
         const auto* points = pointsOf (note, layer);
-        if (points == nullptr || l.notePointIndex < 0 || l.notePointIndex >= (int) points->size() || note.lengthBeats <= 0.0)
+        if (points == nullptr || index < 0 || index >= (int) points->size() || note.lengthBeats <= 0.0)
             return true;
         const auto geometry = rightpress::laneGeometry (r);
         const float noteX = r.beatToX (note.startBeat);
@@ -115,11 +121,11 @@ namespace quillotone::drags
         const double value = lanes::valueFromOffset (e.y - lanes::bandBaseY (note, geometry), r.rowHeight());
         auto& seq = r.sequence();
         if (layer == lanes::pressure)
-            seq.movePressurePoint (note.id, l.notePointIndex, t, value);
+            seq.movePressurePoint (note.id, index, t, value);
         else if (layer == lanes::slide)
-            seq.moveSlidePoint (note.id, l.notePointIndex, t, value);
+            seq.moveSlidePoint (note.id, index, t, value);
         else
-            seq.movePanPoint (note.id, l.notePointIndex, t, value);
+            seq.movePanPoint (note.id, index, t, value);
         r.resync();
         auto& audition = r.audition();
         if (audition.isAttached() && audition.auditionNote >= 0)
@@ -131,13 +137,11 @@ namespace quillotone::drags
 
     bool eraseNotePoints (RollPointer& r, const PointerEvent& e, int layer)
     {
-        auto& l = r.gestures().later;
         const auto [id, index] = lanes::hitTestLanePoint (r.notes(), rightpress::laneGeometry (r), layer, e.x, e.y);
         if (id >= 0 && index >= 1) // a lane keeps its first point
         {
             auto& seq = r.sequence();
-            if (!std::exchange (l.notePointUndoPushed, true))
-                seq.pushUndoState();
+            press::ensureUndo (r); // the stroke's one step, unless its press took it
             if (layer == lanes::pressure)
                 seq.deletePressurePoint (id, index);
             else if (layer == lanes::slide)
