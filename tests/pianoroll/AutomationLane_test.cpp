@@ -835,8 +835,9 @@ TEST (AutomationLane, AHandleDragRebuildsTheLfoAtMostEverySixteenMilliseconds)
     r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
     r.rig.tick();
     r.rig.paint();
-    const auto stale = [&] { r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.lfos[0].generatedPoints.clear(); }); };
-    const auto rendered = [&] { return !r.rig.sequence.findCCLane (r.laneId)->lfos[0].generatedPoints.empty(); };
+    // A render nobody would make (a lone point before the lane's start) stands for a stale one.
+    const auto stale = [&] { r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.lfos[0].generatedPoints = { at (-5.0, 0.5) }; }); };
+    const auto rendered = [&] { return r.rig.sequence.findCCLane (r.laneId)->lfos[0].generatedPoints.front().time > -1.0; };
 
     r.rig.press (r.pos (6.0, 0.5), juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
     ASSERT_TRUE (r.p().ccHandleDragging);

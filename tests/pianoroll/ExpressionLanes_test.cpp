@@ -140,7 +140,10 @@ TEST (ExpressionLanes, ADraggedPointFollowsThePointerOnItsNote)
         roll.rig.dragTo (roll.inBand (0.55, 0.7));
         EXPECT_NEAR (lane()[1].time, 0.5, 1e-9) << "beat 2.1 snaps to beat 2, half the note";
         EXPECT_NEAR (lane()[1].value, 0.7, 0.02);
-        roll.rig.dragTo (roll.inBand (0.55, 0.9), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+        // Alt pressed mid-drag: the event carries it, as the window system reports it.
+        const juce::ModifierKeys alt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        juce::ModifierKeys::currentModifiers = alt;
+        roll.rig->mouseDrag (roll.rig.mouseAt (roll.inBand (0.55, 0.9), alt));
         EXPECT_NEAR (lane()[1].time, 0.55, 0.01) << "Alt leaves the time free";
         EXPECT_NEAR (lane()[1].value, 0.9, 0.02);
         roll.rig.release (roll.inBand (0.55, 0.9));

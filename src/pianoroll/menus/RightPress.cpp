@@ -9,6 +9,16 @@
 
 namespace quillotone::rightpress
 {
+    void removeLanePoint (NoteSequence& s, int layer, int noteId, int index)
+    {
+        if (layer == lanes::pressure)
+            s.deletePressurePoint (noteId, index);
+        else if (layer == lanes::slide)
+            s.deleteSlidePoint (noteId, index);
+        else
+            s.deletePanPoint (noteId, index);
+    }
+
     lanes::Geometry laneGeometry (RollPointer& r)
     {
         return {[&r] (double b) { return r.beatToX (b); }, [&r] (double p) { return r.pitchToY (p); }, r.pixelsPerBeat(), r.rowHeight()};
@@ -74,14 +84,8 @@ namespace quillotone::rightpress
 
         void deleteLanePoint (RollPointer& r, int layer, int noteId, int index)
         {
-            auto& s = r.sequence();
-            s.pushUndoState();
-            if (layer == lanes::pressure)
-                s.deletePressurePoint (noteId, index);
-            else if (layer == lanes::slide)
-                s.deleteSlidePoint (noteId, index);
-            else
-                s.deletePanPoint (noteId, index);
+            r.sequence().pushUndoState();
+            removeLanePoint (r.sequence(), layer, noteId, index);
             r.resync();
         }
 

@@ -35,6 +35,9 @@ namespace quillotone::rightpress
     // The lane's (erase, drag) flags among the drag chain's note-point states.
     int laneEraseFlag (int layer) noexcept;
 
+    // One point of a layer's lane taken off a note (no undo step of its own).
+    void removeLanePoint (NoteSequence& sequence, int layer, int noteId, int index);
+
     // The roll's geometry as the lanes drawn on the notes read it.
     lanes::Geometry laneGeometry (RollPointer& roll);
 } // namespace quillotone::rightpress

@@ -140,14 +140,8 @@ namespace quillotone::drags
         const auto [id, index] = lanes::hitTestLanePoint (r.notes(), rightpress::laneGeometry (r), layer, e.x, e.y);
         if (id >= 0 && index >= 1) // a lane keeps its first point
         {
-            auto& seq = r.sequence();
             press::ensureUndo (r); // the stroke's one step, unless its press took it
-            if (layer == lanes::pressure)
-                seq.deletePressurePoint (id, index);
-            else if (layer == lanes::slide)
-                seq.deleteSlidePoint (id, index);
-            else
-                seq.deletePanPoint (id, index);
+            rightpress::removeLanePoint (r.sequence(), layer, id, index);
             r.resync();
         }
         r.repaintRoll();
