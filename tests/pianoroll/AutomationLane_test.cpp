@@ -30,6 +30,18 @@ AutomationPoint at (double beat, double value)
     return p;
 }
 
+// An LFO segment from beat 1 to 3 anchored on the lane's first two points, one cycle of its shape.
+CCLaneLfo lfoOverFirstSegment()
+{
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 3.0;
+    lfo.startAnchor = 0;
+    lfo.endAnchor = 1;
+    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    return lfo;
+}
+
 // One CC lane shown in a 200 px panel, 80 px a beat from beat 0.
 struct AutoLane
 {
@@ -374,12 +386,7 @@ TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
 {
     AutoLane r;
     r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
-    CCLaneLfo lfo;
-    lfo.startTime = 1.0;
-    lfo.endTime = 3.0;
-    lfo.startAnchor = 0;
-    lfo.endAnchor = 1;
-    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    auto lfo = lfoOverFirstSegment();
     lfo.generatedPoints = { at (1.0, 0.5), at (3.0, 0.5) };
     r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
     r.rig.tick();
@@ -826,13 +833,7 @@ TEST (AutomationLane, AHandleDragRebuildsTheLfoAtMostEverySixteenMilliseconds)
 {
     AutoLane r;
     r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
-    CCLaneLfo lfo;
-    lfo.startTime = 1.0;
-    lfo.endTime = 3.0;
-    lfo.startAnchor = 0;
-    lfo.endAnchor = 1;
-    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
-    r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfoOverFirstSegment());
     r.rig.tick();
     r.rig.paint();
     // A render nobody would make (a lone point before the lane's start) stands for a stale one.
