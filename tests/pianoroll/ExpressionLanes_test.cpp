@@ -147,6 +147,7 @@ TEST (ExpressionLanes, ADraggedPointFollowsThePointerOnItsNote)
         EXPECT_NEAR (lane()[1].time, 0.55, 0.01) << "Alt leaves the time free";
         EXPECT_NEAR (lane()[1].value, 0.9, 0.02);
         roll.rig.release (roll.inBand (0.55, 0.9));
+        roll.rig.savePng (roll.rig.paint(), layer == 2 ? "pressure-point-dragged.png" : "slide-point-dragged.png");
         const auto settled = lane();
         roll.rig.dragTo (roll.inBand (0.8, 0.3));
         EXPECT_EQ (lane()[1].time, settled[1].time) << "after the release nothing follows";
