@@ -113,3 +113,37 @@ TEST_F (AuditionThroughProcessor, ABrushStrokeSoundsOnChannelSixteenThroughTheBl
     EXPECT_EQ (channel16[on + 4], wheel (8192));
     EXPECT_EQ (roll.seq.getNoteCount(), 1);
 }
+
+// A drawn note shaped with Ctrl across a row and into the next, read back from the block: one
+// note-on for the drawn row, wheels while the rounded pitch stays, then the next row's note-on after
+// the first one's note-off.
+TEST_F (AuditionThroughProcessor, ADrawnNoteSoundsAgainOnlyWhenItsRoundedPitchChanges)
+{
+    processor.setInterfaceMidiRouting (2);
+    testenv::FakePointerRoll roll;
+    roll.audition().setSink ([this] (const juce::MidiMessage& m) { return processor.pushUiMidi (m); });
+    const float x0 = testenv::FakePointerRoll::xOf (2.1), y0 = testenv::FakePointerRoll::rowCentre (60);
+    const auto at = [&] (double pitch, bool ctrl)
+    { return testenv::pointerAt (x0 + 20.0f, testenv::FakePointerRoll::rowCentre (pitch), {false, ctrl, false}, {x0, y0}); };
+    presses::run (roll, testenv::pointerAt (x0, y0, {}, {x0, y0}));
+    for (const double pitch : {60.0, 60.2, 60.4, 60.45, 60.7, 60.9})
+        drags::run (roll, at (pitch, true));
+    guardedBlock();
+
+    std::vector<std::vector<juce::uint8>> ons, offs;
+    int wheels = 0;
+    for (const auto& m : drained (processor.getBlockInterfaceMidi()))
+    {
+        if (m[0] == 0x9F)
+            ons.push_back (m);
+        else if (m[0] == 0x8F)
+            offs.push_back (m);
+        wheels += m[0] == 0xEF ? 1 : 0;
+    }
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0][1], 60);
+    EXPECT_EQ (ons[1][1], 61);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0][1], 60);
+    EXPECT_EQ (wheels, 7) << "the press's, one per Ctrl event within the row and the new row's";
+}

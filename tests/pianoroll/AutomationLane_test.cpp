@@ -31,6 +31,18 @@ AutomationPoint at (double beat, double value)
     return p;
 }
 
+// An LFO segment from beat 1 to 3 anchored on the lane's first two points, one cycle of its shape.
+CCLaneLfo lfoOverFirstSegment()
+{
+    CCLaneLfo lfo;
+    lfo.startTime = 1.0;
+    lfo.endTime = 3.0;
+    lfo.startAnchor = 0;
+    lfo.endAnchor = 1;
+    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    return lfo;
+}
+
 // One CC lane shown in a 200 px panel, 80 px a beat from beat 0.
 struct AutoLane
 {
@@ -375,12 +387,7 @@ TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
 {
     AutoLane r;
     r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
-    CCLaneLfo lfo;
-    lfo.startTime = 1.0;
-    lfo.endTime = 3.0;
-    lfo.startAnchor = 0;
-    lfo.endAnchor = 1;
-    lfo.shapePoints = { at (0.0, 0.5), at (0.25, 1.0), at (0.75, 0.0), at (1.0, 0.5) };
+    auto lfo = lfoOverFirstSegment();
     lfo.generatedPoints = { at (1.0, 0.5), at (3.0, 0.5) };
     r.rig.sequence.addCCLaneLfo (r.laneId, lfo);
     r.rig.tick();
@@ -862,4 +869,68 @@ TEST (CcLaneMenu, ThePlusResultsChooseParameterLanesAddControllerLanesAndArmLear
     EXPECT_EQ (p.ccLearnLaneId, learning);
     EXPECT_EQ (p.ccLearnStamp, counter) << "armed at the processor's counter";
     processor.releaseResources();
+}
+
+// A handle drag rebuilds the lane's LFO renders at most once every 16 ms of the roll's clock: ten
+// events inside 16 ms rebuild once, the first event after it again. A render left stale between the
+// events shows which of them rebuilt.
+TEST (AutomationLane, AHandleDragRebuildsTheLfoAtMostEverySixteenMilliseconds)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.5), at (6.0, 0.5) });
+    r.rig.sequence.addCCLaneLfo (r.laneId, lfoOverFirstSegment());
+    r.rig.tick();
+    r.rig.paint();
+    // A render nobody would make (a lone point before the lane's start) stands for a stale one.
+    const auto stale = [&] { r.rig.sequence.editCCLane (r.laneId, [] (CCAutomationLane& l) { l.lfos[0].generatedPoints = { at (-5.0, 0.5) }; }); };
+    const auto rendered = [&] { return r.rig.sequence.findCCLane (r.laneId)->lfos[0].generatedPoints.front().time > -1.0; };
+
+    r.rig.press (r.pos (6.0, 0.5), juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    ASSERT_TRUE (r.p().ccHandleDragging);
+    stale();
+    int rebuilds = 0;
+    for (int k = 1; k <= 10; ++k)
+    {
+        r.rig.advance (1);
+        r.rig.dragTo (r.pos (6.0 + 0.1 * k, 0.5 + 0.02 * k));
+        if (rendered())
+        {
+            ++rebuilds;
+            stale();
+        }
+    }
+    EXPECT_EQ (rebuilds, 1) << "ten events in 10 ms";
+    EXPECT_GT (r.points()[2].handleOutX, 0.9) << "every event still moved the handle";
+    r.rig.advance (16);
+    r.rig.dragTo (r.pos (7.2, 0.8));
+    EXPECT_TRUE (rendered()) << "16 ms later the render follows again";
+    stale();
+    r.rig.release (r.pos (7.2, 0.8));
+    EXPECT_TRUE (rendered()) << "the release renders the final shape";
+}
+
+// Pulling handles out of a bare point waits for 8 px before it picks a side; leftwards it is the
+// incoming handle, mirrored by the outgoing one. Dragged past the lane's range, each height is cut to
+// keep its end inside 0..1, and a pair that no longer mirrors becomes broken.
+TEST (AutomationLane, APulledHandleWaitsEightPixelsPicksItsSideAndIsCutAtTheLaneEdge)
+{
+    AutoLane r;
+    r.setPoints ({ at (1.0, 0.5), at (3.0, 0.2), at (6.0, 0.5) });
+    const auto middle = juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier);
+    const auto from = r.pos (3.0, 0.2);
+    r.rig.press (from, middle);
+    ASSERT_TRUE (r.p().ccHandleDragging && r.p().ccHandlePullOut);
+    r.rig.dragTo (from.translated (-5.0f, -4.0f));
+    EXPECT_FALSE (r.points()[1].hasHandles()) << "6.4 px: the side is not chosen yet";
+    r.rig.dragTo (from.translated (-40.0f, 0.0f));
+    auto q = r.points()[1];
+    EXPECT_NEAR (q.handleInX, -0.5, 0.02) << "leftwards: the incoming handle, 40 px at 80 px a beat";
+    EXPECT_NEAR (q.handleOutX, 0.5, 0.02) << "mirrored";
+    EXPECT_FALSE (q.handlesBroken);
+    r.rig.dragTo (from.translated (-40.0f, 150.0f)); // below the lane: the pointer counts at its bottom, -0.1
+    q = r.points()[1];
+    EXPECT_NEAR (q.handleInY, -0.2, 1e-9) << "the incoming end stops at 0";
+    EXPECT_NEAR (q.handleOutY, 0.3, 0.01) << "the outgoing end keeps its whole mirror";
+    EXPECT_TRUE (q.handlesBroken) << "cut unevenly, the pair no longer mirrors";
+    r.rig.release (from.translated (-40.0f, 150.0f));
 }

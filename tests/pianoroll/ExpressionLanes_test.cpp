@@ -121,6 +121,71 @@ TEST (ExpressionLanes, PressesOnTheChosenLayer)
     EXPECT_EQ (roll.rig.sequence.getNoteCount(), 1);
 }
 
+// A dragged layer point follows the pointer on the note: its time through the grid unless Alt, its
+// value from the band's height; the release lets it go. Pressure and slide, each on its own layer.
+TEST (ExpressionLanes, ADraggedPointFollowsThePointerOnItsNote)
+{
+    for (const int layer : {2, 3})
+    {
+        SCOPED_TRACE (layer);
+        LaneRoll roll;
+        roll.rig.sequence.setSlidePoints (roll.id, {{0.0, 0.2}, {1.0, 0.2}});
+        roll.rig->resyncFromSequence();
+        roll.rig->getState().curveLayer = layer;
+        const auto lane = [&] { return layer == 2 ? roll.local().pressurePoints : roll.local().slidePoints; };
+        const auto last = roll.inBand (1.0, 0.2);
+        roll.rig.press (last);
+        roll.rig.release (last); // the note becomes current
+        roll.rig.press (last);
+        roll.rig.dragTo (roll.inBand (0.55, 0.7));
+        EXPECT_NEAR (lane()[1].time, 0.5, 1e-9) << "beat 2.1 snaps to beat 2, half the note";
+        EXPECT_NEAR (lane()[1].value, 0.7, 0.02);
+        // Alt pressed mid-drag: the event carries it, as the window system reports it.
+        const juce::ModifierKeys alt (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        juce::ModifierKeys::currentModifiers = alt;
+        roll.rig->mouseDrag (roll.rig.mouseAt (roll.inBand (0.55, 0.9), alt));
+        EXPECT_NEAR (lane()[1].time, 0.55, 0.01) << "Alt leaves the time free";
+        EXPECT_NEAR (lane()[1].value, 0.9, 0.02);
+        roll.rig.release (roll.inBand (0.55, 0.9));
+        roll.rig.savePng (roll.rig.paint(), layer == 2 ? "pressure-point-dragged.png" : "slide-point-dragged.png");
+        const auto settled = lane();
+        roll.rig.dragTo (roll.inBand (0.8, 0.3));
+        EXPECT_EQ (lane()[1].time, settled[1].time) << "after the release nothing follows";
+        EXPECT_EQ (lane().size(), 2u);
+    }
+}
+
+// A right drag over a layer's points erases them, never the first; the stroke is one undo step. Slide
+// and pressure, each on its own layer.
+TEST (ExpressionLanes, ARightDragErasesPointsButTheFirstInOneStep)
+{
+    for (const int layer : {3, 2})
+    {
+        SCOPED_TRACE (layer);
+        LaneRoll roll;
+        const std::vector<PitchPoint> five {{0.0, 0.2}, {0.25, 0.6}, {0.5, 0.4}, {0.75, 0.9}, {1.0, 0.3}};
+        roll.rig.sequence.setPressurePoints (roll.id, five);
+        roll.rig.sequence.setSlidePoints (roll.id, five);
+        roll.rig->resyncFromSequence();
+        roll.rig->getState().curveLayer = layer;
+        const auto lane = [&] { return layer == 2 ? roll.local().pressurePoints : roll.local().slidePoints; };
+        const int depth = roll.rig.sequence.getUndoDepth();
+        roll.rig.press (roll.inBand (0.0, 0.2), juce::ModifierKeys::rightButtonModifier);
+        for (const auto& [t, v] : std::vector<std::pair<double, double>> {{0.25, 0.6}, {0.5, 0.4}, {0.0, 0.2}, {1.0, 0.3}})
+            roll.rig.dragTo (roll.inBand (t, v));
+        roll.rig.release (roll.inBand (1.0, 0.3));
+        const auto left = lane();
+        ASSERT_EQ (left.size(), 2u);
+        EXPECT_NEAR (left[0].time, 0.0, 1e-9) << "the first point stays";
+        EXPECT_NEAR (left[1].time, 0.75, 1e-9) << "the point the stroke never crossed stays";
+        EXPECT_EQ ((layer == 2 ? roll.local().slidePoints : roll.local().pressurePoints).size(), 5u) << "the other lane is untouched";
+        EXPECT_EQ (roll.rig.sequence.getUndoDepth(), depth + 1);
+        roll.rig.sequence.undo();
+        roll.rig->resyncFromSequence();
+        EXPECT_EQ (lane().size(), 5u) << "one undo brings the stroke back";
+    }
+}
+
 TEST (ExpressionLanes, AnEmptySpotShowsThePitchModeHintAndPlacesNoNote)
 {
     LaneRoll roll;

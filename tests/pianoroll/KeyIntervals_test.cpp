@@ -154,3 +154,34 @@ TEST (KeyIntervals, KeysShowTheRootTintAndIntervalLabels)
             amber = rollrig::nearColour (image.getPixelAt (x, y), juce::Colour (0xFFFBBF24u), 50);
     EXPECT_TRUE (amber);
 }
+
+// The keys' audition bend: the centre 8192 for every key while no twelve-degree tuning is loaded and
+// on; with one, each key bends by its degree's cents off equal temperament plus the global offset.
+TEST (KeyIntervals, TheKeysBendByTheirDegreeOnlyWithATuningOn)
+{
+    KeyTuning just;
+    just.degreeCents = { 0, 111.73, 203.91, 315.64, 386.31, 498.04, 590.22, 701.96, 813.69, 884.36, 1017.6, 1088.27 };
+    const double units = 8192.0 / 48.0;
+    struct Case
+    {
+        const char* what;
+        bool snapOn, loaded;
+        int period;
+    } off[] = { { "snap off", false, true, 12 }, { "not loaded", true, false, 12 }, { "not twelve degrees", true, true, 19 } };
+    for (const auto& c : off)
+    {
+        auto t = just;
+        t.snapOn = c.snapOn;
+        t.loaded = c.loaded;
+        t.period = c.period;
+        for (int n = 0; n < 128; ++n)
+            ASSERT_EQ (keyTuningBend (t, 0, n, units), 8192) << c.what << " " << n;
+    }
+    auto on = just;
+    on.snapOn = on.loaded = true;
+    on.referenceOffsetSemitones = 0.25;
+    // (root, key, wheel): a just fifth is 1.96 cents sharp, a just third 13.69 flat; 48 semitones a range.
+    const int table[][3] = { { 0, 60, 8235 }, { 0, 67, 8238 }, { 0, 64, 8211 }, { 7, 67, 8235 }, { 7, 74, 8238 }, { 0, 127, 8238 } };
+    for (const auto& [root, n, wheel] : table)
+        EXPECT_EQ (keyTuningBend (on, root, n, units), wheel) << root << " " << n;
+}

@@ -337,6 +337,31 @@ TEST (NoteDesigner, StopsPairsAndThePickerColour)
     }
 }
 
+// The picker's colour: the hue wraps (1.0 is 0.0, red), no saturation is a grey at brightness x 255,
+// and the colour is always opaque.
+TEST (NoteDesigner, ThePickerHueWrapsAndNoSaturationIsGrey)
+{
+    NoteDesignerState d;
+    d.saturation = d.brightness = 1.0f;
+    d.hue = 1.0f;
+    const auto wrapped = designer::pickerColour (d);
+    d.hue = 0.0f;
+    EXPECT_EQ (wrapped.getARGB(), designer::pickerColour (d).getARGB());
+    EXPECT_EQ (wrapped.getARGB(), 0xFFFF0000u);
+    d.saturation = 0.0f;
+    for (const float b : { 0.0f, 0.25f, 0.5f, 0.8f, 1.0f })
+        for (const float hue : { 0.0f, 0.4f, 0.95f })
+        {
+            d.brightness = b;
+            d.hue = hue;
+            const auto c = designer::pickerColour (d);
+            EXPECT_EQ (c.getAlpha(), 255);
+            EXPECT_EQ (c.getRed(), c.getGreen());
+            EXPECT_EQ (c.getGreen(), c.getBlue());
+            EXPECT_NEAR ((double) c.getRed(), b * 255.0, 0.5) << b;
+        }
+}
+
 TEST (NoteDesigner, ThicknessEndsAndExpressionGradients)
 {
     Designer t;

@@ -109,7 +109,22 @@ TEST (NoteDrags, EdgesChangeEveryNoteByThePressedNotesDelta)
 
 TEST (NoteDrags, DrawnNoteLengthSnapsItsEnd)
 {
-    EXPECT_DOUBLE_EQ (drag::drawnNoteLength (1.0, 2.6, quarter, false), 1.5);
-    EXPECT_DOUBLE_EQ (drag::drawnNoteLength (1.0, 2.6, quarter, true), 1.6);
-    EXPECT_DOUBLE_EQ (drag::drawnNoteLength (1.0, 0.5, quarter, false), 0.03125);
+    const auto beat = [] (double b) { return std::round (b); };
+    struct
+    {
+        double pointer;
+        bool alt;
+        drag::BeatSnap grid;
+        double step, length;
+    } cases[] = {
+        {2.6, false, quarter, 0.25, 1.5},
+        {2.6, true, quarter, 0.25, 1.6},
+        {0.5, true, quarter, 0.25, 0.03125},  // before the start with Alt: the shortest note
+        {0.5, false, quarter, 0.25, 0.25},    // without Alt: one step
+        {1.3, false, beat, 1.0, 1.0},         // a whole-beat grid rounds a quarter to nothing: still one step
+        {3.7, false, beat, 1.0, 3.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (drag::drawnNoteLength (1.0, c.pointer, c.grid, c.grid, c.step, c.alt), c.length)
+            << c.pointer << (c.alt ? " Alt" : "");
 }

@@ -17,6 +17,20 @@ namespace
         NoteData note (int id) { return *rig.sequence.findNote (id); }
         void frame() { rig.paint(); }
     };
+
+    // A drag or release event with Shift held since after the press, as the window system reports a
+    // key pressed mid-gesture: the events carry it.
+    void shiftedDrag (RollRig& r, juce::Point<float> p)
+    {
+        const juce::ModifierKeys mods (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
+        juce::ModifierKeys::currentModifiers = mods;
+        r->mouseDrag (r.mouseAt (p, mods));
+    }
+    void shiftedRelease (RollRig& r, juce::Point<float> p)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        r->mouseUp (r.mouseAt (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)));
+    }
 } // namespace
 
 TEST_F (RollMouse, APencilClickDrawsOneSelectedNoteThatOneUndoRemoves)
@@ -107,7 +121,7 @@ TEST_F (RollMouse, AReleaseWithoutItsLastDragEndsTheGestureWhereTheButtonWentUp)
     const Row rows[] = {
         {"body", 4.4, 5.2, 5.4, 72, 5.0, 1.0, 72},         // one beat right, two rows up
         {"end edge", 4.97, 5.7, 6.0, 70, 4.0, 2.0, 70},    // one beat longer
-        {"drawn length", 8.1, 8.7, 9.6, 70, 8.0, 1.5, 70},  // a pencil press on the grid, pulled out
+        {"drawn length", 8.1, 8.7, 9.6, 70, 8.0, 1.5, 70},  // a pencil press on the grid, pulled out with Shift
     };
     for (const auto& row : rows)
     {
@@ -118,9 +132,18 @@ TEST_F (RollMouse, AReleaseWithoutItsLastDragEndsTheGestureWhereTheButtonWentUp)
         fresh->resyncFromSequence();
         fresh.paint();
         fresh.press (fresh.at (row.fromBeat, 70));
-        fresh.dragTo (fresh.at ((row.fromBeat + row.shortBeat) * 0.5, 70));
-        fresh.dragTo (fresh.at (row.shortBeat, row.fromBeat == 4.4 ? 71 : 70));
-        fresh.release (fresh.at (row.toBeat, row.toPitch));
+        if (draws)
+        {
+            shiftedDrag (fresh, fresh.at ((row.fromBeat + row.shortBeat) * 0.5, 70));
+            shiftedDrag (fresh, fresh.at (row.shortBeat, 70));
+            shiftedRelease (fresh, fresh.at (row.toBeat, row.toPitch));
+        }
+        else
+        {
+            fresh.dragTo (fresh.at ((row.fromBeat + row.shortBeat) * 0.5, 70));
+            fresh.dragTo (fresh.at (row.shortBeat, row.fromBeat == 4.4 ? 71 : 70));
+            fresh.release (fresh.at (row.toBeat, row.toPitch));
+        }
         const int noteId = draws ? fresh->getState().selection.primaryNoteId : id;
         const auto n = fresh.sequence.findNote (noteId);
         ASSERT_TRUE (n.has_value());

@@ -148,3 +148,49 @@ TEST (StandaloneDrags, AShiftDragLeavesTheNoteAndSavesItsCopyWhereItEnded)
     EXPECT_EQ (notes[1].noteNumber, 60);
     EXPECT_DOUBLE_EQ (notes[1].startBeat, 3.0) << "the copy is where the drag ended";
 }
+
+// A Pencil press on empty grid, then Shift held while the drag goes on to the right: the drawn note's
+// length follows the pointer in whole grid steps, and the saved note keeps it.
+TEST (StandaloneDrags, AShiftDragOfANewNoteSavesWholeGridSteps)
+{
+    settingsFile().deleteFile();
+    RunningProgram run ("standalone-new-note-length");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+
+    QuillotoneAudioProcessor processor;
+    QuillotoneAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll();
+    const auto& view = roll.getView();
+    const ScreenMap screen (editor, run.bounds);
+    screen.scrollRowsDown (run, 15);
+    ASSERT_TRUE (view.noteNumberToY (62) > (float) view.noteAreaTop && view.noteNumberToY (60) < (float) view.height - 60.0f);
+
+    run.moveTo (screen.at (2.1, 60));
+    x11.buttonDown();
+    run.handled();
+    x11.modifierKeys (true, false, true, false);
+    run.handled();
+    for (int k = 1; k <= 6; ++k)
+        run.moveTo (screen.at (2.1 + 1.27 * k / 6.0, 60));
+    x11.buttonUp();
+    run.handled();
+    x11.modifierKeys (false, false, true, false);
+    run.handled();
+    RunningProgram::waitPastDoubleClickTime();
+    const auto shot = x11.capture (run.window);
+    juce::FileOutputStream out (run.folder.getChildFile ("standalone-new-note-length.png"));
+    juce::PNGImageFormat().writeImageToStream (shot, out);
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    ASSERT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+    const auto notes = savedNotes();
+    ASSERT_EQ (notes.size(), 1u);
+    const double step = 1.0 / std::max (1, roll.getMouse().gridDivisionsPerBeat);
+    const double steps = notes[0].lengthBeats / step;
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, 2.0) << "the length drag keeps the start";
+    EXPECT_GE (steps, 1.0);
+    EXPECT_NEAR (steps, std::round (steps), 1e-9) << "a whole number of grid steps: " << notes[0].lengthBeats;
+    EXPECT_GT (notes[0].lengthBeats, 1.0) << "the length followed the pointer past the drawn beat";
+}

@@ -62,12 +62,17 @@ int segmentUnder (const RollView& v, const CCAutomationLane& l, juce::Rectangle<
 }
 } // namespace
 
-void ExpressionPress::storeCcLane (int laneId, std::vector<AutomationPoint> points)
+void ExpressionPress::storeCcLane (int laneId, std::vector<AutomationPoint> points, bool throttled)
 {
+    const auto now = nowMs ? nowMs() : 0u;
+    const bool rebuild = !throttled || now - p.lfoRebuildTimeMs >= 16u;
+    if (rebuild && throttled)
+        p.lfoRebuildTimeMs = now;
     // The lane's points and its LFO renders change in one locked edit.
     roll.sequence().editCCLane (laneId, [&] (CCAutomationLane& l) {
         l.points = std::move (points);
-        followAnchorsAndRebuild (l);
+        if (rebuild)
+            followAnchorsAndRebuild (l);
     });
     roll.resync();
 }
@@ -463,7 +468,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
         q.handleOutY = std::clamp (q.handleOutY, -q.value, 1.0 - q.value);
         if (std::abs (q.handleInY + q.handleOutY) > 1.0e-6)
             q.handlesBroken = true;
-        storeCcLane (laneId, std::move (pts));
+        storeCcLane (laneId, std::move (pts), true);
     }
     else if (p.ccBendDragging && p.ccBendSegment >= 0 && p.ccBendSegment + 1 < (int) pts.size())
     {
@@ -479,7 +484,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
             b.handleInX = tm - b.time;
             b.handleInY = vt - b.value;
             a.handlesBroken = b.handlesBroken = true;
-            storeCcLane (laneId, std::move (pts));
+            storeCcLane (laneId, std::move (pts), true);
         }
     }
     else

@@ -67,7 +67,9 @@ private:
     bool ccPress (const PointerEvent&);
     bool ccDrag (const PointerEvent&);
     void ccRelease (const PointerEvent&);
-    void storeCcLane (int laneId, std::vector<AutomationPoint> points);
+    // Throttled: the LFO renders are rebuilt at most every 16 ms of a gesture (a handle or a bend
+    // does not move the anchors, and a render costs more than the edit).
+    void storeCcLane (int laneId, std::vector<AutomationPoint> points, bool throttled = false);
     void rebuildCcLfos (int laneId);
     // The pointer's (beat, value), snapped with SNAP on and Alt not held; the value limited to 0..1.
     std::pair<double, double> ccPointerValue (const PointerEvent&, bool snapped) const;

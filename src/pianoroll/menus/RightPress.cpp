@@ -9,12 +9,23 @@
 
 namespace quillotone::rightpress
 {
+    void removeLanePoint (NoteSequence& s, int layer, int noteId, int index)
+    {
+        if (layer == lanes::pressure)
+            s.deletePressurePoint (noteId, index);
+        else if (layer == lanes::slide)
+            s.deleteSlidePoint (noteId, index);
+        else
+            s.deletePanPoint (noteId, index);
+    }
+
+    lanes::Geometry laneGeometry (RollPointer& r)
+    {
+        return {[&r] (double b) { return r.beatToX (b); }, [&r] (double p) { return r.pitchToY (p); }, r.pixelsPerBeat(), r.rowHeight()};
+    }
+
     namespace
     {
-        lanes::Geometry geometryOf (RollPointer& r)
-        {
-            return {[&r] (double b) { return r.beatToX (b); }, [&r] (double p) { return r.pitchToY (p); }, r.pixelsPerBeat(), r.rowHeight()};
-        }
 
         void armErase (RollPointer& r)
         {
@@ -73,14 +84,8 @@ namespace quillotone::rightpress
 
         void deleteLanePoint (RollPointer& r, int layer, int noteId, int index)
         {
-            auto& s = r.sequence();
-            s.pushUndoState();
-            if (layer == lanes::pressure)
-                s.deletePressurePoint (noteId, index);
-            else if (layer == lanes::slide)
-                s.deleteSlidePoint (noteId, index);
-            else
-                s.deletePanPoint (noteId, index);
+            r.sequence().pushUndoState();
+            removeLanePoint (r.sequence(), layer, noteId, index);
             r.resync();
         }
 
@@ -221,12 +226,14 @@ namespace quillotone::rightpress
         // and arms the lane's right-drag.
         if (const int layer = r.curveLayer(); layer >= lanes::pan && layer <= lanes::slide)
         {
-            const auto [id, index] = lanes::hitTestLanePoint (r.notes(), geometryOf (r), layer, e.x, e.y);
-            if (id >= 0 && index > 0)
+            const auto [id, index] = lanes::hitTestLanePoint (r.notes(), laneGeometry (r), layer, e.x, e.y);
+            const bool removed = id >= 0 && index > 0;
+            if (removed)
                 deleteLanePoint (r, layer, id, index);
             const int flag = laneEraseFlag (layer);
             g.later.notePointStates[flag] = true;
             g.later.notePointStates[flag + 1] = false;
+            g.undoPending = !removed; // the stroke's first removal records its step, unless this one did
             r.repaintRoll();
             return true;
         }
@@ -346,13 +353,13 @@ namespace quillotone::rightpress
 
     bool lanePointUnder (RollPointer& r, const PointerEvent& e)
     {
-        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), geometryOf (r), r.curveLayer(), e.x, e.y).first >= 0;
+        return lanePressApplies (r, e) && lanes::hitTestLanePoint (r.notes(), laneGeometry (r), r.curveLayer(), e.x, e.y).first >= 0;
     }
 
     bool lanePress (RollPointer& r, const PointerEvent& e)
     {
         const int layer = r.curveLayer();
-        const auto geometry = geometryOf (r);
+        const auto geometry = laneGeometry (r);
         auto& s = r.sequence();
         auto& selection = r.selectedNoteIds();
         auto makeCurrent = [&] (int id)

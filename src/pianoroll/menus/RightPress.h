@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/mouse/RollPointer.h"
 
 // The right-button press in the note grid and the expression-lane presses on the notes. The right
@@ -33,4 +34,10 @@ namespace quillotone::rightpress
 
     // The lane's (erase, drag) flags among the drag chain's note-point states.
     int laneEraseFlag (int layer) noexcept;
+
+    // One point of a layer's lane taken off a note (no undo step of its own).
+    void removeLanePoint (NoteSequence& sequence, int layer, int noteId, int index);
+
+    // The roll's geometry as the lanes drawn on the notes read it.
+    lanes::Geometry laneGeometry (RollPointer& roll);
 } // namespace quillotone::rightpress

@@ -1,5 +1,6 @@
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/ExportDrag.h"
+#include "pianoroll/menus/ExpressionLanes.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/SelectionBoxes.h"
 #include "pianoroll/mouse/Strokes.h"
@@ -16,6 +17,7 @@
 #include "pianoroll/mouse/drags/BoxDrags.h"
 #include "pianoroll/mouse/drags/CameraDrags.h"
 #include "pianoroll/mouse/drags/CurveBends.h"
+#include "pianoroll/mouse/drags/DrawingDrags.h"
 #include "pianoroll/mouse/drags/EndPointMove.h"
 #include "pianoroll/mouse/drags/GroupMove.h"
 #include "pianoroll/mouse/drags/NoteDrags.h"
@@ -83,19 +85,10 @@ namespace quillotone::drags
 
         // ---- 41: shaping the note just drawn ----
         bool newNoteTest (RollPointer& r, const PointerEvent&) { return r.gestures().newNoteActive; }
-        bool newNote (RollPointer& r, const PointerEvent& e)
-        {
-            auto& g = r.gestures();
-            if (g.maxTravel < 4.0f)
-                return true; // still a click: the note keeps its drawn length
-            const auto snap = [&r] (double b) { return r.snapBeat (b); };
-            const double length = drag::drawnNoteLength (g.newNoteStart, r.xToBeat (e.x), snap, e.alt);
-            r.sequence().setNoteLength (g.newNoteId, length);
-            r.resync();
-            autoScrollNearEdges (r, e.x, e.y, true);
-            r.repaintRoll();
-            return true;
-        }
+
+        // ---- 45 to 50: the slide, pan and pressure points drawn on notes ----
+        template <int layer> bool erasePoints (RollPointer& r, const PointerEvent& e) { return eraseNotePoints (r, e, layer); }
+        template <int layer> bool dragPoints (RollPointer& r, const PointerEvent& e) { return dragNotePoint (r, e, layer); }
 
         // ---- 68: the drag cursor while notes or points move (continues) ----
         bool dragCursorTest (RollPointer& r, const PointerEvent&)
@@ -592,7 +585,7 @@ namespace quillotone::drags
         }
 
         const Entry table[] = {
-            {1, "exportDragStarted", flag<&D::exportDragStarted>, later},
+            {1, "exportDragStarted", flag<&D::exportDragStarted>, swallow}, // one drag-out per gesture
             {2, "exportDragPending", flag<&D::exportDragPending>, exportdrag::buttonDrag},
             {3, "scrubAudition", scrubTest, scrub},
             {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
@@ -632,18 +625,18 @@ namespace quillotone::drags
             {37, "cameraSettingsSliders", panel<RollPanel::camera>, menuPanelDrag<RollPanel::camera>},
             {38, "expressionPanel", nullptr, expressionPanel},
             {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
-            {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, later},
-            {41, "newNoteLength", newNoteTest, newNote},
+            {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, pianoKeyGlissando},
+            {41, "newNoteLength", newNoteTest, shapeNewNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, brushPanelMove},
             {43, "brushSlider", flag<&D::brushSliderDragging>, brushSlider},
             {43, "performDetailSlider", flag<&D::performDetailDragging>, performDetail},
             {44, "brushStroke", brushStrokeTest, brushStroke},
-            {45, "slidePointsErase", notePoints<0>, later},
-            {46, "slidePointsDrag", notePoints<1>, later},
-            {47, "panPointsErase", notePoints<2>, later},
-            {48, "panPointsDrag", notePoints<3>, later},
-            {49, "pressurePointsErase", notePoints<4>, later},
-            {50, "pressurePointsDrag", notePoints<5>, later},
+            {45, "slidePointsErase", notePoints<0>, erasePoints<lanes::slide>},
+            {46, "slidePointsDrag", notePoints<1>, dragPoints<lanes::slide>},
+            {47, "panPointsErase", notePoints<2>, erasePoints<lanes::pan>},
+            {48, "panPointsDrag", notePoints<3>, dragPoints<lanes::pan>},
+            {49, "pressurePointsErase", notePoints<4>, erasePoints<lanes::pressure>},
+            {50, "pressurePointsDrag", notePoints<5>, dragPoints<lanes::pressure>},
             {51, "colourPicker", panelControl<0>, designerDrag},
             {52, "colourPickerHue", panelControl<1>, designerDrag},
             {53, "themeGradientStop", panelControl<2>, later},

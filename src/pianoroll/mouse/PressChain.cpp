@@ -487,6 +487,9 @@ namespace quillotone::presses
     void scrubAt (RollPointer& roll, float x, float y)
     {
         auto& audition = roll.audition();
+        // Beyond the note area the scrub holds at its edge rather than sounding the hidden beats.
+        const auto area = roll.noteArea();
+        x = std::clamp (x, area.getX(), std::max (area.getX(), area.getRight()));
         roll.gestures().scrubX = x;
         audition.scrubAuditionAt (std::max (0.0, roll.xToBeat (x)), roll.notes());
         if (roll.tool() == RollTool::stamp)

@@ -156,6 +156,7 @@ namespace quillotone::topbarpress
         if (audition.auditionNote >= 0)
             audition.send (juce::MidiMessage::noteOff (channel, audition.auditionNote & 127, (juce::uint8) 0));
         audition.auditionNote = audition.auditionLastPitch = note;
+        r.gestures().later.pianoKeyAuditionNote = note; // a drag along the keys slides from here
         audition.send (juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, r.rowTuningBend (note))));
         if (audition.isPreviewContextEnabled (PointerAudition::pianoKeys))
             audition.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));

@@ -92,9 +92,14 @@ namespace quillotone::drag
         sequence.endBatch();
     }
 
-    double drawnNoteLength (double start, double pointerBeat, const BeatSnap& snapBeat, bool altHeld)
+    double drawnNoteLength (double start, double pointerBeat, const BeatSnap& snapBeat, const BeatSnap& snapToGrid,
+                            double gridStep, bool altHeld)
     {
-        const double end = altHeld || !snapBeat ? pointerBeat : snapBeat (pointerBeat);
-        return std::max (kMinDrawnLength, end - start);
+        if (altHeld || !snapToGrid)
+            return std::max (kMinDrawnLength, pointerBeat - start);
+        const double end = snapBeat ? snapBeat (pointerBeat) : pointerBeat;
+        // A coarse grid rounds the quarter beat to nothing: one step is the floor there.
+        const double shortest = std::max (snapToGrid (0.25), gridStep);
+        return std::max (kMinDrawnLength, snapToGrid (std::max (shortest, end - start)));
     }
 } // namespace quillotone::drag

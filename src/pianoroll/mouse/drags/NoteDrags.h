@@ -73,6 +73,9 @@ namespace quillotone::drag
 
     // ---- The note just drawn ----
 
-    // Its length while the press that drew it drags on: the end snapped unless Alt, at least 1/32.
-    double drawnNoteLength (double start, double pointerBeat, const BeatSnap& snapBeat, bool altHeld);
+    // Its length while a Shift drag of the press that drew it goes on: with Alt the free end, at
+    // least 1/32; otherwise the end snapped and the length whole grid steps, at least one step
+    // (and at least a quarter beat on finer grids).
+    double drawnNoteLength (double start, double pointerBeat, const BeatSnap& snapBeat, const BeatSnap& snapToGrid,
+                            double gridStep, bool altHeld);
 } // namespace quillotone::drag
