@@ -192,6 +192,66 @@ namespace quillotone::press
         roll.gestures().selectionLatch = roll.tool() == RollTool::pencil && !roll.selectedNoteIds().empty();
     }
 
+    void beginSelectionMove (RollPointer& roll, const PointerEvent& e, int id, bool copy)
+    {
+        auto& g = roll.gestures();
+        g.moveActive = true;
+        g.moveCopy = copy;
+        g.duplicateArmed = copy;
+        g.moveNoteId = id;
+        g.movePressBeat = roll.xToBeat (e.x);
+        g.movePressPitch = roll.yToNoteNumber (e.y);
+        g.movePressExactPitch = roll.yToPitch (e.y);
+        g.dragMode = DragMode::move;
+        g.undoPending = true;
+        g.moveSnapshot.clear();
+        for (const auto& n : roll.notes())
+            if (roll.isNoteSelected (n.id))
+                g.moveSnapshot[n.id] = atPress (n);
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+
+    void toggleNoteInSelection (RollPointer& roll, int id)
+    {
+        auto& selected = roll.selectedNoteIds();
+        if (selected.erase (id) == 0)
+        {
+            selected.insert (id);
+            roll.setCurrentNoteId (id);
+        }
+        else if (roll.currentNoteId() == id)
+            roll.setCurrentNoteId (selected.empty() ? -1 : *selected.begin()); // the lowest id left
+        roll.repaintRoll();
+    }
+
+    bool stampGrid (RollPointer& roll, const PointerEvent& e)
+    {
+        if (!e.left || e.right)
+            return false;
+        // The "Add chord" button may lie over other notes: it comes first.
+        if (roll.stampCommitPress (e))
+            return true;
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (roll.isBindingHeld (0, e)) // "Highlight Select": select as the Highlight tool does
+        {
+            if (id >= 0)
+                toggleNoteInSelection (roll, id);
+            else
+                beginBoxSelection (roll, e, !e.shift);
+            return true;
+        }
+        if (id >= 0)
+        {
+            if (e.shift)
+                return toggleNoteInSelection (roll, id), true;
+            if (roll.selectedNoteIds().size() >= 2 && roll.isNoteSelected (id))
+                return beginSelectionMove (roll, e, id, false), true;
+            // The note tools make it the only selected note (so the chord's root) and move it.
+            return false;
+        }
+        return roll.livePress (RollTool::stamp, e);
+    }
+
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
     {
         auto& g = roll.gestures();
@@ -204,20 +264,7 @@ namespace quillotone::press
                 const int id = roll.findNoteIdAt (e.x, e.y, false);
                 if (id >= 0 && roll.isNoteSelected (id))
                 {
-                    g.moveActive = true;
-                    g.moveCopy = e.shift;
-                    g.duplicateArmed = e.shift;
-                    g.moveNoteId = id;
-                    g.movePressBeat = roll.xToBeat (e.x);
-                    g.movePressPitch = roll.yToNoteNumber (e.y);
-                    g.movePressExactPitch = roll.yToPitch (e.y);
-                    g.dragMode = DragMode::move;
-                    g.undoPending = true;
-                    g.moveSnapshot.clear();
-                    for (const auto& n : roll.notes())
-                        if (roll.isNoteSelected (n.id))
-                            g.moveSnapshot[n.id] = atPress (n);
-                    roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+                    beginSelectionMove (roll, e, id, e.shift);
                     return true;
                 }
                 beginBoxSelection (roll, e, !e.shift);

@@ -125,10 +125,10 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     if (!juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (x, y))
         return false; // the stamp goes down in the note grid only
     noteStampMouse ({ x, y });
+    if (stampCommitPress (x, y))
+        return true;
     if (getChordStampRootNote() != nullptr)
     {
-        if (!st.addChordButton.isEmpty() && st.addChordButton.contains (x, y))
-            return commitChordStamp(), true;
         // A press in empty grid lets the root go.
         state.stampRootNote = -1;
         state.selection.clear();
@@ -160,6 +160,14 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     wakeTimer();
     repaint();
     return true;
+}
+
+bool PianoRollEditor::stampCommitPress (float x, float y)
+{
+    const auto& button = plumbing.stampTool.addChordButton;
+    if (getChordStampRootNote() == nullptr || button.isEmpty() || !button.contains (x, y))
+        return false;
+    return commitChordStamp(), true;
 }
 
 bool PianoRollEditor::stampPlacementRelease (float x, float y)
