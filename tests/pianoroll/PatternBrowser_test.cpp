@@ -312,6 +312,39 @@ TEST_F (PatternRoll, TheBrowserStandsBelowTheTabsAtEitherScale)
     }
 }
 
+// Without tags the grid starts right under the search row (24 s + 6 s); with tags, under their chips.
+// Scrolled, a card's part above the grid's top is out of reach, and a press there selects nothing.
+TEST_F (PatternRoll, TheGridStartsUnderTheSearchRowAndScrolledCardsAboveItCannotBeHit)
+{
+    for (int i = 0; i < 8; ++i)
+        putStamp ("s" + juce::String (i) + ".qokstamp", "Stamp " + juce::String (i));
+    for (const int percent : { 100, 125 })
+    {
+        ScaleGuard scale (percent);
+        openPatternsTab();
+        rig().paint();
+        const float s = (float) percent / 100.0f;
+        ASSERT_TRUE (lib().browser.chips.empty()) << "no tags, no tag row";
+        EXPECT_FLOAT_EQ (lib().browser.gridTop - lib().browser.searchRow.getY(), 30.0f * s) << percent;
+    }
+    roll().getMouse().stampWheel.patternListScroll = 40.0f; // a third of a card row
+    rig().paint();
+    const auto& b = lib().browser;
+    ASSERT_GT (b.scroll, 0.0f);
+    // A card cut by the grid's top: its part above cannot be pressed, its part below can.
+    int cut = -1;
+    for (size_t i = 0; i < b.cards.size(); ++i)
+        if (b.cards[i].bounds.getY() < b.gridTop - 2.0f && b.cards[i].bounds.getBottom() > b.gridTop + 2.0f)
+            cut = (int) i;
+    ASSERT_GE (cut, 0) << "the scroll leaves a card across the grid's top";
+    const auto card = b.cards[(size_t) cut];
+    click ({ card.bounds.getCentreX(), b.gridTop - 1.0f });
+    EXPECT_EQ (lib().selectedStampIndex, -1);
+    click ({ card.bounds.getCentreX(), lib().browser.gridTop + 1.0f });
+    EXPECT_EQ (lib().selectedStampIndex, card.stampIndex);
+    EXPECT_EQ (rig().sequence.getNoteCount(), 0);
+}
+
 TEST_F (PatternRoll, TheGhostFollowsTheMouseAndAClickPlacesThePatternAsOneUndoStep)
 {
     Stamp s;

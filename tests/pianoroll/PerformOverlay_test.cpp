@@ -126,3 +126,43 @@ TEST (PerformOverlay, AClickOutsideTheOpenPanelClosesItAndStillRecords)
     t.rig.paint();
     EXPECT_TRUE (t.overlay().panel.isEmpty());
 }
+
+// The slider takes presses up to 2 px beside its bar and 4 px above or below it, and no further.
+TEST (PerformOverlay, TheDetailSliderTakesPressesTwoPixelsBesideAndFourAboveOrBelow)
+{
+    PerformRoll t;
+    t.rig.paint();
+    t.click (t.overlay().gear.getCentre());
+    ASSERT_TRUE (t.overlay().panelOpen);
+    t.rig.paint();
+    const auto track = t.overlay().detailTrack;
+    ASSERT_FALSE (track.isEmpty());
+    struct Case
+    {
+        float x, y;
+        bool takes;
+    };
+    const float mx = track.getCentreX(), my = track.getCentreY();
+    const Case cases[] = {
+        { track.getX() - 2.0f, my, true },          { track.getX() - 2.5f, my, false },
+        { track.getRight() + 1.9f, my, true },      { track.getRight() + 2.5f, my, false },
+        { mx, track.getY() - 4.0f, true },          { mx, track.getY() - 4.5f, false },
+        { mx, track.getBottom() + 3.9f, true },     { mx, track.getBottom() + 4.5f, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto& settings = AppSettings::instance();
+        settings.recordSimplifyStrength = 0.5f;
+        t.rig.press ({ c.x, c.y });
+        const bool grabbed = t.overlay().detailDragging;
+        const float value = settings.recordSimplifyStrength;
+        t.rig.release ({ c.x, c.y });
+        t.rig.paint();
+        EXPECT_EQ (grabbed, c.takes) << c.x << ", " << c.y;
+        if (c.takes)
+            EXPECT_NEAR (value, std::clamp ((c.x - track.getX()) / track.getWidth(), 0.0f, 1.0f), 1.0e-4f) << c.x << ", " << c.y;
+        else
+            EXPECT_EQ (value, 0.5f) << c.x << ", " << c.y;
+        EXPECT_TRUE (t.overlay().panelOpen) << "presses inside the panel keep it open";
+    }
+}

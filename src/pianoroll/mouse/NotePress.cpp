@@ -231,6 +231,11 @@ namespace quillotone::press
         // The "Add chord" button may lie over other notes: it comes first.
         if (roll.stampCommitPress (e))
             return true;
+        // A curve handle or a pitch point under the press (a segment with Alt) is the curve's.
+        if (roll.curveLayer() == 0
+            && (roll.hitTestBezierHandle (e.x, e.y).first >= 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0
+                || (e.alt && roll.hitTestPitchCurve (e.x, e.y).first >= 0)))
+            return false;
         const int id = roll.findNoteIdAt (e.x, e.y, false);
         if (roll.isBindingHeld (0, e)) // "Highlight Select": select as the Highlight tool does
         {
