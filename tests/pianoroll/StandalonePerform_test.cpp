@@ -58,12 +58,11 @@ TEST (StandalonePerform, AHeldPressWhilePlayingIsSavedAsOneNote)
     x11.typeKey ("space");
     ASSERT_TRUE (run.handled());
 
-    const auto notesTop = screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> ((float) view.keyColumnWidth + 2.0f,
-                                                                                                   (float) view.noteAreaTop))
-                          - run.bounds.getPosition();
-    const int bottom = (screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (0.0f, (float) view.height - 4.0f))
-                        - run.bounds.getPosition())
-                           .y;
+    // Roll pixels in the window's picture.
+    const auto inImage = [&] (juce::Point<float> inRoll)
+    { return screen.contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt() - run.bounds.getPosition(); };
+    const auto notesTop = inImage ({ (float) view.keyColumnWidth + 2.0f, (float) view.noteAreaTop });
+    const int bottom = inImage ({ 0.0f, (float) view.height - 4.0f }).y;
     const auto column = [&] (const juce::Image& shot) { return cursorColumn (shot, notesTop.x + 4, notesTop.y + 40, bottom); };
     const auto playing = run.captureUntil ([&] (const juce::Image& shot) { return column (shot) >= 0; });
     const int pressColumn = column (playing);

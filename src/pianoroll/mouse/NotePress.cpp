@@ -610,23 +610,9 @@ namespace quillotone::press
 
         const auto armMove = [&] (bool copy)
         {
-            g.moveActive = true;
-            g.moveCopy = copy;
-            g.duplicateArmed = copy;
+            beginSelectionMove (roll, e, id, copy);
             g.copiesMade = false;
-            g.moveNoteId = id;
             g.moveIndex = id;
-            g.movePressBeat = roll.xToBeat (e.x);
-            g.movePressPitch = roll.yToNoteNumber (e.y);
-            g.movePressExactPitch = roll.yToPitch (e.y);
-            g.dragMode = DragMode::move;
-            g.undoPending = true;
-            drag::PressSnapshot s;
-            for (const auto& other : roll.notes())
-                if (roll.isNoteSelected (other.id))
-                    s[other.id] = atPress (other);
-            g.moveSnapshot = std::move (s);
-            roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
         };
 
         // 7. Shift: the drag moves copies of the selection.
