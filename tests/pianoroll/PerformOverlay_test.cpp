@@ -142,12 +142,14 @@ TEST (PerformOverlay, TheDetailSliderTakesPressesTwoPixelsBesideAndFourAboveOrBe
         float x, y;
         bool takes;
     };
-    const float mx = track.getCentreX(), my = track.getCentreY();
+    // Presses come in whole pixels: the first pixel at or past each grown edge, and the one before it.
+    const auto first = [] (float edge) { return std::ceil (edge); };
+    const float mx = std::round (track.getCentreX()), my = std::round (track.getCentreY());
+    const float left = first (track.getX() - 2.0f), right = first (track.getRight() + 2.0f);
+    const float top = first (track.getY() - 4.0f), bottom = first (track.getBottom() + 4.0f);
     const Case cases[] = {
-        { track.getX() - 2.0f, my, true },          { track.getX() - 2.5f, my, false },
-        { track.getRight() + 1.9f, my, true },      { track.getRight() + 2.5f, my, false },
-        { mx, track.getY() - 4.0f, true },          { mx, track.getY() - 4.5f, false },
-        { mx, track.getBottom() + 3.9f, true },     { mx, track.getBottom() + 4.5f, false },
+        { left, my, true },       { left - 1.0f, my, false },  { right - 1.0f, my, true },   { right, my, false },
+        { mx, top, true },        { mx, top - 1.0f, false },   { mx, bottom - 1.0f, true },  { mx, bottom, false },
     };
     for (const auto& c : cases)
     {

@@ -310,15 +310,9 @@ namespace quillotone::press
         roll.selectedNoteIds() = {copyId};
 
         auto& g = roll.gestures();
-        g.moveActive = true;
-        g.moveCopy = false;
+        beginSelectionMove (roll, e, copyId, false);
         g.copiesMade = true;
-        g.moveNoteId = copyId;
-        g.movePressBeat = roll.xToBeat (e.x);
-        g.movePressPitch = roll.yToNoteNumber (e.y);
-        g.movePressExactPitch = roll.yToPitch (e.y);
         g.moveSnapshot = {{copyId, atPress (copy)}};
-        g.dragMode = DragMode::move;
         g.undoPending = false; // the copy recorded the gesture's step
         roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
         roll.repaintRoll();
