@@ -399,6 +399,32 @@ TEST_F (PatternRoll, TheGhostFollowsTheMouseAndAClickPlacesThePatternAsOneUndoSt
     EXPECT_EQ (rig().sequence.getNoteCount(), 0) << "one undo step";
 }
 
+// On the Patterns tab a lone selected note is no chord root: a press on empty grid places the
+// selected pattern (rather than letting a root go), and without one it places nothing.
+TEST_F (PatternRoll, OnThePatternsTabALoneSelectedNoteIsNoRootAndAPressPlacesThePattern)
+{
+    putStamp ("a.qokstamp", "Alpha");
+    openPatternsTab();
+    const int lone = rig().addNote (60, 8.0, 1.0);
+    roll().getState().selection.noteIds = { lone };
+    roll().getState().selection.primaryNoteId = lone;
+    rig().tick();
+    rig().paint();
+    EXPECT_EQ (roll().getChordStampRootNote(), nullptr);
+
+    click (rig().at (2.0, 62.0));
+    EXPECT_EQ (rig().sequence.getNoteCount(), 1) << "no pattern chosen: nothing placed";
+    click (cardCentre (0));
+    ASSERT_EQ (lib().selectedStampIndex, 0);
+    roll().getState().selection.noteIds = { lone };
+    roll().getState().selection.primaryNoteId = lone;
+    rig().tick();
+    const auto undoBefore = rig().sequence.getUndoDepth();
+    click (rig().at (2.0, 62.0));
+    EXPECT_EQ (rig().sequence.getNoteCount(), 3) << "the pattern's two notes beside the lone one";
+    EXPECT_EQ (rig().sequence.getUndoDepth(), undoBefore + 1);
+}
+
 TEST_F (PatternRoll, NotesAboveTheTopRowAreDrawnOnItAndPlacedThereWithTheirCurve)
 {
     Stamp s;

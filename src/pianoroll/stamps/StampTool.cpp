@@ -69,7 +69,8 @@ const NoteData* PianoRollEditor::getChordStampRootNote()
 {
     const auto& st = plumbing.stampTool;
     const auto& sel = state.selection;
-    if (state.currentTool != stampToolId || state.stampRootNote < 0 || st.lengthDragOn)
+    // The Patterns tab places whole patterns: no chord sits on a root there.
+    if (state.currentTool != stampToolId || state.stampRootNote < 0 || st.lengthDragOn || st.panelTab != 0)
         return nullptr;
     if (getCurrentStampChord().intervals.size() < 2)
         return nullptr;
