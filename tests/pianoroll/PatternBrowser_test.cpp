@@ -4,6 +4,7 @@
 // as one undo step.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/UiScaleGuard.h"
 
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/stamps/PatternLibrary.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillotone;
+using rollrig::ScaleGuard;
 
 namespace
 {
@@ -31,20 +33,6 @@ struct TempShell : ShellFolders
     juce::File getDesktopFolder() const override { return {}; }
     juce::File getUserVst3Folder() const override { return {}; }
     juce::Array<juce::File> getSystemVst3Folders() const override { return {}; }
-};
-
-struct ScaleGuard
-{
-    explicit ScaleGuard (int percent) : before (AppSettings::instance().uiScale), beforePlugin (AppSettings::instance().uiScalePlugin)
-    {
-        AppSettings::instance().uiScale = AppSettings::instance().uiScalePlugin = percent;
-    }
-    ~ScaleGuard()
-    {
-        AppSettings::instance().uiScale = before;
-        AppSettings::instance().uiScalePlugin = beforePlugin;
-    }
-    int before, beforePlugin;
 };
 
 struct PatternRoll : ::testing::Test

@@ -3,6 +3,7 @@
 // Perform tool's press and release read back from the processor's block.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/UiScaleGuard.h"
 
 #include "pianoroll/chords/CustomChords.h"
 #include "pianoroll/stamps/StampTool.h"
@@ -13,24 +14,11 @@
 #include <gtest/gtest.h>
 
 using namespace quillotone;
+using rollrig::ScaleGuard;
 
 namespace
 {
     constexpr int stampTool = 5, performTool = 6;
-
-    struct ScaleGuard
-    {
-        explicit ScaleGuard (int percent) : before (AppSettings::instance().uiScale), beforePlugin (AppSettings::instance().uiScalePlugin)
-        {
-            AppSettings::instance().uiScale = AppSettings::instance().uiScalePlugin = percent;
-        }
-        ~ScaleGuard()
-        {
-            AppSettings::instance().uiScale = before;
-            AppSettings::instance().uiScalePlugin = beforePlugin;
-        }
-        int before, beforePlugin;
-    };
 
     const stamppanel::Chip* chipNamed (const std::vector<stamppanel::Chip>& chips, const juce::String& text)
     {
