@@ -997,6 +997,8 @@ public:
     bool playStampPreview (int kind = 1);
     // Left presses in the grid with the live tools (the press chain reaches them through the hooks).
     bool performPress (float x, float y, bool ctrl);
+    // Its release: the capture under way ends as one note (one undo step); true when one ran.
+    bool performRelease (float x, float y);
     // The pitches the chord audition sounds and the stamp ghost shows (those under the preview's
     // playhead while it follows playback), for the key column.
     void fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const;
@@ -1004,6 +1006,8 @@ public:
     // placement puts down, its press and release, the commit on the root, the painters.
     bool stampGridPress (float x, float y, bool ctrl);
     bool stampPlacementRelease (float x, float y);
+    // A press on the "Add chord" button of a chosen root commits the chord (true when taken).
+    bool stampCommitPress (float x, float y);
     void noteStampMouse (juce::Point<float>);
     double stampBeatAt (float x) const;
     const NoteData* getChordStampRootNote();
@@ -1038,6 +1042,10 @@ public:
     void rebuildCustomChordTable();
     void openCustomChordEditor (int index);
     void deleteCustomChord (int index);
+    // A right press on a chip of the Custom family (stamps/CustomChordMenu.cpp): the chip's chord
+    // (-1 none), and its "Edit"/"Delete" menu (false when the press is on no such chip).
+    int customChordChipAt (float x, float y) const;
+    bool customChordChipMenu (float x, float y);
     void drawCustomChordEditor (juce::Graphics&);
     bool handleCustomChordEditorClick (float x, float y);
     bool dragCustomChordPanel (juce::Point<float>);

@@ -4,6 +4,7 @@
 // as one undo step.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/UiScaleGuard.h"
 
 #include "dialogs/ConfirmDialog.h"
 #include "pianoroll/stamps/PatternLibrary.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillotone;
+using rollrig::ScaleGuard;
 
 namespace
 {
@@ -31,20 +33,6 @@ struct TempShell : ShellFolders
     juce::File getDesktopFolder() const override { return {}; }
     juce::File getUserVst3Folder() const override { return {}; }
     juce::Array<juce::File> getSystemVst3Folders() const override { return {}; }
-};
-
-struct ScaleGuard
-{
-    explicit ScaleGuard (int percent) : before (AppSettings::instance().uiScale), beforePlugin (AppSettings::instance().uiScalePlugin)
-    {
-        AppSettings::instance().uiScale = AppSettings::instance().uiScalePlugin = percent;
-    }
-    ~ScaleGuard()
-    {
-        AppSettings::instance().uiScale = before;
-        AppSettings::instance().uiScalePlugin = beforePlugin;
-    }
-    int before, beforePlugin;
 };
 
 struct PatternRoll : ::testing::Test
@@ -363,6 +351,39 @@ TEST_F (PatternRoll, TheBrowserStandsBelowTheTabsAtEitherScale)
     }
 }
 
+// Without tags the grid starts right under the search row (24 s + 6 s); with tags, under their chips.
+// Scrolled, a card's part above the grid's top is out of reach, and a press there selects nothing.
+TEST_F (PatternRoll, TheGridStartsUnderTheSearchRowAndScrolledCardsAboveItCannotBeHit)
+{
+    for (int i = 0; i < 8; ++i)
+        putStamp ("s" + juce::String (i) + ".qokstamp", "Stamp " + juce::String (i));
+    for (const int percent : { 100, 125 })
+    {
+        ScaleGuard scale (percent);
+        openPatternsTab();
+        rig().paint();
+        const float s = (float) percent / 100.0f;
+        ASSERT_TRUE (lib().browser.chips.empty()) << "no tags, no tag row";
+        EXPECT_FLOAT_EQ (lib().browser.gridTop - lib().browser.searchRow.getY(), 30.0f * s) << percent;
+    }
+    roll().getMouse().stampWheel.patternListScroll = 40.0f; // a third of a card row
+    rig().paint();
+    const auto& b = lib().browser;
+    ASSERT_GT (b.scroll, 0.0f);
+    // A card cut by the grid's top: its part above cannot be pressed, its part below can.
+    int cut = -1;
+    for (size_t i = 0; i < b.cards.size(); ++i)
+        if (b.cards[i].bounds.getY() < b.gridTop - 2.0f && b.cards[i].bounds.getBottom() > b.gridTop + 2.0f)
+            cut = (int) i;
+    ASSERT_GE (cut, 0) << "the scroll leaves a card across the grid's top";
+    const auto card = b.cards[(size_t) cut];
+    click ({ card.bounds.getCentreX(), b.gridTop - 1.0f });
+    EXPECT_EQ (lib().selectedStampIndex, -1);
+    click ({ card.bounds.getCentreX(), lib().browser.gridTop + 1.0f });
+    EXPECT_EQ (lib().selectedStampIndex, card.stampIndex);
+    EXPECT_EQ (rig().sequence.getNoteCount(), 0);
+}
+
 TEST_F (PatternRoll, TheGhostFollowsTheMouseAndAClickPlacesThePatternAsOneUndoStep)
 {
     Stamp s;
@@ -415,6 +436,32 @@ TEST_F (PatternRoll, TheGhostFollowsTheMouseAndAClickPlacesThePatternAsOneUndoSt
     EXPECT_TRUE (roll().getState().selection.noteIds.empty()) << "the selection is left alone";
     rig().sequence.undo();
     EXPECT_EQ (rig().sequence.getNoteCount(), 0) << "one undo step";
+}
+
+// On the Patterns tab a lone selected note is no chord root: a press on empty grid places the
+// selected pattern (rather than letting a root go), and without one it places nothing.
+TEST_F (PatternRoll, OnThePatternsTabALoneSelectedNoteIsNoRootAndAPressPlacesThePattern)
+{
+    putStamp ("a.qokstamp", "Alpha");
+    openPatternsTab();
+    const int lone = rig().addNote (60, 8.0, 1.0);
+    roll().getState().selection.noteIds = { lone };
+    roll().getState().selection.primaryNoteId = lone;
+    rig().tick();
+    rig().paint();
+    EXPECT_EQ (roll().getChordStampRootNote(), nullptr);
+
+    click (rig().at (2.0, 62.0));
+    EXPECT_EQ (rig().sequence.getNoteCount(), 1) << "no pattern chosen: nothing placed";
+    click (cardCentre (0));
+    ASSERT_EQ (lib().selectedStampIndex, 0);
+    roll().getState().selection.noteIds = { lone };
+    roll().getState().selection.primaryNoteId = lone;
+    rig().tick();
+    const auto undoBefore = rig().sequence.getUndoDepth();
+    click (rig().at (2.0, 62.0));
+    EXPECT_EQ (rig().sequence.getNoteCount(), 3) << "the pattern's two notes beside the lone one";
+    EXPECT_EQ (rig().sequence.getUndoDepth(), undoBefore + 1);
 }
 
 TEST_F (PatternRoll, NotesAboveTheTopRowAreDrawnOnItAndPlacedThereWithTheirCurve)

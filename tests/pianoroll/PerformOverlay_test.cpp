@@ -126,3 +126,45 @@ TEST (PerformOverlay, AClickOutsideTheOpenPanelClosesItAndStillRecords)
     t.rig.paint();
     EXPECT_TRUE (t.overlay().panel.isEmpty());
 }
+
+// The slider takes presses up to 2 px beside its bar and 4 px above or below it, and no further.
+TEST (PerformOverlay, TheDetailSliderTakesPressesTwoPixelsBesideAndFourAboveOrBelow)
+{
+    PerformRoll t;
+    t.rig.paint();
+    t.click (t.overlay().gear.getCentre());
+    ASSERT_TRUE (t.overlay().panelOpen);
+    t.rig.paint();
+    const auto track = t.overlay().detailTrack;
+    ASSERT_FALSE (track.isEmpty());
+    struct Case
+    {
+        float x, y;
+        bool takes;
+    };
+    // Presses come in whole pixels: the first pixel at or past each grown edge, and the one before it.
+    const auto first = [] (float edge) { return std::ceil (edge); };
+    const float mx = std::round (track.getCentreX()), my = std::round (track.getCentreY());
+    const float left = first (track.getX() - 2.0f), right = first (track.getRight() + 2.0f);
+    const float top = first (track.getY() - 4.0f), bottom = first (track.getBottom() + 4.0f);
+    const Case cases[] = {
+        { left, my, true },       { left - 1.0f, my, false },  { right - 1.0f, my, true },   { right, my, false },
+        { mx, top, true },        { mx, top - 1.0f, false },   { mx, bottom - 1.0f, true },  { mx, bottom, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto& settings = AppSettings::instance();
+        settings.recordSimplifyStrength = 0.5f;
+        t.rig.press ({ c.x, c.y });
+        const bool grabbed = t.overlay().detailDragging;
+        const float value = settings.recordSimplifyStrength;
+        t.rig.release ({ c.x, c.y });
+        t.rig.paint();
+        EXPECT_EQ (grabbed, c.takes) << c.x << ", " << c.y;
+        if (c.takes)
+            EXPECT_NEAR (value, std::clamp ((c.x - track.getX()) / track.getWidth(), 0.0f, 1.0f), 1.0e-4f) << c.x << ", " << c.y;
+        else
+            EXPECT_EQ (value, 0.5f) << c.x << ", " << c.y;
+        EXPECT_TRUE (t.overlay().panelOpen) << "presses inside the panel keep it open";
+    }
+}

@@ -282,16 +282,16 @@ TEST_F (RollStampPreview, PressesWithTheLiveToolsArmTheCaptureAndTheAudition)
         EXPECT_EQ (ons, 1) << playing;
         EXPECT_EQ (roll.getState().performArmed, playing);
         EXPECT_EQ (rig->sequence.getNoteCount(), 0) << "the Perform tool draws no note at the press";
+        rig->tick();
+        EXPECT_EQ (roll.getState().performCapturing, playing) << "the tick after the press starts the capture";
         rig->release (rig->at (1.0, 72.0));
+        EXPECT_FALSE (roll.getState().performCapturing) << "the release ends it";
         guardedBlock();
         bool off = false;
         for (const auto& m : interfaceMidi())
             off = off || (m.isNoteOff() && m.getChannel() == 16 && m.getNoteNumber() == 72);
         EXPECT_TRUE (off) << "the release ends the sounded pitch";
     }
-    rig->tick();
-    EXPECT_TRUE (roll.getState().performCapturing) << "the tick after the press starts the capture";
-
     roll.setTool (5);
     roll.setExternalPlayheadActive (false);
     rig->press (rig->at (2.0, 70.0));

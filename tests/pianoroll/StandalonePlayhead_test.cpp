@@ -19,8 +19,6 @@ using namespace standalone;
 
 namespace
 {
-    bool isPlayheadYellow (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 150 && c.getGreen() < 215 && c.getBlue() < 90; }
-
     juce::MemoryBlock sketchAroundC5()
     {
         QuillotoneAudioProcessor processor;
@@ -33,20 +31,6 @@ namespace
         return state;
     }
 
-    // The note-area column holding most playhead-coloured pixels (-1 none).
-    int cursorColumn (const juce::Image& image, int left, int top, int bottom)
-    {
-        int best = -1, bestCount = 20;
-        for (int x = left; x < image.getWidth(); ++x)
-        {
-            int count = 0;
-            for (int y = top; y < bottom; y += 2)
-                count += isPlayheadYellow (image.getPixelAt (x, y)) ? 1 : 0;
-            if (count > bestCount)
-                best = x, bestCount = count;
-        }
-        return best;
-    }
 } // namespace
 
 TEST (StandalonePlayhead, LabelsBarOneAndACursorWithItsPictureThatPlaysAndLeavesItsStopLine)

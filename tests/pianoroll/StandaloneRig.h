@@ -175,6 +175,23 @@ namespace standalone
         props.saveIfNeeded();
     }
 
+    // The playback cursor's colour, and the note-area column of a screenshot holding most pixels of
+    // it between top and bottom, from left on (-1 none).
+    inline bool isPlayheadYellow (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 150 && c.getGreen() < 215 && c.getBlue() < 90; }
+    inline int cursorColumn (const juce::Image& image, int left, int top, int bottom)
+    {
+        int best = -1, bestCount = 20;
+        for (int x = left; x < image.getWidth(); ++x)
+        {
+            int count = 0;
+            for (int y = top; y < bottom; y += 2)
+                count += isPlayheadYellow (image.getPixelAt (x, y)) ? 1 : 0;
+            if (count > bestCount)
+                best = x, bestCount = count;
+        }
+        return best;
+    }
+
     // An editor of the program's size here with the same state, its first view settled: where the
     // program draws a beat or a note.
     struct Mirror

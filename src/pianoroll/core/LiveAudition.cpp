@@ -305,6 +305,29 @@ namespace quillotone::live
         return n;
     }
 
+    namespace
+    {
+        // The pass's note, if any, as one undo step; the samples go.
+        int commitSamples (PerformState& p, NoteSequence& sequence, const std::function<void (int id)>& expressionDefaults)
+        {
+            int id = -1;
+            if (auto note = noteFromPass (p.samples))
+            {
+                sequence.pushUndoState();
+                const auto points = note->pitchPoints;
+                sequence.beginBatch();
+                id = sequence.addNote (note->noteNumber, note->startBeat, note->lengthBeats);
+                sequence.setVelocity (id, 100);
+                sequence.setPitchPoints (id, points);
+                if (expressionDefaults)
+                    expressionDefaults (id);
+                sequence.endBatch();
+            }
+            p.samples.clear();
+            return id;
+        }
+    } // namespace
+
     int commitPass (PerformState& p, NoteSequence& sequence, double sketchLength,
                     const std::function<void (int id)>& expressionDefaults)
     {
@@ -314,19 +337,22 @@ namespace quillotone::live
             closing.beat = sketchLength;
             p.samples.push_back (closing);
         }
-        int id = -1;
-        if (auto note = noteFromPass (p.samples))
+        return commitSamples (p, sequence, expressionDefaults);
+    }
+
+    int commitRelease (PerformState& p, NoteSequence& sequence, const PerformSample& last, double sketchEnd,
+                       const std::function<void (int id)>& expressionDefaults)
+    {
+        if (!p.samples.empty())
         {
-            sequence.pushUndoState();
-            const auto points = note->pitchPoints;
-            id = sequence.addNote (note->noteNumber, note->startBeat, note->lengthBeats);
-            sequence.setVelocity (id, 100);
-            sequence.setPitchPoints (id, points);
-            if (expressionDefaults)
-                expressionDefaults (id);
+            auto closing = last;
+            const double first = p.samples.front().beat;
+            if (closing.beat < first - 0.5 && sketchEnd > first)
+                closing.beat = sketchEnd; // the loop wrapped before the release
+            if (closing.beat > p.samples.back().beat)
+                p.samples.push_back (closing);
         }
-        p.samples.clear();
-        return id;
+        return commitSamples (p, sequence, expressionDefaults);
     }
 
     void sendPerformOutput (const PerformState& p, double pitch, int previewNote, double bendUnitsPerSemitone,

@@ -115,6 +115,13 @@ namespace quillotone::live
     int commitPass (PerformState&, NoteSequence&, double sketchLength,
                     const std::function<void (int id)>& expressionDefaults);
 
+    // The pass ended by the pointer's release: the last sample is the release's; a pass whose last
+    // sample lies more than half a beat before its first wrapped, and ends at the sketch end when
+    // that lies past the first. The note, if any, goes in as one undo step (returns its id, -1
+    // none); the samples go.
+    int commitRelease (PerformState&, NoteSequence&, const PerformSample& last, double sketchEnd,
+                       const std::function<void (int id)>& expressionDefaults);
+
     // The live pitch as a bend on channel 16 around the preview note, and the expression by mode.
     void sendPerformOutput (const PerformState&, double pitch, int previewNote, double bendUnitsPerSemitone,
                             const std::function<bool (const juce::MidiMessage&)>& send);

@@ -92,6 +92,8 @@ struct RollHooks
     // arms its capture or sounds the pitch, the Stamp tool places its ghost and starts its chord
     // audition. True when the press was taken.
     std::function<bool (float x, float y, bool ctrl)> performPress, stampGridPress;
+    // The Perform tool's release: a running capture becomes its note (true when one was running).
+    std::function<bool (float x, float y)> performRelease;
     // The Stamp tool's release of a placement, Enter (commit) and Escape (dismiss) on a shown root,
     // and its two painters (stamps/StampTool.cpp). True when taken.
     struct Stamp

@@ -663,6 +663,31 @@ bool PianoRollEditor::performPress (float x, float y, bool ctrl)
     return true;
 }
 
+bool PianoRollEditor::performRelease (float x, float y)
+{
+    auto& s = state;
+    auto& p = plumbing.perform;
+    s.previewNote = -1; // the release's preview step ended its sound
+    const bool armed = std::exchange (s.performArmed, false);
+    if (!std::exchange (s.performCapturing, false))
+    {
+        p.samples.clear();
+        return armed;
+    }
+    const live::PerformSample last { getPlayheadBeat(), performPitchAt ({ x, y }, false), p.expression };
+    const double sketchEnd = getSketchLengthBeats (view, state, model.localNotes, isPlaying());
+    const int id = live::commitRelease (p, *sequence, last, sketchEnd, [this] (int noteId) { applyMpeDefaultsToNote (noteId); });
+    if (id >= 0)
+    {
+        state.selection.clear();
+        state.selection.noteIds.insert (id);
+        state.selection.primaryNoteId = id;
+    }
+    resyncFromSequence();
+    repaint();
+    return true;
+}
+
 void PianoRollEditor::fillLiveKeyActivity (std::vector<int>& chordAudition, std::vector<int>& stampGhosts) const
 {
     chordAudition = plumbing.chord.soundingNotes;
@@ -680,6 +705,7 @@ void quillotone::installRollPlumbing (PianoRollEditor& roll)
 {
     roll.getHooks().performPress = [&roll] (float x, float y, bool ctrl) { return roll.performPress (x, y, ctrl); };
     roll.getHooks().stampGridPress = [&roll] (float x, float y, bool ctrl) { return roll.stampGridPress (x, y, ctrl); };
+    roll.getHooks().performRelease = [&roll] (float x, float y) { return roll.performRelease (x, y); };
     auto& stamp = roll.getHooks().stamp;
     stamp.release = [&roll] (float x, float y) { return roll.stampPlacementRelease (x, y); };
     stamp.rootKey = [&roll] (bool escape) { return roll.stampRootKey (escape); };

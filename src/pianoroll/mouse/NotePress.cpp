@@ -192,6 +192,71 @@ namespace quillotone::press
         roll.gestures().selectionLatch = roll.tool() == RollTool::pencil && !roll.selectedNoteIds().empty();
     }
 
+    void beginSelectionMove (RollPointer& roll, const PointerEvent& e, int id, bool copy)
+    {
+        auto& g = roll.gestures();
+        g.moveActive = true;
+        g.moveCopy = copy;
+        g.duplicateArmed = copy;
+        g.moveNoteId = id;
+        g.movePressBeat = roll.xToBeat (e.x);
+        g.movePressPitch = roll.yToNoteNumber (e.y);
+        g.movePressExactPitch = roll.yToPitch (e.y);
+        g.dragMode = DragMode::move;
+        g.undoPending = true;
+        g.moveSnapshot.clear();
+        for (const auto& n : roll.notes())
+            if (roll.isNoteSelected (n.id))
+                g.moveSnapshot[n.id] = atPress (n);
+        roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+
+    void toggleNoteInSelection (RollPointer& roll, int id)
+    {
+        auto& selected = roll.selectedNoteIds();
+        if (selected.erase (id) == 0)
+        {
+            selected.insert (id);
+            roll.setCurrentNoteId (id);
+        }
+        else if (roll.currentNoteId() == id)
+            roll.setCurrentNoteId (selected.empty() ? -1 : *selected.begin()); // the lowest id left
+        roll.repaintRoll();
+    }
+
+    bool stampGrid (RollPointer& roll, const PointerEvent& e)
+    {
+        if (!e.left || e.right)
+            return false;
+        // The "Add chord" button may lie over other notes: it comes first.
+        if (roll.stampCommitPress (e))
+            return true;
+        // A curve handle or a pitch point under the press (a segment with Alt) is the curve's.
+        if (roll.curveLayer() == 0
+            && (roll.hitTestBezierHandle (e.x, e.y).first >= 0 || roll.hitTestPitchPoint (e.x, e.y).first >= 0
+                || (e.alt && roll.hitTestPitchCurve (e.x, e.y).first >= 0)))
+            return false;
+        const int id = roll.findNoteIdAt (e.x, e.y, false);
+        if (roll.isBindingHeld (0, e)) // "Highlight Select": select as the Highlight tool does
+        {
+            if (id >= 0)
+                toggleNoteInSelection (roll, id);
+            else
+                beginBoxSelection (roll, e, !e.shift);
+            return true;
+        }
+        if (id >= 0)
+        {
+            if (e.shift)
+                return toggleNoteInSelection (roll, id), true;
+            if (roll.selectedNoteIds().size() >= 2 && roll.isNoteSelected (id))
+                return beginSelectionMove (roll, e, id, false), true;
+            // The note tools make it the only selected note (so the chord's root) and move it.
+            return false;
+        }
+        return roll.livePress (RollTool::stamp, e);
+    }
+
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e)
     {
         auto& g = roll.gestures();
@@ -204,20 +269,7 @@ namespace quillotone::press
                 const int id = roll.findNoteIdAt (e.x, e.y, false);
                 if (id >= 0 && roll.isNoteSelected (id))
                 {
-                    g.moveActive = true;
-                    g.moveCopy = e.shift;
-                    g.duplicateArmed = e.shift;
-                    g.moveNoteId = id;
-                    g.movePressBeat = roll.xToBeat (e.x);
-                    g.movePressPitch = roll.yToNoteNumber (e.y);
-                    g.movePressExactPitch = roll.yToPitch (e.y);
-                    g.dragMode = DragMode::move;
-                    g.undoPending = true;
-                    g.moveSnapshot.clear();
-                    for (const auto& n : roll.notes())
-                        if (roll.isNoteSelected (n.id))
-                            g.moveSnapshot[n.id] = atPress (n);
-                    roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
+                    beginSelectionMove (roll, e, id, e.shift);
                     return true;
                 }
                 beginBoxSelection (roll, e, !e.shift);
@@ -258,15 +310,9 @@ namespace quillotone::press
         roll.selectedNoteIds() = {copyId};
 
         auto& g = roll.gestures();
-        g.moveActive = true;
-        g.moveCopy = false;
+        beginSelectionMove (roll, e, copyId, false);
         g.copiesMade = true;
-        g.moveNoteId = copyId;
-        g.movePressBeat = roll.xToBeat (e.x);
-        g.movePressPitch = roll.yToNoteNumber (e.y);
-        g.movePressExactPitch = roll.yToPitch (e.y);
         g.moveSnapshot = {{copyId, atPress (copy)}};
-        g.dragMode = DragMode::move;
         g.undoPending = false; // the copy recorded the gesture's step
         roll.setPointerCursor (juce::MouseCursor::PointingHandCursor);
         roll.repaintRoll();
@@ -558,23 +604,9 @@ namespace quillotone::press
 
         const auto armMove = [&] (bool copy)
         {
-            g.moveActive = true;
-            g.moveCopy = copy;
-            g.duplicateArmed = copy;
+            beginSelectionMove (roll, e, id, copy);
             g.copiesMade = false;
-            g.moveNoteId = id;
             g.moveIndex = id;
-            g.movePressBeat = roll.xToBeat (e.x);
-            g.movePressPitch = roll.yToNoteNumber (e.y);
-            g.movePressExactPitch = roll.yToPitch (e.y);
-            g.dragMode = DragMode::move;
-            g.undoPending = true;
-            drag::PressSnapshot s;
-            for (const auto& other : roll.notes())
-                if (roll.isNoteSelected (other.id))
-                    s[other.id] = atPress (other);
-            g.moveSnapshot = std::move (s);
-            roll.setPointerCursor (juce::MouseCursor::DraggingHandCursor);
         };
 
         // 7. Shift: the drag moves copies of the selection.

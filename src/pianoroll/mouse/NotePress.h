@@ -21,6 +21,16 @@ namespace quillotone::press
     // Highlight: move the selection from a selected note, else a box selection. Cut: the razor line.
     bool highlightCutBrush (RollPointer& roll, const PointerEvent& e);
 
+    // The Stamp tool in the grid: the "Add chord" button; with "Highlight Select" held a box
+    // selection or a toggled note; Shift toggling a note; a move of several selected notes; on empty
+    // grid the stamp's own press (a placement, the pattern, or letting the root go). A plain press on
+    // a note goes on to the note tools (false), which make it the chord's root and move it.
+    bool stampGrid (RollPointer& roll, const PointerEvent& e);
+    // Moves the selection from the pressed selected note (duplicating it with copy).
+    void beginSelectionMove (RollPointer& roll, const PointerEvent& e, int id, bool copy);
+    // The note leaves the selection or joins it as the current note.
+    void toggleNoteInSelection (RollPointer& roll, int id);
+
     // A box selection from the press (kept unless Shift when clearFirst).
     void beginBoxSelection (RollPointer& roll, const PointerEvent& e, bool clearFirst);
 

@@ -170,9 +170,13 @@ namespace quillotone::presses
                    && !(open (r, P::referenceImage) && inside (r, P::referenceImage, e)) && onButton (r, RollButton::quickActionBar, e);
         }
         bool patternFormClosed (RollPointer& r, const PointerEvent& e) { return canvasScanClosed (r, e) && !open (r, P::savePatternForm); }
-        // The mode pills, then (Stamp tool, right button) the custom chord chip menu, which comes with
-        // the chord stamps.
-        bool modePillPress (RollPointer& r, const PointerEvent& e) { return r.handleModePillPress (e); }
+        // The mode pills, then (Stamp tool, right button) the menu of a chip of the user's own chords.
+        bool modePillPress (RollPointer& r, const PointerEvent& e)
+        {
+            if (r.handleModePillPress (e))
+                return true;
+            return r.tool() == RollTool::stamp && e.right && r.customChordMenuPress (e);
+        }
         bool scanButtons (RollPointer& r, const PointerEvent& e)
         {
             return onButton (r, RollButton::keyboardMidi, e) || onButton (r, RollButton::scanLoadCancel, e)
@@ -279,10 +283,7 @@ namespace quillotone::presses
                 return true;
             return e.left && !e.right && r.livePress (RollTool::perform, e);
         }
-        bool stampGridPress (RollPointer& r, const PointerEvent& e)
-        {
-            return e.left && !e.right && r.findNoteIdAt (e.x, e.y, false) < 0 && r.livePress (RollTool::stamp, e);
-        }
+        bool stampGridPress (RollPointer& r, const PointerEvent& e) { return press::stampGrid (r, e); }
         bool pitchPointPress (RollPointer& r, const PointerEvent& e)
         {
             return press::segment (r, e) || press::pitchPoint (r, e);

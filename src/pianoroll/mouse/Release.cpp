@@ -566,9 +566,11 @@ namespace quillotone::release
                 l.performDetailDragging = false;
                 roll.repaintRoll();
             }
-            // 13.3 a Stamp placement puts its chord down; 13.4 a Perform draw comes with that tool.
+            // A Stamp placement puts its chord down; a Perform capture becomes its note.
             if (roll.endStampPlacement (e))
                 out.ended = "stampPlacement";
+            if (roll.tool() == RollTool::perform && roll.endPerformPress (e))
+                out.ended = "performCapture";
             // 13.5 a settings slider.
             if (l.settingsSliderIndex >= 0)
             {

@@ -485,10 +485,16 @@ namespace quillotone
         // A left press in the grid with the Perform or the Stamp tool, as the roll's live features
         // take it (false: the later rows go on).
         virtual bool livePress (RollTool, const PointerEvent&) { return false; }
+        // A press on the "Add chord" button over a chosen root: the chord goes in (true when taken).
+        virtual bool stampCommitPress (const PointerEvent&) { return false; }
+        // The release of a Perform press: a running capture becomes one note (true when one ran).
+        virtual bool endPerformPress (const PointerEvent&) { return false; }
         // The release of a Stamp placement: the chord goes down (true when one was under way).
         virtual bool endStampPlacement (const PointerEvent&) { return false; }
         // A press on the Stamp tool's palette (true when taken: every press inside it is).
         virtual bool stampPanelPress (const PointerEvent&) { return false; }
+        // A right press on a chip of the user's own chords: its Edit/Delete menu (true when shown).
+        virtual bool customChordMenuPress (const PointerEvent&) { return false; }
         // A right press on the palette: a pattern card's menu in the Patterns tab (true when taken).
         virtual bool stampPanelMenuPress (const PointerEvent&) { return false; }
         // A press while the Save as Pattern form is open (it takes every press).

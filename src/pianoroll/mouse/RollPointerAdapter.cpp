@@ -1176,6 +1176,18 @@ namespace quillotone
         return roll->stampBrowserPress (e.x, e.y, true);
     }
 
+    bool RollPointerAdapter::customChordMenuPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->customChordChipMenu (e.x, e.y);
+    }
+
+    bool RollPointerAdapter::stampCommitPress (const PointerEvent& e)
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->stampCommitPress (e.x, e.y);
+    }
+
     bool RollPointerAdapter::saveStampFormPress (const PointerEvent& e)
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);

@@ -156,6 +156,10 @@ namespace quillotone
             const auto& f = tool == RollTool::perform ? ctx.hooks.performPress : ctx.hooks.stampGridPress;
             return f && f (e.x, e.y, e.ctrl);
         }
+        bool endPerformPress (const PointerEvent& e) override
+        {
+            return ctx.hooks.performRelease && ctx.hooks.performRelease (e.x, e.y);
+        }
         bool endStampPlacement (const PointerEvent& e) override
         {
             return ctx.hooks.stamp.release && ctx.hooks.stamp.release (e.x, e.y);
@@ -176,6 +180,8 @@ namespace quillotone
         bool cancelScanLoad() override;
         bool handleStatesPanelPress (const PointerEvent&) override;
         bool stampPanelMenuPress (const PointerEvent&) override;
+        bool customChordMenuPress (const PointerEvent&) override;
+        bool stampCommitPress (const PointerEvent&) override;
         bool saveStampFormPress (const PointerEvent&) override;
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;

@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quillotone::stamppanel
 {
@@ -18,6 +19,25 @@ namespace
     float spacing (float s) noexcept { return s > 1.2f ? 10.0f * s : 6.0f * s; }
 
     const char* const inversionTexts[] = { "Root", "1st", "2nd", "3rd" };
+    const char* const rateTexts[] = { "1/4", "1/8", "1/16", "1/32" };
+    const char* const feelTexts[] = { "Norm", "Dot", "Trip" };
+    const char* const patternTexts[] = { "Up", "Dn", "UD", "DU", "Conv", "Rnd" };
+
+    // Chips left to right from x on one row, 3 s apart, each its label (semi-bold when chosen) plus
+    // 10 s wide; returns where the next would start.
+    float chipRow (std::vector<Chip>& out, const char* const* texts, int count, int firstValue, int chosen, float x,
+                   float y, float s)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int value = firstValue + i;
+            const auto font = value == chosen ? semiBold (11.0f, s) : medium (11.0f, s);
+            const float w = widthOf (texts[i], font) + 10.0f * s;
+            out.push_back ({ { x, y, w, 22.0f * s }, value, texts[i] });
+            x += w + 3.0f * s;
+        }
+        return x;
+    }
 
     // Lays chips of the given widths out from (left, top), wrapped at 348 s; returns the rows used.
     int wrap (std::vector<Chip>& chips, const std::vector<float>& widths, float left, float top, float height,
@@ -217,6 +237,16 @@ Layout layout (const Inputs& in)
         // Rate and feel rows come first; the gate row is the third.
         l.gateRow = { left, cy + 2.0f * (22.0f * s + 4.0f * s), content, 22.0f * s };
         const float labels = std::max (std::max (widthOf ("Gate", smallFont), widthOf ("Rate", smallFont)) + 6.0f * s, 32.0f * s);
+        const float chipsFrom = left + labels + 2.0f * s;
+        l.rateLabel = { left, cy, labels, 22.0f * s };
+        const float octaveAt = chipRow (l.rates, rateTexts, 4, 2, chordArpRateIndex (sel), chipsFrom, cy, s) - 3.0f * s + 8.0f * s;
+        l.octaveLabel = { octaveAt, cy, widthOf ("Oct", smallFont), 22.0f * s };
+        chipRow (l.octaves, std::array<const char*, 4> { "1", "2", "3", "4" }.data(), 4, 1, chordArpOctaves (sel),
+                 l.octaveLabel.getRight() + 4.0f * s, cy, s);
+        const float row2 = cy + 22.0f * s + 4.0f * s;
+        l.feelLabel = { left, row2, labels, 22.0f * s };
+        const float patternsAt = chipRow (l.feels, feelTexts, 3, 0, chordArpFeel (sel), chipsFrom, row2, s) - 3.0f * s + 6.0f * s;
+        chipRow (l.patterns, patternTexts, 6, 0, chordArpDirection (sel), patternsAt, row2, s);
         const float value = std::max (widthOf ("100%", semiBold (12.0f, s)) + 6.0f * s, 34.0f * s);
         const float track = std::max (content - labels - 2.0f * s - 4.0f * s - value, 20.0f * s);
         l.gateTrack = { left + labels + 2.0f * s, l.gateRow.getCentreY() - 3.0f * s, track, 6.0f * s };
@@ -465,6 +495,28 @@ void paint (juce::Graphics& g, const Layout& l, const ChordSelection& sel, juce:
     }
     if (!l.includeBass.isEmpty())
         drawChip (g, l.includeBass, "Include Bass in Arp", sel.arpIncludesBass, juce::Colour (0xFF22C55E), medium (11.0f, s), s, 1.0f);
+    const juce::Colour arpGreen (0xFF22C55E);
+    const auto rowLabel = [&] (const juce::String& text, juce::Rectangle<float> r)
+    {
+        if (r.isEmpty())
+            return;
+        g.setFont (medium (11.0f, s));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
+        g.drawText (text, r, juce::Justification::centredLeft, false);
+    };
+    rowLabel ("Rate", l.rateLabel);
+    rowLabel ("Oct", l.octaveLabel);
+    rowLabel ("Feel", l.feelLabel);
+    const auto arpChips = [&] (const std::vector<Chip>& chips, int chosen)
+    {
+        for (const auto& c : chips)
+            drawChip (g, c.bounds, c.text, c.value == chosen, arpGreen, c.value == chosen ? semiBold (11.0f, s) : medium (11.0f, s), s,
+                      1.0f);
+    };
+    arpChips (l.rates, chordArpRateIndex (sel));
+    arpChips (l.octaves, chordArpOctaves (sel));
+    arpChips (l.feels, chordArpFeel (sel));
+    arpChips (l.patterns, chordArpDirection (sel));
     if (!l.gateTrack.isEmpty())
     {
         const juce::Colour green (0xFF22C55E);
@@ -584,7 +636,22 @@ Press press (const Layout& l, juce::Point<float> p, ChordSelection& sel, int& ta
         return sel.bassBelow = !sel.bassBelow, Press::option;
     if (l.includeBass.contains (p))
         return sel.arpIncludesBass = !sel.arpIncludesBass, Press::option;
-    if (!l.gateTrack.isEmpty() && l.gateRow.contains (p) && p.x >= l.gateTrack.getX() && p.x <= l.gateTrack.getRight())
+    const auto chipUnder = [&p] (const std::vector<Chip>& chips) -> const Chip*
+    {
+        for (const auto& c : chips)
+            if (c.bounds.contains (p))
+                return &c;
+        return nullptr;
+    };
+    if (const auto* c = chipUnder (l.rates))
+        return sel.arpRateIndex = c->value, Press::option;
+    if (const auto* c = chipUnder (l.octaves))
+        return sel.arpOctaves = c->value, Press::option;
+    if (const auto* c = chipUnder (l.feels))
+        return sel.arpRateFeel = c->value, Press::option;
+    if (const auto* c = chipUnder (l.patterns))
+        return sel.arpDirection = c->value, Press::option;
+    if (!l.gateTrack.isEmpty() && l.gateRow.contains (p) && p.x >= l.gateTrack.getX() && p.x < l.gateTrack.getRight())
         return sel.arpGate = gateAt (l, p.x), Press::gate;
     return Press::consumed;
 }

@@ -48,6 +48,10 @@ namespace quillotone::stamppanel
         juce::Rectangle<float> panel, chordsTab, patternsTab, createChip;
         juce::Rectangle<float> arp, bass, bassPosition, includeBass, gateRow, gateTrack;
         std::vector<Chip> families, chords, inversions;
+        // With the arpeggio on: rate (values 2..5) and octave (1..4) chips on the first arpeggio
+        // row, feel (0..2) and pattern (0..5) chips on the second, each row with its label.
+        std::vector<Chip> rates, octaves, feels, patterns;
+        juce::Rectangle<float> rateLabel, octaveLabel, feelLabel;
         juce::Rectangle<float> holdLabel, auditionKey, auditionReset; // empty on the Patterns tab
         juce::String auditionKeyText;
         bool auditionCaptureOn = false;

@@ -69,7 +69,8 @@ const NoteData* PianoRollEditor::getChordStampRootNote()
 {
     const auto& st = plumbing.stampTool;
     const auto& sel = state.selection;
-    if (state.currentTool != stampToolId || state.stampRootNote < 0 || st.lengthDragOn)
+    // The Patterns tab places whole patterns: no chord sits on a root there.
+    if (state.currentTool != stampToolId || state.stampRootNote < 0 || st.lengthDragOn || st.panelTab != 0)
         return nullptr;
     if (getCurrentStampChord().intervals.size() < 2)
         return nullptr;
@@ -125,10 +126,10 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     if (!juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (x, y))
         return false; // the stamp goes down in the note grid only
     noteStampMouse ({ x, y });
+    if (stampCommitPress (x, y))
+        return true;
     if (getChordStampRootNote() != nullptr)
     {
-        if (!st.addChordButton.isEmpty() && st.addChordButton.contains (x, y))
-            return commitChordStamp(), true;
         // A press in empty grid lets the root go.
         state.stampRootNote = -1;
         state.selection.clear();
@@ -160,6 +161,14 @@ bool PianoRollEditor::stampGridPress (float x, float y, bool)
     wakeTimer();
     repaint();
     return true;
+}
+
+bool PianoRollEditor::stampCommitPress (float x, float y)
+{
+    const auto& button = plumbing.stampTool.addChordButton;
+    if (getChordStampRootNote() == nullptr || button.isEmpty() || !button.contains (x, y))
+        return false;
+    return commitChordStamp(), true;
 }
 
 bool PianoRollEditor::stampPlacementRelease (float x, float y)
