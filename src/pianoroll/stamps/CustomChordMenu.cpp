@@ -2,13 +2,13 @@
 // chord in the custom-chord editor, or delete it from the store.
 
 #include "pianoroll/PianoRollEditor.h"
+#include "pianoroll/chords/CustomChordMenu.h"
 #include "pianoroll/menus/MenuEntries.h"
 
 namespace
 {
     constexpr int stampTool = 5;
     constexpr int customFamily = 6;
-    constexpr int editItem = 1, deleteItem = 2;
 } // namespace
 
 int PianoRollEditor::customChordChipAt (float x, float y) const
@@ -30,23 +30,17 @@ bool PianoRollEditor::customChordChipMenu (float x, float y)
     const int index = customChordChipAt (x, y);
     if (index < 0)
         return false;
-    const auto quoted = juce::String ("\"") + assets.customChords[(size_t) index].name + "\"";
-    using E = quillotone::menus::MenuEntry;
-    const quillotone::menus::MenuEntries entries { E::item (editItem, "Edit " + quoted), E::item (deleteItem, "Delete " + quoted) };
     // The chord is found again by its place and name: the list may change while the menu is up.
     const auto name = assets.customChords[(size_t) index].name;
+    const auto entries = quillotone::customchords::buildChordItemMenu (name);
     juce::Component::SafePointer<PianoRollEditor> safe (this);
     quillotone::menus::MenuCallback callback = [safe, index, name] (int result)
     {
         if (safe == nullptr)
             return;
         const auto& list = safe->assets.customChords;
-        if (index >= (int) list.size() || list[(size_t) index].name != name)
-            return;
-        if (result == editItem)
-            safe->openCustomChordEditor (index);
-        else if (result == deleteItem)
-            safe->deleteCustomChord (index);
+        if (index < (int) list.size() && list[(size_t) index].name == name)
+            quillotone::customchords::applyChordItemMenuResult (*safe, index, result);
     };
     auto menu = quillotone::menus::toPopupMenu (entries);
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMousePosition();
