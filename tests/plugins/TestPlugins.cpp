@@ -1,5 +1,7 @@
 #include "TestPlugins.h"
 
+#include "TestEditors.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -51,8 +53,9 @@ namespace testplugins
             double getTailLengthSeconds() const override { return 0.0; }
             bool acceptsMidi() const override { return true; }
             bool producesMidi() const override { return false; }
-            juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-            bool hasEditor() const override { return false; }
+            // QUILLOTONE_TEST_EDITOR's editor, or this plug-in's own default.
+            juce::AudioProcessorEditor* createEditor() override { return createTestEditor (*this, defaultEditor); }
+            bool hasEditor() const override { return hasTestEditor (defaultEditor); }
             int getNumPrograms() override { return 1; }
             int getCurrentProgram() override { return 0; }
             void setCurrentProgram (int) override {}
@@ -88,6 +91,7 @@ namespace testplugins
             virtual void writeExtraState (juce::XmlElement&) {}
 
             juce::String name;
+            EditorMode defaultEditor = EditorMode::none;
             double sampleRate = 44100.0;
         };
 
@@ -111,6 +115,7 @@ namespace testplugins
                 addParameter (cc74Harmonic = new juce::AudioParameterBool ({"cc74Harmonic", 1}, "CC74 Harmonic", false));
                 addParameter (polyphony = new juce::AudioParameterInt ({"polyphony", 1}, "Polyphony", 1, 32, 16));
                 addParameter (drift = new juce::AudioParameterFloat ({"drift", 1}, "Drift", 0.0f, 1.0f, 0.0f));
+                defaultEditor = EditorMode::generic;
                 for (auto& b : bend)
                     b = 0.0f;
                 for (auto& p : pressure)
@@ -133,10 +138,6 @@ namespace testplugins
                 for (auto& v : voices)
                     v = {};
             }
-
-            // The framework's generic editor: enough for a host to open and close a window.
-            bool hasEditor() const override { return true; }
-            juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
 
             void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
             {
@@ -314,6 +315,7 @@ namespace testplugins
         public:
             FaultSynth() : SineSynth ("Test Fault", stereoOut(), true), mode (env ("QUILLOTONE_TEST_FAULT"))
             {
+                defaultEditor = EditorMode::none;
                 faultAfter = envInt ("QUILLOTONE_TEST_FAULT_BLOCKS", 2);
                 marker = env ("QUILLOTONE_TEST_FAULT_MARKER");
                 if (mode == "slow")
@@ -333,12 +335,12 @@ namespace testplugins
                 SineSynth::setStateInformation (data, size);
             }
 
-            bool hasEditor() const override { return mode == "editor"; }
+            bool hasEditor() const override { return mode == "editor" || SineSynth::hasEditor(); }
             juce::AudioProcessorEditor* createEditor() override
             {
                 if (mode == "editor")
                     crashAsFromABadPointer();
-                return nullptr;
+                return SineSynth::createEditor();
             }
 
         protected:
