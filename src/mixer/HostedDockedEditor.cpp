@@ -154,8 +154,26 @@ void HostedPluginEditor::placeDockedEditor()
         return;
     const auto target = getDockedEditorBounds().getPosition();
     if (pluginEditor->getPosition() != target)
+    {
         pluginEditor->setTopLeftPosition (target);
+        takePluginWindowAlong();
+    }
     repaint();
+}
+
+void HostedPluginEditor::takePluginWindowAlong()
+{
+    // The framework's window for a hosted plug-in holds the plug-in's own X11 window in a child
+    // that moves that window only when the child itself moves: a move of the editor alone would
+    // leave the plug-in's view behind. A step of the child aside and back carries it along.
+    if (pluginEditor == nullptr || dynamic_cast<juce::AudioPluginInstance*> (&pluginEditor->processor) == nullptr)
+        return;
+    for (auto* child : pluginEditor->getChildren())
+    {
+        const auto at = child->getPosition();
+        child->setTopLeftPosition (at.translated (1, 0));
+        child->setTopLeftPosition (at);
+    }
 }
 
 void HostedPluginEditor::placeNativeChild()
@@ -260,7 +278,7 @@ void HostedPluginEditor::dockFit()
         setEditorSizeForFit (sizeBeforeFit);
         quillotone::appendHostBreadcrumb ("dock fit: " + pluginName + " refused " + juce::String (wanted.x) + "x" + juce::String (wanted.y));
     }
-    placeDockedEditor();
+    placePluginEditor();
     repaint();
 }
 

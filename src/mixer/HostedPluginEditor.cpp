@@ -604,13 +604,12 @@ void HostedPluginEditor::placePluginEditor()
         placeNativeChild();
         return;
     }
-    // The plug-in's own window inside the framework's editor follows that editor's moves, not the
-    // panel's (say while the panel was hidden, or moved aside by the automation panel): a step
-    // aside and back takes it along. Floating, the panel is the window and the editor sits under
-    // its top strip.
+    // The panel moved (say while hidden, or aside for the automation panel) or was re-laid out: the
+    // plug-in's own window is carried along explicitly. Floating, the panel is the window and the
+    // editor sits under its top strip.
     const auto at = floating ? juce::Point<int> (8, stripHeight() + 8) : getDockedEditorBounds().getPosition();
-    pluginEditor->setTopLeftPosition (at.translated (1, 0));
     pluginEditor->setTopLeftPosition (at);
+    takePluginWindowAlong();
     repaint();
 }
 

@@ -228,6 +228,7 @@ private:
     void nativeChildUpkeep();
     void attachAsNativeChild();
     void placeDockedEditor();
+    void takePluginWindowAlong();
     void placeNativeChild();
     void syncNativeChildVisibility();
     bool mouseHeld() const;

@@ -269,3 +269,47 @@ TEST (HostedDockWindow, AnEditorThatDeletesItselfLeavesTheBrowserFace)
         testenv::X11Session::savePng (image, pictures().getChildFile ("vanished-" + juce::String (hostingMode) + ".png"));
     }
 }
+
+// The panel re-laid out moves the docked editor: the plug-in's own window inside goes with it, for
+// an editor the fit sized and for one that refused.
+TEST (HostedDockWindow, AMovedEditorTakesThePluginsViewAlong)
+{
+    for (const char* mode : {"resizable", "refuse"})
+    {
+        SCOPED_TRACE (mode);
+        const Settings settings (1, mode);
+        HostedSine sine;
+        ASSERT_TRUE (sine.ready);
+        HostedPluginEditor panel;
+        panel.setSize (1300, 800);
+        testenv::ShownWindow shown (panel, "Hosted dock move");
+        ASSERT_TRUE (shown.isReady());
+        panel.setPluginEditor (sine.editor(), "Test MPE Sine");
+        auto* editor = panel.getPluginEditor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (shown.waitFor ([&] { return !panel.isFitPending(); }));
+        const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (mode)));
+        const auto leftStrip = [&] { return juce::Rectangle<int> (editor->getX(), editor->getY() + 20, 60, 200); };
+        auto image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, leftStrip()) > 2500; });
+        // Moved alone (the owner's inset grew), then moved and fitted again (the window shrank).
+        const std::function<void()> changes[] = {
+            [&] { panel.setInsets (0, 200); },
+            [&]
+            {
+                panel.setInsets (0, 0);
+                shown.window().setSize (shown.window().getWidth() - 200, shown.window().getHeight() - 40);
+            }};
+        int step = 0;
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (step);
+            const auto before = editor->getPosition();
+            change();
+            ASSERT_TRUE (shown.waitFor ([&] { return editor->getPosition() != before && !panel.isFitPending(); }));
+            image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, leftStrip()) > 2500; });
+            testenv::X11Session::savePng (image, pictures().getChildFile (juce::String ("moved-") + mode + "-" + juce::String (step++) + ".png"));
+            EXPECT_GT (pixelsOf (image, colour, leftStrip()), 2500) << editor->getBounds().toString();
+        }
+        panel.clearPluginEditor();
+    }
+}
