@@ -88,7 +88,7 @@ void HostedPluginEditor::setInsets (int bottom, int right)
 
 juce::Rectangle<int> HostedPluginEditor::getAvailableArea() const
 {
-    return {0, 0, juce::jmax (0, getWidth() - rightInset), juce::jmax (0, getHeight() - bottomInset)};
+    return {0, topInset, juce::jmax (0, getWidth() - rightInset), juce::jmax (0, getHeight() - bottomInset - topInset)};
 }
 
 bool HostedPluginEditor::fitsArea (juce::Point<int> size) const
@@ -145,7 +145,7 @@ juce::Rectangle<int> HostedPluginEditor::getDockedEditorBounds()
         ew = getWidth();
         eh = getHeight();
     }
-    return {panOffset.x + 5, panOffset.y + 32, ew, eh};
+    return {panOffset.x + 5, a.getY() + panOffset.y + 32, ew, eh};
 }
 
 void HostedPluginEditor::placeDockedEditor()

@@ -483,6 +483,7 @@ void HostedPluginEditor::visibilityChanged()
         placePluginEditor();
     if (!hiddenForModal && !floating)
         syncNativeChildVisibility();
+    followEmbeddedVisibility();
     if (isVisible() && browserShown && pluginEditor == nullptr)
         showBrowser();
 }
@@ -537,6 +538,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
             placeDockedEditor();
             pluginEditor->addMouseListener (this, true);
             registerHookedWindow();
+            followEmbeddedVisibility();
         }
         resized();
     }
@@ -571,7 +573,10 @@ void HostedPluginEditor::hideForModal()
     if (nativeChild)
         PlatformWindowing::get().showNativeChild (*pluginEditor, false);
     else
+    {
         pluginEditor->setVisible (false);
+        followEmbeddedVisibility();
+    }
 }
 
 void HostedPluginEditor::showAfterModal()
@@ -584,7 +589,30 @@ void HostedPluginEditor::showAfterModal()
     if (nativeChild)
         PlatformWindowing::get().showNativeChild (*pluginEditor, isShowing());
     else
+    {
         pluginEditor->setVisible (true);
+        followEmbeddedVisibility();
+    }
+}
+
+void HostedPluginEditor::followEmbeddedVisibility()
+{
+    // The framework's window for a hosted plug-in maps the plug-in's own X11 window while it lies
+    // in a window at all, whatever its visibility: hidden for a modal or with the panel, it leaves
+    // the panel, and comes back after.
+    if (pluginEditor == nullptr || nativeChild || dynamic_cast<juce::AudioPluginInstance*> (&pluginEditor->processor) == nullptr)
+        return;
+    const bool wanted = isVisible() && !hiddenForModal;
+    const bool inPanel = pluginEditor->getParentComponent() == this;
+    if (wanted == inPanel)
+        return;
+    if (wanted)
+    {
+        addAndMakeVisible (*pluginEditor);
+        placePluginEditor();
+    }
+    else
+        removeChildComponent (pluginEditor.get());
 }
 
 void HostedPluginEditor::setLoading (bool on, const juce::String& text)
@@ -630,26 +658,9 @@ void HostedPluginEditor::resized()
         guideSlot->setBounds (getLocalBounds());
 }
 
-void HostedPluginEditor::paint (juce::Graphics& g)
+void HostedPluginEditor::paintTopStrip (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
-    if (dockedWithEditor())
-    {
-        // The docked face: the editor in its frame, nothing else.
-        const auto bg = juce::Colour (PianoColors::background());
-        const bool dark = bg.getPerceivedBrightness() <= 0.5f;
-        const auto raise = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) * 0.9433963); };
-        const auto top = dark ? juce::Colour (raise (bg.getRed()), raise (bg.getGreen()), raise (bg.getBlue())) : bg;
-        const float k = dark ? 0.7407407f : 0.9433963f;
-        const auto bottom = juce::Colour ((juce::uint8) (bg.getRed() * k), (juce::uint8) (bg.getGreen() * k), (juce::uint8) (bg.getBlue() * k));
-        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
-        g.fillAll();
-        g.setColour (juce::Colour (dark ? 0x0DFFFFFFu : 0x14000000u));
-        g.fillRect (0, 0, getWidth(), 1);
-        paintDockedFrame (g);
-        return;
-    }
-    g.fillAll (juce::Colour (PianoColors::panelDeep()));
     const auto strip = getLocalBounds().removeFromTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::panelShade()));
     g.fillRect (strip);
@@ -693,6 +704,32 @@ void HostedPluginEditor::paint (juce::Graphics& g)
             g.drawText ("Built-in synth", back, juce::Justification::centred, false);
         }
     }
+
+}
+
+void HostedPluginEditor::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    if (dockedWithEditor())
+    {
+        // The docked face: the editor in its frame, nothing else.
+        const auto bg = juce::Colour (PianoColors::background());
+        const bool dark = bg.getPerceivedBrightness() <= 0.5f;
+        const auto raise = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) * 0.9433963); };
+        const auto top = dark ? juce::Colour (raise (bg.getRed()), raise (bg.getGreen()), raise (bg.getBlue())) : bg;
+        const float k = dark ? 0.7407407f : 0.9433963f;
+        const auto bottom = juce::Colour ((juce::uint8) (bg.getRed() * k), (juce::uint8) (bg.getGreen() * k), (juce::uint8) (bg.getBlue() * k));
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
+        g.fillAll();
+        g.setColour (juce::Colour (dark ? 0x0DFFFFFFu : 0x14000000u));
+        g.fillRect (0, 0, getWidth(), 1);
+        if (topInset > 0)
+            paintTopStrip (g);
+        paintDockedFrame (g);
+        return;
+    }
+    g.fillAll (juce::Colour (PianoColors::panelDeep()));
+    paintTopStrip (g);
 
     const auto body = getLocalBounds().withTrimmedTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::textSecondary()));
@@ -741,8 +778,8 @@ void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)
         repaintTitleStrip();
         return;
     }
-    // The top strip's buttons belong to the faces without a docked editor.
-    if (!chromeVisible || dockedWithEditor())
+    // The top strip's buttons: over a docked editor only while the strip is kept above its frame.
+    if (!chromeVisible || (dockedWithEditor() && (topInset <= 0 || e.y >= stripHeight())))
         return;
     const auto at = e.getPosition();
     if (getSynthButtonArea().contains (at) && onSynthButton)

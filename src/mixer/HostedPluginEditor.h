@@ -161,7 +161,9 @@ public:
     void* getHostedEditorWindow() const;
 
     // The owner's strips along the bottom and right edges; the docked editor stays clear of them.
-    int bottomInset = 0, rightInset = 0;
+    // With a top inset the panel's own top strip (name, synth button, gear) stays above the docked
+    // frame, and the area starts below it.
+    int bottomInset = 0, rightInset = 0, topInset = 0;
     void setInsets (int bottom, int right);
     juce::Rectangle<int> getAvailableArea() const;
     // Where the docked editor goes (centred once, then where the user panned it, clamped), and the
@@ -229,6 +231,7 @@ private:
     void attachAsNativeChild();
     void placeDockedEditor();
     void takePluginWindowAlong();
+    void followEmbeddedVisibility();
     void placeNativeChild();
     void syncNativeChildVisibility();
     bool mouseHeld() const;
@@ -238,6 +241,7 @@ private:
     void setEditorSizeForFit (juce::Point<int> size);
     void* topLevelWindow() const;
     void paintDockedFrame (juce::Graphics&);
+    void paintTopStrip (juce::Graphics&);
     void paintHeaderButton (juce::Graphics&, juce::Rectangle<float>, const juce::String&, bool active, bool hovered) const;
     void repaintTitleStrip();
     bool dockedWithEditor() const { return pluginEditor != nullptr && !floating; }

@@ -59,6 +59,34 @@ namespace
         bool ready = false;
     };
 
+    // The test synth hosted, a panel of the given size shown in a window of its own, and the synth's
+    // editor docked in it.
+    struct DockedSine
+    {
+        Settings settings;
+        HostedSine sine;
+        HostedPluginEditor panel;
+        std::unique_ptr<testenv::ShownWindow> shown;
+        juce::AudioProcessorEditor* editor = nullptr;
+
+        DockedSine (int hostingMode, const char* editorMode, juce::Point<int> size, const char* title)
+            : settings (hostingMode, editorMode)
+        {
+            panel.setSize (size.x, size.y);
+            shown = std::make_unique<testenv::ShownWindow> (panel, title);
+            if (sine.ready && shown->isReady())
+            {
+                panel.setPluginEditor (sine.editor(), "Test MPE Sine");
+                editor = panel.getPluginEditor();
+            }
+        }
+        ~DockedSine()
+        {
+            panel.clearPluginEditor();
+            shown.reset();
+        }
+    };
+
     unsigned long handleOf (const juce::Component& c)
     {
         auto* peer = c.getPeer();
@@ -106,15 +134,10 @@ namespace
 
 TEST (HostedDockWindow, AnEmbeddedEditorLivesInsideTheWindowsTreeAndIsRaisedAmongItsSiblings)
 {
-    const Settings settings (1, "fixed");
-    HostedSine sine;
-    ASSERT_TRUE (sine.ready);
-    HostedPluginEditor panel;
-    panel.setSize (900, 700);
-    testenv::ShownWindow shown (panel, "Hosted dock embedded");
-    ASSERT_TRUE (shown.isReady());
-    panel.setPluginEditor (sine.editor(), "Test MPE Sine");
-    auto* editor = panel.getPluginEditor();
+    DockedSine docked (1, "fixed", {900, 700}, "Hosted dock embedded");
+    auto& panel = docked.panel;
+    auto& shown = *docked.shown;
+    auto* editor = docked.editor;
     ASSERT_NE (editor, nullptr);
     EXPECT_FALSE (panel.isNativeChild());
     EXPECT_EQ (editor->getParentComponent(), &panel);
@@ -142,20 +165,30 @@ TEST (HostedDockWindow, AnEmbeddedEditorLivesInsideTheWindowsTreeAndIsRaisedAmon
     windowing.raiseChildWindowAt (*editor);
     EXPECT_TRUE (shown.waitFor ([&] { return shown.x11.childrenOf (parent).back() == (unsigned long) (juce::pointer_sized_uint) child; }));
     sibling.removeFromDesktop();
+
+    // Hidden for a modal, the plug-in's window leaves the program's window; afterwards it is back.
+    const auto inWindow = [&]
+    { return windowing.windowContains ((void*) (juce::pointer_sized_uint) top, child) && !shown.x11.isUnmapped ((unsigned long) (juce::pointer_sized_uint) child); };
+    panel.hideForModal();
+    EXPECT_TRUE (shown.waitFor ([&] { return !inWindow(); }));
+    panel.showAfterModal();
+    EXPECT_TRUE (shown.waitFor (inWindow));
+    const auto back = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, editor->getBounds()) > 1000; });
+    EXPECT_GT (pixelsOf (back, colour, editor->getBounds()), 1000);
+    // And with the panel hidden (another view in front).
+    panel.setVisible (false);
+    EXPECT_TRUE (shown.waitFor ([&] { return !inWindow(); }));
+    panel.setVisible (true);
+    EXPECT_TRUE (shown.waitFor (inWindow));
     panel.clearPluginEditor();
 }
 
 TEST (HostedDockWindow, ANativeChildHasTheTopLevelWindowAsItsParentAndIsUnmappedForAModal)
 {
-    const Settings settings (2, "fixed");
-    HostedSine sine;
-    ASSERT_TRUE (sine.ready);
-    HostedPluginEditor panel;
-    panel.setSize (900, 700);
-    testenv::ShownWindow shown (panel, "Hosted dock native");
-    ASSERT_TRUE (shown.isReady());
-    panel.setPluginEditor (sine.editor(), "Test MPE Sine");
-    auto* editor = panel.getPluginEditor();
+    DockedSine docked (2, "fixed", {900, 700}, "Hosted dock native");
+    auto& panel = docked.panel;
+    auto& shown = *docked.shown;
+    auto* editor = docked.editor;
     ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (panel.isNativeChild());
     EXPECT_EQ (editor->getParentComponent(), nullptr);
@@ -215,16 +248,11 @@ TEST (HostedDockWindow, TheFitGoesThroughThePluginWrapper)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mode);
-        const Settings settings (1, c.mode);
-        HostedSine sine;
-        ASSERT_TRUE (sine.ready);
-        HostedPluginEditor panel;
-        panel.setSize (c.panel.x, c.panel.y);
-        testenv::ShownWindow shown (panel, "Hosted dock fit");
-        ASSERT_TRUE (shown.isReady());
         const auto from = logLength();
-        panel.setPluginEditor (sine.editor(), "Test MPE Sine");
-        auto* editor = panel.getPluginEditor();
+        DockedSine docked (1, c.mode, c.panel, "Hosted dock fit");
+        auto& panel = docked.panel;
+        auto& shown = *docked.shown;
+        auto* editor = docked.editor;
         ASSERT_NE (editor, nullptr);
         const auto settled = [&]
         {
@@ -277,15 +305,10 @@ TEST (HostedDockWindow, AMovedEditorTakesThePluginsViewAlong)
     for (const char* mode : {"resizable", "refuse"})
     {
         SCOPED_TRACE (mode);
-        const Settings settings (1, mode);
-        HostedSine sine;
-        ASSERT_TRUE (sine.ready);
-        HostedPluginEditor panel;
-        panel.setSize (1300, 800);
-        testenv::ShownWindow shown (panel, "Hosted dock move");
-        ASSERT_TRUE (shown.isReady());
-        panel.setPluginEditor (sine.editor(), "Test MPE Sine");
-        auto* editor = panel.getPluginEditor();
+        DockedSine docked (1, mode, {1300, 800}, "Hosted dock move");
+        auto& panel = docked.panel;
+        auto& shown = *docked.shown;
+        auto* editor = docked.editor;
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (shown.waitFor ([&] { return !panel.isFitPending(); }));
         const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (mode)));

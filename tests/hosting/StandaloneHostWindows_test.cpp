@@ -775,10 +775,9 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     strip.learnTick();
     ASSERT_EQ (strip.getLearnCaption(), "Bound: Level");
     const auto bound = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    // The plug-in's editor sits in the hosted panel under its top strip; Level is its fourth row
-    // (the framework's generic editor: rows 40 high, the slider right of a 100-pixel name).
-    const auto pluginOrigin = editor.getHostedPanel().getPosition() + juce::Point<int> (8, HostedPluginEditor::stripHeight() + 8);
-    const auto levelSlider = pluginOrigin + juce::Point<int> (230, 3 * 40 + 20);
+    // Level is the plug-in editor's fourth row (the framework's generic editor: rows 40 high, the
+    // slider right of a 100-pixel name); where the editor docks is found on screen below.
+    const juce::Point<int> levelInEditor (230, 3 * 40 + 20);
 
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
@@ -800,7 +799,12 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     run.snapshot (run.window, "learn-learning.png");
     ASSERT_GT (learnAreaDifference (idle, learning, content, learnArea), 12.0) << "Learn starts";
 
-    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, levelSlider)));
+    juce::Rectangle<int> pluginBox;
+    for (const auto& blob : testenv::findColourBlobs (before, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000))
+        if (blob.box.getY() > 40 && blob.area > pluginBox.getWidth() * pluginBox.getHeight())
+            pluginBox = blob.box;
+    ASSERT_FALSE (pluginBox.isEmpty()) << "the plug-in's editor docks in the synth view";
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + pluginBox.getPosition() + levelInEditor));
     // The caption, not the button: the bound look matches far better than the idle one does.
     const auto reads = [&] (const juce::Image& shot)
     {

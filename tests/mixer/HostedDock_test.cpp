@@ -8,6 +8,7 @@
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
 #include "support/ComponentPictures.h"
+#include "support/FakeProcessor.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -15,26 +16,6 @@
 
 namespace
 {
-    struct BareProcessor : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "Bare"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
     // A plug-in editor whose answers to being sized the test decides.
     struct FakeEditor : juce::AudioProcessorEditor
     {
@@ -91,7 +72,7 @@ namespace
     {
         edtest::Scale100 scale;
         FakeWindowing windowing;
-        BareProcessor processor;
+        testenv::FakeProcessor processor;
         HostedPluginEditor panel;
         juce::uint32 time = 100000;
         bool buttonHeld = false;

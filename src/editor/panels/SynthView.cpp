@@ -135,6 +135,8 @@ void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
     builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
     const int inset = hostedPanelInset (s);
+    // The panel's own strip (the synth button, the gear) stays above a docked editor's frame.
+    hostedPanel.topInset = HostedPluginEditor::stripHeight();
     hostedPanel.setInsets (inset, inset);
 }
 
