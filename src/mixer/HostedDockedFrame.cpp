@@ -155,15 +155,20 @@ void HostedPluginEditor::paintDockedFrame (juce::Graphics& g)
         g.drawText ("?", badge, juce::Justification::centred, false);
     }
 
+    // The icon buttons: a rounded fill while lit, the icon white then, else grey.
+    const auto iconButton = [&g] (juce::Rectangle<float> r, bool lit, juce::uint32 fill)
+    {
+        if (lit)
+        {
+            g.setColour (juce::Colour (fill));
+            g.fillRoundedRectangle (r, 4.0f);
+        }
+        g.setColour (lit ? juce::Colours::white : juce::Colour (0xFF94A3B8u));
+    };
     // Float: a square with an arrow out of its corner.
     {
         const auto r = titleStrip.floatButton;
-        if (floatHover)
-        {
-            g.setColour (juce::Colour (0xFF1D2838u));
-            g.fillRoundedRectangle (r, 4.0f);
-        }
-        g.setColour (floatHover ? juce::Colours::white : juce::Colour (0xFF94A3B8u));
+        iconButton (r, floatHover, 0xFF1D2838u);
         const auto c = r.getCentre();
         g.drawRect (juce::Rectangle<float> (c.x - 5.0f, c.y - 2.0f, 7.0f, 7.0f), 1.2f);
         g.drawLine (c.x + 0.5f, c.y - 1.0f, c.x + 5.0f, c.y - 5.5f, 1.3f);
@@ -174,13 +179,7 @@ void HostedPluginEditor::paintDockedFrame (juce::Graphics& g)
     if (has (b[resizeGrip]))
     {
         const auto r = b[resizeGrip];
-        const bool lit = hoveredIndex == resizeGrip || resizingWindow;
-        if (lit)
-        {
-            g.setColour (juce::Colour (0xFF1D2838u));
-            g.fillRoundedRectangle (r, 4.0f);
-        }
-        g.setColour (lit ? juce::Colours::white : juce::Colour (0xFF94A3B8u));
+        iconButton (r, hoveredIndex == resizeGrip || resizingWindow, 0xFF1D2838u);
         const auto corner = r.getCentre().translated (5.5f, 5.5f);
         for (const float d : {3.6f, 7.2f, 10.8f})
             g.drawLine (corner.x - d, corner.y, corner.x, corner.y - d, 1.3f);
@@ -188,12 +187,7 @@ void HostedPluginEditor::paintDockedFrame (juce::Graphics& g)
     // Close.
     {
         const auto r = titleStrip.closeButton;
-        if (closeHover)
-        {
-            g.setColour (juce::Colour (0xD9D92626u));
-            g.fillRoundedRectangle (r, 4.0f);
-        }
-        g.setColour (closeHover ? juce::Colours::white : juce::Colour (0xFF94A3B8u));
+        iconButton (r, closeHover, 0xD9D92626u);
         const auto c = r.getCentre();
         g.drawLine (c.x - 4.0f, c.y - 4.0f, c.x + 4.0f, c.y + 4.0f, 1.4f);
         g.drawLine (c.x - 4.0f, c.y + 4.0f, c.x + 4.0f, c.y - 4.0f, 1.4f);

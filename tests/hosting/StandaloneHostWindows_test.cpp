@@ -135,6 +135,19 @@ namespace
         props.setValue ("filterState", state.toBase64Encoding());
         return props.save();
     }
+    // A program to start that lists the test synth among its detected synths (the scanner's cache
+    // in the test's HOME) and starts with no instrument chosen.
+    bool detectTheTestSynth()
+    {
+        if (!clearSynthViewForClicks())
+            return false;
+        forgetSavedProgramState();
+        quillotone::PluginScanner::PluginEntry sine;
+        sine.name = "Test MPE Sine";
+        sine.file = bundlePath ("Test MPE Sine");
+        sine.tier = 0;
+        return quillotone::PluginScanner::saveScanResultsCache ({sine}) && startWithNoInstrument();
+    }
 } // namespace
 
 TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
@@ -196,15 +209,7 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
-    ASSERT_TRUE (clearSynthViewForClicks());
-    forgetSavedProgramState();
-    // The scanner's cache in the test's HOME lists the test synth.
-    quillotone::PluginScanner::PluginEntry sine;
-    sine.name = "Test MPE Sine";
-    sine.file = bundlePath ("Test MPE Sine");
-    sine.tier = 0;
-    ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache ({sine}));
-    ASSERT_TRUE (startWithNoInstrument());
+    ASSERT_TRUE (detectTheTestSynth());
 
     RunningProgram run ({}, "detected-synth");
     ASSERT_TRUE (run.findWindow()) << run.output();
@@ -283,14 +288,7 @@ TEST (StandaloneHostWindows, TheDockedEditorShowsItsColourRefitsWithTheWindowAnd
         SCOPED_TRACE (c.mode);
         ::setenv ("QUILLOTONE_TEST_EDITOR", c.mode, 1);
         const auto crumbs = quillotone::getLoadBreadcrumbsFile();
-        ASSERT_TRUE (clearSynthViewForClicks());
-        forgetSavedProgramState();
-        quillotone::PluginScanner::PluginEntry sine;
-        sine.name = "Test MPE Sine";
-        sine.file = bundlePath ("Test MPE Sine");
-        sine.tier = 0;
-        ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache ({sine}));
-        ASSERT_TRUE (startWithNoInstrument());
+        ASSERT_TRUE (detectTheTestSynth());
         // The synth's folder in the fresh HOME, as an installed synth would be found.
         const auto vst3 = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".vst3");
         vst3.createDirectory();
