@@ -19,7 +19,7 @@ namespace
 
 void QuillotoneAudioProcessorEditor::showGuideDialog (std::unique_ptr<juce::Component> dialog)
 {
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     retire (*this, guideDialog);
     guideDialog = std::move (dialog);
     if (guideDialog == nullptr)
@@ -33,7 +33,7 @@ void QuillotoneAudioProcessorEditor::closeGuideDialog()
 {
     retire (*this, guideDialog);
     // Also without a guide: whatever hid the plug-in's editor for it is over.
-    hostedPanel.showAfterModal();
+    showPluginEditorsAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::showWhatsNewDialog (std::unique_ptr<juce::Component> dialog)

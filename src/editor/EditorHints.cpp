@@ -46,15 +46,11 @@ void QuillotoneAudioProcessorEditor::attachHeaderHints()
 
 void QuillotoneAudioProcessorEditor::confirmSwitchSynth()
 {
-    if (synthStrip != nullptr)
-        synthStrip->hidePluginEditor();
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     showConfirm (std::make_unique<ConfirmDialog> ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel"),
                  [this] (bool yes)
                  {
-                     if (synthStrip != nullptr)
-                         synthStrip->showPluginEditor();
-                     hostedPanel.showAfterModal();
+                     showPluginEditorsAfterModal();
                      if (!yes)
                          return;
                      if (synthStrip != nullptr)

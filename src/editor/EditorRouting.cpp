@@ -30,8 +30,7 @@ int QuillotoneAudioProcessorEditor::chooseRoutingPage (int requested, int lastSh
 
 void QuillotoneAudioProcessorEditor::openRoutingDialog (int page)
 {
-    if (synthStrip != nullptr)
-        synthStrip->hidePluginEditor();
+    hidePluginEditorsForModal();
     if (routingDialog == nullptr)
     {
         routingDialog = std::make_unique<RoutingDialog>();
@@ -336,8 +335,7 @@ void QuillotoneAudioProcessorEditor::closeRoutingDialog()
         std::shared_ptr<RoutingDialog> dying (routingDialog.release());
         juce::MessageManager::callAsync ([dying] {});
     }
-    if (activeTab == synthViewTab && synthStrip != nullptr)
-        synthStrip->showPluginEditor();
+    showPluginEditorsAfterModal();
     pianoRoll.grabKeyboardFocus();
 }
 

@@ -49,18 +49,14 @@ void QuillotoneAudioProcessorEditor::confirmClearScans()
 
 void QuillotoneAudioProcessorEditor::confirmNewWorkspace()
 {
-    if (synthStrip != nullptr)
-        synthStrip->hidePluginEditor();
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     showConfirm (std::make_unique<ConfirmDialog> ("New Workspace?",
                                                   "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted synth. "
                                                   "Cannot be undone.",
                                                   "New Workspace", true, "Cancel"),
                  [this] (bool yes)
                  {
-                     if (synthStrip != nullptr)
-                         synthStrip->showPluginEditor();
-                     hostedPanel.showAfterModal();
+                     showPluginEditorsAfterModal();
                      if (yes)
                          resetWorkspace();
                  });

@@ -66,8 +66,7 @@ void QuillotoneAudioProcessorEditor::showQuickStartPanel()
     quickStartOpen = true;
     quickStartDontShowAgain = false;
     quickStartProgress = 0.3f;
-    if (synthStrip != nullptr)
-        synthStrip->hidePluginEditor();
+    hidePluginEditorsForModal();
     if (quickStartOverlay == nullptr)
     {
         quickStartOverlay = std::make_unique<QuickStartOverlay> (*this);
@@ -105,8 +104,7 @@ void QuillotoneAudioProcessorEditor::clickQuickStart (float x, float y)
 void QuillotoneAudioProcessorEditor::closeQuickStart()
 {
     quickStartOpen = false;
-    if (synthStrip != nullptr)
-        synthStrip->showPluginEditor();
+    showPluginEditorsAfterModal();
     if (quickStartOverlay != nullptr)
     {
         removeChildComponent (quickStartOverlay.get());

@@ -108,13 +108,11 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
     hooks.hostedPluginName = [this] { return processor.getSynthHost().getPluginName(); };
     hooks.hidePluginEditor = [this]
     {
-        synthStrip->hidePluginEditor();
-        hostedPanel.hideForModal();
+        hidePluginEditorsForModal();
     };
     hooks.showPluginEditor = [this]
     {
-        synthStrip->showPluginEditor();
-        hostedPanel.showAfterModal();
+        showPluginEditorsAfterModal();
     };
     fileActions = std::make_unique<SketchFileActions> (processor, settings, std::move (hooks), this);
     NoteFileActions::Hooks noteHooks;
@@ -315,6 +313,8 @@ void QuillotoneAudioProcessorEditor::installTransport()
         processor.getSketchDocument().savedNoteVersion = processor.getLiveSequence().getVersion();
     };
     hooks.shownPatternId = [this] { return shownPatternId; };
+    // A native child editor has a window of its own inside the editor's: the Space lock looks there too.
+    hooks.hostedEditorWindow = [this] { return hostedPanel.getHostedEditorWindow(); };
     installVideoHooks (hooks);
     transport = std::make_unique<quillotone::EditorTransport> (processor, pianoRoll, std::move (hooks));
     transport->isPlugin = processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;

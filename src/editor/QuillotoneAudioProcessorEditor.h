@@ -299,6 +299,13 @@ public:
     void startHostedLoad (const juce::String& path, bool hideChrome, bool markArrival);
     // The built-in synth instead of the hosted plug-in (the panel's back button).
     void backToBuiltInSynth();
+    // The one way the editor hides the hosted plug-ins' editors (a native window would stay on top)
+    // while a modal panel or menu of its own shows, and brings them back after it
+    // (panels/PluginEditorsModal.cpp).
+    void hidePluginEditorsForModal();
+    void showPluginEditorsAfterModal();
+    // The hosted panel's insets along the bottom and right edges: 28 pixels, grown with the scale.
+    static int hostedPanelInset (float scale);
     // A guide over the editor (the MPE guide, the automation guide); empty: no guide can be shown.
     std::function<std::unique_ptr<juce::Component> (const juce::String& title, const juce::String& text,
                                                     std::function<void()> onClose)> makeGuideDialog;

@@ -101,15 +101,17 @@ HostedPluginEditor::HostedPluginEditor()
     }
     updateBrowserVisibility();
     refreshSynthBrowser();
+    startTimer (33);
 }
 
 HostedPluginEditor::~HostedPluginEditor()
 {
+    stopTimer();
     // Nothing may call back into the panel once it is gone.
     if (scanner != nullptr)
         scanner->setListListener ({});
     browserShown = true; // no show rule while going
-    pluginEditor = nullptr;
+    clearPluginEditor();
 }
 
 int HostedPluginEditor::scaledStripHeight() { return juce::roundToInt (32.0f * currentUiScaleFactor()); }
@@ -479,6 +481,9 @@ void HostedPluginEditor::visibilityChanged()
 {
     if (isVisible())
         placePluginEditor();
+    if (!hiddenForModal && !floating)
+        syncNativeChildVisibility();
+    followEmbeddedVisibility();
     if (isVisible() && browserShown && pluginEditor == nullptr)
         showBrowser();
 }
@@ -511,9 +516,30 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
     chromeVisible = true;
     if (pluginEditor != nullptr)
     {
-        addAndMakeVisible (*pluginEditor);
-        pluginEditor->setVisible (!hiddenForModal);
-        registerHookedWindow();
+        pluginEditor->addComponentListener (this);
+        nativeChild = false;
+        layoutInitialised = userMoved = fixedByProbe = false;
+        // A resizable editor fits from the size the plug-in last gave itself, when one was kept.
+        naturalSize = {pluginEditor->getWidth(), pluginEditor->getHeight()};
+        if (editorIsResizable())
+            if (auto* state = getPluginWindowState (AppSettings::instance(), name, false).getDynamicObject())
+            {
+                const int w = state->getProperty ("w"), h = state->getProperty ("h");
+                if (w >= 1 && h >= 1)
+                    naturalSize = {w, h};
+            }
+        fitPending = true;
+        if (usesNativeWindowHosting())
+            attachAsNativeChild();
+        else
+        {
+            addAndMakeVisible (*pluginEditor);
+            pluginEditor->setVisible (!hiddenForModal);
+            placeDockedEditor();
+            pluginEditor->addMouseListener (this, true);
+            registerHookedWindow();
+            followEmbeddedVisibility();
+        }
         resized();
     }
     updateBrowserVisibility();
@@ -524,16 +550,33 @@ void HostedPluginEditor::clearPluginEditor()
 {
     releaseHookedWindow();
     if (pluginEditor != nullptr)
-        removeChildComponent (pluginEditor.get());
+    {
+        pluginEditor->removeComponentListener (this);
+        pluginEditor->removeMouseListener (this);
+        if (nativeChild)
+            PlatformWindowing::get().detachNativeChild (*pluginEditor);
+        else
+            removeChildComponent (pluginEditor.get());
+    }
     pluginEditor = nullptr;
+    nativeChild = false;
+    nativeParent = nullptr;
+    draggingEditor = resizingWindow = false;
     updateBrowserVisibility();
 }
 
 void HostedPluginEditor::hideForModal()
 {
     hiddenForModal = true;
-    if (pluginEditor != nullptr)
+    if (pluginEditor == nullptr)
+        return;
+    if (nativeChild)
+        PlatformWindowing::get().showNativeChild (*pluginEditor, false);
+    else
+    {
         pluginEditor->setVisible (false);
+        followEmbeddedVisibility();
+    }
 }
 
 void HostedPluginEditor::showAfterModal()
@@ -541,8 +584,35 @@ void HostedPluginEditor::showAfterModal()
     if (!hiddenForModal)
         return;
     hiddenForModal = false;
-    if (pluginEditor != nullptr)
+    if (pluginEditor == nullptr)
+        return;
+    if (nativeChild)
+        PlatformWindowing::get().showNativeChild (*pluginEditor, isShowing());
+    else
+    {
         pluginEditor->setVisible (true);
+        followEmbeddedVisibility();
+    }
+}
+
+void HostedPluginEditor::followEmbeddedVisibility()
+{
+    // The framework's window for a hosted plug-in maps the plug-in's own X11 window while it lies
+    // in a window at all, whatever its visibility: hidden for a modal or with the panel, it leaves
+    // the panel, and comes back after.
+    if (pluginEditor == nullptr || nativeChild || dynamic_cast<juce::AudioPluginInstance*> (&pluginEditor->processor) == nullptr)
+        return;
+    const bool wanted = isVisible() && !hiddenForModal;
+    const bool inPanel = pluginEditor->getParentComponent() == this;
+    if (wanted == inPanel)
+        return;
+    if (wanted)
+    {
+        addAndMakeVisible (*pluginEditor);
+        placePluginEditor();
+    }
+    else
+        removeChildComponent (pluginEditor.get());
 }
 
 void HostedPluginEditor::setLoading (bool on, const juce::String& text)
@@ -557,11 +627,18 @@ void HostedPluginEditor::placePluginEditor()
 {
     if (pluginEditor == nullptr)
         return;
-    // A native editor's window follows its own moves, not the panel's (say while the panel was
-    // hidden, or moved aside by the automation panel): a step aside and back takes it along.
-    const juce::Point<int> at (8, stripHeight() + 8);
-    pluginEditor->setTopLeftPosition (at.translated (1, 0));
+    if (nativeChild)
+    {
+        placeNativeChild();
+        return;
+    }
+    // The panel moved (say while hidden, or aside for the automation panel) or was re-laid out: the
+    // plug-in's own window is carried along explicitly. Floating, the panel is the window and the
+    // editor sits under its top strip.
+    const auto at = floating ? juce::Point<int> (8, stripHeight() + 8) : getDockedEditorBounds().getPosition();
     pluginEditor->setTopLeftPosition (at);
+    takePluginWindowAlong();
+    repaint();
 }
 
 void HostedPluginEditor::moved()
@@ -571,6 +648,8 @@ void HostedPluginEditor::moved()
 
 void HostedPluginEditor::resized()
 {
+    if (pluginEditor != nullptr)
+        fitPending = true;
     placePluginEditor();
     layoutBrowser();
     if (confirmSlot != nullptr)
@@ -579,10 +658,9 @@ void HostedPluginEditor::resized()
         guideSlot->setBounds (getLocalBounds());
 }
 
-void HostedPluginEditor::paint (juce::Graphics& g)
+void HostedPluginEditor::paintTopStrip (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
-    g.fillAll (juce::Colour (PianoColors::panelDeep()));
     const auto strip = getLocalBounds().removeFromTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::panelShade()));
     g.fillRect (strip);
@@ -627,6 +705,32 @@ void HostedPluginEditor::paint (juce::Graphics& g)
         }
     }
 
+}
+
+void HostedPluginEditor::paint (juce::Graphics& g)
+{
+    const float s = currentUiScaleFactor();
+    if (dockedWithEditor())
+    {
+        // The docked face: the editor in its frame, nothing else.
+        const auto bg = juce::Colour (PianoColors::background());
+        const bool dark = bg.getPerceivedBrightness() <= 0.5f;
+        const auto raise = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) * 0.9433963); };
+        const auto top = dark ? juce::Colour (raise (bg.getRed()), raise (bg.getGreen()), raise (bg.getBlue())) : bg;
+        const float k = dark ? 0.7407407f : 0.9433963f;
+        const auto bottom = juce::Colour ((juce::uint8) (bg.getRed() * k), (juce::uint8) (bg.getGreen() * k), (juce::uint8) (bg.getBlue() * k));
+        g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float) getHeight(), false));
+        g.fillAll();
+        g.setColour (juce::Colour (dark ? 0x0DFFFFFFu : 0x14000000u));
+        g.fillRect (0, 0, getWidth(), 1);
+        if (topInset > 0)
+            paintTopStrip (g);
+        paintDockedFrame (g);
+        return;
+    }
+    g.fillAll (juce::Colour (PianoColors::panelDeep()));
+    paintTopStrip (g);
+
     const auto body = getLocalBounds().withTrimmedTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::textSecondary()));
     g.setFont (juraMediumFont (13.0f));
@@ -663,7 +767,19 @@ void HostedPluginEditor::paint (juce::Graphics& g)
 
 void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)
 {
-    if (!chromeVisible)
+    if (e.eventComponent != this)
+        return;
+    draggingEditor = false;
+    if (resizingWindow)
+    {
+        resizingWindow = false;
+        if (onDragResizeEnd)
+            onDragResizeEnd();
+        repaintTitleStrip();
+        return;
+    }
+    // The top strip's buttons: over a docked editor only while the strip is kept above its frame.
+    if (!chromeVisible || (dockedWithEditor() && (topInset <= 0 || e.y >= stripHeight())))
         return;
     const auto at = e.getPosition();
     if (getSynthButtonArea().contains (at) && onSynthButton)

@@ -17,7 +17,10 @@ class MpeGuideDialog;
 // a window of its own, hides its editor while a modal panel is over it, and says when a load runs.
 // While no plug-in editor fills it, it shows the synth browser: the scanner's list in four MPE
 // columns under a search box and the two scan buttons. Message thread only.
-class HostedPluginEditor : public juce::Component
+class HostedPluginEditor : public juce::Component,
+                           public juce::TooltipClient,
+                           private juce::Timer,
+                           private juce::ComponentListener
 {
 public:
     HostedPluginEditor();
@@ -147,13 +150,115 @@ public:
     std::function<void()> onDragResizeStart, onDragResizeEnd;
     std::function<void (int, int)> onDragResizeMove;
 
+    // How the plug-in's editor is hosted: as a child component of this panel (embedded) or as a
+    // native child window of the program's top-level window. "pluginHostingMode" 1 embeds, 2 hosts
+    // natively, anything else decides by the plug-in's name.
+    static bool usesNativeWindowHosting (const juce::String& pluginName, int hostingMode);
+    bool usesNativeWindowHosting() const;
+    bool isNativeChild() const noexcept { return nativeChild; }
+    void* getNativeChildParent() const noexcept { return nativeParent; }
+    // The native window the hosted editor draws into (its own when native, else null).
+    void* getHostedEditorWindow() const;
+
+    // The owner's strips along the bottom and right edges; the docked editor stays clear of them.
+    // With a top inset the panel's own top strip (name, synth button, gear) stays above the docked
+    // frame, and the area starts below it.
+    int bottomInset = 0, rightInset = 0, topInset = 0;
+    void setInsets (int bottom, int right);
+    juce::Rectangle<int> getAvailableArea() const;
+    // Where the docked editor goes (centred once, then where the user panned it, clamped), and the
+    // frame around it with its title strip on top.
+    juce::Rectangle<int> getDockedEditorBounds();
+    static juce::Rectangle<int> frameAround (juce::Rectangle<int> editorBounds) { return editorBounds.withTrimmedLeft (-5).withTrimmedRight (-5).withTrimmedTop (-32).withTrimmedBottom (-5); }
+    void clampEditorOffset();
+    juce::Point<int> getPanOffset() const noexcept { return panOffset; }
+    juce::Point<int> getNaturalSize() const noexcept { return naturalSize; }
+    bool isFitPending() const noexcept { return fitPending; }
+    bool isUserMoved() const noexcept { return userMoved; }
+    // Larger than the area's (A.w - 20) x (A.h - 47): shown cropped, with "Fit window" and "Float".
+    bool isCropped() const;
+    // One pass of the 33 ms timer: the dock fit, then the native child's upkeep and the focus raise.
+    void tick();
+    // Whether a mouse button is held (the user resizing the window); tests put in their own.
+    std::function<bool()> isMouseButtonDown;
+    std::function<juce::uint32()> clock;
+
+    // The docked frame's title strip, as the last paint laid it out. The indexed buttons: 0 tier
+    // badge, 1 "Check MPE", 2 Space toggle, 3 "Reset Size", 4 resize grip, 5 "Float", 6 "Fit window";
+    // an empty rectangle is absent.
+    enum TitleButton
+    {
+        tierBadge = 0,
+        checkMpeButton,
+        spaceToggle,
+        resetSizeButton,
+        resizeGrip,
+        floatTextButton,
+        fitWindowButton,
+        numTitleButtons
+    };
+    struct TitleStrip
+    {
+        juce::Rectangle<float> strip, floatButton, closeButton;
+        std::array<juce::Rectangle<float>, numTitleButtons> buttons;
+        bool cropped = false;
+    };
+    const TitleStrip& getTitleStrip() const noexcept { return titleStrip; }
+    int getHoveredIndex() const noexcept { return hoveredIndex; }
+    // The MPE tier shown by the badge: 0 MPE compatible, 1 basic MIDI, 2 not compatible, else unrated.
+    int synthTier = 3;
+    std::function<void()> onCloseSynth, onSpaceTargetChanged;
+    std::function<void (bool)> onFloatingChanged;
+
+    juce::String getTooltip() override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void moved() override;
 
 private:
+    void timerCallback() override { tick(); }
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted (juce::Component&) override;
+    void dockFit();
+    void nativeChildUpkeep();
+    void attachAsNativeChild();
+    void placeDockedEditor();
+    void takePluginWindowAlong();
+    void followEmbeddedVisibility();
+    void placeNativeChild();
+    void syncNativeChildVisibility();
+    bool mouseHeld() const;
+    juce::uint32 now() const;
+    bool editorIsResizable() const;
+    bool fitsArea (juce::Point<int> size) const;
+    void setEditorSizeForFit (juce::Point<int> size);
+    void* topLevelWindow() const;
+    void paintDockedFrame (juce::Graphics&);
+    void paintTopStrip (juce::Graphics&);
+    void paintHeaderButton (juce::Graphics&, juce::Rectangle<float>, const juce::String&, bool active, bool hovered) const;
+    void repaintTitleStrip();
+    bool dockedWithEditor() const { return pluginEditor != nullptr && !floating; }
+
+    // Docked layout and fit.
+    juce::Point<int> panOffset, dragAnchor, lastAvailable, lastEditorSize, naturalSize, sizeBeforeFit;
+    bool layoutInitialised = false, draggingEditor = false, resizingWindow = false, userMoved = false;
+    bool fitPending = false, resizingForFit = false, restoreDone = false, fixedByProbe = false;
+    juce::uint32 lastFitTime = 0;
+    juce::Point<int> resizePressScreen;
+    TitleStrip titleStrip;
+    bool floatHover = false, closeHover = false;
+    int hoveredIndex = -1;
+    // Native child hosting.
+    bool nativeChild = false, focusInEditor = false;
+    void* nativeParent = nullptr;
+
     void placePluginEditor();
     void updateBrowserVisibility();
     void layoutBrowser();

@@ -101,6 +101,29 @@ void PlatformWindowing::bringToFrontTopmost (juce::Component& window)
         peer->toFront (false);
 }
 
+void PlatformWindowing::attachNativeChild (juce::Component& editor, void* parentWindow)
+{
+    if (parentWindow != nullptr)
+        editor.addToDesktop (0, parentWindow);
+}
+
+void PlatformWindowing::detachNativeChild (juce::Component& editor)
+{
+    if (editor.isOnDesktop())
+        editor.removeFromDesktop();
+}
+
+void PlatformWindowing::showNativeChild (juce::Component& editor, bool shown)
+{
+    // The toolkit maps or unmaps the window of a component on the desktop as its visibility goes.
+    editor.setVisible (shown);
+}
+
+void PlatformWindowing::setNativeChildTopmost (juce::Component& editor, bool topmost)
+{
+    editor.setAlwaysOnTop (topmost);
+}
+
 bool PlatformWindowing::isStandalone() const
 {
     return !AppSettings::instance().isPluginInstance;

@@ -51,6 +51,15 @@ public:
     virtual std::vector<ChildWindow> descendantWindows (void* window) const;
     virtual void raiseWindow (void* window) const;
 
+    // A hosted editor as a native child window of the program's top-level window: attached to it
+    // (a window of its own whose parent is that window), shown and hidden (mapped and unmapped on
+    // X11), and put in or out of the topmost band. Wheel events need no forwarding on X11: the
+    // server sends them to the child window under the pointer.
+    virtual void attachNativeChild (juce::Component& editor, void* parentWindow);
+    virtual void detachNativeChild (juce::Component& editor);
+    virtual void showNativeChild (juce::Component& editor, bool shown);
+    virtual void setNativeChildTopmost (juce::Component& editor, bool topmost);
+
     // Z-order of a floating window against the editor's window, without moving or activating it.
     // Only a component with a window of its own (a peer) is moved; a child of the editor is left.
     virtual bool hasOwnWindow (const juce::Component& c) const { return c.isOnDesktop(); }

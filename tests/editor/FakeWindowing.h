@@ -78,6 +78,27 @@ struct FakeWindowing : PlatformWindowing
         return false;
     }
 
+    // The native-child calls made, in order ("attach <parent>", "detach", "show", "hide"), and the
+    // parent each editor was last attached to; nothing goes to a real desktop.
+    std::vector<juce::String> childCalls;
+    std::map<const juce::Component*, void*> childParents;
+    void attachNativeChild (juce::Component& editor, void* parentWindow) override
+    {
+        childCalls.push_back ("attach " + juce::String::toHexString ((juce::pointer_sized_int) parentWindow));
+        childParents[&editor] = parentWindow;
+    }
+    void detachNativeChild (juce::Component& editor) override
+    {
+        childCalls.push_back ("detach");
+        childParents.erase (&editor);
+    }
+    void showNativeChild (juce::Component& editor, bool shown) override
+    {
+        childCalls.push_back (shown ? "show" : "hide");
+        editor.setVisible (shown);
+    }
+    void setNativeChildTopmost (juce::Component&, bool topmost) override { childCalls.push_back (topmost ? "topmost" : "normal"); }
+
     bool hasOwnWindow (const juce::Component& c) const override
     {
         return std::find (ownWindows.begin(), ownWindows.end(), &c) != ownWindows.end();

@@ -10,6 +10,7 @@
 #include "processor/InstrumentSelection.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/StandaloneRig.h"
+#include "plugins/TestEditors.h"
 #include "support/ChildProgram.h"
 #include "support/WaitFor.h"
 #include "support/TestEnvironment.h"
@@ -134,6 +135,19 @@ namespace
         props.setValue ("filterState", state.toBase64Encoding());
         return props.save();
     }
+    // A program to start that lists the test synth among its detected synths (the scanner's cache
+    // in the test's HOME) and starts with no instrument chosen.
+    bool detectTheTestSynth()
+    {
+        if (!clearSynthViewForClicks())
+            return false;
+        forgetSavedProgramState();
+        quillotone::PluginScanner::PluginEntry sine;
+        sine.name = "Test MPE Sine";
+        sine.file = bundlePath ("Test MPE Sine");
+        sine.tier = 0;
+        return quillotone::PluginScanner::saveScanResultsCache ({sine}) && startWithNoInstrument();
+    }
 } // namespace
 
 TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
@@ -195,15 +209,7 @@ TEST (StandaloneHostWindows, ABundleTypedIntoTheFileDialogLoadsAsTheHostedSynth)
 TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEditorInTheSynthView)
 {
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
-    ASSERT_TRUE (clearSynthViewForClicks());
-    forgetSavedProgramState();
-    // The scanner's cache in the test's HOME lists the test synth.
-    quillotone::PluginScanner::PluginEntry sine;
-    sine.name = "Test MPE Sine";
-    sine.file = bundlePath ("Test MPE Sine");
-    sine.tier = 0;
-    ASSERT_TRUE (quillotone::PluginScanner::saveScanResultsCache ({sine}));
-    ASSERT_TRUE (startWithNoInstrument());
+    ASSERT_TRUE (detectTheTestSynth());
 
     RunningProgram run ({}, "detected-synth");
     ASSERT_TRUE (run.findWindow()) << run.output();
@@ -236,6 +242,113 @@ TEST (StandaloneHostWindows, ADetectedSynthPickedFromTheSynthButtonShowsItsEdito
 
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
+}
+
+namespace
+{
+    // The largest area on screen in a test editor's own colour (the server may round a little).
+    juce::Rectangle<int> editorColourArea (const juce::Image& image, juce::Colour colour)
+    {
+        const auto near = [colour] (juce::Colour c)
+        {
+            return std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                       + std::abs (c.getBlue() - colour.getBlue()) < 24;
+        };
+        juce::Rectangle<int> best;
+        for (const auto& blob : testenv::findColourBlobs (image, near, 20000))
+            if (blob.box.getWidth() * blob.box.getHeight() > best.getWidth() * best.getHeight())
+                best = blob.box;
+        return best;
+    }
+
+    int dockFitLines (const juce::File& crumbs, const char* fragment)
+    {
+        juce::StringArray lines;
+        lines.addLines (crumbs.loadFileAsString());
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.contains ("dock fit: ") && l.contains (fragment) ? 1 : 0;
+        return n;
+    }
+} // namespace
+
+// The test synth's editor picked in the synth view docks in the panel in its own colour; a resizable
+// one is fitted again when the window is made smaller (by xdotool, as a desktop's tools would), and
+// only an editor that refuses its fitted size leaves a breadcrumb.
+TEST (StandaloneHostWindows, TheDockedEditorShowsItsColourRefitsWithTheWindowAndOnlyARefusalIsLogged)
+{
+    struct Case
+    {
+        const char* mode;
+        bool refits;
+        int refusals;
+    };
+    for (const auto& c : {Case {"resizable", true, 0}, Case {"refuse", false, 1}})
+    {
+        SCOPED_TRACE (c.mode);
+        ::setenv ("QUILLOTONE_TEST_EDITOR", c.mode, 1);
+        const auto crumbs = quillotone::getLoadBreadcrumbsFile();
+        ASSERT_TRUE (detectTheTestSynth());
+        // The synth's folder in the fresh HOME, as an installed synth would be found.
+        const auto vst3 = juce::File (juce::String (testenv::homeFolder().string())).getChildFile (".vst3");
+        vst3.createDirectory();
+        bundlePath ("Test MPE Sine").createSymbolicLink (vst3.getChildFile ("Test MPE Sine.vst3"), true);
+
+        RunningProgram run ({}, (juce::String ("docked-") + c.mode).toRawUTF8());
+        ASSERT_TRUE (run.findWindow()) << run.output();
+        QuillotoneAudioProcessor processor;
+        processor.setRequestedInstrumentKind (quillotone::instrumentKindNone);
+        QuillotoneAudioProcessorEditor editor (processor);
+        run.raise (run.window);
+        ASSERT_TRUE (run.clickAt (run.screenPoint (editor, editor.getHeaderPlacement().synthTab.getCentre())));
+        editor.setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        run.clickPickerItem (editor, 100);
+        ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [12] setEditor() complete", 30000)) << crumbs.loadFileAsString() << run.output();
+
+        const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (c.mode)));
+        const auto first = editorColourArea (run.captureUntil ([&] (const juce::Image& i) { return !editorColourArea (i, colour).isEmpty(); }), colour);
+        run.snapshot (run.window, "docked.png");
+        ASSERT_FALSE (first.isEmpty()) << "the editor's colour shows in the synth view";
+        EXPECT_GT (first.getY(), 40) << "below the header";
+        if (c.refits)
+            EXPECT_LT (first.getHeight(), testplugins::resizableHeight) << "fitted into the panel";
+
+        const auto window = run.x11.screenBounds (run.window);
+        ASSERT_TRUE (standalone::xdotool ({"windowsize", juce::String ((juce::int64) run.window), juce::String (window.getWidth() - 200),
+                                           juce::String (window.getHeight() - 150)}));
+        ASSERT_TRUE (run.x11.waitForSize (run.window, window.getWidth() - 200, window.getHeight() - 150, testenv::waitCeilingMs));
+        if (c.refits)
+        {
+            const auto refitted = editorColourArea (
+                run.captureUntil ([&] (const juce::Image& i)
+                                  {
+                                      // Settled: smaller, and the plug-in's view scaled whole, not cut.
+                                      const auto a = editorColourArea (i, colour);
+                                      return !a.isEmpty() && a.getHeight() < first.getHeight() - 50
+                                             && std::abs ((double) a.getWidth() / a.getHeight() - (double) first.getWidth() / first.getHeight()) < 0.03;
+                                  }),
+                colour);
+            run.snapshot (run.window, "docked-smaller.png");
+            EXPECT_LT (refitted.getHeight(), first.getHeight() - 50) << first.toString() << " then " << refitted.toString();
+            EXPECT_NEAR ((double) refitted.getWidth() / refitted.getHeight(), (double) first.getWidth() / first.getHeight(), 0.03)
+                << "scaled, not cut";
+        }
+        else
+        {
+            EXPECT_TRUE (testenv::waitFor ([&] { return dockFitLines (crumbs, "Test MPE Sine refused") >= 1; }))
+                << crumbs.loadFileAsString();
+            // Still the refused size after the window shrank: cropped, in the plug-in's colour.
+            const auto still = editorColourArea (run.waitUntilStill (run.window), colour);
+            run.snapshot (run.window, "docked-smaller.png");
+            EXPECT_GE (still.getHeight(), juce::jmin (first.getHeight(), window.getHeight() - 150 - still.getY() - 2));
+        }
+        EXPECT_EQ (dockFitLines (crumbs, "refused") > 0, c.refusals > 0) << crumbs.loadFileAsString();
+        EXPECT_EQ (dockFitLines (crumbs, "answered"), 0) << crumbs.loadFileAsString();
+
+        run.program->signal (SIGTERM);
+        EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.output();
+        ::unsetenv ("QUILLOTONE_TEST_EDITOR");
+    }
 }
 
 TEST (StandaloneHostWindows, OpenEditorOpensTheRestoredSynthsEditorAsASecondWindow)
@@ -660,10 +773,9 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     strip.learnTick();
     ASSERT_EQ (strip.getLearnCaption(), "Bound: Level");
     const auto bound = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    // The plug-in's editor sits in the hosted panel under its top strip; Level is its fourth row
-    // (the framework's generic editor: rows 40 high, the slider right of a 100-pixel name).
-    const auto pluginOrigin = editor.getHostedPanel().getPosition() + juce::Point<int> (8, HostedPluginEditor::stripHeight() + 8);
-    const auto levelSlider = pluginOrigin + juce::Point<int> (230, 3 * 40 + 20);
+    // Level is the plug-in editor's fourth row (the framework's generic editor: rows 40 high, the
+    // slider right of a 100-pixel name); where the editor docks is found on screen below.
+    const juce::Point<int> levelInEditor (230, 3 * 40 + 20);
 
     const auto crumbs = quillotone::getLoadBreadcrumbsFile();
     crumbs.deleteFile();
@@ -685,7 +797,12 @@ TEST (StandaloneHostWindows, LearnBindsTheClickedKnobOfTheHostedSynthAndTheSaved
     run.snapshot (run.window, "learn-learning.png");
     ASSERT_GT (learnAreaDifference (idle, learning, content, learnArea), 12.0) << "Learn starts";
 
-    ASSERT_TRUE (run.clickAt (run.screenPoint (editor, levelSlider)));
+    juce::Rectangle<int> pluginBox;
+    for (const auto& blob : testenv::findColourBlobs (before, [] (juce::Colour c) { return c.getARGB() == 0xff323e44u; }, 4000))
+        if (blob.box.getY() > 40 && blob.area > pluginBox.getWidth() * pluginBox.getHeight())
+            pluginBox = blob.box;
+    ASSERT_FALSE (pluginBox.isEmpty()) << "the plug-in's editor docks in the synth view";
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + pluginBox.getPosition() + levelInEditor));
     // The caption, not the button: the bound look matches far better than the idle one does.
     const auto reads = [&] (const juce::Image& shot)
     {

@@ -516,6 +516,37 @@ juce::String X11Session::windowTitle (unsigned long window)
     return title;
 }
 
+unsigned long X11Session::parentOf (unsigned long window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (display == nullptr || XQueryTree (dpy (display), window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        XFree (children);
+    return parent;
+}
+
+std::vector<unsigned long> X11Session::childrenOf (unsigned long window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (display == nullptr || XQueryTree (dpy (display), window, &root, &parent, &children, &count) == 0)
+        return {};
+    std::vector<unsigned long> out (children, children + count);
+    if (children != nullptr)
+        XFree (children);
+    return out;
+}
+
+bool X11Session::isUnmapped (unsigned long window)
+{
+    XWindowAttributes a {};
+    if (display == nullptr || XGetWindowAttributes (dpy (display), window, &a) == 0)
+        return false;
+    return a.map_state == IsUnmapped;
+}
+
 juce::Rectangle<int> X11Session::screenBounds (unsigned long window)
 {
     XWindowAttributes a {};

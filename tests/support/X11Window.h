@@ -44,6 +44,11 @@ public:
     bool waitForSize (unsigned long window, int width, int height, int limitMs);
     // The process ids (_NET_WM_PID) of every window on the display, each once.
     std::vector<pid_t> windowOwners();
+    // The window tree: a window's parent (0 when unknown), its children bottom to top (XQueryTree's
+    // stacking order), and whether it is unmapped (XGetWindowAttributes' map state IsUnmapped).
+    unsigned long parentOf (unsigned long window);
+    std::vector<unsigned long> childrenOf (unsigned long window);
+    bool isUnmapped (unsigned long window);
     // Screen rectangle of a window.
     juce::Rectangle<int> screenBounds (unsigned long window);
     // The window's pixels as they are on screen now (RGB, opaque).

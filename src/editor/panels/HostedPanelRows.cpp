@@ -50,6 +50,9 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
 
     hostedPanel.onPluginFileChosen = [this] (const juce::File& file) { startHostedLoad (file.getFullPathName(), true, false); };
     hostedPanel.onBackToBuiltIn = [this] { backToBuiltInSynth(); };
+    // The docked frame's close: the hosted synth goes and the built-in one plays again.
+    hostedPanel.onCloseSynth = [this] { backToBuiltInSynth(); };
+    hostedPanel.onSpaceTargetChanged = [this] { paramStrip.repaint(); };
     hostedPanel.onQuickStart = [this] { showQuickStartPanel(); };
     hostedPanel.createPluginEditor = [this]() -> juce::AudioProcessorEditor*
     {
@@ -87,7 +90,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
 
     paramStrip.onMpeGuide = [this] (const juce::String& title, const juce::String& text)
     {
-        hostedPanel.hideForModal();
+        hidePluginEditorsForModal();
         if (!makeGuideDialog)
             return;
         auto close = [safe = juce::Component::SafePointer<QuillotoneAudioProcessorEditor> (this)]

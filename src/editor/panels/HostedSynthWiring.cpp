@@ -89,14 +89,14 @@ void QuillotoneAudioProcessorEditor::checkHostedSynthSetup()
     using Prompt = quillotone::HostedSynthSetupCheck::Prompt;
     if (prompt.kind == Prompt::none)
         return;
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     auto dialog = std::make_unique<ConfirmDialog> (prompt.title, prompt.text, prompt.confirm, false, prompt.cancel);
     if (prompt.kind == Prompt::mismatch)
     {
         showConfirm (std::move (dialog),
                      [this, text = prompt.text, bend = prompt.bend, canFix = prompt.canFix] (bool yes)
                      {
-                         hostedPanel.showAfterModal();
+                         showPluginEditorsAfterModal();
                          processor.handledMismatchText = text;
                          if (!yes || !canFix)
                              return;
@@ -114,7 +114,7 @@ void QuillotoneAudioProcessorEditor::checkHostedSynthSetup()
     showConfirm (std::move (dialog),
                  [this, voices = prompt.voiceCount, target = prompt.target] (bool yes)
                  {
-                     hostedPanel.showAfterModal();
+                     showPluginEditorsAfterModal();
                      processor.handledVoices = voices;
                      if (!yes)
                          return;

@@ -43,7 +43,7 @@ void QuillotoneAudioProcessorEditor::ensureMpeCheckDialog()
 {
     if (mpeCheckDialog != nullptr)
         return;
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     mpeCheckDialog = std::make_unique<MpeCheckDialog>();
     mpeCheckDialog->onClose = [safe = SafeEditor (this)]
     {
@@ -65,7 +65,7 @@ void QuillotoneAudioProcessorEditor::closeMpeCheckDialog()
         // The call may come from inside the dialog's own click or key handler.
         juce::MessageManager::callAsync ([dialog = std::shared_ptr<MpeCheckDialog> (mpeCheckDialog.release())] {});
     }
-    hostedPanel.showAfterModal();
+    showPluginEditorsAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::startMpeCheck()

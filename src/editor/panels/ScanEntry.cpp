@@ -16,7 +16,7 @@ void QuillotoneAudioProcessorEditor::showHouseModal (std::unique_ptr<HouseModal>
 {
     closeHouseModal (slot);
     // The plug-in's native editor would stay on top of the frame.
-    hostedPanel.hideForModal();
+    hidePluginEditorsForModal();
     slot = std::move (modal);
     slot->setVisible (true);
     addChildComponent (*slot);
@@ -33,7 +33,7 @@ void QuillotoneAudioProcessorEditor::closeHouseModal (std::unique_ptr<HouseModal
     juce::MessageManager::callAsync ([modal = std::shared_ptr<HouseModal> (slot.release())] {});
     if (scanAudioModal == nullptr && audioResultModal == nullptr && renderProgressModal == nullptr && guideDialog == nullptr
         && !exportModalCovering)
-        hostedPanel.showAfterModal();
+        showPluginEditorsAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::followExportModal()
@@ -43,9 +43,9 @@ void QuillotoneAudioProcessorEditor::followExportModal()
         return;
     exportModalCovering = open;
     if (open)
-        hostedPanel.hideForModal();
+        hidePluginEditorsForModal();
     else if (scanAudioModal == nullptr && audioResultModal == nullptr && renderProgressModal == nullptr && guideDialog == nullptr)
-        hostedPanel.showAfterModal();
+        showPluginEditorsAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::closeScanAudioModal() { closeHouseModal (scanAudioModal); }

@@ -134,6 +134,10 @@ void QuillotoneAudioProcessorEditor::placeSynthView (juce::Rectangle<int> area)
         sidePanel.setBounds (area.removeFromLeft (std::min (area.getWidth(), juce::roundToInt ((AutomationSidePanel::isOpen() ? 196.0f : 30.0f) * s))));
     builtInShell.setBounds (area);
     hostedPanel.setBounds (area);
+    const int inset = hostedPanelInset (s);
+    // The panel's own strip (the synth button, the gear) stays above a docked editor's frame.
+    hostedPanel.topInset = HostedPluginEditor::stripHeight();
+    hostedPanel.setInsets (inset, inset);
 }
 
 juce::String QuillotoneAudioProcessorEditor::soundingInstrumentName() const
@@ -203,14 +207,14 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
         const bool chosen = host.isReady() || kind != quillotone::instrumentKindNone;
         if (!chosen && !host.loadPending.load() && !quickStartShownThisRun && settings.showSynthQuickStart)
         {
-            hostedPanel.hideForModal();
+            hidePluginEditorsForModal();
             quickStartShownThisRun = true;
             showQuickStartPanel();
         }
         pianoRoll.setVisible (false);
         mixerPanel.setVisible (settings.mixerPanelOpen);
         updateSynthTabLabel ("Piano Roll");
-        hostedPanel.showAfterModal();
+        showPluginEditorsAfterModal();
         if (builtInShell.pageChosen && !host.isReady())
         {
             builtInShell.showPage (builtInShell.getPage());

@@ -1,0 +1,338 @@
+// The hosted panel's docked editor in a real window under Xvfb, with the synth host and the test
+// synth's bundle: embedded inside the window's own tree or as a native child of the top-level
+// window, unmapped around a modal and mapped again, found and raised among its siblings, fitted
+// through the plug-in wrapper (taken, refused, answered, fixed), and an editor that deletes itself.
+
+#include "HostFakes.h"
+#include "TestBundles.h"
+
+#include "hosting/LoadBreadcrumbs.h"
+#include "mixer/HostedPluginEditor.h"
+#include "plugins/TestEditors.h"
+#include "plugins/TestPlugins.h"
+#include "settings/AppSettings.h"
+#include "ui/PlatformWindowing.h"
+
+#include "support/ShownWindow.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+    juce::File pictures()
+    {
+        static const juce::File folder (juce::String (testenv::makeTempSubfolder ("hosted-dock").string()));
+        return folder;
+    }
+
+    struct Settings
+    {
+        int mode = AppSettings::instance().pluginHostingMode;
+        explicit Settings (int hostingMode, const char* editorMode)
+        {
+            AppSettings::instance().pluginHostingMode = hostingMode;
+            ::setenv ("QUILLOTONE_TEST_EDITOR", editorMode, 1);
+        }
+        ~Settings()
+        {
+            AppSettings::instance().pluginHostingMode = mode;
+            ::unsetenv ("QUILLOTONE_TEST_EDITOR");
+        }
+    };
+
+    struct HostedSine
+    {
+        quillotone::SynthHost host;
+        HostedSine()
+        {
+            host.prepareToPlay (48000.0, 512);
+            juce::PluginDescription d;
+            auto instance = testbundles::create ("Test MPE Sine", d);
+            if (instance != nullptr && hostfakes::insert (host, instance.release(), d))
+                ready = true;
+        }
+        ~HostedSine() { host.releasePluginInstance(); }
+        std::unique_ptr<juce::AudioProcessorEditor> editor() { return std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()); }
+        bool ready = false;
+    };
+
+    // The test synth hosted, a panel of the given size shown in a window of its own, and the synth's
+    // editor docked in it.
+    struct DockedSine
+    {
+        Settings settings;
+        HostedSine sine;
+        HostedPluginEditor panel;
+        std::unique_ptr<testenv::ShownWindow> shown;
+        juce::AudioProcessorEditor* editor = nullptr;
+
+        DockedSine (int hostingMode, const char* editorMode, juce::Point<int> size, const char* title)
+            : settings (hostingMode, editorMode)
+        {
+            panel.setSize (size.x, size.y);
+            shown = std::make_unique<testenv::ShownWindow> (panel, title);
+            if (sine.ready && shown->isReady())
+            {
+                panel.setPluginEditor (sine.editor(), "Test MPE Sine");
+                editor = panel.getPluginEditor();
+            }
+        }
+        ~DockedSine()
+        {
+            panel.clearPluginEditor();
+            shown.reset();
+        }
+    };
+
+    unsigned long handleOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    // Pixels of one colour within a few steps (the server's visual may round).
+    int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                        + std::abs (p.getBlue() - colour.getBlue()) < 24)
+                    ++count;
+            }
+        return count;
+    }
+
+    juce::int64 logLength()
+    {
+        const auto f = quillotone::getLoadBreadcrumbsFile();
+        return f.existsAsFile() ? f.getSize() : 0;
+    }
+
+    juce::StringArray dockLinesSince (juce::int64 from)
+    {
+        juce::StringArray out;
+        const auto f = quillotone::getLoadBreadcrumbsFile();
+        if (!f.existsAsFile())
+            return out;
+        juce::FileInputStream in (f);
+        in.setPosition (from);
+        juce::StringArray lines;
+        lines.addLines (in.readEntireStreamAsString());
+        for (const auto& l : lines)
+            if (l.contains ("dock fit: "))
+                out.add (l.fromFirstOccurrenceOf ("[host] ", false, false));
+        return out;
+    }
+} // namespace
+
+TEST (HostedDockWindow, AnEmbeddedEditorLivesInsideTheWindowsTreeAndIsRaisedAmongItsSiblings)
+{
+    DockedSine docked (1, "fixed", {900, 700}, "Hosted dock embedded");
+    auto& panel = docked.panel;
+    auto& shown = *docked.shown;
+    auto* editor = docked.editor;
+    ASSERT_NE (editor, nullptr);
+    EXPECT_FALSE (panel.isNativeChild());
+    EXPECT_EQ (editor->getParentComponent(), &panel);
+
+    auto& windowing = PlatformWindowing::get();
+    void* child = nullptr;
+    ASSERT_TRUE (shown.waitFor ([&] { return (child = windowing.findChildWindowAt (*editor)) != nullptr; }));
+    const auto top = handleOf (panel);
+    EXPECT_TRUE (windowing.windowContains ((void*) (juce::pointer_sized_uint) top, child));
+
+    const auto colour = juce::Colour (testplugins::editorColour (testplugins::EditorMode::fixed));
+    const auto inPanel = editor->getBounds();
+    const auto image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, inPanel) > 1000; });
+    testenv::X11Session::savePng (image, pictures().getChildFile ("embedded.png"));
+    EXPECT_GT (pixelsOf (image, colour, inPanel), (inPanel.getWidth() / 2) * (inPanel.getHeight() / 2) * 8 / 10)
+        << "the plug-in's colour fills its place in the frame";
+
+    // A sibling window made later lies above it; a raise puts the plug-in's window last again.
+    juce::Component sibling;
+    sibling.setBounds (editor->getX(), editor->getY(), 50, 50);
+    sibling.addToDesktop (0, (void*) (juce::pointer_sized_uint) top);
+    sibling.setVisible (true);
+    const auto parent = shown.x11.parentOf ((unsigned long) (juce::pointer_sized_uint) child);
+    ASSERT_TRUE (shown.waitFor ([&] { return shown.x11.childrenOf (parent).back() != (unsigned long) (juce::pointer_sized_uint) child; }));
+    windowing.raiseChildWindowAt (*editor);
+    EXPECT_TRUE (shown.waitFor ([&] { return shown.x11.childrenOf (parent).back() == (unsigned long) (juce::pointer_sized_uint) child; }));
+    sibling.removeFromDesktop();
+
+    // Hidden for a modal, the plug-in's window leaves the program's window; afterwards it is back.
+    const auto inWindow = [&]
+    { return windowing.windowContains ((void*) (juce::pointer_sized_uint) top, child) && !shown.x11.isUnmapped ((unsigned long) (juce::pointer_sized_uint) child); };
+    panel.hideForModal();
+    EXPECT_TRUE (shown.waitFor ([&] { return !inWindow(); }));
+    panel.showAfterModal();
+    EXPECT_TRUE (shown.waitFor (inWindow));
+    const auto back = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, editor->getBounds()) > 1000; });
+    EXPECT_GT (pixelsOf (back, colour, editor->getBounds()), 1000);
+    // And with the panel hidden (another view in front).
+    panel.setVisible (false);
+    EXPECT_TRUE (shown.waitFor ([&] { return !inWindow(); }));
+    panel.setVisible (true);
+    EXPECT_TRUE (shown.waitFor (inWindow));
+    panel.clearPluginEditor();
+}
+
+TEST (HostedDockWindow, ANativeChildHasTheTopLevelWindowAsItsParentAndIsUnmappedForAModal)
+{
+    DockedSine docked (2, "fixed", {900, 700}, "Hosted dock native");
+    auto& panel = docked.panel;
+    auto& shown = *docked.shown;
+    auto* editor = docked.editor;
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (panel.isNativeChild());
+    EXPECT_EQ (editor->getParentComponent(), nullptr);
+    const auto own = handleOf (*editor);
+    ASSERT_NE (own, 0u);
+    EXPECT_EQ (panel.getHostedEditorWindow(), (void*) (juce::pointer_sized_uint) own);
+    EXPECT_EQ (shown.x11.parentOf (own), handleOf (panel)) << "a child of the top-level window, not of the desktop";
+    ASSERT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (own); }));
+
+    // Where the docked layout puts it, relative to the window.
+    const auto expected = panel.getScreenPosition() + panel.getDockedEditorBounds().getPosition();
+    EXPECT_TRUE (shown.waitFor ([&] { return shown.x11.screenBounds (own).getPosition() == expected; }))
+        << shown.x11.screenBounds (own).toString() << " expected at " << expected.toString();
+    const auto colour = juce::Colour (testplugins::editorColour (testplugins::EditorMode::fixed));
+    const auto area = panel.getDockedEditorBounds();
+    auto image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, area) > 1000; });
+    testenv::X11Session::savePng (image, pictures().getChildFile ("native.png"));
+    EXPECT_GT (pixelsOf (image, colour, area), 1000);
+
+    panel.hideForModal();
+    EXPECT_TRUE (shown.waitFor ([&] { return shown.x11.isUnmapped (own); }));
+    // The upkeep leaves it hidden while the modal lasts.
+    for (int i = 0; i < 3; ++i)
+        panel.tick();
+    EXPECT_TRUE (shown.x11.isUnmapped (own));
+    panel.showAfterModal();
+    EXPECT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (own); }));
+
+    // The panel hidden (another view in front): the native window goes with it.
+    panel.setVisible (false);
+    EXPECT_TRUE (shown.waitFor ([&] { return shown.x11.isUnmapped (own); }));
+    panel.setVisible (true);
+    EXPECT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (own); }));
+
+    auto& windowing = PlatformWindowing::get();
+    void* inner = nullptr;
+    EXPECT_TRUE (shown.waitFor ([&] { return (inner = windowing.findChildWindowAt (*editor)) != nullptr; }))
+        << "the plug-in's own window at the editor's corner";
+    panel.clearPluginEditor();
+}
+
+TEST (HostedDockWindow, TheFitGoesThroughThePluginWrapper)
+{
+    struct Case
+    {
+        const char* mode;
+        juce::Point<int> panel;
+        juce::Point<int> settles;
+        const char* line; // the breadcrumb the fit leaves, or none
+    };
+    const Case cases[] = {
+        {"resizable", {900, 700}, {878, 614}, nullptr},
+        {"refuse", {900, 700}, {1000, 700}, "dock fit: Test MPE Sine refused 878x614"},
+        {"answer-larger", {900, 700}, {1000, 700}, "dock fit: plugin answered 998x704 - restored 1000x700"},
+        {"fixed", {600, 450}, {640, 480}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        const auto from = logLength();
+        DockedSine docked (1, c.mode, c.panel, "Hosted dock fit");
+        auto& panel = docked.panel;
+        auto& shown = *docked.shown;
+        auto* editor = docked.editor;
+        ASSERT_NE (editor, nullptr);
+        const auto settled = [&]
+        {
+            return !panel.isFitPending() && juce::Point<int> (editor->getWidth(), editor->getHeight()) == c.settles
+                   && (c.line == nullptr || dockLinesSince (from).contains (c.line));
+        };
+        EXPECT_TRUE (shown.waitFor (settled)) << editor->getWidth() << "x" << editor->getHeight() << " "
+                                              << dockLinesSince (from).joinIntoString (" | ");
+        if (c.line == nullptr)
+            EXPECT_TRUE (dockLinesSince (from).isEmpty()) << dockLinesSince (from).joinIntoString (" | ");
+        // The plug-in's view inside follows the size the frame holds.
+        const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (c.mode)));
+        const auto area = editor->getBounds().getIntersection (panel.getLocalBounds());
+        const int wanted = (area.getWidth() / 2) * (area.getHeight() / 2) * 8 / 10;
+        const auto image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, area) > wanted; });
+        EXPECT_GT (pixelsOf (image, colour, area), wanted);
+        testenv::X11Session::savePng (image, pictures().getChildFile (juce::String ("fit-") + c.mode + ".png"));
+        panel.clearPluginEditor();
+    }
+}
+
+TEST (HostedDockWindow, AnEditorThatDeletesItselfLeavesTheBrowserFace)
+{
+    for (const int hostingMode : {1, 2})
+    {
+        SCOPED_TRACE (hostingMode);
+        const Settings settings (hostingMode, "vanish");
+        auto processor = testplugins::create (testplugins::Kind::mpeSine);
+        HostedPluginEditor panel;
+        panel.setSize (900, 700);
+        testenv::ShownWindow shown (panel, "Hosted dock vanish");
+        ASSERT_TRUE (shown.isReady());
+        panel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditorIfNeeded()), "Test MPE Sine");
+        ASSERT_TRUE (panel.hasPluginEditor());
+        EXPECT_EQ (panel.isNativeChild(), hostingMode == 2);
+        EXPECT_TRUE (shown.waitFor ([&] { return !panel.hasPluginEditor(); }));
+        EXPECT_TRUE (panel.isBrowserShown());
+        EXPECT_EQ (processor->getActiveEditor(), nullptr);
+        for (int i = 0; i < 3; ++i)
+            panel.tick();
+        const auto image = shown.capture();
+        testenv::X11Session::savePng (image, pictures().getChildFile ("vanished-" + juce::String (hostingMode) + ".png"));
+    }
+}
+
+// The panel re-laid out moves the docked editor: the plug-in's own window inside goes with it, for
+// an editor the fit sized and for one that refused.
+TEST (HostedDockWindow, AMovedEditorTakesThePluginsViewAlong)
+{
+    for (const char* mode : {"resizable", "refuse"})
+    {
+        SCOPED_TRACE (mode);
+        DockedSine docked (1, mode, {1300, 800}, "Hosted dock move");
+        auto& panel = docked.panel;
+        auto& shown = *docked.shown;
+        auto* editor = docked.editor;
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (shown.waitFor ([&] { return !panel.isFitPending(); }));
+        const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (mode)));
+        const auto leftStrip = [&] { return juce::Rectangle<int> (editor->getX(), editor->getY() + 20, 60, 200); };
+        auto image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, leftStrip()) > 2500; });
+        // Moved alone (the owner's inset grew), then moved and fitted again (the window shrank).
+        const std::function<void()> changes[] = {
+            [&] { panel.setInsets (0, 200); },
+            [&]
+            {
+                panel.setInsets (0, 0);
+                shown.window().setSize (shown.window().getWidth() - 200, shown.window().getHeight() - 40);
+            }};
+        int step = 0;
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (step);
+            const auto before = editor->getPosition();
+            change();
+            ASSERT_TRUE (shown.waitFor ([&] { return editor->getPosition() != before && !panel.isFitPending(); }));
+            image = shown.captureUntil ([&] (const juce::Image& i) { return pixelsOf (i, colour, leftStrip()) > 2500; });
+            testenv::X11Session::savePng (image, pictures().getChildFile (juce::String ("moved-") + mode + "-" + juce::String (step++) + ".png"));
+            EXPECT_GT (pixelsOf (image, colour, leftStrip()), 2500) << editor->getBounds().toString();
+        }
+        panel.clearPluginEditor();
+    }
+}
