@@ -6,10 +6,12 @@
 #include "pianoroll/expression/ExpressionHoverHints.h"
 #include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/mouse/HoverBars.h"
+#include "pianoroll/mouse/ChordAuditionTones.h"
 #include "pianoroll/mouse/HoverChain.h"
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 #include "settings/ToolCatalog.h"
+#include "support/ProcessorRig.h"
 #include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,8 @@ TEST (HoverChain, APointerPlaceAnswersWithItsRowCursorLinesAndRepaints)
     };
     const auto pencilKey = ToolCatalog::instance().getToolKeyLabel (0).toUpperCase();
     const Case cases[] = {
-        {"empty grid", nullptr, [] (Hover& h) { return h.emptyGrid(); }, "toolHover", C::NoCursor, {}, {}, false},
+        {"empty grid", nullptr, [] (Hover& h) { return h.emptyGrid(); }, "toolHover", C::NoCursor,
+         "(" + pencilKey + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point", {}, false},
         {"the Pencil button", nullptr, [] (Hover& h) { return h.toolButton (0).getCentre(); },
          "toolStripAndTopBand", C::PointingHandCursor, {},
          "(" + pencilKey + ") Pencil  |  LClick: Draw  |  DblClick: Pitch pt  |  RDrag: Delete  |  RClick: Menu  |  Esc: Stop all notes", false},
@@ -196,7 +199,7 @@ TEST (HoverChain, TheHoverLineSurvivesAMoveThatEndsBeforeTheToolStrip)
 
     h.move (h.emptyGrid());
     EXPECT_TRUE (h.hs().hoverStatusHint.isEmpty());
-    EXPECT_TRUE (h.statusHint().isEmpty());
+    EXPECT_TRUE (h.statusHint().contains ("Click: Place note")) << "the Pencil's own line takes over";
 }
 
 TEST (HoverChain, TheDragMidiTooltipIsSetOnEnteringAndClearedOnLeaving)
@@ -357,4 +360,163 @@ TEST (HoverChain, TheGearLingersAndStaysWhenReachedInTime)
     h.rig.advance (300);
     h.move (gear.getCentre());
     EXPECT_TRUE (q.gearShown);
+}
+
+namespace
+{
+    struct StampHover : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<rollrig::RollRig> rig;
+
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            processor.setInterfaceMidiRouting (2); // kept in the interface: the block shows it
+            rig = std::make_unique<rollrig::RollRig> (1000, 700, &processor);
+            (*rig)->setTool (5);
+            rig->tick();
+            rig->paint();
+        }
+        void TearDown() override
+        {
+            rig.reset();
+            ProcessorBlockTest::TearDown();
+        }
+        // The chord sounding as the audition key left it, on rows the test names.
+        void sounding (std::vector<int> notes)
+        {
+            auto& a = (*rig)->getPlumbing().chord;
+            a.soundingNotes = notes;
+            a.soundingChannels.clear();
+            for (size_t i = 0; i < notes.size(); ++i)
+                a.soundingChannels.push_back (2 + (int) i);
+            (*rig)->getState().chordSounding = true;
+        }
+        void moveTo (double beat, int row) { (*rig)->mouseMove (rig->mouseAt (rig->at (beat, row))); }
+        std::vector<std::vector<juce::uint8>> block()
+        {
+            guardedBlock();
+            std::vector<std::vector<juce::uint8>> out;
+            for (const auto meta : processor.getBlockInterfaceMidi())
+                out.emplace_back (meta.data, meta.data + meta.numBytes);
+            return out;
+        }
+    };
+
+    std::vector<std::vector<juce::uint8>> only (const std::vector<std::vector<juce::uint8>>& all, int kind)
+    {
+        std::vector<std::vector<juce::uint8>> out;
+        for (const auto& m : all)
+            if ((m[0] & 0xF0) == kind)
+                out.push_back (m);
+        return out;
+    }
+} // namespace
+
+TEST_F (StampHover, TheSoundingChordFollowsThePointerFromRowToRow)
+{
+    const auto intervals = (*rig)->getCurrentStampChord().intervals;
+    ASSERT_GE (intervals.size(), 3u);
+    moveTo (8.0, 60);
+    sounding ({60, 64, 67});
+    moveTo (8.0, 60);
+    moveTo (8.6, 60);
+    EXPECT_TRUE (block().empty()) << "moving within a row sends nothing";
+
+    moveTo (8.6, 62);
+    const auto sent = block();
+    ASSERT_GE (sent.size(), 6u);
+    // First the note-offs, each with its centred bend, in the order the notes sounded.
+    const std::vector<std::vector<juce::uint8>> releases {{0x81, 60, 0}, {0xE1, 0x00, 0x40}, {0x82, 64, 0},
+                                                          {0xE2, 0x00, 0x40}, {0x83, 67, 0}, {0xE3, 0x00, 0x40}};
+    EXPECT_EQ (std::vector<std::vector<juce::uint8>> (sent.begin(), sent.begin() + 6), releases);
+    // Then the chord on channels 2, 3, ... at velocity 100, each after its centred bend.
+    const std::vector<std::vector<juce::uint8>> chord (sent.begin() + 6, sent.end());
+    const auto ons = only (chord, 0x90);
+    ASSERT_EQ (ons.size(), intervals.size());
+    for (size_t i = 0; i < ons.size(); ++i)
+    {
+        EXPECT_EQ (ons[i][0], 0x90 | (1 + (int) i)) << "channel " << 2 + i;
+        EXPECT_EQ (ons[i][1], 62 + intervals[i]);
+        EXPECT_EQ (ons[i][2], 100);
+    }
+    EXPECT_EQ (chord.front(), (std::vector<juce::uint8> {0xE1, 0x00, 0x40}));
+    EXPECT_EQ ((*rig)->getPlumbing().chord.soundingNotes.size(), intervals.size());
+}
+
+TEST_F (StampHover, ChannelsStopAtFifteenTheBassComesLastAndRootIsBassClampsHighRows)
+{
+    auto& selection = (*rig)->getChords().selection;
+    selection.bassOn = true;
+    selection.bassBelow = false; // "Root is bass": the chord an octave up
+    moveTo (8.0, 100);
+    sounding ({100});
+    moveTo (8.0, 100);
+    block();
+    moveTo (8.0, 120);
+    const auto ons = only (block(), 0x90);
+    const auto intervals = (*rig)->getCurrentStampChord().intervals;
+    ASSERT_EQ (ons.size(), intervals.size() + 1);
+    for (size_t i = 0; i + 1 < ons.size(); ++i)
+        EXPECT_EQ (ons[i][1], 127) << "132 + " << intervals[i] << " clamped before the scale pull";
+    EXPECT_EQ (ons.back()[1], 120) << "the bass after the chord";
+    EXPECT_EQ (ons.back()[0] & 0x0F, (int) intervals.size() + 1);
+
+    // A chord of more tones than channels: the channels stop at 15.
+    ChordSelection wide;
+    wide.custom = {ChordType {"wide", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
+    wide.family = 6;
+    std::vector<juce::MidiMessage> sent;
+    PointerAudition audition;
+    audition.setSink ([&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; });
+    live::ChordAuditionState a;
+    ChordBuildContext ctx;
+    ctx.selection = &wide;
+    chordtones::sound (audition, a, ctx, 50);
+    std::vector<int> channels;
+    for (const auto& m : sent)
+        if (m.isNoteOn())
+            channels.push_back (m.getChannel());
+    ASSERT_EQ (channels.size(), 16u);
+    EXPECT_EQ (channels[0], 2);
+    EXPECT_EQ (channels[12], 14);
+    EXPECT_EQ (channels[13], 15);
+    EXPECT_EQ (channels[15], 15) << "still channel 15";
+}
+
+TEST (HoverChain, TwoNotesMeetingWithinThreePixelsShareTheGapByItsMidpoint)
+{
+    Hover h;
+    auto& view = h.rig.view();
+    const auto mid = h.emptyGrid();
+    const int row = view.yToNoteNumber (mid.y);
+    const double start = std::floor (view.xToBeat (mid.x));
+    h.rig.addNote (row, start, 1.0);
+    const float endX = view.beatToX (start + 1.0);
+    h.rig.addNote (row, view.xToBeat (endX + 2.0f), 1.0); // its start 2 px after the first's end
+    h.rig->resyncFromSequence();
+    h.rig.paint();
+    const float y = mid.y;
+    const float startX = endX + 2.0f;
+    auto& cursors = h.rig->getCursors();
+
+    h.move ({endX + 0.5f, y});
+    EXPECT_EQ (h.statusHint(), "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped");
+    EXPECT_TRUE (h.hs().edgeIsEnd);
+    EXPECT_TRUE (h.hs().edgeAtJunction);
+    EXPECT_TRUE (h.rig->getMouseCursor() == cursors.getToolCursor (true, false)) << "the junction's two-way cursor";
+
+    h.move ({startX - 0.5f, y});
+    EXPECT_EQ (h.statusHint(), "Drag: Trim start  |  Alt+Drag: Unsnapped");
+    EXPECT_FALSE (h.hs().edgeIsEnd);
+    EXPECT_TRUE (h.hs().edgeAtJunction);
+    EXPECT_TRUE (h.rig->getMouseCursor() == cursors.getToolCursor (false, false));
+
+    // Inside a note and over the empty grid the Pencil says what a press does there.
+    const auto key = ToolCatalog::instance().getToolKeyLabel (0).toUpperCase();
+    h.move ({view.beatToX (start + 0.5), y});
+    EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Note: Drag to move  |  Shift+Drag: Duplicate  |  DblClick: Add pitch point");
+    EXPECT_FALSE (h.hs().edgeAtJunction);
+    h.move ({view.beatToX (start + 4.5), y});
+    EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point");
 }

@@ -1,4 +1,5 @@
 #include "StandaloneRig.h"
+#include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
 #include "settings/AppSettings.h"
 #include "ui/UiScale.h"
@@ -55,15 +56,25 @@ TEST (StandaloneHover, TheSnapToggleBringsUpItsCardWhereTheTwinDrawsItAndLeaving
     settle (editor);
     auto& roll = editor.getPianoRoll();
     ASSERT_TRUE (roll.getExprPanelOpen());
-    const auto plain = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto snap = roll.getNotePass().expression.snapToggleRect;
-    ASSERT_FALSE (snap.isEmpty());
-
+    const auto first = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     run.moveTo (run.bounds.getCentre());
-    const auto before = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
-    const auto origin = locateTwin (before, plain);
+    const auto opened = run.captureUntil ([] (const juce::Image& image) { return image.isValid(); });
+    const auto origin = locateTwin (opened, first);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";
     const auto inEditor = [&] (juce::Rectangle<float> r) { return editor.getLocalArea (&roll, r.getSmallestIntegerContainer()); };
+
+    // The pressure lane, whose strip has the SNAP toggle, in the program and in the twin.
+    auto& panel = roll.getNotePass().expression;
+    const auto pressureTab = panel.laneTabRects[1];
+    ASSERT_FALSE (pressureTab.isEmpty());
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + origin + inEditor (pressureTab).getCentre()));
+    panel.lane = quillotone::expression::pressure;
+    const auto plain = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto snap = panel.snapToggleRect;
+    ASSERT_FALSE (snap.isEmpty());
+    const auto snapArea = inEditor (snap);
+    const auto before = run.captureUntil ([&] (const juce::Image& shot)
+                                          { return matching (shot, origin, plain, snapArea) > snapArea.getWidth() * snapArea.getHeight() * 9 / 10; });
 
     // The twin hovers the toggle and draws its card (its delay is the fake-clock test's, not this one's).
     const auto snapCentre = snap.getCentre().roundToInt();
@@ -75,7 +86,7 @@ TEST (StandaloneHover, TheSnapToggleBringsUpItsCardWhereTheTwinDrawsItAndLeaving
     tip.showAtMs = 0.0;
     const auto withCard = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     ASSERT_TRUE (tip.visible);
-    const auto card = inEditor (headertip::bubbleBounds (tip, (float) roll.getWidth(), (float) roll.getHeight(), currentUiScaleFactor()))
+    const auto card = inEditor (quillotone::headertip::bubbleBounds (tip, (float) roll.getWidth(), (float) roll.getHeight(), currentUiScaleFactor()))
                           .reduced (3);
     ASSERT_FALSE (card.isEmpty());
     const int cardPixels = card.getWidth() * card.getHeight();

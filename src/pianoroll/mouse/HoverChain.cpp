@@ -8,9 +8,11 @@
 #include "pianoroll/keys/QuickDetune.h"
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "pianoroll/mouse/CameraTool.h"
+#include "pianoroll/mouse/ChordAuditionTones.h"
 #include "pianoroll/mouse/HoverBars.h"
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/LinkPanelPress.h"
+#include "pianoroll/mouse/PencilHover.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
@@ -27,7 +29,9 @@
 #include "pianoroll/expression/ExpressionHoverHints.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/expression/ExpressionPresses.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
 #include "ui/StandardCursors.h"
+#include "ui/UiScale.h"
 
 #include <algorithm>
 
@@ -319,6 +323,27 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        bool shortcutsCustomize (Target& t, const Event& e)
+        {
+            const auto* sc = panels (t).shortcuts;
+            if (sc == nullptr || !sc->open || sc->editMode || !holds (sc->customiseButton, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
+
+        // The small button in the note area's lower left corner.
+        bool cornerButton (Target& t, const Event& e)
+        {
+            const float ui = currentUiScaleFactor();
+            const auto area = t.pointer.noteArea();
+            const juce::Rectangle<float> button (area.getX() + 6.0f * ui, area.getBottom() - 25.0f * ui, 18.0f * ui, 20.0f * ui);
+            if (!holds (button, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
+
         bool helpOverlay (Target& t, const Event& e)
         {
             auto& p = panels (t);
@@ -372,6 +397,29 @@ namespace quillotone::hoverchain
         bool stampTracking (Target& t, const Event& e)
         {
             t.roll.noteStampMouse (e.p);
+            if (t.ctx.state.currentTool != 5)
+                return false;
+            // A sounding chord follows the pointer from row to row.
+            auto& a = t.roll.getPlumbing().chord;
+            auto& row = hs (t).stampAuditionRow;
+            if (!t.ctx.state.chordSounding || a.soundingNotes.empty() || t.ctx.processor == nullptr)
+            {
+                row = -1;
+                return false;
+            }
+            const int under = t.ctx.view.yToNoteNumber (e.p.y);
+            if (row < 0)
+                row = under; // the chord sounds where the pointer was when it started
+            if (under < 0 || under > 127 || under == row)
+                return false;
+            attachPointerAudition (t.ctx, t.mouse);
+            chordtones::silence (t.mouse.audition, a, true);
+            row = under;
+            ChordBuildContext chord;
+            chord.selection = &t.roll.getChords().selection;
+            chord.snapToScale = [&t] (int note) { return t.roll.snapNoteToScale (note); };
+            chordtones::sound (t.mouse.audition, a, chord, under);
+            repaint (t);
             return false;
         }
 
@@ -386,8 +434,38 @@ namespace quillotone::hoverchain
         }
 
         // ---- 29: the tool under the pointer ----
+        // The handles of the selected notes' box and of the selected points' box.
+        bool boxHandles (Target& t, const Event& e)
+        {
+            const int tool = t.ctx.state.currentTool;
+            if (tool == 2 && t.pointer.selectionBoxHandleAt (e.p.x, e.p.y) >= 0)
+            {
+                cursor (t, C::PointingHandCursor);
+                repaint (t);
+                return true;
+            }
+            if (!t.roll.hasGroupSelection())
+                return false;
+            const int handle = t.pointer.pointBoxHandleAt (e.p.x, e.p.y);
+            if (handle < 0)
+                return false;
+            if (handle == 8)
+            {
+                cursor (t, C::DraggingHandCursor);
+                t.mouse.hint = "Drag to move selected points";
+                return true;
+            }
+            static constexpr C::StandardCursorType corners[] = {C::TopLeftCornerResizeCursor, C::UpDownResizeCursor,
+                                                                C::TopRightCornerResizeCursor, C::LeftRightResizeCursor};
+            cursor (t, corners[handle % 4]);
+            t.mouse.hint = "Drag to scale selected points";
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
+            if (boxHandles (t, e))
+                return true;
             auto& roll = t.roll;
             cursor (t, rollCursorAt (roll.getCursors(), t.ctx.view, t.ctx.state, e.p,
                                      [&roll] (int row) { return juce::Colour (roll.getBrushColourForPitch (row)); }));
@@ -403,6 +481,15 @@ namespace quillotone::hoverchain
             if ((tool == 0 || tool == 7) && expressionhover::hover (t, e))
                 return true;
             camerapath::hover (t.pointer, e.p.x, e.p.y);
+            if (!t.pointer.noteArea().contains (e.p) || t.roll.isOverFloatingPanel (e.p.x, e.p.y))
+                return true;
+            if (tool == 0)
+                return pencilhover::hover (t, e);
+            // Select, Brush and Stamp show the move cursor over what a press would move.
+            const int note = t.pointer.findNoteIdAt (e.p.x, e.p.y, false);
+            const bool movable = tool == 2 ? note >= 0 && t.ctx.state.selection.isSelected (note) : (tool == 4 || tool == 5) && note >= 0;
+            if (movable)
+                cursor (t, t.roll.getCursors().fourWayMove().cursor);
             return true;
         }
 
@@ -434,6 +521,8 @@ namespace quillotone::hoverchain
             {25, "dragMidiButton", nullptr, dragMidiButton},
             {25, "statesButton", nullptr, statesButton},
             {25, "statesPanel", nullptr, statesPanel},
+            {25, "shortcutsCustomize", nullptr, shortcutsCustomize},
+            {25, "cornerButton", nullptr, cornerButton},
             {25, "helpOverlay", nullptr, helpOverlay},
             {25, "preferencesPanel", nullptr, preferencesPanel},
             {25, "pitchBandEdge", nullptr, pitchBandEdge},

@@ -19,6 +19,7 @@ namespace quillotone::hover
         bool toolbarToggleHovered = false;
         bool keyColumnEdgeHovered = false;
         bool edgeAtJunction = false, edgeIsEnd = false;
+        int stampAuditionRow = -1; // the row the sounding Stamp chord was voiced on
         bool flipPairVisible = false, flipPairHidePending = false;
         double flipPairHideStartMs = 0.0;
 
