@@ -1,3 +1,4 @@
+#include "RollBenchNotes.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
@@ -13,26 +14,8 @@
 
 namespace
 {
-    constexpr int kNotes = 10000;
-
-    // Notes on even rows from 60 to 82, twelve per beat column, half of them curved.
-    void fill (NoteSequence& seq)
-    {
-        NoteSequence::NoteList notes;
-        notes.reserve (kNotes);
-        for (int i = 0; i < kNotes; ++i)
-        {
-            NoteData n;
-            n.id = i + 1;
-            n.noteNumber = 60 + 2 * (i % 12);
-            n.startBeat = (i / 12) * 1.0;
-            n.lengthBeats = 0.5;
-            if (i % 2 == 0)
-                n.pitchPoints = {{0.0, 0.0}, {0.5, 0.4}, {1.0, 0.0}};
-            notes.push_back (std::move (n));
-        }
-        seq.setNotes (notes);
-    }
+    using rollbench::fill;
+    using rollbench::kNotes;
 
     struct Roll
     {
@@ -87,3 +70,12 @@ static void BM_HoverOverANote (benchmark::State& state)
     moves (state, r, r.at (4.2, 62), r.at (6.2, 64));
 }
 BENCHMARK (BM_HoverOverANote)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -147,7 +147,7 @@ namespace quillotone::expressionhover
             if (holds (toggles[(size_t) i], e.p))
             {
                 const auto card = toggleCard (i, states[(size_t) i]);
-                headertip::show (t.ctx.panels.headerTip, card.title, card.body, card.tip, toggles[(size_t) i], t.nowMs);
+                hoverchain::setHoverHint (t, toggles[(size_t) i], card.title, card.body, card.tip);
                 answer (t, card.statusLine);
                 return true;
             }

@@ -51,7 +51,7 @@ namespace quillotone::hoverchain
         bool hintBubble (Target& t, const Event& e)
         {
             startHintPoll (t.ctx, t.mouse);
-            updateToolHint (t.ctx, t.mouse, e.p);
+            updateToolHint (t.ctx, t.mouse, e.e.position); // the bubble sits at the exact pointer
             return false;
         }
 
@@ -536,6 +536,19 @@ namespace quillotone::hoverchain
     } // namespace
 
     std::span<const Row> rows() { return table; }
+
+    void setHoverHint (Target& t, juce::Rectangle<float> anchor, const juce::String& title, const juce::String& body,
+                       const juce::String& tip)
+    {
+        auto& card = t.ctx.panels.headerTip;
+        const bool fresh = card.title != title || card.body != body || card.hint != tip;
+        headertip::show (card, title, body, tip, anchor, t.nowMs);
+        if (!fresh)
+            return;
+        t.ctx.state.hoverHintPending = true;
+        t.ctx.state.hoverHintShowAt = card.showAtMs;
+        t.roll.wakeTimer();
+    }
 
     void repaint (Target& t, juce::Rectangle<float> area)
     {

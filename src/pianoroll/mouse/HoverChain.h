@@ -38,6 +38,11 @@ namespace quillotone::hoverchain
     // The whole move: the rows in order; the answering row is recorded in the pointer's hover state.
     chain::Taker run (PianoRollEditor& roll, RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e);
 
+    // The roll's hint card for a control: new texts wait 500 ms again (the roll's timer repaints
+    // when they are due), the same texts only move the anchor.
+    void setHoverHint (Target&, juce::Rectangle<float> anchor, const juce::String& title, const juce::String& body,
+                       const juce::String& tip);
+
     // The one way a hover repaints: an empty area is the whole roll, any other is taken to whole pixels.
     void repaint (Target&, juce::Rectangle<float> area = {});
 

@@ -19,16 +19,6 @@ namespace quillotone::pencilhover
             return nullptr;
         }
 
-        edges::Geometry geometryOf (const RollPointer& roll)
-        {
-            edges::Geometry g;
-            g.beatToX = [&roll] (double b) { return roll.beatToX (b); };
-            g.pitchToY = [&roll] (double p) { return roll.pitchToY (p); };
-            g.pixelsPerBeat = roll.pixelsPerBeat();
-            g.rowHeight = roll.rowHeight();
-            return g;
-        }
-
         void say (hoverchain::Target& t, const juce::MouseCursor& cursor, const juce::String& line)
         {
             t.ctx.component.setMouseCursor (cursor);
@@ -59,7 +49,7 @@ namespace quillotone::pencilhover
             return say (t, move, {}), true;
 
         const auto& notes = roll.notes();
-        const auto geometry = geometryOf (roll);
+        const auto geometry = edges::geometryOf (roll);
         const int endNote = edges::endEdgeCandidate (notes, geometry, x, y);
         int startNote = roll.curveLayer() == 0 ? roll.hitTestNoteStartEdge (x, y) : -1;
         h.edgeAtJunction = false;
