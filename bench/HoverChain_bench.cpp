@@ -60,7 +60,7 @@ namespace
 static void BM_HoverOverEmptyGrid (benchmark::State& state)
 {
     Roll r;
-    moves (state, r, r.at (4.75, 71), r.at (5.75, 73)); // odd rows between note columns: always empty
+    moves (state, r, r.at (4.75, 90), r.at (5.75, 92)); // rows above the notes' band: empty grid
 }
 BENCHMARK (BM_HoverOverEmptyGrid)->Unit (benchmark::kMicrosecond);
 

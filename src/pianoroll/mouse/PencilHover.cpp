@@ -5,6 +5,7 @@
 #include "settings/ToolCatalog.h"
 #include "ui/StandardCursors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillotone::pencilhover
@@ -17,6 +18,33 @@ namespace quillotone::pencilhover
                 if (n.id == id)
                     return &n;
             return nullptr;
+        }
+
+        // Whether any note, its curve or its handles could lie under the pointer: its span widened
+        // by the reach of the edge and handle tests, and its rows widened by its curve's extent (a
+        // note with an LFO by any amount). One pass, so the empty grid skips the hit tests.
+        bool anyNoteNear (const RollPointer& roll, const NoteSequence::NoteList& notes, float x, float y)
+        {
+            constexpr float reach = 32.0f;
+            const float row = roll.rowHeight();
+            for (const auto& n : notes)
+            {
+                const float x0 = roll.beatToX (n.startBeat), x1 = roll.beatToX (n.startBeat + n.lengthBeats);
+                // Bezier handles may reach a note's width beyond it, in any direction.
+                const bool handles = std::any_of (n.pitchPoints.begin(), n.pitchPoints.end(), [] (const PitchPoint& p) { return p.hasHandles(); });
+                const float widen = reach + (handles ? x1 - x0 : 0.0f);
+                if (x < x0 - widen || x > x1 + widen)
+                    continue;
+                if (!n.pitchLfos.empty() || handles)
+                    return true;
+                double span = 1.0;
+                for (const auto& p : n.pitchPoints)
+                    span = std::max (span, std::abs (p.value) + 1.0);
+                const float centre = roll.pitchToY (n.exactPitch()) + row * 0.5f;
+                if (std::abs (y - centre) <= (float) span * row + reach)
+                    return true;
+            }
+            return false;
         }
 
         void say (hoverchain::Target& t, const juce::MouseCursor& cursor, const juce::String& line)
@@ -35,6 +63,18 @@ namespace quillotone::pencilhover
         const auto move = cursors.fourWayMove().cursor;
         const float x = e.p.x, y = e.p.y;
         const auto key = "(" + ToolCatalog::instance().getToolKeyLabel (0).toUpperCase() + ") Pencil  |  ";
+
+        if (!anyNoteNear (roll, roll.notes(), x, y) && !t.roll.hitTestPlayStartMarker (x, y))
+        {
+            if (st.hoveredPointNote >= 0)
+            {
+                st.hoveredPointNote = st.hoveredPointIndex = -1;
+                hoverchain::repaint (t);
+            }
+            h.edgeAtJunction = false;
+            say (t, cursors.cursorForTool (0), key + "Click: Place note  |  DblClick note: Add pitch point");
+            return true;
+        }
 
         // The pitch point a press would take, drawn lit.
         const auto [pointNote, pointIndex] = roll.hitTestPitchPoint (x, y);
