@@ -1,3 +1,4 @@
+#include "RollBenchNotes.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/mouse/Brush.h"
 #include "pianoroll/mouse/CutLine.h"
@@ -16,26 +17,8 @@
 
 namespace
 {
-    constexpr int kNotes = 10000;
-
-    // Notes on even rows from 60 to 82, four per bar in each row, half of them curved.
-    void fill (NoteSequence& seq)
-    {
-        NoteSequence::NoteList notes;
-        notes.reserve (kNotes);
-        for (int i = 0; i < kNotes; ++i)
-        {
-            NoteData n;
-            n.id = i + 1;
-            n.noteNumber = 60 + 2 * (i % 12);
-            n.startBeat = (i / 12) * 1.0;
-            n.lengthBeats = 0.5;
-            if (i % 2 == 0)
-                n.pitchPoints = {{0.0, 0.0}, {0.5, 0.4}, {1.0, 0.0}};
-            notes.push_back (std::move (n));
-        }
-        seq.setNotes (notes);
-    }
+    using rollbench::fill;
+    using rollbench::kNotes;
 
     struct Roll
     {

@@ -4,6 +4,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
+#include "ui/StandardCursors.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
@@ -264,7 +266,7 @@ TEST_F (ExportModalRoll, TheDragCardLightsUpUnderThePointer)
     EXPECT_NE (lit.getPixelAt (outline.x, outline.y), plain.getPixelAt (outline.x, outline.y)) << "the hover outline";
     rig->mouseMove (rig.mouseAt (card.getCentre().translated (3.0f, 2.0f)));
     EXPECT_TRUE (rig->getPanels().exportDragHover) << "still inside";
-    EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_EQ (rig->getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor)) << "the card is dragged out";
 
     const auto close = rect (exportmodal::closeButton);
     ASSERT_FALSE (close.isEmpty());

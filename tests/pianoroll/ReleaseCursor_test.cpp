@@ -36,6 +36,6 @@ TEST (ReleaseCursor, TheHoverCursorComesBackOnReleaseWithoutAMove)
     rig.dragTo (rig.at (3.5, 72));
     EXPECT_EQ (rig->getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor));
     rig.release (rig.at (3.5, 72));
-    EXPECT_EQ (rig->getMouseCursor(), rig->getCursors().cursorForTool (0));
+    EXPECT_TRUE (rig->getMouseCursor() == rig->getCursors().fourWayMove().cursor) << "over the moved note: the Pencil's move cursor";
     EXPECT_DOUBLE_EQ (rig.sequence.findNote (id)->startBeat, 3.0);
 }

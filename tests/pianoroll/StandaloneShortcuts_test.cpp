@@ -98,10 +98,22 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     run.x11.movePointer (screen.at (8.0, 76));
     pumpWaking (run.x11, run.window, 600);
 
+    // The twin's pointer rests there too: over the grid the Pencil's hover line names its key (and
+    // is written again by the next move).
+    const auto hoverTwin = [&roll]
+    {
+        const auto& view = roll.getView();
+        const juce::Point<float> inRoll (view.beatToX (8.0), view.noteNumberToY (76) + view.getRowHeight() * 0.5f);
+        const auto now = juce::Time::getCurrentTime();
+        roll.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), inRoll.roundToInt().toFloat(), {}, 1.0f, 0.0f,
+                                          0.0f, 0.0f, 0.0f, &roll, &roll, now, inRoll, now, 0, false));
+    };
+    hoverTwin();
+
     // The status bar: the Pencil hint naming V, not the one a rebinding to N would show.
     auto here = settledPicture (editor);
     const juce::Image* icon = nullptr;
-    ASSERT_TRUE (roll.getStatusBarText (icon).startsWith ("(V) Pencil  |  LClick: Draw"));
+    ASSERT_TRUE (roll.getStatusBarText (icon).startsWith ("(V) Pencil  |  ")) << roll.getStatusBarText (icon);
     auto& bar = editor.headerButtons().status;
     ASSERT_TRUE (bar.isVisible());
     const auto barHere = editor.getLocalArea (&bar, bar.getLocalBounds());
@@ -109,8 +121,10 @@ TEST (StandaloneShortcuts, TheStatusBarHintAndTheHelpCardFilteredByTypedText)
     ASSERT_FALSE (barArea.isEmpty());
     const auto withV = here;
     ToolCatalog::instance().assignToolKey (0, 'n');
+    hoverTwin();
     const auto withN = settledPicture (editor);
     ToolCatalog::instance().resetToDefaults();
+    hoverTwin();
     settledPicture (editor);
     ASSERT_GT (differingPerMille (withV, withN, barHere), 0) << "the two hints differ where the key is drawn";
     auto shot = captureWaking (run, [&] (const juce::Image& i) { return differingPerMille (withV.getClippedImage (barHere), i.getClippedImage (barArea), { barHere.getWidth(), barHere.getHeight() }) < 20; });

@@ -321,11 +321,13 @@ TEST_F (StatesRoll, HoverShowsAHandAndTheHintsOverWhatReacts)
     storedStates (1);
     paint();
     const auto move = [this] (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); };
+    // The hints go to the status line: the roll's only tooltip is the DRAG MIDI button's.
     move (panels.states.help.getCentre());
-    EXPECT_EQ (rig->getTooltip(), statespanel::helpHint());
+    EXPECT_EQ (rig->getMouse().hint, statespanel::helpHint());
+    EXPECT_TRUE (rig->getTooltip().isEmpty());
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     move (panels.states.timing[1].getCentre());
-    EXPECT_EQ (rig->getTooltip(), statespanel::timingHint());
+    EXPECT_EQ (rig->getMouse().hint, statespanel::timingHint());
     move (chip (1).getCentre());
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_TRUE (rig->getTooltip().isEmpty());

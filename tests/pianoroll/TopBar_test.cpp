@@ -134,6 +134,9 @@ TEST (TopBarPresses, EachToolButtonSetsOnlyItsToolAndCursor)
         bar.click (bar.button (i).getCentre());
         EXPECT_EQ (bar.lastTaker(), 34);
         EXPECT_EQ (roll.getState().currentTool, i);
+        // Resting on its button the pointer shows the hand; over the grid the tool's own cursor.
+        EXPECT_TRUE (roll.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+        roll.mouseMove (bar.rig.mouseAt (bar.rig.at (6.5, 75)));
         EXPECT_TRUE (roll.getMouseCursor() == roll.getCursors().cursorForTool (i));
         EXPECT_EQ (roll.getState().selection.noteIds, std::set<int> { id });
         EXPECT_EQ (roll.getState().selectedPointNote, id);

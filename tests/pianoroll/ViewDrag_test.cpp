@@ -102,8 +102,8 @@ TEST (ViewDrag, TheDirectionArrowFollowsTheDragAndStaysUntilAThreePixelMove)
 
     const auto hover = quillotone::rollCursorAt (rig->getCursors(), rig.view(), rig->getState(), at + juce::Point<float> (8.0f, 0.0f), {});
     ASSERT_NE (hover, Cursor (Cursor::UpDownResizeCursor));
-    rig->mouseMove (rig.mouseAt (at + juce::Point<float> (3.0f, -3.0f)));
-    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "3 pixels keep it";
+    rig->mouseMove (rig.mouseAt (at + juce::Point<float> (2.0f, -2.0f)));
+    EXPECT_EQ (rig->getMouseCursor(), Cursor (Cursor::UpDownResizeCursor)) << "under 4 pixels (straight-line) keep it";
     EXPECT_TRUE (quillotone::dircursor::isShown (*rig));
     rig->mouseMove (rig.mouseAt (at + juce::Point<float> (4.0f, 0.0f)));
     EXPECT_FALSE (quillotone::dircursor::isShown (*rig));

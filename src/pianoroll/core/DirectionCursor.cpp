@@ -1,5 +1,7 @@
 #include "pianoroll/core/DirectionCursor.h"
 
+#include <cmath>
+
 namespace quillotone::dircursor
 {
     namespace
@@ -32,7 +34,9 @@ namespace quillotone::dircursor
         if (!isShown (roll))
             return false;
         auto& p = roll.getProperties();
-        if (std::abs (pointer.x - (int) p[xKey]) <= 3 && std::abs (pointer.y - (int) p[yKey]) <= 3)
+        // A straight-line distance cut to whole pixels: a diagonal step of 3 and 3 is 4 px away.
+        const auto dx = (double) (pointer.x - (int) p[xKey]), dy = (double) (pointer.y - (int) p[yKey]);
+        if ((int) std::sqrt (dx * dx + dy * dy) <= 3)
         {
             roll.setMouseCursor (cursorFor ((bool) p[horizontalKey])); // whatever the release set meanwhile
             return true;

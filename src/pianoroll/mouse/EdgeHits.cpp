@@ -1,10 +1,21 @@
 #include "pianoroll/mouse/EdgeHits.h"
+#include "pianoroll/mouse/RollPointer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillotone::edges
 {
+    Geometry geometryOf (const RollPointer& roll)
+    {
+        Geometry g;
+        g.beatToX = [&roll] (double b) { return roll.beatToX (b); };
+        g.pitchToY = [&roll] (double p) { return roll.pitchToY (p); };
+        g.pixelsPerBeat = roll.pixelsPerBeat();
+        g.rowHeight = roll.rowHeight();
+        return g;
+    }
+
     namespace
     {
         bool hasGeneratedPitchCurve (const NoteData& n)

@@ -7,6 +7,11 @@
 // Which note edge a press in the grid grabs: the end edge of a plain note within a tolerance that
 // grows with the note's drawn width (3 to 6 px), and, where the end of one note and the start of the
 // next lie within 3 px, the side of their midpoint the press is on. Message thread.
+namespace quillotone
+{
+    class RollPointer;
+}
+
 namespace quillotone::edges
 {
     // The roll's mapping as the edge tests need it.
@@ -17,6 +22,9 @@ namespace quillotone::edges
         float pixelsPerBeat = 1.0f;
         float rowHeight = 1.0f;
     };
+
+    // The roll's own mapping (the roll outlives the geometry).
+    Geometry geometryOf (const RollPointer&);
 
     // max (3, min (6, 0.15 x the note's drawn width)).
     float endTolerance (float noteWidthPixels) noexcept;

@@ -16,16 +16,6 @@ namespace quillotone::press
 {
     namespace
     {
-        edges::Geometry edgeGeometry (RollPointer& roll)
-        {
-            edges::Geometry g;
-            g.beatToX = [&roll] (double b) { return roll.beatToX (b); };
-            g.pitchToY = [&roll] (double p) { return roll.pitchToY (p); };
-            g.pixelsPerBeat = roll.pixelsPerBeat();
-            g.rowHeight = roll.rowHeight();
-            return g;
-        }
-
         drag::NoteAtPress atPress (const NoteData& n) { return {n.noteNumber, n.startBeat, n.lengthBeats, n.microPitch}; }
 
         // The snapshot of the gesture: every selected note when the pressed one is among several
@@ -488,7 +478,7 @@ namespace quillotone::press
     {
         auto& g = roll.gestures();
         const auto& notes = roll.notes();
-        const auto geometry = edgeGeometry (roll);
+        const auto geometry = edges::geometryOf (roll);
 
         edges::Candidates c{roll.hitTestNoteStartEdge (e.x, e.y), edges::endEdgeCandidate (notes, geometry, e.x, e.y)};
         c = edges::resolve (notes, geometry, c, e.x);

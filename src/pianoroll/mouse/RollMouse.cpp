@@ -16,6 +16,7 @@
 #include "pianoroll/paint/TimelinePaint.h"
 #include "pianoroll/mouse/DoubleClick.h"
 #include "pianoroll/mouse/DragChain.h"
+#include "pianoroll/mouse/HoverChain.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/mouse/PressChain.h"
@@ -83,7 +84,7 @@ namespace quillotone
         }
 
         // Starts the roll's 33 ms modifier poll while the pointer is over the roll.
-        void startHintPoll (RollContext& ctx, RollMouse& mouse)
+        void startModifierPoll (RollContext& ctx, RollMouse& mouse)
         {
             auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
             if (roll == nullptr || mouse.modTipPoll.isTimerRunning())
@@ -123,25 +124,16 @@ namespace quillotone
             return fn (t);
         }
 
-        // Over the export button the status line says what a drag would write; leaving it takes
-        // that line away again (and no other hint).
-        void exportButtonHover (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
-        {
-            auto& panels = ctx.panels;
-            const bool over = !panels.exportButton.isEmpty() && panels.exportButton.contains (p);
-            if (over)
-                if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-                    mouse.hint = roll->getDragMidiHoverText();
-            if (over == panels.exportButtonHovered)
-                return;
-            if (!over)
-                mouse.hint = {};
-            panels.exportButtonHovered = over;
-            ctx.repaint();
-        }
     } // namespace
 
     void attachPointerAudition (RollContext& ctx, RollMouse& mouse) { attachAudition (ctx, mouse); }
+
+    void startHintPoll (RollContext& ctx, RollMouse& mouse) { startModifierPoll (ctx, mouse); }
+
+    std::optional<juce::MouseCursor::StandardCursorType> navigatorCursorAt (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
+    {
+        return withNavigator (ctx, mouse, [p] (navigator::Target& t) { return navigator::cursorAt (t, p); });
+    }
 
     bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p)
     {
@@ -232,68 +224,8 @@ namespace quillotone
     void handleMouseMove (RollContext& ctx, RollMouse& mouse, const juce::MouseEvent& e)
     {
         mouse.pointerAt = e.position;
-        if (ctx.panels.preferencesOpen)
-        {
-            // The panel's hover colours and a pressed slider follow the pointer; nothing below it hovers.
-            auto env = preferencesEnvironment (ctx);
-            prefs::move (ctx.zones, ctx.panels, e.position, env);
-            ctx.component.setMouseCursor (prefs::isClickable (ctx.zones, e.position) ? juce::MouseCursor::PointingHandCursor
-                                                                                      : juce::MouseCursor::NormalCursor);
-            ctx.repaint();
-            return;
-        }
-        if (ctx.panels.midiSettingsOpen)
-        {
-            // Hover highlights follow the pointer; over a control the hand shows.
-            ctx.component.setMouseCursor (midirecord::isOverControl (ctx.zones, e.position) ? juce::MouseCursor::PointingHandCursor
-                                                                                            : juce::MouseCursor::NormalCursor);
-            ctx.repaint();
-            return;
-        }
-        if (ctx.panels.mpeDefaultsOpen)
-            return ctx.component.setMouseCursor (juce::MouseCursor::NormalCursor);
-        if (ctx.panels.designModalOpen)
-        {
-            using C = designpanel::HoverCursor;
-            const auto cursor = designpanel::hover (ctx.zones, ctx.panels, e.position);
-            ctx.component.setMouseCursor (cursor == C::crosshair ? juce::MouseCursor::CrosshairCursor
-                                          : cursor == C::hand    ? juce::MouseCursor::PointingHandCursor
-                                                                 : juce::MouseCursor::NormalCursor);
-            ctx.repaint();
-            return;
-        }
-        if (const auto cursor = linkpress::hover (ctx.panels, ctx.processor, e.position, ctx.hooks.clocks.hiResMs()))
-        {
-            ctx.component.setMouseCursor (*cursor);
-            return; // the Link panel's controls under the pointer
-        }
-        if (freetransform::hover (ctx, mouse, e.position, e.mods))
-            return; // the open transform owns the pointer over the roll
-        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component); roll != nullptr && roll->getKeys().unison.active)
-        {
-            KeyTarget t { ctx, mouse, roll->getKeys() };
-            if (quickDetuneMouseMove (t, e.position))
-                return; // over the armed tool's rail or panel
-        }
         if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
-            if (roll->getExtraction().panelHover (e.position, ctx.hooks.clocks.hiResMs()))
-                return; // the scan panel explains the control under the pointer
-        const auto navCursor = withNavigator (ctx, mouse, [&e] (navigator::Target& t) { return navigator::cursorAt (t, e.getPosition().toFloat()); });
-        if (navCursor.has_value() && ctx.component.getMouseCursor() != standardCursor (*navCursor))
-            ctx.component.setMouseCursor (standardCursor (*navCursor));
-        RollPointerAdapter roll (ctx, mouse);
-        if (presses::hoverErase (roll, PointerEvent::from (e)))
-            ctx.component.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-        else if (repeat::visible (roll))
-            repeat::hover (roll, PointerEvent::from (e));
-        roll.lfoHover (PointerEvent::from (e));
-        camerapath::hover (roll, e.position.x, e.position.y);
-        topbarpress::loopFlagHover (ctx, e.position);
-        exportButtonHover (ctx, mouse, e.position);
-        if (quickbar::hover (ctx.panels.quickBar, e.position, ctx.hooks.clocks.hiResMs()))
-            ctx.repaint();
-        updateToolHint (ctx, mouse, e.position);
-        startHintPoll (ctx, mouse);
+            hoverchain::run (*roll, ctx, mouse, e);
     }
 
     void handleMouseExit (RollContext& ctx, RollMouse& mouse)
@@ -305,6 +237,14 @@ namespace quillotone
             ctx.repaint();
         if (std::exchange (ctx.panels.exportButtonHovered, false))
             ctx.repaint();
+        // The card and the hover line belong to the control the pointer left with the roll.
+        mouse.hovering.dragMidiHovered = false;
+        mouse.hovering.hoverStatusHint = {};
+        if (ctx.panels.headerTip.title.isNotEmpty())
+        {
+            ctx.panels.headerTip = {};
+            ctx.repaint();
+        }
         topbarpress::loopFlagHover (ctx, std::nullopt);
         hover::exitRoll (mouse.decorations, ctx.view, ctx.state.currentTool == 6,
                          [&]

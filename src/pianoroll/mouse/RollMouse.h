@@ -3,6 +3,7 @@
 #include "pianoroll/mouse/Audition.h"
 #include "pianoroll/mouse/Gestures.h"
 #include "pianoroll/mouse/HoverGeometry.h"
+#include "pianoroll/mouse/HoverState.h"
 #include "pianoroll/mouse/Navigator.h"
 #include "pianoroll/mouse/WheelState.h"
 #include "pianoroll/mouse/ToolHint.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -32,6 +34,7 @@ namespace quillotone
         int gridDivisionsPerBeat = 4;
         int hoveredNoteId = -1;
         hover::Decorations decorations; // what the hover left on the roll
+        hover::HoverState hovering;     // the hover chain's values and its last answer
         toolhint::State toolHint;         // the modifier hint bubble beside the pointer
         toolhint::ModTipPoll modTipPoll;
         // The modifier keys and buttons as the framework tracks them from input events (its flags);
@@ -89,4 +92,8 @@ namespace quillotone
     bool navigatorDrag (RollContext& ctx, RollMouse& mouse, juce::Point<float> p);
     // The hint bubble from the pointer (roll pixels) and the live modifiers; the poll calls it too.
     void updateToolHint (RollContext& ctx, RollMouse& mouse, juce::Point<float> pointer);
+    // The 33 ms modifier poll of the hint bubble, started while the pointer is over the roll.
+    void startHintPoll (RollContext& ctx, RollMouse& mouse);
+    // The navigator's cursor at p, when the navigator lies there.
+    std::optional<juce::MouseCursor::StandardCursorType> navigatorCursorAt (RollContext& ctx, RollMouse& mouse, juce::Point<float> p);
 } // namespace quillotone

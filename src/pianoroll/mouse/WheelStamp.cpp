@@ -1,6 +1,7 @@
 #include "pianoroll/mouse/Wheel.h"
 
 #include "pianoroll/chords/ChordBuilding.h"
+#include "pianoroll/mouse/ChordAuditionTones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +14,6 @@ namespace quillotone::wheel
 
         int toneCount (const ChordSelection& s) { return (int) currentStampChord (s).intervals.size(); }
 
-        juce::uint8 status (int kind, int channel) { return (juce::uint8) (kind | std::clamp (channel - 1, 0, 15)); }
-
-        // A centred bend, the channel's default expression and the note, as each tone starts.
-        void startTone (Target& t, int channel, int pitch)
-        {
-            auto& audition = t.mouse.audition;
-            audition.sendRaw (status (0xE0, channel), 0x00, 0x40);
-            audition.sendPreviewExpression (channel);
-            audition.sendRaw (status (0x90, channel), (juce::uint8) pitch, 100);
-        }
     } // namespace
 
     Outcome stepStampChord (Target& t, const Event& e, float v)
@@ -75,43 +66,11 @@ namespace quillotone::wheel
         auto& a = *t.audition;
         if (!t.roll.state.chordSounding || a.soundingNotes.empty() || t.roll.processor == nullptr)
             return;
-        auto& audition = t.mouse.audition;
-        for (size_t i = 0; i < a.soundingNotes.size(); ++i)
-        {
-            const int channel = i < a.soundingChannels.size() ? a.soundingChannels[i] : 16;
-            audition.sendRaw (status (0x80, channel), (juce::uint8) std::clamp (a.soundingNotes[i], 0, 127), 0);
-        }
-        a.soundingNotes.clear();
-        a.soundingChannels.clear();
-
-        const int root = t.roll.view.yToNoteNumber (t.mouse.stampWheel.hoverY);
-        if (root < 0 || root > 127)
-            return;
+        chordtones::silence (t.mouse.audition, a, false);
         // The chord's pitches as the chord builder voices them.
         ChordBuildContext ctx;
         ctx.selection = &t.chords->selection;
         ctx.snapToScale = t.snapToScale;
-        const auto voicing = chordVoicing (ctx, root);
-        const int bassPitch = voicing.bass;
-
-        int channel = 2;
-        for (const int tone : voicing.tones)
-        {
-            const int pitch = chordTonePitch (ctx, voicing, tone);
-            startTone (t, channel, pitch);
-            a.soundingNotes.push_back (pitch);
-            a.soundingChannels.push_back (channel);
-            channel = std::min (channel + 1, 15);
-        }
-        a.auditionBass = a.auditionBassChannel = -1;
-        if (bassPitch >= 0)
-        {
-            channel = std::min (channel, 15);
-            startTone (t, channel, bassPitch);
-            a.soundingNotes.push_back (bassPitch);
-            a.soundingChannels.push_back (channel);
-            a.auditionBass = bassPitch;
-            a.auditionBassChannel = channel;
-        }
+        chordtones::sound (t.mouse.audition, a, ctx, t.roll.view.yToNoteNumber (t.mouse.stampWheel.hoverY));
     }
 } // namespace quillotone::wheel

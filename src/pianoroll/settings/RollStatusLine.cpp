@@ -25,7 +25,8 @@ juce::String PianoRollEditor::getStatusBarText (const juce::Image*& icon)
     quillotone::StatusLineInput in;
     in.toolMode = state.currentTool;
     in.holdEraseActive = keys.holdEraseActive;
-    in.contextHint = mouse.hint;
+    // The hover's own line outranks the contextual one.
+    in.contextHint = mouse.hovering.hoverStatusHint.isNotEmpty() ? mouse.hovering.hoverStatusHint : mouse.hint;
     in.exportButtonHovered = panels.exportButtonHovered;
     in.performRecording = state.performCapturing;
     // The Perform wheel's axis (the W key cycles it) and its value, which the capture also sends.

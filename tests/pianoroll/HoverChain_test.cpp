@@ -1,0 +1,522 @@
+// The roll's hover walk on an offscreen roll painted first: which row answers a move, the cursor
+// and the two status lines it leaves, the areas it repaints, the DRAG MIDI tooltip, the hint card
+// on the fake clock and the quick bar's lingering reveals.
+#include "pianoroll/RollRig.h"
+#include "pianoroll/core/DirectionCursor.h"
+#include "pianoroll/expression/ExpressionHoverHints.h"
+#include "pianoroll/expression/ExpressionPanel.h"
+#include "pianoroll/mouse/HoverBars.h"
+#include "pianoroll/mouse/ChordAuditionTones.h"
+#include "pianoroll/mouse/HoverChain.h"
+#include "pianoroll/mouse/HoverTexts.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
+#include "settings/ToolCatalog.h"
+#include "support/ProcessorRig.h"
+#include "ui/UiScale.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillotone;
+using C = juce::MouseCursor;
+
+namespace
+{
+    struct Hover
+    {
+        rollrig::RollRig rig {1000, 700};
+
+        Hover()
+        {
+            rig.tick();
+            rig.paint();
+        }
+        hover::HoverState& hs() { return rig->getMouse().hovering; }
+        RollPanels& panels() { return rig->getPanels(); }
+        ExpressionPanelState& expr() { return rig->getNotePass().expression; }
+        void move (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); }
+        juce::String answered() const { return rig.roll->getMouse().hovering.answeredName; }
+        juce::String statusHint() { return rig->getMouse().hint; }
+        bool cursorIs (C::StandardCursorType type) { return rig->getMouseCursor() == juce::MouseCursor (type); }
+        juce::Rectangle<float> toolButton (int i)
+        {
+            auto ctx = rig->context();
+            return RollPointerAdapter (ctx, rig->getMouse()).toolButtonBounds (i);
+        }
+        // The panel open on the pressure lane, which has the SNAP, REC and SIMP toggles.
+        void openPressureLane()
+        {
+            rig->setExprPanelOpen (true);
+            expr().lane = expression::pressure;
+            rig.tick();
+            rig.paint();
+        }
+        juce::Point<float> emptyGrid()
+        {
+            auto ctx = rig->context();
+            return RollPointerAdapter (ctx, rig->getMouse()).noteArea().getCentre().toInt().toFloat();
+        }
+    };
+} // namespace
+
+TEST (HoverChain, TheRowsStandInTheirOrderEachNamedOnce)
+{
+    const auto rows = hoverchain::rows();
+    ASSERT_FALSE (rows.empty());
+    juce::StringArray names;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_FALSE (names.contains (rows[i].name)) << rows[i].name;
+        names.add (rows[i].name);
+        if (i > 0)
+        {
+            EXPECT_GE (rows[i].number, rows[i - 1].number) << rows[i].name << " stands before a lower step";
+        }
+    }
+    EXPECT_EQ (rows.front().number, 1);
+    EXPECT_EQ (rows.back().number, 29);
+}
+
+TEST (HoverChain, APointerPlaceAnswersWithItsRowCursorLinesAndRepaints)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Hover&)> setUp;
+        std::function<juce::Point<float> (Hover&)> at;
+        const char* row;
+        C::StandardCursorType cursor; // NoCursor: not looked at
+        juce::String statusHint, hoverStatusHint;
+        bool repaints;
+    };
+    const auto pencilKey = ToolCatalog::instance().getToolKeyLabel (0).toUpperCase();
+    const Case cases[] = {
+        {"empty grid", nullptr, [] (Hover& h) { return h.emptyGrid(); }, "toolHover", C::NoCursor,
+         "(" + pencilKey + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point", {}, false},
+        {"the Pencil button", nullptr, [] (Hover& h) { return h.toolButton (0).getCentre(); },
+         "toolStripAndTopBand", C::PointingHandCursor, {},
+         "(" + pencilKey + ") Pencil  |  LClick: Draw  |  DblClick: Pitch pt  |  RDrag: Delete  |  RClick: Menu  |  Esc: Stop all notes", false},
+        {"Ramp with nothing selected", nullptr, [] (Hover& h) { return h.panels().quickBar.actions[0].getCentre(); }, "quickBar",
+         C::PointingHandCursor, "Ramp  |  Click: ramp the selection  |  Gear: settings  |  (Select notes first)", {}, true},
+        {"the expression tab", nullptr, [] (Hover& h) { return h.expr().expressionTabRect.getCentre(); }, "expressionToggle",
+         C::PointingHandCursor, "Expression  |  Click to expand the panel", {}, true},
+        {"the key column's edge", nullptr,
+         [] (Hover& h) { return juce::Point<float> ((float) h.rig.view().keyColumnWidth - 2.0f, h.emptyGrid().y); }, "keyColumnEdge",
+         C::LeftRightResizeCursor, {}, hovertext::keyColumnResizeLine, false},
+        {"the groove button", nullptr, [] (Hover& h) { return h.panels().topBar[TopBarElement::groove].getCentre(); },
+         "toolStripAndTopBand", C::PointingHandCursor, {}, "Groove  |  swing, accent and feel  (Shift+G)", false},
+        {"an open Tuning Snap panel over the grid", [] (Hover& h) { h.panels().tuningPanelOpen = true; },
+         [] (Hover& h) { return h.emptyGrid(); }, "tuningSnapPanel", C::NormalCursor, {}, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        Hover h;
+        if (c.setUp)
+            c.setUp (h);
+        const auto p = c.at (h);
+        h.move (p);
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (h.answered(), c.row);
+        if (c.cursor != C::NoCursor)
+        {
+            EXPECT_TRUE (h.cursorIs (c.cursor));
+        }
+        EXPECT_EQ (h.statusHint(), c.statusHint);
+        EXPECT_EQ (h.hs().hoverStatusHint, c.hoverStatusHint);
+        EXPECT_EQ (!h.hs().repaints.empty(), c.repaints);
+    }
+}
+
+TEST (HoverChain, AnEmptiedRectangleNeverMatches)
+{
+    Hover h;
+    auto& q = h.panels().quickBar;
+    const auto centre = q.actions[0].getCentre();
+    h.move (centre);
+    ASSERT_EQ (h.answered(), "quickBar");
+    h.move (h.emptyGrid());
+    q.actions[0] = {centre.x, centre.y, 0.0f, 10.0f}; // as a painter that skipped the button leaves it
+    h.move (centre);
+    EXPECT_NE (h.answered(), "quickBar");
+}
+
+TEST (HoverChain, AMoveNearTheDragsTemporaryCursorChangesNothingUntilFourPixels)
+{
+    struct Case
+    {
+        int dx, dy;
+        bool kept;
+    };
+    for (const auto c : {Case {3, 0, true}, Case {2, 2, true}, Case {0, -3, true}, Case {3, 3, false}, Case {0, 4, false}})
+    {
+        Hover h;
+        const auto at = h.emptyGrid().toInt();
+        h.move (at.toFloat());
+        dircursor::show (*h.rig.roll, true, at, {});
+        h.hs().hoverStatusHint = "left by an earlier move";
+        h.move ((at + juce::Point<int> (c.dx, c.dy)).toFloat());
+        SCOPED_TRACE (juce::String (c.dx) + "," + juce::String (c.dy));
+        EXPECT_EQ (h.answered() == "transientDragCursor", c.kept);
+        EXPECT_EQ (h.hs().hoverStatusHint.isNotEmpty(), c.kept) << "a kept move leaves every hover value";
+        EXPECT_EQ (dircursor::isShown (*h.rig.roll), c.kept);
+    }
+}
+
+TEST (HoverChain, AnOpenModalShadowsTheHandlesAndTheGridButNotTheRecordPanel)
+{
+    Hover h;
+    const auto onNote = h.emptyGrid();
+    h.rig.addNote (h.rig.view().yToNoteNumber (onNote.y), h.rig.view().xToBeat (onNote.x) - 0.5, 1.0);
+    h.rig.paint();
+    h.move (onNote);
+    EXPECT_EQ (h.answered(), "toolHover");
+
+    h.panels().stretchOpen = true;
+    h.move (onNote);
+    EXPECT_EQ (h.answered(), "arrowPanels");
+    EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+    h.panels().stretchOpen = false;
+
+    // The record panel and Set Pitch are not shadowed: the walk reaches their own rows.
+    h.panels().midiSettingsOpen = true;
+    h.move (onNote);
+    EXPECT_EQ (h.answered(), "mpeRecordPanel");
+}
+
+TEST (HoverChain, TheHoverLineSurvivesAMoveThatEndsBeforeTheToolStrip)
+{
+    Hover h;
+    const float y = h.emptyGrid().y;
+    h.move ({(float) h.rig.view().keyColumnWidth - 2.0f, y});
+    ASSERT_EQ (h.hs().hoverStatusHint, hovertext::keyColumnResizeLine);
+    const juce::Image* icon = nullptr;
+    EXPECT_EQ (h.rig->getStatusBarText (icon), hovertext::keyColumnResizeLine) << "the hover line outranks the status line";
+
+    h.move (h.expr().expressionTabRect.getCentre()); // answered at an earlier step
+    EXPECT_EQ (h.answered(), "expressionToggle");
+    EXPECT_EQ (h.hs().hoverStatusHint, hovertext::keyColumnResizeLine);
+
+    h.move (h.emptyGrid());
+    EXPECT_TRUE (h.hs().hoverStatusHint.isEmpty());
+    EXPECT_TRUE (h.statusHint().contains ("Click: Place note")) << "the Pencil's own line takes over";
+}
+
+TEST (HoverChain, TheDragMidiTooltipIsSetOnEnteringAndClearedOnLeaving)
+{
+    Hover h;
+    const auto button = h.panels().exportButton;
+    ASSERT_FALSE (button.isEmpty()) << "the DRAG MIDI button is painted";
+    h.move (button.getCentre());
+    EXPECT_EQ (h.rig->getTooltip(), hovertext::dragMidiTooltip);
+    EXPECT_EQ (h.answered(), "dragMidiButton");
+    EXPECT_EQ (h.statusHint(), h.rig->describeDragMidiExport());
+    EXPECT_TRUE (h.hs().dragMidiHovered);
+    h.move (h.emptyGrid());
+    EXPECT_TRUE (h.rig->getTooltip().isEmpty());
+    EXPECT_FALSE (h.hs().dragMidiHovered);
+}
+
+TEST (HoverChain, OfTwoOverlappingTopBandControlsTheLaterSpeaks)
+{
+    Hover h;
+    auto& bar = h.panels().topBar;
+    bar[TopBarElement::scale] = bar[TopBarElement::off];
+    ASSERT_FALSE (bar[TopBarElement::off].isEmpty());
+    h.move (bar[TopBarElement::off].getCentre());
+    EXPECT_EQ (h.hs().hoverStatusHint, hovertext::scaleLine (false, false));
+}
+
+TEST (HoverChain, ToolStripLinesFollowARebindAndPerformNeedsNoCatalogueEntry)
+{
+    ToolCatalog catalog;
+    catalog.setToolKey (3, 'Q');
+    const auto select = hovertext::toolStripLine (2, catalog, {});
+    EXPECT_TRUE (select.startsWith ("(Q) Select  |  ")) << select;
+    catalog.setToolKey (3, 'M');
+    EXPECT_TRUE (hovertext::toolStripLine (2, catalog, {}).startsWith ("(M) Select")) << "a rebound key shows at once";
+
+    hovertext::ToolLineInputs in;
+    in.rightClickPointsMode = 1;
+    EXPECT_TRUE (hovertext::toolStripLine (1, catalog, in).endsWith ("RClick: Delete pt  |  Hold RClick: Menu"));
+    in.rightClickPointsMode = 0;
+    EXPECT_TRUE (hovertext::toolStripLine (1, catalog, in).endsWith ("|  RClick: Menu"));
+
+    const auto perform = hovertext::toolStripLine (6, catalog, {});
+    EXPECT_EQ (perform.startsWith ("("), catalog.hasTool (2));
+    EXPECT_TRUE (perform.contains ("Perform  |  Play then click+drag to record sliding pitch"));
+}
+
+TEST (HoverChain, WithThePointToolTheExpressionPanelAndPillsAnswerNothing)
+{
+    for (const int tool : {1, 0})
+    {
+        Hover h;
+        h.openPressureLane();
+        h.rig->setTool (tool);
+        const auto snap = h.expr().snapToggleRect;
+        ASSERT_FALSE (snap.isEmpty());
+        h.move (snap.getCentre());
+        SCOPED_TRACE (tool);
+        EXPECT_EQ (h.panels().headerTip.title.isNotEmpty(), tool == 0);
+        EXPECT_EQ (h.statusHint().isNotEmpty(), tool == 0);
+    }
+}
+
+TEST (HoverChain, TheLaneBodyLinePrefersSelectedPointsToSelectedNotes)
+{
+    struct Case
+    {
+        int lane;
+        juce::String label;
+        bool current;
+        int points, notes;
+        juce::String starts, contains;
+    };
+    const Case cases[] = {
+        {0, {}, true, 3, 3, "Velocity  |  Click/Drag", ""},
+        {1, {}, false, 3, 3, "Pressure / Z (Aftertouch)  |  Select a note", ""},
+        {2, {}, true, 2, 2, "Slide / Y (CC74)  |  2 pts selected", "RClick: Add LFO"},
+        {3, {}, true, 1, 2, "Pan / X (CC10)  |  2 notes selected", "(one Undo)"},
+        {3, {}, true, 0, 1, "Pan / X (CC10)  |  Click: Add point", "Ruler: Time select"},
+        {4, "Mod Wheel", true, 0, 0, "Mod Wheel  |  Click: Add point", ""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto line = expressionhover::laneBodyLine (c.lane, c.label, c.current, c.points, c.notes);
+        EXPECT_TRUE (line.startsWith (c.starts)) << line;
+        EXPECT_TRUE (line.contains (c.contains)) << line;
+    }
+}
+
+TEST (HoverChain, TheHintCardWaitsForNewTextsOnlyAndGoesWithItsControl)
+{
+    Hover h;
+    h.openPressureLane();
+    const auto snap = h.expr().snapToggleRect, rec = h.expr().recToggleRect;
+    auto& tip = h.panels().headerTip;
+
+    h.move (snap.getCentre());
+    ASSERT_EQ (tip.title, "Snap");
+    EXPECT_EQ (tip.hint, "TIP: Click to snap points to the grid.");
+    const double firstShow = tip.showAtMs;
+    EXPECT_DOUBLE_EQ (firstShow, h.rig.clocks.hiResMs + 500.0);
+    h.rig.advance (300);
+    h.move (snap.getCentre() + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (tip.showAtMs, firstShow) << "the same texts keep the delay";
+    h.rig.advance (199);
+    h.rig.paint();
+    EXPECT_FALSE (tip.visible);
+    h.rig.advance (2);
+    h.rig.paint();
+    EXPECT_TRUE (tip.visible);
+
+    h.move (rec.getCentre());
+    EXPECT_EQ (tip.title, "Record arm");
+    EXPECT_DOUBLE_EQ (tip.showAtMs, h.rig.clocks.hiResMs + 500.0) << "new texts wait again";
+
+    h.move (h.emptyGrid());
+    EXPECT_TRUE (tip.title.isEmpty()) << "leaving the control empties the card at once";
+}
+
+TEST (HoverChain, TheGearLingersAndStaysWhenReachedInTime)
+{
+    Hover h;
+    auto& q = h.panels().quickBar;
+    h.rig->getState().selection.noteIds.insert (h.rig.addNote (60, 1.0, 1.0));
+    h.rig->resyncFromSequence();
+    h.rig.paint();
+    h.move (q.actions[QuickBarState::ramp].getCentre());
+    ASSERT_TRUE (q.gearShown);
+    h.rig.paint(); // the gear's slide starts with the paint and runs on the roll's clock
+    h.rig.advance (200);
+    h.rig.paint();
+    ASSERT_FALSE (q.gear.isEmpty());
+
+    // Arpeggiate has no gear: the gear starts to go, a move 150 ms later hides it.
+    h.move (q.actions[QuickBarState::arpeggiate].getCentre());
+    EXPECT_TRUE (q.gearLeaving);
+    h.rig.advance (150);
+    h.move (h.emptyGrid());
+    EXPECT_TRUE (q.gearShown);
+    EXPECT_FALSE (h.hs().repaints.empty()) << "a lingering reveal repaints on every move";
+    h.rig.advance (1);
+    h.move (h.emptyGrid());
+    EXPECT_FALSE (q.gearShown);
+
+    // Back on Ramp, then off, then onto the gear within the 150 ms: it stays.
+    h.move (q.actions[QuickBarState::ramp].getCentre());
+    h.rig.paint(); // the gear's slide starts with the paint and runs on the roll's clock
+    h.rig.advance (200);
+    h.rig.paint();
+    const auto gear = q.gear;
+    h.move (h.emptyGrid());
+    ASSERT_TRUE (q.gearLeaving);
+    h.rig.advance (100);
+    h.move (gear.getCentre());
+    EXPECT_EQ (h.answered(), "quickBar");
+    EXPECT_EQ (h.statusHint(), "Ramp settings");
+    EXPECT_FALSE (q.gearLeaving);
+    h.rig.advance (300);
+    h.move (gear.getCentre());
+    EXPECT_TRUE (q.gearShown);
+}
+
+namespace
+{
+    struct StampHover : testenv::ProcessorBlockTest
+    {
+        std::unique_ptr<rollrig::RollRig> rig;
+
+        void SetUp() override
+        {
+            ProcessorBlockTest::SetUp();
+            processor.setInterfaceMidiRouting (2); // kept in the interface: the block shows it
+            rig = std::make_unique<rollrig::RollRig> (1000, 700, &processor);
+            (*rig)->setTool (5);
+            rig->tick();
+            rig->paint();
+        }
+        void TearDown() override
+        {
+            rig.reset();
+            ProcessorBlockTest::TearDown();
+        }
+        // The chord sounding as the audition key left it, on rows the test names.
+        void sounding (std::vector<int> notes)
+        {
+            auto& a = (*rig)->getPlumbing().chord;
+            a.soundingNotes = notes;
+            a.soundingChannels.clear();
+            for (size_t i = 0; i < notes.size(); ++i)
+                a.soundingChannels.push_back (2 + (int) i);
+            (*rig)->getState().chordSounding = true;
+        }
+        void moveTo (double beat, int row) { (*rig)->mouseMove (rig->mouseAt (rig->at (beat, row))); }
+        std::vector<std::vector<juce::uint8>> block()
+        {
+            guardedBlock();
+            std::vector<std::vector<juce::uint8>> out;
+            for (const auto meta : processor.getBlockInterfaceMidi())
+                out.emplace_back (meta.data, meta.data + meta.numBytes);
+            return out;
+        }
+    };
+
+    std::vector<std::vector<juce::uint8>> only (const std::vector<std::vector<juce::uint8>>& all, int kind)
+    {
+        std::vector<std::vector<juce::uint8>> out;
+        for (const auto& m : all)
+            if ((m[0] & 0xF0) == kind)
+                out.push_back (m);
+        return out;
+    }
+} // namespace
+
+TEST_F (StampHover, TheSoundingChordFollowsThePointerFromRowToRow)
+{
+    const auto intervals = (*rig)->getCurrentStampChord().intervals;
+    ASSERT_GE (intervals.size(), 3u);
+    moveTo (8.0, 60);
+    sounding ({60, 64, 67});
+    moveTo (8.0, 60);
+    moveTo (8.6, 60);
+    EXPECT_TRUE (block().empty()) << "moving within a row sends nothing";
+
+    moveTo (8.6, 62);
+    const auto sent = block();
+    ASSERT_GE (sent.size(), 6u);
+    // First the note-offs, each with its centred bend, in the order the notes sounded.
+    const std::vector<std::vector<juce::uint8>> releases {{0x81, 60, 0}, {0xE1, 0x00, 0x40}, {0x82, 64, 0},
+                                                          {0xE2, 0x00, 0x40}, {0x83, 67, 0}, {0xE3, 0x00, 0x40}};
+    EXPECT_EQ (std::vector<std::vector<juce::uint8>> (sent.begin(), sent.begin() + 6), releases);
+    // Then the chord on channels 2, 3, ... at velocity 100, each after its centred bend.
+    const std::vector<std::vector<juce::uint8>> chord (sent.begin() + 6, sent.end());
+    const auto ons = only (chord, 0x90);
+    ASSERT_EQ (ons.size(), intervals.size());
+    for (size_t i = 0; i < ons.size(); ++i)
+    {
+        EXPECT_EQ (ons[i][0], 0x90 | (1 + (int) i)) << "channel " << 2 + i;
+        EXPECT_EQ (ons[i][1], 62 + intervals[i]);
+        EXPECT_EQ (ons[i][2], 100);
+    }
+    EXPECT_EQ (chord.front(), (std::vector<juce::uint8> {0xE1, 0x00, 0x40}));
+    EXPECT_EQ ((*rig)->getPlumbing().chord.soundingNotes.size(), intervals.size());
+}
+
+TEST_F (StampHover, ChannelsStopAtFifteenTheBassComesLastAndRootIsBassClampsHighRows)
+{
+    auto& selection = (*rig)->getChords().selection;
+    selection.bassOn = true;
+    selection.bassBelow = false; // "Root is bass": the chord an octave up
+    moveTo (8.0, 100);
+    sounding ({100});
+    moveTo (8.0, 100);
+    block();
+    moveTo (8.0, 120);
+    const auto ons = only (block(), 0x90);
+    const auto intervals = (*rig)->getCurrentStampChord().intervals;
+    ASSERT_EQ (ons.size(), intervals.size() + 1);
+    for (size_t i = 0; i + 1 < ons.size(); ++i)
+        EXPECT_EQ (ons[i][1], 127) << "132 + " << intervals[i] << " clamped before the scale pull";
+    EXPECT_EQ (ons.back()[1], 120) << "the bass after the chord";
+    EXPECT_EQ (ons.back()[0] & 0x0F, (int) intervals.size() + 1);
+
+    // A chord of more tones than channels: the channels stop at 15.
+    ChordSelection wide;
+    wide.custom = {ChordType {"wide", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}};
+    wide.family = 6;
+    std::vector<juce::MidiMessage> sent;
+    PointerAudition audition;
+    audition.setSink ([&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; });
+    live::ChordAuditionState a;
+    ChordBuildContext ctx;
+    ctx.selection = &wide;
+    chordtones::sound (audition, a, ctx, 50);
+    std::vector<int> channels;
+    for (const auto& m : sent)
+        if (m.isNoteOn())
+            channels.push_back (m.getChannel());
+    ASSERT_EQ (channels.size(), 16u);
+    EXPECT_EQ (channels[0], 2);
+    EXPECT_EQ (channels[12], 14);
+    EXPECT_EQ (channels[13], 15);
+    EXPECT_EQ (channels[15], 15) << "still channel 15";
+}
+
+TEST (HoverChain, TwoNotesMeetingWithinThreePixelsShareTheGapByItsMidpoint)
+{
+    Hover h;
+    auto& view = h.rig.view();
+    const auto mid = h.emptyGrid();
+    const int row = view.yToNoteNumber (mid.y);
+    const double start = std::floor (view.xToBeat (mid.x));
+    h.rig.addNote (row, start, 1.0);
+    const float endX = view.beatToX (start + 1.0);
+    h.rig.addNote (row, view.xToBeat (endX + 2.0f), 1.0); // its start 2 px after the first's end
+    h.rig->resyncFromSequence();
+    h.rig.paint();
+    const float y = mid.y;
+    const float startX = endX + 2.0f;
+    auto& cursors = h.rig->getCursors();
+
+    h.move ({endX + 0.5f, y});
+    EXPECT_EQ (h.statusHint(), "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped");
+    EXPECT_TRUE (h.hs().edgeIsEnd);
+    EXPECT_TRUE (h.hs().edgeAtJunction);
+    EXPECT_TRUE (h.rig->getMouseCursor() == cursors.getToolCursor (true, false)) << "the junction's two-way cursor";
+
+    h.move ({startX - 0.5f, y});
+    EXPECT_EQ (h.statusHint(), "Drag: Trim start  |  Alt+Drag: Unsnapped");
+    EXPECT_FALSE (h.hs().edgeIsEnd);
+    EXPECT_TRUE (h.hs().edgeAtJunction);
+    EXPECT_TRUE (h.rig->getMouseCursor() == cursors.getToolCursor (false, false));
+
+    // Inside a note and over the empty grid the Pencil says what a press does there.
+    const auto key = ToolCatalog::instance().getToolKeyLabel (0).toUpperCase();
+    h.move ({view.beatToX (start + 0.5), y});
+    EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Note: Drag to move  |  Shift+Drag: Duplicate  |  DblClick: Add pitch point");
+    EXPECT_FALSE (h.hs().edgeAtJunction);
+    h.move ({view.beatToX (start + 4.5), y});
+    EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point");
+}
