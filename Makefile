@@ -49,10 +49,13 @@ test-asan:
 	scripts/check-test-discovery build-asan $(BUILD_DIR)
 	$(MAKE) test $(ASAN_ARGS)
 
+# Only the programs holding concurrency tests are built there (the concurrency_tests target); the
+# check counts the labelled tests against the normal build's.
 test-tsan:
-	$(MAKE) build $(TSAN_ARGS)
-	scripts/check-test-discovery build-tsan
-	$(MAKE) test $(TSAN_ARGS) CTEST_ARGS="-L concurrency $(CTEST_ARGS)"
+	$(MAKE) configure $(TSAN_ARGS)
+	cmake --build build-tsan -j $(JOBS) --target concurrency_tests
+	scripts/check-test-discovery --label concurrency build-tsan $(BUILD_DIR)
+	JOBS=$(JOBS) scripts/run-tests build-tsan -L concurrency $(CTEST_ARGS)
 
 # The fuzz targets of every outside-file reader (tests/fuzz), built with clang, libFuzzer, ASan and
 # UBSan in build-fuzz: `make fuzz` runs each for FUZZ_SECONDS over a copy of its corpus, and

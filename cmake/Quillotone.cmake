@@ -167,6 +167,14 @@ function(quillotone_add_test name)
         "${environment_line}"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+    # `make test-tsan` builds only the programs that hold concurrency tests: the whole sanitizer
+    # build does not fit on a shared disk, and the other programs' tests do not run there.
+    if(ARG_THREAD_TESTS OR "concurrency" IN_LIST ARG_LABELS)
+        if(NOT TARGET concurrency_tests)
+            add_custom_target(concurrency_tests)
+        endif()
+        add_dependencies(concurrency_tests ${target})
+    endif()
 endfunction()
 
 # quillotone_add_benchmark(<name> SOURCES ... [DEPS <group> ...] [LIBS ...])

@@ -22,7 +22,7 @@
 #include "editor/panels/AudioRenderJob.h"
 #include "editor/panels/MpeCheckDialog.h"
 #include "editor/panels/MpeCheckMeasure.h"
-#include "editor/loop/DelayedCalls.h"
+#include "ui/DelayedCalls.h"
 #include "editor/loop/FirstRunMidi.h"
 #include "editor/loop/LoopState.h"
 #include "editor/loop/ToastCard.h"

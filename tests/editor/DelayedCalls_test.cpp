@@ -1,4 +1,4 @@
-#include "editor/loop/DelayedCalls.h"
+#include "ui/DelayedCalls.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -40,13 +40,14 @@ namespace testenv
         }
 
         // The lines printed with this first word, the word taken off: "position" (each position
-        // message answered, numbered from 1), "uri" (each line of a dropped URI list), "dropped".
+        // message answered, numbered from 1), "uri" (each line of a dropped URI list), "dropped";
+        // a line of the word alone ("enter", "leave", "drop") gives an empty entry.
         juce::StringArray linesOf (const juce::String& word) const
         {
             juce::StringArray lines, out;
             lines.addLines (log.loadFileAsString());
             for (const auto& line : lines)
-                if (line.startsWith (word + " "))
+                if (line.startsWith (word + " ") || line == word)
                     out.add (line.fromFirstOccurrenceOf (" ", false, false));
             return out;
         }

@@ -5,6 +5,7 @@
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 #include "ui/StandardCursors.h"
+#include "ui/FileDragOut.h"
 
 #include <cmath>
 
@@ -198,8 +199,7 @@ namespace quillotone
     {
         setSize (380, 190);
         openFolder = [] (const juce::File& folder) { revealInFolder (folder); };
-        dragFileOut = [this] (const juce::File& rendered)
-        { juce::DragAndDropContainer::performExternalDragDropOfFiles ({rendered.getFullPathName()}, false, this); };
+        dragFileOut = [] (const juce::File& rendered) { quillotone::dragFilesOut ({rendered.getFullPathName()}); };
     }
 
     juce::String AudioExportResultComp::headerText() const

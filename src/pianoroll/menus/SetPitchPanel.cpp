@@ -138,13 +138,13 @@ void PianoRollEditor::openSetPitchPanel (const std::set<std::pair<int, int>>& po
     repaint();
 
     // The focus once the fields are laid out and shown by a paint.
-    juce::Timer::callAfterDelay (50, [safe]
-                                 {
-                                     if (safe == nullptr || !safe->getPanels().setPitchOpen)
-                                         return;
-                                     if (auto* field = setpitch::focusTarget (*safe))
-                                         field->grabKeyboardFocus();
-                                 });
+    panel.focusLater.after (50, [safe]
+                            {
+                                if (safe == nullptr || !safe->getPanels().setPitchOpen)
+                                    return;
+                                if (auto* field = setpitch::focusTarget (*safe))
+                                    field->grabKeyboardFocus();
+                            });
 }
 
 void PianoRollEditor::applySetPitchPanel()

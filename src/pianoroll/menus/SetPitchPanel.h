@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DelayedCalls.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -23,6 +25,8 @@ namespace quillotone
         double current = 60.0;    // semitones, 60 = "C5"
         std::unique_ptr<juce::TextEditor> noteField, frequencyField, referenceField;
         int hovered = -1; // the button or segment under the pointer (a tool modal control), -1 none
+        // The fields' delayed focus: a call still waiting goes with the roll.
+        DelayedCalls focusLater;
     };
 
     namespace setpitch

@@ -24,6 +24,7 @@
 #include "pianoroll/menus/NoteEdits.h"
 #include "pianoroll/menus/NoteMenu.h"
 
+#include "ui/FileDragOut.h"
 #include "ui/UiScale.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/adjusttiming/AdjustTimingPanel.h"
@@ -1030,7 +1031,7 @@ namespace quillotone
     {
         if (ctx.hooks.dragFilesOut)
             return ctx.hooks.dragFilesOut (files);
-        return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &ctx.component);
+        return ::quillotone::dragFilesOut (files);
     }
 
     bool RollPointerAdapter::hasSelectedUnghostedNote() const
