@@ -1,5 +1,7 @@
 #include "FuzzTarget.h"
 
+#include <fstream>
+
 #include <unistd.h>
 
 namespace fuzz
@@ -19,7 +21,10 @@ namespace fuzz
             return f;
         }();
         const auto file = folder.getChildFile ("input" + extension);
-        file.replaceWithData (data, size);
+        // Written in place without the framework's flush to disk, which would cost each input a
+        // disk sync and hold a target to a few dozen inputs a second.
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write (reinterpret_cast<const char*> (data), (std::streamsize)size);
         return file;
     }
 

@@ -84,6 +84,16 @@ TEST (SafeXml, RefusesWhatTheParserCannotTakeSafely)
         {"a declaration after a broken attribute", "<K><P len\"=1\" b=\"2 p<?E=\"1\">t</P></K>", false},
         {"a slash inside a tag", "<K a=\"1\" / b=\"2\"/>", false},
         {"an unclosed tag at the end", "<K><P a=\"1\"", false},
+        {"references", "<K a=\"&amp;&#10;&#x1F3B9;\">&lt;&quot;&#233;&unknown;</K>", true},
+        // The framework looks for each bare ampersand's ";" to the end of the text: quadratic.
+        {"bare ampersands", "<K>" + juce::String::repeatedString ("&", 1000) + "</K>", false},
+        {"a bare ampersand in a value", "<K a=\"R&B\"/>", false},
+        {"a reference with no semicolon", "<K>&amp</K>", false},
+        {"a character beyond Unicode", "<K>&#x110000;</K>", false},
+        {"a character of no digits", "<K>&#x;</K>", false},
+        {"the zero character", "<K>&#0;</K>", false},
+        // After another "<!" the framework reads on as text and parses the elements skipped here.
+        {"a bang that is neither comment nor CDATA", "<K><P><!x " + deep + "]]></P></K>", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ (safefiles::parseXml (row.text) != nullptr, row.accepted) << row.what;
