@@ -1,6 +1,7 @@
 #include "extracttool/SketchProbe.h"
 
 #include "extracttool/XmlRead.h"
+#include "settings/SafeFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -270,7 +271,7 @@ namespace quillotone::extracttool
 
         report.sha256 = sha256Hex (data, size);
 
-        const auto root = juce::parseXML (text);
+        const auto root = safefiles::parseXml (text);
         if (root == nullptr || !(root->getTagName() == "Quillotone" || root->getTagName() == "Veltrane"))
         {
             report.error = "not a Quillotone sketch (root)";
