@@ -43,23 +43,19 @@ namespace quillotone::extract
             buffer.clear();
             if (!reader.read (&buffer, 0, n, start + pos, true, true))
                 return false;
+            // The framework's vector operations: the same sums in the same order, without a loop
+            // per sample here.
             float* out = dest + pos;
             if (channelChoice == 1 || (channelChoice == 2 && channels < 2))
-                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out);
+                juce::FloatVectorOperations::copy (out, buffer.getReadPointer (0), n);
             else if (channelChoice == 2)
-                std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + n, out);
+                juce::FloatVectorOperations::copy (out, buffer.getReadPointer (1), n);
             else
             {
-                std::fill (out, out + n, 0.0f);
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    const float* src = buffer.getReadPointer (ch);
-                    for (int i = 0; i < n; ++i)
-                        out[i] += src[i];
-                }
-                const float scale = 1.0f / (float)channels;
-                for (int i = 0; i < n; ++i)
-                    out[i] *= scale;
+                juce::FloatVectorOperations::copy (out, buffer.getReadPointer (0), n);
+                for (int ch = 1; ch < channels; ++ch)
+                    juce::FloatVectorOperations::add (out, buffer.getReadPointer (ch), n);
+                juce::FloatVectorOperations::multiply (out, 1.0f / (float)channels, n);
             }
         }
         return true;

@@ -7,7 +7,14 @@
 
 QUILLOTONE_FUZZ_TARGET (gif)
 {
-    for (const auto& frame : quillotone::safeimage::decodeGif (data, size))
+    // Smaller limits than the program's: the same decoder and the same checks, but an input that
+    // claims the largest canvas costs a megapixel a frame rather than sixteen, so the fuzzer spends
+    // its time on the decoding rather than on clearing and copying canvases. The picture target
+    // reads GIFs under the program's own limits.
+    quillotone::safeimage::GifLimits limits;
+    limits.maxCanvasPixels = 1024LL * 1024;
+    limits.maxDecodedBytes = 32LL * 1024 * 1024;
+    for (const auto& frame : quillotone::safeimage::decodeGif (data, size, limits))
         (void)frame;
 }
 
