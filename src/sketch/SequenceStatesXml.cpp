@@ -133,7 +133,7 @@ namespace quillotone
     {
         if (!root.hasAttribute ("tempoBpm"))
             return std::nullopt;
-        const double bpm = root.getStringAttribute ("tempoBpm").getDoubleValue();
+        const double bpm = xml::decimalOf (root.getStringAttribute ("tempoBpm"));
         if (!(bpm > 0.0))
             return std::nullopt;
         return juce::jlimit (20.0, 999.0, bpm);

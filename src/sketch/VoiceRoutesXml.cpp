@@ -62,7 +62,7 @@ namespace quillotone
         if (e.hasAttribute ("s"))
         {
             // A smoothing that is no finite float leaves the route's value alone.
-            const float smoothing = (float)e.getStringAttribute ("s").getDoubleValue();
+            const float smoothing = (float)xml::decimalOf (e.getStringAttribute ("s"));
             if (std::isfinite (smoothing))
                 route.smoothing.exchange (smoothing);
         }
