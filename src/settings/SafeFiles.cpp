@@ -445,6 +445,16 @@ namespace safefiles
             }
             inNumber = false;
 
+            // A minus sign before a value: the framework's parser skips blanks after it and takes
+            // the next character as a digit whatever it is, which a long number then overflows.
+            if (c == '-')
+            {
+                auto next = (p + 1).findEndOfWhitespace();
+                if (!(*next >= '0' && *next <= '9'))
+                    return {};
+                continue;
+            }
+
             if (c == '"' || c == '\'')
                 quote = c; // the framework's parser accepts single-quoted strings too
             else if (c == '[' || c == '{')

@@ -37,6 +37,10 @@ TEST (SafeJson, RefusesWhatTheParserCannotTakeSafely)
         {"[1e1234567]", false}, // the exponent is accumulated in 32 bits
         {"[1.5E-99999999999]", false},
         {"[\"12345678901234567890123\"]", true}, // digits in a string are text
+        {"[- 12, -3]", true},
+        // The framework takes whatever follows a minus as a digit: here one worth 175.
+        {"[- \u00df77777777777777777]", false},
+        {"[-x]", false},
         {"not json", false},
         {"", false},
         {"42", false}, // a bare value is not a document
