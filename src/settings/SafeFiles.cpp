@@ -198,39 +198,8 @@ namespace safefiles
         return true;
     }
 
-    namespace
-    {
-        // A number whose exponent runs past six digits. The framework's text-to-number conversion,
-        // which the readers use on attribute values, accumulates the exponent in an int unchecked.
-        bool hasOverlongExponent (juce::String::CharPointerType p)
-        {
-            bool afterMantissaDigit = false;
-            for (; !p.isEmpty(); ++p)
-            {
-                const auto c = *p;
-                if ((c == 'e' || c == 'E') && afterMantissaDigit)
-                {
-                    auto q = p + 1;
-                    if (*q == '+' || *q == '-')
-                        ++q;
-                    while (*q == '0')
-                        ++q;
-                    int digits = 0;
-                    for (; *q >= '0' && *q <= '9'; ++q)
-                        if (++digits > 6)
-                            return true;
-                }
-                afterMantissaDigit = (c >= '0' && c <= '9') || (c == '.' && afterMantissaDigit);
-            }
-            return false;
-        }
-    } // namespace
-
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
     {
-        if (hasOverlongExponent (text.getCharPointer()))
-            return nullptr;
-
         auto p = text.getCharPointer();
         while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
             ++p;

@@ -61,8 +61,7 @@ namespace safefiles
     // take safely: elements nested deeper than maxDepth (it recurses once per level), a processing
     // instruction anywhere but at the very start (text after one inside an element sends it round
     // in circles for good), DOCTYPE and ENTITY declarations, a "<!" that opens neither a comment
-    // nor CDATA, an "&" that begins no short entity or character reference, or a number whose
-    // exponent has more than six digits (the framework's number reading overflows on it).
+    // nor CDATA, or an "&" that begins no short entity or character reference.
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth = 64);
 
     // The leading decimal number of a text (0 when there is none), read without the framework's
