@@ -480,6 +480,21 @@ namespace safefiles
         return number.getDoubleValue();
     }
 
+    double decimalOf (const juce::String& text)
+    {
+        // The framework's words for NaN and infinity hold no digits, so no exponent to overflow.
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        const auto c = juce::CharacterFunctions::toLowerCase (*p);
+        return c == 'i' || c == 'n' ? text.getDoubleValue() : leadingNumber (text);
+    }
+
+    double doubleAttribute (const juce::XmlElement& e, juce::StringRef name, double absent)
+    {
+        return e.hasAttribute (name) ? decimalOf (e.getStringAttribute (name)) : absent;
+    }
+
     bool textToBool (const juce::String& text)
     {
         auto p = text.getCharPointer().findEndOfWhitespace();

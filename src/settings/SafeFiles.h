@@ -68,6 +68,12 @@ namespace safefiles
     // unchecked exponent arithmetic.
     double leadingNumber (const juce::String& text);
 
+    // The decimal at the start of a text as the framework reads it (NaN and infinities included),
+    // but a long exponent is read without the framework's exponent arithmetic, which overflows.
+    double decimalOf (const juce::String& text);
+    // An attribute as the framework's getDoubleAttribute reads it, through decimalOf.
+    double doubleAttribute (const juce::XmlElement& e, juce::StringRef name, double absent = 0.0);
+
     // A text as a flag: a leading non-zero integer, "true" or "yes" (as the framework's variant reads it).
     bool textToBool (const juce::String& text);
 

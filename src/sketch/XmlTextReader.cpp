@@ -1,4 +1,5 @@
 #include "sketch/XmlTextReader.h"
+#include "settings/SafeFiles.h"
 
 #include "sketch/NoteXml.h"
 #include "sketch/XmlValues.h"
@@ -476,7 +477,7 @@ namespace quillotone::xml
     {
         if (double value = 0.0; readPlainDecimal (text, value))
             return value;
-        return decimalOf (juce::String::fromUTF8 (text.data(), (int)text.size()));
+        return safefiles::decimalOf (juce::String::fromUTF8 (text.data(), (int)text.size()));
     }
 
     int readInt (const xmltext::TextElement& e, const char* key, int defaultValue)

@@ -66,21 +66,11 @@ namespace quillotone::xml
         return (std::uint32_t)v;
     }
 
-    double decimalOf (const juce::String& text)
-    {
-        // The framework's words for NaN and infinity hold no digits, so no exponent to overflow.
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        if (*p == '-' || *p == '+')
-            ++p;
-        const auto c = juce::CharacterFunctions::toLowerCase (*p);
-        return c == 'i' || c == 'n' ? text.getDoubleValue() : safefiles::leadingNumber (text);
-    }
-
     double readDouble (const juce::XmlElement& e, const juce::Identifier& key, double defaultValue)
     {
         if (!e.hasAttribute (key))
             return defaultValue;
-        return finiteOr (decimalOf (e.getStringAttribute (key)), defaultValue);
+        return finiteOr (safefiles::decimalOf (e.getStringAttribute (key)), defaultValue);
     }
 
     double readDoubleClamped (const juce::XmlElement& e, const juce::Identifier& key, double defaultValue, double lo,
@@ -148,7 +138,7 @@ namespace quillotone::xml
             const int colon = item.indexOfChar (':');
             if (colon < 1)
                 continue;
-            const auto position = (float)clampFinite (decimalOf (item.substring (0, colon)), 0.0, 1.0, 0.0);
+            const auto position = (float)clampFinite (safefiles::decimalOf (item.substring (0, colon)), 0.0, 1.0, 0.0);
             const auto colour = (std::uint32_t)item.substring (colon + 1).getHexValue32();
             stops.emplace_back (position, colour);
         }

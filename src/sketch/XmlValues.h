@@ -24,10 +24,6 @@ namespace quillotone::xml
     // 32-bit range instead of overflowing.
     int parseInt (const juce::String& text) noexcept;
 
-    // The decimal at the start of the text as the framework reads it (NaN and infinities included),
-    // but with a long exponent read without the framework's exponent arithmetic, which overflows.
-    double decimalOf (const juce::String& text);
-
     int readInt (const juce::XmlElement& e, const juce::Identifier& key, int defaultValue);
     int readIntClamped (const juce::XmlElement& e, const juce::Identifier& key, int defaultValue, int lo, int hi);
     // A colour word written as the signed decimal of its bits. An unsigned decimal is accepted too.

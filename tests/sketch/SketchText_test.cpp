@@ -1,4 +1,5 @@
 #include "model/NoteSequence.h"
+#include "settings/SafeFiles.h"
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteText.h"
 #include "sketch/NoteXml.h"
@@ -409,7 +410,7 @@ namespace
         for (const auto& row : rows)
         {
             EXPECT_EQ (xml::frameworkDouble (row.text), row.expected) << row.text;
-            EXPECT_EQ (xml::decimalOf (row.text), row.expected) << row.text;
+            EXPECT_EQ (safefiles::decimalOf (row.text), row.expected) << row.text;
         }
     }
 
