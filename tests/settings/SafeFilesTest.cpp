@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace
@@ -195,4 +196,22 @@ TEST (SafeText, Flags)
     };
     for (const auto& [text, expected] : rows)
         EXPECT_EQ (safefiles::textToBool (text), expected) << text;
+}
+
+// Every outside document's decimals: the framework's reading, but an exponent too long for its int
+// arithmetic gives what its size says instead of overflowing (a kit's "1e99999999999" was one).
+TEST (SafeNumbers, AttributesReadAsTheFrameworkDoesWithoutItsExponentOverflow)
+{
+    juce::XmlElement e ("Pad");
+    e.setAttribute ("plain", "-2.5e3");
+    e.setAttribute ("huge", "1e99999999999");
+    e.setAttribute ("tiny", "-4.5E-000099999999999");
+    e.setAttribute ("word", "-inf");
+    e.setAttribute ("none", "x12");
+    EXPECT_EQ (safefiles::doubleAttribute (e, "plain"), e.getDoubleAttribute ("plain"));
+    EXPECT_EQ (safefiles::doubleAttribute (e, "huge"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (safefiles::doubleAttribute (e, "tiny"), 0.0);
+    EXPECT_EQ (safefiles::doubleAttribute (e, "word"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (safefiles::doubleAttribute (e, "none", 7.0), 0.0); // present, no number: as the framework
+    EXPECT_EQ (safefiles::doubleAttribute (e, "absent", 7.0), 7.0);
 }
