@@ -204,7 +204,7 @@ TEST (SafeNumbers, AttributesReadAsTheFrameworkDoesWithoutItsExponentOverflow)
 {
     juce::XmlElement e ("Pad");
     e.setAttribute ("plain", "-2.5e3");
-    e.setAttribute ("huge", "1e99999999999");
+    e.setAttribute ("huge", "1e4294967297"); // 2^32 + 1: wrapped in an int it would be 1
     e.setAttribute ("tiny", "-4.5E-000099999999999");
     e.setAttribute ("word", "-inf");
     e.setAttribute ("none", "x12");
