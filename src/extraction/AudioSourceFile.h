@@ -26,7 +26,17 @@ namespace quillotone::extract
     bool readMonoSamples (juce::AudioFormatReader& reader, juce::int64 start, int count, int channelChoice, float* dest,
                           const std::atomic<bool>* cancel = nullptr);
 
+    // The samples per channel that a reader's file of fileBytes can really hold: the header's claim,
+    // cut to the data bytes for an uncompressed file (a cut-off one keeps what it holds), or -1 when
+    // a compressed file claims more than any encoder packs into its bytes. A damaged header's claim
+    // would otherwise be allocated whole and read as silence.
+    juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+
     // channelChoice: 0 mixes all channels, 1 takes the first, 2 the second (the first when mono).
     AudioSourceLoad loadAudioSource (const juce::File& file, double projectBpm, double beatOffset,
                                      int channelChoice = 0);
+    // The same for a file's bytes in memory (kept by the caller for the call); the file name's
+    // extension chooses the formats tried, as a file's does.
+    AudioSourceLoad loadAudioSource (const void* data, size_t size, const juce::String& fileName, double projectBpm,
+                                     double beatOffset, int channelChoice = 0);
 } // namespace quillotone::extract

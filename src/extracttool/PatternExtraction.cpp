@@ -4,6 +4,7 @@
 #include "extracttool/NoteReading.h"
 #include "extracttool/SketchProbe.h"
 #include "extracttool/XmlRead.h"
+#include "settings/SafeFiles.h"
 
 namespace quillotone::extracttool
 {
@@ -68,7 +69,7 @@ namespace quillotone::extracttool
                              "pattern " + juce::String (patternId) + " has no state " + juce::String (request.stateId));
         }
 
-        const auto root = juce::parseXML (text);
+        const auto root = safefiles::parseXml (text);
         if (root == nullptr)
             return fail (outcome, "refused", "unreadable XML");
 

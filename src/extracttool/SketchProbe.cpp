@@ -1,6 +1,7 @@
 #include "extracttool/SketchProbe.h"
 
 #include "extracttool/XmlRead.h"
+#include "settings/SafeFiles.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -91,6 +92,18 @@ namespace quillotone::extracttool
             return pattern.hasAttribute ("adopt") &&
                    (pattern.getBoolAttribute ("adopt") || intAttribute (pattern, "adopt", 0) == 1);
         }
+
+        // A "<!" followed by the word in any case. The framework's ignore-case search folds every
+        // character of the whole text through the C library, which costs more than the parse.
+        bool hasDeclaration (const juce::String& text, const char* word)
+        {
+            const int length = (int)std::strlen (word);
+            for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+                if (*p == '<' && p[1] == '!'
+                    && juce::CharacterFunctions::compareIgnoreCaseUpTo (p + 2, juce::CharPointer_ASCII (word), length) == 0)
+                    return true;
+            return false;
+        }
     } // namespace
 
     juce::String sha256Hex (const void* data, std::size_t size)
@@ -142,7 +155,7 @@ namespace quillotone::extracttool
         const auto textLength = zero != nullptr ? (std::size_t) (zero - text) : length;
         xmlText = decodeUtf8 (text, textLength);
 
-        if (xmlText.containsIgnoreCase ("<!DOCTYPE") || xmlText.containsIgnoreCase ("<!ENTITY"))
+        if (hasDeclaration (xmlText, "DOCTYPE") || hasDeclaration (xmlText, "ENTITY"))
         {
             error = "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file";
             return false;
@@ -270,7 +283,7 @@ namespace quillotone::extracttool
 
         report.sha256 = sha256Hex (data, size);
 
-        const auto root = juce::parseXML (text);
+        const auto root = safefiles::parseXml (text);
         if (root == nullptr || !(root->getTagName() == "Quillotone" || root->getTagName() == "Veltrane"))
         {
             report.error = "not a Quillotone sketch (root)";

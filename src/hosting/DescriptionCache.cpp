@@ -61,6 +61,17 @@ namespace quillotone
         juce::String text;
         if (!safefiles::readTextFile (file, maxCacheFileBytes, text))
             return nullptr;
+        bool stale = false;
+        auto description = readCachedDescription (text, pluginPath, stale);
+        if (stale)
+            file.deleteFile();
+        return description;
+    }
+
+    std::unique_ptr<juce::PluginDescription> readCachedDescription (const juce::String& text,
+                                                                    const juce::String& pluginPath, bool& stale)
+    {
+        stale = false;
         auto xml = safefiles::parseXml (text);
         if (xml == nullptr)
             return nullptr;
@@ -72,7 +83,7 @@ namespace quillotone
                                : -1;
         if (stored != cachedSizeOf (pluginPath))
         {
-            file.deleteFile();
+            stale = true;
             return nullptr;
         }
         auto description = std::make_unique<juce::PluginDescription>();

@@ -14,6 +14,10 @@ namespace quillotone
     // Null when there is no usable entry for exactly this path. An entry whose recorded size no
     // longer matches is deleted.
     std::unique_ptr<juce::PluginDescription> loadCachedDescription (const juce::String& pluginPath);
+    // The same for an entry's text already read; stale is set when the entry is for this path but
+    // its recorded size no longer matches (the caller deletes it).
+    std::unique_ptr<juce::PluginDescription> readCachedDescription (const juce::String& text,
+                                                                    const juce::String& pluginPath, bool& stale);
     void saveCachedDescription (const juce::String& pluginPath, const juce::PluginDescription& description);
 
     // The size an entry records: the file's size, or for a bundle folder the size of its module

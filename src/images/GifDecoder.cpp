@@ -174,22 +174,45 @@ namespace quillotone::safeimage
             return written;
         }
 
-        // The frame's rows in the order the data holds them: plain, or the four interlace passes.
-        std::vector<int> rowOrder (int height, bool interlaced)
+        // The frame's rows in the order the data holds them: plain, or the four interlace passes
+        // (every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1). Worked out
+        // per row rather than listed: a frame's height is the file's claim, and only the rows that
+        // reach the canvas are asked for.
+        constexpr int passStart[] = { 0, 4, 2, 1 }, passStep[] = { 8, 8, 4, 2 };
+
+        size_t rowsInPass (int pass, int height)
         {
-            std::vector<int> rows;
-            rows.reserve ((size_t) height);
+            return passStart[pass] < height ? (size_t) ((height - passStart[pass] + passStep[pass] - 1) / passStep[pass]) : 0;
+        }
+
+        // The frame row the k-th row of data fills (height when there is none).
+        int rowOfDataIndex (size_t k, int height, bool interlaced)
+        {
             if (!interlaced)
-            {
-                for (int y = 0; y < height; ++y)
-                    rows.push_back (y);
-                return rows;
-            }
-            const int starts[] = { 0, 4, 2, 1 }, steps[] = { 8, 8, 4, 2 };
+                return k < (size_t) height ? (int) k : height;
             for (int pass = 0; pass < 4; ++pass)
-                for (int y = starts[pass]; y < height; y += steps[pass])
-                    rows.push_back (y);
-            return rows;
+            {
+                const auto inPass = rowsInPass (pass, height);
+                if (k < inPass)
+                    return passStart[pass] + (int) k * passStep[pass];
+                k -= inPass;
+            }
+            return height;
+        }
+
+        // Where in the data a frame row comes (0 <= y < height).
+        size_t dataIndexOfRow (int y, int height, bool interlaced)
+        {
+            if (!interlaced)
+                return (size_t) y;
+            size_t before = 0;
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                if (y >= passStart[pass] && (y - passStart[pass]) % passStep[pass] == 0)
+                    return before + (size_t) ((y - passStart[pass]) / passStep[pass]);
+                before += rowsInPass (pass, height);
+            }
+            return before;
         }
 
         constexpr std::uint16_t noIndex = 0xffff;
@@ -287,27 +310,22 @@ namespace quillotone::safeimage
                 const auto written = decodeGifLzw (codes, indices.data(), minCode, kept, [] (const std::uint16_t*, size_t) {});
                 std::fill (indices.begin() + (long) written, indices.end(), noIndex);
                 if (interlaced)
-                {
-                    const auto rows = rowOrder (fh, true);
-                    for (size_t k = 0; k < rows.size(); ++k)
-                        keptRowOf[(size_t) rows[k]] = (int) k;
-                }
+                    for (int k = 0; k < fh; ++k)
+                        keptRowOf[(size_t) rowOfDataIndex ((size_t) k, fh, true)] = k;
             }
             else if (!clip.isEmpty())
             {
-                const auto rows = rowOrder (fh, interlaced);
                 // Data after the last row that reaches the canvas changes nothing.
                 size_t usefulRows = 0;
-                for (size_t k = 0; k < rows.size(); ++k)
-                    if (fy + rows[k] >= clip.getY() && fy + rows[k] < clip.getBottom())
-                        usefulRows = k + 1;
+                for (int y = clip.getY(); y < clip.getBottom(); ++y)
+                    usefulRows = std::max (usefulRows, dataIndexOfRow (y - fy, fh, interlaced) + 1);
                 // The frame's columns that land on the canvas, and the kept row each data row fills.
                 const int firstColumn = clip.getX() - fx, endColumn = clip.getRight() - fx;
                 auto keptRow = [&] (size_t k) -> std::uint16_t*
                 {
-                    if (k >= rows.size())
+                    if (k >= (size_t) fh)
                         return nullptr;
-                    const int y = fy + rows[k];
+                    const int y = fy + rowOfDataIndex (k, fh, interlaced);
                     return y >= clip.getY() && y < clip.getBottom()
                                ? indices.data() + (size_t) (y - clip.getY()) * (size_t) clip.getWidth()
                                : nullptr;

@@ -213,6 +213,32 @@ namespace quillotone::safeimage
         return decode (bytes.getData(), bytes.getSize());
     }
 
+    void endPathsOnTheirLastNumber (juce::XmlElement& svg)
+    {
+        for (auto* child : svg.getChildIterator())
+        {
+            if (child->hasAttribute ("d"))
+            {
+                // A horizontal or vertical line command with no number after it, last in the data,
+                // makes the framework's path reader step past the end of the text.
+                auto d = child->getStringAttribute ("d");
+                for (;;)
+                {
+                    const auto trimmed = d.trimCharactersAtEnd (" \t\r\n,");
+                    const auto last = trimmed.getLastCharacter();
+                    if (last != 'h' && last != 'H' && last != 'v' && last != 'V')
+                    {
+                        if (trimmed.length() != child->getStringAttribute ("d").length())
+                            child->setAttribute ("d", trimmed);
+                        break;
+                    }
+                    d = trimmed.dropLastCharacters (1);
+                }
+            }
+            endPathsOnTheirLastNumber (*child);
+        }
+    }
+
     void removeEmbeddedPictures (juce::XmlElement& svg)
     {
         for (auto* child = svg.getFirstChildElement(); child != nullptr;)

@@ -24,4 +24,7 @@ namespace quillotone::safeimage
     // Takes <image> elements out of SVG markup before the framework draws it: their embedded or
     // linked bytes would go straight to the framework's decoders.
     void removeEmbeddedPictures (juce::XmlElement& svg);
+    // Drops, from every element's path data, the line commands at its end that no number follows:
+    // on those the framework's path reader reads past the end of the text.
+    void endPathsOnTheirLastNumber (juce::XmlElement& svg);
 } // namespace quillotone::safeimage

@@ -200,9 +200,6 @@ namespace safefiles
 
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth)
     {
-        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-            return nullptr;
-
         auto p = text.getCharPointer();
         while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
             ++p;
@@ -232,6 +229,37 @@ namespace safefiles
             beforeValue,
             value
         };
+        // A reference is "&name;" or a character "&#digits;" / "&#xhex;" of a code point. The
+        // framework's parser looks for the ";" of an "&" to the end of the text each time it finds
+        // none, so a run of bare ampersands takes it quadratic time; a number beyond Unicode
+        // becomes bytes that are no UTF-8.
+        const auto isReference = [&isNameChar] (juce::String::CharPointerType at)
+        {
+            ++at;
+            if (*at == '#')
+            {
+                ++at;
+                const bool hex = *at == 'x' || *at == 'X';
+                if (hex)
+                    ++at;
+                long long value = 0;
+                int digits = 0;
+                for (; *at != ';'; ++at)
+                {
+                    const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*at)
+                                          : (*at >= '0' && *at <= '9' ? (int)(*at - '0') : -1);
+                    if (digit < 0 || ++digits > 8)
+                        return false;
+                    value = value * (hex ? 16 : 10) + digit;
+                }
+                return digits > 0 && value > 0 && value <= 0x10ffff;
+            }
+            int length = 0;
+            for (; *at != ';'; ++at)
+                if (!isNameChar (*at) || ++length > 32)
+                    return false;
+            return length > 0;
+        };
         int depth = 0;
         Tag tag = Tag::none;
         juce::juce_wchar quote = 0;
@@ -253,6 +281,8 @@ namespace safefiles
                 case Tag::value:
                     if (c == quote)
                         tag = Tag::beforeAttribute;
+                    else if (c == '&' && !isReference (p))
+                        return nullptr;
                     continue;
                 case Tag::name:
                 case Tag::beforeAttribute:
@@ -297,6 +327,8 @@ namespace safefiles
                         return nullptr;
                     continue;
             }
+            if (c == '&' && !isReference (p))
+                return nullptr;
             if (c != '<')
                 continue;
             const auto next = p[1];
@@ -304,12 +336,17 @@ namespace safefiles
                 return nullptr;
             if (next == '!')
             {
+                // Only a comment or CDATA, which refuses DOCTYPE and ENTITY declarations too:
+                // after any other "<!" the framework reads on as text, and would parse as
+                // elements what is skipped here.
                 const bool comment = p[2] == '-' && p[3] == '-';
+                if (!comment && juce::CharacterFunctions::compareUpTo (p + 2, juce::CharPointer_ASCII ("[CDATA["), 7) != 0)
+                    return nullptr;
                 const auto end = comment ? (p + 4).indexOf (juce::CharPointer_ASCII ("-->"))
-                                         : (p + 2).indexOf (juce::CharPointer_ASCII ("]]>"));
+                                         : (p + 9).indexOf (juce::CharPointer_ASCII ("]]>"));
                 if (end < 0)
                     return nullptr;
-                p += (comment ? 4 + end + 3 : 2 + end + 3) - 1;
+                p += (comment ? 4 + end + 3 : 9 + end + 3) - 1;
                 continue;
             }
             if (next == '/')
@@ -377,6 +414,16 @@ namespace safefiles
             }
             inNumber = false;
 
+            // A minus sign before a value: the framework's parser skips blanks after it and takes
+            // the next character as a digit whatever it is, which a long number then overflows.
+            if (c == '-')
+            {
+                auto next = (p + 1).findEndOfWhitespace();
+                if (!(*next >= '0' && *next <= '9'))
+                    return {};
+                continue;
+            }
+
             if (c == '"' || c == '\'')
                 quote = c; // the framework's parser accepts single-quoted strings too
             else if (c == '[' || c == '{')
@@ -431,6 +478,21 @@ namespace safefiles
                 number << 'e' << (negative ? "-" : "") << digits;
         }
         return number.getDoubleValue();
+    }
+
+    double decimalOf (const juce::String& text)
+    {
+        // The framework's words for NaN and infinity hold no digits, so no exponent to overflow.
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        const auto c = juce::CharacterFunctions::toLowerCase (*p);
+        return c == 'i' || c == 'n' ? text.getDoubleValue() : leadingNumber (text);
+    }
+
+    double doubleAttribute (const juce::XmlElement& e, juce::StringRef name, double absent)
+    {
+        return e.hasAttribute (name) ? decimalOf (e.getStringAttribute (name)) : absent;
     }
 
     bool textToBool (const juce::String& text)

@@ -60,12 +60,19 @@ namespace safefiles
     // Parses an XML document from outside and gives null for anything the framework's parser cannot
     // take safely: elements nested deeper than maxDepth (it recurses once per level), a processing
     // instruction anywhere but at the very start (text after one inside an element sends it round
-    // in circles for good), or DOCTYPE and ENTITY declarations.
+    // in circles for good), DOCTYPE and ENTITY declarations, a "<!" that opens neither a comment
+    // nor CDATA, or an "&" that begins no short entity or character reference.
     std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, int maxDepth = 64);
 
     // The leading decimal number of a text (0 when there is none), read without the framework's
     // unchecked exponent arithmetic.
     double leadingNumber (const juce::String& text);
+
+    // The decimal at the start of a text as the framework reads it (NaN and infinities included),
+    // but a long exponent is read without the framework's exponent arithmetic, which overflows.
+    double decimalOf (const juce::String& text);
+    // An attribute as the framework's getDoubleAttribute reads it, through decimalOf.
+    double doubleAttribute (const juce::XmlElement& e, juce::StringRef name, double absent = 0.0);
 
     // A text as a flag: a leading non-zero integer, "true" or "yes" (as the framework's variant reads it).
     bool textToBool (const juce::String& text);

@@ -1,4 +1,5 @@
 #include "sketch/SequenceStatesXml.h"
+#include "settings/SafeFiles.h"
 
 #include "sketch/CCLaneXml.h"
 #include "sketch/NotesTextCache.h"
@@ -133,7 +134,7 @@ namespace quillotone
     {
         if (!root.hasAttribute ("tempoBpm"))
             return std::nullopt;
-        const double bpm = root.getStringAttribute ("tempoBpm").getDoubleValue();
+        const double bpm = safefiles::decimalOf (root.getStringAttribute ("tempoBpm"));
         if (!(bpm > 0.0))
             return std::nullopt;
         return juce::jlimit (20.0, 999.0, bpm);

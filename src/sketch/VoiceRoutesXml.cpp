@@ -1,4 +1,5 @@
 #include "sketch/VoiceRoutesXml.h"
+#include "settings/SafeFiles.h"
 
 #include "sketch/XmlValues.h"
 
@@ -62,7 +63,7 @@ namespace quillotone
         if (e.hasAttribute ("s"))
         {
             // A smoothing that is no finite float leaves the route's value alone.
-            const float smoothing = (float)e.getStringAttribute ("s").getDoubleValue();
+            const float smoothing = (float)safefiles::decimalOf (e.getStringAttribute ("s"));
             if (std::isfinite (smoothing))
                 route.smoothing.exchange (smoothing);
         }

@@ -1,4 +1,5 @@
 #include "sketch/XmlTextReader.h"
+#include "settings/SafeFiles.h"
 
 #include "sketch/NoteXml.h"
 #include "sketch/XmlValues.h"
@@ -476,12 +477,7 @@ namespace quillotone::xml
     {
         if (double value = 0.0; readPlainDecimal (text, value))
             return value;
-        char buffer[256];
-        if (text.size() >= sizeof (buffer))
-            return juce::String (text.data(), text.size()).getDoubleValue();
-        std::memcpy (buffer, text.data(), text.size());
-        buffer[text.size()] = 0;
-        return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (buffer));
+        return safefiles::decimalOf (juce::String::fromUTF8 (text.data(), (int)text.size()));
     }
 
     int readInt (const xmltext::TextElement& e, const char* key, int defaultValue)

@@ -1,5 +1,7 @@
 #include "sketch/XmlValues.h"
 
+#include "settings/SafeFiles.h"
+
 #include <cmath>
 #include <limits>
 
@@ -68,7 +70,7 @@ namespace quillotone::xml
     {
         if (!e.hasAttribute (key))
             return defaultValue;
-        return finiteOr (e.getStringAttribute (key).getDoubleValue(), defaultValue);
+        return finiteOr (safefiles::decimalOf (e.getStringAttribute (key)), defaultValue);
     }
 
     double readDoubleClamped (const juce::XmlElement& e, const juce::Identifier& key, double defaultValue, double lo,
@@ -136,7 +138,7 @@ namespace quillotone::xml
             const int colon = item.indexOfChar (':');
             if (colon < 1)
                 continue;
-            const auto position = (float)clampFinite (item.substring (0, colon).getDoubleValue(), 0.0, 1.0, 0.0);
+            const auto position = (float)clampFinite (safefiles::decimalOf (item.substring (0, colon)), 0.0, 1.0, 0.0);
             const auto colour = (std::uint32_t)item.substring (colon + 1).getHexValue32();
             stops.emplace_back (position, colour);
         }

@@ -42,7 +42,7 @@ namespace
     {
         const auto pieces = juce::StringArray::fromTokens (text, ",", "");
         for (int i = 0; i < std::min (count, (int)N) && i < pieces.size(); ++i)
-            values[(size_t)i] = pieces[i].getFloatValue();
+            values[(size_t)i] = (float)safefiles::decimalOf (pieces[i]);
     }
 
     // Decimal text: white space and one sign skipped, then the digits up to the first other
@@ -443,8 +443,8 @@ std::vector<VoiceTrigger> readTriggerKit (const juce::XmlElement& root, double r
         t.vel = readInt (*e, "vel", 1) != 0;
         t.sample = e->getStringAttribute ("sample");
         t.tmplN = readInt (*e, "tmplN", 0);
-        t.simLo = (float)e->getDoubleAttribute ("simLo", 1.0);
-        t.guardMs = (float)e->getDoubleAttribute ("guardMs", 30.0);
+        t.simLo = (float)safefiles::doubleAttribute (*e, "simLo", 1.0);
+        t.guardMs = (float)safefiles::doubleAttribute (*e, "guardMs", 30.0);
         // An unchecked kind would index the per-kind tables.
         t.type = triggerKindFromInt (readInt (*e, "type", 0));
         t.cutSelf = readInt (*e, "cutSelf", 0) != 0;

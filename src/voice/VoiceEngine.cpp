@@ -1,4 +1,5 @@
 #include "voice/VoiceEngine.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,7 +25,7 @@ namespace
         if (!e.hasAttribute (key))
             return;
         if constexpr (std::is_floating_point_v<T>)
-            v.exchange ((T)e.getDoubleAttribute (key));
+            v.exchange ((T)safefiles::doubleAttribute (e, key));
         else
             v.exchange ((T)e.getIntAttribute (key));
     }

@@ -1,4 +1,5 @@
 #include "voice/VoiceProfile.h"
+#include "settings/SafeFiles.h"
 
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
@@ -61,7 +62,7 @@ void readVoiceProfile (VoiceProfile& p, const juce::XmlElement& e)
 {
     auto number = [&e] (const char* key, float fallback)
     {
-        return e.hasAttribute (key) ? (float)e.getStringAttribute (key).getDoubleValue() : fallback;
+        return e.hasAttribute (key) ? (float)safefiles::decimalOf (e.getStringAttribute (key)) : fallback;
     };
     p.name = e.getStringAttribute ("name");
     p.noiseFloorDb = number ("noiseFloorDb", -100.0f);
@@ -82,7 +83,7 @@ void readVoiceProfile (VoiceProfile& p, const juce::XmlElement& e)
         if (k >= p.vowels.size())
             break;
         auto& v = p.vowels[k++];
-        auto field = [ve] (const char* key) { return (float)ve->getStringAttribute (key).getDoubleValue(); };
+        auto field = [ve] (const char* key) { return (float)safefiles::decimalOf (ve->getStringAttribute (key)); };
         v.f1 = field ("f1");
         v.f2 = field ("f2");
         v.f1Spread = field ("f1Spread");
@@ -94,13 +95,13 @@ void readVoiceProfile (VoiceProfile& p, const juce::XmlElement& e)
         for (auto* se : ve->getChildWithTagNameIterator ("Shape"))
         {
             auto& s = v.shapes[se->getIntAttribute ("reg") > 0 ? 1 : 0];
-            s.f0 = (float)se->getStringAttribute ("f0").getDoubleValue();
+            s.f0 = (float)safefiles::decimalOf (se->getStringAttribute ("f0"));
             s.reps = se->getIntAttribute ("reps");
             juce::StringArray tokens;
             tokens.addTokens (se->getStringAttribute ("v"), " ", "");
             tokens.removeEmptyStrings();
             for (int i = 0; i < std::min (16, tokens.size()); ++i)
-                s.bands[(size_t)i] = (float)tokens[i].getDoubleValue();
+                s.bands[(size_t)i] = (float)safefiles::decimalOf (tokens[i]);
         }
     }
 }

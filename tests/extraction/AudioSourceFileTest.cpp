@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace quillotone::extract;
@@ -128,4 +129,56 @@ TEST (AudioSourceFile, AnMp3sDelayIsTheOneItsDecoderAdds)
             peak = i;
     const double delaySamples = load.source->decoderDelayBeats * 60.0 / bpm * rate;
     EXPECT_NEAR ((double)peak - delaySamples, (double)clickAt, 2.0);
+}
+
+// A header that claims far more than its file holds: a cut-off WAV gives the frames it has, and a
+// compressed file whose claim no encoder could pack into its bytes is refused, each read from the
+// file and from memory. Taken at their word, both claims would be allocated whole (400 MB here)
+// and read as silence.
+TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
+{
+    const juce::File folder (testenv::makeTempSubfolder ("audio").string());
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    constexpr int written = 1000;
+    constexpr juce::uint32 claimedFrames = 100000000; // under the hour a file may hold
+    const auto wavFile = writeStereoFile (folder, "cut.wav", wav, 44100.0, written);
+    const auto flacFile = writeStereoFile (folder, "claims.flac", flac, 44100.0, written);
+    juce::MemoryBlock wavBytes, flacBytes;
+    ASSERT_TRUE (wavFile.loadFileAsData (wavBytes));
+    ASSERT_TRUE (flacFile.loadFileAsData (flacBytes));
+
+    // The WAV's data chunk size (24-bit stereo: 6 bytes a frame), little-endian after "data".
+    auto* w = static_cast<juce::uint8*> (wavBytes.getData());
+    const std::string_view wavText ((const char*)w, wavBytes.getSize());
+    const auto dataAt = wavText.find ("data", 12);
+    ASSERT_NE (dataAt, std::string_view::npos);
+    const auto dataBytes = claimedFrames * 6u;
+    for (int k = 0; k < 4; ++k)
+        w[dataAt + 4 + k] = (juce::uint8)(dataBytes >> (8 * k));
+    // The FLAC stream info's 36-bit sample count: the low 4 bits of byte 21, then bytes 22..25.
+    auto* f = static_cast<juce::uint8*> (flacBytes.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*)f, 4), "fLaC");
+    f[21] = (juce::uint8)(f[21] & 0xf0);
+    for (int k = 0; k < 4; ++k)
+        f[22 + k] = (juce::uint8)(claimedFrames >> (8 * (3 - k)));
+    ASSERT_TRUE (wavFile.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
+    ASSERT_TRUE (flacFile.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
+
+    for (const bool fromMemory : {false, true})
+    {
+        SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
+        const auto cut = fromMemory ? loadAudioSource (wavBytes.getData(), wavBytes.getSize(), "cut.wav", 120.0, 0.0)
+                                    : loadAudioSource (wavFile, 120.0, 0.0);
+        ASSERT_NE (cut.source, nullptr) << cut.error;
+        // Every frame written, and no more than the file's bytes could hold.
+        EXPECT_GE (cut.source->samples->size(), (size_t)written);
+        EXPECT_LE (cut.source->samples->size(), wavBytes.getSize() / 6);
+        EXPECT_NEAR ((*cut.source->samples)[written - 1], 0.125f, 1e-5f);
+
+        const auto claims = fromMemory ? loadAudioSource (flacBytes.getData(), flacBytes.getSize(), "claims.flac", 120.0, 0.0)
+                                       : loadAudioSource (flacFile, 120.0, 0.0);
+        EXPECT_EQ (claims.source, nullptr);
+        EXPECT_TRUE (claims.error.startsWith ("the audio file is damaged")) << claims.error;
+    }
 }

@@ -36,6 +36,11 @@ namespace
 TEST (SketchContainer, RefusesMalformedContainers)
 {
     const std::string good = sketchXml ("", "");
+    std::string deepElements;
+    for (int i = 0; i < 100000; ++i)
+        deepElements += "<N>";
+    for (int i = 0; i < 100000; ++i)
+        deepElements += "</N>";
     auto wrongMagic = container (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'W';
 
@@ -65,6 +70,10 @@ TEST (SketchContainer, RefusesMalformedContainers)
         {"processing instruction as the first child", container (sketchXml ("", "<?pi?>")),
          "processing instructions are not allowed inside a sketch document"},
         {"not XML", container ("<Quillotone <<"), "not a Quillotone sketch (root)"},
+        // The framework reads on as text after a "<!" that opens no CDATA, then parses the
+        // elements the depth scan skipped as one: here far too many for its recursion.
+        {"deep elements after a stray declaration", container (sketchXml ("", "<Notes><![x " + deepElements + "]]></Notes>")),
+         "not a Quillotone sketch (root)"},
         {"foreign root", container ("<Other/>"), "not a Quillotone sketch (root)"},
         {"legacy root in lower case", container ("<veltrane/>"), "not a Quillotone sketch (root)"},
         {"unknown schema", container (sketchXml ("schema=\"quillotone-sketch/2\"", "")),

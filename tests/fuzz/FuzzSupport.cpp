@@ -1,5 +1,7 @@
 #include "FuzzTarget.h"
 
+#include <fstream>
+
 #include <unistd.h>
 
 namespace fuzz
@@ -12,14 +14,29 @@ namespace fuzz
 
     juce::File writeInput (const std::uint8_t* data, std::size_t size, const juce::String& extension)
     {
-        static const auto folder = [] {
-            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getChildFile ("quillotone-fuzz-" + juce::String ((int)::getpid()));
-            f.createDirectory();
-            return f;
-        }();
+        // In memory where the system has a memory file system: on a disk's, rewriting one file
+        // again and again makes the file system flush it each time.
+        struct Folder
+        {
+            juce::File file;
+            Folder()
+            {
+                const juce::File shm ("/dev/shm");
+                const auto base = shm.isDirectory() && shm.hasWriteAccess()
+                                      ? shm
+                                      : juce::File::getSpecialLocation (juce::File::tempDirectory);
+                file = base.getChildFile ("quillotone-fuzz-" + juce::String ((int)::getpid()));
+                file.createDirectory();
+            }
+            ~Folder() { file.deleteRecursively(); }
+        };
+        static const Folder holder;
+        const auto& folder = holder.file;
         const auto file = folder.getChildFile ("input" + extension);
-        file.replaceWithData (data, size);
+        // Written in place without the framework's flush to disk, which would cost each input a
+        // disk sync and hold a target to a few dozen inputs a second.
+        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write (reinterpret_cast<const char*> (data), (std::streamsize)size);
         return file;
     }
 

@@ -21,15 +21,17 @@ namespace
         ASSERT_TRUE (testenv::runOnStack (stackBytes, std::move (work)));
     }
 
-    juce::String nestedXml (const std::string& root, const std::string& rootAttributes, const std::string& inner)
+    // before and after stand around the nested elements inside the root.
+    juce::String nestedXml (const std::string& root, const std::string& rootAttributes, const std::string& inner,
+                            const std::string& before = {}, const std::string& after = {})
     {
-        std::string text = "<" + root + " " + rootAttributes + ">";
+        std::string text = "<" + root + " " + rootAttributes + ">" + before;
         text.reserve ((size_t)levels * (2 * inner.size() + 5) + 256);
         for (int i = 0; i < levels; ++i)
             text += "<" + inner + ">";
         for (int i = 0; i < levels; ++i)
             text += "</" + inner + ">";
-        text += "</" + root + ">";
+        text += after + "</" + root + ">";
         return juce::String::fromUTF8 (text.data(), (int)text.size());
     }
 
@@ -38,6 +40,21 @@ namespace
         const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
         EXPECT_TRUE (file.replaceWithText (text));
         return file;
+    }
+
+    // The message a voice preset's load gives on the small stack ("loaded" when it loads).
+    juce::String loadPresetOnSmallStack (const juce::File& file)
+    {
+        VoiceEngine engine;
+        quillotone::VoicePresetTargets targets{engine, nullptr, {}, nullptr};
+        targets.setSwitch = [] (const juce::String&, bool) {};
+        juce::String message;
+        bool loaded = false;
+        runOnStack (smallStack, [&] {
+            loaded = quillotone::loadVoicePresetFile (targets, file, false,
+                                                      [&] (const juce::String& m) { message = m; });
+        });
+        return loaded ? juce::String ("loaded") : message;
     }
 
     TEST (NestingLimits, ANotesClipOfDeepElementsIsRefusedAsNotAClip)
@@ -53,17 +70,16 @@ namespace
     TEST (NestingLimits, AVoicePresetOfDeepElementsIsRefusedWithItsMessage)
     {
         const auto file = writeTemp ("deep.qvp", nestedXml ("QOVoicePreset", "version=\"1\"", "Engine"));
-        VoiceEngine engine;
-        quillotone::VoicePresetTargets targets{engine, nullptr, {}, nullptr};
-        targets.setSwitch = [] (const juce::String&, bool) {};
-        juce::String message;
-        bool loaded = true;
-        runOnStack (smallStack, [&] {
-            loaded = quillotone::loadVoicePresetFile (targets, file, false,
-                                                      [&] (const juce::String& m) { message = m; });
-        });
-        EXPECT_FALSE (loaded);
-        EXPECT_EQ (message, "Could not read preset");
+        EXPECT_EQ (loadPresetOnSmallStack (file), "Could not read preset");
+    }
+
+    // After a "<!" that opens neither a comment nor CDATA the framework reads on as text, then
+    // parses the elements that follow; a check that skipped them as CDATA let any depth through.
+    TEST (NestingLimits, DeepElementsAfterAStrayDeclarationAreRefused)
+    {
+        const auto file = writeTemp ("stray.qvp", nestedXml ("QOVoicePreset", "version=\"1\"", "Engine",
+                                                             "<Engine><!x ", "]]></Engine>"));
+        EXPECT_EQ (loadPresetOnSmallStack (file), "Could not read preset");
     }
 
     TEST (NestingLimits, ACustomChordsFileOfDeepArraysIsRefused)

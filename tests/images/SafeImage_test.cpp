@@ -213,3 +213,27 @@ TEST (SafeImage, JpegsDecodeAndDamagedOnesAreRefusedWithoutEndingTheProgram)
         (void) safeimage::decode (damaged.data(), damaged.size()); // any result, but the process goes on
     }
 }
+
+// The framework's path reader steps past the end of the text on a horizontal or vertical line
+// command that no number follows at the very end; such commands go, the rest of the path stays.
+TEST (SafeImage, PathsEndOnTheirLastNumber)
+{
+    const struct
+    {
+        const char* d;
+        const char* mended;
+    } rows[] = {
+        {"M12 2L22 12 12 22 2 12v", "M12 2L22 12 12 22 2 12"},
+        {"M0 0h4 V , H\n", "M0 0h4"},
+        {"M0 0v4h2z", "M0 0v4h2z"},
+        {"M0 0 H 5", "M0 0 H 5"},
+    };
+    for (const auto& row : rows)
+    {
+        juce::XmlElement svg ("svg");
+        auto* group = svg.createNewChildElement ("g");
+        group->createNewChildElement ("path")->setAttribute ("d", row.d);
+        safeimage::endPathsOnTheirLastNumber (svg);
+        EXPECT_EQ (group->getChildElement (0)->getStringAttribute ("d"), juce::String (row.mended)) << row.d;
+    }
+}

@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace
@@ -37,6 +38,10 @@ TEST (SafeJson, RefusesWhatTheParserCannotTakeSafely)
         {"[1e1234567]", false}, // the exponent is accumulated in 32 bits
         {"[1.5E-99999999999]", false},
         {"[\"12345678901234567890123\"]", true}, // digits in a string are text
+        {"[- 12, -3]", true},
+        // The framework takes whatever follows a minus as a digit: here one worth 175.
+        {"[- \u00df77777777777777777]", false},
+        {"[-x]", false},
         {"not json", false},
         {"", false},
         {"42", false}, // a bare value is not a document
@@ -84,6 +89,18 @@ TEST (SafeXml, RefusesWhatTheParserCannotTakeSafely)
         {"a declaration after a broken attribute", "<K><P len\"=1\" b=\"2 p<?E=\"1\">t</P></K>", false},
         {"a slash inside a tag", "<K a=\"1\" / b=\"2\"/>", false},
         {"an unclosed tag at the end", "<K><P a=\"1\"", false},
+        {"references", "<K a=\"&amp;&#10;&#x1F3B9;\">&lt;&quot;&#233;&unknown;</K>", true},
+        // The framework looks for each bare ampersand's ";" to the end of the text: quadratic.
+        {"bare ampersands", "<K>" + juce::String::repeatedString ("&", 1000) + "</K>", false},
+        {"a bare ampersand in a value", "<K a=\"R&B\"/>", false},
+        {"a reference with no semicolon", "<K>&amp</K>", false},
+        {"a character beyond Unicode", "<K>&#x110000;</K>", false},
+        {"a character of no digits", "<K>&#x;</K>", false},
+        {"the zero character", "<K>&#0;</K>", false},
+        // Text is text: what looks like a long exponent inside a digest or a name is no refusal.
+        {"digits around an e", "<K nativeSha256=\"83e12345678901234567ab\">7.e+12345678901</K>", true},
+        // After another "<!" the framework reads on as text and parses the elements skipped here.
+        {"a bang that is neither comment nor CDATA", "<K><P><!x " + deep + "]]></P></K>", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ (safefiles::parseXml (row.text) != nullptr, row.accepted) << row.what;
@@ -179,4 +196,22 @@ TEST (SafeText, Flags)
     };
     for (const auto& [text, expected] : rows)
         EXPECT_EQ (safefiles::textToBool (text), expected) << text;
+}
+
+// Every outside document's decimals: the framework's reading, but an exponent too long for its int
+// arithmetic gives what its size says instead of overflowing (a kit's "1e99999999999" was one).
+TEST (SafeNumbers, AttributesReadAsTheFrameworkDoesWithoutItsExponentOverflow)
+{
+    juce::XmlElement e ("Pad");
+    e.setAttribute ("plain", "-2.5e3");
+    e.setAttribute ("huge", "1e4294967297"); // 2^32 + 1: wrapped in an int it would be 1
+    e.setAttribute ("tiny", "-4.5E-000099999999999");
+    e.setAttribute ("word", "-inf");
+    e.setAttribute ("none", "x12");
+    EXPECT_EQ (safefiles::doubleAttribute (e, "plain"), e.getDoubleAttribute ("plain"));
+    EXPECT_EQ (safefiles::doubleAttribute (e, "huge"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (safefiles::doubleAttribute (e, "tiny"), 0.0);
+    EXPECT_EQ (safefiles::doubleAttribute (e, "word"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ (safefiles::doubleAttribute (e, "none", 7.0), 0.0); // present, no number: as the framework
+    EXPECT_EQ (safefiles::doubleAttribute (e, "absent", 7.0), 7.0);
 }

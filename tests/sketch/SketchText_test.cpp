@@ -1,4 +1,5 @@
 #include "model/NoteSequence.h"
+#include "settings/SafeFiles.h"
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteText.h"
 #include "sketch/NoteXml.h"
@@ -7,6 +8,7 @@
 #include "sketch/SketchText.h"
 #include "sketch/XmlText.h"
 #include "sketch/XmlTextReader.h"
+#include "sketch/XmlValues.h"
 
 #include "SketchTestData.h"
 
@@ -389,6 +391,27 @@ namespace
                 ADD_FAILURE() << "\"" << text << "\": ours " << ours << ", framework " << theirs;
         }
         EXPECT_EQ (mismatches, 0);
+    }
+
+    // An exponent of many digits overflows the framework's int exponent; read through the checked
+    // reader it gives what its size says: infinity far up, zero far down. The tree's reader agrees.
+    TEST (SketchText, AnOverlongExponentReadsAsItsSizeSays)
+    {
+        const struct
+        {
+            const char* text;
+            double expected;
+        } rows[] = {
+            {"1e99999999999", std::numeric_limits<double>::infinity()},
+            {"-2.5E+000004294967297", -std::numeric_limits<double>::infinity()},
+            {"1e-99999999999", 0.0},
+            {"3e0000000000000000002", 300.0}, // leading zeros are no size
+        };
+        for (const auto& row : rows)
+        {
+            EXPECT_EQ (xml::frameworkDouble (row.text), row.expected) << row.text;
+            EXPECT_EQ (safefiles::decimalOf (row.text), row.expected) << row.text;
+        }
     }
 
     TEST (SketchText, TheTextReaderDeclinesWhatIsNotThePlainForm)

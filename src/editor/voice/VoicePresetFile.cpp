@@ -54,9 +54,9 @@ namespace
 
     void readLayoutSection (VoicePresetPanelValues& p, const juce::XmlElement& e)
     {
-        p.cardAudio = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardAudio", p.cardAudio));
-        p.cardVowel = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardVowel", p.cardVowel));
-        p.cardPitch = juce::jlimit (0.35f, 6.0f, (float)e.getDoubleAttribute ("cardPitch", p.cardPitch));
+        p.cardAudio = juce::jlimit (0.35f, 6.0f, (float)safefiles::doubleAttribute (e, "cardAudio", p.cardAudio));
+        p.cardVowel = juce::jlimit (0.35f, 6.0f, (float)safefiles::doubleAttribute (e, "cardVowel", p.cardVowel));
+        p.cardPitch = juce::jlimit (0.35f, 6.0f, (float)safefiles::doubleAttribute (e, "cardPitch", p.cardPitch));
         p.stripExtra = juce::jlimit (0, 400, e.getIntAttribute ("stripExtra", p.stripExtra));
         p.stripPinned = e.getBoolAttribute ("stripPinned", p.stripPinned);
     }
@@ -100,10 +100,10 @@ namespace
         if (auto* r = t.recorder)
         {
             if (e.hasAttribute ("levelWindowMs"))
-                r->setVoiceAnalysisWindowMs (juce::jlimit (3.0f, 21.0f, (float)e.getDoubleAttribute ("levelWindowMs")));
+                r->setVoiceAnalysisWindowMs (juce::jlimit (3.0f, 21.0f, (float)safefiles::doubleAttribute (e, "levelWindowMs")));
             if (e.hasAttribute ("templateLock"))
             {
-                const auto lock = (float)e.getDoubleAttribute ("templateLock");
+                const auto lock = (float)safefiles::doubleAttribute (e, "templateLock");
                 r->templateWeight.exchange (lock);
                 r->getTracker().templateWeight.exchange (lock);
             }
@@ -176,8 +176,8 @@ void readCurvePad (const juce::XmlElement& root, const juce::String& name, Curve
         return;
     CurvePoints read;
     for (const auto* pt : pad->getChildIterator())
-        read.push_back ({(float)pt->getDoubleAttribute ("x"), (float)pt->getDoubleAttribute ("y"),
-                         (float)pt->getDoubleAttribute ("bend")});
+        read.push_back ({(float)safefiles::doubleAttribute (*pt, "x"), (float)safefiles::doubleAttribute (*pt, "y"),
+                         (float)safefiles::doubleAttribute (*pt, "bend")});
     if (read.size() >= 2)
         curve = std::move (read);
 }
@@ -312,9 +312,9 @@ bool loadVoicePresetFile (const VoicePresetTargets& t, const juce::File& file, b
         // The input gain belongs to the singer, not the preset: a preset never turns auto gain on.
         t.recorder->autoGainOn.exchange (false);
         if (rec->hasAttribute ("hpfHz"))
-            t.recorder->highPassHz.exchange ((float)rec->getDoubleAttribute ("hpfHz"));
+            t.recorder->highPassHz.exchange ((float)safefiles::doubleAttribute (*rec, "hpfHz"));
         if (rec->hasAttribute ("lpfHz"))
-            t.recorder->lowPassHz.exchange ((float)rec->getDoubleAttribute ("lpfHz"));
+            t.recorder->lowPassHz.exchange ((float)safefiles::doubleAttribute (*rec, "lpfHz"));
         if (rec->hasAttribute ("curveEnabled"))
             t.recorder->dynamicsOn.exchange (rec->getIntAttribute ("curveEnabled") != 0);
     }

@@ -1,4 +1,5 @@
 #include "instruments/sampler/BuiltInSampler.h"
+#include "settings/SafeFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -361,7 +362,7 @@ void BuiltInSampler::restoreState (const juce::XmlElement& root)
     // Integers are read with the C library's decimal conversion, so malformed text reads as 0.
     auto integer = [&root] (const char* key, int absent)
     { return root.hasAttribute (key) ? std::atoi (root.getStringAttribute (key).toRawUTF8()) : absent; };
-    auto real = [&root] (const char* key, double absent) { return root.getDoubleAttribute (key, absent); };
+    auto real = [&root] (const char* key, double absent) { return safefiles::doubleAttribute (root, key, absent); };
 
     if (root.hasAttribute ("bisSmpLevel"))
     {

@@ -24,7 +24,7 @@ namespace
 
     float readReal (const juce::XmlElement& e, const char* key, double absent)
     {
-        return (float)e.getDoubleAttribute (key, absent);
+        return (float)safefiles::doubleAttribute (e, key, absent);
     }
 
     std::unique_ptr<juce::XmlElement> buildKitElement (const DrumKit& kit, const juce::String& name,

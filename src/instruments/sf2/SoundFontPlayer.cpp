@@ -1,4 +1,5 @@
 #include "instruments/sf2/SoundFontPlayer.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -515,7 +516,7 @@ void SoundFontPlayer::restoreState (const juce::XmlElement& root)
     // Integers are read with the C library's decimal conversion, so malformed text reads as 0.
     auto integer = [&root] (const char* key, int absent)
     { return root.hasAttribute (key) ? std::atoi (root.getStringAttribute (key).toRawUTF8()) : absent; };
-    auto real = [&root] (const char* key, double absent) { return root.getDoubleAttribute (key, absent); };
+    auto real = [&root] (const char* key, double absent) { return safefiles::doubleAttribute (root, key, absent); };
     setLevelDb ((float)real ("bisSfLevel", 0.0));
     setPressureDepth ((float)real ("bisSfPress", 0.0));
     setBendAuto (integer ("bisSfBendAuto", 1) != 0);

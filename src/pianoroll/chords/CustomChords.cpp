@@ -36,12 +36,25 @@ std::optional<std::vector<CustomChord>> loadCustomChords (const juce::File& file
     juce::String text;
     if (!safefiles::readTextFile (file, maxCustomChordsBytes, text))
         return refuse (file, "larger than 1 MB or unreadable"), std::nullopt;
+    juce::String why;
+    auto chords = parseCustomChords (text, &why);
+    if (!chords && why.isNotEmpty())
+        refuse (file, why);
+    return chords;
+}
+
+std::optional<std::vector<CustomChord>> parseCustomChords (const juce::String& text, juce::String* why)
+{
     const auto parsed = safefiles::parseJson (text);
     const auto* array = parsed.getArray();
     if (array == nullptr)
         return std::nullopt;
     if (array->size() > maxCustomChords)
-        return refuse (file, "more than " + juce::String (maxCustomChords) + " chords"), std::nullopt;
+    {
+        if (why != nullptr)
+            *why = "more than " + juce::String (maxCustomChords) + " chords";
+        return std::nullopt;
+    }
     std::vector<CustomChord> chords;
     for (const auto& element : *array)
     {

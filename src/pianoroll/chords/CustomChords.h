@@ -29,6 +29,9 @@ juce::File customChordsFile();
 // then stays as it was. Missing keys take the defaults above. Intervals are held to 0..24, sorted
 // and made distinct, as the editor makes them; an empty interval list becomes [0].
 std::optional<std::vector<CustomChord>> loadCustomChords (const juce::File&);
+// The same for a store's text already read (no size cap here); a refusal worth a log line puts its
+// reason in why.
+std::optional<std::vector<CustomChord>> parseCustomChords (const juce::String& text, juce::String* why = nullptr);
 
 // Writes the list as one line of JSON, atomically; false when that fails (the file is untouched).
 bool saveCustomChords (const juce::File&, const std::vector<CustomChord>&);

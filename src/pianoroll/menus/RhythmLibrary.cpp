@@ -99,9 +99,8 @@ namespace quillotone::rhythm
         return list;
     }
 
-    Pattern patternFromMidiFile (const juce::MidiFile& source)
+    Pattern patternFromMidiFile (juce::MidiFile file)
     {
-        auto file = source;
         file.convertTimestampTicksToSeconds();
         double bpm = 120.0;
         for (int t = 0; t < file.getNumTracks(); ++t)
@@ -145,12 +144,19 @@ namespace quillotone::rhythm
         if (!file.existsAsFile() || size <= 0 || size > maxRhythmFileBytes)
             return std::nullopt;
         juce::MemoryBlock bytes;
-        if (!file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxRhythmFileBytes)
+        if (!file.loadFileAsData (bytes))
             return std::nullopt;
-        const auto midi = parse (bytes.getData(), bytes.getSize());
+        return readPattern (bytes.getData(), bytes.getSize());
+    }
+
+    std::optional<Pattern> readPattern (const void* data, size_t size)
+    {
+        if (size == 0 || size > (size_t) maxRhythmFileBytes)
+            return std::nullopt;
+        auto midi = parse (data, size);
         if (!midi)
             return std::nullopt;
-        auto pattern = patternFromMidiFile (*midi);
+        auto pattern = patternFromMidiFile (std::move (*midi));
         if (pattern.hits.empty())
             return std::nullopt;
         return pattern;

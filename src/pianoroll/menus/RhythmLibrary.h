@@ -39,12 +39,15 @@ namespace quillotone::rhythm
     // One hit per closed note, keys shared by every track and channel (a second note-on of an open
     // key moves its start), timed at the tempo of the last track holding one (120 without), sorted;
     // the length in whole 4-beat bars (4 without hits).
-    Pattern patternFromMidiFile (const juce::MidiFile&);
+    // Taken by value: its times are rewritten in seconds, so a caller done with its file moves it in.
+    Pattern patternFromMidiFile (juce::MidiFile);
 
     // Files larger than this are not read as rhythms.
     constexpr juce::int64 maxRhythmFileBytes = 1 << 20;
     // A rhythm file read: nothing when it is missing, too large, not a MIDI file, or has no hit.
     std::optional<Pattern> readPatternFile (const juce::File&);
+    // The same for a file's bytes already read.
+    std::optional<Pattern> readPattern (const void* data, size_t size);
     // The "*.mid;*.midi" files directly in the folder, sorted by full path ignoring case, that read
     // as rhythms, each named by its file name without extension. A missing folder is created and
     // gives none.

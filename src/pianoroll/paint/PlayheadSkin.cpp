@@ -26,6 +26,7 @@ bool PlayheadSkin::loadSvgText (const juce::String& svg)
     if (xml == nullptr)
         return false;
     safeimage::removeEmbeddedPictures (*xml);
+    safeimage::endPathsOnTheirLastNumber (*xml);
     auto built = juce::Drawable::createFromSVG (*xml);
     if (built == nullptr)
         return false;

@@ -35,5 +35,5 @@ QUILLOTONE_FUZZ_TARGET (notes_clip)
 // A file of the chop dialog's rhythm folder, as its list reads it.
 QUILLOTONE_FUZZ_TARGET (chop_rhythm)
 {
-    (void)quillotone::rhythm::readPatternFile (fuzz::writeInput (data, size, ".mid"));
+    (void)quillotone::rhythm::readPattern (data, size);
 }

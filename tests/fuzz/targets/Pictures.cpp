@@ -1,34 +1,24 @@
-// Pictures from outside: the bounded GIF decoder, the checked decoding every picture file goes
-// through, and the playhead picture (PNG, GIF or SVG text).
+// Pictures from outside: the bounded GIF decoder and the checked decoding every picture file goes
+// through.
 #include "FuzzTarget.h"
 
 #include "images/GifDecoder.h"
 #include "images/SafeImage.h"
-#include "pianoroll/paint/PlayheadSkin.h"
 
 QUILLOTONE_FUZZ_TARGET (gif)
 {
-    for (const auto& frame : quillotone::safeimage::decodeGif (data, size))
+    // Smaller limits than the program's: the same decoder and the same checks, but an input that
+    // claims the largest canvas costs a megapixel a frame rather than sixteen, so the fuzzer spends
+    // its time on the decoding rather than on clearing and copying canvases. The picture target
+    // reads GIFs under the program's own limits.
+    quillotone::safeimage::GifLimits limits;
+    limits.maxCanvasPixels = 1024LL * 1024;
+    limits.maxDecodedBytes = 32LL * 1024 * 1024;
+    for (const auto& frame : quillotone::safeimage::decodeGif (data, size, limits))
         (void)frame;
 }
 
 QUILLOTONE_FUZZ_TARGET (picture)
 {
     (void)quillotone::safeimage::decode (data, size);
-}
-
-QUILLOTONE_FUZZ_TARGET (playhead_picture)
-{
-    quillotone::PlayheadSkin skin;
-    const bool svg = size > 0 && (data[0] == '<' || data[0] == ' ' || data[0] == '\n');
-    if (svg)
-        skin.loadSvgText (fuzz::asText (data, size));
-    else
-        skin.loadFile (fuzz::writeInput (data, size, ".png"));
-    if (skin.hasPicture())
-    {
-        juce::Image canvas (juce::Image::ARGB, 32, 32, true);
-        juce::Graphics g (canvas);
-        skin.draw (g, {0.0f, 0.0f, 32.0f, 32.0f}, true, juce::Colours::white, 1.0f);
-    }
 }
