@@ -8,6 +8,8 @@
 #include "pianoroll/paint/LinkPanel.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "ui/StandardCursors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,7 +301,8 @@ TEST (LinkPanel, TheHoverShowsHandsAndTheEditTip)
     EXPECT_EQ (one.panels().headerTip.title, "Edit this instance");
     EXPECT_EQ (one.panels().headerTip.hint, "TIP: Click again to switch back.");
     move (linkpanel::rowThumbnailArea (one.link().bounds, one.rowIndex (two.key())).getCentre());
-    EXPECT_EQ ((*one.rig)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ ((*one.rig)->getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor))
+        << "answered by " << (*one.rig)->getMouse().hovering.answeredName;
     EXPECT_TRUE (one.panels().headerTip.title.isEmpty()) << "the tip goes with the pointer";
 
     one.click (edit);

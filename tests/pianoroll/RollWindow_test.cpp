@@ -332,8 +332,9 @@ TEST (RollWindow, ACtrlShiftAltClickWritesThePaintProbe)
     EXPECT_EQ (w.sequence.getNoteCount(), 1) << "the probe press edits nothing";
 }
 
-// The Perform tool while the internal transport loops two bars: a real click on the roll arms the
-// capture, each wrap commits the pass as one note, and the window shows it at its next paint.
+// The Perform tool while the internal transport loops two bars: a real press held on the roll arms
+// the capture, each wrap commits the pass as one note, the window shows it at its next paint, and
+// the release ends the take.
 TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
 {
     QuillotoneAudioProcessor processor;
@@ -355,9 +356,9 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     processor.startInternalTransport();
     loop.startTimer (10);
     w.moveTo ({ 300.0f, rowY });
-    w.x11.click();
+    w.x11.buttonDown();
     testenv::waitFor ([&] { return w.roll->getState().performCapturing; }, [] { pump (10); });
-    ASSERT_TRUE (w.roll->getState().performCapturing) << "the click armed the capture and the next tick started it";
+    ASSERT_TRUE (w.roll->getState().performCapturing) << "the press armed the capture and the next tick started it";
 
     const auto waitForNotes = [&w] (int count)
     {
@@ -371,6 +372,9 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     EXPECT_GT (noteBlobs (shown).size(), blobsBefore) << "the committed note is painted";
 
     EXPECT_EQ (waitForNotes (2), 2) << "the next wrap commits the next pass";
+    w.x11.buttonUp();
+    testenv::waitFor ([&] { return !w.roll->getState().performCapturing; }, [] { pump (10); });
+    EXPECT_FALSE (w.roll->getState().performCapturing) << "the release ends the take";
     loop.stopTimer();
     processor.stopInternalTransport();
     ASSERT_FALSE (firstNote.empty());

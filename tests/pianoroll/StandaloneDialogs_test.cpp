@@ -114,6 +114,7 @@ bool waitShown (RunningProgram& run, const juce::Image& before, juce::Rectangle<
 
 bool waitGone (RunningProgram& run, const juce::Image& before, juce::Rectangle<int> area, const char* png)
 {
+    testenv::X11Session::savePng (before, run.folder.getChildFile (juce::String ("before-") + png));
     const int size = area.getWidth() * area.getHeight();
     const auto shot = run.captureUntil ([&] (const juce::Image& s) { return changedPixels (s, before, area) < size / 10; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile (png));
@@ -430,7 +431,17 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
             pressOn (run, keepLive);
         else
             pressOn (run, cancelAt);
-        ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();
+        if (keep)
+        {
+            // A live groove keeps the grid swung, so the area does not go back to how it was: the
+            // dialog is gone once most of the area no longer shows it.
+            const int size = area.getWidth() * area.getHeight();
+            const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, swung, area) > size / 2; });
+            testenv::X11Session::savePng (closed, run.folder.getChildFile ("closed.png"));
+            ASSERT_GT (changedPixels (closed, swung, area), size / 2) << run.folder.getFullPathName();
+        }
+        else
+            ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();
 
         const auto& expected = keep ? grooved : s.notes;
         saveAndQuit (run, s, screen.at (6.0, 72), [&] (const std::vector<NoteData>& saved)

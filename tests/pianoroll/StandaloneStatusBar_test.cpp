@@ -64,11 +64,12 @@ TEST (StandaloneStatusBar, TheToolHintStopsBeforeTheModePills)
     const auto origin = locateTwin (first, twinPicture);
     ASSERT_GE (origin.x, 0) << "the twin fits in the window";
     const auto pills = pillsInEditor.getSmallestIntegerContainer() + origin;
-    // The hint's band left of the pills, in the window: its text shows there once it has faded in.
+    // The hint's band left of the pills, in the window: its text shows there once it has faded in
+    // (over the empty grid the line is the Pencil's hover line, shorter than the tool's own).
     const auto band = juce::Rectangle<int> (bar.getX(), pills.getY(), pills.getX() - bar.getX(), pills.getHeight()) + origin;
-    const auto shot = run.captureUntil ([&] (const juce::Image& image) { return hintPixelsIn (image, band) > 200; });
+    const auto shot = run.captureUntil ([&] (const juce::Image& image) { return hintPixelsIn (image, band) > 80; });
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("status-bar.png"));
-    EXPECT_GT (hintPixelsIn (shot, band), 200) << "the hint shows left of the pills";
+    EXPECT_GT (hintPixelsIn (shot, band), 80) << "the hint shows left of the pills";
     EXPECT_EQ (hintPixelsIn (shot, pills), 0) << "no hint text over the pills " << pills.toString();
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
