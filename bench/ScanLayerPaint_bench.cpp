@@ -102,12 +102,18 @@ namespace
             state.SkipWithError ("the fine pictures were not made");
             return;
         }
+        const bool rebuild = state.range (0) != 0;
         for (auto _ : state)
+        {
+            if (rebuild)
+                cache.layerCompositeKey.clear(); // as when a layer's new fine picture has just come
             once();
+        }
         state.counters["fine"] = cache.fineDrawn;
         layers.clear();
     }
-    BENCHMARK (DrawSpectrogramLayers)->Unit (benchmark::kMillisecond);
+    // Arg 0: the same pictures paint after paint; arg 1: the layers blended anew every paint.
+    BENCHMARK (DrawSpectrogramLayers)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
     // A long sung take's extraction: 10,000 notes one after another (a quarter beat each, a step
     // or two apart, every fourth bent). Arg 0: the roll's default view over them; arg 1: zoomed out

@@ -9,6 +9,8 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "support/ComponentPictures.h"
+#include "support/MessagePump.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,67 @@ TEST (ScanLayerPaint, SoloHidesAndReleasesTheOthersAndTheFineBudgetIsShared)
     rig.paint();
     EXPECT_EQ (cache.released, 9) << "the nine others hidden and given back";
     EXPECT_EQ (cache.fineDrawn + cache.coarseDrawn, 1);
+    processor.scanLayers.clear();
+}
+
+// Three layers' fine pictures at three opacities: blended into one picture they paint as the
+// layers drawn one by one do (a display range over every frequency sends them that way), and an
+// opacity changed afterwards is seen on the next paint, not hidden behind the kept blend.
+TEST (ScanLayerPaint, LayersBlendedTogetherPaintAsTheyDoOneByOne)
+{
+    QuillotoneAudioProcessor processor;
+    ASSERT_TRUE (addToneLayers (processor, 3));
+    processor.scanLayers.selectLayer ((int) processor.scanLayers.layers.front()->id);
+    const float opacities[] { 0.35f, 0.8f, 0.55f };
+    for (size_t k = 0; k < 3; ++k)
+        processor.scanLayers.layers[k]->opacity = opacities[k];
+    RollRig rig (1000, 600, &processor);
+    auto& v = rig.view();
+    v.zoomY = 6.0f;
+    v.zoomX = 4.0f;
+    v.scrollY = (float) (127 - 69) - (300.0f - (float) v.noteAreaTop) / v.getRowHeight(); // the tone's row mid-view
+    const auto& cache = rig->getExtraction().paintCache();
+    ASSERT_TRUE (testenv::waitFor ([&] { rig.paint(); return cache.fineDrawn == 3; }, [] { testenv::pumpFor (5); }));
+    auto& plumbing = rig->getPlumbing();
+    const auto oneByOne = [&] {
+        plumbing.scanRangeMinHz = 1.0;
+        plumbing.scanRangeMaxHz = 40000.0;
+        const auto shot = rig.paint();
+        plumbing.scanRangeMinHz = plumbing.scanRangeMaxHz = 0.0;
+        return shot;
+    };
+    // Over the grid left of the scan panel (whose range field tells the two apart).
+    const auto a = v.getNoteArea();
+    const int left = (int) a[0], top = (int) a[1] + 1, right = 450, bottom = (int) (a[1] + a[3]) - 1;
+    const auto largestDifference = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        int worst = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                    std::abs (p.getBlue() - q.getBlue()) });
+            }
+        return worst;
+    };
+    for (const float secondOpacity : { 0.8f, 0.15f })
+    {
+        SCOPED_TRACE (secondOpacity);
+        processor.scanLayers.layers[1]->opacity = secondOpacity;
+        const auto blended = rig.paint();
+        ASSERT_EQ (cache.fineDrawn, 3);
+        const auto reference = oneByOne();
+        ASSERT_EQ (cache.fineDrawn, 3);
+        rig.savePng (blended, secondOpacity > 0.5f ? "layers-blended.png" : "layers-blended-second-faint.png");
+        rig.savePng (reference, secondOpacity > 0.5f ? "layers-one-by-one.png" : "layers-one-by-one-second-faint.png");
+        EXPECT_LE (largestDifference (blended, reference), 3) << "rounding of the blends only";
+    }
+    // The faint second layer shows: the two blends differ where the tone is.
+    processor.scanLayers.layers[1]->opacity = 0.8f;
+    const auto strong = rig.paint();
+    processor.scanLayers.layers[1]->opacity = 0.15f;
+    EXPECT_GT (largestDifference (strong, rig.paint()), 10);
     processor.scanLayers.clear();
 }
 

@@ -131,9 +131,21 @@ void saveAndQuit (RunningProgram& run, const Sketch& s, juce::Point<int> onRoll,
     ASSERT_TRUE (run.moveTo (onRoll));
     run.x11.typeKey ("s", true);
     ASSERT_TRUE (run.handled());
-    EXPECT_TRUE (testenv::waitFor ([&] { return s.file.getLastModificationTime() != s.written && done (notesOfSketch (s.file)); },
+    // What the last look saw, for a failure to tell a file never written from one read wrongly.
+    int looks = 0, changedLooks = 0;
+    std::vector<NoteData> lastRead;
+    EXPECT_TRUE (testenv::waitFor ([&] {
+                                       ++looks;
+                                       if (s.file.getLastModificationTime() == s.written)
+                                           return false;
+                                       ++changedLooks;
+                                       lastRead = notesOfSketch (s.file);
+                                       return done (lastRead);
+                                   },
                                    [&] { pumpWaking (run.x11, run.window, 50); }))
-        << run.log.loadFileAsString() << "\n" << run.folder.getFullPathName();
+        << looks << " looks, " << changedLooks << " after the file changed; the last read " << lastRead.size() << " notes"
+        << (lastRead.empty() ? juce::String() : ", the first with " + juce::String ((int) lastRead[0].pitchPoints.size()) + " pitch points")
+        << "\n" << run.log.loadFileAsString() << "\n" << run.folder.getFullPathName();
     run.program->signal (SIGTERM);
     EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
 }

@@ -47,34 +47,59 @@ namespace quillotone::outputchannel
             g.fillRect (left, top, right - left, bottom - top);
         }
 
-        // The badges of one paint: each channel's number drawn once on its colour, then copied.
+        // The badges of one paint. The body is two whole-pixel fills in the channel's colour (its
+        // corner pixels left out, as a corner of 2 px leaves them nearly clear); the number is
+        // drawn once per channel into an image as small as its dark pixels and then copied, since
+        // blending a whole badge image costs most of a busy view's paint.
         struct BadgeImages
         {
-            std::array<juce::Image, 17> images;
+            struct Number
+            {
+                juce::Image image;
+                juce::Point<int> offset;
+            };
+            std::array<Number, 17> numbers;
             int height = 0;
 
-            const juce::Image& get (int channel, int h)
+            const Number& get (int channel, int h)
             {
                 if (h != height)
                 {
-                    for (auto& i : images)
-                        i = {};
+                    for (auto& n : numbers)
+                        n = {};
                     height = h;
                 }
-                auto& image = images[(size_t) std::clamp (channel, 0, 16)];
-                if (image.isNull())
+                auto& number = numbers[(size_t) std::clamp (channel, 0, 16)];
+                if (number.image.isNull())
                 {
-                    image = juce::Image (juce::Image::ARGB, 13, h, true);
-                    juce::Graphics bg (image);
-                    bg.setColour (channelColour (channel));
-                    bg.fillRoundedRectangle (juce::Rectangle<float> (0.0f, 0.0f, 13.0f, (float) h), 2.0f);
-                    bg.setColour (juce::Colour (0xFF0A0E1Au));
-                    bg.setFont (juraSemiBoldFont (std::min ((float) h - 1.0f, 9.0f)));
-                    bg.drawText (juce::String (channel), juce::Rectangle<int> (0, 0, 13, h), juce::Justification::centred, false);
+                    juce::Image full (juce::Image::ARGB, badgeWidth, h, true);
+                    {
+                        juce::Graphics bg (full);
+                        bg.setColour (juce::Colour (0xFF0A0E1Au));
+                        bg.setFont (juraSemiBoldFont (std::min ((float) h - 1.0f, 9.0f)));
+                        bg.drawText (juce::String (channel), juce::Rectangle<int> (0, 0, badgeWidth, h), juce::Justification::centred, false);
+                    }
+                    juce::Rectangle<int> inked;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < badgeWidth; ++x)
+                            if (full.getPixelAt (x, y).getAlpha() != 0)
+                                inked = inked.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : inked.getUnion ({ x, y, 1, 1 });
+                    number.offset = inked.getPosition();
+                    number.image = inked.isEmpty() ? juce::Image (juce::Image::ARGB, 1, 1, true) : full.getClippedImage (inked).createCopy();
                 }
-                return image;
+                return number;
             }
+
+            static constexpr int badgeWidth = 13;
         };
+
+        void drawBadge (juce::Graphics& g, BadgeImages& badges, int channel, int x, int y, int h)
+        {
+            g.fillRect (x + 1, y, BadgeImages::badgeWidth - 2, h);
+            g.fillRect (x, y + 1, BadgeImages::badgeWidth, std::max (0, h - 2));
+            const auto& number = badges.get (channel, h);
+            g.drawImageAt (number.image, x + number.offset.x, y + number.offset.y);
+        }
     } // namespace
 
     void paintOutputChannelOverlay (juce::Graphics& g, const RollView& view, const NoteSequence::NoteList& notes, Stats* stats)
@@ -88,6 +113,9 @@ namespace quillotone::outputchannel
         const float pxPerBeat = view.getPixelsPerBeat();
         const float areaTop = top, areaBottom = (float) view.height;
         BadgeImages badges;
+        std::array<juce::Colour, 17> colours;
+        for (size_t c = 0; c < colours.size(); ++c)
+            colours[c] = channelColour ((int) c);
 
         g.saveState();
         g.reduceClipRegion (juce::Rectangle<float> (areaLeft, top, std::max (0.0f, area[2]), std::max (0.0f, (float) view.height - top)).toNearestInt());
@@ -102,7 +130,7 @@ namespace quillotone::outputchannel
                 continue;
             const double basePitch = n.noteNumber + n.microPitch;
             float badgeTop = 0.0f;
-            g.setColour (channelColour (n.outputChannel));
+            g.setColour (n.outputChannel < (int) colours.size() ? colours[(size_t) n.outputChannel] : channelColour (n.outputChannel));
             if (!isCurved (n))
             {
                 const float y = view.pitchToY (basePitch);
@@ -138,7 +166,7 @@ namespace quillotone::outputchannel
             if (w > 24.0f && rowHeight >= 9.0f)
             {
                 const int h = (int) std::round (rowHeight - 4.0f);
-                g.drawImageAt (badges.get (n.outputChannel, h), (int) std::round (left + 3.0f), (int) std::round (badgeTop + 2.0f));
+                drawBadge (g, badges, n.outputChannel, (int) std::round (left + 3.0f), (int) std::round (badgeTop + 2.0f), h);
                 if (stats != nullptr)
                     stats->badgeChannels.push_back (n.outputChannel);
             }

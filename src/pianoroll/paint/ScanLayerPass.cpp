@@ -1,11 +1,13 @@
 #include "pianoroll/paint/ScanLayerPass.h"
 
 #include "extraction/ScanLayerList.h"
+#include "extraction/SpectralImageRenderer.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,100 @@ namespace quillotone
                 g.setColour (accent.withAlpha ((juce::uint8) 0x59));
                 g.fillRect (juce::Rectangle<float> (std::floor (r.getCentreX()), r.getBottom(), 1.0f, (float) f.view.height - r.getBottom()));
             }
+        }
+
+        // One visible layer's picture as this paint lays it down.
+        struct LayerDraw
+        {
+            juce::Image image;
+            std::shared_ptr<const SpectralFineSnapshot> picture; // the fine one, kept alive while drawn
+            bool pixelForPixel = false;
+            int deviceX = 0, deviceY = 0;     // where a pixel-for-pixel picture's corner lands
+            juce::Rectangle<float> target;    // where another picture is stretched to
+            std::optional<juce::Rectangle<int>> band; // the display range's rows
+            float opacity = 1.0f;
+        };
+
+        void drawOne (juce::Graphics& g, const LayerDraw& d, float pixelScale)
+        {
+            juce::Graphics::ScopedSaveState layerState (g);
+            if (d.band)
+                g.reduceClipRegion (*d.band);
+            g.setOpacity (d.opacity);
+            if (d.pixelForPixel)
+                g.drawImageTransformed (d.image, juce::AffineTransform::scale (1.0f / pixelScale)
+                                                     .translated ((float) d.deviceX / pixelScale, (float) d.deviceY / pixelScale));
+            else
+                g.drawImage (d.image, d.target, juce::RectanglePlacement::stretchToFit);
+        }
+
+        // Premultiplied ARGB scaled by a 0..256 factor, both channel pairs at once.
+        inline juce::uint32 scaled (juce::uint32 p, juce::uint32 a) noexcept
+        {
+            return ((((p & 0x00ff00ffu) * a) >> 8) & 0x00ff00ffu) | ((((p >> 8) & 0x00ff00ffu) * a) & 0xff00ff00u);
+        }
+
+        // Several full-view pictures laid on the same device pixels (the usual case: every layer's
+        // fine picture is made for the same view) are blended here into one image, kept while the
+        // same pictures and opacities are shown, and the context blends just that one: a context
+        // blend of a whole view costs several milliseconds a layer. False when the layers need the
+        // one-by-one path (a stretched or coarse picture, a display range, pictures apart).
+        bool drawComposite (juce::Graphics& g, const std::vector<LayerDraw>& draws, float pixelScale, ScanPaintCache* cache)
+        {
+            if (cache == nullptr || draws.size() < 2)
+                return false;
+            const auto& first = draws.front();
+            for (const auto& d : draws)
+                if (d.picture == nullptr || !d.pixelForPixel || d.band || d.deviceX != first.deviceX || d.deviceY != first.deviceY
+                    || d.image.getWidth() != first.image.getWidth() || d.image.getHeight() != first.image.getHeight()
+                    || d.image.getFormat() != juce::Image::ARGB)
+                    return false;
+
+            // The same pictures (held weakly: one gone, even if its memory is reused, is a change).
+            auto& held = cache->layerCompositeKey;
+            bool same = held.size() == draws.size();
+            for (size_t k = 0; same && k < draws.size(); ++k)
+            {
+                const auto& [picture, opacity] = held[k];
+                same = !picture.expired() && !picture.owner_before (draws[k].picture) && !draws[k].picture.owner_before (picture)
+                       && opacity == draws[k].opacity;
+            }
+            auto& composite = cache->layerComposite;
+            if (!same || !composite.isValid() || composite.getWidth() != first.image.getWidth()
+                || composite.getHeight() != first.image.getHeight())
+            {
+                if (!composite.isValid() || composite.getWidth() != first.image.getWidth() || composite.getHeight() != first.image.getHeight())
+                    composite = juce::Image (juce::Image::ARGB, first.image.getWidth(), first.image.getHeight(), false, juce::SoftwareImageType());
+                const int w = composite.getWidth(), h = composite.getHeight();
+                juce::Image::BitmapData out (composite, juce::Image::BitmapData::writeOnly);
+                std::vector<std::unique_ptr<juce::Image::BitmapData>> sources;
+                for (const auto& d : draws)
+                    sources.push_back (std::make_unique<juce::Image::BitmapData> (d.image, juce::Image::BitmapData::readOnly));
+                for (int y = 0; y < h; ++y)
+                {
+                    auto* row = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+                    std::fill_n (row, w, juce::uint32 { 0 });
+                    for (size_t k = 0; k < draws.size(); ++k)
+                    {
+                        const auto* in = reinterpret_cast<const juce::uint32*> (sources[k]->getLinePointer (y));
+                        const auto extra = (juce::uint32) juce::roundToInt (draws[k].opacity * 256.0f);
+                        if (extra == 0)
+                            continue;
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const auto s = extra >= 256 ? in[x] : scaled (in[x], extra);
+                            row[x] = s + scaled (row[x], 256u - (s >> 24));
+                        }
+                    }
+                }
+                held.clear();
+                for (const auto& d : draws)
+                    held.emplace_back (d.picture, d.opacity);
+            }
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (composite, juce::AffineTransform::scale (1.0f / pixelScale)
+                                                   .translated ((float) first.deviceX / pixelScale, (float) first.deviceY / pixelScale));
+            return true;
         }
     } // namespace
 
@@ -116,9 +212,7 @@ namespace quillotone
         long long budget = scanpaint::fineBudgetPixels - viewPixels;
         const bool viewValid = view.width >= 1 && view.height >= 1 && view.endBeat > view.startBeat && view.highPitch > view.lowPitch;
 
-        g.saveState();
-        g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), area.getRight(), (float) v.height)
-                                .getSmallestIntegerContainer());
+        std::vector<LayerDraw> draws;
         for (const auto& layer : f.scanLayers->layers)
         {
             if (layer == nullptr || layer->analyser == nullptr)
@@ -168,16 +262,15 @@ namespace quillotone
             if (!fine)
                 analyser.invalidateViews();
 
-            juce::Graphics::ScopedSaveState layerState (g);
+            LayerDraw draw;
+            draw.opacity = std::clamp (layer->opacity, 0.0f, 1.0f);
             if (f.scanRangeMinHz > 0.0 && f.scanRangeMinHz < f.scanRangeMaxHz)
             {
                 const double ref = std::max (1.0, (double) analyser.fields.tuningReference);
                 const auto pitchOf = [&] (double hz) { return 12.0 * std::log2 (hz / ref) + 69.0 + 12.0 * analyser.octaveShift; };
                 const float yTop = centreY (pitchOf (f.scanRangeMaxHz)), yBottom = centreY (pitchOf (f.scanRangeMinHz));
-                g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX(), yTop, area.getRight(), yBottom)
-                                        .getSmallestIntegerContainer());
+                draw.band = juce::Rectangle<float>::leftTopRightBottom (area.getX(), yTop, area.getRight(), yBottom).getSmallestIntegerContainer();
             }
-            g.setOpacity (std::clamp (layer->opacity, 0.0f, 1.0f));
             const auto finePicture = fine ? analyser.getFineSnapshot() : nullptr;
             bool drewFine = false;
             // A picture of this analysis made at this zoom is drawn over its own view, so one a little
@@ -194,22 +287,28 @@ namespace quillotone
                 if (fx1 - fx0 > 1.0f && fy1 - fy0 > 1.0f)
                 {
                     const auto& picture = finePicture->image;
-                    const bool pixelForPixel = std::abs ((fx1 - fx0) * pixelScale - (float) picture.getWidth()) < 0.5f
-                                               && std::abs ((fy1 - fy0) * pixelScale - (float) picture.getHeight()) < 0.5f;
-                    if (pixelForPixel)
+                    draw.picture = finePicture;
+                    draw.image = picture;
+                    draw.pixelForPixel = std::abs ((fx1 - fx0) * pixelScale - (float) picture.getWidth()) < 0.5f
+                                         && std::abs ((fy1 - fy0) * pixelScale - (float) picture.getHeight()) < 0.5f;
+                    if (draw.pixelForPixel)
+                    {
                         // Made at the display's pixels for this very view: laid on whole device pixels, a
                         // plain copy rather than a resampling of every pixel.
-                        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / pixelScale)
-                                                             .translated (std::round ((fx0 + shift) * pixelScale) / pixelScale,
-                                                                          std::round (fy0 * pixelScale) / pixelScale));
+                        draw.deviceX = (int) std::round ((fx0 + shift) * pixelScale);
+                        draw.deviceY = (int) std::round (fy0 * pixelScale);
+                    }
                     else
-                        g.drawImage (picture, juce::Rectangle<float> (fx0 + shift, fy0, fx1 - fx0, fy1 - fy0), juce::RectanglePlacement::stretchToFit);
+                        draw.target = juce::Rectangle<float> (fx0 + shift, fy0, fx1 - fx0, fy1 - fy0);
                     drewFine = true;
                 }
             }
             if (!drewFine)
-                g.drawImage (colour.image, juce::Rectangle<float> (x0, gridTop, x1 - x0, gridBottom - gridTop), juce::RectanglePlacement::stretchToFit);
-            g.setOpacity (1.0f);
+            {
+                draw.image = colour.image;
+                draw.target = juce::Rectangle<float> (x0, gridTop, x1 - x0, gridBottom - gridTop);
+            }
+            draws.push_back (std::move (draw));
             if (cache != nullptr)
                 ++(drewFine ? cache->fineDrawn : cache->coarseDrawn);
             if (fine)
@@ -219,6 +318,13 @@ namespace quillotone
                     ++cache->fineRequested;
             }
         }
+
+        g.saveState();
+        g.reduceClipRegion (juce::Rectangle<float>::leftTopRightBottom (area.getX(), area.getY(), area.getRight(), (float) v.height)
+                                .getSmallestIntegerContainer());
+        if (!drawComposite (g, draws, pixelScale, cache))
+            for (const auto& d : draws)
+                drawOne (g, d, pixelScale);
         g.restoreState();
 
         if (activeDrawn)

@@ -5,11 +5,16 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 // The audio-scan layers over the note grid: each visible layer's prepared picture, stretched over
 // its beats and the analysed pitch band, and the active layer's start handle, which the pointer
 // drags to move the layer in time. Only prepared images are drawn; the layers' workers make them.
 // Message thread.
 struct SpectralAnalysisSnapshot;
+struct SpectralFineSnapshot;
 
 namespace quillotone
 {
@@ -24,6 +29,9 @@ namespace quillotone
         int voiceTopRow = -1;
         float spectrogramPaintSeconds = 0.0f;
         int fineDrawn = 0, coarseDrawn = 0, fineRequested = 0, released = 0;
+        // The visible layers' fine pictures blended into one, and the pictures and opacities it holds.
+        juce::Image layerComposite;
+        std::vector<std::pair<std::weak_ptr<const SpectralFineSnapshot>, float>> layerCompositeKey;
     };
 
     namespace scanpaint
