@@ -22,6 +22,18 @@ using namespace standalone;
 
 namespace
 {
+    // The settings the program starts with, written fresh: no what's-new, the MIDI inputs chosen and
+    // the scan panel on `tab`.
+    bool writeStartSettings (int tab)
+    {
+        settingsFile().deleteFile();
+        auto& settings = testInterfaceSettings();
+        settings.showWhatsNewOnStartup = false;
+        settings.midiInputsChosen = true;
+        settings.setScanPanelTab (tab);
+        return settings.save();
+    }
+
     // Pixels of a lit button's text and body: the accent green (a disabled one is grey).
     int greenPixels (const juce::Image& img, juce::Rectangle<int> r)
     {
@@ -76,12 +88,8 @@ namespace
 
 TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
 {
-    settingsFile().deleteFile();
+    ASSERT_TRUE (writeStartSettings (4)); // EXTRACT
     auto& settings = testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.setScanPanelTab (4); // EXTRACT
-    ASSERT_TRUE (settings.save());
 
     RunningProgram run ("standalone-extraction");
     const auto wav = run.folder.getChildFile ("three tones.wav");
@@ -213,12 +221,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
 // the same way, draws them); once the load goes on, the card goes and the layer's tones show.
 TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
 {
-    settingsFile().deleteFile();
-    auto& settings = testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.setScanPanelTab (0);
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartSettings (0));
 
     // The program holds its loads while this file exists; only the program is told so.
     const auto gate = juce::File (juce::String (testenv::makeTempSubfolder ("scan-gate").string())).getChildFile ("hold");
@@ -353,12 +356,7 @@ namespace
 // off, the coarse picture stretched over the zoomed view holds fewer than before.
 TEST (StandaloneExtraction, ADroppedWavShowsItsLayerAndAZoomInDrawsItFiner)
 {
-    settingsFile().deleteFile();
-    auto& settings = testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.setScanPanelTab (1);
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartSettings (1));
 
     constexpr double rate = 44100.0, seconds = 4.0;
     RunningProgram run ("standalone-scan-zoom");
@@ -370,48 +368,46 @@ TEST (StandaloneExtraction, ADroppedWavShowsItsLayerAndAZoomInDrawsItFiner)
 
     // The twin: where the program's dialog puts its detail and Scan buttons, where the LOOK tab
     // puts Fine view, and the rows the glide's harmonics cross.
-    StandaloneWindowing windowing;
-    QuillotoneAudioProcessor processor;
-    auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
-    testenv::drainPostedCalls();
-    editor->setSize (run.bounds.getWidth(), run.bounds.getHeight());
-    settle (*editor);
-    auto& roll = editor->getPianoRoll();
-    const ScreenMap map (*editor, run.bounds);
-    const auto inWindow = [&] (juce::Rectangle<float> inRoll) { return inWindowOf (map, run.bounds, inRoll); };
-    roll.getExtraction().standaloneForTests = true;
-    roll.beginAudioScan (wav);
-    settle (*editor);
-    const auto& dialog = roll.getExtraction().scanAudioDialog();
-    ASSERT_EQ (quillotone::scan::kDetailCodes[2], 1) << "the third detail chip is the 2048 window";
-    const auto detailChip = inWindow (dialog.rects.details[2]);
-    const auto scanButton = inWindow (dialog.rects.scan);
-    roll.getExtraction().closeScanConfirmModal (false);
+    juce::Rectangle<int> detailChip, scanButton, fineToggle, rowsAcross, layerBefore;
+    juce::Point<int> zoomAt, dropAt;
     {
+        StandaloneMirror twin;
+        auto& editor = twin.editor;
+        editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
+        settle (editor);
+        auto& roll = editor.getPianoRoll();
+        const ScreenMap map (editor, run.bounds);
+        const auto inWindow = [&] (juce::Rectangle<float> inRoll) { return inWindowOf (map, run.bounds, inRoll); };
+        roll.getExtraction().standaloneForTests = true;
+        roll.beginAudioScan (wav);
+        settle (editor);
+        const auto& dialog = roll.getExtraction().scanAudioDialog();
+        ASSERT_EQ (quillotone::scan::kDetailCodes[2], 1) << "the third detail chip is the 2048 window";
+        detailChip = inWindow (dialog.rects.details[2]);
+        scanButton = inWindow (dialog.rects.scan);
+        roll.getExtraction().closeScanConfirmModal (false);
         auto analyser = std::make_shared<SpectralAnalyzer>();
-        auto& layer = processor.scanLayers.appendLayer (wav.getFileName(), analyser, 0, wav.getFullPathName(), false);
-        processor.scanLayers.selectLayer ((int) layer.id);
+        auto& layer = twin.processor.scanLayers.appendLayer (wav.getFileName(), analyser, 0, wav.getFullPathName(), false);
+        twin.processor.scanLayers.selectLayer ((int) layer.id);
         ASSERT_TRUE (scanfix::load (*analyser, wav, 120.0, 0.0));
+        settle (editor);
+        const auto& panel = roll.getExtraction().panel();
+        ASSERT_TRUE (panel.isShown());
+        fineToggle = inWindow (panel.rects.fineView);
+        ASSERT_FALSE (detailChip.isEmpty() || scanButton.isEmpty() || fineToggle.isEmpty());
+        const auto& view = roll.getView();
+        // The roll's rows below its top and above its bottom bar, right of the keys and left of the
+        // panel: the program scrolls them to the layer, but each of the glide's moments lies in them.
+        const float left = (float) view.keyColumnWidth + 2.0f, rowsTop = (float) view.noteAreaTop + 4.0f;
+        rowsAcross = inWindow (juce::Rectangle<float>::leftTopRightBottom (left, rowsTop, panel.bounds.getX() - 4.0f,
+                                                                           rowsTop + 0.8f * ((float) view.height - rowsTop)));
+        const double beats = seconds * 2.0; // the program's 120 BPM
+        layerBefore = rowsAcross.withRight (map.at (beats, 64).x - run.bounds.getX() + 1);
+        zoomAt = {map.at (beats * 0.5, 64).x, run.bounds.getY() + rowsAcross.getCentreY()};
+        dropAt = map.at (2.0, 64);
     }
-    settle (*editor);
-    const auto& panel = roll.getExtraction().panel();
-    ASSERT_TRUE (panel.isShown());
-    const auto fineToggle = inWindow (panel.rects.fineView);
-    ASSERT_FALSE (detailChip.isEmpty() || scanButton.isEmpty() || fineToggle.isEmpty());
-    const auto& view = roll.getView();
-    const double beats = seconds * 2.0; // the program's 120 BPM
-    // The roll's rows below its top and above its bottom bar, right of the keys and left of the panel:
-    // the layer's program scrolls them to the layer, but each of the glide's moments lies in them.
-    const float left = (float) view.keyColumnWidth + 2.0f, rowsTop = (float) view.noteAreaTop + 4.0f;
-    const auto rowsAcross = inWindow (juce::Rectangle<float>::leftTopRightBottom (left, rowsTop, panel.bounds.getX() - 4.0f,
-                                                                                   rowsTop + 0.8f * ((float) view.height - rowsTop)));
-    const auto layerBefore = rowsAcross.withRight (map.at (beats, 64).x - run.bounds.getX() + 1);
-    const auto zoomAt = run.bounds.getPosition() + juce::Point<int> (map.at (beats * 0.5, 64).x - run.bounds.getX(), rowsAcross.getCentreY());
-    const auto dropAt = map.at (2.0, 64);
     ASSERT_GT (layerBefore.getWidth(), 40) << "the whole glide is in the first view";
     ASSERT_GT (rowsAcross.getWidth(), 2 * layerBefore.getWidth()) << "and it covers less than half the rows' width";
-    editor = nullptr;
-    processor.scanLayers.clear();
 
     // Columns of `r` holding a lit pixel of the layer.
     const auto litColumns = [] (const juce::Image& img, juce::Rectangle<int> r)
