@@ -2,7 +2,8 @@
 // layer, File > Import > "Extract Notes from Scan" previews its notes, "Accept Extracted Notes" puts
 // them into the sketch, and the sketch the program saves at quit holds them. The scan panel's
 // EXTRACT tab, where an editor here with the same layer draws it, tells when each step is done.
-// And the scan card the roll shows while a dropped file's load has not begun.
+// And the scan card the roll shows while a dropped file's load has not begun, and the finer picture a
+// zoom-in over a dropped layer brings.
 #include "editor/FakeWindowing.h"
 #include "extraction/ScanFixtures.h"
 #include "pianoroll/core/RollSettings.h"
@@ -14,12 +15,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <set>
 
 using namespace standalone;
 
 namespace
 {
+    // The settings the program starts with, written fresh: no what's-new, the MIDI inputs chosen and
+    // the scan panel on `tab`.
+    bool writeStartSettings (int tab)
+    {
+        settingsFile().deleteFile();
+        auto& settings = testInterfaceSettings();
+        settings.showWhatsNewOnStartup = false;
+        settings.midiInputsChosen = true;
+        settings.setScanPanelTab (tab);
+        return settings.save();
+    }
+
     // Pixels of a lit button's text and body: the accent green (a disabled one is grey).
     int greenPixels (const juce::Image& img, juce::Rectangle<int> r)
     {
@@ -74,12 +88,8 @@ namespace
 
 TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSavedWithTheSketch)
 {
-    settingsFile().deleteFile();
+    ASSERT_TRUE (writeStartSettings (4)); // EXTRACT
     auto& settings = testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.setScanPanelTab (4); // EXTRACT
-    ASSERT_TRUE (settings.save());
 
     RunningProgram run ("standalone-extraction");
     const auto wav = run.folder.getChildFile ("three tones.wav");
@@ -211,12 +221,7 @@ TEST (StandaloneExtraction, AScanIsExtractedAndAcceptedFromTheImportMenuAndSaved
 // the same way, draws them); once the load goes on, the card goes and the layer's tones show.
 TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
 {
-    settingsFile().deleteFile();
-    auto& settings = testInterfaceSettings();
-    settings.showWhatsNewOnStartup = false;
-    settings.midiInputsChosen = true;
-    settings.setScanPanelTab (0);
-    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartSettings (0));
 
     // The program holds its loads while this file exists; only the program is told so.
     const auto gate = juce::File (juce::String (testenv::makeTempSubfolder ("scan-gate").string())).getChildFile ("hold");
@@ -296,6 +301,190 @@ TEST (StandaloneExtraction, ADroppedWavShowsTheScanCardWhileItsLoadIsHeld)
     testenv::X11Session::savePng (loaded, run.folder.getChildFile ("scan-loaded.png"));
     EXPECT_FALSE (cardShown (loaded)) << "the card went once the load ran";
     EXPECT_TRUE (toneShown (loaded)) << "the layer's first tone shows";
+
+    ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+namespace
+{
+    // A harmonic tone gliding up an octave over the clip: every moment of it sits at another pitch,
+    // so a picture drawn at a finer time step shows a column of its own wherever it has one.
+    std::vector<float> glide (double rate, double seconds, int fromNote, int toNote)
+    {
+        std::vector<float> x ((size_t) (rate * seconds), 0.0f);
+        double phase = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            const double note = fromNote + (toNote - fromNote) * t / seconds;
+            phase += 2.0 * juce::MathConstants<double>::pi * 440.0 * std::pow (2.0, (note - 69.0) / 12.0) / rate;
+            const double envelope = std::min ({1.0, t / 0.02, (seconds - t) / 0.02});
+            double v = 0.0;
+            for (int h = 1; h <= 3; ++h)
+                v += std::sin (phase * h) / h;
+            x[i] = (float) (0.3 * envelope * v);
+        }
+        return x;
+    }
+
+    // Pixel columns of `area` that differ from the column left of them by more than `tolerance` in
+    // some channel of some pixel.
+    int distinctColumns (const juce::Image& img, juce::Rectangle<int> area, int tolerance)
+    {
+        area = area.getIntersection (img.getBounds());
+        int n = 0;
+        for (int x = area.getX() + 1; x < area.getRight(); ++x)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                const auto a = img.getPixelAt (x, y), b = img.getPixelAt (x - 1, y);
+                if (std::abs (a.getRed() - b.getRed()) > tolerance || std::abs (a.getGreen() - b.getGreen()) > tolerance
+                    || std::abs (a.getBlue() - b.getBlue()) > tolerance)
+                {
+                    ++n;
+                    break;
+                }
+            }
+        return n;
+    }
+} // namespace
+
+// A wav dropped on the built program shows its layer; zoomed in by Ctrl+wheel until the layer
+// fills the roll's width, the roll draws it from a finer analysis of the view: the same rows then
+// hold more distinct pixel columns than the whole layer did before. With the LOOK tab's Fine view
+// off, the coarse picture stretched over the zoomed view holds fewer than before.
+TEST (StandaloneExtraction, ADroppedWavShowsItsLayerAndAZoomInDrawsItFiner)
+{
+    ASSERT_TRUE (writeStartSettings (1));
+
+    constexpr double rate = 44100.0, seconds = 4.0;
+    RunningProgram run ("standalone-scan-zoom");
+    const auto wav = run.folder.getChildFile ("glide.wav");
+    ASSERT_TRUE (scanfix::writeWav (wav, glide (rate, seconds, 48, 72), rate));
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    auto& x11 = run.x11;
+    const auto window = run.window;
+
+    // The twin: where the program's dialog puts its detail and Scan buttons, where the LOOK tab
+    // puts Fine view, and the rows the glide's harmonics cross.
+    juce::Rectangle<int> detailChip, scanButton, fineToggle, rowsAcross, layerBefore;
+    juce::Point<int> zoomAt, dropAt;
+    {
+        StandaloneMirror twin;
+        auto& editor = twin.editor;
+        editor.setSize (run.bounds.getWidth(), run.bounds.getHeight());
+        settle (editor);
+        auto& roll = editor.getPianoRoll();
+        const ScreenMap map (editor, run.bounds);
+        const auto inWindow = [&] (juce::Rectangle<float> inRoll) { return inWindowOf (map, run.bounds, inRoll); };
+        roll.getExtraction().standaloneForTests = true;
+        roll.beginAudioScan (wav);
+        settle (editor);
+        const auto& dialog = roll.getExtraction().scanAudioDialog();
+        ASSERT_EQ (quillotone::scan::kDetailCodes[2], 1) << "the third detail chip is the 2048 window";
+        detailChip = inWindow (dialog.rects.details[2]);
+        scanButton = inWindow (dialog.rects.scan);
+        roll.getExtraction().closeScanConfirmModal (false);
+        auto analyser = std::make_shared<SpectralAnalyzer>();
+        auto& layer = twin.processor.scanLayers.appendLayer (wav.getFileName(), analyser, 0, wav.getFullPathName(), false);
+        twin.processor.scanLayers.selectLayer ((int) layer.id);
+        ASSERT_TRUE (scanfix::load (*analyser, wav, 120.0, 0.0));
+        settle (editor);
+        const auto& panel = roll.getExtraction().panel();
+        ASSERT_TRUE (panel.isShown());
+        fineToggle = inWindow (panel.rects.fineView);
+        ASSERT_FALSE (detailChip.isEmpty() || scanButton.isEmpty() || fineToggle.isEmpty());
+        const auto& view = roll.getView();
+        // The roll's rows below its top and above its bottom bar, right of the keys and left of the
+        // panel: the program scrolls them to the layer, but each of the glide's moments lies in them.
+        const float left = (float) view.keyColumnWidth + 2.0f, rowsTop = (float) view.noteAreaTop + 4.0f;
+        rowsAcross = inWindow (juce::Rectangle<float>::leftTopRightBottom (left, rowsTop, panel.bounds.getX() - 4.0f,
+                                                                           rowsTop + 0.8f * ((float) view.height - rowsTop)));
+        const double beats = seconds * 2.0; // the program's 120 BPM
+        layerBefore = rowsAcross.withRight (map.at (beats, 64).x - run.bounds.getX() + 1);
+        zoomAt = {map.at (beats * 0.5, 64).x, run.bounds.getY() + rowsAcross.getCentreY()};
+        dropAt = map.at (2.0, 64);
+    }
+    ASSERT_GT (layerBefore.getWidth(), 40) << "the whole glide is in the first view";
+    ASSERT_GT (rowsAcross.getWidth(), 2 * layerBefore.getWidth()) << "and it covers less than half the rows' width";
+
+    // Columns of `r` holding a lit pixel of the layer.
+    const auto litColumns = [] (const juce::Image& img, juce::Rectangle<int> r)
+    {
+        int n = 0;
+        for (int x = std::max (0, r.getX()); x < std::min (img.getWidth(), r.getRight()); ++x)
+            for (int y = std::max (0, r.getY()); y < std::min (img.getHeight(), r.getBottom()); ++y)
+                if (img.getPixelAt (x, y).getBrightness() > 0.5f)
+                {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    // A step of a quarter of full scale: a sharp line moving by part of a pixel makes it, the coarse
+    // picture's cells blended over several pixels do not.
+    constexpr int tolerance = 64;
+    // A picture has settled once two looks in a row count alike.
+    const auto settled = [] (const std::function<int (const juce::Image&)>& measure, const std::function<bool (int)>& accept)
+    {
+        return [measure, accept, last = -1] (const juce::Image& img) mutable
+        {
+            const int now = measure (img);
+            const bool same = now == last && accept (now);
+            last = now;
+            return same;
+        };
+    };
+
+    x11.raise (window);
+    run.handled();
+    ASSERT_TRUE (x11.dropUriList (window, dropAt, juce::URL (wav).toString (false) + "\r\n", testenv::waitCeilingMs,
+                                  [&] { x11.wake (window); pump (20); }))
+        << run.log.loadFileAsString();
+    auto asked = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, scanButton) > 40; });
+    testenv::X11Session::savePng (asked, run.folder.getChildFile ("scan-audio-dialog.png"));
+    ASSERT_GT (greenPixels (asked, scanButton), 40) << "the drop asks first";
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + detailChip.getCentre()));
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + scanButton.getCentre()));
+
+    // The layer shows along its whole length, and its picture has settled.
+    const auto before = run.captureUntil (settled ([&] (const juce::Image& img) { return distinctColumns (img, layerBefore, tolerance); },
+                                                   [&] (int) { return true; }));
+    testenv::X11Session::savePng (before, run.folder.getChildFile ("layer-before-zoom.png"));
+    ASSERT_GE (litColumns (before, layerBefore), layerBefore.getWidth() * 8 / 10) << "the dropped file became a layer; " << run.folder.getFullPathName();
+    EXPECT_LE (litColumns (before, rowsAcross), layerBefore.getWidth() + 2) << "nothing of it right of its end";
+    const int columnsBefore = distinctColumns (before, layerBefore, tolerance);
+
+    // Zoom in, a notch at a time, until the layer fills the rows' width.
+    run.moveTo (zoomAt);
+    juce::Image filled;
+    for (int notch = 0; notch < 80; ++notch)
+    {
+        x11.wheel (1, true);
+        run.handled();
+        filled = x11.capture (window);
+        if (litColumns (filled, rowsAcross) >= rowsAcross.getWidth() * 95 / 100)
+            break;
+    }
+    ASSERT_GE (litColumns (filled, rowsAcross), rowsAcross.getWidth() * 95 / 100) << "the zoom-in spreads the layer over the roll";
+
+    const auto fine = run.captureUntil (settled ([&] (const juce::Image& img) { return distinctColumns (img, rowsAcross, tolerance); },
+                                                 [&] (int n) { return n > 2 * columnsBefore; }));
+    testenv::X11Session::savePng (fine, run.folder.getChildFile ("layer-zoomed-fine.png"));
+    const int columnsFine = distinctColumns (fine, rowsAcross, tolerance);
+    EXPECT_GT (columnsFine, 2 * columnsBefore) << "the fine picture of the zoomed view; " << run.folder.getFullPathName();
+
+    // Fine view off: the coarse picture, stretched.
+    ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + fineToggle.getCentre()));
+    const auto coarse = run.captureUntil (settled ([&] (const juce::Image& img) { return distinctColumns (img, rowsAcross, tolerance); },
+                                                   [&] (int n) { return n < columnsBefore; }));
+    testenv::X11Session::savePng (coarse, run.folder.getChildFile ("layer-zoomed-coarse.png"));
+    const int columnsCoarse = distinctColumns (coarse, rowsAcross, tolerance);
+    std::cerr << "distinct columns: before " << columnsBefore << " of " << layerBefore.getWidth() << ", zoomed fine " << columnsFine << ", coarse "
+              << columnsCoarse << " of " << rowsAcross.getWidth() << "\n";
+    EXPECT_LT (columnsCoarse, columnsBefore) << "the coarse picture stretched over the zoomed view";
+    EXPECT_GE (litColumns (coarse, rowsAcross), rowsAcross.getWidth() * 95 / 100) << "the same view, the same layer";
 
     ASSERT_TRUE (run.handled()) << "the program handled the input before the quit";
     run.program->signal (SIGTERM);
