@@ -328,8 +328,13 @@ namespace quillotone::extract
                 if (t1 - t0 < minLen)
                     return;
 
+                // The pitch frames centred inside the note's span: a note cut at a level onset has
+                // its frame indices at the onset's block, and a pitch frame centred there lies a
+                // half window later, in the next note.
+                const int fa = std::clamp ((int)std::ceil ((t0 - centreTime (0)) / h - 1e-9), 0, n);
+                const int fb = std::clamp ((int)std::floor ((t1 - centreTime (0)) / h + 1e-9) + 1, fa, n);
                 std::vector<int> usable;
-                for (int i = a; i < b; ++i)
+                for (int i = fa; i < fb; ++i)
                 {
                     if (!voiced (i))
                         continue;
@@ -340,6 +345,10 @@ namespace quillotone::extract
                         continue;
                     usable.push_back (i);
                 }
+                if (usable.empty())
+                    for (int i = fa; i < fb; ++i)
+                        if (voiced (i))
+                            usable.push_back (i);
                 if (usable.empty())
                     for (int i = a; i < b; ++i)
                         if (voiced (i))
