@@ -204,8 +204,8 @@ namespace quillotone::extract
         // at most kFullPeriodBetter of its own (and its own is at least kLeastHalfPeriodDifference,
         // below which both repeat too well to tell). Higher moves more tones an octave down;
         // lower leaves more weak-fundamental tones an octave up.
-        constexpr float kFullPeriodBetter = 0.5f;
-        constexpr float kLeastHalfPeriodDifference = 0.02f;
+        constexpr float kFullPeriodBetter = 0.1f;
+        constexpr float kLeastHalfPeriodDifference = 0.05f;
         constexpr float kDoubleLagTolerance = 0.03f;
         // ... and only when the full period repeats clearly (an attack's or a noise's muddle at
         // twice the lag says nothing about the octave).
