@@ -103,6 +103,15 @@ namespace quillotone::extract
                     returns = voiced (j) && std::abs (pitch[(size_t)j] - a) <= kReturnWithin;
                 if (returns)
                     continue;
+                // Every frame from here to the far side of the mixture passes as the step: the
+                // step lies in the middle of that run.
+                int through = c;
+                for (double a2 = 0.0, b2 = 0.0; through + 1 <= last
+                                                && steadyLevel (through + 1 - straddle - side, through + 1 - straddle, left, a2)
+                                                && steadyLevel (through + 1 + straddle, through + 1 + straddle + side, right, b2)
+                                                && std::abs (a2 - a) <= kSteadySpan && std::abs (b2 - b) <= kSteadySpan;)
+                    ++through;
+                c = (c + through) / 2;
                 const double cutSec = frameCentreTime (ev, c);
                 const double restStart = (rest.startBeat - startBeat) * secondsPerBeat;
                 if (cutSec - restStart < minNoteSec || t1 - cutSec < minNoteSec)

@@ -18,9 +18,12 @@ namespace quillotone::extract
         // The fit is measured over at least this long, and at least two of the longer period.
         constexpr double kLeastWindowSec = 0.01;
         // The new period must fit the audio after the switch this much better (on the normalised
-        // difference, 0 a perfect repeat, 1 none) than before it, or the boundary stays where it was:
-        // an octave or a twelfth repeats at both periods and shows no clear switch.
+        // difference, 0 a perfect repeat, 1 none) than before it, or the boundary stays where it was
+        // (audio that holds one period throughout shows no switch).
         constexpr double kLeastContrast = 0.15;
+        // A level this far (dB) below the louder of the two notes inside the search is a rest
+        // between them: the new note's onset is its attack after the rest, which the segmenter placed.
+        constexpr double kRestDb = 15.0;
         // The new note begins where the old period stops fitting, before the new one fits better
         // (the old note's release sounds on under the new note's attack): the moment the old
         // period's misfit last stood within this of its best before the switch. Larger moves the
@@ -30,13 +33,14 @@ namespace quillotone::extract
         constexpr double kOldPeriodSpanSec = 0.06;
 
         // Normalised difference of x at the (fractional) period p over [from, from + length).
-        double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p)
+        double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy)
         {
             const int whole = (int)p;
             const double frac = p - whole;
+            energy = 0.0;
             if (from < 0 || from + length + whole + 1 >= count)
                 return 1.0;
-            double err = 0.0, energy = 0.0;
+            double err = 0.0;
             for (int j = 0; j < length; ++j)
             {
                 const int64_t i = from + j;
@@ -124,12 +128,18 @@ namespace quillotone::extract
             // moment that best parts the misfits: the old period's before it, the new one's after.
             gain.clear();
             oldMisfit.clear();
+            double loudest = 0.0, quietest = 1e300;
             for (double t = lo; t <= hi; t += kStepSec)
             {
                 const int64_t from = (int64_t)std::llround (t * sampleRate) - length / 2;
-                oldMisfit.push_back (periodMisfit (samples, count, from, length, pa));
-                gain.push_back (oldMisfit.back() - periodMisfit (samples, count, from, length, pb));
+                double energy = 0.0, unused = 0.0;
+                oldMisfit.push_back (periodMisfit (samples, count, from, length, pa, energy));
+                gain.push_back (oldMisfit.back() - periodMisfit (samples, count, from, length, pb, unused));
+                loudest = std::max (loudest, energy);
+                quietest = std::min (quietest, energy);
             }
+            if (!(loudest > 0.0) || quietest < loudest * std::pow (10.0, -kRestDb / 10.0))
+                continue;
             double total = 0.0;
             for (double g : gain)
                 total += g;
