@@ -1,5 +1,7 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/PitchChangeRefine.h"
+
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -155,6 +157,8 @@ namespace quillotone::extract
             return result;
         }
 
+        refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

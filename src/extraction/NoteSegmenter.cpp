@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/NotePitchSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,15 @@ namespace quillotone::extract
         constexpr double kChangeOnsetShare = 0.1;
         // A change of pitch can be placed this long after the attack that began it.
         constexpr double kChangeOnsetAfterSec = 0.01;
+
+        // An onset inside a held note, at its pitch, below this many times the onset threshold and
+        // out of a dip shallower than the next constant, may be the swing of a tremolo: it splits
+        // only when no dip about as deep lies a tremolo's period or two around it. Higher keeps
+        // more held vowels whole; lower keeps more soft re-attacks of a note that wavers.
+        constexpr double kSwellOnsetCeiling = 2.0;
+        constexpr double kSwellDipCeilingDb = 10.0;
+        // The dip a swing is compared at, at least (a shallower one would match any wobble).
+        constexpr double kSwellLeastDipDb = 6.0;
 
         bool isCancelled (const std::atomic<bool>* cancel)
         {
@@ -130,8 +140,10 @@ namespace quillotone::extract
             // Whether the level dips about as deep as at frame i again within a tremolo's period or two
             // around it, inside the same voiced stretch: a sung or bowed vibrato's level swing, not the
             // breath or bow change of a note played again.
-            bool tremoloDipNear (int i, int from, double dip, double notePitch)
+            // bothSides: only dips before i and after it count (a tremolo that goes on through it).
+            bool tremoloDipNear (int i, int from, double dip, double notePitch, bool bothSides = false)
             {
+                bool before = false, after = false;
                 const int near = std::max (1, roundToInt (0.1 / h));
                 const int back = std::max (near + 1, roundToInt (0.35 / h));
                 const int ahead = std::max (near + 1, roundToInt (0.4 / h));
@@ -147,7 +159,13 @@ namespace quillotone::extract
                         continue;
                     }
                     if (levelDipBefore (j) >= dip - 2.0)
-                        return true;
+                    {
+                        (j < i ? before : after) = true;
+                        if (!bothSides || (before && after))
+                            return true;
+                        if (j < i)
+                            j = i + near - 1; // the dips before are settled: on to those after
+                    }
                 }
                 return false;
             }
@@ -310,8 +328,13 @@ namespace quillotone::extract
                 if (t1 - t0 < minLen)
                     return;
 
+                // The pitch frames centred inside the note's span: a note cut at a level onset has
+                // its frame indices at the onset's block, and a pitch frame centred there lies a
+                // half window later, in the next note.
+                const int fa = std::clamp ((int)std::ceil ((t0 - centreTime (0)) / h - 1e-9), 0, n);
+                const int fb = std::clamp ((int)std::floor ((t1 - centreTime (0)) / h + 1e-9) + 1, fa, n);
                 std::vector<int> usable;
-                for (int i = a; i < b; ++i)
+                for (int i = fa; i < fb; ++i)
                 {
                     if (!voiced (i))
                         continue;
@@ -322,6 +345,10 @@ namespace quillotone::extract
                         continue;
                     usable.push_back (i);
                 }
+                if (usable.empty())
+                    for (int i = fa; i < fb; ++i)
+                        if (voiced (i))
+                            usable.push_back (i);
                 if (usable.empty())
                     for (int i = a; i < b; ++i)
                         if (voiced (i))
@@ -494,7 +521,7 @@ namespace quillotone::extract
                         continue;
                     }
 
-                    const double o = ev.frames[(size_t)i].onsetStrength;
+                    double o = ev.frames[(size_t)i].onsetStrength;
                     bool earlyOnset = false;
                     if (o > onsetThreshold && anchor == noteStart && !splitFlag &&
                         startTime (i) - noteStartTime <= halfFrame + 0.02 &&
@@ -546,6 +573,16 @@ namespace quillotone::extract
                     const bool quietNote = i - std::max (anchor + attackFrames, interiorFrom) >= roundToInt (0.3 / h);
                     if (quietNote && o >= 0.6 * onsetThreshold && o >= 3.0 * std::max (interiorRise, 0.1))
                         reattack = true;
+                    // A held voice's tremolo rises as steeply as a soft attack: a rise at the note's
+                    // own pitch that is no stronger than a swell, out of a shallow dip, among dips
+                    // about as deep around it, is the level swinging, not the note played again.
+                    if (o > onsetThreshold && !reattack && o < kSwellOnsetCeiling * onsetThreshold
+                        && std::abs (pitch[(size_t)i] - notePitch) <= 0.5)
+                    {
+                        const double dip = levelDipBefore (i);
+                        if (dip < kSwellDipCeilingDb && tremoloDipNear (i, noteStart, std::max (dip, kSwellLeastDipDb), notePitch, true))
+                            o = 0.0;
+                    }
                     if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
                     {
                         interiorRise = 0.0;
@@ -704,6 +741,7 @@ namespace quillotone::extract
                 }
                 joinNoteFragments (notes, facts, tempo, startBeat);
                 splitNotesAtAttackReplays (notes, facts, ev, pitch, tempo, startBeat);
+                splitNotesAtPitchSteps (notes, facts, ev, pitch, tempo, startBeat, opt.minNoteMs / 1000.0);
                 endNotesAtTheirRelease();
                 return std::move (notes);
             }

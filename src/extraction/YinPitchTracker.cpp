@@ -200,6 +200,17 @@ namespace quillotone::extract
             }
         };
 
+        // A candidate's weight moves to the candidate at twice its lag when that one's difference is
+        // at most kFullPeriodBetter of its own (and its own is at least kLeastHalfPeriodDifference,
+        // below which both repeat too well to tell). Higher moves more tones an octave down;
+        // lower leaves more weak-fundamental tones an octave up.
+        constexpr float kFullPeriodBetter = 0.1f;
+        constexpr float kLeastHalfPeriodDifference = 0.05f;
+        constexpr float kDoubleLagTolerance = 0.03f;
+        // ... and only when the full period repeats clearly (an attack's or a noise's muddle at
+        // twice the lag says nothing about the octave).
+        constexpr float kFullPeriodClear = 0.1f;
+
         // The smallest lag among the candidates within 0.05 of the best.
         float smallestLagNearBest (const YinWindowResult& r)
         {
@@ -407,6 +418,22 @@ namespace quillotone::extract
                         {
                             scores[c] += weight;
                             total += weight;
+                            break;
+                        }
+                }
+                // A period that repeats far better at twice its lag is the half of a tone whose
+                // fundamental lies under a strong second harmonic: its weight goes to the full period.
+                for (size_t c = 0; c < sorted.size(); ++c)
+                {
+                    if (scores[c] <= 0.0 || sorted[c].difference < kLeastHalfPeriodDifference)
+                        continue;
+                    for (size_t d = c + 1; d < sorted.size(); ++d)
+                        if (std::abs (sorted[d].lag / sorted[c].lag - 2.0) <= kDoubleLagTolerance
+                            && sorted[d].difference <= kFullPeriodBetter * sorted[c].difference
+                            && sorted[d].difference <= kFullPeriodClear)
+                        {
+                            scores[d] += scores[c];
+                            scores[c] = 0.0;
                             break;
                         }
                 }

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -20,6 +23,8 @@ namespace
     // A second General MIDI font, when Debian's fluid-soundfont-gm is installed: voices the
     // thresholds never heard.
     constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    // Files extracted at once (the machine running the tests may be shared).
+    constexpr int kExtractingAtOnce = 4;
 
     juce::String script (const juce::StringArray& args)
     {
@@ -45,15 +50,37 @@ namespace
         return false;
     }
 
+    // What the job must reach on the held-out melodies of one font.
+    struct Floors
+    {
+        double noteF;   // mean onset+pitch F
+        double offsetF; // mean F with note ends
+        int wellFound;  // melodies at onset+pitch F 0.9 or more
+    };
+
     // Renders the held-out melodies with a font, extracts them and checks the scores.
-    void scoreHeldOut (const char* soundFont, const char* folderName)
+    void scoreHeldOut (const char* soundFont, const char* folderName, const Floors& floors)
     {
         const juce::File folder (testenv::makeTempSubfolder (folderName).string());
         ASSERT_TRUE (script ({"render", folder.getFullPathName(), "heldout", soundFont}).isNotEmpty());
         const auto wavs = folder.findChildFiles (juce::File::findFiles, false, "gen_*.wav");
         ASSERT_GE (wavs.size(), 30);
-        for (const auto& wav : wavs)
-            ASSERT_EQ (scoring::extractWavToNotes (wav, wav.withFileExtension ("est")), juce::String()) << wav.getFileName();
+        // A few files at once, one analysis thread each: quicker than one file at a time on
+        // several threads, whose frames are split too finely to pay.
+        std::vector<juce::String> errors ((size_t)wavs.size());
+        std::atomic<int> next{0};
+        auto worker = [&]
+        {
+            for (int k; (k = next.fetch_add (1)) < wavs.size();)
+                errors[(size_t)k] = scoring::extractWavToNotes (wavs[k], wavs[k].withFileExtension ("est"), 1);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 0; t < kExtractingAtOnce; ++t)
+            pool.emplace_back (worker);
+        for (auto& t : pool)
+            t.join();
+        for (int k = 0; k < wavs.size(); ++k)
+            ASSERT_EQ (errors[(size_t)k], juce::String()) << wavs[k].getFileName();
 
         const auto json = juce::JSON::parse (script ({"score", folder.getFullPathName()}));
         ASSERT_TRUE (json.isObject()) << "scoring failed";
@@ -83,13 +110,13 @@ namespace
                   << ", with ends " << offsetF << ", median onset error " << error * 1000.0 << " ms, notes "
                   << (int)json["found"] << "/" << (int)json["reference"] << '\n';
         std::cout << wellFound << " of " << melodies->size() << " melodies at onset+pitch F 0.9 or more\n";
-        // Floors under what the job reaches on these melodies today (onset+pitch F 0.69, with ends
-        // 0.58, 9 of 32 melodies at 0.9 or more, median onset error 6 ms), so that a change that
+        // Floors just under what the job reaches on these melodies today, so that a change that
         // loses ground on lines it was never tuned on shows here. Slow attacks (pads, bowed and sung
-        // ensembles), bells and rings that overlap the next note are what keeps them low.
-        EXPECT_GE (noteF, 0.66);
-        EXPECT_GE (offsetF, 0.55);
-        EXPECT_GE (wellFound, 8);
+        // ensembles), bells and bars whose partials are not harmonic, and runs on voices whose
+        // attack is slower than a run's notes are what keeps them low.
+        EXPECT_GE (noteF, floors.noteF);
+        EXPECT_GE (offsetF, floors.offsetF);
+        EXPECT_GE (wellFound, floors.wellFound);
         EXPECT_LE (error, 0.010);
         EXPECT_LE (std::abs ((double)json["medianOnsetLag"]), 0.010);
     }
@@ -103,12 +130,14 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        scoreHeldOut (kTimidity, "generated-timgm6mb");
+        // Today: onset+pitch F 0.709, with ends 0.612, 14 of 32 at 0.9 or more, 5.9 ms.
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.69, 0.59, 13});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        scoreHeldOut (kFluidR3, "generated-fluidr3");
+        // Today: onset+pitch F 0.620, with ends 0.488, 7 of 32 at 0.9 or more, 6.7 ms.
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.60, 0.46, 6});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";

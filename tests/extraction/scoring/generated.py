@@ -72,6 +72,10 @@ def instrument(seed):
     name, first, low, high = FAMILIES[family_index]
     if name == "ensemble" and rng.random() < 0.6:
         program = rng.choice(VOICES)
+    elif name == "ensemble":
+        # The orchestra hit (55) sounds a whole orchestra's chord from one key: no one pitch
+        # names it, so a monophonic reference cannot score it.
+        program = first + rng.randrange(7)
     else:
         program = first + rng.randrange(8)
     return name, program, low, high

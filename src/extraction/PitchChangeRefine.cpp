@@ -1,0 +1,181 @@
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Notes closer than this are one note turning into the next (no rest between them).
+        constexpr double kTouchSec = 0.015;
+        // How far before and after the segmenter's change the switch of period is looked for: the
+        // pitch frames' lag reaches about half a short window either way.
+        constexpr double kSearchBeforeSec = 0.08;
+        constexpr double kSearchAfterSec = 0.05;
+        // The step of the search, the finest hop the refinement looks at.
+        constexpr double kStepSec = 0.001;
+        // The fit is measured over at least this long, and at least two of the longer period.
+        constexpr double kLeastWindowSec = 0.01;
+        // The new period must fit the audio after the switch this much better (on the normalised
+        // difference, 0 a perfect repeat, 1 none) than before it, or the boundary stays where it was
+        // (audio that holds one period throughout shows no switch).
+        constexpr double kLeastContrast = 0.15;
+        // A level this far (dB) below the louder of the two notes inside the search is a rest
+        // between them: the new note's onset is its attack after the rest, which the segmenter placed.
+        constexpr double kRestDb = 15.0;
+        // The new note begins where the old period stops fitting, before the new one fits better
+        // (the old note's release sounds on under the new note's attack): the moment the old
+        // period's misfit last stood within this of its best before the switch. Larger moves the
+        // start later, towards the switch; smaller lets the old note's own wobble move it earlier.
+        constexpr double kOldPeriodLeavesBy = 0.05;
+        // ... looking this far back from the switch for the old period's best fit.
+        constexpr double kOldPeriodSpanSec = 0.06;
+
+        // Normalised difference of x at the (fractional) period p over [from, from + length).
+        double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy)
+        {
+            const int whole = (int)p;
+            const double frac = p - whole;
+            energy = 0.0;
+            if (from < 0 || from + length + whole + 1 >= count)
+                return 1.0;
+            double err = 0.0;
+            for (int j = 0; j < length; ++j)
+            {
+                const int64_t i = from + j;
+                const double a = x[i];
+                const double b = x[i + whole] + frac * (x[i + whole + 1] - x[i + whole]);
+                err += (a - b) * (a - b);
+                energy += a * a + b * b;
+            }
+            return energy <= 1e-12 ? 1.0 : err / energy;
+        }
+
+        double hzOf (const ExtractedNote& n)
+        {
+            return 440.0 * std::pow (2.0, (n.midiNote + n.centsOffset / 100.0 - 69.0) / 12.0);
+        }
+    } // namespace
+
+    ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
+    {
+        ExtractedNote out = note;
+        out.startBeat = startBeat;
+        out.lengthBeats = std::max (endBeat - startBeat, 0.001);
+        out.pitchCurve.clear();
+        const auto& curve = note.pitchCurve;
+        if (curve.empty())
+            return out;
+        const double oldLength = std::max (note.lengthBeats, 1e-9);
+        // The old curve's value at a moment (beats), held beyond its ends.
+        auto at = [&] (double beat)
+        {
+            const double t = (beat - note.startBeat) / oldLength;
+            if (t <= curve.front().t)
+                return curve.front();
+            for (size_t k = 1; k < curve.size(); ++k)
+                if (curve[k].t >= t)
+                {
+                    const auto& a = curve[k - 1];
+                    const auto& b = curve[k];
+                    const double f = b.t > a.t ? (t - a.t) / (b.t - a.t) : 1.0;
+                    return ExtractedPitchPoint{t, a.cents + f * (b.cents - a.cents), a.clarity + f * (b.clarity - a.clarity)};
+                }
+            return curve.back();
+        };
+        auto first = at (startBeat);
+        first.t = 0.0;
+        out.pitchCurve.push_back (first);
+        for (const auto& p : curve)
+        {
+            const double t = (note.startBeat + p.t * oldLength - startBeat) / out.lengthBeats;
+            if (t > 0.0 && t < 1.0)
+                out.pitchCurve.push_back ({t, p.cents, p.clarity});
+        }
+        auto last = at (endBeat);
+        last.t = 1.0;
+        out.pitchCurve.push_back (last);
+        return out;
+    }
+
+    void refinePitchChangeBoundaries (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto beatOf = [&] (double sec) { return sec / secondsPerBeat + startBeat; };
+        std::vector<double> gain, oldMisfit;
+
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            auto& a = notes[k];
+            auto& b = notes[k + 1];
+            const double aStart = secondsOf (a.startBeat), aEnd = secondsOf (a.startBeat + a.lengthBeats);
+            const double bStart = secondsOf (b.startBeat), bEnd = secondsOf (b.startBeat + b.lengthBeats);
+            if (std::abs (bStart - aEnd) > kTouchSec || a.midiNote == b.midiNote)
+                continue;
+            const double pa = sampleRate / hzOf (a), pb = sampleRate / hzOf (b);
+            const int length = (int)std::ceil (std::max (2.0 * std::max (pa, pb), kLeastWindowSec * sampleRate));
+            const double lo = std::max (bStart - kSearchBeforeSec, aStart + minNoteSec);
+            const double hi = std::min (bStart + kSearchAfterSec, bEnd - minNoteSec);
+            if (hi - lo < 2.0 * kStepSec)
+                continue;
+
+            // gain(t): how much better the new period fits than the old around t. The switch is the
+            // moment that best parts the misfits: the old period's before it, the new one's after.
+            gain.clear();
+            oldMisfit.clear();
+            double loudest = 0.0, quietest = 1e300;
+            for (double t = lo; t <= hi; t += kStepSec)
+            {
+                const int64_t from = (int64_t)std::llround (t * sampleRate) - length / 2;
+                double energy = 0.0, unused = 0.0;
+                oldMisfit.push_back (periodMisfit (samples, count, from, length, pa, energy));
+                gain.push_back (oldMisfit.back() - periodMisfit (samples, count, from, length, pb, unused));
+                loudest = std::max (loudest, energy);
+                quietest = std::min (quietest, energy);
+            }
+            if (!(loudest > 0.0) || quietest < loudest * std::pow (10.0, -kRestDb / 10.0))
+                continue;
+            double total = 0.0;
+            for (double g : gain)
+                total += g;
+            double prefix = 0.0, bestScore = -1e300;
+            size_t best = 0;
+            for (size_t j = 0; j < gain.size(); ++j)
+            {
+                const double score = total - 2.0 * prefix; // after minus before
+                if (score > bestScore)
+                {
+                    bestScore = score;
+                    best = j;
+                }
+                prefix += gain[j];
+            }
+            if (best == 0 || best + 1 >= gain.size())
+                continue;
+            double before = 0.0, after = 0.0;
+            for (size_t j = 0; j < gain.size(); ++j)
+                (j < best ? before : after) += gain[j];
+            before /= (double)best;
+            after /= (double)(gain.size() - best);
+            if (after - before < kLeastContrast)
+                continue;
+            const size_t span = (size_t)std::lround (kOldPeriodSpanSec / kStepSec);
+            const size_t first = best > span ? best - span : 0;
+            double bestOld = 1e300;
+            for (size_t j = first; j < best; ++j)
+                bestOld = std::min (bestOld, oldMisfit[j]);
+            size_t leaves = best;
+            while (leaves > first && oldMisfit[leaves - 1] > bestOld + kOldPeriodLeavesBy)
+                --leaves;
+            const double cut = lo + (double)leaves * kStepSec;
+            const double cutBeat = beatOf (cut);
+            a = retimeExtractedNote (a, a.startBeat, cutBeat);
+            b = retimeExtractedNote (b, cutBeat, b.startBeat + b.lengthBeats);
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,23 @@
+#pragma once
+
+// Where one note turns into the next without a rest (a legato line, a fast run), the pitch frames
+// place the change up to half a window late or early. The samples themselves show it: before the
+// change they repeat at the old note's period, after it at the new one's. This pass moves each such
+// boundary to where the better fitting period switches, measured on a hop of a millisecond.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // Moves the boundaries between touching notes of different pitch in notes (in beats at tempoBpm,
+    // startBeat being sample 0 of samples) to where the audio's period changes.
+    void refinePitchChangeBoundaries (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
+    // note over [startBeat, endBeat): its curve keeps its values at the same moments, held at the
+    // ends where the new span reaches past the old one.
+    ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat);
+} // namespace quillotone::extract
