@@ -55,11 +55,9 @@ namespace
 
 } // namespace
 
-// Disabled while a fault is open: under load the release after a long hold sometimes leaves the new
-// LFO in place (the wave still shows and the quit saves it). The earlier failure of a fresh run (the
-// click drew a second note instead of making the first current, so no bracket and no wave showed)
-// was the program taking late pointer events with the live button state, now mended.
-TEST (StandaloneLfo, DISABLED_TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnce)
+// A click makes the note current and shows its bracket; a press on the bracket shows a new LFO's
+// wave while held, and a release without a pull takes it away again, so the quit saves none.
+TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnce)
 {
     const auto state = sketchWithOneCurvedNote();
     // The same interface settings here and in the program, whatever ran before in this process.
