@@ -203,21 +203,8 @@ bool ExpressionPress::velocityPress (const PointerEvent& e)
     p.velocityPaint = stem < 0;
     later.laneValueDragging = true;
     roll.gestures().dragMode = DragMode::lane;
-    p.velocityUndoPending = id < 0;
-    if (id >= 0)
-    {
-        auto& sequence = roll.sequence();
-        sequence.pushUndoState();
-        const int value = yToVelocity (e.y, p.laneRect);
-        if (state.velocityLaneMode == 1)
-            sequence.setReleaseVelocity (id, value);
-        else
-            sequence.setVelocity (id, value);
-        p.velocityDragNoteId = id;
-        roll.resync();
-    }
-    roll.repaintRoll();
-    return true;
+    p.velocityUndoPending = true; // the gesture's one step, before its first change
+    return velocityDrag (e, id);
 }
 
 bool ExpressionPress::drag (const PointerEvent& e)
@@ -267,7 +254,7 @@ bool ExpressionPress::velocityDrag (const PointerEvent& e, int id)
         const int value = yToVelocity (e.y, p.laneRect);
         auto& sequence = roll.sequence();
         if (std::exchange (p.velocityUndoPending, false))
-            sequence.pushUndoState(); // a sweep from empty lane: one step before its first change
+            sequence.pushUndoState();
         if (state.velocityLaneMode == 1)
             sequence.setReleaseVelocity (id, value);
         else
