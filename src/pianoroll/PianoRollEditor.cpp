@@ -944,7 +944,6 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         return (void) adjusttiming::panelMouseDrag (*this, e.position);
     if (dragCustomChordPanel (e.position))
         return;
-    noteStampMouse (e.position);
     if (stampPanelDrag (e.position))
         return;
     auto ctx = context();

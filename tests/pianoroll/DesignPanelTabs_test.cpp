@@ -493,3 +493,36 @@ TEST (DesignPanelTabs, HoverLightsATabAndShowsWhatCanBePressed)
     EXPECT_EQ (rig->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
     p.designState.eyedropperArmed = false;
 }
+
+// A saved theme's menu icon: its five colours as bars, accent2 nowhere, inside a faint white frame
+// one row in from the top and the bottom; the rows outside the frame stay clear.
+TEST (DesignPanelTabs, ASavedThemesSwatchShowsFiveColoursInItsFrame)
+{
+    ThemeColours t;
+    t.background = 0xFF102030u;
+    t.headerBg = 0xFF405060u;
+    t.accent = 0xFF22C55Eu;
+    t.accent2 = 0xFFFF00FFu;
+    t.noteDefault = 0xFF8090A0u;
+    t.gridLine = 0xFFB0C0D0u;
+    const auto icon = designpanel::themeSwatch (t);
+    ASSERT_EQ (icon.getWidth(), 17);
+    ASSERT_EQ (icon.getHeight(), 16);
+    const juce::uint32 bars[] { t.background, t.headerBg, t.accent, t.noteDefault, t.gridLine };
+    for (int i = 0; i < 5; ++i)
+        for (const int y : { 2, 8, 13 })
+            for (int x = 1 + 3 * i; x < 4 + 3 * i; ++x)
+                EXPECT_EQ (icon.getPixelAt (x, y).getARGB(), bars[i]) << i << " at " << x << ", " << y;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 17; ++x)
+        {
+            const auto c = icon.getPixelAt (x, y);
+            EXPECT_NE (c.getARGB(), t.accent2) << x << ", " << y;
+            const bool frame = (y == 1 || y == 14) ? true : (y > 1 && y < 14 && (x == 0 || x == 16));
+            if (y == 0 || y == 15)
+                EXPECT_EQ (c.getAlpha(), 0) << "outside the frame: " << x << ", " << y;
+            else if (frame)
+                EXPECT_NEAR (c.getAlpha(), 0x59, 2) << "the frame: " << x << ", " << y;
+        }
+}
+

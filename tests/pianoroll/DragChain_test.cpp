@@ -241,6 +241,19 @@ TEST (DragChain, EntriesThatContinueLetTheLaterGestureRun)
         EXPECT_FLOAT_EQ (roll.gestureState.boxX, 300.0f);
     }
 
+    // The Stamp tool's ghost follows the pointer on its way to the later gesture; an earlier entry
+    // that takes the event leaves it where it was.
+    {
+        FakePointerRoll stamp;
+        stamp.currentTool = RollTool::stamp;
+        stamp.gestureState.boxActive = true;
+        EXPECT_EQ (drags::run (stamp, at (310, 320)).number, 98);
+        EXPECT_EQ (stamp.stampGhost, juce::Point<float> (310.0f, 320.0f));
+        stamp.modalOpen = true;
+        EXPECT_EQ (drags::run (stamp, at (340, 350)).number, 32);
+        EXPECT_EQ (stamp.stampGhost, juce::Point<float> (310.0f, 320.0f));
+    }
+
     // A pending handle press ends the event under 8 px and lets it go on from 8 px.
     FakePointerRoll roll;
     roll.gestureState.pendingPointDragActive = true;

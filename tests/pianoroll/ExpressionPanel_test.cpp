@@ -307,6 +307,67 @@ TEST (ExpressionPanel, VelocityPressAndSweepAreOneUndoStepEach)
     EXPECT_FALSE (r.p().velocityDragging);
 }
 
+// A press on a stem sets its note alone however far the drag goes (entry 79, release velocity in the
+// release lane); a press on empty lane paints every note it crosses (entry 69).
+TEST (ExpressionPanel, AStemDragSetsOneNoteAndAnEmptyLaneDragPaintsAcross)
+{
+    struct Case
+    {
+        const char* what;
+        bool onStem;
+        int laneMode; // 1: release velocity
+        int entry;
+    } cases[] = {
+        { "a stem's note alone", true, 0, 79 },
+        { "a stem's release velocity alone", true, 1, 79 },
+        { "painting across", false, 0, 69 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Panel r;
+        std::vector<int> ids;
+        for (int i = 0; i < 3; ++i)
+            ids.push_back (r.rig.addNote (60 + i, 1.0 + i, 1.0));
+        for (const int id : ids)
+            r.rig.sequence.setReleaseVelocity (id, 64);
+        r.rig.tick();
+        r.open();
+        r.state().velocityLaneMode = c.laneMode;
+        r.rig.paint();
+        const auto lane = r.p().laneRect;
+        const auto& v = r.rig.view();
+        const int untouched = c.laneMode == 1 ? 64 : 100;
+        // On the head of the first note's stem, or midway between two stems above them.
+        const juce::Point<float> from = c.onStem ? juce::Point<float> (v.beatToX (1.0), velocityToY (untouched, lane))
+                                                 : juce::Point<float> (v.beatToX (1.5), velocityToY (120, lane));
+        const float y = velocityToY (20, lane);
+        r.rig.press (from);
+        for (const double beat : { 1.6, 2.0, 2.5, 3.0, 3.2 })
+        {
+            r.rig.dragTo ({ v.beatToX (beat), y });
+            EXPECT_EQ (r.rig->getMouse().gestures.lastDragTaker, c.entry) << beat;
+        }
+        r.rig.release ({ v.beatToX (3.2), y });
+        const auto value = [&] (int id)
+        {
+            const auto n = r.rig.sequence.findNote (id);
+            return c.laneMode == 1 ? n->releaseVelocity : n->velocity;
+        };
+        if (c.onStem)
+        {
+            EXPECT_EQ (value (ids[0]), 20) << "the pressed note follows the pointer's height";
+            EXPECT_EQ (value (ids[1]), untouched);
+            EXPECT_EQ (value (ids[2]), untouched);
+        }
+        else
+        {
+            EXPECT_EQ (value (ids[1]), 20);
+            EXPECT_EQ (value (ids[2]), 20);
+        }
+    }
+}
+
 TEST (ExpressionPanel, ValueMaps)
 {
     const juce::Rectangle<float> lane (0.0f, 100.0f, 500.0f, 220.0f);

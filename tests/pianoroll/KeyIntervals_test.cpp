@@ -185,3 +185,61 @@ TEST (KeyIntervals, TheKeysBendByTheirDegreeOnlyWithATuningOn)
     for (const auto& [root, n, wheel] : table)
         EXPECT_EQ (keyTuningBend (on, root, n, units), wheel) << root << " " << n;
 }
+
+// On an equal division the keys bend to their division step, the tuning's own degree cents counted
+// from the root step: the harmony's degree with key-relative degrees, 60 without, the tuning's root
+// key when it fixes one. Off, unloaded or with another degree count: the centre for every key.
+TEST (KeyIntervals, OnAnEqualDivisionTheKeysBendToTheirStepFromTheRootDegree)
+{
+    constexpr int n = 19;
+    const double step = 12.0 / n, units = 8192.0 / 48.0;
+    KeyTuning t;
+    t.snapOn = t.loaded = true;
+    t.period = n;
+    for (int d = 0; d < n; ++d)
+        t.degreeCents.push_back (d * 1200.0 / n + (d == 3 ? 30.0 : 0.0)); // degree 3 is 30 cents sharp
+    t.referenceOffsetSemitones = 0.1;
+    const auto wrap = [] (long v) { return (int) (((v % n) + n) % n); };
+    struct Case
+    {
+        const char* what;
+        int degreeRoot;
+        bool keyRelative;
+        int rootKey;
+        int sharpStep; // the steps (mod n) that sound 30 cents sharp; -1 none
+    } cases[] = {
+        { "no harmony: each key its own root", -1, true, -1, -1 },
+        { "the harmony on degree 0", 0, true, -1, 3 },
+        { "the harmony on degree 5", 5, true, -1, 8 },
+        { "degrees from 60 whatever the harmony", 5, false, -1, 3 },
+        { "the tuning's root key 62 (step 3)", 5, true, 62, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        auto tuning = t;
+        tuning.keyRelative = c.keyRelative;
+        tuning.rootKey = c.rootKey;
+        for (int key = 0; key < 128; ++key)
+        {
+            const long s = std::lround ((key - 60) / step);
+            const bool sharp = c.sharpStep >= 0 && wrap (s) == c.sharpStep;
+            const double pitch = 60.0 + step * (double) s + (sharp ? 0.3 : 0.0) + 0.1;
+            const int expected = std::clamp ((int) std::lround (8192.0 + (pitch - key) * units), 0, 16383);
+            ASSERT_NEAR (edoKeyTuningBend (tuning, n, key, c.degreeRoot, units), expected, 1) << c.what << " " << key;
+        }
+    }
+    struct Off
+    {
+        const char* what;
+        bool snapOn, loaded;
+        int divisions;
+    } off[] = { { "snap off", false, true, n }, { "not loaded", true, false, n }, { "another division", true, true, 31 } };
+    for (const auto& o : off)
+    {
+        auto tuning = t;
+        tuning.snapOn = o.snapOn;
+        tuning.loaded = o.loaded;
+        for (int key = 0; key < 128; ++key)
+            ASSERT_EQ (edoKeyTuningBend (tuning, o.divisions, key, 0, units), 8192) << o.what << " " << key;
+    }
+}

@@ -2,6 +2,7 @@
 // the roll's loop steps through a prepared processor, read back as the block's interface MIDI.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/RecordSettingsGuard.h"
 
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/LiveAudition.h"
@@ -341,6 +342,10 @@ TEST_F (RollAudition, TheAuditionKeyHeldPastThreeHundredMillisecondsStopsIt)
 TEST_F (RollAudition, APerformPassCommitsOneNoteOnEachWrap)
 {
     auto& roll = **rig;
+    // Reduction off: the take keeps every sample it captured.
+    rollrig::RecordSettingsGuard keep;
+    keep.s.recordSimplifyMode = 2;
+    keep.s.recordCaptureLFOs = false;
     roll.setTool (6);
     double pitch = 72.0;
     roll.getPlumbing().pointer = [this, &pitch] { return rig->at (0.0, pitch); };

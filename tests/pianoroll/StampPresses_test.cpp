@@ -3,10 +3,12 @@
 // Perform tool's press and release read back from the processor's block.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/RecordSettingsGuard.h"
 #include "pianoroll/UiScaleGuard.h"
 
 #include "pianoroll/chords/CustomChords.h"
 #include "pianoroll/stamps/StampTool.h"
+#include "pianoroll/voice/RollCleanUp.h"
 #include "settings/AppSettings.h"
 #include "support/ProcessorRig.h"
 #include "support/WaitFor.h"
@@ -378,4 +380,90 @@ TEST_F (PerformBlocks, PlayingTheReleaseCommitsTheTakeAsOneNote)
     EXPECT_EQ (rig->sequence.getNoteCount(), 1);
     rig->sequence.undo();
     EXPECT_EQ (rig->sequence.getNoteCount(), 0);
+}
+
+// A take goes through the recordings' clean-up once, with the reduction mode, both strengths and
+// LFO capture as the Perform panel set them, inside the take's one undo step; with the real
+// routines "Off" keeps every sample of a straight glide and "Geometric" thins it out.
+TEST_F (PerformBlocks, TheTakeIsReducedByTheUsersModeAndStrengths)
+{
+    auto& roll = **rig;
+    processor.startInternalTransport();
+    guardedBlock();
+    ASSERT_TRUE (roll.isPlaying());
+    juce::Point<float> pointer = rig->at (4.0, 60.0);
+    roll.getPlumbing().pointer = [&pointer] { return pointer; };
+    // A glide from 60 up to 64 over 24 ticks, one block each; the release ends it.
+    const auto take = [&]
+    {
+        pointer = rig->at (4.0, 60.0);
+        rig->press (pointer);
+        rig->tick();
+        for (int i = 1; i <= 24; ++i)
+        {
+            guardedBlock();
+            pointer = rig->at (4.0, 60.0 + 4.0 * i / 24.0);
+            rig->dragTo (pointer);
+            rig->tick();
+        }
+        guardedBlock();
+        rig->release (pointer);
+        const auto notes = rig->sequence.getNotes();
+        return notes.size() == 1 ? notes[0] : NoteData {};
+    };
+
+    struct Seen
+    {
+        int smooths = 0, captures = 0, mode = -1;
+        double strength = -1.0, strengthExpr = -1.0;
+    };
+    struct Case
+    {
+        int mode;
+        float strength, strengthExpr;
+        bool captureLfos;
+    };
+    rollrig::RecordSettingsGuard keep;
+    auto& settings = keep.s;
+    for (const auto& c : { Case { 1, 0.3f, 0.9f, false }, Case { 2, 0.8f, 0.2f, true }, Case { 0, 1.0f, 0.6f, true } })
+    {
+        settings.recordSimplifyMode = c.mode;
+        settings.recordSimplifyStrength = c.strength;
+        settings.recordSimplifyStrengthExpr = c.strengthExpr;
+        settings.recordCaptureLFOs = c.captureLfos;
+        Seen seen;
+        TakeCleanup counting;
+        counting.captureVibratoLfos = [&seen] (NoteData&, const LfoCaptureParams&) { return ++seen.captures, 0; };
+        counting.smoothRecordedCurve = [&seen] (NoteData&, bool, int mode, double, double strength, double strengthExpr, bool)
+        {
+            ++seen.smooths;
+            seen.mode = mode;
+            seen.strength = strength;
+            seen.strengthExpr = strengthExpr;
+        };
+        const auto undoBefore = rig->sequence.getUndoDepth();
+        {
+            ScopedRollCleanupRoutines scoped (counting);
+            ASSERT_GT (take().lengthBeats, 0.0) << c.mode;
+        }
+        EXPECT_EQ (seen.smooths, 1) << c.mode;
+        EXPECT_EQ (seen.mode, c.mode);
+        EXPECT_NEAR (seen.strength, c.strength, 1.0e-6);
+        EXPECT_NEAR (seen.strengthExpr, c.strengthExpr, 1.0e-6);
+        EXPECT_EQ (seen.captures, c.captureLfos ? 1 : 0) << c.mode;
+        EXPECT_EQ (rig->sequence.getUndoDepth(), undoBefore + 1) << "the clean-up adds no step";
+        rig->sequence.undo();
+        ASSERT_EQ (rig->sequence.getNoteCount(), 0);
+    }
+
+    settings.recordCaptureLFOs = false;
+    settings.recordSimplifyStrength = 0.3f; // less pitch detail than the full 100 %
+    settings.recordSimplifyMode = 2;
+    const auto raw = take();
+    rig->sequence.undo();
+    settings.recordSimplifyMode = 1;
+    const auto reduced = take();
+    ASSERT_GE (raw.pitchPoints.size(), 20u) << "Off ships every sample of the glide";
+    EXPECT_LT (reduced.pitchPoints.size() * 2, raw.pitchPoints.size()) << "a straight glide needs few points";
+    EXPECT_GE (reduced.pitchPoints.size(), 2u);
 }

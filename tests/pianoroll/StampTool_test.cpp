@@ -120,6 +120,66 @@ TEST_F (StampRoll, ADragSetsTheLengthAndADragEndingLeftOfItsPressIsAClick)
     }
 }
 
+// Scale lock on the release of a placement: the stamped tones that leave the scale go onto it (the
+// nearest scale note, below first), in the placement's one undo step; without the lock they stay.
+TEST_F (StampRoll, AStampDragUnderScaleLockLandsInTheScale)
+{
+    struct Case
+    {
+        bool lock;
+        int root, scaleRoot;
+        std::vector<int> notes;
+    };
+    // D major's F sharp leaves C major and lands on F; in G major it stays; without the lock it stays.
+    const Case cases[] = {
+        { false, 62, 0, { 62, 66, 69 } },
+        { true, 62, 0, { 62, 65, 69 } },
+        { true, 62, 7, { 62, 66, 69 } },
+        { true, 61, 0, { 60, 65, 67 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.root) + (c.lock ? " locked" : " free") + " in " + juce::String (c.scaleRoot));
+        rig.sequence.clearNotes();
+        roll.resyncFromSequence();
+        auto& st = roll.getState();
+        st.scaleLockOn = st.scaleLockSnap = c.lock;
+        st.scaleRoot = c.scaleRoot;
+        st.scaleMask = 0x0AB5;
+        const auto undoBefore = rig.sequence.getUndoDepth();
+        rig.dragGesture (rig.at (1.0, c.root), rig.at (3.0, c.root), 4);
+        std::vector<int> got;
+        for (const auto& p : placedNotes (rig.sequence))
+        {
+            got.push_back (p.note);
+            EXPECT_DOUBLE_EQ (p.length, 2.0);
+        }
+        EXPECT_EQ (got, c.notes);
+        EXPECT_EQ (rig.sequence.getUndoDepth(), undoBefore + 1);
+        EXPECT_EQ (roll.getState().selection.noteIds.size(), c.notes.size()) << "the snapped chord stays selected";
+    }
+    roll.getState().scaleLockOn = roll.getState().scaleLockSnap = false;
+}
+
+// While a placement is dragged the ghost follows the pointer: its length grows with the drag
+// before anything is placed.
+TEST_F (StampRoll, TheGhostFollowsTheDragBeforeTheRelease)
+{
+    const auto& st = roll.getPlumbing().stampTool;
+    rig.press (rig.at (1.0, 62.0));
+    for (const double beat : { 2.0, 3.5 })
+    {
+        const auto p = rig.at (beat, 62.0);
+        rig.dragTo (p);
+        EXPECT_NEAR (st.mouseX, p.x, 1.0f) << beat; // events come in whole pixels
+        EXPECT_NEAR (st.mouseY, p.y, 1.0f) << beat;
+        EXPECT_EQ (rig.sequence.getNoteCount(), 0) << "nothing goes down before the release";
+    }
+    rig.release (rig.at (3.5, 62.0));
+    for (const auto& n : rig.sequence.getNotes())
+        EXPECT_DOUBLE_EQ (n.lengthBeats, 2.5);
+}
+
 TEST (StampPlacedLength, ShortAndBackwardDragsAreClicksAndTheEndIsNeverBeforeZero)
 {
     struct Row

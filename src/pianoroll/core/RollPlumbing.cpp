@@ -11,10 +11,27 @@
 #include "pianoroll/menus/NoteDesign.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/tuning/StampConform.h"
+#include "pianoroll/voice/RollCleanUp.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+    // A take is a recording: its dense curve goes through the recordings' clean-up (reduction mode,
+    // strengths, LFO capture) inside the take's undo step.
+    void cleanUpPerformTake (PianoRollEditor& roll, int noteId)
+    {
+        auto& sequence = roll.getSequence();
+        if (auto note = sequence.findNote (noteId))
+        {
+            note->pendingSimplify = true;
+            sequence.replaceNote (noteId, *note);
+        }
+        quillotone::cleanUpRecordedNote (roll, noteId, false, true);
+    }
+} // namespace
 
 namespace quillotone
 {
@@ -621,8 +638,11 @@ void PianoRollEditor::stepPerformCapture()
     if (!p.samples.empty() && beat < p.samples.back().beat - 0.5)
     {
         const double length = getSketchLengthBeats (view, state, model.localNotes, isPlaying());
-        if (live::commitPass (p, *sequence, length, [this] (int id) { applyMpeDefaultsToNote (id); }) >= 0)
+        if (const int id = live::commitPass (p, *sequence, length, [this] (int noteId) { applyMpeDefaultsToNote (noteId); }); id >= 0)
+        {
+            cleanUpPerformTake (*this, id);
             resyncFromSequence();
+        }
     }
     const auto mods = juce::ModifierKeys (mouse.liveModifiers());
     const double pitch = performPitchAt (pointer, mods.isRightButtonDown() || mods.isShiftDown());
@@ -679,6 +699,7 @@ bool PianoRollEditor::performRelease (float x, float y)
     const int id = live::commitRelease (p, *sequence, last, sketchEnd, [this] (int noteId) { applyMpeDefaultsToNote (noteId); });
     if (id >= 0)
     {
+        cleanUpPerformTake (*this, id);
         state.selection.clear();
         state.selection.noteIds.insert (id);
         state.selection.primaryNoteId = id;

@@ -128,7 +128,6 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
         p.ccHandleIndependent = e.alt;
         p.ccHandlePullOut = p.ccHandleMoved = false;
         p.ccHandleOrigin = at;
-        later.laneStates[4] = true;
         roll.gestures().dragMode = DragMode::handle;
         roll.armHold (5, laneId, index, in, e);
     };
@@ -230,7 +229,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
     // 5. The box-selection modifier away from points.
     if (hit < 0 && roll.isBindingHeld (0, e))
     {
-        p.ccBoxSelecting = later.laneStates[6] = true;
+        p.ccBoxSelecting = true;
         p.ccBoxStart = p.ccBoxEnd = at;
         if (!e.shift)
             p.ccPointSelection.clear();
@@ -245,7 +244,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
             auto list = pts;
             list[(size_t) k].handlesBroken = list[(size_t) k + 1].handlesBroken = true;
             storeCcLane (laneId, std::move (list));
-            p.ccBendDragging = later.laneStates[5] = true;
+            p.ccBendDragging = true;
             p.ccBendSegment = k;
             p.ccPointSelection = { k, k + 1 };
             roll.gestures().dragMode = DragMode::handle;
@@ -266,7 +265,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
                 if (std::abs (after->points[(size_t) i].time - beat) <= 0.001)
                 {
                     p.ccPointSelection = { i };
-                    p.ccPointDragging = later.laneStates[7] = true;
+                    p.ccPointDragging = true;
                     p.ccPointDragIndex = i;
                     roll.gestures().dragMode = DragMode::lane;
                     break;
@@ -312,7 +311,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
     roll.gestures().dragMode = DragMode::lane;
     if (multi)
     {
-        p.ccMultiDragging = later.laneStates[8] = true;
+        p.ccMultiDragging = true;
         p.ccDragOrigins.clear();
         for (const int i : p.ccPointSelection)
             if (i >= 0 && i < (int) pts.size())
@@ -323,7 +322,7 @@ bool ExpressionPress::ccPress (const PointerEvent& e)
     if (!e.shift && !selected)
         p.ccPointSelection.clear();
     p.ccPointSelection.insert (hit);
-    p.ccPointDragging = later.laneStates[3] = true;
+    p.ccPointDragging = true;
     p.ccPointDragIndex = hit;
     return done();
 }
@@ -374,11 +373,11 @@ void ExpressionPress::applyCcPointMenu (int laneId, int index, int result)
     roll.repaintRoll();
 }
 
-bool ExpressionPress::ccDrag (const PointerEvent& e)
+bool ExpressionPress::ccDrag (LaneGesture g, const PointerEvent& e)
 {
     const auto lane = p.laneRect;
     const int laneId = p.ccGestureLaneId;
-    if (p.ccBoxSelecting)
+    if (g == LaneGesture::ccBox)
     {
         p.ccBoxEnd = { e.x, e.y };
         const auto box = juce::Rectangle<float> (p.ccBoxStart, p.ccBoxEnd);
@@ -398,7 +397,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
     PointerEvent clamped = e;
     clamped.y = y;
 
-    if (p.ccPointDragging && p.ccPointDragIndex >= 0 && p.ccPointDragIndex < (int) pts.size())
+    if (g == LaneGesture::ccPoint && p.ccPointDragIndex >= 0 && p.ccPointDragIndex < (int) pts.size())
     {
         const int i = p.ccPointDragIndex;
         const auto pointer = ccPointerValue (clamped, true);
@@ -412,7 +411,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
         pts[(size_t) i].value = v;
         storeCcLane (laneId, std::move (pts)); // the LFO segments ending on this point follow it
     }
-    else if (p.ccMultiDragging)
+    else if (g == LaneGesture::ccMulti)
     {
         const auto [beat, v] = ccPointerValue (clamped, true);
         const double dt = beat - p.ccDragAnchor.first, dv = v - p.ccDragAnchor.second;
@@ -436,7 +435,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
             }
         storeCcLane (laneId, std::move (pts));
     }
-    else if (p.ccHandleDragging && p.ccHandlePointIndex >= 0 && p.ccHandlePointIndex < (int) pts.size())
+    else if (g == LaneGesture::ccHandle && p.ccHandlePointIndex >= 0 && p.ccHandlePointIndex < (int) pts.size())
     {
         const juce::Point<float> at (e.x, y);
         if (p.ccHandlePullOut && !p.ccHandleMoved)
@@ -470,7 +469,7 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
             q.handlesBroken = true;
         storeCcLane (laneId, std::move (pts), true);
     }
-    else if (p.ccBendDragging && p.ccBendSegment >= 0 && p.ccBendSegment + 1 < (int) pts.size())
+    else if (g == LaneGesture::ccBend && p.ccBendSegment >= 0 && p.ccBendSegment + 1 < (int) pts.size())
     {
         auto& a = pts[(size_t) p.ccBendSegment];
         auto& b = pts[(size_t) p.ccBendSegment + 1];
@@ -509,8 +508,6 @@ void ExpressionPress::ccRelease (const PointerEvent& e)
     if (p.ccPointDragging || p.ccHandleDragging || p.ccMultiDragging || p.ccBendDragging)
         rebuildCcLfos (laneId);
     p.ccPointDragging = p.ccMultiDragging = p.ccHandleDragging = p.ccBendDragging = p.ccBoxSelecting = false;
-    auto& states = roll.gestures().later.laneStates;
-    std::fill (states + 3, states + 9, false);
     p.ccPointDragIndex = p.ccHandlePointIndex = p.ccBendSegment = -1;
     p.ccDragOrigins.clear();
     roll.resync();

@@ -78,6 +78,7 @@ struct ExpressionPanelState
 
     // The velocity lane's press and sweep.
     bool velocityDragging = false;
+    bool velocityPaint = true; // across notes; false: the pressed stem's note alone
     int velocityDragNoteId = -1;
     bool velocityUndoPending = false; // a sweep begun on empty lane records its step at its first change
 

@@ -123,6 +123,21 @@ bool RollPointerAdapter::expressionDrag (const PointerEvent& e)
     return press && press->drag (e);
 }
 
+bool RollPointerAdapter::laneDragArmed (int gesture)
+{
+    auto* editor = dynamic_cast<PianoRollEditor*> (&ctx.component);
+    return editor != nullptr && gesture >= 0 && gesture < laneGestureCount
+           && laneGestureArmed (editor->getNotePass().expression, (LaneGesture) gesture);
+}
+
+bool RollPointerAdapter::laneDrag (int gesture, const PointerEvent& e)
+{
+    if (gesture < 0 || gesture >= laneGestureCount)
+        return false;
+    auto press = makePress (*this, ctx);
+    return press && press->drag ((LaneGesture) gesture, e);
+}
+
 std::optional<bool> RollPointerAdapter::toggleLaneHoldHandles (int kind, int targetId, int pointIndex, bool inHandle)
 {
     auto press = makePress (*this, ctx);

@@ -195,19 +195,66 @@ bool ExpressionPress::lane (const PointerEvent& e)
 bool ExpressionPress::velocityPress (const PointerEvent& e)
 {
     const auto& notes = roll.notes();
-    int id = findStemNoteNearX (view, state, notes, e.x);
-    if (id < 0)
-        id = hitTestVelocityStem (view, state, notes, e.x, e.y);
+    // A press on a stem sets that note alone; elsewhere the drag paints every note it crosses.
+    const int stem = hitTestVelocityStem (view, state, notes, e.x, e.y);
+    const int id = stem >= 0 ? stem : findStemNoteNearX (view, state, notes, e.x);
     auto& later = roll.gestures().later;
     p.velocityDragging = true;
-    later.laneStates[0] = later.laneValueDragging = true;
+    p.velocityPaint = stem < 0;
+    later.laneValueDragging = true;
     roll.gestures().dragMode = DragMode::lane;
-    p.velocityUndoPending = id < 0;
+    p.velocityUndoPending = true; // the gesture's one step, before its first change
+    return velocityDrag (e, id);
+}
+
+bool ExpressionPress::drag (const PointerEvent& e)
+{
+    if (!p.laneResizing)
+        return false;
+    const int height = std::clamp (p.resizeStartHeight + (int) (p.resizeStartY - e.y), minLaneHeight, maxLaneHeight);
+    if (height != view.expressionPanelHeight)
+    {
+        view.expressionPanelHeight = height;
+        roll.repaintRoll();
+    }
+    return true;
+}
+
+bool ExpressionPress::armed (LaneGesture g) const { return laneGestureArmed (p, g); }
+
+bool laneGestureArmed (const ExpressionPanelState& p, LaneGesture g)
+{
+    const bool noteLane = p.lane >= pressure && p.lane <= pan;
+    switch (g)
+    {
+        case LaneGesture::velocityPaint: return p.velocityDragging && p.velocityPaint;
+        case LaneGesture::ccHandle: return p.ccHandleDragging;
+        case LaneGesture::ccBend: return p.ccBendDragging;
+        case LaneGesture::noteBend: return noteLane && p.bendDragging;
+        case LaneGesture::ccPoint: return p.ccPointDragging;
+        case LaneGesture::ccMulti: return p.ccMultiDragging;
+        case LaneGesture::ccBox: return p.ccBoxSelecting;
+        case LaneGesture::ccRange: return p.ccRangeDragging;
+        case LaneGesture::noteRange: return p.noteRangeDragging;
+        case LaneGesture::noteBox: return noteLane && p.boxSelecting;
+        case LaneGesture::velocityOne: return p.velocityDragging && !p.velocityPaint;
+        case LaneGesture::noteMulti: return noteLane && p.multiDragging;
+        case LaneGesture::notePoint: return noteLane && p.pointDragging;
+        case LaneGesture::noteHandle: return noteLane && p.handleDragging;
+        case LaneGesture::ccPasteCursor: return p.ccPasteCursorDragging;
+        case LaneGesture::notePasteCursor: return p.notePasteCursorDragging;
+    }
+    return false;
+}
+
+bool ExpressionPress::velocityDrag (const PointerEvent& e, int id)
+{
     if (id >= 0)
     {
-        auto& sequence = roll.sequence();
-        sequence.pushUndoState();
         const int value = yToVelocity (e.y, p.laneRect);
+        auto& sequence = roll.sequence();
+        if (std::exchange (p.velocityUndoPending, false))
+            sequence.pushUndoState();
         if (state.velocityLaneMode == 1)
             sequence.setReleaseVelocity (id, value);
         else
@@ -219,64 +266,50 @@ bool ExpressionPress::velocityPress (const PointerEvent& e)
     return true;
 }
 
-bool ExpressionPress::drag (const PointerEvent& e)
+bool ExpressionPress::drag (LaneGesture g, const PointerEvent& e)
 {
-    if (p.laneResizing)
+    if (!armed (g))
+        return false;
+    switch (g)
     {
-        const int height = std::clamp (p.resizeStartHeight + (int) (p.resizeStartY - e.y), minLaneHeight, maxLaneHeight);
-        if (height != view.expressionPanelHeight)
+        case LaneGesture::velocityPaint: return velocityDrag (e, findStemNoteNearX (view, state, roll.notes(), e.x));
+        case LaneGesture::velocityOne: return velocityDrag (e, p.velocityDragNoteId);
+        case LaneGesture::ccHandle:
+        case LaneGesture::ccBend:
+        case LaneGesture::ccPoint:
+        case LaneGesture::ccMulti:
+        case LaneGesture::ccBox: return ccDrag (g, e);
+        case LaneGesture::noteBend:
+        case LaneGesture::noteBox:
+        case LaneGesture::noteMulti:
+        case LaneGesture::notePoint:
+        case LaneGesture::noteHandle: return noteDrag (g, e);
+        case LaneGesture::ccRange:
+        case LaneGesture::ccPasteCursor:
         {
-            view.expressionPanelHeight = height;
+            double beat = roll.xToBeat (e.x);
+            if (!e.alt)
+                beat = roll.snapBeat (beat);
+            beat = std::max (0.0, beat);
+            (g == LaneGesture::ccRange ? p.ccRangeEnd : p.ccPasteCursorBeat) = beat;
             roll.repaintRoll();
+            return true;
         }
-        return true;
-    }
-    if (p.velocityDragging)
-    {
-        const int value = yToVelocity (e.y, p.laneRect);
-        if (const int id = findStemNoteNearX (view, state, roll.notes(), e.x); id >= 0)
+        case LaneGesture::noteRange:
+        case LaneGesture::notePasteCursor:
         {
-            auto& sequence = roll.sequence();
-            if (std::exchange (p.velocityUndoPending, false))
-                sequence.pushUndoState(); // a sweep from empty lane: one step before its first change
-            if (state.velocityLaneMode == 1)
-                sequence.setReleaseVelocity (id, value);
-            else
-                sequence.setVelocity (id, value);
-            p.velocityDragNoteId = id;
-            roll.resync();
+            const bool range = g == LaneGesture::noteRange;
+            if (const auto* n = roll.findLocal (range ? p.noteRangeNoteId : p.notePasteCursorNoteId))
+                (range ? p.noteRangeEnd : p.notePasteCursorPos) = noteFraction (*n, e.x, e.alt);
+            roll.repaintRoll();
+            return true;
         }
-        roll.repaintRoll();
-        return true;
-    }
-    if (p.lane >= pressure && p.lane <= pan && p.anyLaneGesture())
-        return noteDrag (e);
-    if (p.anyCcGesture())
-        return ccDrag (e);
-    if (p.ccRangeDragging || p.ccPasteCursorDragging)
-    {
-        double beat = roll.xToBeat (e.x);
-        if (!e.alt)
-            beat = roll.snapBeat (beat);
-        beat = std::max (0.0, beat);
-        (p.ccRangeDragging ? p.ccRangeEnd : p.ccPasteCursorBeat) = beat;
-        roll.repaintRoll();
-        return true;
-    }
-    if (p.noteRangeDragging || p.notePasteCursorDragging)
-    {
-        const int id = p.noteRangeDragging ? p.noteRangeNoteId : p.notePasteCursorNoteId;
-        if (const auto* n = roll.findLocal (id))
-            (p.noteRangeDragging ? p.noteRangeEnd : p.notePasteCursorPos) = noteFraction (*n, e.x, e.alt);
-        roll.repaintRoll();
-        return true;
     }
     return false;
 }
 
 void ExpressionPress::release (const PointerEvent& e)
 {
-    auto& later = roll.gestures().later;
     if (p.anyLaneGesture())
         noteRelease (e);
     if (p.anyCcGesture())
@@ -286,7 +319,6 @@ void ExpressionPress::release (const PointerEvent& e)
     p.velocityDragging = false;
     p.velocityDragNoteId = -1;
     p.velocityUndoPending = false;
-    later.laneStates[0] = false;
     p.ccPasteCursorDragging = p.notePasteCursorDragging = false;
     if (std::exchange (p.ccRangeDragging, false))
     {

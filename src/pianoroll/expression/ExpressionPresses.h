@@ -16,6 +16,30 @@
 // Message thread.
 namespace quillotone
 {
+// The lane gestures a press of the panel arms, in the order the drag chain tries them (entries 69
+// on); each has its own drag step.
+enum class LaneGesture
+{
+    velocityPaint,   // every note the pointer crosses takes the velocity at its height
+    ccHandle,        // a Bezier handle of an automation point
+    ccBend,          // an automation segment bent
+    noteBend,        // a note lane segment bent
+    ccPoint,         // one automation point
+    ccMulti,         // the selected automation points together
+    ccBox,           // a rubber band over the automation lane
+    ccRange,         // the automation lane's range marker
+    noteRange,       // a note's range marker
+    noteBox,         // a rubber band over the current note's lane
+    velocityOne,     // the velocity of the pressed stem's note alone
+    noteMulti,       // the selected points of a note lane together
+    notePoint,       // one note lane point (and the points linked to it)
+    noteHandle,      // a Bezier handle of a note lane point
+    ccPasteCursor,   // the automation lane's paste cursor
+    notePasteCursor, // a note lane's paste cursor
+};
+inline constexpr int laneGestureCount = 16;
+bool laneGestureArmed (const ExpressionPanelState&, LaneGesture);
+
 struct ExpressionPress
 {
     RollPointer& roll;
@@ -36,8 +60,11 @@ struct ExpressionPress
     bool strip (const PointerEvent&);
     // The lane area (and in the velocity lane its ruler too).
     bool lane (const PointerEvent&);
-    // The drags a press above armed; false when none runs.
+    // The panel's own height drag; false when it does not run.
     bool drag (const PointerEvent&);
+    // Whether a press armed the lane gesture, and its drag step (false when it is not armed).
+    bool armed (LaneGesture) const;
+    bool drag (LaneGesture, const PointerEvent&);
     // Ends whatever gesture of the panel runs.
     void release (const PointerEvent&);
 
@@ -57,7 +84,8 @@ struct ExpressionPress
 private:
     bool ruler (const PointerEvent&);
     bool notePress (const PointerEvent&);
-    bool noteDrag (const PointerEvent&);
+    bool noteDrag (LaneGesture, const PointerEvent&);
+    bool velocityDrag (const PointerEvent&, int noteId);
     void noteRelease (const PointerEvent&);
     void storeLane (int noteId, std::vector<PitchPoint> points);
     void rebuildLfos (int noteId, bool throttled);
@@ -65,7 +93,7 @@ private:
     bool velocityPress (const PointerEvent&);
     double noteFraction (const NoteData&, float x, bool alt) const;
     bool ccPress (const PointerEvent&);
-    bool ccDrag (const PointerEvent&);
+    bool ccDrag (LaneGesture, const PointerEvent&);
     void ccRelease (const PointerEvent&);
     // Throttled: the LFO renders are rebuilt at most every 16 ms of a gesture (a handle or a bend
     // does not move the anchors, and a render costs more than the edit).

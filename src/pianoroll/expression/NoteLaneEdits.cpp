@@ -513,11 +513,11 @@ void ExpressionPress::applyPointMenu (int noteId, int index, int result)
     roll.repaintRoll();
 }
 
-bool ExpressionPress::noteDrag (const PointerEvent& e)
+bool ExpressionPress::noteDrag (LaneGesture g, const PointerEvent& e)
 {
     const auto lane = p.laneRect;
     const int laneIndex = modelLane (p.lane);
-    if (p.boxSelecting)
+    if (g == LaneGesture::noteBox)
     {
         p.boxEnd = { e.x, e.y };
         const auto box = juce::Rectangle<float> (p.boxStart, p.boxEnd);
@@ -542,7 +542,7 @@ bool ExpressionPress::noteDrag (const PointerEvent& e)
     auto pts = n->expressionLane (laneIndex);
     const float y = std::clamp (e.y, lane.getY(), lane.getBottom());
 
-    if (p.pointDragging && p.pointDragIndex >= 0 && p.pointDragIndex < (int) pts.size())
+    if (g == LaneGesture::notePoint && p.pointDragIndex >= 0 && p.pointDragIndex < (int) pts.size())
     {
         double v = yToValue (y, lane), t = s.w > 1.0f ? std::clamp ((double) ((e.x - s.x0) / s.w), 0.0, 1.0) : 0.0;
         if (p.snap && !e.alt)
@@ -576,7 +576,7 @@ bool ExpressionPress::noteDrag (const PointerEvent& e)
             }
         rebuildLfos (n->id, true);
     }
-    else if (p.multiDragging)
+    else if (g == LaneGesture::noteMulti)
     {
         const double dt = (s.w > 1.0f ? (e.x - s.x0) / s.w : 0.0) - p.dragAnchor.first, dv = yToValue (y, lane) - p.dragAnchor.second;
         // No selected point passes an unselected neighbour (0.001 apart) or leaves 0..1: the lane keeps
@@ -601,7 +601,7 @@ bool ExpressionPress::noteDrag (const PointerEvent& e)
         storeLane (n->id, std::move (pts));
         rebuildLfos (n->id, true);
     }
-    else if (p.handleDragging && p.handlePointIndex >= 0 && p.handlePointIndex < (int) pts.size())
+    else if (g == LaneGesture::noteHandle && p.handlePointIndex >= 0 && p.handlePointIndex < (int) pts.size())
     {
         const juce::Point<float> at (e.x, y);
         if (p.handlePullOut && !p.handleMoved)
@@ -635,7 +635,7 @@ bool ExpressionPress::noteDrag (const PointerEvent& e)
         storeLane (n->id, std::move (pts));
         rebuildLfos (n->id, true);
     }
-    else if (p.bendDragging && p.bendSegment >= 0 && p.bendSegment + 1 < (int) pts.size())
+    else if (g == LaneGesture::noteBend && p.bendSegment >= 0 && p.bendSegment + 1 < (int) pts.size())
     {
         auto& a = pts[(size_t) p.bendSegment];
         auto& b = pts[(size_t) p.bendSegment + 1];

@@ -496,12 +496,13 @@ namespace quillotone::drags
         template <int D::*f> bool index (RollPointer& r, const PointerEvent&) { return r.gestures().later.*f >= 0; }
         template <int i> bool notePoints (RollPointer& r, const PointerEvent&) { return r.gestures().later.notePointStates[i]; }
         template <int i> bool panelControl (RollPointer& r, const PointerEvent&) { return r.gestures().later.panelControlStates[i]; }
-        template <int i> bool lane (RollPointer& r, const PointerEvent&) { return r.gestures().later.laneStates[i]; }
+        // 69 to 84: the expression panel's lane gestures, each with its own drag step.
+        template <int i> bool lane (RollPointer& r, const PointerEvent&) { return r.laneDragArmed (i); }
+        template <int i> bool laneDrag (RollPointer& r, const PointerEvent& e) { return r.laneDrag (i, e); }
         template <RollPanel p> bool panel (RollPointer& r, const PointerEvent&) { return r.isPanelOpen (p); }
         template <RollPanel p> bool menuPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragMenuPanel (p, e), true; }
-        // An entry whose handler another part brings: it ends the event; one that continues lets it go on.
+        // An entry whose handler another part brings: it ends the event.
         bool later (RollPointer&, const PointerEvent&) { return true; }
-        bool laterContinues (RollPointer&, const PointerEvent&) { return false; }
         template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
@@ -569,10 +570,11 @@ namespace quillotone::drags
         bool unisonOverlay (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::unison, e); }
         bool navigationStrip (RollPointer& r, const PointerEvent& e) { return r.delegateDrag (DragDelegate::navigator, e); }
 
-        // 38: the expression panel's height, velocity sweep and ruler drags.
+        // 39: the Stamp tool's ghost follows the pointer through any later gesture.
+        bool stampGhost (RollPointer& r, const PointerEvent& e) { return r.setStampGhost (e.x, e.y), false; }
+
+        // 38: the expression panel's height.
         bool expressionPanel (RollPointer& r, const PointerEvent& e) { return r.expressionDrag (e); }
-        // 72 to 77: an automation lane gesture the panel's press began; the panel's drag carries it on.
-        bool ccLaneDrag (RollPointer& r, const PointerEvent& e) { return r.expressionDrag (e), true; }
 
         // 32: a blocking panel without drags of its own (the modals with controls have entries below).
         bool blockingModal (RollPointer& r, const PointerEvent& e)
@@ -624,7 +626,7 @@ namespace quillotone::drags
             {36, "preferencesControls", panel<RollPanel::preferences>, menuPanelDrag<RollPanel::preferences>},
             {37, "cameraSettingsSliders", panel<RollPanel::camera>, menuPanelDrag<RollPanel::camera>},
             {38, "expressionPanel", nullptr, expressionPanel},
-            {39, "stampTool", toolIs<RollTool::stamp>, laterContinues},
+            {39, "stampTool", toolIs<RollTool::stamp>, stampGhost},
             {40, "pianoKeyGlissando", index<&D::pianoKeyAuditionNote>, pianoKeyGlissando},
             {41, "newNoteLength", newNoteTest, shapeNewNote},
             {42, "brushPanelMoving", flag<&D::brushPanelMoving>, brushPanelMove},
@@ -655,22 +657,22 @@ namespace quillotone::drags
             {66, "noteDesignCurve", panelControl<15>, designerDrag},
             {67, "noteDesignGradient", panelControl<16>, designerDrag},
             {68, "dragCursor", dragCursorTest, dragCursor, true},
-            {69, "velocityStem", lane<0>, later},
-            {70, "velocityBox", lane<1>, later},
-            {71, "velocityDraw", lane<2>, later},
-            {72, "ccPoint", lane<3>, ccLaneDrag},
-            {73, "ccHandle", lane<4>, ccLaneDrag},
-            {74, "ccSegment", lane<5>, ccLaneDrag},
-            {75, "ccBox", lane<6>, ccLaneDrag},
-            {76, "ccDraw", lane<7>, ccLaneDrag},
-            {77, "ccMultiDrag", lane<8>, ccLaneDrag},
-            {78, "notePointLane", lane<9>, later},
-            {79, "noteLaneHandle", lane<10>, later},
-            {80, "noteLaneBox", lane<11>, later},
-            {81, "noteLaneMultiDrag", lane<12>, later},
-            {82, "noteLaneRange", lane<13>, later},
-            {83, "noteLaneHeader", lane<14>, later},
-            {84, "laneValue", lane<15>, later},
+            {69, "velocityPaint", lane<0>, laneDrag<0>},
+            {70, "ccHandle", lane<1>, laneDrag<1>},
+            {71, "ccSegmentBend", lane<2>, laneDrag<2>},
+            {72, "noteLaneSegmentBend", lane<3>, laneDrag<3>},
+            {73, "ccPoint", lane<4>, laneDrag<4>},
+            {74, "ccMultiDrag", lane<5>, laneDrag<5>},
+            {75, "ccBox", lane<6>, laneDrag<6>},
+            {76, "ccRange", lane<7>, laneDrag<7>},
+            {77, "noteLaneRange", lane<8>, laneDrag<8>},
+            {78, "noteLaneBox", lane<9>, laneDrag<9>},
+            {79, "velocityOne", lane<10>, laneDrag<10>},
+            {80, "noteLaneMultiDrag", lane<11>, laneDrag<11>},
+            {81, "noteLanePoint", lane<12>, laneDrag<12>},
+            {82, "noteLaneHandle", lane<13>, laneDrag<13>},
+            {83, "ccPasteCursor", lane<14>, laneDrag<14>},
+            {84, "noteLanePasteCursor", lane<15>, laneDrag<15>},
             {85, "rightHoldArmed", flag<&D::rightHoldArmed>, strokes::disarmRightHold},
             {86, "rightTargetDelete", strokes::targetDeleteTest, strokes::targetDelete, true},
             {87, "rightPressFirstTarget", flag<&D::rightPressFirstTarget>, strokes::disarmFirstTarget},

@@ -55,14 +55,15 @@ namespace quillotone
         bool exprPanelResizing = false;
         int pianoKeyAuditionNote = -1;
         bool brushPanelMoving = false, brushSliderDragging = false, brushStrokeActive = false;
-        bool performDetailDragging = false; // the Perform panel's "Pitch detail" slider
+        bool performDetailDragging = false; // one of the Perform panel's strength sliders
         float brushPanelLastX = 0.0f, brushPanelLastY = 0.0f; // the pointer at the panel drag's last step
 
         // 45..50: points drawn on notes, (erase, drag) for slide, pan and pressure.
         bool notePointStates[6] = {};
         // 51..67: panel controls (colour picker, theme gradient, sliders, scan settings, image, note design).
         bool panelControlStates[17] = {};
-        // 69..84: velocity, CC-lane and note-lane gestures of the expression panel.
+        // 69..84: velocity, CC-lane and note-lane gestures of the expression panel (the roll reads its
+        // panel; a test roll arms them here).
         bool laneStates[16] = {};
 
         bool rightPressFirstTarget = false, rightPressSecondTarget = false;

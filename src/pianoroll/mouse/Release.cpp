@@ -559,7 +559,7 @@ namespace quillotone::release
                 roll.setPointerCursor (juce::MouseCursor::NormalCursor);
                 roll.repaintRoll();
             }
-            // The Perform panel's "Pitch detail" slider saves once, as it is let go.
+            // The Perform panel's strength sliders save once, as they are let go.
             if (l.performDetailDragging)
             {
                 roll.endPerformDetailDrag();

@@ -530,6 +530,10 @@ namespace quillotone
         virtual bool expressionStripPress (const PointerEvent&) { return false; }
         virtual bool expressionLanePress (const PointerEvent&) { return false; }
         virtual bool expressionDrag (const PointerEvent&) { return false; }
+        // A lane gesture of the panel by its place among the chain's lane entries (0 the first): whether
+        // a press armed it, and its drag step (true: it took the event).
+        virtual bool laneDragArmed (int gesture) { return gestures().later.laneStates[gesture]; }
+        virtual bool laneDrag (int /*gesture*/, const PointerEvent&) { return true; }
         virtual void expressionRelease (const PointerEvent&) {}
         // A depth-knob or rate drag of an LFO ended: it becomes the selected LFO.
         virtual void endLfoKnobDrag() {}

@@ -626,7 +626,7 @@ namespace quillotone
         auto& overlay = ctx.panels.performOverlay;
         const bool wasOpen = overlay.panelOpen;
         const bool taken = performoverlay::press (overlay, {e.x, e.y}, AppSettings::instance());
-        mouse.gestures.later.performDetailDragging = overlay.detailDragging;
+        mouse.gestures.later.performDetailDragging = overlay.activeSlider >= 0;
         if (taken || wasOpen != overlay.panelOpen)
             ctx.repaint();
         return taken;
@@ -1181,6 +1181,12 @@ namespace quillotone
     {
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
         return roll != nullptr && roll->customChordChipMenu (e.x, e.y);
+    }
+
+    void RollPointerAdapter::setStampGhost (float x, float y)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->noteStampMouse ({ x, y });
     }
 
     bool RollPointerAdapter::stampCommitPress (const PointerEvent& e)

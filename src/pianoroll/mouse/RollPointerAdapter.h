@@ -182,6 +182,7 @@ namespace quillotone
         bool stampPanelMenuPress (const PointerEvent&) override;
         bool customChordMenuPress (const PointerEvent&) override;
         bool stampCommitPress (const PointerEvent&) override;
+        void setStampGhost (float x, float y) override;
         bool saveStampFormPress (const PointerEvent&) override;
         void showAuditionCursor (bool sounding) override;
         bool isBeyondKeyboardRows (float y) const override;
@@ -267,6 +268,8 @@ namespace quillotone
         bool expressionStripPress (const PointerEvent&) override;
         bool expressionLanePress (const PointerEvent&) override;
         bool expressionDrag (const PointerEvent&) override;
+        bool laneDragArmed (int gesture) override;
+        bool laneDrag (int gesture, const PointerEvent&) override;
         void expressionRelease (const PointerEvent&) override;
         void endLfoKnobDrag() override;
         std::pair<int, int> hitTestLfoRangeHandle (float x, float y) const override;

@@ -52,25 +52,33 @@ namespace quillotone
                 settings.setRecordCaptureLfos (!settings.recordCaptureLFOs);
                 return true;
             }
-            if (st.detailTrack.expanded (2.0f, 4.0f).contains (p))
-            {
-                st.detailDragging = true;
-                dragDetail (st, p.x, settings);
-            }
+            for (int i = 0; i < 2; ++i)
+                if (!st.sliderTrack (i).isEmpty() && st.sliderTrack (i).expanded (2.0f, 4.0f).contains (p))
+                {
+                    st.activeSlider = i;
+                    dragDetail (st, p.x, settings);
+                    break;
+                }
             return true;
         }
 
         void dragDetail (PerformOverlayState& st, float x, AppSettings& settings)
         {
-            const auto& t = st.detailTrack;
-            settings.setRecordSimplifyStrength (std::clamp ((x - t.getX()) / std::max (t.getWidth(), 1.0f), 0.0f, 1.0f), false);
+            if (st.activeSlider < 0)
+                return;
+            const auto& t = st.sliderTrack (st.activeSlider);
+            const float value = std::clamp ((x - t.getX()) / std::max (t.getWidth(), 1.0f), 0.0f, 1.0f);
+            if (st.activeSlider == 1)
+                settings.setRecordSimplifyStrengthExpr (value, false);
+            else
+                settings.setRecordSimplifyStrength (value, false);
         }
 
         void release (PerformOverlayState& st, AppSettings& settings)
         {
-            if (st.detailDragging)
+            if (st.activeSlider >= 0)
                 settings.save();
-            st.detailDragging = false;
+            st.activeSlider = -1;
         }
     } // namespace performoverlay
 
@@ -104,8 +112,10 @@ namespace quillotone
 
     void drawPerformOverlay (juce::Graphics& g, PerformOverlayState& st, const PerformOverlayView& v)
     {
+        // One row more than the pitch slider alone needs: the expression lanes' strength.
+        constexpr float panelHeight = 162.0f;
         st.pill = st.gear = {};
-        st.panel = st.detailTrack = st.lfoCapture = {};
+        st.panel = st.detailTrack = st.expressionTrack = st.lfoCapture = {};
         st.modes = {};
         const auto& a = v.noteArea;
         const float halfRow = v.rowHeight * 0.5f;
@@ -198,7 +208,7 @@ namespace quillotone
             return;
         const float keys = a[0];
         const float px = std::clamp (st.gear.getRight() - 300.0f, keys + 4.0f, std::max ((float) v.rollWidth - 304.0f, keys + 4.0f));
-        st.panel = R (px, st.gear.getBottom() + 6.0f, 300.0f, 138.0f);
+        st.panel = R (px, st.gear.getBottom() + 6.0f, 300.0f, panelHeight);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xF20E1220u), 0.0f, st.panel.getY(), juce::Colour (0xF2060A12u), 0.0f,
                                                  st.panel.getBottom(), false));
         g.fillRoundedRectangle (st.panel, 6.0f);
@@ -229,23 +239,28 @@ namespace quillotone
         y += 17.0f;
         const bool off = v.mode == 2;
         const float dim = off ? 0.4f : 1.0f;
-        g.setFont (juraSemiBoldFont (11.0f));
-        g.setColour (juce::Colours::white.withMultipliedAlpha (dim));
-        g.drawText ("Pitch detail", R (x, y, 80.0f, 16.0f), juce::Justification::centredLeft, false);
-        st.detailTrack = R (x + 80.0f, y, 154.0f, 16.0f);
-        const auto bar = st.detailTrack.withSizeKeepingCentre (154.0f, 5.0f);
-        g.setColour (juce::Colour (0x33FFFFFFu));
-        g.fillRoundedRectangle (bar, 2.5f);
-        const float fill = std::max (5.0f, std::clamp (v.strength, 0.0f, 1.0f) * 154.0f);
-        g.setColour (accent.withAlpha (off ? 0.2f : 0.5f));
-        g.fillRoundedRectangle (bar.withWidth (fill), 2.5f);
-        g.setColour (juce::Colours::white.withMultipliedAlpha (dim));
-        g.fillEllipse (R (10.0f, 10.0f).withCentre ({ bar.getX() + fill, bar.getCentreY() }));
-        g.setFont (juraMediumFont (10.0f));
-        g.setColour (juce::Colour (0xFFCBD5E1u).withMultipliedAlpha (dim));
-        g.drawText (juce::String (juce::roundToInt (v.strength * 100.0f)) + "%", R (st.detailTrack.getRight() + 6.0f, y, 40.0f, 16.0f),
-                    juce::Justification::centredLeft, false);
-        y += 24.0f;
+        const auto slider = [&] (R& track, const char* label, float value)
+        {
+            g.setFont (juraSemiBoldFont (11.0f));
+            g.setColour (juce::Colours::white.withMultipliedAlpha (dim));
+            g.drawText (label, R (x, y, 80.0f, 16.0f), juce::Justification::centredLeft, false);
+            track = R (x + 80.0f, y, 154.0f, 16.0f);
+            const auto bar = track.withSizeKeepingCentre (154.0f, 5.0f);
+            g.setColour (juce::Colour (0x33FFFFFFu));
+            g.fillRoundedRectangle (bar, 2.5f);
+            const float fill = std::max (5.0f, std::clamp (value, 0.0f, 1.0f) * 154.0f);
+            g.setColour (accent.withAlpha (off ? 0.2f : 0.5f));
+            g.fillRoundedRectangle (bar.withWidth (fill), 2.5f);
+            g.setColour (juce::Colours::white.withMultipliedAlpha (dim));
+            g.fillEllipse (R (10.0f, 10.0f).withCentre ({ bar.getX() + fill, bar.getCentreY() }));
+            g.setFont (juraMediumFont (10.0f));
+            g.setColour (juce::Colour (0xFFCBD5E1u).withMultipliedAlpha (dim));
+            g.drawText (juce::String (juce::roundToInt (value * 100.0f)) + "%", R (track.getRight() + 6.0f, y, 40.0f, 16.0f),
+                        juce::Justification::centredLeft, false);
+            y += 24.0f;
+        };
+        slider (st.detailTrack, "Pitch detail", v.strength);
+        slider (st.expressionTrack, "Expression", v.strengthExpr);
         st.lfoCapture = R (x, y, 272.0f, 20.0f);
         g.setFont (juraSemiBoldFont (11.0f));
         g.setColour (juce::Colours::white);

@@ -11,8 +11,8 @@
 class AppSettings;
 
 // The Perform tool's overlay: the stroke recorded so far with its band, the hint pill, the gear
-// and its settings panel (Reduction, Pitch detail, LFO Capture; shared with MPE recording), and the
-// pitch at the pointer. The painter records the rectangles the Perform presses read. Message thread.
+// and its settings panel (Reduction, the pitch and expression detail sliders, LFO Capture; shared
+// with MPE recording), and the pitch at the pointer. The painter records the rectangles the Perform presses read. Message thread.
 namespace quillotone
 {
     struct PerformOverlayState
@@ -20,9 +20,11 @@ namespace quillotone
         using R = juce::Rectangle<float>;
         R pill, gear, panel;
         std::array<R, 3> modes {};
-        R detailTrack, lfoCapture;
+        R detailTrack, expressionTrack, lfoCapture; // the pitch and the expression strength sliders
         bool panelOpen = false;
-        bool detailDragging = false;
+        int activeSlider = -1; // 0 pitch, 1 expression strength being dragged; -1 none
+
+        const R& sliderTrack (int index) const noexcept { return index == 1 ? expressionTrack : detailTrack; }
     };
 
     struct PerformOverlayView
@@ -40,7 +42,7 @@ namespace quillotone
         juce::String pointerLabel;  // its note name and cents
         juce::Colour accent { 0xFF22C55E };
         int mode = 0;
-        float strength = 1.0f;
+        float strength = 1.0f, strengthExpr = 0.75f;
         bool captureLfos = true;
     };
 
@@ -53,7 +55,7 @@ namespace quillotone
         // A left press with the Perform tool, before any recording: true when the overlay took it
         // (the press ends there); an outside press closes the open panel and goes on.
         bool press (PerformOverlayState&, juce::Point<float>, AppSettings&);
-        // The "Pitch detail" slider follows the pointer (unsaved until the release).
+        // The active strength slider follows the pointer (unsaved until the release).
         void dragDetail (PerformOverlayState&, float x, AppSettings&);
         // Ends the slider drag, saving the value once.
         void release (PerformOverlayState&, AppSettings&);

@@ -11,24 +11,25 @@
 
 namespace quillotone::designpanel
 {
+    juce::Image themeSwatch (const ThemeColours& t)
+    {
+        juce::Image icon (juce::Image::ARGB, 17, 16, true);
+        juce::Graphics g (icon);
+        int x = 1;
+        for (auto c : {t.background, t.headerBg, t.accent, t.noteDefault, t.gridLine})
+        {
+            g.setColour (juce::Colour (c));
+            g.fillRect (x, 2, 3, 12);
+            x += 3;
+        }
+        // The frame goes over the bars' ends, one row in from the top and the bottom.
+        g.setColour (juce::Colour (0x59FFFFFFu));
+        g.drawRect (0, 1, 17, 14, 1);
+        return icon;
+    }
+
     namespace
     {
-        // Five colour bars of a saved theme, for its menu item.
-        juce::Image themeIcon (const ThemeColours& t)
-        {
-            juce::Image icon (juce::Image::ARGB, 17, 16, true);
-            juce::Graphics g (icon);
-            g.setColour (juce::Colour (0x30FFFFFFu));
-            g.drawRect (0, 0, 17, 16, 1);
-            int x = 1;
-            for (auto c : {t.background, t.headerBg, t.accent, t.noteDefault, t.gridLine})
-            {
-                g.setColour (juce::Colour (c));
-                g.fillRect (x, 2, 3, 12);
-                x += 3;
-            }
-            return icon;
-        }
 
         void showSavedThemes (PianoRollEditor& roll, juce::Rectangle<float> box)
         {
@@ -42,7 +43,7 @@ namespace quillotone::designpanel
                 juce::PopupMenu::Item item (t.name);
                 item.itemID = (int) i + 1;
                 item.isTicked = custom && registry.getCurrent().name == t.name;
-                item.image = std::make_unique<juce::DrawableImage> (themeIcon (t));
+                item.image = std::make_unique<juce::DrawableImage> (themeSwatch (t));
                 menu.addItem (std::move (item));
                 remove.addItem (1001 + (int) i, "Delete \"" + t.name + "\"");
             }

@@ -3,6 +3,7 @@
 #include "pianoroll/panels/DesignPress.h"
 
 class PianoRollEditor;
+struct ThemeColours;
 
 // The design panel wired to its roll: the roll's slot editor, display values, name entry, hex
 // field, saved-theme menu and playhead picture chooser behind the panel's environment.
@@ -18,4 +19,8 @@ namespace quillotone::designpanel
     void pressInRoll (PianoRollEditor&, juce::Point<float> p, bool rightButton);
     void dragInRoll (PianoRollEditor&, juce::Point<float> p);
     void releaseInRoll (PianoRollEditor&);
+
+    // A saved theme's 17 x 16 icon for its menu item: five bars (background, header, accent, note,
+    // grid) inside a faint white frame.
+    juce::Image themeSwatch (const ThemeColours&);
 } // namespace quillotone::designpanel

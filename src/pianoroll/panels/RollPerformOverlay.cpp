@@ -32,6 +32,7 @@ void PianoRollEditor::drawPerformOverlay (juce::Graphics& g)
     v.accent = juce::Colour (PianoColors::accent());
     v.mode = settings.recordSimplifyMode;
     v.strength = settings.recordSimplifyStrength;
+    v.strengthExpr = settings.recordSimplifyStrengthExpr;
     v.captureLfos = settings.recordCaptureLFOs;
     quillotone::drawPerformOverlay (g, overlay, v);
 }

@@ -1,5 +1,6 @@
 #include "pianoroll/panels/TopBarPress.h"
 
+#include "pianoroll/core/GridSnap.h"
 #include "pianoroll/core/ProcessorReads.h"
 #include "pianoroll/core/RollContext.h"
 #include "pianoroll/core/RollGeometry.h"
@@ -230,8 +231,24 @@ namespace quillotone
         auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
         if (roll == nullptr)
             return 8192;
-        return keyTuningBend (roll->getTimelinePaint().keyTuning, ctx.state.scaleRoot, noteNumber,
-                              roll->getBendUnitsPerSemitone());
+        const auto& tuning = roll->getTimelinePaint().keyTuning;
+        if (!ctx.view.isEdoMode())
+            return keyTuningBend (tuning, ctx.state.scaleRoot, noteNumber, roll->getBendUnitsPerSemitone());
+        // On an equal division the degrees count from the harmony at the current beat: the scale key
+        // when it fixes the root, else the lowest note sounding there.
+        const PitchGrid grid { ctx.view.edoDivisions, 60.0 };
+        int degreeRoot = -1;
+        if (ctx.state.tuningRootSource == 1)
+            degreeRoot = edoDegreeOfPitchClass (grid, ((ctx.state.scaleRoot % 12) + 12) % 12);
+        else
+        {
+            const double beat = roll->getPlayheadBeat();
+            const auto& notes = roll->getModel().localNotes;
+            if (findBassPitchClassAt (notes, beat, -1, tuning.referenceOffsetSemitones) >= 0)
+                degreeRoot = edoRootDegreeAt (notes, beat, grid, -1, tuning.referenceOffsetSemitones,
+                                              ctx.state.hasActiveTuning ? &ctx.state.activeTuning : nullptr, false);
+        }
+        return edoKeyTuningBend (tuning, ctx.view.edoDivisions, noteNumber, degreeRoot, roll->getBendUnitsPerSemitone());
     }
 
     void RollPointerAdapter::showAuditionCursor (bool sounding)

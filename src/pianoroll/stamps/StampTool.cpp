@@ -11,6 +11,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/tuning/TuningSnap.h"
+#include "pianoroll/mouse/ScaleLock.h"
 #include "pianoroll/tuning/StampConform.h"
 #include "pianoroll/chords/ChordBuilding.h"
 #include "pianoroll/core/PitchNames.h"
@@ -204,7 +205,10 @@ bool PianoRollEditor::stampPlacementRelease (float x, float y)
         if (first < 0)
             first = id;
     }
-    // The stamped chord lands on the tuning in the same publish as its notes.
+    // Under scale lock the stamped chord lands in the scale, then on the tuning, in the same
+    // publish as its notes.
+    if (state.scaleLockActive())
+        quillotone::scale::applyToNotes (*sequence, { true, state.scaleRoot, state.scaleMask }, state.selection.noteIds);
     quillotone::applyTuningSnapToNotes (*this, state.selection.noteIds);
     sequence->endBatch();
     state.selection.primaryNoteId = first;

@@ -76,6 +76,8 @@ KeyTuning keyTuningFor (const RollState& s)
         return k;
     const auto& t = s.activeTuning;
     k.referenceOffsetSemitones = tuningReferenceOffsetSemitones (t, s.tuningReferenceHz);
+    k.keyRelative = t.rootDependent;
+    k.rootKey = t.kbmMiddleNote;
     if (t.hasFullKeyboard())
         return k; // a key table has no degrees to label
     if (!t.scaleCents.empty())

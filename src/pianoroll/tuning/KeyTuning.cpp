@@ -89,4 +89,24 @@ int keyTuningBend (const KeyTuning& t, int root, int noteNumber, double unitsPer
         return 8192;
     return std::clamp ((int) std::lround (8192.0 + semitones * unitsPerSemitone), 0, 16383);
 }
+
+int edoKeyTuningBend (const KeyTuning& t, int divisions, int noteNumber, int degreeRoot, double unitsPerSemitone) noexcept
+{
+    const int n = divisions;
+    if (!t.snapOn || !t.loaded || n < 1 || t.period != n || (int) t.degreeCents.size() != n)
+        return 8192;
+    const auto wrap = [n] (long v) { return (int) (((v % n) + n) % n); };
+    const double step = 12.0 / n;
+    const long s = std::lround ((noteNumber - 60) / step);
+    const int d = degreeRoot >= 0 ? wrap (degreeRoot) : wrap (s);
+    const long r = t.rootKey >= 0 ? std::lround ((t.rootKey - 60) / step) : (t.keyRelative ? d : 0);
+    const long k = s - r;
+    const long o = (k >= 0 ? k : k - (n - 1)) / n; // floor division
+    const int g = (int) (k - o * n);
+    const double pitch = 60.0 + step * (double) r + 12.0 * (double) o + t.degreeCents[(size_t) g] / 100.0 + t.referenceOffsetSemitones;
+    const double offset = pitch - noteNumber;
+    if (!std::isfinite (offset))
+        return 8192;
+    return std::clamp ((int) std::lround (8192.0 + offset * unitsPerSemitone), 0, 16383);
+}
 } // namespace quillotone

@@ -20,6 +20,8 @@ struct KeyTuning
     int mode = 0;                           // 1: the root stays on the key root
     double referenceOffsetSemitones = 0.0;  // the tuning's global offset
     int period = 12;                        // degrees per octave
+    bool keyRelative = true;                // the degrees count from a root rather than from 60
+    int rootKey = -1;                       // the key the tuning fixes degree 0 on (a keyboard map), -1 none
     std::vector<double> degreeCents;        // cents of each degree above the root
     juce::StringArray degreeNames;          // one per degree, else no names
 
@@ -57,4 +59,11 @@ namespace quillotone
 // tuning's global offset, at the given wheel units per semitone. 8192 when no tuning is loaded and
 // active, or when its degrees are not twelve.
 int keyTuningBend (const KeyTuning&, int root, int noteNumber, double unitsPerSemitone) noexcept;
+
+// The same on an equal division of `divisions` steps, rows anchored at 60: the key's step counted
+// from the root step (the tuning's own root key, else the degree root with key-relative degrees,
+// else 60), split into periods and a degree whose cents give the pitch. degreeRoot is the division
+// degree of the harmony at the current beat, -1 for none (the key's own step then). 8192 when the
+// tuning is off or has another number of degrees than the division.
+int edoKeyTuningBend (const KeyTuning&, int divisions, int noteNumber, int degreeRoot, double unitsPerSemitone) noexcept;
 } // namespace quillotone

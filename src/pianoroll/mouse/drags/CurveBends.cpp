@@ -150,7 +150,7 @@ namespace quillotone::drags
         auto& g = roll.gestures();
         const auto drop = [&g] { g.pendingSegmentNoteId = g.pendingSegmentIndex = -1; };
         if (g.moveActive || g.pointDragActive || g.resizeActive || g.handleDragActive || g.segmentDragActive || g.boxActive
-            || g.pointBoxActive || g.later.laneStates[2])
+            || g.pointBoxActive)
         {
             drop();
             return false;
