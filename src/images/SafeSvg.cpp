@@ -80,14 +80,14 @@ namespace quillotone::safeimage
             bool refused = false;
         };
 
-        // Numbers of a plain attribute or style text. Names (letters first, as in "rotate(",
-        // "#1e5e5e" or "url(#a1)") are skipped whole: the framework reads no number out of them.
+        // Numbers of a plain attribute or style text. Colours and links ("#1e5e5e", "url(#a1)")
+        // are skipped whole; a number after letters is read, as the framework's lists read
+        // letters as units and go on.
         void scanPlain (const std::string& text, Reach& reach)
         {
             for (size_t i = 0; i < text.size();)
             {
-                const char c = text[i];
-                if (isLetter (c) || c == '_' || c == '#')
+                if (text[i] == '#')
                 {
                     while (i < text.size() && (isLetter (text[i]) || isDigit (text[i]) || text[i] == '_' || text[i] == '-' || text[i] == '#'))
                         ++i;

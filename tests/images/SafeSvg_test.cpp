@@ -61,6 +61,7 @@ TEST (SafeSvg, PicturesReachingPastTheIntegersAreRefusedAndOrdinaryOnesPass)
         { "a width in inches past them", "", "<rect width=\"30000000in\" height=\"10\"/>", false },
         { "an exponent longer than the framework counts, of zero", "", "<path d=\"M0 0L0e99999999999 5L5 5z\"/>", false },
         { "one in a viewBox", "viewBox=\"0 0 10 1e38000000000\"", "<path d=\"M0 0L1 1L0 1z\"/>", false },
+        { "a number after letters in a list, which reads letters as units", "", "<text x=\"SS4444444412\" y=\"5\">A</text>", false },
         { "a font size in style text past them", "", "<style>.big{font-size:3000000000px}</style><text class=\"big\">A</text>", false },
     };
     for (const auto& row : rows)
