@@ -182,3 +182,50 @@ TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
         EXPECT_TRUE (claims.error.startsWith ("the audio file is damaged")) << claims.error;
     }
 }
+
+// A FLAC header's claim within what its bytes could pack is cut to the samples of the frames the
+// file holds, from the file and from memory, so a damaged count is not decoded as minutes of
+// silence. The noise makes the file span many of the pieces the frames are looked for in.
+TEST (AudioSourceFile, AFlacClaimIsCutToTheSamplesOfTheFramesItHolds)
+{
+    const juce::File folder (testenv::makeTempSubfolder ("audio").string());
+    constexpr int written = 100000;
+    juce::AudioBuffer<float> noise (2, written);
+    juce::Random random (178);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < written; ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto file = folder.getChildFile ("noise.flac");
+    {
+        juce::FlacAudioFormat flac;
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release(); // the writer owns it now
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, written));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), (size_t) 3 << 16);
+    juce::MemoryInputStream whole (bytes, false);
+    EXPECT_EQ (flacFrameSamples (whole), written);
+
+    // The stream info's 36-bit sample count: the low 4 bits of byte 21, then bytes 22..25.
+    constexpr juce::uint32 claimedFrames = 50000000;
+    auto* f = static_cast<juce::uint8*> (bytes.getData());
+    f[21] = (juce::uint8)(f[21] & 0xf0);
+    for (int k = 0; k < 4; ++k)
+        f[22 + k] = (juce::uint8)(claimedFrames >> (8 * (3 - k)));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    for (const bool fromMemory : {false, true})
+    {
+        SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
+        const auto load = fromMemory ? loadAudioSource (bytes.getData(), bytes.getSize(), "noise.flac", 120.0, 0.0)
+                                     : loadAudioSource (file, 120.0, 0.0);
+        ASSERT_NE (load.source, nullptr) << load.error;
+        ASSERT_EQ (load.source->samples->size(), (size_t) written);
+        const float last = 0.5f * (noise.getSample (0, written - 1) + noise.getSample (1, written - 1));
+        EXPECT_NEAR (load.source->samples->back(), last, 1e-5f);
+    }
+}
