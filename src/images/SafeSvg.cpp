@@ -316,7 +316,8 @@ namespace quillotone::safeimage
                     e.setText (e.getText().replace ("dasharray", "dasharray-dropped", true));
                 return;
             }
-            e.removeAttribute ("stroke-dasharray");
+            while (e.hasAttribute ("stroke-dasharray")) // the framework's parser keeps repeated attributes
+                e.removeAttribute ("stroke-dasharray");
             for (int a = 0; a < e.getNumAttributes(); ++a)
                 if (e.getAttributeValue (a).containsIgnoreCase ("dasharray"))
                     e.setAttribute (e.getAttributeName (a), e.getAttributeValue (a).replace ("dasharray", "dasharray-dropped", true));

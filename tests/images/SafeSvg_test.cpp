@@ -101,6 +101,7 @@ TEST (SafeSvg, DashPatternsAreDrawnSolid)
     // a hundred million dashes. Given as an attribute, in a style attribute and in style text.
     const char* bodies[] = {
         "<path d=\"M0 5L100000 5\" stroke=\"#000\" stroke-width=\"4000\" stroke-dasharray=\"0.001\"/>",
+        "<path d=\"M0 5L100000 5\" stroke=\"#000\" stroke-width=\"4000\" stroke-dasharray=\"1\" stroke-dasharray=\"0.001\"/>",
         "<path d=\"M0 5L100000 5\" style=\"stroke:#000;stroke-width:4000;stroke-dasharray:0.001 0.001\"/>",
         "<style>.d{stroke:#000;stroke-width:4000;stroke-dasharray:0.001}</style><path class=\"d\" d=\"M0 5L100000 5\"/>",
     };
