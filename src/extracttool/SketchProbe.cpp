@@ -276,14 +276,21 @@ namespace quillotone::extracttool
 
     ProbeReport probeSketch (const void* data, std::size_t size)
     {
-        ProbeReport report;
-        juce::String text;
-        if (!checkSketchContainer (data, size, text, report.error))
+        juce::String text, error;
+        if (!checkSketchContainer (data, size, text, error))
+        {
+            ProbeReport report;
+            report.error = error;
             return report;
-
-        report.sha256 = sha256Hex (data, size);
-
+        }
         const auto root = safefiles::parseXml (text);
+        return probeParsedSketch (root.get(), sha256Hex (data, size));
+    }
+
+    ProbeReport probeParsedSketch (const juce::XmlElement* root, const juce::String& sha256)
+    {
+        ProbeReport report;
+        report.sha256 = sha256;
         if (root == nullptr || !(root->getTagName() == "Quillotone" || root->getTagName() == "Veltrane"))
         {
             report.error = "not a Quillotone sketch (root)";

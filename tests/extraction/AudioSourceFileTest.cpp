@@ -30,6 +30,19 @@ namespace
         writer->writeFromAudioSampleBuffer (buffer, 0, samples);
         return file;
     }
+
+    // Rewrites a FLAC file's stream info to claim this many frames: its 36-bit sample count is the
+    // low 4 bits of byte 21, then bytes 22..25.
+    bool claimFlacFrames (juce::MemoryBlock& bytes, juce::uint32 frames)
+    {
+        auto* f = static_cast<juce::uint8*> (bytes.getData());
+        if (bytes.getSize() < 26 || juce::String::fromUTF8 ((const char*)f, 4) != "fLaC")
+            return false;
+        f[21] = (juce::uint8)(f[21] & 0xf0);
+        for (int k = 0; k < 4; ++k)
+            f[22 + k] = (juce::uint8)(frames >> (8 * (3 - k)));
+        return true;
+    }
 } // namespace
 
 TEST (AudioSourceFile, DecodesToMonoByChannelChoice)
@@ -156,12 +169,7 @@ TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
     const auto dataBytes = claimedFrames * 6u;
     for (int k = 0; k < 4; ++k)
         w[dataAt + 4 + k] = (juce::uint8)(dataBytes >> (8 * k));
-    // The FLAC stream info's 36-bit sample count: the low 4 bits of byte 21, then bytes 22..25.
-    auto* f = static_cast<juce::uint8*> (flacBytes.getData());
-    ASSERT_EQ (juce::String::fromUTF8 ((const char*)f, 4), "fLaC");
-    f[21] = (juce::uint8)(f[21] & 0xf0);
-    for (int k = 0; k < 4; ++k)
-        f[22 + k] = (juce::uint8)(claimedFrames >> (8 * (3 - k)));
+    ASSERT_TRUE (claimFlacFrames (flacBytes, claimedFrames));
     ASSERT_TRUE (wavFile.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
     ASSERT_TRUE (flacFile.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
 
@@ -211,12 +219,8 @@ TEST (AudioSourceFile, AFlacClaimIsCutToTheSamplesOfTheFramesItHolds)
     juce::MemoryInputStream whole (bytes, false);
     EXPECT_EQ (flacFrameSamples (whole), written);
 
-    // The stream info's 36-bit sample count: the low 4 bits of byte 21, then bytes 22..25.
     constexpr juce::uint32 claimedFrames = 50000000;
-    auto* f = static_cast<juce::uint8*> (bytes.getData());
-    f[21] = (juce::uint8)(f[21] & 0xf0);
-    for (int k = 0; k < 4; ++k)
-        f[22 + k] = (juce::uint8)(claimedFrames >> (8 * (3 - k)));
+    ASSERT_TRUE (claimFlacFrames (bytes, claimedFrames));
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     for (const bool fromMemory : {false, true})
     {
