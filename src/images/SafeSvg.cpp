@@ -169,6 +169,9 @@ namespace quillotone::safeimage
             while (list.isNotEmpty())
             {
                 const auto n = transformNumbers (list);
+                // The framework reads the numbers of a call it does not know as well.
+                if (!std::all_of (n.begin(), n.end(), [] (double v) { return std::isfinite (v); }))
+                    reach.refused = true;
                 double g = 1.0, t = 0.0;
                 if (list.startsWithIgnoreCase ("matrix"))
                 {

@@ -60,6 +60,7 @@ TEST (SafeSvg, PicturesReachingPastTheIntegersAreRefusedAndOrdinaryOnesPass)
         { "relative steps adding up past them", "", "<path d=\"M0 0 l900000000 0 l900000000 0 l900000000 0z\"/>", false },
         { "a width in inches past them", "", "<rect width=\"30000000in\" height=\"10\"/>", false },
         { "an exponent longer than the framework counts, of zero", "", "<path d=\"M0 0L0e99999999999 5L5 5z\"/>", false },
+        { "one in a transform call the framework does not know", "", "<g transform=\"turn(41e38444444441e)\"><path d=\"M0 0L1 1L0 1z\"/></g>", false },
         { "one in a viewBox", "viewBox=\"0 0 10 1e38000000000\"", "<path d=\"M0 0L1 1L0 1z\"/>", false },
         { "a number after letters in a list, which reads letters as units", "", "<text x=\"SS4444444412\" y=\"5\">A</text>", false },
         { "a font size in style text past them", "", "<style>.big{font-size:3000000000px}</style><text class=\"big\">A</text>", false },
