@@ -2,6 +2,7 @@
 // point past the integers the framework turns bounds into are refused, dash patterns are dropped
 // and links from one `use` to another are taken out; ordinary icons pass unchanged and draw.
 #include "images/SafeImage.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,20 @@ namespace
                                + attributes + ">" + body + "</svg>");
     }
 
-    // The share of a 64 px render's pixels the drawable covers.
-    float coverage (juce::Drawable& drawable)
+    // The share of a 64 px render's pixels the drawable covers; the render is kept as a PNG in the
+    // test's folder when a name is given.
+    float coverage (juce::Drawable& drawable, const juce::String& keepAs = {})
     {
         juce::Image image (juce::Image::ARGB, 64, 64, true);
         {
             juce::Graphics g (image);
             drawable.drawWithin (g, { 0.0f, 0.0f, 64.0f, 64.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+        if (keepAs.isNotEmpty())
+        {
+            static const juce::File folder (testenv::makeTempSubfolder ("svg").string());
+            juce::FileOutputStream out (folder.getChildFile (keepAs + ".png"));
+            juce::PNGImageFormat().writeImageToStream (image, out);
         }
         int covered = 0;
         for (int y = 0; y < 64; ++y)
@@ -74,7 +82,7 @@ TEST (SafeSvg, PicturesReachingPastTheIntegersAreRefusedAndOrdinaryOnesPass)
         {
             auto drawable = juce::Drawable::createFromSVG (*xml);
             ASSERT_NE (drawable, nullptr) << row.what;
-            EXPECT_GT (coverage (*drawable), 0.01f) << row.what;
+            EXPECT_GT (coverage (*drawable, juce::String (row.what).replaceCharacter (' ', '-')), 0.01f) << row.what;
         }
     }
 }
@@ -106,14 +114,16 @@ TEST (SafeSvg, DashPatternsAreDrawnSolid)
         "<path d=\"M0 5L100000 5\" style=\"stroke:#000;stroke-width:4000;stroke-dasharray:0.001 0.001\"/>",
         "<style>.d{stroke:#000;stroke-width:4000;stroke-dasharray:0.001}</style><path class=\"d\" d=\"M0 5L100000 5\"/>",
     };
+    int index = 0;
     for (const auto* body : bodies)
     {
+        ++index;
         auto xml = svgOf (body, "viewBox=\"0 0 100000 10\"");
         ASSERT_NE (xml, nullptr) << body;
         ASSERT_TRUE (safeimage::prepareOutsideSvg (*xml)) << body;
         ASSERT_FALSE (xml->toString().containsIgnoreCase ("stroke-dasharray:") || xml->toString().contains ("stroke-dasharray=")) << body;
         auto drawable = juce::Drawable::createFromSVG (*xml);
         ASSERT_NE (drawable, nullptr) << body;
-        EXPECT_GT (coverage (*drawable), 0.9f) << body; // the stroke is drawn whole
+        EXPECT_GT (coverage (*drawable, "dash-" + juce::String (index)), 0.9f) << body; // the stroke is drawn whole
     }
 }
