@@ -31,6 +31,13 @@ namespace
         return file;
     }
 
+    // The same bytes loaded from memory (named as their file) or from their file.
+    AudioSourceLoad loadFrom (bool fromMemory, const juce::MemoryBlock& bytes, const juce::File& file)
+    {
+        return fromMemory ? loadAudioSource (bytes.getData(), bytes.getSize(), file.getFileName(), 120.0, 0.0)
+                          : loadAudioSource (file, 120.0, 0.0);
+    }
+
     // Rewrites a FLAC file's stream info to claim this many frames: its 36-bit sample count is the
     // low 4 bits of byte 21, then bytes 22..25.
     bool claimFlacFrames (juce::MemoryBlock& bytes, juce::uint32 frames)
@@ -176,16 +183,14 @@ TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
     for (const bool fromMemory : {false, true})
     {
         SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
-        const auto cut = fromMemory ? loadAudioSource (wavBytes.getData(), wavBytes.getSize(), "cut.wav", 120.0, 0.0)
-                                    : loadAudioSource (wavFile, 120.0, 0.0);
+        const auto cut = loadFrom (fromMemory, wavBytes, wavFile);
         ASSERT_NE (cut.source, nullptr) << cut.error;
         // Every frame written, and no more than the file's bytes could hold.
         EXPECT_GE (cut.source->samples->size(), (size_t)written);
         EXPECT_LE (cut.source->samples->size(), wavBytes.getSize() / 6);
         EXPECT_NEAR ((*cut.source->samples)[written - 1], 0.125f, 1e-5f);
 
-        const auto claims = fromMemory ? loadAudioSource (flacBytes.getData(), flacBytes.getSize(), "claims.flac", 120.0, 0.0)
-                                       : loadAudioSource (flacFile, 120.0, 0.0);
+        const auto claims = loadFrom (fromMemory, flacBytes, flacFile);
         EXPECT_EQ (claims.source, nullptr);
         EXPECT_TRUE (claims.error.startsWith ("the audio file is damaged")) << claims.error;
     }
@@ -225,8 +230,7 @@ TEST (AudioSourceFile, AFlacClaimIsCutToTheSamplesOfTheFramesItHolds)
     for (const bool fromMemory : {false, true})
     {
         SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
-        const auto load = fromMemory ? loadAudioSource (bytes.getData(), bytes.getSize(), "noise.flac", 120.0, 0.0)
-                                     : loadAudioSource (file, 120.0, 0.0);
+        const auto load = loadFrom (fromMemory, bytes, file);
         ASSERT_NE (load.source, nullptr) << load.error;
         ASSERT_EQ (load.source->samples->size(), (size_t) written);
         const float last = 0.5f * (noise.getSample (0, written - 1) + noise.getSample (1, written - 1));
