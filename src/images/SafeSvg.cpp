@@ -21,8 +21,14 @@ namespace quillotone::safeimage
         // A unit after a number multiplies it by at most this (inches at 96 a pixel).
         constexpr double kLargestUnit = 96.0;
 
-        bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
-        bool isLetter (char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+        bool isDigit (char c) noexcept
+        {
+            return c >= '0' && c <= '9';
+        }
+        bool isLetter (char c) noexcept
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        }
 
         // Reads the number starting at text[i] (a sign, digits with one point, an exponent), or
         // answers false leaving i as it was. Every spelling the framework reads is a prefix of
@@ -40,7 +46,7 @@ namespace quillotone::safeimage
             while (j < text.size() && isDigit (text[j]))
                 ++j;
             bool overlongExponent = false;
-            const bool hasDigit = std::any_of (text.begin() + (long) digitsFrom, text.begin() + (long) j, isDigit);
+            const bool hasDigit = std::any_of (text.begin() + (long)digitsFrom, text.begin() + (long)j, isDigit);
             if (!hasDigit)
                 return false;
             if (j < text.size() && (text[j] == 'e' || text[j] == 'E'))
@@ -89,7 +95,8 @@ namespace quillotone::safeimage
             {
                 if (text[i] == '#')
                 {
-                    while (i < text.size() && (isLetter (text[i]) || isDigit (text[i]) || text[i] == '_' || text[i] == '-' || text[i] == '#'))
+                    while (i < text.size() && (isLetter (text[i]) || isDigit (text[i]) || text[i] == '_' ||
+                                               text[i] == '-' || text[i] == '#'))
                         ++i;
                     continue;
                 }
@@ -146,17 +153,18 @@ namespace quillotone::safeimage
         // between its "(" and ")", parted at commas and spaces; missing ones are 0.
         std::array<double, 6> transformNumbers (const juce::String& call)
         {
-            std::array<double, 6> numbers {};
+            std::array<double, 6> numbers{};
             juce::StringArray tokens;
-            tokens.addTokens (call.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false), ", ", "");
+            tokens.addTokens (call.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false),
+                              ", ", "");
             tokens.removeEmptyStrings (true);
-            for (int k = 0; k < (int) numbers.size() && k < tokens.size(); ++k)
+            for (int k = 0; k < (int)numbers.size() && k < tokens.size(); ++k)
             {
                 const auto token = tokens[k].trimStart().toStdString();
                 double value = 0.0;
                 for (size_t i = 0; i < token.size() && !readNumber (token, i, value);)
                     ++i;
-                numbers[(size_t) k] = value;
+                numbers[(size_t)k] = value;
             }
             return numbers;
         }
@@ -188,7 +196,7 @@ namespace quillotone::safeimage
                     t = 2.0 * (n[1] + n[2]);
                 }
                 else if (list.startsWithIgnoreCase ("skewX") || list.startsWithIgnoreCase ("skewY"))
-                    g = 1.0 + std::fabs (std::tan (juce::degreesToRadians ((float) n[0])));
+                    g = 1.0 + std::fabs (std::tan (juce::degreesToRadians ((float)n[0])));
                 growth *= std::max (1.0, g);
                 offsets += t;
                 list = list.fromFirstOccurrenceOf (")", false, false).trimStart();
@@ -220,7 +228,7 @@ namespace quillotone::safeimage
             }
             scanPlain (box.toStdString(), reach); // every number of it, for its size
             const auto text = box.toStdString();
-            std::array<double, 4> n {};
+            std::array<double, 4> n{};
             size_t count = 0;
             for (size_t i = 0; i < text.size() && count < n.size();)
                 if (!readNumber (text, i, n[count]))
@@ -231,15 +239,21 @@ namespace quillotone::safeimage
                 return; // the framework ignores such a box
             const double outer = std::max (kDefaultSize, reach.largest);
             const double fallback = outermost ? kDefaultSize : outer;
-            const double width = lengthOf (e, "width", fallback, outer), height = lengthOf (e, "height", fallback, outer);
-            const double growth = std::max ({ 1.0, width / n[2], height / n[3] });
+            const double width = lengthOf (e, "width", fallback, outer),
+                         height = lengthOf (e, "height", fallback, outer);
+            const double growth = std::max ({1.0, width / n[2], height / n[3]});
             reach.scale *= growth;
             reach.shift += growth * (n[0] + n[1]) + width + height;
         }
 
         // Style text is read for its numbers, the text of text elements is counted; other text
         // (metadata) the framework never reads.
-        enum class Within { other, style, text };
+        enum class Within
+        {
+            other,
+            style,
+            text
+        };
 
         void scanElement (const juce::XmlElement& e, Within within, Reach& reach)
         {
@@ -268,7 +282,9 @@ namespace quillotone::safeimage
                     scanPlain (value.toStdString(), reach);
             }
             const auto tag = e.getTagNameWithoutNamespace();
-            const auto inner = tag == "style" ? Within::style : (tag == "text" || tag == "tspan") ? Within::text : within;
+            const auto inner = tag == "style"                      ? Within::style
+                               : (tag == "text" || tag == "tspan") ? Within::text
+                                                                   : within;
             for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
                 scanElement (*child, within == Within::other ? inner : within, reach);
         }
@@ -301,7 +317,8 @@ namespace quillotone::safeimage
             {
                 auto* next = child->getNextElement();
                 const auto link = child->getStringAttribute ("xlink:href");
-                if (child->getTagNameWithoutNamespace() == "use" && link.startsWithChar ('#') && useIds.count (link.substring (1)) > 0)
+                if (child->getTagNameWithoutNamespace() == "use" && link.startsWithChar ('#') &&
+                    useIds.count (link.substring (1)) > 0)
                     e.removeChildElement (child, true);
                 else
                     removeLinksToLinks (*child, useIds);
@@ -323,31 +340,35 @@ namespace quillotone::safeimage
                 e.removeAttribute ("stroke-dasharray");
             for (int a = 0; a < e.getNumAttributes(); ++a)
                 if (e.getAttributeValue (a).containsIgnoreCase ("dasharray"))
-                    e.setAttribute (e.getAttributeName (a), e.getAttributeValue (a).replace ("dasharray", "dasharray-dropped", true));
+                    e.setAttribute (e.getAttributeName (a),
+                                    e.getAttributeValue (a).replace ("dasharray", "dasharray-dropped", true));
             for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
                 removeDashes (*child);
         }
-    } // namespace
 
-    double svgReach (const juce::XmlElement& svg)
-    {
-        Reach reach;
-        scanElement (svg, Within::other, reach);
-        reach.largest = std::max (reach.largest, reach.largestPercent * 0.01 * std::max (kDefaultSize, reach.largest));
-        scanViewBoxes (svg, true, reach);
-        if (reach.refused)
-            return std::numeric_limits<double>::infinity();
-        std::set<juce::String> useIds;
-        bool hasUse = false;
-        collectIds (svg, useIds, hasUse);
-        // A `use` draws its target under its own transforms as well as the target's.
-        const double scale = hasUse ? reach.scale * reach.scale : reach.scale;
-        // Text as wide as four of its size a character; strokes, arcs and reflected control points
-        // reach at most three times past the numbers that place them.
-        const double text = reach.largest * 4.0 * (reach.textChars + 1.0);
-        const double points = 4.0 * std::max ({ reach.largest, reach.path, text });
-        return scale * (points + (hasUse ? 2.0 : 1.0) * reach.shift);
-    }
+        // How far out a point of the picture can lie, at most.
+        double svgReach (const juce::XmlElement& svg)
+        {
+            Reach reach;
+            scanElement (svg, Within::other, reach);
+            reach.largest =
+                std::max (reach.largest, reach.largestPercent * 0.01 * std::max (kDefaultSize, reach.largest));
+            scanViewBoxes (svg, true, reach);
+            if (reach.refused)
+                return std::numeric_limits<double>::infinity();
+            std::set<juce::String> useIds;
+            bool hasUse = false;
+            collectIds (svg, useIds, hasUse);
+            // A `use` draws its target under its own transforms as well as the target's.
+            const double scale = hasUse ? reach.scale * reach.scale : reach.scale;
+            // Text as wide as four of its size a character; strokes, arcs and reflected control points
+            // reach at most three times past the numbers that place them.
+            const double text = reach.largest * 4.0 * (reach.textChars + 1.0);
+            const double points = 4.0 * std::max ({reach.largest, reach.path, text});
+            return scale * (points + (hasUse ? 2.0 : 1.0) * reach.shift);
+        }
+
+    } // namespace
 
     bool prepareOutsideSvg (juce::XmlElement& svg)
     {
