@@ -224,6 +224,26 @@ TEST (AudioSourceFile, AFlacClaimIsCutToTheSamplesOfTheFramesItHolds)
     juce::MemoryInputStream whole (bytes, false);
     EXPECT_EQ (flacFrameSamples (whole), written);
 
+    // The frames after zeros that put the first header across the end of the first 64 KiB piece
+    // read, at each of its bytes: it is still found, and so is every frame after it.
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    size_t firstFrame = 4;
+    for (bool last = false; !last && firstFrame + 4 <= bytes.getSize();)
+    {
+        last = (b[firstFrame] & 0x80) != 0;
+        firstFrame += 4 + (size_t) ((b[firstFrame + 1] << 16) | (b[firstFrame + 2] << 8) | b[firstFrame + 3]);
+    }
+    ASSERT_LT (firstFrame + 2, bytes.getSize());
+    ASSERT_EQ (b[firstFrame], 0xff);
+    for (size_t across = 1; across < 16; ++across)
+    {
+        juce::MemoryOutputStream shifted;
+        shifted.writeRepeatedByte (0, (size_t) 65536 - across);
+        shifted.write (b + firstFrame, bytes.getSize() - firstFrame);
+        juce::MemoryInputStream in (shifted.getData(), shifted.getDataSize(), false);
+        EXPECT_EQ (flacFrameSamples (in), written) << across << " bytes of the first header before the piece's end";
+    }
+
     constexpr juce::uint32 claimedFrames = 50000000;
     ASSERT_TRUE (claimFlacFrames (bytes, claimedFrames));
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
