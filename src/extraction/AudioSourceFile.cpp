@@ -4,6 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+#include <vector>
+
 namespace quillotone::extract
 {
     namespace
@@ -15,7 +18,108 @@ namespace quillotone::extract
         constexpr juce::int64 kMaxFramesPerCompressedByte = 8192;
     } // namespace
 
-    juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+    namespace
+    {
+        std::uint8_t crc8 (const std::uint8_t* p, size_t n) noexcept
+        {
+            std::uint8_t crc = 0; // polynomial x^8 + x^2 + x + 1, as FLAC frame headers use
+            for (size_t i = 0; i < n; ++i)
+            {
+                crc ^= p[i];
+                for (int k = 0; k < 8; ++k)
+                    crc = (std::uint8_t)((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+            }
+            return crc;
+        }
+
+        // The block size of the FLAC frame header at p (at most 16 bytes there), or 0 when none
+        // is there. Only what a decoder refuses is refused: the sync code, the reserved block
+        // size, sample rate and channel codes, the number's coding and the CRC.
+        int flacHeaderSamples (const std::uint8_t* p, size_t available) noexcept
+        {
+            if (available < 6 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
+                return 0;
+            const int sizeCode = p[2] >> 4, rateCode = p[2] & 0x0f, channelCode = p[3] >> 4;
+            if (sizeCode == 0 || rateCode == 15 || channelCode >= 11)
+                return 0;
+            size_t at = 4;
+            int extra = 0; // continuation bytes of the coded frame or sample number
+            if ((p[at] & 0x80) == 0)
+                extra = 0;
+            else if ((p[at] & 0xe0) == 0xc0)
+                extra = 1;
+            else if ((p[at] & 0xf0) == 0xe0)
+                extra = 2;
+            else if ((p[at] & 0xf8) == 0xf0)
+                extra = 3;
+            else if ((p[at] & 0xfc) == 0xf8)
+                extra = 4;
+            else if ((p[at] & 0xfe) == 0xfc)
+                extra = 5;
+            else if (p[at] == 0xfe)
+                extra = 6;
+            else
+                return 0;
+            ++at;
+            for (int k = 0; k < extra; ++k, ++at)
+                if (at >= available || (p[at] & 0xc0) != 0x80)
+                    return 0;
+            int samples = 0;
+            if (sizeCode == 1)
+                samples = 192;
+            else if (sizeCode <= 5)
+                samples = 576 << (sizeCode - 2);
+            else if (sizeCode == 6)
+            {
+                if (at >= available)
+                    return 0;
+                samples = p[at++] + 1;
+            }
+            else if (sizeCode == 7)
+            {
+                if (at + 1 >= available)
+                    return 0;
+                samples = ((p[at] << 8) | p[at + 1]) + 1;
+                at += 2;
+            }
+            else
+                samples = 256 << (sizeCode - 8);
+            at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
+            if (at >= available || crc8 (p, at) != p[at])
+                return 0;
+            return samples;
+        }
+    } // namespace
+
+    juce::int64 flacFrameSamples (juce::InputStream& bytes)
+    {
+        // A header is at most 16 bytes: each piece keeps the last 15 of the one before it.
+        constexpr size_t kHeader = 16, kPiece = 1 << 16;
+        std::vector<std::uint8_t> window (kPiece + kHeader);
+        size_t kept = 0;
+        juce::int64 total = 0;
+        bytes.setPosition (0);
+        for (;;)
+        {
+            const int got = bytes.read (window.data() + kept, (int)kPiece);
+            const size_t filled = kept + (size_t)std::max (got, 0);
+            const bool last = got <= 0 || bytes.isExhausted();
+            const size_t scanTo = last ? filled : (filled > kHeader - 1 ? filled - (kHeader - 1) : 0);
+            size_t i = 0;
+            while (i < scanTo)
+            {
+                const int samples = flacHeaderSamples (window.data() + i, filled - i);
+                total += samples;
+                i += samples > 0 ? 6 : 1; // no two headers overlap
+            }
+            if (last)
+                return total;
+            kept = filled - i;
+            std::memmove (window.data(), window.data() + i, kept);
+        }
+    }
+
+    juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes, juce::InputStream* bytes)
     {
         const auto claimed = reader.lengthInSamples;
         const auto format = reader.getFormatName();
@@ -24,7 +128,12 @@ namespace quillotone::extract
             const auto frameBytes = (juce::int64)reader.numChannels * (juce::int64)((reader.bitsPerSample + 7) / 8);
             return frameBytes > 0 ? std::min (claimed, fileBytes / frameBytes) : claimed;
         }
-        return claimed / kMaxFramesPerCompressedByte > fileBytes ? -1 : claimed;
+        if (claimed / kMaxFramesPerCompressedByte > fileBytes)
+            return -1;
+        // A cut-off or damaged FLAC file gives the samples of the frames it has, as a WAV does.
+        if (format == "FLAC file" && bytes != nullptr)
+            return std::min (claimed, flacFrameSamples (*bytes));
+        return claimed;
     }
 
     bool readMonoSamples (juce::AudioFormatReader& reader, juce::int64 start, int count, int channelChoice, float* dest,
@@ -64,8 +173,8 @@ namespace quillotone::extract
     namespace
     {
         AudioSourceLoad decodeAudioSource (std::unique_ptr<juce::AudioFormatReader> reader, const juce::String& fileName,
-                                           juce::int64 fileBytes, double projectBpm, double beatOffset,
-                                           int channelChoice)
+                                           juce::int64 fileBytes, juce::InputStream* bytes, double projectBpm,
+                                           double beatOffset, int channelChoice)
         {
             AudioSourceLoad out;
             if (reader == nullptr)
@@ -73,7 +182,7 @@ namespace quillotone::extract
                 out.error = "not a readable audio file: " + fileName;
                 return out;
             }
-            const auto length = plausibleLength (*reader, fileBytes);
+            const auto length = plausibleLength (*reader, fileBytes, bytes);
             const int channels = (int)reader->numChannels;
             if (length < 0)
             {
@@ -121,8 +230,10 @@ namespace quillotone::extract
         }
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
+        juce::FileInputStream bytes (file);
         return decodeAudioSource (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)),
-                                  file.getFileName(), file.getSize(), projectBpm, beatOffset, channelChoice);
+                                  file.getFileName(), file.getSize(), bytes.openedOk() ? &bytes : nullptr, projectBpm,
+                                  beatOffset, channelChoice);
     }
 
     AudioSourceLoad loadAudioSource (const void* data, size_t size, const juce::String& fileName, double projectBpm,
@@ -142,6 +253,8 @@ namespace quillotone::extract
                     break;
                 }
         }
-        return decodeAudioSource (std::move (reader), fileName, (juce::int64)size, projectBpm, beatOffset, channelChoice);
+        juce::MemoryInputStream bytes (data, size, false);
+        return decodeAudioSource (std::move (reader), fileName, (juce::int64)size, &bytes, projectBpm, beatOffset,
+                                  channelChoice);
     }
 } // namespace quillotone::extract

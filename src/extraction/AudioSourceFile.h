@@ -30,7 +30,14 @@ namespace quillotone::extract
     // cut to the data bytes for an uncompressed file (a cut-off one keeps what it holds), or -1 when
     // a compressed file claims more than any encoder packs into its bytes. A damaged header's claim
     // would otherwise be allocated whole and read as silence.
-    juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes);
+    // A FLAC file's frames tell how many samples it holds: given the file's bytes, its claim is
+    // also cut to the samples of the frames found in them.
+    juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileBytes,
+                                 juce::InputStream* bytes = nullptr);
+
+    // The samples of every FLAC frame header in the bytes whose CRC holds: no fewer than a decoder
+    // can give from them (a header found by chance inside coded audio adds to it, rarely).
+    juce::int64 flacFrameSamples (juce::InputStream& bytes);
 
     // channelChoice: 0 mixes all channels, 1 takes the first, 2 the second (the first when mono).
     AudioSourceLoad loadAudioSource (const juce::File& file, double projectBpm, double beatOffset,

@@ -215,7 +215,8 @@ bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, do
         fields.loadProgress = 0.0f;
         return false;
     }
-    const juce::int64 length = quillotone::extract::plausibleLength (*reader, file.getSize());
+    juce::FileInputStream bytes (file);
+    const juce::int64 length = quillotone::extract::plausibleLength (*reader, file.getSize(), bytes.openedOk() ? &bytes : nullptr);
     const double rate = reader->sampleRate;
     if (length < 1 || !(rate > 0.0))
     {

@@ -46,7 +46,8 @@ namespace quillotone::extracttool
         if (!outcome.sourceSha256.equalsIgnoreCase (wanted))
             return fail (outcome, "source_changed", "the file's bytes are not the ones probed");
 
-        const auto probe = probeSketch (data, size);
+        const auto root = safefiles::parseXml (text);
+        const auto probe = probeParsedSketch (root.get(), outcome.sourceSha256);
         if (!probe.ok)
             return fail (outcome, "refused", probe.error);
 
@@ -68,10 +69,6 @@ namespace quillotone::extracttool
                 return fail (outcome, "unknown_state",
                              "pattern " + juce::String (patternId) + " has no state " + juce::String (request.stateId));
         }
-
-        const auto root = safefiles::parseXml (text);
-        if (root == nullptr)
-            return fail (outcome, "refused", "unreadable XML");
 
         const juce::XmlElement* patternElement = nullptr;
         if (const auto* arrangement = firstChild (*root, "Arrangement"))

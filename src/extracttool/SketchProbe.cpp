@@ -93,14 +93,15 @@ namespace quillotone::extracttool
                    (pattern.getBoolAttribute ("adopt") || intAttribute (pattern, "adopt", 0) == 1);
         }
 
-        // A "<!" followed by the word in any case. The framework's ignore-case search folds every
-        // character of the whole text through the C library, which costs more than the parse.
-        bool hasDeclaration (const juce::String& text, const char* word)
+        // A "<!" followed by a DOCTYPE or ENTITY in any case, in one pass over the text. The
+        // framework's ignore-case search folds every character of the whole text through the C
+        // library, which costs more than the parse.
+        bool hasDeclaration (const juce::String& text)
         {
-            const int length = (int)std::strlen (word);
+            const auto is = [] (juce::String::CharPointerType p, const char* word)
+            { return juce::CharacterFunctions::compareIgnoreCaseUpTo (p, juce::CharPointer_ASCII (word), (int)std::strlen (word)) == 0; };
             for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-                if (*p == '<' && p[1] == '!'
-                    && juce::CharacterFunctions::compareIgnoreCaseUpTo (p + 2, juce::CharPointer_ASCII (word), length) == 0)
+                if (*p == '<' && p[1] == '!' && (is (p + 2, "DOCTYPE") || is (p + 2, "ENTITY")))
                     return true;
             return false;
         }
@@ -155,7 +156,7 @@ namespace quillotone::extracttool
         const auto textLength = zero != nullptr ? (std::size_t) (zero - text) : length;
         xmlText = decodeUtf8 (text, textLength);
 
-        if (hasDeclaration (xmlText, "DOCTYPE") || hasDeclaration (xmlText, "ENTITY"))
+        if (hasDeclaration (xmlText))
         {
             error = "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file";
             return false;
@@ -276,14 +277,21 @@ namespace quillotone::extracttool
 
     ProbeReport probeSketch (const void* data, std::size_t size)
     {
-        ProbeReport report;
-        juce::String text;
-        if (!checkSketchContainer (data, size, text, report.error))
+        juce::String text, error;
+        if (!checkSketchContainer (data, size, text, error))
+        {
+            ProbeReport report;
+            report.error = error;
             return report;
-
-        report.sha256 = sha256Hex (data, size);
-
+        }
         const auto root = safefiles::parseXml (text);
+        return probeParsedSketch (root.get(), sha256Hex (data, size));
+    }
+
+    ProbeReport probeParsedSketch (const juce::XmlElement* root, const juce::String& sha256)
+    {
+        ProbeReport report;
+        report.sha256 = sha256;
         if (root == nullptr || !(root->getTagName() == "Quillotone" || root->getTagName() == "Veltrane"))
         {
             report.error = "not a Quillotone sketch (root)";

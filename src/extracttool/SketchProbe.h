@@ -64,4 +64,7 @@ namespace quillotone::extracttool
     int xmlNestingDepth (const juce::String& text) noexcept;
 
     ProbeReport probeSketch (const void* data, std::size_t size);
+    // The probe of a document whose container has been checked and parsed (null when it did not
+    // parse), with the hash of its bytes: what extraction uses, so the file is read once.
+    ProbeReport probeParsedSketch (const juce::XmlElement* root, const juce::String& sha256);
 } // namespace quillotone::extracttool

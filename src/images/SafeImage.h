@@ -27,4 +27,9 @@ namespace quillotone::safeimage
     // Drops, from every element's path data, the line commands at its end that no number follows:
     // on those the framework's path reader reads past the end of the text.
     void endPathsOnTheirLastNumber (juce::XmlElement& svg);
+    // Readies SVG markup from outside for the framework's drawables: the two steps above, dash
+    // patterns drawn solid, and links from a `use` to a `use` taken out. False when its numbers
+    // could place a point so far out that the framework's integer bounds would overflow: such a
+    // picture is refused.
+    bool prepareOutsideSvg (juce::XmlElement& svg);
 } // namespace quillotone::safeimage

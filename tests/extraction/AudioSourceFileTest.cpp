@@ -30,6 +30,26 @@ namespace
         writer->writeFromAudioSampleBuffer (buffer, 0, samples);
         return file;
     }
+
+    // The same bytes loaded from memory (named as their file) or from their file.
+    AudioSourceLoad loadFrom (bool fromMemory, const juce::MemoryBlock& bytes, const juce::File& file)
+    {
+        return fromMemory ? loadAudioSource (bytes.getData(), bytes.getSize(), file.getFileName(), 120.0, 0.0)
+                          : loadAudioSource (file, 120.0, 0.0);
+    }
+
+    // Rewrites a FLAC file's stream info to claim this many frames: its 36-bit sample count is the
+    // low 4 bits of byte 21, then bytes 22..25.
+    bool claimFlacFrames (juce::MemoryBlock& bytes, juce::uint32 frames)
+    {
+        auto* f = static_cast<juce::uint8*> (bytes.getData());
+        if (bytes.getSize() < 26 || juce::String::fromUTF8 ((const char*)f, 4) != "fLaC")
+            return false;
+        f[21] = (juce::uint8)(f[21] & 0xf0);
+        for (int k = 0; k < 4; ++k)
+            f[22 + k] = (juce::uint8)(frames >> (8 * (3 - k)));
+        return true;
+    }
 } // namespace
 
 TEST (AudioSourceFile, DecodesToMonoByChannelChoice)
@@ -156,29 +176,84 @@ TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
     const auto dataBytes = claimedFrames * 6u;
     for (int k = 0; k < 4; ++k)
         w[dataAt + 4 + k] = (juce::uint8)(dataBytes >> (8 * k));
-    // The FLAC stream info's 36-bit sample count: the low 4 bits of byte 21, then bytes 22..25.
-    auto* f = static_cast<juce::uint8*> (flacBytes.getData());
-    ASSERT_EQ (juce::String::fromUTF8 ((const char*)f, 4), "fLaC");
-    f[21] = (juce::uint8)(f[21] & 0xf0);
-    for (int k = 0; k < 4; ++k)
-        f[22 + k] = (juce::uint8)(claimedFrames >> (8 * (3 - k)));
+    ASSERT_TRUE (claimFlacFrames (flacBytes, claimedFrames));
     ASSERT_TRUE (wavFile.replaceWithData (wavBytes.getData(), wavBytes.getSize()));
     ASSERT_TRUE (flacFile.replaceWithData (flacBytes.getData(), flacBytes.getSize()));
 
     for (const bool fromMemory : {false, true})
     {
         SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
-        const auto cut = fromMemory ? loadAudioSource (wavBytes.getData(), wavBytes.getSize(), "cut.wav", 120.0, 0.0)
-                                    : loadAudioSource (wavFile, 120.0, 0.0);
+        const auto cut = loadFrom (fromMemory, wavBytes, wavFile);
         ASSERT_NE (cut.source, nullptr) << cut.error;
         // Every frame written, and no more than the file's bytes could hold.
         EXPECT_GE (cut.source->samples->size(), (size_t)written);
         EXPECT_LE (cut.source->samples->size(), wavBytes.getSize() / 6);
         EXPECT_NEAR ((*cut.source->samples)[written - 1], 0.125f, 1e-5f);
 
-        const auto claims = fromMemory ? loadAudioSource (flacBytes.getData(), flacBytes.getSize(), "claims.flac", 120.0, 0.0)
-                                       : loadAudioSource (flacFile, 120.0, 0.0);
+        const auto claims = loadFrom (fromMemory, flacBytes, flacFile);
         EXPECT_EQ (claims.source, nullptr);
         EXPECT_TRUE (claims.error.startsWith ("the audio file is damaged")) << claims.error;
+    }
+}
+
+// A FLAC header's claim within what its bytes could pack is cut to the samples of the frames the
+// file holds, from the file and from memory, so a damaged count is not decoded as minutes of
+// silence. The noise makes the file span many of the pieces the frames are looked for in.
+TEST (AudioSourceFile, AFlacClaimIsCutToTheSamplesOfTheFramesItHolds)
+{
+    const juce::File folder (testenv::makeTempSubfolder ("audio").string());
+    constexpr int written = 100000;
+    juce::AudioBuffer<float> noise (2, written);
+    juce::Random random (178);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < written; ++i)
+            noise.setSample (ch, i, random.nextFloat() - 0.5f);
+    const auto file = folder.getChildFile ("noise.flac");
+    {
+        juce::FlacAudioFormat flac;
+        auto stream = file.createOutputStream();
+        ASSERT_NE (stream, nullptr);
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release(); // the writer owns it now
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, written));
+    }
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), (size_t) 3 << 16);
+    juce::MemoryInputStream whole (bytes, false);
+    EXPECT_EQ (flacFrameSamples (whole), written);
+
+    // The frames after zeros that put the first header across the end of the first 64 KiB piece
+    // read, at each of its bytes: it is still found, and so is every frame after it.
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    size_t firstFrame = 4;
+    for (bool last = false; !last && firstFrame + 4 <= bytes.getSize();)
+    {
+        last = (b[firstFrame] & 0x80) != 0;
+        firstFrame += 4 + (size_t) ((b[firstFrame + 1] << 16) | (b[firstFrame + 2] << 8) | b[firstFrame + 3]);
+    }
+    ASSERT_LT (firstFrame + 2, bytes.getSize());
+    ASSERT_EQ (b[firstFrame], 0xff);
+    for (size_t across = 1; across < 16; ++across)
+    {
+        juce::MemoryOutputStream shifted;
+        shifted.writeRepeatedByte (0, (size_t) 65536 - across);
+        shifted.write (b + firstFrame, bytes.getSize() - firstFrame);
+        juce::MemoryInputStream in (shifted.getData(), shifted.getDataSize(), false);
+        EXPECT_EQ (flacFrameSamples (in), written) << across << " bytes of the first header before the piece's end";
+    }
+
+    constexpr juce::uint32 claimedFrames = 50000000;
+    ASSERT_TRUE (claimFlacFrames (bytes, claimedFrames));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    for (const bool fromMemory : {false, true})
+    {
+        SCOPED_TRACE (fromMemory ? "from memory" : "from the file");
+        const auto load = loadFrom (fromMemory, bytes, file);
+        ASSERT_NE (load.source, nullptr) << load.error;
+        ASSERT_EQ (load.source->samples->size(), (size_t) written);
+        const float last = 0.5f * (noise.getSample (0, written - 1) + noise.getSample (1, written - 1));
+        EXPECT_NEAR (load.source->samples->back(), last, 1e-5f);
     }
 }

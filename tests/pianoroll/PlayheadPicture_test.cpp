@@ -55,6 +55,10 @@ TEST (PlayheadPicture, SkinLoadsPicturesAndRefusesBadOnes)
     const char* refusedSvg[] = { "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"0\" height=\"10\"/></svg>", "not xml", "" };
     for (const auto* text : refusedSvg)
         EXPECT_FALSE (skin.loadSvgText (text)) << text;
+    // A fuzzer's picture whose first point lies past the integers the framework turns bounds into.
+    juce::MemoryOutputStream farOut;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (farOut, "PHN2ZyB4bWxucz0iaHQyNCI+PHBhdGggZD0iTTQ0NDQ0NDQ0MTIgMmwzLiDx8fHxMnoiLz48L3N2Zz4="));
+    EXPECT_FALSE (skin.loadSvgText (juce::String::createStringFromData (farOut.getData(), (int) farOut.getDataSize())));
     for (const auto& f : { big, dir, juce::File(), dir.getChildFile ("missing.png") })
         EXPECT_FALSE (skin.loadFile (f)) << f.getFullPathName();
     EXPECT_TRUE (skin.isVector());

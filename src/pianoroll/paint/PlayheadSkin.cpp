@@ -23,10 +23,8 @@ bool PlayheadSkin::loadSvgText (const juce::String& svg)
     // Icons drawn in the text colour come out black; the cursor's tint recolours them.
     const auto text = svg.replace ("currentColor", "#000000", true);
     const auto xml = safefiles::parseXml (text);
-    if (xml == nullptr)
+    if (xml == nullptr || !safeimage::prepareOutsideSvg (*xml))
         return false;
-    safeimage::removeEmbeddedPictures (*xml);
-    safeimage::endPathsOnTheirLastNumber (*xml);
     auto built = juce::Drawable::createFromSVG (*xml);
     if (built == nullptr)
         return false;

@@ -1,6 +1,6 @@
 // The equation language: the text the user types into the equation dialog. Each input is compiled;
 // a text that compiles is evaluated at a few x and slider values, also through a copy of its record,
-// and turned into notes over one beat in both modes. Links only the GUI-free transforms library.
+// and turned into notes over one beat in one of the two modes. Links only the GUI-free transforms library.
 #include "FuzzTarget.h"
 
 #include "transforms/equation/EquationGen.h"
@@ -33,14 +33,20 @@ QUILLOTONE_FUZZ_TARGET (equation)
         for (const auto& s : sliders)
         {
             const double value = equationValueAt (eq, x, s[0], s[1], s[2], s[3]);
-            if (eq.stepCounter < 0 || !same (value, equationValueAt (copy, x, s[0], s[1], s[2], s[3])))
+            if (eq.stepCounter < 0)
+                __builtin_trap();
+            // Two points show whether the copy walks a stack of its own; every point would double
+            // the cost of an input.
+            if ((x == xs[1] || x == xs[4]) && !same (value, equationValueAt (copy, x, s[0], s[1], s[2], s[3])))
                 __builtin_trap(); // the copy's own stack must give the same walk
         }
     // A curve whose samples cost many visits is not bisected at its jumps: a sample may spend
     // 200,000 visits, and bisection multiplies the samples by up to 4096.
     const bool costly = eq.stepCounter > 2000;
-    for (const bool perStep : {false, true})
+    // One of the two modes an input, chosen by its length: the notes compile the text again and
+    // sample it a few dozen times.
     {
+        const bool perStep = size % 2 == 1;
         Settings settings;
         settings.equation = text;
         settings.lengthBeats = 1.0;

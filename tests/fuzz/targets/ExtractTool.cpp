@@ -11,9 +11,12 @@ QUILLOTONE_FUZZ_TARGET (extract_probe)
 
 QUILLOTONE_FUZZ_TARGET (extract_pattern)
 {
+    // The hash the probe gave, as the tool's caller passes it back: without it the request is
+    // refused before the file is read. An input asks for the bound pattern's live notes, or (by
+    // its length, so both are fuzzed) for pattern 2's, which the seed keeps apart from the sketch's.
     quillotone::extracttool::ExtractRequest request;
-    (void)quillotone::extracttool::extractPatternNotes (data, size, request);
-    request.patternId = 1;
-    request.stateId = 0;
+    request.sourceSha256 = quillotone::extracttool::sha256Hex (data, size);
+    if (size % 2 == 1)
+        request.patternId = 2;
     (void)quillotone::extracttool::extractPatternNotes (data, size, request);
 }
