@@ -136,8 +136,7 @@ void QuillotoneAudioProcessorEditor::redockHostedPanelLater (const juce::String&
                                      if (safe == nullptr || !safe->hostedPanel.hasPluginEditor()
                                          || !AppSettings::instance().getPluginWindowDocked (pluginName))
                                          return;
-                                     safe->hostedPanel.floating = false;
-                                     safe->hostedPanel.resized();
+                                     safe->hostedPanel.setFloating (false);
                                  });
 }
 
