@@ -41,6 +41,9 @@ bool HostedPluginEditor::usesNativeWindowHosting() const
 
 void* HostedPluginEditor::getHostedEditorWindow() const
 {
+    // Floating, the keys typed into the synth go to its window.
+    if (floating && floatWindow != nullptr)
+        return PlatformWindowing::get().nativeWindowOf (*floatWindow);
     if (pluginEditor == nullptr || !nativeChild)
         return nullptr;
     return PlatformWindowing::get().nativeWindowOf (*pluginEditor);

@@ -190,7 +190,8 @@ public:
     bool usesNativeWindowHosting() const;
     bool isNativeChild() const noexcept { return nativeChild; }
     void* getNativeChildParent() const noexcept { return nativeParent; }
-    // The native window the hosted editor draws into (its own when native, else null).
+    // The native window the hosted editor draws into (its own when native, the float window's while
+    // floating, else null).
     void* getHostedEditorWindow() const;
 
     // The owner's strips along the bottom and right edges; the docked editor stays clear of them.
