@@ -108,13 +108,7 @@ void FloatContentHost::paint (juce::Graphics& g)
     const int toolbar = toolbarHeight (s);
     const float w = (float) getWidth();
     layoutPills (s);
-    g.fillAll (C (0xFF0A0E18u));
-    g.setGradientFill (juce::ColourGradient::vertical (C (0xFF161D2Bu), 0.0f, C (0xFF0A0E18u), (float) toolbar));
-    g.fillRect (0, 0, getWidth(), toolbar);
-    g.setColour (C (0x14FFFFFFu));
-    g.fillRect (juce::Rectangle<float> (4.0f, 0.0f, w - 8.0f, 1.0f));
-    g.setColour (C (0x50000000u));
-    g.fillRect (juce::Rectangle<float> (0.0f, (float) toolbar - 1.0f, w, 1.0f));
+    paintFloatToolbar (g, getWidth(), toolbar);
 
     const auto& settings = AppSettings::instance();
     const bool pinned = settings.detachedSynthOnTop, spaceRoll = settings.synthSpaceLock;

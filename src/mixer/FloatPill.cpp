@@ -13,6 +13,18 @@ namespace
     }
 } // namespace
 
+void paintFloatToolbar (juce::Graphics& g, int width, int toolbar)
+{
+    using C = juce::Colour;
+    g.fillAll (C (0xFF0A0E18u));
+    g.setGradientFill (juce::ColourGradient::vertical (C (0xFF161D2Bu), 0.0f, C (0xFF0A0E18u), (float) toolbar));
+    g.fillRect (0, 0, width, toolbar);
+    g.setColour (C (0x14FFFFFFu));
+    g.fillRect (juce::Rectangle<float> (4.0f, 0.0f, (float) width - 8.0f, 1.0f));
+    g.setColour (C (0x50000000u));
+    g.fillRect (juce::Rectangle<float> (0.0f, (float) toolbar - 1.0f, (float) width, 1.0f));
+}
+
 void paintFloatPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& label, bool active, bool hovered,
                      float s, float outlineThickness)
 {

@@ -83,16 +83,9 @@ void Host::paint (juce::Graphics& g)
     using C = juce::Colour;
     const float s = currentUiScaleFactor();
     const int H = headerHeight (s);
-    const float W = (float) getWidth();
     pills = pillsFor (pinned, s);
 
-    g.fillAll (C (0xFF0A0E18u));
-    g.setGradientFill (juce::ColourGradient::vertical (C (0xFF161D2Bu), 0.0f, C (0xFF0A0E18u), (float) H));
-    g.fillRect (0, 0, getWidth(), H);
-    g.setColour (C (0x14FFFFFFu));
-    g.fillRect (juce::Rectangle<float> (4.0f, 0.0f, W - 8.0f, 1.0f));
-    g.setColour (C (0x50000000u));
-    g.fillRect (juce::Rectangle<float> (0.0f, (float) H - 1.0f, W, 1.0f));
+    paintFloatToolbar (g, getWidth(), H);
 
     const bool midiOn = isMidiOn && isMidiOn();
     const auto pill = [&] (juce::Rectangle<float> r, const juce::String& label, bool active, bool hovered)

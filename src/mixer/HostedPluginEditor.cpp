@@ -595,24 +595,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
 void HostedPluginEditor::clearPluginEditor()
 {
     releaseHookedWindow();
-    if (pluginEditor != nullptr)
-    {
-        pluginEditor->removeComponentListener (this);
-        pluginEditor->removeMouseListener (this);
-        if (floatWindow != nullptr)
-            floatWindow->setConstrainer (nullptr);
-        if (floatConstrainer != nullptr)
-            floatConstrainer->pluginConstrainer = nullptr;
-        if (floatHost != nullptr)
-            floatHost->forgetEditor();
-        if (nativeChild)
-            PlatformWindowing::get().detachNativeChild (*pluginEditor);
-        else if (auto* parent = pluginEditor->getParentComponent())
-            parent->removeChildComponent (pluginEditor.get());
-    }
-    pluginEditor = nullptr;
-    nativeChild = false;
-    nativeParent = nullptr;
+    dropFloatEditor();
     draggingEditor = resizingWindow = false;
     updateBrowserVisibility();
 }

@@ -283,6 +283,7 @@ private:
     void floatingCardMouseMove (juce::Point<float>);
     void floatHug();
     void togglePinned();
+    // Lets go of the editor wherever it lies (panel, window, desktop) and deletes it.
     void dropFloatEditor();
     void paintTopStrip (juce::Graphics&);
     void paintHeaderButton (juce::Graphics&, juce::Rectangle<float>, const juce::String&, bool active, bool hovered) const;
