@@ -6,7 +6,7 @@
 #include "HostFakes.h"
 #include "TestBundles.h"
 
-#include "hosting/LoadBreadcrumbs.h"
+#include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
 #include "plugins/TestEditors.h"
 #include "plugins/TestPlugins.h"
@@ -109,27 +109,8 @@ namespace
         return count;
     }
 
-    juce::int64 logLength()
-    {
-        const auto f = quillotone::getLoadBreadcrumbsFile();
-        return f.existsAsFile() ? f.getSize() : 0;
-    }
-
-    juce::StringArray dockLinesSince (juce::int64 from)
-    {
-        juce::StringArray out;
-        const auto f = quillotone::getLoadBreadcrumbsFile();
-        if (!f.existsAsFile())
-            return out;
-        juce::FileInputStream in (f);
-        in.setPosition (from);
-        juce::StringArray lines;
-        lines.addLines (in.readEntireStreamAsString());
-        for (const auto& l : lines)
-            if (l.contains ("dock fit: "))
-                out.add (l.fromFirstOccurrenceOf ("[host] ", false, false));
-        return out;
-    }
+    juce::int64 logLength() { return mixertest::breadcrumbLength(); }
+    juce::StringArray dockLinesSince (juce::int64 from) { return mixertest::breadcrumbsSince (from, "dock fit: "); }
 } // namespace
 
 TEST (HostedDockWindow, AnEmbeddedEditorLivesInsideTheWindowsTreeAndIsRaisedAmongItsSiblings)
@@ -359,14 +340,14 @@ namespace
         ~FloatingSine() { panel.destroyFloatWindow(); }
     };
 
-    // The window manager's stacking list, bottom first (empty without one).
-    std::vector<unsigned long> clientStacking()
+    // A window-list property of the root window (empty when absent).
+    std::vector<unsigned long> rootWindows (const char* property)
     {
         std::vector<unsigned long> out;
         auto* d = XOpenDisplay (nullptr);
         if (d == nullptr)
             return out;
-        const auto atom = XInternAtom (d, "_NET_CLIENT_LIST_STACKING", True);
+        const auto atom = XInternAtom (d, property, True);
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -384,26 +365,9 @@ namespace
         return out;
     }
 
-    bool windowManagerRunning()
-    {
-        auto* d = XOpenDisplay (nullptr);
-        if (d == nullptr)
-            return false;
-        const auto atom = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = atom != None
-                           && XGetWindowProperty (d, DefaultRootWindow (d), atom, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                                                  &after, &data)
-                                  == Success
-                           && data != nullptr && count == 1;
-        if (data != nullptr)
-            XFree (data);
-        XCloseDisplay (d);
-        return found;
-    }
+    // The window manager's stacking list, bottom first, and whether one runs.
+    std::vector<unsigned long> clientStacking() { return rootWindows ("_NET_CLIENT_LIST_STACKING"); }
+    bool windowManagerRunning() { return rootWindows ("_NET_SUPPORTING_WM_CHECK").size() == 1; }
 
     int stackIndex (unsigned long window)
     {
