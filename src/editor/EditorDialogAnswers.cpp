@@ -2,25 +2,10 @@
 // which hands them in here; closing lets go of them and hands the screen back.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 
-
-namespace
-{
-    // The slot lets go at once; the dialog itself goes once the handler that asked has returned.
-    void retire (QuillotoneAudioProcessorEditor& editor, std::unique_ptr<juce::Component>& slot)
-    {
-        if (slot == nullptr)
-            return;
-        editor.removeChildComponent (slot.get());
-        // Owned by the posted call, so a call dropped at shutdown still deletes it.
-        std::shared_ptr<juce::Component> dialog (slot.release());
-        juce::MessageManager::callAsync ([dialog] {});
-    }
-} // namespace
-
 void QuillotoneAudioProcessorEditor::showGuideDialog (std::unique_ptr<juce::Component> dialog)
 {
     hidePluginEditorsForModal();
-    retire (*this, guideDialog);
+    dismissOverlay (guideDialog);
     guideDialog = std::move (dialog);
     if (guideDialog == nullptr)
         return;
@@ -31,14 +16,14 @@ void QuillotoneAudioProcessorEditor::showGuideDialog (std::unique_ptr<juce::Comp
 
 void QuillotoneAudioProcessorEditor::closeGuideDialog()
 {
-    retire (*this, guideDialog);
+    dismissOverlay (guideDialog);
     // Also without a guide: whatever hid the plug-in's editor for it is over.
     showPluginEditorsAfterModal();
 }
 
 void QuillotoneAudioProcessorEditor::showWhatsNewDialog (std::unique_ptr<juce::Component> dialog)
 {
-    retire (*this, whatsNewDialog);
+    dismissOverlay (whatsNewDialog);
     whatsNewDialog = std::move (dialog);
     if (whatsNewDialog == nullptr)
         return;
@@ -49,5 +34,5 @@ void QuillotoneAudioProcessorEditor::showWhatsNewDialog (std::unique_ptr<juce::C
 
 void QuillotoneAudioProcessorEditor::closeWhatsNewDialog()
 {
-    retire (*this, whatsNewDialog);
+    dismissOverlay (whatsNewDialog);
 }

@@ -93,7 +93,7 @@ void QuillotoneAudioProcessorEditor::dragWindowResize (int dx, int dy)
     pendingResize = true;
     // A docked plug-in editor repaints slowly inside the window: one size per 25 ms then, the
     // timer bringing in the last size of a burst. Otherwise every move is applied at once.
-    const bool dockedPluginShows = hostedPanel.isVisible() && hostedPanel.hasPluginEditor() && !hostedPanel.floating;
+    const bool dockedPluginShows = hostedPanel.isVisible() && hostedPanel.hasPluginEditor() && !hostedPanel.isFloating();
     if (dockedPluginShows)
     {
         const double elapsed = resizeClockMs() - lastResizeAppliedMs;

@@ -627,6 +627,19 @@ public:
     // The editor's own file dialogs; empty: the framework's (tests answer them here).
     ChooseFileHook chooseFile;
 
+    // Takes an overlay out of its slot and off the editor at once; it is deleted on the message
+    // thread once the handler that asked (often its own click or key) has returned. An empty slot
+    // does nothing. The posted call owns it, so a call dropped at shutdown still deletes it.
+    template <typename Overlay>
+    void dismissOverlay (std::unique_ptr<Overlay>& slot)
+    {
+        if (slot == nullptr)
+            return;
+        removeChildComponent (slot.get());
+        std::shared_ptr<Overlay> gone (slot.release());
+        juce::MessageManager::callAsync ([gone] {});
+    }
+
     // The guides and the release notes over the editor, one of each at a time (EditorDialogAnswers.cpp):
     // a guide hides the hosted plug-in's editor while it is up; closing brings it back.
     void showGuideDialog (std::unique_ptr<juce::Component> dialog);

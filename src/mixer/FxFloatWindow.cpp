@@ -2,6 +2,7 @@
 #include "mixer/FxFloatWindow.h"
 
 #include "mixer/ButtonHover.h"
+#include "mixer/FloatPill.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -82,37 +83,13 @@ void Host::paint (juce::Graphics& g)
     using C = juce::Colour;
     const float s = currentUiScaleFactor();
     const int H = headerHeight (s);
-    const float W = (float) getWidth();
     pills = pillsFor (pinned, s);
 
-    g.fillAll (C (0xFF0A0E18u));
-    g.setGradientFill (juce::ColourGradient::vertical (C (0xFF161D2Bu), 0.0f, C (0xFF0A0E18u), (float) H));
-    g.fillRect (0, 0, getWidth(), H);
-    g.setColour (C (0x14FFFFFFu));
-    g.fillRect (juce::Rectangle<float> (4.0f, 0.0f, W - 8.0f, 1.0f));
-    g.setColour (C (0x50000000u));
-    g.fillRect (juce::Rectangle<float> (0.0f, (float) H - 1.0f, W, 1.0f));
+    paintFloatToolbar (g, getWidth(), H);
 
-    const C accent (PianoColors::accent());
-    const auto scaled = [] (C c, float k)
-    {
-        return C ((juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getRed() * k)),
-                  (juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getGreen() * k)),
-                  (juce::uint8) juce::jlimit (0, 255, (int) ((float) c.getBlue() * k)), c.getAlpha());
-    };
     const bool midiOn = isMidiOn && isMidiOn();
     const auto pill = [&] (juce::Rectangle<float> r, const juce::String& label, bool active, bool hovered)
-    {
-        const C top = active ? scaled (accent, 0.86956525f) : C (hovered ? 0xE8101820u : 0xE0080C14u);
-        const C bottom = active ? scaled (accent, 0.6666667f) : C (0xF0040810u);
-        g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
-        g.fillRoundedRectangle (r, 3.0f * s);
-        g.setColour (active ? scaled (accent, 0.6666667f) : hovered ? accent.withAlpha ((juce::uint8) 0xE6) : C (0xFF475569u));
-        g.drawRoundedRectangle (r.reduced (0.5f), 3.0f * s, 0.8f);
-        g.setColour (hovered || active ? juce::Colours::white : C (0xFF94A3B8u));
-        g.setFont (juraSemiBoldFont (10.0f));
-        g.drawText (label, r, juce::Justification::centred, false);
-    };
+    { paintFloatPill (g, r, label, active, hovered, s, 0.8f); };
     pill (pills.redock, "RE-DOCK", false, hover == hoverRedock);
     pill (pills.pin, pinned ? "PINNED" : "AUTO", pinned, hover == hoverPin);
     pill (pills.midi, "MIDI", midiOn, hover == hoverMidi);

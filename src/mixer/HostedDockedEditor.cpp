@@ -41,6 +41,9 @@ bool HostedPluginEditor::usesNativeWindowHosting() const
 
 void* HostedPluginEditor::getHostedEditorWindow() const
 {
+    // Floating, the keys typed into the synth go to its window.
+    if (floating && floatWindow != nullptr)
+        return PlatformWindowing::get().nativeWindowOf (*floatWindow);
     if (pluginEditor == nullptr || !nativeChild)
         return nullptr;
     return PlatformWindowing::get().nativeWindowOf (*pluginEditor);
@@ -332,10 +335,7 @@ void HostedPluginEditor::componentMovedOrResized (juce::Component& c, bool, bool
     if (&c != pluginEditor.get() || !wasResized)
         return;
     if (floating)
-    {
-        resized();
-        return;
-    }
+        return floatHug();
     if (!resizingForFit)
     {
         const juce::Point<int> size {pluginEditor->getWidth(), pluginEditor->getHeight()};
@@ -379,6 +379,12 @@ void HostedPluginEditor::componentBeingDeleted (juce::Component& c)
     // The plug-in deleted its own editor: let go of the pointer, never delete it again.
     pluginEditor->removeComponentListener (this);
     pluginEditor->removeMouseListener (this);
+    if (floatHost != nullptr)
+        floatHost->forgetEditor();
+    if (floatWindow != nullptr)
+        floatWindow->setConstrainer (nullptr);
+    if (floatConstrainer != nullptr)
+        floatConstrainer->pluginConstrainer = nullptr;
     [[maybe_unused]] auto* gone = pluginEditor.release();
     nativeChild = false;
     nativeParent = nullptr;

@@ -222,6 +222,8 @@ void HostedPluginEditor::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
+    if (floating && e.eventComponent == this && floatingCardMouseDown (e.position))
+        return;
     if (!dockedWithEditor())
         return;
     const auto p = e.position;
@@ -314,6 +316,8 @@ void HostedPluginEditor::mouseDrag (const juce::MouseEvent& e)
 
 void HostedPluginEditor::mouseMove (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == this && floating)
+        return floatingCardMouseMove (e.position);
     if (e.eventComponent != this || !dockedWithEditor())
         return;
     const auto p = e.position;
@@ -338,10 +342,11 @@ void HostedPluginEditor::mouseExit (const juce::MouseEvent& e)
 {
     if (e.eventComponent != this)
         return;
-    if (floatHover || closeHover || hoveredIndex != -1)
+    if (floatHover || closeHover || hoveredIndex != -1 || cardHover[0] || cardHover[1] || cardHover[2])
     {
         floatHover = closeHover = false;
         hoveredIndex = -1;
+        cardHover = {};
         repaint();
     }
 }

@@ -60,6 +60,26 @@ void HostedPluginEditor::BevelLF::drawButtonText (juce::Graphics& g, juce::TextB
     g.drawText (b.getButtonText().toUpperCase(), b.getLocalBounds().reduced (1), juce::Justification::centred, false);
 }
 
+void HostedPluginEditor::GearBtnLF::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool hovered, bool)
+{
+    // A gear on a 24-unit grid: six teeth of rounded arcs around a hub ring.
+    const float unit = 0.58f * (float) juce::jmin (b.getWidth(), b.getHeight()) / 24.0f;
+    const auto c = b.getLocalBounds().toFloat().getCentre();
+    juce::Path gear;
+    constexpr int teeth = 6;
+    const float outer = 8.2f * unit, inner = 5.6f * unit, half = juce::MathConstants<float>::pi / (float) teeth;
+    for (int i = 0; i < teeth; ++i)
+    {
+        const float a = juce::MathConstants<float>::twoPi * (float) i / (float) teeth;
+        gear.addCentredArc (c.x, c.y, outer, outer, 0.0f, a - half * 0.45f, a + half * 0.45f, i == 0);
+        gear.addCentredArc (c.x, c.y, inner, inner, 0.0f, a + half * 0.75f, a + 2.0f * half - half * 0.75f, false);
+    }
+    gear.closeSubPath();
+    gear.addEllipse (c.x - 3.0f * unit, c.y - 3.0f * unit, 6.0f * unit, 6.0f * unit);
+    g.setColour (hovered ? juce::Colours::white : juce::Colour (0xFFCBD5E1u));
+    g.strokePath (gear, juce::PathStrokeType (1.5f * unit));
+}
+
 HostedPluginEditor::HostedPluginEditor()
 {
     setOpaque (true);
@@ -81,8 +101,31 @@ HostedPluginEditor::HostedPluginEditor()
     deepScanButton.setLookAndFeel (&deepScanLook);
     quickScanButton.onClick = [this] { startQuickScan (true); };
     deepScanButton.onClick = [this] { confirmDeepScan(); };
+    scanPathsButton.setLookAndFeel (&gearLook);
+    scanPathsButton.setTooltip ("Settings - manage VST scan paths");
+    scanPathsButton.onClick = [this]
+    {
+        if (onOpenScanSettings)
+            onOpenScanSettings();
+    };
+    helpButton.setLookAndFeel (&helpLook);
+    helpButton.setTooltip ("Synth Browser Help");
+    helpButton.onClick = [this]
+    {
+        if (onShowBrowserHelp)
+            onShowBrowserHelp();
+    };
+    browseButton.setLookAndFeel (&helpLook);
+    browseButton.onClick = [this]
+    {
+        if (onBrowse)
+            onBrowse();
+    };
+    addChildComponent (scanPathsButton);
     addChildComponent (quickScanButton);
     addChildComponent (deepScanButton);
+    addChildComponent (helpButton);
+    addChildComponent (browseButton);
     for (size_t i = 0; i < columns.size(); ++i)
     {
         auto column = std::make_unique<quillotone::TierPanel>();
@@ -111,7 +154,10 @@ HostedPluginEditor::~HostedPluginEditor()
     if (scanner != nullptr)
         scanner->setListListener ({});
     browserShown = true; // no show rule while going
+    destroyFloatWindow();
     clearPluginEditor();
+    for (auto* b : {&quickScanButton, &deepScanButton, &helpButton, &browseButton, &scanPathsButton})
+        b->setLookAndFeel (nullptr);
 }
 
 int HostedPluginEditor::scaledStripHeight() { return juce::roundToInt (32.0f * currentUiScaleFactor()); }
@@ -142,29 +188,11 @@ juce::Rectangle<int> HostedPluginEditor::getBuiltInButtonArea() const
     return {gear.getX() - w - 6, gear.getY(), w, gear.getHeight()};
 }
 
-void HostedPluginEditor::setFloating (bool shouldFloat)
-{
-    if (floating == shouldFloat)
-        return;
-    floating = shouldFloat;
-    if (!floating)
-        lowered = false;
-    registerHookedWindow(); // the window the plug-in's editor now sits in
-    resized();
-    repaint();
-}
-
-void HostedPluginEditor::liftFloatWindow()
-{
-    if (!lowered || juce::Component::getCurrentlyModalComponent() != nullptr || holdZOrder)
-        return;
-    PlatformWindowing::get().bringToFrontTopmost (*this);
-    lowered = false;
-}
-
 void HostedPluginEditor::registerHookedWindow()
 {
-    auto* window = pluginEditor != nullptr ? PlatformWindowing::get().nativeWindowOf (*pluginEditor) : nullptr;
+    auto* window = pluginEditor == nullptr ? nullptr
+                   : floating && floatWindow != nullptr ? PlatformWindowing::get().nativeWindowOf (*floatWindow)
+                                                        : PlatformWindowing::get().nativeWindowOf (*pluginEditor);
     if (window == hookedWindow)
         return;
     releaseHookedWindow();
@@ -329,12 +357,27 @@ void HostedPluginEditor::onDeepScanFinished()
     refreshSynthBrowser();
 }
 
+void HostedPluginEditor::setBrowserCompact (bool compact)
+{
+    if (browserCompact == compact)
+        return;
+    browserCompact = compact;
+    resized();
+    repaint();
+}
+
 void HostedPluginEditor::rowChosen (const juce::File& file)
 {
     if (file == juce::File())
     {
         if (onPickBuiltInSynth)
             onPickBuiltInSynth();
+        return;
+    }
+    if (file.getFileName() == samplerSentinel)
+    {
+        if (onPickBuiltInSampler)
+            onPickBuiltInSampler();
         return;
     }
     if (file.exists() && onPluginFileChosen)
@@ -415,7 +458,7 @@ void HostedPluginEditor::handleColumnMenuResult (const juce::String& synthName, 
     refreshSynthBrowser();
 }
 
-HostedPluginEditor::BrowserLayout HostedPluginEditor::computeBrowserLayout (int w, int h, float s)
+HostedPluginEditor::BrowserLayout HostedPluginEditor::computeBrowserLayout (int w, int h, float s, bool compact)
 {
     BrowserLayout l;
     l.width = juce::jmin ((int) (1040.0f * s), w - (int) (32.0f * s));
@@ -423,7 +466,7 @@ HostedPluginEditor::BrowserLayout HostedPluginEditor::computeBrowserLayout (int 
     const int avail = h - (int) (16.0f * s);
     const int card = juce::jmin ((int) (820.0f * s), avail);
     l.top = juce::jmax (0, 2 * (avail - card) / 5) + (int) (8.0f * s);
-    l.buttonRowY = l.top + (int) (54.0f * s);
+    l.buttonRowY = l.top + (int) ((compact ? 6.0f : 54.0f) * s);
     l.listTop = l.buttonRowY + (int) (36.0f * s);
     l.bottom = l.top + card;
     return l;
@@ -432,7 +475,7 @@ HostedPluginEditor::BrowserLayout HostedPluginEditor::computeBrowserLayout (int 
 HostedPluginEditor::BrowserLayout HostedPluginEditor::getBrowserLayout() const
 {
     // Below the top strip.
-    auto l = computeBrowserLayout (getWidth(), getHeight() - stripHeight(), currentUiScaleFactor());
+    auto l = computeBrowserLayout (getWidth(), getHeight() - stripHeight(), currentUiScaleFactor(), browserCompact);
     l.top += stripHeight();
     l.buttonRowY += stripHeight();
     l.listTop += stripHeight();
@@ -451,8 +494,11 @@ void HostedPluginEditor::layoutBrowser()
     const int gap = (int) (10.0f * s), h = (int) (26.0f * s), y = l.buttonRowY;
     quickScanButton.setBounds (l.x, y, (int) (82.0f * s), h);
     deepScanButton.setBounds (l.x + (int) (86.0f * s), y, (int) (82.0f * s), h);
-    const int searchX = l.x + (int) (172.0f * s);
-    searchBox.setBounds (searchX, y, juce::jmax ((int) (90.0f * s), l.x + l.width - searchX), h);
+    helpButton.setBounds (l.x + (int) (172.0f * s), y, h, h);
+    browseButton.setBounds (l.x + l.width - (int) (134.0f * s), y, (int) (100.0f * s), h);
+    scanPathsButton.setBounds (l.x + l.width - (int) (30.0f * s), y, (int) (30.0f * s), h);
+    const int searchX = helpButton.getRight() + gap;
+    searchBox.setBounds (searchX, y, juce::jmax ((int) (90.0f * s), browseButton.getX() - gap - searchX), h);
     searchBox.setIndents ((int) (8.0f * s), juce::jmax (0, (h - (int) std::ceil (searchBox.getFont().getHeight())) / 2));
     const int listHeight = juce::jmax (0, l.bottom - l.listTop);
     const int upper = (int) (0.55 * listHeight);
@@ -465,10 +511,10 @@ void HostedPluginEditor::layoutBrowser()
 
 void HostedPluginEditor::updateBrowserVisibility()
 {
-    const bool show = pluginEditor == nullptr && !loading;
-    searchBox.setVisible (show);
-    quickScanButton.setVisible (show);
-    deepScanButton.setVisible (show);
+    const bool show = pluginEditor == nullptr && !loading && !floating;
+    for (juce::Component* c : std::initializer_list<juce::Component*> {&searchBox, &quickScanButton, &deepScanButton, &helpButton,
+                                                                        &browseButton, &scanPathsButton})
+        c->setVisible (show);
     for (auto& column : columns)
         column->setVisible (show);
     const bool appeared = show && !browserShown;
@@ -484,7 +530,7 @@ void HostedPluginEditor::visibilityChanged()
     if (!hiddenForModal && !floating)
         syncNativeChildVisibility();
     followEmbeddedVisibility();
-    if (isVisible() && browserShown && pluginEditor == nullptr)
+    if (isVisible() && browserShown && pluginEditor == nullptr && !floating)
         showBrowser();
 }
 
@@ -549,18 +595,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
 void HostedPluginEditor::clearPluginEditor()
 {
     releaseHookedWindow();
-    if (pluginEditor != nullptr)
-    {
-        pluginEditor->removeComponentListener (this);
-        pluginEditor->removeMouseListener (this);
-        if (nativeChild)
-            PlatformWindowing::get().detachNativeChild (*pluginEditor);
-        else
-            removeChildComponent (pluginEditor.get());
-    }
-    pluginEditor = nullptr;
-    nativeChild = false;
-    nativeParent = nullptr;
+    dropFloatEditor();
     draggingEditor = resizingWindow = false;
     updateBrowserVisibility();
 }
@@ -568,7 +603,8 @@ void HostedPluginEditor::clearPluginEditor()
 void HostedPluginEditor::hideForModal()
 {
     hiddenForModal = true;
-    if (pluginEditor == nullptr)
+    // The floating window is left as it is.
+    if (pluginEditor == nullptr || floating)
         return;
     if (nativeChild)
         PlatformWindowing::get().showNativeChild (*pluginEditor, false);
@@ -584,7 +620,7 @@ void HostedPluginEditor::showAfterModal()
     if (!hiddenForModal)
         return;
     hiddenForModal = false;
-    if (pluginEditor == nullptr)
+    if (pluginEditor == nullptr || floating)
         return;
     if (nativeChild)
         PlatformWindowing::get().showNativeChild (*pluginEditor, isShowing());
@@ -600,7 +636,8 @@ void HostedPluginEditor::followEmbeddedVisibility()
     // The framework's window for a hosted plug-in maps the plug-in's own X11 window while it lies
     // in a window at all, whatever its visibility: hidden for a modal or with the panel, it leaves
     // the panel, and comes back after.
-    if (pluginEditor == nullptr || nativeChild || dynamic_cast<juce::AudioPluginInstance*> (&pluginEditor->processor) == nullptr)
+    if (pluginEditor == nullptr || nativeChild || floating
+        || dynamic_cast<juce::AudioPluginInstance*> (&pluginEditor->processor) == nullptr)
         return;
     const bool wanted = isVisible() && !hiddenForModal;
     const bool inPanel = pluginEditor->getParentComponent() == this;
@@ -625,7 +662,8 @@ void HostedPluginEditor::setLoading (bool on, const juce::String& text)
 
 void HostedPluginEditor::placePluginEditor()
 {
-    if (pluginEditor == nullptr)
+    // Floating, the editor lies in the window's content host, which places it.
+    if (pluginEditor == nullptr || floating)
         return;
     if (nativeChild)
     {
@@ -633,9 +671,8 @@ void HostedPluginEditor::placePluginEditor()
         return;
     }
     // The panel moved (say while hidden, or aside for the automation panel) or was re-laid out: the
-    // plug-in's own window is carried along explicitly. Floating, the panel is the window and the
-    // editor sits under its top strip.
-    const auto at = floating ? juce::Point<int> (8, stripHeight() + 8) : getDockedEditorBounds().getPosition();
+    // plug-in's own window is carried along explicitly.
+    const auto at = getDockedEditorBounds().getPosition();
     pluginEditor->setTopLeftPosition (at);
     takePluginWindowAlong();
     repaint();
@@ -710,9 +747,9 @@ void HostedPluginEditor::paintTopStrip (juce::Graphics& g)
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
     const float s = currentUiScaleFactor();
-    if (dockedWithEditor())
+    if (dockedWithEditor() || floating || loading)
     {
-        // The docked face: the editor in its frame, nothing else.
+        // The docked, floating and loading faces: a slightly raised theme background.
         const auto bg = juce::Colour (PianoColors::background());
         const bool dark = bg.getPerceivedBrightness() <= 0.5f;
         const auto raise = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (255.0 - (255.0 - c) * 0.9433963); };
@@ -723,6 +760,19 @@ void HostedPluginEditor::paint (juce::Graphics& g)
         g.fillAll();
         g.setColour (juce::Colour (dark ? 0x0DFFFFFFu : 0x14000000u));
         g.fillRect (0, 0, getWidth(), 1);
+        cardButtons = {};
+        if (floating)
+        {
+            paintTopStrip (g);
+            paintFloatingCard (g);
+            return;
+        }
+        if (!dockedWithEditor())
+        {
+            paintLoadingPlaceholder (g);
+            paintTopStrip (g);
+            return;
+        }
         if (topInset > 0)
             paintTopStrip (g);
         paintDockedFrame (g);
@@ -734,9 +784,7 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     const auto body = getLocalBounds().withTrimmedTop (stripHeight());
     g.setColour (juce::Colour (PianoColors::textSecondary()));
     g.setFont (juraMediumFont (13.0f));
-    if (loading)
-        g.drawText (loadingText.isEmpty() ? juce::String ("Loading...") : loadingText, body, juce::Justification::centred, true);
-    else if (browserShown)
+    if (browserShown)
     {
         // The browser's card under its controls.
         const auto l = getBrowserLayout();
@@ -746,6 +794,8 @@ void HostedPluginEditor::paint (juce::Graphics& g)
         g.fillRoundedRectangle (card, 6.0f);
         g.setColour (juce::Colour (0xFF1F2937u));
         g.drawRoundedRectangle (card.reduced (0.5f), 6.0f, 1.0f);
+        if (browserCompact)
+            return;
         const auto titleFont = sairaSemiBoldFont (15.0f);
         const float markW = titleFont.getStringWidthFloat ("// "), titleW = titleFont.getStringWidthFloat ("SYNTH BROWSER");
         const float x0 = (float) l.x + ((float) l.width - (markW + titleW)) / 2.0f;
@@ -763,6 +813,33 @@ void HostedPluginEditor::paint (juce::Graphics& g)
     }
     else if (pluginEditor == nullptr)
         g.drawText (pluginName + " has no editor", body, juce::Justification::centred, true);
+}
+
+void HostedPluginEditor::paintLoadingPlaceholder (juce::Graphics& g)
+{
+    const auto bg = juce::Colour (PianoColors::background());
+    const bool dark = bg.getPerceivedBrightness() <= 0.5f;
+    g.fillAll (bg);
+    const float w = (float) getWidth(), cx = w / 2.0f, cy = 0.42f * (float) getHeight();
+    const auto green = juce::Colour (0xFF22C55Eu);
+    for (int i = 3; i >= 0; --i)
+    {
+        const float r = 22.0f + 14.0f * (float) i;
+        g.setColour (green.withAlpha (0.06f + 0.03f * (float) (3 - i)));
+        g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.5f);
+    }
+    g.setColour (juce::Colour (0x8022C55Eu));
+    g.fillEllipse (cx - 8.0f, cy - 8.0f, 16.0f, 16.0f);
+    g.setColour (green);
+    g.fillEllipse (cx - 4.0f, cy - 4.0f, 8.0f, 8.0f);
+    g.setColour (juce::Colour (dark ? 0xFFF1F5F9u : 0xFF111111u));
+    g.setFont (juraSemiBoldFont (20.0f));
+    g.drawText (loadingText.isEmpty() ? juce::String ("Loading plugin...") : "Loading " + loadingText + "...",
+                juce::Rectangle<float> (0.0f, cy + 60.0f, w, 30.0f), juce::Justification::centred, true);
+    g.setColour (juce::Colour (dark ? 0xFFB0BEC5u : 0xFF555555u));
+    g.setFont (juraMediumFont (12.0f));
+    g.drawText ("First load after an update is the slowest - cached after that", juce::Rectangle<float> (0.0f, cy + 88.0f, w, 20.0f),
+                juce::Justification::centred, true);
 }
 
 void HostedPluginEditor::mouseUp (const juce::MouseEvent& e)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "mixer/DetachedSynthWindow.h"
 #include "mixer/TierPanel.h"
 
 #include <array>
@@ -74,11 +75,21 @@ public:
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool hovered, bool down) override;
     };
 
+    // The gear button's look: the same box with a gear drawn in it.
+    class GearBtnLF : public BevelLF
+    {
+    public:
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool hovered, bool down) override;
+    };
+
     static constexpr int numColumns = 4;
     quillotone::TierPanel& getColumn (int index) { return *columns[(size_t) index]; }
     juce::TextButton& getQuickScanButton() noexcept { return quickScanButton; }
     juce::TextButton& getDeepScanButton() noexcept { return deepScanButton; }
     juce::TextEditor& getSearchBox() noexcept { return searchBox; }
+    juce::TextButton& getHelpButton() noexcept { return helpButton; }
+    juce::TextButton& getBrowseButton() noexcept { return browseButton; }
+    juce::TextButton& getScanPathsButton() noexcept { return scanPathsButton; }
     ConfirmDialog* getConfirmDialog() const noexcept { return confirmSlot.get(); }
     MpeGuideDialog* getGuideDialog() const noexcept { return guideSlot.get(); }
 
@@ -93,8 +104,13 @@ public:
     {
         int x = 0, width = 0, top = 0, buttonRowY = 0, listTop = 0, bottom = 0;
     };
-    static BrowserLayout computeBrowserLayout (int width, int height, float scale);
+    // Compact: the card's title lines are left out and the button row moves up.
+    static BrowserLayout computeBrowserLayout (int width, int height, float scale, bool compact = false);
     BrowserLayout getBrowserLayout() const;
+    void setBrowserCompact (bool compact);
+    bool isBrowserCompact() const noexcept { return browserCompact; }
+    // The file name that marks the built-in sampler's row.
+    static constexpr const char* samplerSentinel = "__quillotone_sampler_sentinel__";
 
     // The column menu of a row: move it to the first or second column, or back to its rating.
     enum ColumnMenuIds
@@ -108,10 +124,9 @@ public:
     void handleColumnMenuResult (const juce::String& synthName, int result);
     // Shows a menu and hands back the chosen id (0: dismissed); default: the framework's popup.
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
-    // The built-in synth's row was clicked.
-    std::function<void()> onPickBuiltInSynth;
+    // The built-in synth's or sampler's row was clicked.
+    std::function<void()> onPickBuiltInSynth, onPickBuiltInSampler;
 
-    bool floating = false;
     static int stripHeight();
     // Shared measures of the synth view's panels: 32 and 220 times the interface scale, rounded.
     static int scaledStripHeight();
@@ -120,16 +135,34 @@ public:
     juce::Rectangle<int> getGearButtonArea() const;
     juce::Rectangle<int> getBuiltInButtonArea() const;
 
-    // The floating plug-in window: the framework hosts a Linux editor inside this panel, so the
-    // window is the panel itself; these keep the flag and the layout in step.
+    // The plug-in's editor in a window of its own (HostedFloating.cpp). Detaching makes the window
+    // and a fresh editor for it (a plug-in editor does not move between native parents); docking
+    // back deletes both and docks a fresh editor. The panel shows the "Synth Detached" card meanwhile.
     void setFloating (bool shouldFloat);
-    void destroyFloatWindow() { setFloating (false); }
-    void raiseFloatWindow() { toFront (false); }
-    // The editor lowers the floating window behind its own while the pointer is over it (marked
-    // here); the pointer leaving lifts it again unless a modal is open or the hold flag suspends
-    // z-order changes.
-    bool lowered = false, holdZOrder = false;
-    void liftFloatWindow();
+    bool isFloating() const noexcept { return floating; }
+    // Deletes the window, keeping its bounds for the next detach; the panel no longer floats.
+    void destroyFloatWindow();
+    // Lifts a window the roll's pointer lowered (not over a modal).
+    void raiseFloatWindow();
+    // The pointer entered the roll: an unpinned window goes behind the main window until it leaves.
+    bool lowerFloatWindow (juce::Component& mainWindow);
+    bool isFloatRaisePending() const noexcept { return floatRaisePending; }
+    DetachedSynthWindow* getFloatWindow() const noexcept { return floatWindow.get(); }
+    FloatContentHost* getFloatContentHost() const noexcept { return floatHost.get(); }
+    FloatEditorConstrainer* getFloatConstrainer() const noexcept { return floatConstrainer.get(); }
+    juce::Rectangle<int> getLastFloatBounds() const noexcept { return lastFloatBounds; }
+    // Where a detached window of the given size goes: the remembered position or centred on the
+    // display of the panel (of the remembered centre), inside that display's user area.
+    juce::Rectangle<int> placeFloatWindow (int width, int height) const;
+    // The floating card's buttons as the last paint laid them out.
+    enum CardButton
+    {
+        cardRedock = 0,
+        cardShowSynth,
+        cardPinned,
+        numCardButtons
+    };
+    juce::Rectangle<float> getCardButton (int index) const { return cardButtons[(size_t) index]; }
     // The native window registered for the plug-in window hooks (null: none).
     void* getHookedWindow() const noexcept { return hookedWindow; }
     // The top strip (name and buttons); hidden while a load runs.
@@ -157,7 +190,8 @@ public:
     bool usesNativeWindowHosting() const;
     bool isNativeChild() const noexcept { return nativeChild; }
     void* getNativeChildParent() const noexcept { return nativeParent; }
-    // The native window the hosted editor draws into (its own when native, else null).
+    // The native window the hosted editor draws into (its own when native, the float window's while
+    // floating, else null).
     void* getHostedEditorWindow() const;
 
     // The owner's strips along the bottom and right edges; the docked editor stays clear of them.
@@ -209,6 +243,8 @@ public:
     int synthTier = 3;
     std::function<void()> onCloseSynth, onSpaceTargetChanged;
     std::function<void (bool)> onFloatingChanged;
+    // The browser's "?", "Browse..." and gear buttons.
+    std::function<void()> onShowBrowserHelp, onBrowse, onOpenScanSettings;
 
     juce::String getTooltip() override;
     void paint (juce::Graphics&) override;
@@ -241,6 +277,14 @@ private:
     void setEditorSizeForFit (juce::Point<int> size);
     void* topLevelWindow() const;
     void paintDockedFrame (juce::Graphics&);
+    void paintLoadingPlaceholder (juce::Graphics&);
+    void paintFloatingCard (juce::Graphics&);
+    bool floatingCardMouseDown (juce::Point<float>);
+    void floatingCardMouseMove (juce::Point<float>);
+    void floatHug();
+    void togglePinned();
+    // Lets go of the editor wherever it lies (panel, window, desktop) and deletes it.
+    void dropFloatEditor();
     void paintTopStrip (juce::Graphics&);
     void paintHeaderButton (juce::Graphics&, juce::Rectangle<float>, const juce::String&, bool active, bool hovered) const;
     void repaintTitleStrip();
@@ -257,6 +301,16 @@ private:
     int hoveredIndex = -1;
     // Native child hosting.
     bool nativeChild = false, focusInEditor = false;
+    // The floating window and the hug that sizes it after the plug-in's editor.
+    bool floating = false, floatRaisePending = false, hugging = false, floatRelayout = false;
+    std::unique_ptr<DetachedSynthWindow> floatWindow;
+    std::unique_ptr<FloatContentHost> floatHost;
+    std::unique_ptr<FloatEditorConstrainer> floatConstrainer;
+    juce::Rectangle<int> lastFloatBounds;
+    juce::uint32 hugWindowStart = 0, hugPausedUntil = 0;
+    int hugCount = 0, hugBudget = 0;
+    std::array<juce::Rectangle<float>, numCardButtons> cardButtons;
+    std::array<bool, numCardButtons> cardHover {};
     void* nativeParent = nullptr;
 
     void placePluginEditor();
@@ -277,8 +331,11 @@ private:
 
     quillotone::PluginScanner* scanner = nullptr;
     bool quickScanRunning = false, deepScanRunning = false, browserShown = false;
-    BevelLF quickScanLook, deepScanLook; // before the buttons: they outlive them
-    juce::TextButton quickScanButton {"Quick Scan"}, deepScanButton {"Deep Scan"};
+    BevelLF quickScanLook, deepScanLook, helpLook; // before the buttons: they outlive them
+    GearBtnLF gearLook;
+    juce::TextButton quickScanButton {"Quick Scan"}, deepScanButton {"Deep Scan"}, helpButton {"?"}, browseButton {"Browse..."};
+    juce::TextButton scanPathsButton;
+    bool browserCompact = false;
     juce::TextEditor searchBox;
     std::array<std::unique_ptr<quillotone::TierPanel>, numColumns> columns;
     std::unique_ptr<ConfirmDialog> confirmSlot;

@@ -8,6 +8,7 @@
 #if JUCE_LINUX
  #include "ui/X11ErrorTrap.h"
 
+ #include <X11/Xatom.h>
  #include <X11/Xlib.h>
  #include <X11/keysym.h>
 #endif
@@ -165,5 +166,109 @@ void PlatformWindowing::deliverQueuedInput (const juce::Component& window) const
     XFlush (display);
 #else
     juce::ignoreUnused (window);
+#endif
+}
+
+//==================================================================================================
+// Stacking of the program's own top-level windows. Under a window manager the requests go to it as
+// the desktop's messages (a pager's restack, the above state); on a bare display to the server.
+namespace
+{
+#if JUCE_LINUX
+    ::Window topWindowOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (::Window) (uintptr_t) peer->getNativeHandle() : 0;
+    }
+
+    bool hasWindowManager (::Display* d)
+    {
+        const auto check = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty (d, DefaultRootWindow (d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                              &after, &data)
+                          == Success;
+        const bool found = read && data != nullptr && count == 1;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    }
+
+    void tellWindowManager (::Display* d, ::Window w, const char* message, long a, long b, long c, long e = 0)
+    {
+        XEvent ev {};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom (d, message, False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = a;
+        ev.xclient.data.l[1] = b;
+        ev.xclient.data.l[2] = c;
+        ev.xclient.data.l[3] = e;
+        XSendEvent (d, DefaultRootWindow (d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+
+    constexpr long restackAbove = 0, restackBelow = 1, fromPager = 2, fromApplication = 1;
+#endif
+} // namespace
+
+void PlatformWindowing::placeBehind (juce::Component& window, juce::Component& other)
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    const auto w = topWindowOf (window), o = topWindowOf (other);
+    if (d == nullptr || w == 0 || o == 0 || w == o || !hasOwnWindow (window))
+        return;
+    const quillotone::x11::ScopedErrorTrap trap (d);
+    if (hasWindowManager (d))
+        tellWindowManager (d, w, "_NET_RESTACK_WINDOW", fromPager, (long) o, restackBelow);
+    else
+    {
+        XWindowChanges changes {};
+        changes.sibling = o;
+        changes.stack_mode = Below;
+        XConfigureWindow (d, w, CWSibling | CWStackMode, &changes);
+    }
+    XFlush (d);
+#else
+    juce::ignoreUnused (window, other);
+#endif
+}
+
+void PlatformWindowing::bringToFrontTopmost (juce::Component& window)
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    const auto w = topWindowOf (window);
+    if (d == nullptr || w == 0 || !hasOwnWindow (window))
+        return;
+    const quillotone::x11::ScopedErrorTrap trap (d);
+    if (hasWindowManager (d))
+        tellWindowManager (d, w, "_NET_RESTACK_WINDOW", fromPager, None, restackAbove);
+    else
+        XRaiseWindow (d, w);
+    XFlush (d);
+#else
+    juce::ignoreUnused (window);
+#endif
+}
+
+void PlatformWindowing::setKeptAbove (juce::Component& window, bool above)
+{
+#if JUCE_LINUX
+    auto* d = keyDisplay();
+    const auto w = topWindowOf (window);
+    if (d == nullptr || w == 0 || !hasWindowManager (d))
+        return; // without a window manager nothing keeps a window above
+    const quillotone::x11::ScopedErrorTrap trap (d);
+    tellWindowManager (d, w, "_NET_WM_STATE", above ? 1 : 0, (long) XInternAtom (d, "_NET_WM_STATE_ABOVE", False), 0, fromApplication);
+    XFlush (d);
+#else
+    juce::ignoreUnused (window, above);
 #endif
 }

@@ -87,20 +87,6 @@ bool PlatformWindowing::isFocusInChildWindowAt (const juce::Component& c) const
     return focus != nullptr && windowContains (child, focus);
 }
 
-void PlatformWindowing::placeBehind (juce::Component& window, juce::Component& other)
-{
-    auto* peer = window.getPeer();
-    auto* otherPeer = other.getPeer();
-    if (peer != nullptr && otherPeer != nullptr && peer != otherPeer && hasOwnWindow (window))
-        peer->toBehind (otherPeer);
-}
-
-void PlatformWindowing::bringToFrontTopmost (juce::Component& window)
-{
-    if (auto* peer = window.getPeer(); peer != nullptr && hasOwnWindow (window))
-        peer->toFront (false);
-}
-
 void PlatformWindowing::attachNativeChild (juce::Component& editor, void* parentWindow)
 {
     if (parentWindow != nullptr)

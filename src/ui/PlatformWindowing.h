@@ -65,6 +65,11 @@ public:
     virtual bool hasOwnWindow (const juce::Component& c) const { return c.isOnDesktop(); }
     virtual void placeBehind (juce::Component& window, juce::Component& other);
     virtual void bringToFrontTopmost (juce::Component& window);
+    // Keeps a window above all others or lets it stack normally, without making its native window
+    // again (the framework would, and a plug-in's view inside it would be lost).
+    virtual void setKeptAbove (juce::Component& window, bool above);
+    // Whether new top-level windows go onto the screen (a fake keeps them off it).
+    virtual bool opensDesktopWindows() const { return true; }
 
     // The keyboard as the system sees it, whichever window has the focus (PlatformKeys.cpp: X11's
     // keymap, input focus and window tree on Linux).

@@ -105,4 +105,8 @@ struct FakeWindowing : PlatformWindowing
     }
     void placeBehind (juce::Component& window, juce::Component&) override { zCalls.push_back ({"behind", &window}); }
     void bringToFrontTopmost (juce::Component& window) override { zCalls.push_back ({"front", &window}); }
+    void setKeptAbove (juce::Component& window, bool above) override { zCalls.push_back ({above ? "above" : "normal", &window}); }
+    // Windows stay off the screen unless a test puts them there.
+    bool desktopWindows = false;
+    bool opensDesktopWindows() const override { return desktopWindows; }
 };

@@ -294,7 +294,7 @@ TEST (WindowLimits, UnionSkipsDisplaysWithoutArea)
                juce::Rectangle<int> (-1920, 0, 4480, 1440));
 }
 
-TEST (WindowZOrder, AFloatingPanelStepsBehindTheEditorWhileThePointerIsThere)
+TEST (WindowZOrder, AnUnpinnedFloatWindowStepsBehindTheEditorWhileThePointerIsThere)
 {
     ResizeRig rig;
     auto& e = rig.e();
@@ -302,26 +302,25 @@ TEST (WindowZOrder, AFloatingPanelStepsBehindTheEditorWhileThePointerIsThere)
     const bool pinned = settings.detachedSynthOnTop;
     auto& panel = e.getHostedPanel();
     auto& w = rig.windowing;
-    int editorWindow = 1, panelWindow = 2; // the editor's window and the floating panel's own
+    int editorWindow = 1, floatWindow = 2; // the editor's window and the floating window's own
     w.nativeWindows[&e] = &editorWindow;
-    w.nativeWindows[&panel] = &panelWindow;
-    w.ownWindows.push_back (&panel);
     rig.dockPluginEditor();
     auto* listener = e.getZOrderListener();
     ASSERT_NE (listener, nullptr);
     auto& roll = e.getPianoRoll();
+    const juce::Component* window = nullptr;
     auto calls = [&]
     {
         juce::String out;
         for (const auto& c : w.zCalls)
-            out << c.what << (c.window == &panel ? "" : "?") << " ";
+            out << c.what << (c.window == window ? "" : "?") << " ";
         w.zCalls.clear();
         return out.trim();
     };
     auto enterAndLeave = [&]
     {
         listener->mouseEnter (mouseAt (roll, {10.0f, 10.0f}));
-        const bool lowered = panel.lowered;
+        const bool lowered = panel.isFloatRaisePending();
         listener->mouseExit (mouseAt (roll, {10.0f, 10.0f}));
         return lowered;
     };
@@ -331,21 +330,22 @@ TEST (WindowZOrder, AFloatingPanelStepsBehindTheEditorWhileThePointerIsThere)
     EXPECT_EQ (calls(), "");
 
     panel.setFloating (true);
+    window = panel.getFloatWindow();
+    ASSERT_NE (window, nullptr);
+    w.nativeWindows[window] = &floatWindow;
+    w.ownWindows.push_back (window);
     listener->mouseEnter (mouseAt (roll, {10.0f, 10.0f}));
-    EXPECT_TRUE (panel.lowered);
+    EXPECT_TRUE (panel.isFloatRaisePending());
     listener->mouseEnter (mouseAt (roll, {20.0f, 10.0f})); // once lowered, entering another child does nothing
     EXPECT_EQ (calls(), "behind");
     listener->mouseExit (mouseAt (roll, {20.0f, 10.0f}));
-    EXPECT_FALSE (panel.lowered);
+    EXPECT_FALSE (panel.isFloatRaisePending());
     EXPECT_EQ (calls(), "front");
 
-    // Pinned, or the hold flag: the window stays where it is.
+    // Pinned: the window stays where it is.
     settings.detachedSynthOnTop = true;
     EXPECT_FALSE (enterAndLeave());
     settings.detachedSynthOnTop = false;
-    panel.holdZOrder = true;
-    EXPECT_FALSE (enterAndLeave());
-    panel.holdZOrder = false;
     EXPECT_EQ (calls(), "");
     // A modal component open.
     juce::Component modal;
@@ -357,13 +357,14 @@ TEST (WindowZOrder, AFloatingPanelStepsBehindTheEditorWhileThePointerIsThere)
     listener->mouseEnter (mouseAt (roll, {10.0f, 10.0f}));
     modal.enterModalState (false);
     listener->mouseExit (mouseAt (roll, {10.0f, 10.0f}));
-    EXPECT_TRUE (panel.lowered);
+    EXPECT_TRUE (panel.isFloatRaisePending());
     modal.exitModalState (0);
     EXPECT_EQ (calls(), "behind");
-    // Without a window of its own (a child of the editor, as Linux hosts it) nothing moves.
     listener->mouseExit (mouseAt (roll, {10.0f, 10.0f}));
-    calls();
-    w.ownWindows.clear();
+    EXPECT_EQ (calls(), "front");
+    // Docked again: nothing moves.
+    panel.setFloating (false);
+    window = nullptr;
     EXPECT_FALSE (enterAndLeave());
     EXPECT_EQ (calls(), "");
     settings.detachedSynthOnTop = pinned;

@@ -6,7 +6,7 @@
 #include "HostFakes.h"
 #include "TestBundles.h"
 
-#include "hosting/LoadBreadcrumbs.h"
+#include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
 #include "plugins/TestEditors.h"
 #include "plugins/TestPlugins.h"
@@ -109,27 +109,8 @@ namespace
         return count;
     }
 
-    juce::int64 logLength()
-    {
-        const auto f = quillotone::getLoadBreadcrumbsFile();
-        return f.existsAsFile() ? f.getSize() : 0;
-    }
-
-    juce::StringArray dockLinesSince (juce::int64 from)
-    {
-        juce::StringArray out;
-        const auto f = quillotone::getLoadBreadcrumbsFile();
-        if (!f.existsAsFile())
-            return out;
-        juce::FileInputStream in (f);
-        in.setPosition (from);
-        juce::StringArray lines;
-        lines.addLines (in.readEntireStreamAsString());
-        for (const auto& l : lines)
-            if (l.contains ("dock fit: "))
-                out.add (l.fromFirstOccurrenceOf ("[host] ", false, false));
-        return out;
-    }
+    juce::int64 logLength() { return mixertest::breadcrumbLength(); }
+    juce::StringArray dockLinesSince (juce::int64 from) { return mixertest::breadcrumbsSince (from, "dock fit: "); }
 } // namespace
 
 TEST (HostedDockWindow, AnEmbeddedEditorLivesInsideTheWindowsTreeAndIsRaisedAmongItsSiblings)
@@ -335,4 +316,171 @@ TEST (HostedDockWindow, AMovedEditorTakesThePluginsViewAlong)
         }
         panel.clearPluginEditor();
     }
+}
+
+//==================================================================================================
+// The hosted editor detached into a window of its own on the real display.
+#include "editor/SmartZOrderListener.h"
+#include "support/ChildProgram.h"
+#include "support/ComponentPictures.h"
+#include "support/WaitFor.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace
+{
+    // The test synth docked in a shown panel, its owner making fresh editors from the host.
+    struct FloatingSine : DockedSine
+    {
+        FloatingSine (int hostingMode, juce::Point<int> size, const char* title) : DockedSine (hostingMode, "fixed", size, title)
+        {
+            panel.createPluginEditor = [this] { return sine.host.createPluginEditor(); };
+        }
+        ~FloatingSine() { panel.destroyFloatWindow(); }
+    };
+
+    // A window-list property of the root window (empty when absent).
+    std::vector<unsigned long> rootWindows (const char* property)
+    {
+        std::vector<unsigned long> out;
+        auto* d = XOpenDisplay (nullptr);
+        if (d == nullptr)
+            return out;
+        const auto atom = XInternAtom (d, property, True);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (atom != None
+            && XGetWindowProperty (d, DefaultRootWindow (d), atom, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+            && data != nullptr)
+        {
+            const auto* windows = reinterpret_cast<const unsigned long*> (data);
+            out.assign (windows, windows + count);
+        }
+        if (data != nullptr)
+            XFree (data);
+        XCloseDisplay (d);
+        return out;
+    }
+
+    // The window manager's stacking list, bottom first, and whether one runs.
+    std::vector<unsigned long> clientStacking() { return rootWindows ("_NET_CLIENT_LIST_STACKING"); }
+    bool windowManagerRunning() { return rootWindows ("_NET_SUPPORTING_WM_CHECK").size() == 1; }
+
+    int stackIndex (unsigned long window)
+    {
+        const auto list = clientStacking();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == window)
+                return (int) i;
+        return -1;
+    }
+} // namespace
+
+TEST (HostedFloatWindow, ADetachedSynthHasATitledWindowWithItsColourAndClosingItDocksAFreshEditor)
+{
+    for (const int hostingMode : {1, 2})
+    {
+        SCOPED_TRACE (hostingMode == 1 ? "embedded" : "native");
+        FloatingSine floating (hostingMode, {900, 700}, "Hosted float");
+        auto& panel = floating.panel;
+        auto& shown = *floating.shown;
+        ASSERT_NE (floating.editor, nullptr);
+        panel.setFloating (true);
+        auto* window = panel.getFloatWindow();
+        ASSERT_NE (window, nullptr);
+        const auto handle = handleOf (*window);
+        ASSERT_NE (handle, 0u);
+        EXPECT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (handle); }));
+        EXPECT_EQ (shown.x11.windowTitle (handle), "Test MPE Sine - Quillotone");
+        EXPECT_NE (shown.x11.parentOf (handle), handleOf (panel)) << "a top-level window of its own";
+        auto* editor = panel.getPluginEditor();
+        ASSERT_NE (editor, nullptr);
+        if (hostingMode == 2)
+            EXPECT_EQ (shown.x11.parentOf (handleOf (*editor)), handle) << "the native editor's parent is the float window";
+        else
+            EXPECT_EQ (editor->getParentComponent(), panel.getFloatContentHost());
+
+        // The editor's colour fills its place under the toolbar.
+        const auto colour = juce::Colour (testplugins::editorColour (testplugins::EditorMode::fixed));
+        const juce::Rectangle<int> area (1, 32, 640, 480);
+        juce::Image image;
+        EXPECT_TRUE (shown.waitFor ([&]
+                                    {
+                                        image = shown.x11.capture (handle);
+                                        return pixelsOf (image, colour, area) > (320 * 240) * 8 / 10;
+                                    }))
+            << pixelsOf (image, colour, area);
+        testenv::X11Session::savePng (image, pictures().getChildFile ("float-window-" + juce::String (hostingMode) + ".png"));
+        const auto card = shown.capture();
+        testenv::X11Session::savePng (card, pictures().getChildFile ("float-card-" + juce::String (hostingMode) + ".png"));
+
+        // The window's close button docks the synth back with a fresh editor.
+        window->closeButtonPressed();
+        ASSERT_TRUE (shown.waitFor ([&] { return !panel.isFloating() && panel.hasPluginEditor(); }));
+        EXPECT_EQ (panel.getFloatWindow(), nullptr);
+        EXPECT_EQ (panel.isNativeChild(), hostingMode == 2);
+        const auto docked = shown.captureUntil ([&] (const juce::Image& i)
+                                                { return pixelsOf (i, colour, panel.getDockedEditorBounds()) > 1000; });
+        EXPECT_GT (pixelsOf (docked, colour, panel.getDockedEditorBounds()), 1000);
+        testenv::X11Session::savePng (docked, pictures().getChildFile ("redocked-" + juce::String (hostingMode) + ".png"));
+        panel.clearPluginEditor();
+    }
+}
+
+TEST (HostedFloatWindow, UnderAWindowManagerPinnedStaysAboveAndAutoStepsBehindWhileThePointerIsOnTheRoll)
+{
+    auto& settings = AppSettings::instance();
+    const bool pinned = settings.detachedSynthOnTop;
+    settings.detachedSynthOnTop = true;
+    {
+        FloatingSine floating (1, {900, 700}, "Hosted float stacking");
+        auto& panel = floating.panel;
+        auto& shown = *floating.shown;
+        ASSERT_NE (floating.editor, nullptr);
+        // The window manager starts over the shown window and takes it on.
+        const auto log = juce::File (juce::String (testenv::makeTempSubfolder ("openbox").string())).getChildFile ("openbox.log");
+        testenv::ChildProgram openbox ("/usr/bin/openbox", {"--sm-disable"}, log);
+        ASSERT_TRUE (openbox.started());
+        ASSERT_TRUE (testenv::waitFor (windowManagerRunning)) << log.loadFileAsString();
+        const auto main = handleOf (shown.window());
+        // The window manager has taken the main window on.
+        ASSERT_TRUE (shown.waitFor ([&] { return stackIndex (main) >= 0; })) << "no window manager";
+        panel.setFloating (true);
+        auto* window = panel.getFloatWindow();
+        ASSERT_NE (window, nullptr);
+        const auto own = handleOf (*window);
+        ASSERT_TRUE (shown.waitFor ([&] { return stackIndex (own) >= 0; }));
+        const auto above = [&] { return stackIndex (own) > stackIndex (main); };
+        EXPECT_TRUE (shown.waitFor (above));
+        // Pinned: raising the main window leaves the synth's above it.
+        shown.x11.raise (main);
+        for (int i = 0; i < 3; ++i)
+            shown.handled();
+        EXPECT_TRUE (above()) << "pinned";
+
+        // Auto (the card's toggle): the pointer entering the roll puts it behind the main window,
+        // leaving brings it back.
+        testenv::paintInto (panel);
+        const auto toggle = panel.getCardButton (HostedPluginEditor::cardPinned).getCentre();
+        panel.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), toggle, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                           0.0f, &panel, &panel, juce::Time::getCurrentTime(), toggle, juce::Time::getCurrentTime(), 1,
+                                           false));
+        ASSERT_FALSE (settings.detachedSynthOnTop);
+        SmartZOrderListener listener (panel, panel);
+        const juce::MouseEvent enter (juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &panel, &panel, juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(),
+                                      1, false);
+        listener.mouseEnter (enter);
+        EXPECT_TRUE (panel.isFloatRaisePending());
+        EXPECT_TRUE (shown.waitFor ([&] { return stackIndex (own) >= 0 && stackIndex (own) < stackIndex (main); }))
+            << "behind the main window while the pointer is on the roll";
+        listener.mouseExit (enter);
+        EXPECT_TRUE (shown.waitFor (above)) << "and above it again once it leaves";
+        panel.destroyFloatWindow();
+        panel.clearPluginEditor();
+    }
+    settings.detachedSynthOnTop = pinned;
 }

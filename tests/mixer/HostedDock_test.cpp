@@ -1,7 +1,7 @@
 // The hosted panel's docked editor with a fake plug-in editor and the windowing fake: placement,
 // the dock fit with its refusals and answers, the hosting rule, native-child hosting, and the
 // title strip painted into an image and pressed with synthesized mouse events.
-#include "hosting/LoadBreadcrumbs.h"
+#include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
 #include "settings/AppSettings.h"
 
@@ -42,25 +42,6 @@ namespace
 
     juce::Point<int> sizeOf (const juce::Component& c) { return {c.getWidth(), c.getHeight()}; }
 
-    juce::StringArray breadcrumbsSince (juce::int64 length)
-    {
-        const auto file = quillotone::getLoadBreadcrumbsFile();
-        juce::StringArray lines;
-        if (!file.existsAsFile())
-            return lines;
-        juce::FileInputStream in (file);
-        in.setPosition (length);
-        lines.addLines (in.readEntireStreamAsString());
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    juce::int64 breadcrumbLength()
-    {
-        const auto file = quillotone::getLoadBreadcrumbsFile();
-        return file.existsAsFile() ? file.getSize() : 0;
-    }
-
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
     {
         const auto now = juce::Time::getCurrentTime();
@@ -84,7 +65,7 @@ namespace
             AppSettings::instance().pluginHostingMode = 1;
             panel.clock = [this] { return time; };
             panel.isMouseButtonDown = [this] { return buttonHeld; };
-            logStart = breadcrumbLength();
+            logStart = mixertest::breadcrumbLength();
         }
         void TearDown() override { AppSettings::instance().pluginHostingMode = mode; }
 
@@ -97,11 +78,7 @@ namespace
         }
         juce::StringArray dockLines() const
         {
-            juce::StringArray out;
-            for (const auto& line : breadcrumbsSince (logStart))
-                if (line.contains ("dock fit: "))
-                    out.add (line.fromFirstOccurrenceOf ("[host] ", false, false));
-            return out;
+            return mixertest::breadcrumbsSince (logStart, "dock fit: ");
         }
     };
 } // namespace
@@ -378,7 +355,7 @@ TEST_F (TitleStrip, EveryButtonReachesItsCallbackAndTheCroppedOnesAppearWhenCrop
 
     // Float: posted, and the panel floats.
     press (t.floatButton);
-    EXPECT_TRUE (testenv::waitFor ([&] { return panel.floating; }));
+    EXPECT_TRUE (testenv::waitFor ([&] { return panel.isFloating(); }));
     panel.setFloating (false);
 
     // A fixed editor larger than the panel: cropped, with "Fit window" and "Float".
@@ -395,10 +372,14 @@ TEST_F (TitleStrip, EveryButtonReachesItsCallbackAndTheCroppedOnesAppearWhenCrop
     press (t.buttons[B::fitWindowButton]);
     EXPECT_EQ (calls, std::vector<juce::String> ({"fit"}));
     press (t.buttons[B::floatTextButton]);
-    EXPECT_TRUE (testenv::waitFor ([&] { return panel.floating; }));
+    EXPECT_TRUE (testenv::waitFor ([&] { return panel.isFloating(); }));
     panel.setFloating (false);
+    EXPECT_FALSE (panel.hasPluginEditor()) << "the docked editor went with the detach, and no new one was made";
 
     // A title-strip drag pans the cropped editor sideways.
+    give (1200, 900, false);
+    panel.tick();
+    testenv::paintInto (panel);
     const auto before = panel.getPanOffset();
     const auto grab = t.strip.getTopLeft() + juce::Point<float> (8.0f, 16.0f);
     panel.mouseDown (mouseAt (panel, grab));

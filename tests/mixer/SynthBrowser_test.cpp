@@ -468,3 +468,97 @@ TEST (BrowserButtonLook, BevelFillAndOutlineFollowTheButtonState)
     EXPECT_LT (distance (edge (hovered).withAlpha (1.0f), accent), distance (edge (hovered).withAlpha (1.0f), slate)) << hover.what;
     savePng (hovered, "bevel-hovered.png");
 }
+
+TEST (BrowserLayout, TheCardButtonRowAndListFollowTheScaleAndTheCompactForm)
+{
+    struct Case
+    {
+        int w, h;
+        float scale;
+        bool compact;
+        HostedPluginEditor::BrowserLayout want;
+    };
+    const Case cases[] = {
+        {1200, 900, 1.0f, false, {80, 1040, 33, 87, 123, 853}},
+        {1200, 900, 1.0f, true, {80, 1040, 33, 39, 75, 853}},
+        {600, 900, 1.5f, false, {24, 552, 12, 93, 147, 888}},
+        {1200, 500, 1.0f, false, {80, 1040, 8, 62, 98, 492}}, // a short panel: the card takes what is left
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " at " + juce::String (c.scale) + (c.compact ? " compact" : ""));
+        const auto l = HostedPluginEditor::computeBrowserLayout (c.w, c.h, c.scale, c.compact);
+        EXPECT_EQ (l.x, c.want.x);
+        EXPECT_EQ (l.width, c.want.width);
+        EXPECT_EQ (l.top, c.want.top);
+        EXPECT_EQ (l.buttonRowY, c.want.buttonRowY);
+        EXPECT_EQ (l.listTop, c.want.listTop);
+        EXPECT_EQ (l.bottom, c.want.bottom);
+    }
+}
+
+TEST_F (PanelTest, TheButtonRowIsLaidOutAndEachButtonReachesItsCallbackByAClick)
+{
+    std::vector<juce::String> calls;
+    panel->onShowBrowserHelp = [&] { calls.push_back ("help"); };
+    panel->onBrowse = [&] { calls.push_back ("browse"); };
+    panel->onOpenScanSettings = [&] { calls.push_back ("scan paths"); };
+    for (const bool compact : {false, true})
+    {
+        SCOPED_TRACE (compact ? "compact" : "normal");
+        panel->setBrowserCompact (compact);
+        const auto l = panel->getBrowserLayout();
+        const int y = l.buttonRowY;
+        EXPECT_EQ (panel->getQuickScanButton().getBounds(), juce::Rectangle<int> (l.x, y, 82, 26));
+        EXPECT_EQ (panel->getDeepScanButton().getBounds(), juce::Rectangle<int> (l.x + 86, y, 82, 26));
+        EXPECT_EQ (panel->getHelpButton().getBounds(), juce::Rectangle<int> (l.x + 172, y, 26, 26));
+        EXPECT_EQ (panel->getBrowseButton().getBounds(), juce::Rectangle<int> (l.x + l.width - 134, y, 100, 26));
+        EXPECT_EQ (panel->getScanPathsButton().getBounds(), juce::Rectangle<int> (l.x + l.width - 30, y, 30, 26));
+        const auto search = panel->getSearchBox().getBounds();
+        EXPECT_EQ (search.getX(), l.x + 172 + 26 + 10);
+        EXPECT_EQ (search.getRight(), l.x + l.width - 134 - 10);
+        EXPECT_EQ (panel->getColumn (0).getY(), l.listTop);
+        const auto image = paintInto (*panel);
+        savePng (image, compact ? "browser-compact.png" : "browser-normal.png");
+    }
+    // Clicks where the painted buttons are reach the callbacks.
+    const auto clickAt = [&] (juce::Point<int> p)
+    {
+        juce::Component* target = nullptr;
+        for (auto* child : panel->getChildren())
+            if (child->isVisible() && child->getBounds().contains (p))
+                target = child; // the last is the topmost
+        ASSERT_NE (target, nullptr);
+        ASSERT_NE (target, panel.get()) << "a control at " << p.toString().toStdString();
+        const auto local = target->getLocalPoint (panel.get(), p).toFloat();
+        target->mouseDown (mouseAt (*target, local));
+        target->mouseUp (mouseAt (*target, local));
+    };
+    clickAt (panel->getHelpButton().getBounds().getCentre());
+    clickAt (panel->getBrowseButton().getBounds().getCentre());
+    clickAt (panel->getScanPathsButton().getBounds().getCentre());
+    EXPECT_EQ (calls, std::vector<juce::String> ({"help", "browse", "scan paths"}));
+    EXPECT_EQ (panel->getScanPathsButton().getTooltip(), "Settings - manage VST scan paths");
+    EXPECT_EQ (panel->getHelpButton().getTooltip(), "Synth Browser Help");
+    clickAt (panel->getDeepScanButton().getBounds().getCentre());
+    ASSERT_NE (panel->getConfirmDialog(), nullptr) << "Deep Scan asks first";
+    panel->onDeepScanConfirmed (false);
+    clickAt (panel->getQuickScanButton().getBounds().getCentre());
+    EXPECT_TRUE (panel->isQuickScanRunning());
+
+    // The sampler's row and a row whose file vanished.
+    int sampler = 0;
+    juce::File loaded;
+    panel->onPickBuiltInSampler = [&] { ++sampler; };
+    panel->onPluginFileChosen = [&] (const juce::File& f) { loaded = f; };
+    panel->getColumn (0).list.onSelect (root.getChildFile (HostedPluginEditor::samplerSentinel));
+    panel->getColumn (2).list.onSelect (root.getChildFile ("vanished.vst3"));
+    EXPECT_EQ (sampler, 1);
+    EXPECT_EQ (loaded, juce::File());
+    // Hidden with the rest of the browser behind an editor's load.
+    panel->setLoading (true, "Keys");
+    EXPECT_FALSE (panel->getHelpButton().isVisible());
+    EXPECT_FALSE (panel->getScanPathsButton().isVisible());
+    panel->setLoading (false);
+    EXPECT_TRUE (panel->getBrowseButton().isVisible());
+}

@@ -124,7 +124,7 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
                 closeSynthView();
             return;
         }
-        hostedPanel.setFloating (!hostedPanel.floating);
+        hostedPanel.setFloating (!hostedPanel.isFloating());
         hostedPanel.raiseFloatWindow();
     };
     paramStrip.onFit = [this]

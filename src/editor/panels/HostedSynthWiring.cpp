@@ -60,6 +60,15 @@ void QuillotoneAudioProcessorEditor::installScannerHooks()
                 safe->refreshSynthBrowser();
         });
     hostedPanel.onPickBuiltInSynth = [this] { backToBuiltInSynth(); };
+    hostedPanel.onPickBuiltInSampler = [this] { handleSynthPickerResult (51); };
+    // The browser's own buttons: a bundle chosen by hand, the scan paths, the quick start.
+    hostedPanel.onBrowse = [this] { chooseHostedSynthFile(); };
+    hostedPanel.onOpenScanSettings = [this]
+    {
+        if (pluginOptions != nullptr)
+            pluginOptions->showPluginOptionsMenu();
+    };
+    hostedPanel.onShowBrowserHelp = [this] { showQuickStartPanel(); };
     // Every deep scan is asked for first.
     startDeepScan = [this] { hostedPanel.confirmDeepScan(); };
 }
@@ -136,8 +145,7 @@ void QuillotoneAudioProcessorEditor::redockHostedPanelLater (const juce::String&
                                      if (safe == nullptr || !safe->hostedPanel.hasPluginEditor()
                                          || !AppSettings::instance().getPluginWindowDocked (pluginName))
                                          return;
-                                     safe->hostedPanel.floating = false;
-                                     safe->hostedPanel.resized();
+                                     safe->hostedPanel.setFloating (false);
                                  });
 }
 

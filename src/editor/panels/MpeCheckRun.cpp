@@ -59,12 +59,8 @@ void QuillotoneAudioProcessorEditor::ensureMpeCheckDialog()
 
 void QuillotoneAudioProcessorEditor::closeMpeCheckDialog()
 {
-    if (mpeCheckDialog != nullptr)
-    {
-        removeChildComponent (mpeCheckDialog.get());
-        // The call may come from inside the dialog's own click or key handler.
-        juce::MessageManager::callAsync ([dialog = std::shared_ptr<MpeCheckDialog> (mpeCheckDialog.release())] {});
-    }
+    // The call may come from inside the dialog's own click or key handler.
+    dismissOverlay (mpeCheckDialog);
     showPluginEditorsAfterModal();
 }
 

@@ -28,9 +28,8 @@ void QuillotoneAudioProcessorEditor::closeHouseModal (std::unique_ptr<HouseModal
 {
     if (slot == nullptr)
         return;
-    removeChildComponent (slot.get());
     // The call may come from inside the frame's own click or its body's button.
-    juce::MessageManager::callAsync ([modal = std::shared_ptr<HouseModal> (slot.release())] {});
+    dismissOverlay (slot);
     if (scanAudioModal == nullptr && audioResultModal == nullptr && renderProgressModal == nullptr && guideDialog == nullptr
         && !exportModalCovering)
         showPluginEditorsAfterModal();

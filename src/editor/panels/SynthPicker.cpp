@@ -141,7 +141,7 @@ void QuillotoneAudioProcessorEditor::fitWindowToHostedPlugin()
         return;
     auto* pluginEditor = hostedPanel.getPluginEditor();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenBounds().getCentre());
-    if (pluginEditor == nullptr || hostedPanel.floating)
+    if (pluginEditor == nullptr || hostedPanel.isFloating())
     {
         pendingResize = false;
         setSize (1400, 850);

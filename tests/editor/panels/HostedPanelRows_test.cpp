@@ -133,11 +133,11 @@ TEST_F (PanelRowsTest, TheStripsDockRequestAndTheCreateEditorQuery)
 
     loadFake();
     editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
-    EXPECT_FALSE (panel.floating);
+    EXPECT_FALSE (panel.isFloating());
     strip.onDetachOrDock();
-    EXPECT_TRUE (panel.floating) << "a hosted plug-in's window floats";
+    EXPECT_TRUE (panel.isFloating()) << "a hosted plug-in's window floats";
     strip.onDetachOrDock();
-    EXPECT_FALSE (panel.floating) << "and docks again";
+    EXPECT_FALSE (panel.isFloating()) << "and docks again";
     EXPECT_EQ (editor->getDetachedWindow(), nullptr);
 
     panel.onStripFlag (true);

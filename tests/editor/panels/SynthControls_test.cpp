@@ -88,7 +88,7 @@ TEST_F (SynthControlsTest, DetachingTwiceKeepsOneWindowAndClosingWhileDockedDoes
     editor->detachSynthView();
     auto* window = editor->getDetachedWindow();
     ASSERT_NE (window, nullptr);
-    EXPECT_EQ (window->getName(), "Quillotone Kit");
+    EXPECT_EQ (window->getName(), "Quillotone Kit - Quillotone");
     EXPECT_EQ (window->getWidth(), 1020);
     EXPECT_EQ (window->getHeight(), 840);
     EXPECT_TRUE (editor->getBuiltInShell().detached);
@@ -230,6 +230,16 @@ TEST_F (SynthControlsTest, EveryWayBackBringsTheFloatingPanelIntoTheCard)
         {"Re-dock", [&] { shell.onDockBack(); }},
         {"window close", [&] { editor->getDetachedWindow()->closeButtonPressed(); }},
         {"host re-dock", [&] { editor->getDetachedContent()->onRedock(); }},
+        {"RE-DOCK pill", [&]
+         {
+             auto* host = editor->getDetachedContent();
+             const auto at = host->getPillBounds (FloatContentHost::redockPill).getCentre();
+             const auto now = juce::Time::getCurrentTime();
+             const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, host, host,
+                                       now, at, now, 1, false);
+             host->mouseDown (e);
+             host->mouseUp (e);
+         }},
         {"hide the shell", [&] { editor->hideBuiltInShell(); }},
     };
     for (const auto& [name, way] : ways)
@@ -240,7 +250,7 @@ TEST_F (SynthControlsTest, EveryWayBackBringsTheFloatingPanelIntoTheCard)
         const auto area = shell.getBounds();
         shell.onDetach();
         ASSERT_NE (editor->getDetachedWindow(), nullptr);
-        EXPECT_EQ (editor->getDetachedWindow()->getName(), "Quillotone Synth");
+        EXPECT_EQ (editor->getDetachedWindow()->getName(), "Quillotone Synth - Quillotone");
         EXPECT_EQ (synthPanel.getParentComponent(), editor->getDetachedContent());
         EXPECT_TRUE (synthPanel.isVisible());
         EXPECT_EQ (shell.getNoticeText(), "Quillotone Synth is floating");
