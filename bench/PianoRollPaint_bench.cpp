@@ -6,6 +6,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
+#include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/NotificationOverlays.h"
 #include "pianoroll/paint/OutputChannelOverlay.h"
 #include "pianoroll/paint/QuickBarOverlays.h"
@@ -68,10 +69,12 @@ struct PaintFixture
     std::unique_ptr<PianoRollEditor> roll;
     juce::Image image { juce::Image::ARGB, 1600, 900, true };
 
-    explicit PaintFixture (bool allInView)
+    // threads: the notes layer's paint threads in all (0: the roll's default, all it may use).
+    explicit PaintFixture (bool allInView, int threads = 0)
     {
         sequence.setNotes (curvedNotes (10000, allInView ? 60.0 : 240.0));
         roll = std::make_unique<PianoRollEditor> (sequence, nullptr);
+        roll->getNotesCache().paintThreads = threads;
         roll->setSize (1600, 900);
         if (allInView)
         {
@@ -139,7 +142,7 @@ BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond
 template <typename Move>
 void frameAfterMove (benchmark::State& state, Move&& move)
 {
-    PaintFixture f (state.range (0) != 0);
+    PaintFixture f (state.range (0) != 0, (int) state.range (1));
     auto& cache = f.roll->getNotesCache();
     cache.refillAfterMoves = state.range (0) != 2; // 2: all in view, every move repainted by tiles
     double framesToExact = 0.0, slowestFollowing = 0.0, followingTotal = 0.0, slowestCpu = 0.0, cpuTotal = 0.0;
@@ -177,13 +180,15 @@ void frameAfterMove (benchmark::State& state, Move&& move)
     // The whole repaint a zoom starts behind its preview: its cost in all and a frame's share.
     state.counters["refill ms"] = cache.refillMsTotal / std::max (1, cache.refillsDone);
     state.counters["refill ms a frame"] = cache.refillMsTotal / std::max (1, cache.refillFrames);
+    state.counters["painted whole in the move's frame"] = cache.wholeAfterMoves / (double) std::max (1, moves);
+    state.counters["threads"] = cache.pool != nullptr ? cache.pool->threadCount() : 1;
 }
 
 // The notes layer painted again whole every frame (all 10,000 curved notes in view): what the
-// repaint after a zoom spreads over its frames.
+// repaint after a zoom spreads over its frames. Arg: paint threads (1: one; 0: all the roll uses).
 void RepaintNotesLayerWhole (benchmark::State& state)
 {
-    PaintFixture f (true);
+    PaintFixture f (true, (int) state.range (0));
     auto& cache = f.roll->getNotesCache();
     for (auto _ : state)
     {
@@ -191,13 +196,13 @@ void RepaintNotesLayerWhole (benchmark::State& state)
         f.paintOnce();
     }
 }
-BENCHMARK (RepaintNotesLayerWhole)->Unit (benchmark::kMillisecond)->Iterations (4);
+BENCHMARK (RepaintNotesLayerWhole)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (4);
 
 void PaintFrameAfterScroll (benchmark::State& state)
 {
     frameAfterMove (state, [] (quillotone::RollView& v, int i) { v.scrollX = (i % 2 == 0) ? 0.75f : 0.0f; });
 }
-BENCHMARK (PaintFrameAfterScroll)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (6);
+BENCHMARK (PaintFrameAfterScroll)->Args ({ 1, 0 })->Args ({ 0, 0 })->Unit (benchmark::kMillisecond)->Iterations (6);
 
 void PaintFrameAfterZoom (benchmark::State& state)
 {
@@ -207,17 +212,26 @@ void PaintFrameAfterZoom (benchmark::State& state)
         v.zoomX = (i % 2 == 0) ? z * 1.1f : z;
     });
 }
-// Arg 2: as 1, but repainted by tiles as a scroll along time is, to compare with.
-BENCHMARK (PaintFrameAfterZoom)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (6);
+// First arg 2: as 1, but repainted by tiles as a scroll along time is, to compare with. Second
+// arg: paint threads (1: one; 0: all the roll uses).
+BENCHMARK (PaintFrameAfterZoom)
+    ->Args ({ 1, 0 })
+    ->Args ({ 0, 0 })
+    ->Args ({ 1, 1 })
+    ->Args ({ 0, 1 })
+    ->Args ({ 2, 1 })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (6);
 
 // The notes layer painted whole, every frame, with all 10,000 curved notes in view: what the
 // painter itself costs (bodies and pitch-point markers), without the layer's reuse. Args: the
 // physical scale the roll is painted at (1 or 2; at 2 the layer has four times the pixels); 1 with
 // every note selected (80,000 selected markers); 1 with the markers stroked instead of blitted
-// from their cached images (what they cost without them).
+// from their cached images (what they cost without them). Last arg: paint threads (1: one; 0: all
+// the roll uses).
 void PaintWholeNotesLayer (benchmark::State& state)
 {
-    PaintFixture f (true);
+    PaintFixture f (true, (int) state.range (3));
     const float scale = (float) state.range (0);
     if (state.range (1) != 0)
         for (const auto& n : f.roll->getLocalNotes())
@@ -242,11 +256,13 @@ void PaintWholeNotesLayer (benchmark::State& state)
     state.counters["whole paints"] = (double) (cache.builds - before) / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }
 BENCHMARK (PaintWholeNotesLayer)
-    ->Args ({ 1, 0, 0 })
-    ->Args ({ 2, 0, 0 })
-    ->Args ({ 1, 1, 0 })
-    ->Args ({ 1, 0, 1 })
-    ->Args ({ 1, 1, 1 })
+    ->Args ({ 1, 0, 0, 1 })
+    ->Args ({ 1, 0, 0, 0 })
+    ->Args ({ 2, 0, 0, 1 })
+    ->Args ({ 2, 0, 0, 0 })
+    ->Args ({ 1, 1, 0, 1 })
+    ->Args ({ 1, 0, 1, 1 })
+    ->Args ({ 1, 1, 1, 1 })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (3);
 

@@ -55,6 +55,9 @@ struct Layer
         rig.tick();
         // The tests count frames and tiles, not time: a loaded machine must not make tiles wait.
         cache.frameAimMs = 1.0e9;
+        // On the message thread alone: with the paint pool, whether a move is painted whole in
+        // its own frame depends on how long the last whole paint took.
+        cache.paintThreads = 1;
     }
     // Paints until the layer is exact again; the number of frames it took.
     int settle (juce::Image* last = nullptr)

@@ -2,6 +2,7 @@
 // over several frames, each note once, while the scaled preview shows; then it is swapped in and
 // must be exactly what a whole repaint shows and records.
 
+#include "pianoroll/BusySketch.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/LayerPaintRun.h"
@@ -17,58 +18,8 @@ using namespace quillotone;
 
 namespace
 {
-constexpr juce::uint32 brightRed = 0xFFEF4444u; // no other note is red
-
-// Bent and flat notes over the default view, with what the layer draws besides bodies: two notes
-// stacked on each other, a flat pair that could be joined, chopped notes, a lone bright note and,
-// when asked, soloed notes.
-NoteSequence::NoteList busySketch (int count, bool withSolo)
-{
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<double> start (0.0, 40.0), len (0.25, 2.0), bend (-2.0, 2.0);
-    std::uniform_int_distribution<int> pitch (58, 84);
-    NoteSequence::NoteList notes;
-    for (int i = 0; i < count; ++i)
-    {
-        NoteData n;
-        n.noteNumber = pitch (rng);
-        n.startBeat = start (rng);
-        n.lengthBeats = len (rng);
-        if (i % 3 != 0)
-            for (int p = 0; p < 5; ++p)
-            {
-                PitchPoint pt;
-                pt.time = p / 4.0;
-                pt.value = bend (rng);
-                n.pitchPoints.push_back (pt);
-            }
-        if (i % 17 == 4)
-        {
-            n.chopOn = true;
-            n.chop.cutPositions = { 0.0, 0.3, 0.6, 1.0 };
-        }
-        n.solo = withSolo && i % 29 == 3;
-        notes.push_back (n);
-    }
-    notes.push_back (notes[7]); // a duplicate lying on note 7
-    NoteData a, b;
-    a.noteNumber = b.noteNumber = 61;
-    a.startBeat = 30.0;
-    a.lengthBeats = 1.0;
-    b.startBeat = 31.0;
-    b.lengthBeats = 0.75;
-    notes.push_back (a);
-    notes.push_back (b);
-    NoteData bright;
-    bright.noteNumber = 80;
-    bright.startBeat = 12.0;
-    bright.lengthBeats = 1.5;
-    bright.customColours = true;
-    bright.colourA = brightRed;
-    bright.colourB = brightRed;
-    notes.push_back (bright);
-    return notes;
-}
+using busysketch::brightRed;
+using busysketch::busySketch;
 
 struct Refill
 {
@@ -87,6 +38,9 @@ struct Refill
         rig.tick();
         if (processor != nullptr)
             processor->setSoloCount (1, false);
+        // The repaint as one run on the message thread, split over frames (the columns on the
+        // roll's paint pool are compared with it in their own tests).
+        cache.paintThreads = 1;
         // Frames, not time: however loaded the machine, one step of the repaint a frame.
         cache.frameAimMs = 1.0e9;
         cache.refillBudgetMs = 0.0;

@@ -16,6 +16,8 @@ namespace quillotone
 
 struct RollFrame;
 class LayerPaintRun;
+class PaintPool;
+class TiledLayerPaint;
 
 // The grid pass's image cache: one opaque image of the roll at the physical pixel scale, keyed
 // by a hash of everything the grid body reads. It is rebuilt only once a key has held for two
@@ -83,6 +85,16 @@ struct NotesCache
     int refillFrames = 0;         // frames that painted part of one
     double refillMsTotal = 0.0;   // their paint time (for the benchmark)
 
+    // Whole repaints run as columns on the roll's paint pool (the message thread takes part). After
+    // a zoom the whole layer is painted again in the move's own frame when the last whole repaint
+    // took no longer than `parallelFrameMs`; else in columns behind the preview, that long a frame.
+    int paintThreads = 0;          // threads in all (0: the machine's cores less one, capped; 1: no pool)
+    std::shared_ptr<PaintPool> pool; // made on first use with more than one thread
+    std::shared_ptr<TiledLayerPaint> columnRefill; // the repaint after a move, in columns
+    double parallelFrameMs = 10.0;
+    double wholePaintMs = 0.0;     // the last whole repaint's wall time on the pool (0: none yet)
+    int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame
+
     // The note area as a still frame shows it, one opaque image: the grid image, what the passes
     // after it paint over the rows (the timeline's marks, the key column's shadow) and the layer. A frame whose grid and layer are both kept copies it once
     // instead of copying the grid and then blending the layer over it (each a pass over the whole
@@ -105,7 +117,7 @@ struct NotesCache
 
     NotesDamage damage; // what the image shows of each note, for repainting only what an edit changed
 
-    bool isExact() const noexcept { return valid && pendingTiles.empty() && refill == nullptr; }
+    bool isExact() const noexcept { return valid && pendingTiles.empty() && refill == nullptr && columnRefill == nullptr; }
 };
 
 // FNV-1a over 64-bit words: each value xored in, then multiplied by the prime.

@@ -165,6 +165,11 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
     painter.lfoTopEdges = f.notePass != nullptr ? &f.notePass->lfoTopEdges : nullptr;
     painter.overlays = overlays;
     painter.selectedLfoDrawnWhilePlaying = f.notePass != nullptr ? &f.notePass->selectedLfoDrawnWhilePlaying : nullptr;
+    if (outputsRedirected)
+    {
+        painter.lfoTopEdges = outputs.lfoTopEdges;
+        painter.selectedLfoDrawnWhilePlaying = outputs.selectedLfoDrawnWhilePlaying;
+    }
     const juce::Colour accent (f.colours.accent);
     const float ppb = v.getPixelsPerBeat(), rowH = v.getRowHeight();
     const bool solo = f.soloCount > 0;
@@ -243,7 +248,9 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
             else
             {
                 if (!soloLayer.isValid() || soloLayer.getBounds() != target->getBounds())
-                    soloLayer = juce::Image (juce::Image::ARGB, target->getWidth(), target->getHeight(), true);
+                    // Of the target's own kind: a column of the layer keeps only its own pixels.
+                    soloLayer = juce::Image (juce::Image::ARGB, target->getWidth(), target->getHeight(), true,
+                                             *target->getPixelData()->createType());
                 soloGraphics.emplace (soloLayer);
                 soloGraphics->addTransform (juce::AffineTransform::scale (scale));
                 clipToNotes (*soloGraphics, f);

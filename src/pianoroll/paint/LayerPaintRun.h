@@ -13,6 +13,7 @@ namespace quillotone
 {
 
 struct RollFrame;
+struct LfoTopEdgeCache;
 
 // The notes layer painted in its drawing order as a run of steps: the base lines, the shared-bend
 // deviations, each unselected body, each selected body, each note's join and duplicate marks, the
@@ -31,6 +32,18 @@ public:
     // call. The first call clears the image. Every call must show the same notes and view into
     // the same image; notes copied elsewhere since start the run again. True once it is done.
     bool paintSome (juce::Image& image, float scale, const RollFrame&, double deadlineMs);
+    // What a paint writes besides pixels and zones, sent here instead of the frame's note pass (a
+    // column painted on another thread keeps its own, merged afterwards).
+    struct Outputs
+    {
+        LfoTopEdgeCache* lfoTopEdges = nullptr;
+        bool* selectedLfoDrawnWhilePlaying = nullptr;
+    };
+    void sendOutputsTo (const Outputs& o) noexcept
+    {
+        outputs = o;
+        outputsRedirected = true;
+    }
 
     bool finished() const noexcept { return stage == Stage::finished; }
     // The zones a split run recorded, as the whole paint records them.
@@ -71,6 +84,8 @@ private:
     // A split run cannot keep a transparency layer open between frames: the faded notes under the
     // soloed ones gather in this image instead, then blend into the target as the layer would.
     juce::Image soloLayer;
+    Outputs outputs;
+    bool outputsRedirected = false;
     HitZones recorded;
     int steps = 0;
     int restarted = 0;

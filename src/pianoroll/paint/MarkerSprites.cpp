@@ -1,5 +1,7 @@
 #include "pianoroll/paint/MarkerSprites.h"
 
+#include "pianoroll/paint/PaintPool.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -51,6 +53,12 @@ MarkerSprites* MarkerSprites::forThisThread()
 {
     if (!spritesEnabled)
         return nullptr;
+    // A paint pool's thread keeps a set of its own: the same images, never shared.
+    if (PaintPool::onPoolThread())
+    {
+        static thread_local MarkerSprites own;
+        return &own;
+    }
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || !mm->isThisTheMessageThread())
         return nullptr;

@@ -29,9 +29,10 @@ void strokeRingMarker (juce::Graphics&, const RingMarker&);
 // device pixels, which the software renderer does without any path work. A ring lands at most an
 // eighth of a device pixel from where the stroke would put it.
 //
-// The images are bounded (a fixed number of masks and coloured slots) and belong to the message
-// thread: `draw` refuses any other thread, and a context it cannot blit into (a rotated or
-// non-uniform transform, a ring too big), so the caller strokes instead.
+// The images are bounded (a fixed number of masks and coloured slots). The message thread has one
+// set, and each thread of the roll's paint pool a set of its own; any other thread gets none and
+// strokes, as the caller does for a context it cannot blit into (a rotated or non-uniform
+// transform, a ring too big).
 class MarkerSprites
 {
 public:
@@ -50,7 +51,8 @@ public:
                       const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
     static constexpr int maxPainted = 512;
 
-    // The one set the message thread paints with; null on any other thread, or when switched off.
+    // The set this thread paints with (the message thread's, or a paint pool thread's own); null on
+    // any other thread, or when switched off.
     static MarkerSprites* forThisThread();
     // Off: every marker is stroked (the reference the sprites are compared with).
     static void setEnabled (bool) noexcept;

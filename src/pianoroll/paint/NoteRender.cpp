@@ -299,8 +299,8 @@ bool NotePainter::renderExpressionShape (juce::Graphics& g, const NoteData& n, b
         return false;
     const float maxT = (rowH - 4.0f) * 1.5f, minT = rowH * 0.02f, zoom = std::max (1.0f, rowH / 14.0f);
     const int count = std::clamp ((int) (zoom * w / 3.0f), 8, std::clamp ((int) (w * 0.8f), 200, 600));
-    // Reused from note to note so that many notes allocate nothing (message thread only).
-    static std::vector<float> values, smoothed, kernel;
+    // Reused from note to note so that many notes allocate nothing (one set a painting thread).
+    static thread_local std::vector<float> values, smoothed, kernel;
     values.resize ((size_t) count + 1);
     for (int i = 0; i <= count; ++i)
         values[(size_t) i] = (float) widthSourceValueAt (n, source, n.startBeat + n.lengthBeats * i / count);

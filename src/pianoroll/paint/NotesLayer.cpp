@@ -9,7 +9,9 @@
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/TiledLayerPaint.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
 #include <algorithm>
@@ -132,7 +134,7 @@ bool layerKept (const NotesCache& c, const LayerFrame& lf)
 // into a preview that a whole repaint is still replacing).
 bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
 {
-    const bool inPlace = c.valid && c.refill == nullptr && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
+    const bool inPlace = c.valid && c.refill == nullptr && c.columnRefill == nullptr && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
                          && c.frameKey == lf.frameKey && lf.movableFrom (c) && c.placement == lf.placement && c.scale == lf.scale;
     if (!inPlace || !repaintChangedNotes (c, f))
         return false;
@@ -156,16 +158,49 @@ juce::Rectangle<int> noteAreaRect (const RollView& v)
     return { (int) a[0], top, (int) std::ceil (a[2]), std::max (0, v.height - top) };
 }
 
-// The same run the repaint after a zoom splits over frames, here to its end at once: the two give
-// the same pixels (soloed notes included, whose faded rest gathers in an image of its own).
-void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
+// The roll's paint pool, made on first use; null when the layer paints on one thread.
+PaintPool* poolOf (NotesCache& c)
 {
-    LayerPaintRun run;
-    run.paintSome (cache.image, scale, f, std::numeric_limits<double>::infinity());
-    cache.zones = run.zones().all();
+    const int threads = c.paintThreads > 0 ? std::min (c.paintThreads, PaintPool::maxThreads) : PaintPool::defaultThreads();
+    if (threads <= 1)
+        return nullptr;
+    if (c.pool == nullptr || c.pool->threadCount() != threads)
+        c.pool = std::make_shared<PaintPool> (threads);
+    return c.pool.get();
+}
+
+// A few columns a thread, so that a thread done early takes another while a crowded one goes on.
+int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
+
+// The same run the repaint after a zoom splits over frames, here to its end at once: the two give
+// the same pixels (soloed notes included, whose faded rest gathers in an image of its own). With a
+// pool, in columns on its threads.
+void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
+{
+    if (auto* pool = poolOf (cache))
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        TiledLayerPaint columns;
+        columns.begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
+        columns.paintSome (*pool, cache.image, f, std::numeric_limits<double>::infinity());
+        cache.zones = columns.zones (f);
+        cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    else
+    {
+        LayerPaintRun run;
+        run.paintSome (cache.image, scale, f, std::numeric_limits<double>::infinity());
+        cache.zones = run.zones().all();
+    }
     cache.pendingTiles.clear();
     cache.tileZones.clear();
     cache.refill.reset();
+    cache.columnRefill.reset();
+}
+
+void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
+{
+    paintLayerWhole (cache, f, scale);
     ++cache.builds;
 }
 
@@ -356,14 +391,31 @@ void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
     }
 }
 
-// The old image moved and scaled to the new view, as the preview the tiles then replace.
-void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
+// The old image moved and scaled to the new view, as the preview the tiles then replace. A zoom
+// or a move across rows whose whole repaint on the pool fits a frame paints the layer whole
+// instead, with no preview: true then.
+bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
 {
     const auto& v = f.view;
     auto t = moveBetween (cache.placement, to, v);
     const bool zoomed = t.mat00 != 1.0f || t.mat11 != 1.0f;
     if (!zoomed) // a pure scroll moves by whole pixels, so the copy stays sharp
         t = juce::AffineTransform::translation (std::round (t.mat02 * scale) / scale, std::round (t.mat12 * scale) / scale);
+    // Along time only, the layer's snapped scroll makes the move whole device pixels (t above): an
+    // exact image stays exact where it still shows. A preview that a whole repaint was replacing
+    // is exact nowhere, so that repaint starts again at the new view.
+    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
+                        && cache.columnRefill == nullptr;
+
+    if (!inTime && cache.refillAfterMoves && cache.wholePaintMs > 0.0 && cache.wholePaintMs <= cache.parallelFrameMs
+        && poolOf (cache) != nullptr)
+    {
+        cache.placement = to;
+        ++cache.moves;
+        ++cache.wholeAfterMoves;
+        paintLayerWhole (cache, f, scale);
+        return true;
+    }
 
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
@@ -379,14 +431,11 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         z.rect = z.rect.transformedBy (t);
     const auto oldArea = noteAreaRect (v).toFloat().transformedBy (t);
     const auto covered = oldArea.getIntersection (noteAreaRect (v).toFloat());
-    // Along time only, the layer's snapped scroll makes the move whole device pixels (t above): an
-    // exact image stays exact where it still shows. A preview that a whole repaint was replacing
-    // is exact nowhere, so that repaint starts again at the new view.
-    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr;
     const auto waiting = cache.pendingTiles;
     cache.placement = to;
     ++cache.moves;
     cache.refill.reset();
+    cache.columnRefill.reset();
     if (inTime)
     {
         const auto stale = staleAfterTimeShift (f, waiting, t.mat02, covered.getSmallestIntegerContainer());
@@ -398,12 +447,58 @@ void moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // into the spare image instead, each note once, over as many frames as it takes.
         cache.pendingTiles.clear();
         cache.tileZones.clear();
-        cache.refill = std::make_shared<LayerPaintRun>();
-        cache.noteBoxes.assign (f.model.localNotes.size(), {}); // each measured once, for body and markers
+        if (auto* pool = poolOf (cache))
+        {
+            cache.columnRefill = std::make_shared<TiledLayerPaint>();
+            cache.columnRefill->begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
+        }
+        else
+        {
+            cache.refill = std::make_shared<LayerPaintRun>();
+            cache.noteBoxes.assign (f.model.localNotes.size(), {}); // each measured once, for body and markers
+        }
         ++cache.refills;
     }
     else
         planTiles (cache, f, covered);
+    return false;
+}
+
+// One frame's share of the columns repainting the layer after a move, into the spare image while
+// the preview shows; swapped in with its zones in the frame that finishes it.
+void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* grid, bool wholeCompositeDue)
+{
+    auto* pool = poolOf (cache);
+    auto& run = *cache.columnRefill;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    double allowance = cache.parallelFrameMs;
+    if (f.paintStartMs > 0.0)
+    {
+        allowance -= start - f.paintStartMs;
+        if (grid != nullptr && wholeCompositeDue)
+            allowance -= cache.composeCostMs;
+    }
+    if (pool == nullptr)
+    {
+        cache.columnRefill.reset(); // the pool went: the layer is painted again as one run
+        cache.refill = std::make_shared<LayerPaintRun>();
+        return;
+    }
+    if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
+        cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
+    RollFrame runFrame = f;
+    runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
+    run.paintSome (*pool, cache.spare, runFrame, start + std::max (0.0, allowance));
+    ++cache.refillFrames;
+    cache.refillMsTotal += juce::Time::getMillisecondCounterHiRes() - start;
+    if (run.finished())
+    {
+        std::swap (cache.image, cache.spare);
+        cache.zones = run.zones (f);
+        cache.columnRefill.reset();
+        cache.compositeValid = false;
+        ++cache.refillsDone;
+    }
 }
 
 // One frame's share of the whole repaint after a move, into the spare image while the preview
@@ -661,8 +756,13 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     else if (!(cache->placement == lf.placement))
     {
-        moveImage (*cache, f, scale, lf.placement);
-        moved = true;
+        if (moveImage (*cache, f, scale, lf.placement))
+        {
+            markPaintedNotes (*cache, f);
+            rebuilt = true;
+        }
+        else
+            moved = true;
     }
     else if (cache->pendingTiles.empty())
         ++cache->cachedDraws;
@@ -671,6 +771,12 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
     if (moved && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
+    else if (cache->columnRefill != nullptr)
+    {
+        columnRefillStep (*cache, f, grid, grid != nullptr && needsWholeComposite (*cache, f, *grid));
+        if (!cache->isExact() && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     else if (cache->refill != nullptr)
     {
         refillStep (*cache, f, scale, grid, grid != nullptr && needsWholeComposite (*cache, f, *grid));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillotone
+{
+
+// The few threads the roll paints its notes layer on besides the message thread: sized to the
+// machine and capped, asleep on a condition variable while the roll is idle. A batch runs one body
+// on every thread at once (the caller's included, as worker 0) and returns once all have returned,
+// so what the body reads stays still for its whole run. The bodies share out the work themselves.
+// Owned by the roll through its notes cache; batches come from one thread at a time.
+class PaintPool
+{
+public:
+    static constexpr int maxThreads = 8;
+
+    // `threads` in all, the calling thread included, clamped to [1, maxThreads].
+    explicit PaintPool (int threads);
+    ~PaintPool();
+    PaintPool (const PaintPool&) = delete;
+    PaintPool& operator= (const PaintPool&) = delete;
+
+    int threadCount() const noexcept { return (int) workers.size() + 1; }
+
+    // body (worker) on every thread, worker 0 being the caller's; returns when every one is done.
+    void run (const std::function<void (int worker)>& body);
+
+    // The machine's cores less one for the rest of the program, within [1, maxThreads].
+    static int defaultThreads() noexcept;
+    // True on a pool's own threads (never on the caller's).
+    static bool onPoolThread() noexcept;
+
+private:
+    void workerLoop (int index);
+
+    std::vector<std::thread> workers;
+    std::mutex lock;
+    std::condition_variable wake, done;
+    const std::function<void (int)>* body = nullptr;
+    unsigned long long batch = 0;
+    int running = 0;
+    bool stopping = false;
+};
+
+} // namespace quillotone

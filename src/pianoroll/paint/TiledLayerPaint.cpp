@@ -1,0 +1,277 @@
+#include "pianoroll/paint/TiledLayerPaint.h"
+
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/JoinMarks.h"
+#include "pianoroll/paint/LayerPaintRun.h"
+#include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/PaintPool.h"
+#include "pianoroll/paint/RollFrame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+namespace quillotone
+{
+namespace
+{
+// The pixels of one column of a layer-sized image. The image reports the layer's whole size, so a
+// paint into it runs with the very transform, clip and rounding a paint into the layer runs with
+// (a context moved by an offset rounds gradients otherwise); but only the column's pixels exist,
+// and every context on it is clipped to them.
+class ColumnPixelData : public juce::ImagePixelData
+{
+public:
+    ColumnPixelData (juce::Image::PixelFormat format, int w, int h, juce::Range<int> xs, bool clear)
+        : ImagePixelData (format, w, h),
+          columns (xs),
+          pixelStride (format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1)),
+          lineStride ((pixelStride * std::max (1, xs.getLength()) + 3) & ~3)
+    {
+        pixels.allocate ((size_t) lineStride * (size_t) std::max (1, h), clear);
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        auto context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+        context->clipToRectangle ({ columns.getStart(), 0, columns.getLength(), height });
+        return context;
+    }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        // Addressed as the whole layer is: x counts from the layer's left edge. Only the column's
+        // pixels may be touched, which the clip of every context on it sees to.
+        const auto offset = (std::ptrdiff_t) (x - columns.getStart()) * pixelStride + (std::ptrdiff_t) y * lineStride;
+        bitmap.data = reinterpret_cast<juce::uint8*> (reinterpret_cast<std::uintptr_t> (pixels.get()) + (std::uintptr_t) offset);
+        bitmap.size = (size_t) std::max<std::ptrdiff_t> (0, (std::ptrdiff_t) height * lineStride - offset);
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = lineStride;
+        bitmap.pixelStride = pixelStride;
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto* copy = new ColumnPixelData (pixelFormat, width, height, columns, false);
+        std::memcpy (copy->pixels.get(), pixels.get(), (size_t) lineStride * (size_t) height);
+        return *copy;
+    }
+
+    std::unique_ptr<juce::ImageType> createType() const override;
+
+private:
+    juce::Range<int> columns;
+    int pixelStride, lineStride;
+    juce::HeapBlock<juce::uint8> pixels;
+};
+
+class ColumnImageType : public juce::ImageType
+{
+public:
+    explicit ColumnImageType (juce::Range<int> xs) : columns (xs) {}
+    juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int w, int h, bool clear) const override
+    {
+        return *new ColumnPixelData (format, w, h, columns, clear);
+    }
+    int getTypeID() const override { return 0x51c0; }
+
+private:
+    juce::Range<int> columns;
+};
+
+std::unique_ptr<juce::ImageType> ColumnPixelData::createType() const { return std::make_unique<ColumnImageType> (columns); }
+} // namespace
+
+void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale, int wanted)
+{
+    const int restarts = restarted;
+    *this = TiledLayerPaint();
+    restarted = restarts;
+    scale = layerScale;
+    started = true;
+    notesAt = f.model.localNotes.data();
+    noteCount = f.model.localNotes.size();
+    const auto area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
+    if (area.isEmpty())
+        return;
+    const int count = std::clamp (wanted, 1, std::max (1, area.getWidth() / minColumnPixels));
+    for (int i = 0; i < count; ++i)
+    {
+        const int x0 = area.getX() + (int) ((long long) area.getWidth() * i / count);
+        const int x1 = area.getX() + (int) ((long long) area.getWidth() * (i + 1) / count);
+        Column c;
+        c.px = juce::Rectangle<int>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom());
+        columns.push_back (std::move (c));
+    }
+}
+
+void TiledLayerPaint::prepareShared (const RollFrame& f)
+{
+    // Built on first use and kept: built here, every column only reads them.
+    f.model.timeIndex();
+    if (f.notePass != nullptr)
+    {
+        if (!f.repaintOfLayer)
+            updateJoinableNotePairs (f.notePass->joinable, f.model.localNotes);
+        f.notePass->duplicates.find (f.model.localNotes, f.model.seenSequenceVersion, f.state.selection.noteIds,
+                                     f.state.selection.primaryNoteId);
+        lfoDrawnBefore = f.notePass->selectedLfoDrawnWhilePlaying;
+    }
+}
+
+bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const RollFrame& f, double deadlineMs)
+{
+    if (!started || notesAt != (const void*) f.model.localNotes.data() || noteCount != f.model.localNotes.size())
+    {
+        // The notes the columns hold by address moved: what they painted may no longer be theirs.
+        const bool again = started;
+        begin (f, image.getBounds(), scale, std::max (1, (int) columns.size()));
+        restarted += again ? 1 : 0;
+    }
+    if (!cleared)
+    {
+        image.clear (image.getBounds());
+        cleared = true;
+        prepareShared (f);
+    }
+    if (finished())
+        return true;
+
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].done)
+            order.push_back (i);
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<int> paintedNow { 0 };
+    std::atomic<double> costSum { 0.0 };
+    const double estimate = columnCostMs;
+    const bool timed = deadlineMs != std::numeric_limits<double>::infinity();
+    // One write view of the layer's image for every thread: the columns are disjoint.
+    juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+    const LayerPaintRun::Outputs none;
+
+    pool.run ([&] (int) {
+        for (;;)
+        {
+            // A column that would run past the deadline waits for the next call (one always goes).
+            if (timed && paintedNow.load() > 0 && juce::Time::getMillisecondCounterHiRes() + estimate > deadlineMs)
+                return;
+            const auto k = next.fetch_add (1);
+            if (k >= order.size())
+                return;
+            auto& c = columns[order[k]];
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            RollFrame cf = f;
+            cf.repaintOfLayer = true; // the shared caches were brought up to date above
+            cf.noteBoxes = nullptr;
+            ChopSliceCache chops; // the frame's is the message thread's
+            cf.chopCache = f.chopCache != nullptr ? &chops : nullptr;
+            c.lfoDrawnWhilePlaying = lfoDrawnBefore;
+            LayerPaintRun run;
+            if (f.notePass != nullptr)
+                run.sendOutputsTo ({ &c.lfoTops, &c.lfoDrawnWhilePlaying });
+            // A pixel to spare on either side: the renderer pins a shape's edges beyond the clip to
+            // the clip's last pixel, which must not be one of the column's own.
+            const auto held = juce::Range<int> (c.px.getX() - 1, c.px.getRight() + 1).getIntersectionWith ({ 0, image.getWidth() });
+            juce::Image part (juce::Image::ARGB, image.getWidth(), image.getHeight(), false, ColumnImageType (held));
+            run.paintSome (part, scale, cf, std::numeric_limits<double>::infinity());
+            c.zones = run.zones().all();
+            const juce::Image::BitmapData from (part, juce::Image::BitmapData::readOnly);
+            for (int y = c.px.getY(); y < c.px.getBottom(); ++y)
+                std::memcpy (target.getPixelPointer (c.px.getX(), y), from.getPixelPointer (c.px.getX(), y),
+                             (size_t) c.px.getWidth() * (size_t) target.pixelStride);
+            c.done = true;
+            ++paintedNow;
+            double sum = costSum.load();
+            const double cost = juce::Time::getMillisecondCounterHiRes() - t0;
+            while (!costSum.compare_exchange_weak (sum, sum + cost))
+            {
+            }
+        }
+    });
+    const int n = paintedNow.load();
+    painted += (std::size_t) n;
+    if (n > 0)
+    {
+        const double mean = costSum.load() / n;
+        columnCostMs = columnCostMs <= 0.0 ? mean : columnCostMs * 0.5 + mean * 0.5;
+    }
+    if (finished())
+        mergeOutputs (f);
+    return finished();
+}
+
+void TiledLayerPaint::mergeOutputs (const RollFrame& f)
+{
+    if (f.notePass == nullptr)
+        return;
+    for (const auto& c : columns)
+    {
+        for (const auto& [key, top] : c.lfoTops.tops)
+            f.notePass->lfoTopEdges.store (key.first, key.second, top);
+        // Every column sets it the same way (false when not playing, true when playing over the
+        // selected LFO's note): one that changed it speaks for all.
+        if (c.lfoDrawnWhilePlaying != lfoDrawnBefore)
+            f.notePass->selectedLfoDrawnWhilePlaying = c.lfoDrawnWhilePlaying;
+    }
+}
+
+std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
+{
+    // Each column recorded, in drawing order, three body zones for each note it drew, then the end
+    // handles of every selected note. A whole paint draws every note once: unselected, selected,
+    // then (while notes are soloed) the soloed ones, each group by start, note number, longer
+    // first, then place in the list.
+    const auto& notes = f.model.localNotes;
+    std::vector<std::uint8_t> seen (notes.size(), 0);
+    struct Body
+    {
+        int rank;
+        const NoteData* note;
+        const HitZone* zones;
+    };
+    std::vector<Body> bodies;
+    for (const auto& c : columns)
+        for (std::size_t i = 0; i + 2 < c.zones.size(); ++i)
+        {
+            const auto& z = c.zones[i];
+            if (z.region != HitRegion::noteBody || z.index < 0 || (std::size_t) z.index >= notes.size() || seen[(size_t) z.index] != 0)
+                continue;
+            seen[(size_t) z.index] = 1;
+            const auto& n = notes[(size_t) z.index];
+            const int rank = (f.soloCount > 0 && n.solo ? 2 : 0) + (f.state.selection.isSelected (n.id) ? 1 : 0);
+            bodies.push_back ({ rank, &n, &z });
+            i += 2;
+        }
+    std::sort (bodies.begin(), bodies.end(), [] (const Body& a, const Body& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        const auto& x = *a.note;
+        const auto& y = *b.note;
+        if (x.startBeat != y.startBeat)
+            return x.startBeat < y.startBeat;
+        if (x.noteNumber != y.noteNumber)
+            return x.noteNumber < y.noteNumber;
+        if (x.lengthBeats != y.lengthBeats)
+            return x.lengthBeats > y.lengthBeats;
+        return a.note < b.note;
+    });
+    std::vector<HitZone> out;
+    out.reserve (bodies.size() * 3 + 16);
+    for (const auto& b : bodies)
+        out.insert (out.end(), b.zones, b.zones + 3);
+    if (!columns.empty())
+        for (const auto& z : columns.front().zones)
+            if (z.region == HitRegion::noteEndHandle)
+                out.push_back (z);
+    return out;
+}
+
+} // namespace quillotone

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "pianoroll/core/HitZones.h"
+#include "pianoroll/paint/NotePassSupport.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace quillotone
+{
+
+struct RollFrame;
+class PaintPool;
+
+// The notes layer painted whole as columns of device pixels side by side, on the threads of the
+// roll's paint pool. Each column goes through the layer's whole drawing order into an image of its
+// own with its own context (the software renderer shares nothing between images), then is copied
+// into the layer's image; a column gathers only the notes near it from the time index. Once every
+// column is in, their zones merge into the order one whole paint records them. A paint may stop
+// between columns and go on in a later frame while the notes and view stay the same. Message
+// thread: the pool's threads run only inside paintSome, which waits for them, so nothing they read
+// moves while they paint.
+class TiledLayerPaint
+{
+public:
+    // Columns over the note area of an image of `imageBounds` (device pixels of the layer painted
+    // at `scale`), about `columns` of them, none narrower than minColumnPixels.
+    void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
+    static constexpr int minColumnPixels = 32;
+
+    // Paints columns into `image` until all are in or the high-resolution clock reaches
+    // `deadlineMs` (at least one column a call); the first call clears the image. Notes copied
+    // elsewhere since it began start it again. True once it is done.
+    bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs);
+    bool finished() const noexcept { return started && painted == columns.size(); }
+
+    // Once finished: the zones in the order one whole paint records them.
+    std::vector<HitZone> zones (const RollFrame&) const;
+
+    int columnCount() const noexcept { return (int) columns.size(); }
+    int columnsPainted() const noexcept { return (int) painted; }
+    int restarts() const noexcept { return restarted; }
+
+private:
+    struct Column
+    {
+        juce::Rectangle<int> px; // device pixels of the layer's image
+        std::vector<HitZone> zones;
+        LfoTopEdgeCache lfoTops;
+        bool lfoDrawnWhilePlaying = false;
+        bool done = false;
+    };
+
+    // What every column would otherwise refresh for itself in the frame's shared caches.
+    void prepareShared (const RollFrame&);
+    void mergeOutputs (const RollFrame&);
+
+    std::vector<Column> columns;
+    std::size_t painted = 0;
+    float scale = 1.0f;
+    bool started = false, cleared = false;
+    const void* notesAt = nullptr;
+    std::size_t noteCount = 0;
+    bool lfoDrawnBefore = false;
+    double columnCostMs = 0.0; // running estimate of one column's paint on one thread
+    int restarted = 0;
+};
+
+} // namespace quillotone

@@ -1,0 +1,250 @@
+// The notes layer painted whole in columns on the roll's paint pool: each column on a thread into
+// an image of its own, copied into the layer, the columns' zones merged. It must give what one
+// thread painting the layer whole gives, pixel for pixel and zone for zone. Run under
+// ThreadSanitizer by `make test-tsan`.
+
+#include "pianoroll/BusySketch.h"
+#include "pianoroll/RollRig.h"
+#include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/PaintPool.h"
+#include "processor/QuillotoneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace quillotone;
+
+namespace
+{
+// Four threads in all whatever the machine, so the columns really run side by side.
+constexpr int poolThreads = 4;
+
+struct Layer
+{
+    std::unique_ptr<QuillotoneAudioProcessor> processor;
+    rollrig::RollRig rig;
+    NotesCache& cache;
+    float scale;
+
+    Layer (bool withSolo, float pixelScale)
+        : processor (withSolo ? std::make_unique<QuillotoneAudioProcessor>() : nullptr),
+          rig (1000, 600, processor.get()),
+          cache (rig->getNotesCache()),
+          scale (pixelScale)
+    {
+        rig.sequence.setNotesRenumbered (busysketch::busySketch (220, withSolo));
+        rig.tick();
+        if (processor != nullptr)
+            processor->setSoloCount (1, false);
+        auto& sel = rig->getState().selection;
+        for (size_t i : { 1u, 2u, 10u, 23u, 40u })
+            sel.noteIds.insert (rig->getLocalNotes()[i].id);
+        sel.primaryNoteId = rig->getLocalNotes()[1].id; // bent: its end handle shows and is hit
+        rig.tick();
+    }
+
+    juce::Image paint()
+    {
+        juce::Image image (juce::Image::ARGB, (int) (1000 * scale), (int) (600 * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        rig->paintEntireComponent (g, true);
+        return image;
+    }
+
+    struct Frame
+    {
+        juce::Image image;
+        std::vector<HitZone> zones;
+    };
+
+    // The layer painted again whole with this many threads.
+    Frame paintWhole (int threads)
+    {
+        cache.paintThreads = threads;
+        cache.valid = false;
+        const int builds = cache.builds;
+        Frame out { paint(), {} };
+        EXPECT_EQ (cache.builds, builds + 1);
+        out.zones = rig->getHitZones().all();
+        return out;
+    }
+};
+
+// Pixels whose channels differ by more than `levels`, and the largest difference seen.
+std::pair<int, int> differences (const juce::Image& a, const juce::Image& b, int levels)
+{
+    int count = 0, largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+            largest = std::max (largest, d);
+            if (d > levels)
+                ++count;
+        }
+    return { count, largest };
+}
+
+void expectSameFrame (Layer& l, const Layer::Frame& tiled, const Layer::Frame& whole, const std::string& name)
+{
+    // The columns draw the same operations at the same device positions as the whole paint: the
+    // pictures are the same to the last bit.
+    const auto [count, largest] = differences (tiled.image, whole.image, 0);
+    if (count != 0)
+    {
+        l.rig.savePng (tiled.image, (name + "-tiled.png").c_str());
+        l.rig.savePng (whole.image, (name + "-whole.png").c_str());
+    }
+    EXPECT_EQ (count, 0) << "largest difference " << largest;
+    for (int y = 0, shown = 0; y < whole.image.getHeight() && shown < 6 && count != 0; ++y)
+        for (int x = 0; x < whole.image.getWidth() && shown < 6; ++x)
+            if (tiled.image.getPixelAt (x, y) != whole.image.getPixelAt (x, y))
+            {
+                ++shown;
+                ADD_FAILURE() << x << "," << y << " " << tiled.image.getPixelAt (x, y).toDisplayString (true) << " vs "
+                              << whole.image.getPixelAt (x, y).toDisplayString (true);
+            }
+    ASSERT_EQ (tiled.zones.size(), whole.zones.size());
+    for (size_t i = 0; i < tiled.zones.size(); ++i)
+    {
+        const auto& a = tiled.zones[i];
+        const auto& b = whole.zones[i];
+        EXPECT_TRUE (a.region == b.region && a.id == b.id && a.index == b.index && a.sub == b.sub && a.rect == b.rect)
+            << "zone " << i << ": " << (int) a.region << " id " << a.id << " vs " << (int) b.region << " id " << b.id;
+    }
+}
+
+std::string caseName (bool solo, float scale)
+{
+    return std::string (solo ? "soloed" : "plain") + (scale != 1.0f ? "-2x" : "-1x");
+}
+} // namespace
+
+// With a selection, end handles, stacked notes, a join pair, chopped notes and soloed notes fading
+// the rest, at one and two device pixels a roll pixel: the layer the pool's columns paint is the
+// one a single thread paints, and so are its zones, in the order a press reads them.
+TEST (NotesTiles, TheTiledRepaintIsTheOneThreadWholeRepaint)
+{
+    for (const bool solo : { false, true })
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto name = caseName (solo, scale);
+            SCOPED_TRACE (name);
+            Layer l (solo, scale);
+            const auto whole = l.paintWhole (1);
+            EXPECT_EQ (l.cache.pool, nullptr) << "one thread needs no pool";
+            const auto tiled = l.paintWhole (poolThreads);
+            ASSERT_NE (l.cache.pool, nullptr);
+            EXPECT_EQ (l.cache.pool->threadCount(), poolThreads);
+            EXPECT_GT (l.cache.wholePaintMs, 0.0);
+            if (!solo && scale == 1.0f)
+                l.rig.savePng (tiled.image, (name + "-tiled.png").c_str());
+            expectSameFrame (l, tiled, whole, name);
+
+            // A press reads the merged zones: the note on top at each note's middle is the one
+            // the whole paint put there.
+            const auto& z = l.rig->getHitZones();
+            EXPECT_GT (z.count (HitRegion::noteEndHandle), 0);
+            const auto& v = l.rig.view();
+            const auto area = v.getNoteArea();
+            int pressed = 0;
+            for (const auto& n : l.rig->getLocalNotes())
+            {
+                const juce::Point<float> middle (v.beatToX (n.startBeat + n.lengthBeats * 0.5),
+                                                 v.pitchToY (n.exactPitch()) + v.getRowHeight() * 0.5f);
+                if (!juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (middle))
+                    continue;
+                const HitZone* wholeHit = nullptr;
+                for (auto it = whole.zones.rbegin(); it != whole.zones.rend() && wholeHit == nullptr; ++it)
+                    if (it->region == HitRegion::noteBody && it->rect.contains (middle))
+                        wholeHit = &*it;
+                const auto* hit = z.topmostAt (middle, HitRegion::noteBody);
+                ASSERT_NE (hit, nullptr);
+                ASSERT_NE (wholeHit, nullptr);
+                EXPECT_EQ (hit->id, wholeHit->id);
+                ++pressed;
+            }
+            EXPECT_GT (pressed, 30);
+        }
+}
+
+// After a zoom or a move across rows, with the pool: a layer whose whole repaint fits a frame is
+// painted whole in the move's own frame, exact at once with no preview; one that does not fit is
+// painted in columns behind the preview, a frame's share at a time, then swapped in. Either way
+// it settles on what one thread painting it whole gives.
+TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
+{
+    struct Move
+    {
+        const char* name;
+        std::function<void (RollView&)> apply;
+    };
+    const Move moves[] = {
+        { "zoom in", [] (RollView& v) { v.zoomX *= 1.6f, v.zoomY *= 1.25f; } },
+        { "rows scrolled", [] (RollView& v) { v.scrollY += 1.4f; } },
+    };
+    for (const auto& m : moves)
+        for (const bool fits : { true, false })
+        {
+            const std::string name = std::string (m.name) + (fits ? ", fits a frame" : ", in columns");
+            SCOPED_TRACE (name);
+            Layer l (false, 1.0f);
+            l.paintWhole (poolThreads);
+            l.paint();
+            // No frame long enough, or every frame long enough: the frames, not the machine's
+            // speed, decide the path.
+            l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
+            m.apply (l.rig.view());
+            const auto first = l.paint();
+            EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
+            EXPECT_EQ (l.cache.isExact(), fits);
+            int frames = 1;
+            juce::Image settled = first;
+            while (!l.cache.isExact() && frames < 200)
+            {
+                settled = l.paint();
+                ++frames;
+            }
+            ASSERT_TRUE (l.cache.isExact());
+            if (!fits)
+            {
+                // At least one column a frame, at most one a thread.
+                EXPECT_GT (frames, 2);
+                EXPECT_EQ (l.cache.refillsDone, 1);
+            }
+            const Layer::Frame shown { settled, l.rig->getHitZones().all() };
+            expectSameFrame (l, shown, l.paintWhole (1), name);
+        }
+}
+
+// The pool's threads run one body each beside the caller's, all of a batch before it returns, and
+// sleep between batches; a pool of one runs the body on the caller alone.
+TEST (NotesTiles, ThePoolRunsEveryThreadOncePerBatch)
+{
+    for (const int threads : { 1, 3, PaintPool::maxThreads + 4 })
+    {
+        PaintPool pool (threads);
+        const int expected = std::clamp (threads, 1, PaintPool::maxThreads);
+        EXPECT_EQ (pool.threadCount(), expected);
+        for (int batch = 0; batch < 50; ++batch)
+        {
+            std::vector<int> ran ((size_t) expected, 0);
+            std::vector<int> onPool ((size_t) expected, 0);
+            pool.run ([&] (int worker) {
+                ++ran[(size_t) worker];
+                onPool[(size_t) worker] = PaintPool::onPoolThread() ? 1 : 0;
+            });
+            for (int w = 0; w < expected; ++w)
+            {
+                EXPECT_EQ (ran[(size_t) w], 1) << "worker " << w;
+                EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+            }
+        }
+    }
+}
