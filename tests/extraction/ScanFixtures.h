@@ -4,6 +4,7 @@
 // scan layer's load driven to its end.
 
 #include "extraction/SpectralAnalyzer.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -114,7 +115,7 @@ namespace scanfix
     inline std::vector<float> decode (const juce::File& file, int channel = 0)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};
