@@ -111,7 +111,7 @@ namespace scanfix
         return waitForLoad (a);
     }
 
-    // The first channel of a file as JUCE decodes it.
+    // The first channel of a file as the project's readers decode it.
     inline std::vector<float> decode (const juce::File& file, int channel = 0)
     {
         juce::AudioFormatManager formats;
