@@ -1,5 +1,6 @@
 #include "extraction/AudioSourceFile.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "extraction/SpectralAnalyzer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -229,7 +230,7 @@ namespace quillotone::extract
             return out;
         }
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         juce::FileInputStream bytes (file);
         return decodeAudioSource (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)),
                                   file.getFileName(), file.getSize(), bytes.openedOk() ? &bytes : nullptr, projectBpm,
@@ -241,7 +242,7 @@ namespace quillotone::extract
     {
         // As for a file: only the formats that claim the name's extension are tried.
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader;
         for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
         {

@@ -1,5 +1,6 @@
 #include "extraction/ScanLayerLook.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "extraction/SpectrogramColours.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -140,7 +141,7 @@ namespace quillotone::scan
         if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
             return out;
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
         if (reader == nullptr || reader->lengthInSamples <= 0 || !(reader->sampleRate > 0.0))
             return out;

@@ -23,7 +23,7 @@ namespace spectral
 {
     constexpr int kMaxLoadSamples = 28'800'000; // 10 minutes at 48 kHz
     constexpr double kShortestSectionSeconds = 0.05;
-    // What the framework's MP3 decoder delays a lame-encoded file by (measured: 576 + 529 samples).
+    // What the MP3 reader delays a lame-encoded file by: 576 (encoder) + 529 (filterbank) samples.
     constexpr int kMp3DecoderDelaySamples = 1105;
     constexpr int kBlendAnalysisLength = 8192;
 } // namespace spectral

@@ -2,6 +2,7 @@
 // sketch tempo when the file's own tempo is given, publish for the monitor, then analyse.
 
 #include "extraction/AudioSourceFile.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "extraction/SpectralAnalyzer.h"
 #include "settings/SafeFiles.h"
 
@@ -208,7 +209,7 @@ bool SpectralAnalyzer::loadAudioSource (const juce::String& path, double bpm, do
         return false;
     }
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
     {

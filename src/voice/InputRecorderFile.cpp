@@ -2,6 +2,7 @@
 // whole-take analysis through the input chain, and the panel's overview and seek queries.
 
 #include "voice/InputRecorder.h"
+#include "audiofiles/SafeAudioFormats.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void startVoiceTakeImport (InputRecorder& recorder, std::uint32_t hopSamples,
 bool InputRecorder::decodeFileInput (const juce::File& file, double targetRate, juce::String& error)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {

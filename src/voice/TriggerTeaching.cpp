@@ -1,5 +1,6 @@
 #include "voice/TriggerTeaching.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "settings/SafeFiles.h"
 #include "voice/InputRecorder.h"
 #include "voice/VoiceEngine.h"
@@ -497,7 +498,7 @@ bool decodeTriggerSample (const juce::File& file, double targetRate, juce::Audio
     if (!safefiles::isRegularFile (file))
         return false;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
         return false;

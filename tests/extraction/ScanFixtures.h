@@ -4,6 +4,7 @@
 // scan layer's load driven to its end.
 
 #include "extraction/SpectralAnalyzer.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -110,11 +111,11 @@ namespace scanfix
         return waitForLoad (a);
     }
 
-    // The first channel of a file as JUCE decodes it.
+    // The first channel of a file as the project's readers decode it.
     inline std::vector<float> decode (const juce::File& file, int channel = 0)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};

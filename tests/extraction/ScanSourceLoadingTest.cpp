@@ -375,7 +375,7 @@ TEST (ScanSourceLoading, Mp3StartOffset)
 
 TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
 {
-    // A single click at a known sample, through lame and the framework's MP3 decoder: the click
+    // A single click at a known sample, through lame and the project's MP3 reader: the click
     // arrives late by the decoder delay that the start offset makes up for.
     const int clickAt = 20000;
     std::vector<float> x (44100, 0.0f);
@@ -406,10 +406,10 @@ TEST (ScanSourceLoading, Mp3DecoderDelayMatchesTheOffset)
     const int juceDelay = peakOf (juceDecode) - peakOf (x);
     const int lameDelay = peakOf (lameDecode) - peakOf (x);
     const int mpg123Delay = haveMpg123 ? peakOf (decode (mpg123Wav)) - peakOf (x) : 0;
-    std::cout << "MP3 click delay: framework decoder " << juceDelay << " samples, lame --decode " << lameDelay
+    std::cout << "MP3 click delay: our reader " << juceDelay << " samples, lame --decode " << lameDelay
               << " samples, mpg123 " << (haveMpg123 ? juce::String (mpg123Delay) : juce::String ("not installed"))
               << "\n";
-    // The framework's decoder keeps the encoder's padding that lame's own decoder strips; the start
+    // Our reader keeps the encoder's padding that lame's own decoder strips; the start
     // offset is that delay.
     EXPECT_EQ (lameDelay, 0);
     EXPECT_EQ (mpg123Delay, 0);

@@ -3,6 +3,7 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "support/AllocationGuard.h"
 #include "support/TestEnvironment.h"
 
@@ -32,7 +33,7 @@ namespace
     std::vector<float> decode (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};

@@ -6,6 +6,7 @@
 
 #include "voice/InputRecorder.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "support/ScoringTools.h"
 #include "support/TestEnvironment.h"
 
@@ -82,7 +83,7 @@ namespace espeakfix
     inline std::vector<float> samplesOf (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};

@@ -3,6 +3,7 @@
 
 #include "voice/InputRecorder.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "support/TestEnvironment.h"
 #include "voice/FakeAudioDevice.h"
 #include "voice/RecorderTestSupport.h"
@@ -85,7 +86,7 @@ namespace
 
         // What was written is the clean input: read it back and find the tone's level.
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr);
         juce::AudioBuffer<float> back (1, 88200);
@@ -170,7 +171,7 @@ namespace
         EXPECT_EQ (waveHeader (file), juce::StringArray ({"1", "3", "48000", "25600"}));
 
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr);
         juce::AudioBuffer<float> back (1, 25600);

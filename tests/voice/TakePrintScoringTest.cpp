@@ -5,6 +5,7 @@
 // processor's sidechain input while the recorder captures a take prints to the same score.
 
 #include "model/NoteSequence.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "voice/TakePrint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "voice/InputRecorder.h"
@@ -148,7 +149,7 @@ namespace
     std::vector<PitchTracker::Frame> sidechainTakeFrames (const juce::File& wav)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
         if (reader == nullptr || reader->sampleRate != rate)
             return {};

@@ -4,6 +4,7 @@
 // Where to click comes from an in-process editor of the same size.
 
 #include "editor/FakeWindowing.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
 #include "support/JackServer.h"
@@ -86,7 +87,7 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const double secondsUntilStopped = (juce::Time::getMillisecondCounterHiRes() - playClicked) / 1000.0;
     // The take file once it is written and closed: its header names the take's length.
     juce::AudioFormatManager readable;
-    readable.registerBasicFormats();
+    quillotone::registerSafeFormats (readable);
     EXPECT_TRUE (testenv::waitFor ([&] {
         const auto files = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
         if (files.size() != 1)
@@ -98,7 +99,7 @@ TEST (VoiceTakeProgram, ATakeFromAJackInputIsSavedWhileTheTransportRecords)
     const auto takes = recordings.findChildFiles (juce::File::findFiles, false, "take_*.wav");
     ASSERT_EQ (takes.size(), 1) << run.log.loadFileAsString();
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (takes[0]));
     ASSERT_NE (reader, nullptr);
     const double seconds = (double)reader->lengthInSamples / reader->sampleRate;

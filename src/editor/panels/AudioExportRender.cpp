@@ -1,5 +1,6 @@
 #include "editor/panels/AudioExportRender.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "processor/playengine/PlayEngine.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ namespace quillotone
         if (std::abs (gain - 1.0) < 0.001)
             return {};
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
         if (reader == nullptr || reader->lengthInSamples < 1)
             return "the render could not be read back";

@@ -1,5 +1,6 @@
 #include "instruments/sampler/SampleData.h"
 
+#include "audiofiles/SafeAudioFormats.h"
 #include "extraction/YinPitchTracker.h"
 #include "settings/SafeFiles.h"
 
@@ -190,7 +191,7 @@ std::shared_ptr<SampleData> loadSampleData (const juce::File& file, int maxChann
     if (!safefiles::isRegularFile (file))
         return nullptr;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1)
         return nullptr;

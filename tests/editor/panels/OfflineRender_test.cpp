@@ -2,6 +2,7 @@
 // and the FX chain through copies of their own, the render's own play head and CC lanes, cancel
 // from another thread, and a render into a scan layer.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
 #include "editor/panels/AudioExportRender.h"
@@ -56,7 +57,7 @@ namespace
     juce::AudioBuffer<float> readAudio (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};

@@ -1,6 +1,7 @@
 // The editor's answers to its children on a real processor: a mapped parameter becomes a CC lane of
 // the sketch shown in the roll, the panels' pulse, and the roll's audio export with its summary.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
 #include "editor/panels/AudioExportRender.h"
@@ -329,7 +330,7 @@ TEST_F (PanelCallbacksTest, TheBuiltInSynthRendersTheNotesIntoAWaveFile)
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Quillotone_AudioExport");
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    quillotone::registerSafeFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 2u);

@@ -2,6 +2,7 @@
 // asked for, the range and its tail, the pitch of the notes, the loop's own range, normalising
 // with its failures kept safe, a cancel in the tail, and the live output kept silent meanwhile.
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "audiofiles/SafeAudioFormats.h"
 #include "editor/FakeWindowing.h"
 #include "editor/Scale100.h"
 #include "editor/panels/AudioExportRender.h"
@@ -86,7 +87,7 @@ namespace
     juce::AudioBuffer<float> readAudio (const juce::File& file)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        quillotone::registerSafeFormats (formats);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return {};
