@@ -172,6 +172,17 @@ PaintPool* poolOf (NotesCache& c)
 // A few columns a thread, so that a thread done early takes another while a crowded one goes on.
 int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
 
+// The columns of a repaint behind the preview: a thread looks at the frame's deadline only between
+// columns, so each is made to cost about half a frame's allowance (from the last whole repaint's
+// time), or a frame of a crowded full view would wait for a whole column on every thread.
+int refillColumnsFor (const PaintPool& pool, const NotesCache& cache)
+{
+    const int threads = pool.threadCount();
+    const double perColumnMs = std::max (1.0, cache.parallelFrameMs * 0.5);
+    const double wanted = std::ceil (std::max (0.0, cache.wholePaintMs) * threads / perColumnMs);
+    return (int) std::clamp (wanted, (double) columnsFor (pool), 1024.0);
+}
+
 // The same run the repaint after a zoom splits over frames, here to its end at once: the two give
 // the same pixels (soloed notes included, whose faded rest gathers in an image of its own). With a
 // pool, in columns on its threads.
@@ -450,7 +461,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
-            cache.columnRefill->begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
+            cache.columnRefill->begin (f, cache.image.getBounds(), scale, refillColumnsFor (*pool, cache));
         }
         else
         {

@@ -28,7 +28,7 @@ public:
     // Columns over the note area of an image of `imageBounds` (device pixels of the layer painted
     // at `scale`), about `columns` of them, none narrower than minColumnPixels.
     void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
-    static constexpr int minColumnPixels = 32;
+    static constexpr int minColumnPixels = 16;
 
     // Paints columns into `image` until all are in or the high-resolution clock reaches
     // `deadlineMs` (at least one column a call); the first call clears the image. Notes copied
