@@ -297,19 +297,40 @@ TEST (KeyColumnWidth, TheEdgeDragsTheWidthWithinLimitsAndTheReleaseStoresIt)
     AppSettings::instance().pianoKeyUserWidth = 0;
 }
 
+namespace
+{
+// A key-relative tuning whose degree 4 (the major third over its root) sits 14 cents flat and whose
+// others are equal, in force with the snap on.
+void useFlatThirdTuning (RollState& s, bool keyRelative)
+{
+    s.activeTuning = TuningPreset {};
+    s.activeTuning.rootDependent = keyRelative;
+    s.activeTuning.centOffsets.assign (12, 0.0);
+    s.activeTuning.centOffsets[4] = -14.0;
+    s.hasActiveTuning = s.tuningSnapOn = true;
+}
+
+// Presses the key of a row and returns the wheel sent before its note-on (-1 when none was).
+int pressedKeyWheel (Ruler& r, std::vector<juce::MidiMessage>& sent, int note)
+{
+    sent.clear();
+    const juce::Point<float> key (10.0f, r.rig.at (0.0, note).y);
+    r.rig.press (key, left);
+    r.rig.release (key);
+    if (sent.size() < 2 || !sent[0].isPitchWheel() || !sent[1].isNoteOn() || sent[1].getNoteNumber() != note)
+        return -1;
+    return sent[0].getPitchWheelValue();
+}
+} // namespace
+
 TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
 {
     QuillotoneAudioProcessor processor;
     std::vector<juce::MidiMessage> sent; // outlives the roll, whose teardown may still send
     Ruler r (&processor);
     r.rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
-    auto& tuning = r.rig->getTimelinePaint().keyTuning;
-    // A tuning whose degree 4 (E over C) sits 14 cents flat and whose others are equal.
-    tuning.loaded = tuning.snapOn = true;
-    tuning.period = 12;
-    tuning.degreeCents.clear();
-    for (int d = 0; d < 12; ++d)
-        tuning.degreeCents.push_back (d * 100.0 - (d == 4 ? 14.0 : 0.0));
+    useFlatThirdTuning (r.state(), true);
+    r.state().tuningRootSource = 1; // the root follows the scale key, C
     r.state().scaleRoot = 0;
     const double units = r.rig->getBendUnitsPerSemitone();
 
@@ -326,24 +347,58 @@ TEST (KeyColumnPresses, AKeySendsTheWheelOfItsRowsTuningThenItsNote)
                      && r.rig.view().noteNumberToY (c.note) < r.rig.view().getNoteArea()[1] + r.rig.view().getNoteArea()[3] - 20.0f)
             << c.note << " is out of view";
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.note);
-        sent.clear();
-        const juce::Point<float> key (10.0f, r.rig.at (0.0, c.note).y);
-        r.rig.press (key, left);
-        ASSERT_EQ (sent.size(), 2u);
-        ASSERT_TRUE (sent[0].isPitchWheel());
-        EXPECT_EQ (sent[0].getPitchWheelValue(), c.wheel);
-        EXPECT_TRUE (sent[1].isNoteOn() && sent[1].getNoteNumber() == c.note);
-        r.rig.release (key);
-    }
+        EXPECT_EQ (pressedKeyWheel (r, sent, c.note), c.wheel) << c.note;
     // Without the tuning (or with it switched off) every key sends the centre.
-    tuning.snapOn = false;
-    sent.clear();
-    r.rig.press ({ 10.0f, r.rig.at (0.0, 64).y }, left);
-    ASSERT_FALSE (sent.empty());
-    EXPECT_EQ (sent[0].getPitchWheelValue(), 8192);
-    r.rig.release ({ 10.0f, r.rig.at (0.0, 64).y });
+    r.state().tuningSnapOn = false;
+    EXPECT_EQ (pressedKeyWheel (r, sent, 64), 8192);
+}
+
+// Which root the keys' degrees count from: a key-relative tuning takes the scale key when its root
+// follows it, else the bass sounding at the current beat, else each key is its own root; a tuning
+// that is not key-relative counts from C whatever the key or the bass.
+TEST (KeyColumnPresses, AKeysTuningCountsFromTheBassTheScaleKeyOrC)
+{
+    QuillotoneAudioProcessor processor;
+    std::vector<juce::MidiMessage> sent;
+    struct Case
+    {
+        const char* what;
+        bool keyRelative;
+        int rootSource; // 0 found from the notes, 1 the scale key
+        int bass;       // a note sounding at the current beat, -1 none
+        int key;
+        bool flat;      // the key is the root's major third
+    };
+    // The scale key is D throughout, so a root taken from it shows apart from the bass and from C.
+    const Case cases[] = {
+        { "the bass C makes E the third", true, 0, 48, 64, true },
+        { "the bass C leaves F# plain", true, 0, 48, 66, false },
+        { "the bass A makes C# the third", true, 0, 57, 61, true },
+        { "nothing sounding: E is its own root", true, 0, -1, 64, false },
+        { "nothing sounding: G# is its own root", true, 0, -1, 68, false },
+        { "the scale key D makes F# the third", true, 1, 48, 66, true },
+        { "the scale key D leaves E plain", true, 1, 48, 64, false },
+        { "from C: E is the third under the bass A", false, 0, 57, 64, true },
+        { "from C: C# is plain under the bass A", false, 0, 57, 61, false },
+        { "from C: E is the third whatever the scale key", false, 1, 57, 64, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Ruler r (&processor);
+        r.rig->getMouse().uiMidiOut = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); return true; };
+        useFlatThirdTuning (r.state(), c.keyRelative);
+        r.state().tuningRootSource = c.rootSource;
+        r.state().scaleRoot = 2;
+        if (c.bass >= 0)
+            r.rig.addNote (c.bass, 0.0, 8.0);
+        r.rig.view().scrollY = 127.0f - 80.0f;
+        r.rig.paint();
+        const double units = r.rig->getBendUnitsPerSemitone();
+        const int wheel = c.flat ? (int) std::lround (8192.0 - 0.14 * units) : 8192;
+        EXPECT_EQ (pressedKeyWheel (r, sent, c.key), wheel);
+        r.rig->getMouse().uiMidiOut = nullptr;
+    }
 }
 
 TEST (RulerLoopFlags, TheEndFlagDragsTheSketchEndAtLeastABeatAfterTheLoopStart)

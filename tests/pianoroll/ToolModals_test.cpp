@@ -187,3 +187,35 @@ TEST_F (ToolModalRoll, MpeDefaultsSlidersTakePressesOnlyInManualMode)
     click ({4.0f, 4.0f});
     EXPECT_FALSE (panels.mpeDefaultsOpen) << "a press outside closes it";
 }
+
+// A slider spans its left edge and stops short of its right one: a press on the left edge gives 0,
+// one exactly on the right edge misses every slider and leaves the values alone.
+TEST_F (ToolModalRoll, AnMpeDefaultsSliderTakesItsLeftEdgeAndMissesItsRightEdge)
+{
+    auto& audition = rig->getMouse().audition;
+    const int& dragged = rig->getMouse().gestures.later.mpeDefaultsSlider;
+    audition.mpeDefaultsMode = 1;
+    panels.mpeDefaultsOpen = true;
+    rig.paint();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto r = rect (toolmodals::mpeDefaultsIndex, toolmodals::mpeSliderFirst + i);
+        ASSERT_FALSE (r.isEmpty());
+        for (int k = 0; k < 3; ++k)
+            audition.mpeManualDefaults[k] = 0.5;
+        const juce::Point<float> rightEdge (r.getRight(), r.getCentreY()), leftEdge (r.getX(), r.getCentreY());
+        rig.press (rightEdge);
+        EXPECT_EQ (dragged, -1);
+        rig.release (rightEdge);
+        rig.paint();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ (audition.mpeManualDefaults[k], 0.5) << "slider " << k;
+        ASSERT_TRUE (panels.mpeDefaultsOpen) << "the press fell on the card's body";
+        rig.press (leftEdge);
+        EXPECT_EQ (dragged, i);
+        rig.release (leftEdge);
+        rig.paint();
+        EXPECT_DOUBLE_EQ (audition.mpeManualDefaults[i], 0.0);
+    }
+}

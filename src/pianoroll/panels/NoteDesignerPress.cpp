@@ -13,6 +13,12 @@ namespace quillotone::designer
         using P = juce::Point<float>;
         bool hit (const juce::Rectangle<float>& r, P p) { return !r.isEmpty() && r.contains (p); }
         float fraction (const juce::Rectangle<float>& r, float x) { return std::clamp ((x - r.getX()) / std::max (1.0f, r.getWidth()), 0.0f, 1.0f); }
+        // The square is a pad: saturation across it, brightness 0 at its bottom edge and 1 at its top.
+        void setPickerFromSquare (NoteDesignerState& d, const juce::Rectangle<float>& square, P p)
+        {
+            d.saturation = fraction (square, p.x);
+            d.brightness = std::clamp ((square.getBottom() - p.y) / std::max (1.0f, square.getHeight()), 0.0f, 1.0f);
+        }
 
         void undoStep (NoteDesignerHost& h) { h.sequence().pushUndoState(); }
 
@@ -164,8 +170,7 @@ namespace quillotone::designer
             {
                 if (exprTarget)
                     undoStep (h); // the drag that follows recolours the notes' stop
-                d.saturation = fraction (r.square, p.x);
-                d.brightness = 1.0f - std::clamp ((p.y - r.square.getY()) / std::max (1.0f, r.square.getHeight()), 0.0f, 1.0f);
+                setPickerFromSquare (d, r.square, p);
                 applyPickerColour (d, h);
                 d.svDrag = true;
                 return true;
@@ -647,8 +652,7 @@ namespace quillotone::designer
         {
             if (d.svDrag)
             {
-                d.saturation = fraction (r.square, p.x);
-                d.brightness = 1.0f - std::clamp ((p.y - r.square.getY()) / std::max (1.0f, r.square.getHeight()), 0.0f, 1.0f);
+                setPickerFromSquare (d, r.square, p);
             }
             else
                 d.hue = std::clamp ((p.y - r.hueBar.getY()) / std::max (1.0f, r.hueBar.getHeight()), 0.0f, 1.0f);

@@ -9,6 +9,7 @@
 #include "pianoroll/mouse/Strokes.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/dialogs/NoteRowSettings.h"
+#include "pianoroll/tuning/ActiveTuning.h"
 
 #include <cmath>
 #include "pianoroll/panels/TopBarTools.h"
@@ -233,7 +234,12 @@ namespace quillotone
             return 8192;
         const auto& tuning = roll->getTimelinePaint().keyTuning;
         if (!ctx.view.isEdoMode())
-            return keyTuningBend (tuning, ctx.state.scaleRoot, noteNumber, roll->getBendUnitsPerSemitone());
+        {
+            const int bass = findBassPitchClassAt (roll->getModel().localNotes, roll->getPlayheadBeat(), -1,
+                                                   tuning.referenceOffsetSemitones);
+            return twelveToneAuditionBend (ctx.state, twelveToneAuditionRoot (ctx.state, bass, noteNumber), noteNumber,
+                                           roll->getBendUnitsPerSemitone());
+        }
         // On an equal division the degrees count from the harmony at the current beat: the scale key
         // when it fixes the root, else the lowest note sounding there.
         const PitchGrid grid { ctx.view.edoDivisions, 60.0 };

@@ -6,6 +6,7 @@
 #include "transforms/TuningCatalogue.h"
 #include "transforms/TuningFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillotone
@@ -104,6 +105,29 @@ KeyTuning keyTuningFor (const RollState& s)
     }
     k.intervalLabels = k.period > 0;
     return k;
+}
+
+int twelveToneAuditionRoot (const RollState& s, int bassPitchClass, int noteNumber) noexcept
+{
+    const int own = ((noteNumber % 12) + 12) % 12;
+    if (!s.activeTuning.rootDependent)
+        return own;
+    if (s.tuningRootSource == 1 && s.scaleRoot >= 0)
+        return s.scaleRoot % 12;
+    return bassPitchClass >= 0 ? bassPitchClass % 12 : own;
+}
+
+int twelveToneAuditionBend (const RollState& s, int root, int noteNumber, double unitsPerSemitone) noexcept
+{
+    if (!s.tuningSnapOn || !s.hasActiveTuning)
+        return 8192;
+    const auto& t = s.activeTuning;
+    const bool onRoot = t.rootDependent && ((noteNumber % 12) + 12) % 12 == root;
+    const double semitones = onRoot ? tuningReferenceOffsetSemitones (t, s.tuningReferenceHz)
+                                    : tuningCentsForNote (t, noteNumber, root, s.tuningReferenceHz) / 100.0;
+    if (!std::isfinite (semitones))
+        return 8192;
+    return std::clamp ((int) std::lround (8192.0 + semitones * unitsPerSemitone), 0, 16383);
 }
 
 bool followsMtsMaster (const RollState& s) noexcept { return s.tuningSnapOn && s.tuningId == RollState::externalTuningId; }

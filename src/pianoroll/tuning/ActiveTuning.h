@@ -27,6 +27,17 @@ void loadTuningSelection (RollState&, const std::vector<TuningPreset>& catalogue
 // the twelve-degree key bends, counting from the key root when the root follows the scale key.
 KeyTuning keyTuningFor (const RollState&);
 
+// The pitch class the twelve-tone audition bend counts degrees from: the key's own class, except
+// for a key-relative tuning, whose degrees count from the scale key when the root follows it, else
+// from the bass sounding at the current beat (bassPitchClass, -1 when nothing sounds). A tuning
+// that is not key-relative counts from C inside the tuning's own cents.
+int twelveToneAuditionRoot (const RollState&, int bassPitchClass, int noteNumber) noexcept;
+
+// The 14-bit wheel (0..16383) that makes key n sound in the tuning in force on the twelve-tone
+// grid, its degrees counted from root; the key-relative root itself sounds at the reference
+// offset. 8192 while the snap is off or no tuning is loaded.
+int twelveToneAuditionBend (const RollState&, int root, int noteNumber, double unitsPerSemitone) noexcept;
+
 // The roll follows the master with snap on: it then never shows the old-tuning hint.
 bool followsMtsMaster (const RollState&) noexcept;
 
