@@ -10,6 +10,9 @@
 #include "pianoroll/mouse/HoverChain.h"
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/lfo/LfoOverlay.h"
+#include "pianoroll/lfo/LfoPresses.h"
+#include "model/LfoShapes.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
 #include "ui/UiScale.h"
@@ -519,4 +522,171 @@ TEST (HoverChain, TwoNotesMeetingWithinThreePixelsShareTheGapByItsMidpoint)
     EXPECT_FALSE (h.hs().edgeAtJunction);
     h.move ({view.beatToX (start + 4.5), y});
     EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point");
+}
+
+namespace
+{
+    PitchPoint lfoPoint (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
+    {
+        PitchPoint p;
+        p.time = t;
+        p.value = v;
+        p.handleInX = inX;
+        p.handleInY = inY;
+        p.handleOutX = outX;
+        p.handleOutY = outY;
+        return p;
+    }
+
+    // A note (64, beats 2..6) with an LFO between its pitch points at 0.25 and 0.75, a beat 60 px
+    // and a row 16 px; its depth envelope's two points carry handles on both sides.
+    struct LfoHoverRoll : Hover
+    {
+        int id = -1;
+        LfoHoverRoll()
+        {
+            id = rig.addNote (64, 2.0, 4.0);
+            rig.sequence.setPitchPoints (id, {lfoPoint (0.0, 0.0), lfoPoint (0.25, 0.0), lfoPoint (0.75, 0.0), lfoPoint (1.0, 0.0)});
+            PitchLfo l;
+            l.startTime = 0.25;
+            l.endTime = 0.75;
+            l.startAnchor = 1;
+            l.endAnchor = 2;
+            l.cycles = 4.0;
+            l.depth = 1.5;
+            l.shapePoints = lfoShapeSine();
+            l.depthPoints = {lfoPoint (0.0, 1.0, -0.3, 0.6, 0.2, 0.6), lfoPoint (1.0, 1.0, -0.2, 0.6, 0.3, 0.6)};
+            l.speedPoints = {lfoPoint (0.0, 0.5), lfoPoint (0.5, 0.8), lfoPoint (1.0, 0.5)};
+            rig.sequence.addPitchLfo (id, l);
+            rebuildNoteLfoPoints (rig.sequence, id);
+            rig.tick();
+            auto& v = rig.view();
+            v.zoomX = 60.0f / (v.getPixelsPerBeat() / v.zoomX);
+            v.zoomY = 16.0f * 128.0f / (float) (v.height - v.noteAreaTop);
+            v.scrollX = 0.0f;
+            v.scrollY = (float) (127 - 64) - 12.0f;
+            rig->getState().selection.primaryNoteId = id;
+            rig.paint();
+        }
+        LfoOverlayState& o() { return rig->getNotePass().lfo; }
+        const NoteData& note() { return rig->getLocalNotes().front(); }
+        LfoGeometry geo() { return LfoGeometry {rig.view(), o(), rig->getState().defaultLineWidthFraction, &o().speedPanel}; }
+        void edit()
+        {
+            rig->getState().selectedLfoNote = id;
+            rig->getState().selectedLfoIndex = 0;
+            o().speedPanelNote = id;
+            o().speedPanelIndex = 0;
+            rig.paint();
+            rig.paint();
+        }
+    };
+} // namespace
+
+TEST (HoverChain, TheLfoHandlesSayWhatTheirDragsDo)
+{
+    using P = std::function<juce::Point<float> (LfoHoverRoll&)>;
+    struct Case
+    {
+        const char* what;
+        bool edited;
+        P at;
+        C::StandardCursorType cursor; // NoCursor: the four-way move
+        juce::String line;
+        bool alt = false;
+    };
+    const auto centreOf = [] (juce::Rectangle<float> LfoOverlayState::*r) { return [r] (LfoHoverRoll& h) { return (h.o().*r).getCentre(); }; };
+    const auto stem = [] (LfoHoverRoll& h) {
+        const auto s = *h.geo().stemAnchor (h.note(), 0);
+        return juce::Point<float> (s.x, s.top + 3.0f);
+    };
+    const auto depthLine = [] (LfoHoverRoll& h) {
+        const auto span = *h.geo().spanAnchor (h.note(), 0);
+        const float x = span.x0 + (span.x1 - span.x0) * 0.3f; // clear of the points and the stem
+        return juce::Point<float> (x, h.geo().depthLineY (h.note(), 0, x));
+    };
+    const auto handle = [] (int k, int side) { return [k, side] (LfoHoverRoll& h) { return *h.geo().depthHandlePosition (h.note(), 0, k, side); }; };
+    const juce::String speed = "LFO Speed  |  Drag: cycles (Alt = free)  -  ";
+    const juce::String shape = "Drag to shape  |  Alt: detach pair  -  Right: reset";
+    const Case cases[] = {
+        {"the start lock", true, centreOf (&LfoOverlayState::leftLock), C::PointingHandCursor,
+         "Speed lock: START  |  Locked: the wave leaves the start cleanly  |  Both locked: keep the cycle count"},
+        {"the end lock", true, centreOf (&LfoOverlayState::rightLock), C::PointingHandCursor,
+         "Speed lock: END  |  Locked: the wave arrives cleanly at the end  |  Both locked: keep the cycle count"},
+        {"the phase chip", true, centreOf (&LfoOverlayState::upDownChip), C::PointingHandCursor,
+         "LFO phase  |  Click: flip the waveform vertically"},
+        {"the shape chip", true, centreOf (&LfoOverlayState::shapeChip), C::PointingHandCursor, "LFO shape  |  Click: advanced settings"},
+        {"the end bound, away from the envelope's last point", true,
+         [] (LfoHoverRoll& h) {
+             // The bound sits on the envelope's last point and the anchor's pitch point, which
+             // answer first: a corner of its reach clear of both.
+             const auto last = *h.geo().depthPointPosition (h.note(), 0, 1);
+             const juce::Point<float> anchor (h.rig.view().beatToX (5.0), h.rig.view().pitchToY (64) + h.rig.view().getRowHeight() * 0.5f);
+             const auto reach = h.o().endEdge.expanded (3.0f);
+             for (int y = (int) reach.getY(); y < (int) reach.getBottom(); ++y)
+                 for (int x = (int) reach.getX(); x < (int) reach.getRight(); ++x)
+                     if (const juce::Point<float> p ((float) x, (float) y);
+                         hoverchain::holds (reach, p) && p.getDistanceFrom (last) > 12.0f && p.getDistanceFrom (anchor) > 13.0f)
+                         return p;
+             return reach.getCentre();
+         },
+         C::LeftRightResizeCursor,
+         "LFO bound  |  Drag: move start/end point in time"},
+        {"the edited LFO's speed handle", true, stem, C::LeftRightResizeCursor, speed + "Dbl-click: window"},
+        {"a shown LFO's speed handle", false, stem, C::LeftRightResizeCursor, speed + "Tap: edit on note  -  Dbl-click: window"},
+        {"an inner handle of the envelope", true, handle (0, 1), C::NoCursor, {}},
+        {"the first point's incoming handle", true, handle (0, -1), C::PointingHandCursor, shape},
+        {"the last point's outgoing handle", true, handle (1, 1), C::PointingHandCursor, shape},
+        {"the depth line", true, depthLine, C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)"},
+        {"the depth line with Alt", true, depthLine, C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles", true},
+        {"the speed panel", true, [] (LfoHoverRoll& h) { return h.o().speedPanel.getRelativePoint (0.25f, 0.95f); }, C::PointingHandCursor,
+         "LFO Speed  |  Click: add point (Alt = no snap)  -  Dbl-click: window"},
+        {"a speed point", true, [] (LfoHoverRoll& h) { return h.o().speedPanel.getRelativePoint (0.5f, 0.2f); }, C::PointingHandCursor,
+         "Speed point  |  Drag: move (Alt = no snap)  -  RClick: delete"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LfoHoverRoll h;
+        if (c.edited)
+            h.edit();
+        const auto p = c.at (h).toInt().toFloat();
+        h.rig->mouseMove (h.rig.mouseAt (p, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys()));
+        EXPECT_EQ (h.answered(), "curveHandles");
+        EXPECT_EQ (h.hs().hoverStatusHint, c.line);
+        if (c.cursor == C::NoCursor)
+        {
+            EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().fourWayMove().cursor);
+        }
+        else
+        {
+            EXPECT_TRUE (h.cursorIs (c.cursor));
+        }
+    }
+}
+
+TEST (HoverChain, APlainCurrentNotesBracketAddsAnLfoAndTheEditedOneLeavesItsEnvelopeLine)
+{
+    Hover h;
+    const auto mid = h.emptyGrid();
+    const int id = h.rig.addNote (h.rig.view().yToNoteNumber (mid.y), std::floor (h.rig.view().xToBeat (mid.x)), 2.0);
+    h.rig->getState().selection.primaryNoteId = id;
+    h.rig->resyncFromSequence();
+    h.rig.paint();
+    const auto& brackets = h.rig->getNotePass().lfo.rangeButtons;
+    ASSERT_EQ (brackets.size(), 1u);
+    h.move (brackets.front().box.getCentre());
+    EXPECT_EQ (h.answered(), "curveHandles");
+    EXPECT_EQ (h.hs().hoverStatusHint, "LFO  |  Drag up: add modulation (sine)  -  release tiny to cancel");
+    EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
+
+    // Off every handle the edited LFO leaves its envelope line, which the walk keeps while a row
+    // before the tool strip answers (here the quick bar) and the strip's row empties.
+    LfoHoverRoll r;
+    r.edit();
+    r.move (r.panels().quickBar.actions[0].getCentre());
+    EXPECT_EQ (r.answered(), "quickBar");
+    EXPECT_EQ (r.hs().hoverStatusHint, "LFO envelope edit  |  Drag: height  -  Dbl-click: add  -  Mid/Alt: bezier  -  Click away: done");
+    r.move (r.emptyGrid());
+    EXPECT_TRUE (r.hs().hoverStatusHint.isEmpty());
 }

@@ -11,11 +11,13 @@
 #include "pianoroll/mouse/ChordAuditionTones.h"
 #include "pianoroll/mouse/HoverBars.h"
 #include "pianoroll/mouse/HoverTexts.h"
+#include "pianoroll/mouse/LfoHover.h"
 #include "pianoroll/mouse/LinkPanelPress.h"
 #include "pianoroll/mouse/PencilHover.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/ExportModal.h"
@@ -186,11 +188,7 @@ namespace quillotone::hoverchain
         }
 
         // ---- 16: the LFO overlay's handles ----
-        bool curveHandles (Target& t, const Event& e)
-        {
-            t.pointer.lfoHover (pointerEvent (e));
-            return false;
-        }
+        bool curveHandles (Target& t, const Event& e) { return lfohover::hover (t, e); }
 
         // ---- 17 to 22: the modal panels' cursors ----
         bool tuningSnapPanel (Target& t, const Event& e)
@@ -462,22 +460,69 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The snapped crosshair of the Cut and Point tools, by the keys held now: the Cut tool
+        // snaps x to the grid unless Alt is held and centres y on the row with Shift; the Point
+        // tool snaps x with Ctrl and centres y with Alt. Shown only when it snaps something.
+        void snapGuide (Target& t, const Event& e, bool cutTool)
+        {
+            const juce::ModifierKeys mods (t.mouse.liveModifiers());
+            const auto& view = t.ctx.view;
+            const bool snapX = cutTool ? !mods.isAltDown() : mods.isCtrlDown();
+            const bool onRow = cutTool ? mods.isShiftDown() : mods.isAltDown();
+            juce::Point<float> at = e.p;
+            if (snapX)
+                at.x = view.beatToX (t.pointer.snapBeat (view.xToBeat (at.x)));
+            if (onRow)
+                at.y = view.noteNumberToY (view.yToNoteNumber (at.y)) + view.getRowHeight() * 0.5f;
+            const bool shown = snapX || onRow;
+            auto& p = panels (t);
+            const bool changed = p.crosshairShown != shown;
+            p.crosshairShown = shown;
+            if (shown)
+                p.crosshairPointer = at;
+            if (shown || changed)
+                repaint (t); // the guide follows the pointer
+        }
+
+        // The Point tool over the notes: a selected bent note's end arrowhead lights up, a pitch
+        // point's Bezier handle shows the hand, a note the move cursor; then the guide.
+        bool pointTool (Target& t, const Event& e)
+        {
+            auto& st = t.ctx.state;
+            const notehits::Scene scene {t.ctx.view, st.selection, t.ctx.model.localNotes, currentUiScaleFactor()};
+            const int end = notehits::hitTestEndHandle (scene, st, e.p.x, e.p.y);
+            if (std::exchange (st.endHandleHoverNote, end) != end)
+                repaint (t);
+            const auto move = t.roll.getCursors().fourWayMove().cursor;
+            if (end >= 0)
+                cursor (t, move);
+            else if (t.pointer.hitTestBezierHandle (e.p.x, e.p.y).first >= 0)
+            {
+                cursor (t, C::PointingHandCursor);
+                t.mouse.hint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
+            }
+            else if (t.pointer.findNoteIdAt (e.p.x, e.p.y, false) >= 0)
+                cursor (t, move);
+            snapGuide (t, e, false);
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
             if (boxHandles (t, e))
                 return true;
             auto& roll = t.roll;
+            const int tool = t.ctx.state.currentTool;
             cursor (t, rollCursorAt (roll.getCursors(), t.ctx.view, t.ctx.state, e.p,
                                      [&roll] (int row) { return juce::Colour (roll.getBrushColourForPitch (row)); }));
-            if (auto& p = panels (t); p.crosshairShown && p.crosshairPointer != e.p)
+            if (auto& p = panels (t); tool != 1 && p.crosshairShown)
             {
-                p.crosshairPointer = e.p;
+                p.crosshairShown = false; // the Cut tool shows it again below
                 repaint (t);
             }
             const auto lit = expression::trackPointer (roll.getNotePass().expression, t.ctx.view, t.ctx.state, t.ctx.model.localNotes, e.p);
             if (!lit.isEmpty())
                 repaint (t, lit.toFloat());
-            const int tool = t.ctx.state.currentTool;
             if ((tool == 0 || tool == 7) && expressionhover::hover (t, e))
                 return true;
             camerapath::hover (t.pointer, e.p.x, e.p.y);
@@ -485,6 +530,13 @@ namespace quillotone::hoverchain
                 return true;
             if (tool == 0)
                 return pencilhover::hover (t, e);
+            if (tool == 1)
+                return pointTool (t, e);
+            if (tool == 3)
+            {
+                snapGuide (t, e, true);
+                return true;
+            }
             // Select, Brush and Stamp show the move cursor over what a press would move.
             const int note = t.pointer.findNoteIdAt (e.p.x, e.p.y, false);
             const bool movable = tool == 2 ? note >= 0 && t.ctx.state.selection.isSelected (note) : (tool == 4 || tool == 5) && note >= 0;
