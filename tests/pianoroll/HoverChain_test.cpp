@@ -13,6 +13,8 @@
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
 #include "model/LfoShapes.h"
+#include "model/CurveEvaluation.h"
+#include "pianoroll/core/RollGeometry.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
 #include "ui/UiScale.h"
@@ -689,4 +691,177 @@ TEST (HoverChain, APlainCurrentNotesBracketAddsAnLfoAndTheEditedOneLeavesItsEnve
     EXPECT_EQ (r.hs().hoverStatusHint, "LFO envelope edit  |  Drag: height  -  Dbl-click: add  -  Mid/Alt: bezier  -  Click away: done");
     r.move (r.emptyGrid());
     EXPECT_TRUE (r.hs().hoverStatusHint.isEmpty());
+}
+
+TEST (HoverChain, TheLaneBodyNamesTheHandlePointOrSegmentAPressWouldTake)
+{
+    const juce::String handleLine = "Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it";
+    const juce::String pointLine = "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+    struct Case
+    {
+        const char* what;
+        bool automation;
+        bool selectFirst;
+        std::function<juce::Point<float> (Hover&, juce::Rectangle<float> lane)> at;
+        juce::String line; // empty: the lane's own line
+        bool hand;
+    };
+    // Automation points at beats 1 and 3 (0.2 and 0.8), the first with an outgoing handle half a beat
+    // on and 0.3 up; pressure points of the current note (beats 1..5) at 0, 0.5 (with handles) and 1.
+    const auto ccAt = [] (double beat, double value) {
+        return [beat, value] (Hover& h, juce::Rectangle<float> lane) {
+            return juce::Point<float> (h.rig.view().beatToX (beat), expressionValueToY (value, lane));
+        };
+    };
+    const auto noteAt = [] (double t, double value) {
+        return [t, value] (Hover& h, juce::Rectangle<float> lane) {
+            return juce::Point<float> (h.rig.view().beatToX (1.0 + 4.0 * t), expressionValueToY (value, lane));
+        };
+    };
+    const Case cases[] = {
+        {"an automation point", true, false, ccAt (3.0, 0.8), pointLine, false},
+        {"an automation segment", true, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             const auto l = h.rig.sequence.findCCLane (h.expr().ccLaneId);
+             return juce::Point<float> (h.rig.view().beatToX (2.2), expressionValueToY (l->valueAt (2.2), lane));
+         }, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  RClick: Add LFO  |  Click: Add point", false},
+        {"a selected automation point's handle", true, true, [] (Hover& h, juce::Rectangle<float> lane) {
+             return juce::Point<float> (h.rig.view().beatToX (1.5), expressionValueToY (0.2, lane) - lane.getHeight() * 0.3f / 1.1f);
+         }, handleLine, true},
+        {"the same handle unselected", true, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             return juce::Point<float> (h.rig.view().beatToX (1.5), expressionValueToY (0.2, lane) - lane.getHeight() * 0.3f / 1.1f);
+         }, {}, false},
+        {"a pressure point", false, false, noteAt (0.5, 0.9), pointLine, false},
+        {"a pressure segment", false, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             const auto& pts = h.rig->getLocalNotes().front().pressurePoints;
+             return juce::Point<float> (h.rig.view().beatToX (1.0 + 4.0 * 0.8), expressionValueToY (evaluateUnitCurve (pts, 0.8), lane));
+         }, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point", false},
+        {"a selected pressure point's handle", false, true, noteAt (0.5 + 0.2, 0.9 + 0.0), handleLine, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hover h;
+        auto& view = h.rig.view();
+        view.scrollX = 0.0f;
+        view.expressionPanelHeight = 200;
+        const int id = h.rig.addNote (60, 1.0, 4.0);
+        PitchPoint mid;
+        mid.time = 0.5;
+        mid.value = 0.9;
+        mid.handleInX = -0.2;
+        mid.handleOutX = 0.2;
+        PitchPoint first, last;
+        first.value = last.value = 0.1;
+        last.time = 1.0;
+        h.rig.sequence.setPressurePoints (id, {first, mid, last});
+        const int laneId = h.rig.sequence.addCCLane (74, "", 0);
+        AutomationPoint a, b;
+        a.time = 1.0;
+        a.value = 0.2;
+        a.handleOutX = 0.5;
+        a.handleOutY = 0.3;
+        b.time = 3.0;
+        b.value = 0.8;
+        h.rig.sequence.setCCLanePoints (laneId, {a, b});
+        h.rig->getState().selection.primaryNoteId = id;
+        h.rig->resyncFromSequence();
+        h.rig->setExprPanelOpen (true);
+        h.rig.tick();
+        h.rig.paint();
+        auto& x = h.expr();
+        if (c.automation)
+        {
+            x.lane = expression::automation;
+            x.ccLaneId = laneId;
+            if (c.selectFirst)
+            {
+                x.ccPointSelection = {0};
+                x.ccPointSelectionLaneId = laneId;
+            }
+        }
+        else
+        {
+            x.lane = expression::pressure;
+            if (c.selectFirst)
+            {
+                x.lanePointSelection = {1};
+                x.lanePointSelectionNoteId = id;
+            }
+        }
+        h.rig.paint();
+        ASSERT_FALSE (x.laneRect.isEmpty());
+        const auto p = c.at (h, x.laneRect);
+        h.move (p);
+        EXPECT_EQ (h.answered(), "toolHover");
+        if (c.line.isEmpty())
+        {
+            EXPECT_TRUE (h.statusHint().endsWith ("Click: Add point  |  Drag point: Move  |  Ctrl+Click: Select multi  |  RClick: Add LFO (2+ pts)  |  Ruler: Time select"))
+                << h.statusHint();
+        }
+        else
+        {
+            EXPECT_EQ (h.statusHint(), c.line);
+        }
+        EXPECT_EQ (h.cursorIs (C::PointingHandCursor), c.hand);
+    }
+}
+
+TEST (HoverChain, TheCutAndPointToolsPlaceTheSnappedGuideByTheKeysHeld)
+{
+    struct Case
+    {
+        int tool;
+        juce::ModifierKeys mods;
+        bool shown, snappedX, rowY;
+    };
+    using M = juce::ModifierKeys;
+    const Case cases[] = {
+        {3, {}, true, true, false},
+        {3, M::shiftModifier, true, true, true},
+        {3, M::altModifier, false, false, false},
+        {3, M (M::altModifier | M::shiftModifier), true, false, true},
+        {1, {}, false, false, false},
+        {1, M::ctrlModifier, true, true, false},
+        {1, M::altModifier, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tool) + " with " + juce::String (c.mods.getRawFlags()));
+        Hover h;
+        h.rig->setTool (c.tool);
+        h.rig->getState().gridDivisionChoice = 2;
+        h.rig->getMouse().liveModifiers = [m = c.mods] { return m.getRawFlags(); };
+        auto& view = h.rig.view();
+        // Between grid lines and off a row's centre.
+        const auto centre = h.emptyGrid();
+        const float x = view.beatToX (std::floor (view.xToBeat (centre.x)) + 0.4);
+        const int row = view.yToNoteNumber (centre.y);
+        const float y = view.noteNumberToY (row) + 2.0f;
+        h.move ({std::round (x), y});
+        const auto& p = h.panels();
+        EXPECT_EQ (p.crosshairShown, c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_FALSE (h.hs().repaints.empty()) << "the guide follows the pointer";
+        const double beat = view.xToBeat (p.crosshairPointer.x);
+        EXPECT_EQ (std::abs (beat - std::round (beat * 2.0) / 2.0) < 1e-3, c.snappedX) << beat;
+        EXPECT_EQ (std::abs (p.crosshairPointer.y - (view.noteNumberToY (row) + view.getRowHeight() * 0.5f)) < 1e-3f, c.rowY);
+        if (c.tool == 3)
+        {
+            // The Cut tool's guide is drawn in dashed amber down the snapped column.
+            const auto image = h.rig.paint();
+            h.rig.savePng (image, "cut-guide.png");
+            int amber = 0;
+            for (int py = (int) view.noteAreaTop; py < image.getHeight() - 40; ++py)
+            {
+                const auto px = image.getPixelAt ((int) std::floor (p.crosshairPointer.x), py);
+                amber += px.getRed() > 200 && px.getGreen() > 150 && px.getBlue() < 90 ? 1 : 0;
+            }
+            EXPECT_GT (amber, 60);
+        }
+        // Another tool hides it on its next move.
+        h.rig->setTool (2);
+        h.move ({std::round (x) + 3.0f, y});
+        EXPECT_FALSE (p.crosshairShown);
+    }
 }
