@@ -15,6 +15,9 @@
 #include "model/LfoShapes.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
 #include "ui/UiScale.h"
@@ -863,5 +866,69 @@ TEST (HoverChain, TheCutAndPointToolsPlaceTheSnappedGuideByTheKeysHeld)
         h.rig->setTool (2);
         h.move ({std::round (x) + 3.0f, y});
         EXPECT_FALSE (p.crosshairShown);
+    }
+}
+
+TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
+{
+    using Rect = std::function<juce::Rectangle<float> (Hover&)>;
+    struct Case
+    {
+        const char* what;
+        std::function<void (Hover&)> open;
+        Rect control, card;
+        int zoneIndex; // the panel's hit zones; -1: the card's own rectangles
+        const char* row;
+    };
+    const auto zone = [] (int index, int sub) {
+        return [index, sub] (Hover& h) {
+            for (const auto& z : h.rig->getHitZones().all())
+                if (z.region == HitRegion::panel && z.index == index && z.sub == sub)
+                    return z.rect;
+            return juce::Rectangle<float>();
+        };
+    };
+    const Case cases[] = {
+        {"Tuning Snap", [] (Hover& h) { h.panels().tuningPanelOpen = true; }, zone (tuningsnap::zoneIndex, tuningsnap::closeButton),
+         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel"},
+        {"Camera Settings", [] (Hover& h) { h.panels().cameraSettingsOpen = true; }, zone (menupanels::cameraIndex, menupanels::closeButton),
+         zone (menupanels::cameraIndex, menupanels::body), menupanels::cameraIndex, "cameraPanel"},
+        {"Set Pitch", [] (Hover& h) { h.rig->openSetPitchPanel ({}, {}); }, zone (toolmodals::setPitchIndex, toolmodals::applyButton),
+         zone (toolmodals::setPitchIndex, toolmodals::body), toolmodals::setPitchIndex, "setPitchPanel"},
+        {"the synth swap card", [] (Hover& h) { h.panels().synthSwapOpen = true; }, [] (Hover& h) { return h.panels().synthSwapConfirm; },
+         [] (Hover& h) { return h.panels().synthSwapCard; }, -1, "otherModals"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hover h;
+        c.open (h);
+        h.rig.paint();
+        const auto control = c.control (h), card = c.card (h);
+        ASSERT_FALSE (control.isEmpty());
+        ASSERT_FALSE (card.isEmpty());
+        h.move (control.getCentre().toInt().toFloat());
+        EXPECT_EQ (h.answered(), c.row);
+        EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+
+        // A place on the card clear of every control the panel recorded.
+        std::vector<juce::Rectangle<float>> controls;
+        if (c.zoneIndex >= 0)
+        {
+            for (const auto& z : h.rig->getHitZones().all())
+                if (z.region == HitRegion::panel && z.index == c.zoneIndex && z.sub != 0)
+                    controls.push_back (z.rect.expanded (2.0f));
+        }
+        else
+            controls = {h.panels().synthSwapConfirm.expanded (2.0f), h.panels().synthSwapCancel.expanded (2.0f)};
+        std::optional<juce::Point<float>> bare;
+        for (float y = card.getY() + 4.0f; y < card.getBottom() - 4.0f && !bare; y += 3.0f)
+            for (float x = card.getX() + 4.0f; x < card.getRight() - 4.0f && !bare; x += 3.0f)
+                if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.contains (x, y); }))
+                    bare = juce::Point<float> (std::floor (x), std::floor (y));
+        ASSERT_TRUE (bare.has_value());
+        h.move (*bare);
+        EXPECT_EQ (h.answered(), c.row);
+        EXPECT_TRUE (h.cursorIs (C::NormalCursor));
     }
 }

@@ -22,12 +22,14 @@
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
+#include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/panels/TopBarPress.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/expression/ExpressionHoverHints.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/expression/ExpressionPresses.h"
@@ -148,6 +150,7 @@ namespace quillotone::hoverchain
             // Only the panel's buttons and segments light up under the pointer; nothing behind it does.
             if (setpitch::hoverMoved (t.roll, e.p))
                 repaint (t);
+            cursor (t, t.roll.getSetPitchPanel().hovered >= 0 ? C::PointingHandCursor : C::NormalCursor);
             return true;
         }
 
@@ -196,7 +199,7 @@ namespace quillotone::hoverchain
             auto& p = panels (t);
             if (!p.tuningPanelOpen)
                 return false;
-            cursor (t, C::NormalCursor);
+            cursor (t, tuningsnap::overControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
             repaint (t, p.tuningSnapPanel.expanded (4.0f));
             return true;
         }
@@ -246,6 +249,12 @@ namespace quillotone::hoverchain
             if (adjusttiming::panelMouseMove (t.roll, e.p))
                 return true; // no other hover while the Adjust Timing panel is open
             auto& p = panels (t);
+            if (p.synthSwapOpen)
+            {
+                // The swap card asks first: only its two buttons take a click.
+                cursor (t, holds (p.synthSwapConfirm, e.p) || holds (p.synthSwapCancel, e.p) ? C::PointingHandCursor : C::NormalCursor);
+                return true;
+            }
             if (!p.playbackSettingsOpen)
                 return false;
             // The card lies over the whole roll: only its close box and buttons light up.
@@ -363,6 +372,15 @@ namespace quillotone::hoverchain
             auto env = preferencesEnvironment (t.ctx);
             prefs::move (t.ctx.zones, p, e.p, env);
             cursor (t, prefs::isClickable (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
+            repaint (t);
+            return true;
+        }
+
+        bool cameraPanel (Target& t, const Event& e)
+        {
+            if (!panels (t).cameraSettingsOpen)
+                return false;
+            cursor (t, menupanels::overCameraControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
             repaint (t);
             return true;
         }
@@ -578,6 +596,7 @@ namespace quillotone::hoverchain
             {25, "helpOverlay", nullptr, helpOverlay},
             {25, "preferencesPanel", nullptr, preferencesPanel},
             {25, "pitchBandEdge", nullptr, pitchBandEdge},
+            {25, "cameraPanel", nullptr, cameraPanel},
             {25, "linkPanel", nullptr, linkPanel},
             {26, "stampTracking", nullptr, stampTracking, true},
             {27, "loopFlag", nullptr, loopFlag},
