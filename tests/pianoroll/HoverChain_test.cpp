@@ -932,3 +932,41 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
         EXPECT_TRUE (h.cursorIs (C::NormalCursor));
     }
 }
+
+TEST (HoverChain, TheBrushPanelShowsTheHandOverItsControlsAndRepaintsUntilThePointerLeaves)
+{
+    Hover h;
+    h.rig->setTool (4);
+    h.rig.paint();
+    const auto layout = h.rig->getMouse().brushPanel;
+    ASSERT_FALSE (layout.panel.isEmpty()) << "the Brush panel is painted";
+    ASSERT_FALSE (layout.simplifySlider.isEmpty());
+    const auto area = layout.panel.expanded (2.0f).getSmallestIntegerContainer();
+
+    h.move (layout.simplifySlider.getCentre().toInt().toFloat());
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+    EXPECT_TRUE (h.hs().brushPanelHovered);
+    ASSERT_EQ (h.hs().repaints.size(), 1u);
+    EXPECT_EQ (h.hs().repaints.front(), area) << "only the panel repaints";
+
+    // On the panel but off its controls: the arrow.
+    std::vector<juce::Rectangle<float>> controls {layout.header, layout.simplifySlider, layout.snapToggle, layout.clearColour,
+                                                  layout.colourButton};
+    controls.insert (controls.end(), layout.recentColours.begin(), layout.recentColours.end());
+    std::optional<juce::Point<float>> bare;
+    for (float y = layout.panel.getY() + 2.0f; y < layout.panel.getBottom() - 2.0f && !bare; y += 2.0f)
+        for (float x = layout.panel.getX() + 2.0f; x < layout.panel.getRight() - 2.0f && !bare; x += 2.0f)
+            if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.expanded (1.0f).contains (x, y); }))
+                bare = juce::Point<float> (std::floor (x), std::floor (y));
+    ASSERT_TRUE (bare.has_value());
+    h.move (*bare);
+    EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+
+    // Leaving repaints the panel once more, then plain moves over the grid repaint nothing.
+    h.move (h.emptyGrid());
+    EXPECT_FALSE (h.hs().brushPanelHovered);
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+    h.move (h.emptyGrid() + juce::Point<float> (5.0f, 0.0f));
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 0);
+}

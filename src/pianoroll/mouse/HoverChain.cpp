@@ -525,6 +525,27 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The Brush panel: the hand over its controls, the arrow elsewhere on it; its swatches light
+        // under the pointer, so the panel repaints while the pointer is on it and once as it leaves.
+        bool brushPanel (Target& t, const Event& e)
+        {
+            const auto layout = t.pointer.brushPanelLayout();
+            auto& lit = hs (t).brushPanelHovered;
+            const bool inside = holds (layout.panel, e.p);
+            if (inside || lit)
+                repaint (t, layout.panel.expanded (2.0f));
+            lit = inside;
+            if (!inside)
+                return false;
+            bool onControl = false;
+            for (const auto& r : {layout.header, layout.simplifySlider, layout.snapToggle, layout.clearColour, layout.colourButton})
+                onControl = onControl || holds (r, e.p);
+            for (const auto& r : layout.recentColours)
+                onControl = onControl || holds (r, e.p);
+            cursor (t, onControl ? C::PointingHandCursor : C::NormalCursor);
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
             if (boxHandles (t, e))
@@ -544,6 +565,8 @@ namespace quillotone::hoverchain
             if ((tool == 0 || tool == 7) && expressionhover::hover (t, e))
                 return true;
             camerapath::hover (t.pointer, e.p.x, e.p.y);
+            if (tool == 4 && brushPanel (t, e))
+                return true;
             if (!t.pointer.noteArea().contains (e.p) || t.roll.isOverFloatingPanel (e.p.x, e.p.y))
                 return true;
             if (tool == 0)
