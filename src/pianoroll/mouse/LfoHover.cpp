@@ -4,6 +4,8 @@
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "ui/StandardCursors.h"
 
+#include <optional>
+
 namespace quillotone::lfohover
 {
     namespace
@@ -32,11 +34,21 @@ namespace quillotone::lfohover
         const auto at = e.p;
         const float x = at.x, y = at.y;
         const auto move = t.roll.getCursors().fourWayMove().cursor;
-        const bool overNote = roll.findNoteIdAt (x, y, false) >= 0;
-        const bool onPitchPoint = roll.hitTestPitchPoint (x, y).first >= 0;
+        // The note tests walk every note: asked only where a handle makes them matter.
+        std::optional<bool> overNoteSeen, onPitchPointSeen;
+        const auto overNote = [&] {
+            if (!overNoteSeen)
+                overNoteSeen = roll.findNoteIdAt (x, y, false) >= 0;
+            return *overNoteSeen;
+        };
+        const auto onPitchPoint = [&] {
+            if (!onPitchPointSeen)
+                onPitchPointSeen = roll.hitTestPitchPoint (x, y).first >= 0;
+            return *onPitchPointSeen;
+        };
 
         // A bracket over a point range: a drag up from it adds an LFO there.
-        if (!overNote && o.hoveredRangeButton >= 0)
+        if (o.hoveredRangeButton >= 0 && !overNote())
             return answer (t, C::UpDownResizeCursor, "LFO  |  Drag up: add modulation (sine)  -  release tiny to cancel");
         if (roll.hitTestSmartCopyBadge (x, y) >= 0)
             return answer (t, C::PointingHandCursor, "Smart copy link  |  Click: unlink");
@@ -46,14 +58,19 @@ namespace quillotone::lfohover
         const NoteData* edited = roll.findLocal (editedId);
         if (edited != nullptr && (editedIndex < 0 || editedIndex >= (int) edited->pitchLfos.size()))
             edited = nullptr;
-        const auto speedHandle = roll.hitTestLfoSpeedHandle (x, y);
+        // Handles show only on the edited LFO, the current and selected notes' LFOs and a hovered
+        // or segment-selected one: with none of those the walks over every note are skipped.
+        const auto& sel = t.ctx.state.selection;
+        const bool handlesMayShow = editedId >= 0 || sel.primaryNoteId >= 0 || !sel.noteIds.empty();
+        const bool linesMayShow = editedId >= 0 || o.hoveredLfoNote >= 0 || !t.mouse.selectedSegments.empty();
+        const auto speedHandle = handlesMayShow ? roll.hitTestLfoSpeedHandle (x, y) : std::make_pair (-1, -1);
 
         if (edited != nullptr)
         {
             const auto& l = edited->pitchLfos[(size_t) editedIndex];
             const int count = (int) l.depthPoints.size();
             // What a press grabs to move: a pitch point, a depth point or one of its inner handles.
-            bool grabs = onPitchPoint;
+            bool grabs = onPitchPoint();
             for (int k = 0; k < count && !grabs; ++k)
             {
                 grabs = near (geo.depthPointPosition (*edited, editedIndex, k), at, 12.0f);
@@ -78,7 +95,7 @@ namespace quillotone::lfohover
             if (speedHandle.first >= 0)
                 return answer (t, C::LeftRightResizeCursor, "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
         }
-        if (!onPitchPoint && !overNote && speedHandle.first >= 0)
+        if (speedHandle.first >= 0 && !onPitchPoint() && !overNote())
             return answer (t, C::LeftRightResizeCursor, "LFO Speed  |  Drag: cycles (Alt = free)  -  Tap: edit on note  -  Dbl-click: window");
 
         // The edited LFO's speed panel: its points, else a click adds one.
@@ -98,12 +115,12 @@ namespace quillotone::lfohover
         // A depth line: its drag sets the depth (sideways the rate); with Alt on the edited LFO a
         // click adds an envelope point.
         const bool depthDrag = o.draggedNote >= 0 && o.draggedPart == 0;
-        if ((onPitchPoint || overNote) && depthDrag)
+        if (depthDrag && (onPitchPoint() || overNote()))
         {
             t.ctx.component.setMouseCursor (standardCursor (C::UpDownResizeCursor));
             return true;
         }
-        const auto depthLine = roll.hitTestLfoLine (x, y);
+        const auto depthLine = linesMayShow ? roll.hitTestLfoLine (x, y) : std::make_pair (-1, -1);
         if (depthLine.first >= 0 || depthDrag)
         {
             if (e.e.mods.isAltDown() && !depthDrag && edited != nullptr && depthLine == std::make_pair (editedId, editedIndex))
