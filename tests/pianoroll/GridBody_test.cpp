@@ -3,6 +3,7 @@
 // frame sequence.
 
 #include "pianoroll/RollRig.h"
+#include "pianoroll/dialogs/GrooveDialog.h"
 #include "pianoroll/core/EdoNames.h"
 #include "pianoroll/paint/GridBody.h"
 #include "pianoroll/paint/GridCache.h"
@@ -351,4 +352,57 @@ TEST (GridBody, TheGridKeyFollowsTheGroove)
     const auto closed = keyNow();
     state.grooveDialogOpen = true;
     EXPECT_NE (keyNow(), closed);
+}
+
+// The Groove dialog's look (brighter, wider groove lines and accented cells) goes with the dialog:
+// after "Keep live" the screen, kept between frames and repainted whole once and then in the small
+// areas hover repaints, shows what a roll painted afresh with the live groove shows.
+TEST (GridBody, AfterKeepLiveTheKeptScreenShowsTheGridOfTheClosedDialog)
+{
+    rollrig::RollRig rig;
+    rig.addNote (64, 1.0, 1.0);
+    rig->getState().gridDivisionChoice = 2;
+    rig.tick();
+    juce::Image screen (juce::Image::ARGB, rig->getWidth(), rig->getHeight(), true);
+    const auto paintArea = [&] (juce::Rectangle<int> area) {
+        juce::Graphics g (screen);
+        g.reduceClipRegion (area);
+        rig->paintEntireComponent (g, true);
+    };
+    const auto whole = rig->getLocalBounds();
+    const auto differing = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> in) {
+        int count = 0;
+        for (int y = in.getY(); y < in.getBottom(); ++y)
+            for (int x = in.getX(); x < in.getRight(); ++x)
+                count += rollrig::nearColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 2) ? 0 : 1;
+        return count;
+    };
+    rig->openGrooveDialog();
+    auto* d = rig->getGrooveDialog();
+    ASSERT_NE (d, nullptr);
+    d->settings.swing = 0.8f;
+    rig->applyGroove (d->settings);
+    for (int i = 0; i < 3; ++i)
+        paintArea (whole); // the grid image is built with the dialog's look
+    const auto dialogArea = d->getBounds();
+    const auto open = screen.createCopy();
+
+    ASSERT_TRUE (d->pressButton ("Keep live"));
+    ASSERT_EQ (rig->getGrooveDialog(), nullptr);
+    ASSERT_TRUE (rig->getState().grooveSettings.isActive()) << "the groove stays live";
+    const int builds = rig->getGridCache().builds;
+    paintArea (whole);
+    for (int i = 0; i < 4; ++i)
+        paintArea ({ dialogArea.getX() + 40 * i, dialogArea.getY() - 30, 24, 24 });
+    EXPECT_GT (rig->getGridCache().builds, builds) << "the frames went through a new grid image";
+
+    // The same roll painted afresh: no image, no composite.
+    rig->getGridCache() = {};
+    rig->getNotesCache().compositeValid = false;
+    const auto fresh = rig.paint();
+    rig.savePng (screen, "kept-live-screen.png");
+    rig.savePng (fresh, "kept-live-fresh.png");
+    const auto rows = whole.withTop ((int) rig.view().noteAreaTop).withBottom (dialogArea.getY());
+    EXPECT_GT (differing (open, fresh, rows), 500) << "the dialog's grid looks different from the live groove's";
+    EXPECT_EQ (differing (screen, fresh, whole), 0);
 }

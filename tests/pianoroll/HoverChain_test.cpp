@@ -10,6 +10,14 @@
 #include "pianoroll/mouse/HoverChain.h"
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/RollPointerAdapter.h"
+#include "pianoroll/lfo/LfoOverlay.h"
+#include "pianoroll/lfo/LfoPresses.h"
+#include "model/LfoShapes.h"
+#include "model/CurveEvaluation.h"
+#include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/ToolModals.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
 #include "ui/UiScale.h"
@@ -519,4 +527,446 @@ TEST (HoverChain, TwoNotesMeetingWithinThreePixelsShareTheGapByItsMidpoint)
     EXPECT_FALSE (h.hs().edgeAtJunction);
     h.move ({view.beatToX (start + 4.5), y});
     EXPECT_EQ (h.statusHint(), "(" + key + ") Pencil  |  Click: Place note  |  DblClick note: Add pitch point");
+}
+
+namespace
+{
+    PitchPoint lfoPoint (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
+    {
+        PitchPoint p;
+        p.time = t;
+        p.value = v;
+        p.handleInX = inX;
+        p.handleInY = inY;
+        p.handleOutX = outX;
+        p.handleOutY = outY;
+        return p;
+    }
+
+    // A note (64, beats 2..6) with an LFO between its pitch points at 0.25 and 0.75, a beat 60 px
+    // and a row 16 px; its depth envelope's two points carry handles on both sides.
+    struct LfoHoverRoll : Hover
+    {
+        int id = -1;
+        LfoHoverRoll()
+        {
+            id = rig.addNote (64, 2.0, 4.0);
+            rig.sequence.setPitchPoints (id, {lfoPoint (0.0, 0.0), lfoPoint (0.25, 0.0), lfoPoint (0.75, 0.0), lfoPoint (1.0, 0.0)});
+            PitchLfo l;
+            l.startTime = 0.25;
+            l.endTime = 0.75;
+            l.startAnchor = 1;
+            l.endAnchor = 2;
+            l.cycles = 4.0;
+            l.depth = 1.5;
+            l.shapePoints = lfoShapeSine();
+            l.depthPoints = {lfoPoint (0.0, 1.0, -0.3, 0.6, 0.2, 0.6), lfoPoint (1.0, 1.0, -0.2, 0.6, 0.3, 0.6)};
+            l.speedPoints = {lfoPoint (0.0, 0.5), lfoPoint (0.5, 0.8), lfoPoint (1.0, 0.5)};
+            rig.sequence.addPitchLfo (id, l);
+            rebuildNoteLfoPoints (rig.sequence, id);
+            rig.tick();
+            auto& v = rig.view();
+            v.zoomX = 60.0f / (v.getPixelsPerBeat() / v.zoomX);
+            v.zoomY = 16.0f * 128.0f / (float) (v.height - v.noteAreaTop);
+            v.scrollX = 0.0f;
+            v.scrollY = (float) (127 - 64) - 12.0f;
+            rig->getState().selection.primaryNoteId = id;
+            rig.paint();
+        }
+        LfoOverlayState& o() { return rig->getNotePass().lfo; }
+        const NoteData& note() { return rig->getLocalNotes().front(); }
+        LfoGeometry geo() { return LfoGeometry {rig.view(), o(), rig->getState().defaultLineWidthFraction, &o().speedPanel}; }
+        void edit()
+        {
+            rig->getState().selectedLfoNote = id;
+            rig->getState().selectedLfoIndex = 0;
+            o().speedPanelNote = id;
+            o().speedPanelIndex = 0;
+            rig.paint();
+            rig.paint();
+        }
+    };
+} // namespace
+
+TEST (HoverChain, TheLfoHandlesSayWhatTheirDragsDo)
+{
+    using P = std::function<juce::Point<float> (LfoHoverRoll&)>;
+    struct Case
+    {
+        const char* what;
+        bool edited;
+        P at;
+        C::StandardCursorType cursor; // NoCursor: the four-way move
+        juce::String line;
+        bool alt = false;
+    };
+    const auto centreOf = [] (juce::Rectangle<float> LfoOverlayState::*r) { return [r] (LfoHoverRoll& h) { return (h.o().*r).getCentre(); }; };
+    const auto stem = [] (LfoHoverRoll& h) {
+        const auto s = *h.geo().stemAnchor (h.note(), 0);
+        return juce::Point<float> (s.x, s.top + 3.0f);
+    };
+    const auto depthLine = [] (LfoHoverRoll& h) {
+        const auto span = *h.geo().spanAnchor (h.note(), 0);
+        const float x = span.x0 + (span.x1 - span.x0) * 0.3f; // clear of the points and the stem
+        return juce::Point<float> (x, h.geo().depthLineY (h.note(), 0, x));
+    };
+    const auto handle = [] (int k, int side) { return [k, side] (LfoHoverRoll& h) { return *h.geo().depthHandlePosition (h.note(), 0, k, side); }; };
+    const juce::String speed = "LFO Speed  |  Drag: cycles (Alt = free)  -  ";
+    const juce::String shape = "Drag to shape  |  Alt: detach pair  -  Right: reset";
+    const Case cases[] = {
+        {"the start lock", true, centreOf (&LfoOverlayState::leftLock), C::PointingHandCursor,
+         "Speed lock: START  |  Locked: the wave leaves the start cleanly  |  Both locked: keep the cycle count"},
+        {"the end lock", true, centreOf (&LfoOverlayState::rightLock), C::PointingHandCursor,
+         "Speed lock: END  |  Locked: the wave arrives cleanly at the end  |  Both locked: keep the cycle count"},
+        {"the phase chip", true, centreOf (&LfoOverlayState::upDownChip), C::PointingHandCursor,
+         "LFO phase  |  Click: flip the waveform vertically"},
+        {"the shape chip", true, centreOf (&LfoOverlayState::shapeChip), C::PointingHandCursor, "LFO shape  |  Click: advanced settings"},
+        {"the end bound, away from the envelope's last point", true,
+         [] (LfoHoverRoll& h) {
+             // The bound sits on the envelope's last point and the anchor's pitch point, which
+             // answer first: a corner of its reach clear of both.
+             const auto last = *h.geo().depthPointPosition (h.note(), 0, 1);
+             const juce::Point<float> anchor (h.rig.view().beatToX (5.0), h.rig.view().pitchToY (64) + h.rig.view().getRowHeight() * 0.5f);
+             const auto reach = h.o().endEdge.expanded (3.0f);
+             for (int y = (int) reach.getY(); y < (int) reach.getBottom(); ++y)
+                 for (int x = (int) reach.getX(); x < (int) reach.getRight(); ++x)
+                     if (const juce::Point<float> p ((float) x, (float) y);
+                         hoverchain::holds (reach, p) && p.getDistanceFrom (last) > 12.0f && p.getDistanceFrom (anchor) > 13.0f)
+                         return p;
+             return reach.getCentre();
+         },
+         C::LeftRightResizeCursor,
+         "LFO bound  |  Drag: move start/end point in time"},
+        {"the edited LFO's speed handle", true, stem, C::LeftRightResizeCursor, speed + "Dbl-click: window"},
+        {"a shown LFO's speed handle", false, stem, C::LeftRightResizeCursor, speed + "Tap: edit on note  -  Dbl-click: window"},
+        {"an inner handle of the envelope", true, handle (0, 1), C::NoCursor, {}},
+        {"the first point's incoming handle", true, handle (0, -1), C::PointingHandCursor, shape},
+        {"the last point's outgoing handle", true, handle (1, 1), C::PointingHandCursor, shape},
+        {"the depth line", true, depthLine, C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)"},
+        {"the depth line with Alt", true, depthLine, C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles", true},
+        {"the speed panel", true, [] (LfoHoverRoll& h) { return h.o().speedPanel.getRelativePoint (0.25f, 0.95f); }, C::PointingHandCursor,
+         "LFO Speed  |  Click: add point (Alt = no snap)  -  Dbl-click: window"},
+        {"a speed point", true, [] (LfoHoverRoll& h) { return h.o().speedPanel.getRelativePoint (0.5f, 0.2f); }, C::PointingHandCursor,
+         "Speed point  |  Drag: move (Alt = no snap)  -  RClick: delete"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LfoHoverRoll h;
+        if (c.edited)
+            h.edit();
+        const auto p = c.at (h).toInt().toFloat();
+        h.rig->mouseMove (h.rig.mouseAt (p, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys()));
+        EXPECT_EQ (h.answered(), "curveHandles");
+        EXPECT_EQ (h.hs().hoverStatusHint, c.line);
+        if (c.cursor == C::NoCursor)
+        {
+            EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().fourWayMove().cursor);
+        }
+        else
+        {
+            EXPECT_TRUE (h.cursorIs (c.cursor));
+        }
+    }
+}
+
+TEST (HoverChain, APlainCurrentNotesBracketAddsAnLfoAndTheEditedOneLeavesItsEnvelopeLine)
+{
+    Hover h;
+    const auto mid = h.emptyGrid();
+    const int id = h.rig.addNote (h.rig.view().yToNoteNumber (mid.y), std::floor (h.rig.view().xToBeat (mid.x)), 2.0);
+    h.rig->getState().selection.primaryNoteId = id;
+    h.rig->resyncFromSequence();
+    h.rig.paint();
+    const auto& brackets = h.rig->getNotePass().lfo.rangeButtons;
+    ASSERT_EQ (brackets.size(), 1u);
+    h.move (brackets.front().box.getCentre());
+    EXPECT_EQ (h.answered(), "curveHandles");
+    EXPECT_EQ (h.hs().hoverStatusHint, "LFO  |  Drag up: add modulation (sine)  -  release tiny to cancel");
+    EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
+
+    // Off every handle the edited LFO leaves its envelope line, which the walk keeps while a row
+    // before the tool strip answers (here the quick bar) and the strip's row empties.
+    LfoHoverRoll r;
+    r.edit();
+    r.move (r.panels().quickBar.actions[0].getCentre());
+    EXPECT_EQ (r.answered(), "quickBar");
+    EXPECT_EQ (r.hs().hoverStatusHint, "LFO envelope edit  |  Drag: height  -  Dbl-click: add  -  Mid/Alt: bezier  -  Click away: done");
+    r.move (r.emptyGrid());
+    EXPECT_TRUE (r.hs().hoverStatusHint.isEmpty());
+}
+
+TEST (HoverChain, TheLaneBodyNamesTheHandlePointOrSegmentAPressWouldTake)
+{
+    const juce::String handleLine = "Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it";
+    const juce::String pointLine = "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+    struct Case
+    {
+        const char* what;
+        bool automation;
+        bool selectFirst;
+        std::function<juce::Point<float> (Hover&, juce::Rectangle<float> lane)> at;
+        juce::String line; // empty: the lane's own line
+        bool hand;
+    };
+    // Automation points at beats 1 and 3 (0.2 and 0.8), the first with an outgoing handle half a beat
+    // on and 0.3 up; pressure points of the current note (beats 1..5) at 0, 0.5 (with handles) and 1.
+    const auto ccAt = [] (double beat, double value) {
+        return [beat, value] (Hover& h, juce::Rectangle<float> lane) {
+            return juce::Point<float> (h.rig.view().beatToX (beat), expressionValueToY (value, lane));
+        };
+    };
+    const auto noteAt = [] (double t, double value) {
+        return [t, value] (Hover& h, juce::Rectangle<float> lane) {
+            return juce::Point<float> (h.rig.view().beatToX (1.0 + 4.0 * t), expressionValueToY (value, lane));
+        };
+    };
+    const Case cases[] = {
+        {"an automation point", true, false, ccAt (3.0, 0.8), pointLine, false},
+        {"an automation segment", true, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             const auto l = h.rig.sequence.findCCLane (h.expr().ccLaneId);
+             return juce::Point<float> (h.rig.view().beatToX (2.2), expressionValueToY (l->valueAt (2.2), lane));
+         }, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  RClick: Add LFO  |  Click: Add point", false},
+        {"a selected automation point's handle", true, true, [] (Hover& h, juce::Rectangle<float> lane) {
+             return juce::Point<float> (h.rig.view().beatToX (1.5), expressionValueToY (0.2, lane) - lane.getHeight() * 0.3f / 1.1f);
+         }, handleLine, true},
+        {"the same handle unselected", true, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             return juce::Point<float> (h.rig.view().beatToX (1.5), expressionValueToY (0.2, lane) - lane.getHeight() * 0.3f / 1.1f);
+         }, {}, false},
+        {"a pressure point", false, false, noteAt (0.5, 0.9), pointLine, false},
+        {"a pressure segment", false, false, [] (Hover& h, juce::Rectangle<float> lane) {
+             const auto& pts = h.rig->getLocalNotes().front().pressurePoints;
+             return juce::Point<float> (h.rig.view().beatToX (1.0 + 4.0 * 0.8), expressionValueToY (evaluateUnitCurve (pts, 0.8), lane));
+         }, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point", false},
+        {"a selected pressure point's handle", false, true, noteAt (0.5 + 0.2, 0.9 + 0.0), handleLine, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hover h;
+        auto& view = h.rig.view();
+        view.scrollX = 0.0f;
+        view.expressionPanelHeight = 200;
+        const int id = h.rig.addNote (60, 1.0, 4.0);
+        PitchPoint mid;
+        mid.time = 0.5;
+        mid.value = 0.9;
+        mid.handleInX = -0.2;
+        mid.handleOutX = 0.2;
+        PitchPoint first, last;
+        first.value = last.value = 0.1;
+        last.time = 1.0;
+        h.rig.sequence.setPressurePoints (id, {first, mid, last});
+        const int laneId = h.rig.sequence.addCCLane (74, "", 0);
+        AutomationPoint a, b;
+        a.time = 1.0;
+        a.value = 0.2;
+        a.handleOutX = 0.5;
+        a.handleOutY = 0.3;
+        b.time = 3.0;
+        b.value = 0.8;
+        h.rig.sequence.setCCLanePoints (laneId, {a, b});
+        h.rig->getState().selection.primaryNoteId = id;
+        h.rig->resyncFromSequence();
+        h.rig->setExprPanelOpen (true);
+        h.rig.tick();
+        h.rig.paint();
+        auto& x = h.expr();
+        if (c.automation)
+        {
+            x.lane = expression::automation;
+            x.ccLaneId = laneId;
+            if (c.selectFirst)
+            {
+                x.ccPointSelection = {0};
+                x.ccPointSelectionLaneId = laneId;
+            }
+        }
+        else
+        {
+            x.lane = expression::pressure;
+            if (c.selectFirst)
+            {
+                x.lanePointSelection = {1};
+                x.lanePointSelectionNoteId = id;
+            }
+        }
+        h.rig.paint();
+        ASSERT_FALSE (x.laneRect.isEmpty());
+        const auto p = c.at (h, x.laneRect);
+        h.move (p);
+        EXPECT_EQ (h.answered(), "toolHover");
+        if (c.line.isEmpty())
+        {
+            EXPECT_TRUE (h.statusHint().endsWith ("Click: Add point  |  Drag point: Move  |  Ctrl+Click: Select multi  |  RClick: Add LFO (2+ pts)  |  Ruler: Time select"))
+                << h.statusHint();
+        }
+        else
+        {
+            EXPECT_EQ (h.statusHint(), c.line);
+        }
+        EXPECT_EQ (h.cursorIs (C::PointingHandCursor), c.hand);
+    }
+}
+
+TEST (HoverChain, TheCutAndPointToolsPlaceTheSnappedGuideByTheKeysHeld)
+{
+    struct Case
+    {
+        int tool;
+        juce::ModifierKeys mods;
+        bool shown, snappedX, rowY;
+    };
+    using M = juce::ModifierKeys;
+    const Case cases[] = {
+        {3, {}, true, true, false},
+        {3, M::shiftModifier, true, true, true},
+        {3, M::altModifier, false, false, false},
+        {3, M (M::altModifier | M::shiftModifier), true, false, true},
+        {1, {}, false, false, false},
+        {1, M::ctrlModifier, true, true, false},
+        {1, M::altModifier, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tool) + " with " + juce::String (c.mods.getRawFlags()));
+        Hover h;
+        h.rig->setTool (c.tool);
+        h.rig->getState().gridDivisionChoice = 2;
+        h.rig->getMouse().liveModifiers = [m = c.mods] { return m.getRawFlags(); };
+        auto& view = h.rig.view();
+        // Between grid lines and off a row's centre.
+        const auto centre = h.emptyGrid();
+        const float x = view.beatToX (std::floor (view.xToBeat (centre.x)) + 0.4);
+        const int row = view.yToNoteNumber (centre.y);
+        const float y = view.noteNumberToY (row) + 2.0f;
+        h.move ({std::round (x), y});
+        const auto& p = h.panels();
+        EXPECT_EQ (p.crosshairShown, c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_FALSE (h.hs().repaints.empty()) << "the guide follows the pointer";
+        const double beat = view.xToBeat (p.crosshairPointer.x);
+        EXPECT_EQ (std::abs (beat - std::round (beat * 2.0) / 2.0) < 1e-3, c.snappedX) << beat;
+        EXPECT_EQ (std::abs (p.crosshairPointer.y - (view.noteNumberToY (row) + view.getRowHeight() * 0.5f)) < 1e-3f, c.rowY);
+        if (c.tool == 3)
+        {
+            // The Cut tool's guide is drawn in dashed amber down the snapped column.
+            const auto image = h.rig.paint();
+            h.rig.savePng (image, "cut-guide.png");
+            int amber = 0;
+            for (int py = (int) view.noteAreaTop; py < image.getHeight() - 40; ++py)
+            {
+                const auto px = image.getPixelAt ((int) std::floor (p.crosshairPointer.x), py);
+                amber += px.getRed() > 200 && px.getGreen() > 150 && px.getBlue() < 90 ? 1 : 0;
+            }
+            EXPECT_GT (amber, 60);
+        }
+        // Another tool hides it on its next move.
+        h.rig->setTool (2);
+        h.move ({std::round (x) + 3.0f, y});
+        EXPECT_FALSE (p.crosshairShown);
+    }
+}
+
+TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
+{
+    using Rect = std::function<juce::Rectangle<float> (Hover&)>;
+    struct Case
+    {
+        const char* what;
+        std::function<void (Hover&)> open;
+        Rect control, card;
+        int zoneIndex; // the panel's hit zones; -1: the card's own rectangles
+        const char* row;
+    };
+    const auto zone = [] (int index, int sub) {
+        return [index, sub] (Hover& h) {
+            for (const auto& z : h.rig->getHitZones().all())
+                if (z.region == HitRegion::panel && z.index == index && z.sub == sub)
+                    return z.rect;
+            return juce::Rectangle<float>();
+        };
+    };
+    const Case cases[] = {
+        {"Tuning Snap", [] (Hover& h) { h.panels().tuningPanelOpen = true; }, zone (tuningsnap::zoneIndex, tuningsnap::closeButton),
+         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel"},
+        {"Camera Settings", [] (Hover& h) { h.panels().cameraSettingsOpen = true; }, zone (menupanels::cameraIndex, menupanels::closeButton),
+         zone (menupanels::cameraIndex, menupanels::body), menupanels::cameraIndex, "cameraPanel"},
+        {"Set Pitch", [] (Hover& h) { h.rig->openSetPitchPanel ({}, {}); }, zone (toolmodals::setPitchIndex, toolmodals::applyButton),
+         zone (toolmodals::setPitchIndex, toolmodals::body), toolmodals::setPitchIndex, "setPitchPanel"},
+        {"the synth swap card", [] (Hover& h) { h.panels().synthSwapOpen = true; }, [] (Hover& h) { return h.panels().synthSwapConfirm; },
+         [] (Hover& h) { return h.panels().synthSwapCard; }, -1, "otherModals"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hover h;
+        c.open (h);
+        h.rig.paint();
+        const auto control = c.control (h), card = c.card (h);
+        ASSERT_FALSE (control.isEmpty());
+        ASSERT_FALSE (card.isEmpty());
+        h.move (control.getCentre().toInt().toFloat());
+        EXPECT_EQ (h.answered(), c.row);
+        EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+
+        // A place on the card clear of every control the panel recorded.
+        std::vector<juce::Rectangle<float>> controls;
+        if (c.zoneIndex >= 0)
+        {
+            for (const auto& z : h.rig->getHitZones().all())
+                if (z.region == HitRegion::panel && z.index == c.zoneIndex && z.sub != 0)
+                    controls.push_back (z.rect.expanded (2.0f));
+        }
+        else
+            controls = {h.panels().synthSwapConfirm.expanded (2.0f), h.panels().synthSwapCancel.expanded (2.0f)};
+        std::optional<juce::Point<float>> bare;
+        for (float y = card.getY() + 4.0f; y < card.getBottom() - 4.0f && !bare; y += 3.0f)
+            for (float x = card.getX() + 4.0f; x < card.getRight() - 4.0f && !bare; x += 3.0f)
+                if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.contains (x, y); }))
+                    bare = juce::Point<float> (std::floor (x), std::floor (y));
+        ASSERT_TRUE (bare.has_value());
+        h.move (*bare);
+        EXPECT_EQ (h.answered(), c.row);
+        EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+    }
+}
+
+TEST (HoverChain, TheBrushPanelShowsTheHandOverItsControlsAndRepaintsUntilThePointerLeaves)
+{
+    Hover h;
+    h.rig->setTool (4);
+    h.rig.paint();
+    const auto layout = h.rig->getMouse().brushPanel;
+    ASSERT_FALSE (layout.panel.isEmpty()) << "the Brush panel is painted";
+    ASSERT_FALSE (layout.simplifySlider.isEmpty());
+    const auto area = layout.panel.expanded (2.0f).getSmallestIntegerContainer();
+
+    h.move (layout.simplifySlider.getCentre().toInt().toFloat());
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+    EXPECT_TRUE (h.hs().brushPanelHovered);
+    ASSERT_EQ (h.hs().repaints.size(), 1u);
+    EXPECT_EQ (h.hs().repaints.front(), area) << "only the panel repaints";
+
+    // On the panel but off its controls: the arrow.
+    std::vector<juce::Rectangle<float>> controls {layout.header, layout.simplifySlider, layout.snapToggle, layout.clearColour,
+                                                  layout.colourButton};
+    controls.insert (controls.end(), layout.recentColours.begin(), layout.recentColours.end());
+    std::optional<juce::Point<float>> bare;
+    for (float y = layout.panel.getY() + 2.0f; y < layout.panel.getBottom() - 2.0f && !bare; y += 2.0f)
+        for (float x = layout.panel.getX() + 2.0f; x < layout.panel.getRight() - 2.0f && !bare; x += 2.0f)
+            if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.expanded (1.0f).contains (x, y); }))
+                bare = juce::Point<float> (std::floor (x), std::floor (y));
+    ASSERT_TRUE (bare.has_value());
+    h.move (*bare);
+    EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+
+    // Leaving repaints the panel once more, then plain moves over the grid repaint nothing.
+    h.move (h.emptyGrid());
+    EXPECT_FALSE (h.hs().brushPanelHovered);
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+    h.move (h.emptyGrid() + juce::Point<float> (5.0f, 0.0f));
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 0);
 }

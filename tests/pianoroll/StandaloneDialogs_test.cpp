@@ -121,6 +121,22 @@ bool waitGone (RunningProgram& run, const juce::Image& before, juce::Rectangle<i
     return changedPixels (shot, before, area) < size / 10;
 }
 
+// The pixels of `area` in `shot` that differ by more than a little in some channel from the
+// picture at `other` in `reference` (the program's window against an editor painted here).
+int differingPixels (const juce::Image& shot, juce::Rectangle<int> area, const juce::Image& reference, juce::Point<int> other)
+{
+    int count = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto a = shot.getPixelAt (area.getX() + x, area.getY() + y), b = reference.getPixelAt (other.x + x, other.y + y);
+            const int d = std::max ({ std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                      std::abs ((int) a.getBlue() - (int) b.getBlue()) });
+            count += d > 3 ? 1 : 0;
+        }
+    return count;
+}
+
 // A click with the pointer seen first and the press and release handled.
 void pressOn (RunningProgram& run, juce::Point<int> screen) { ASSERT_TRUE (run.clickAt (screen)); }
 
@@ -420,7 +436,16 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
         const auto swingOnScreen = onScreen (screen, *d, swingAt);
         const auto swingToOnScreen = onScreen (screen, *d, swingTo);
         const auto keepLive = onScreen (screen, *d, d->findControl ("Keep live").getCentre().roundToInt());
-        d->pressButton ("Cancel");
+        d->pressButton (keep ? "Keep live" : "Cancel");
+        // With the groove kept live the grid stays swung: the twin's roll after the same button is
+        // the picture the program must come to show under the dialog, over the grid rows.
+        const auto twinClosed = testenv::paintInto (editor);
+        const auto noteArea = roll.getView().getNoteArea();
+        const auto gridTop = screen.contentOrigin + editor.getLocalPoint (&roll, juce::Point<float> (0.0f, noteArea[1]).roundToInt());
+        const auto gridBottom = screen.contentOrigin
+                                + editor.getLocalPoint (&roll, juce::Point<float> (0.0f, noteArea[1] + noteArea[3]).roundToInt());
+        const auto gridRows = area.withTop (gridTop.y - run.bounds.getY()).withBottom (gridBottom.y - run.bounds.getY()).getIntersection (area);
+        const auto inTwin = gridRows + run.bounds.getPosition() - screen.contentOrigin;
         const auto grooved = grooveNoteCopies (s.notes, settings);
         ASSERT_FALSE (sameStarts (grooved, s.notes)) << "the swing moves notes";
 
@@ -445,12 +470,11 @@ TEST (StandaloneDialogs, ShiftGKeepLiveSavesTheSwungNotesAndTheGrooveAndCancelLe
             pressOn (run, cancelAt);
         if (keep)
         {
-            // A live groove keeps the grid swung, so the area does not go back to how it was: the
-            // dialog is gone once most of the area no longer shows it.
-            const int size = area.getWidth() * area.getHeight();
-            const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, swung, area) > size / 2; });
+            // The grid rows under the closed dialog show what the twin shows there after Keep live.
+            const auto closed = run.captureUntil ([&] (const juce::Image& shot) { return differingPixels (shot, gridRows, twinClosed, inTwin.getPosition()) < 50; });
             testenv::X11Session::savePng (closed, run.folder.getChildFile ("closed.png"));
-            ASSERT_GT (changedPixels (closed, swung, area), size / 2) << run.folder.getFullPathName();
+            testenv::X11Session::savePng (twinClosed, run.folder.getChildFile ("twin-closed.png"));
+            ASSERT_LT (differingPixels (closed, gridRows, twinClosed, inTwin.getPosition()), 50) << run.folder.getFullPathName();
         }
         else
             ASSERT_TRUE (waitGone (run, before, area, "closed.png")) << run.folder.getFullPathName();

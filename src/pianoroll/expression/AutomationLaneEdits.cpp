@@ -62,6 +62,26 @@ int segmentUnder (const RollView& v, const CCAutomationLane& l, juce::Rectangle<
 }
 } // namespace
 
+bool expression::ccLaneHandleNear (const RollView& view, const CCAutomationLane& l, const std::set<int>& selected,
+                                   juce::Rectangle<float> lane, juce::Point<float> at)
+{
+    for (const int i : selected)
+        if (i >= 0 && i < (int) l.points.size())
+            for (const bool in : { true, false })
+                if (hasHandle (l.points[(size_t) i], in) && handleAt (view, l.points[(size_t) i], in, lane).getDistanceFrom (at) < 10.0f)
+                    return true;
+    return false;
+}
+
+expression::CurveSpot expression::ccLaneCurveSpot (const RollView& view, const CCAutomationLane& l, juce::Rectangle<float> lane,
+                                                   juce::Point<float> at)
+{
+    for (const auto& q : l.points)
+        if (pointAt (view, q, lane).getDistanceFrom (at) < 12.0f)
+            return CurveSpot::point;
+    return segmentUnder (view, l, lane, at) >= 0 ? CurveSpot::segment : CurveSpot::none;
+}
+
 void ExpressionPress::storeCcLane (int laneId, std::vector<AutomationPoint> points, bool throttled)
 {
     const auto now = nowMs ? nowMs() : 0u;

@@ -2,6 +2,8 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/expression/ExpressionLayout.h"
+#include "pianoroll/expression/ExpressionPresses.h"
+#include "pianoroll/mouse/RollPointerAdapter.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
 #include "pianoroll/paint/ModePills.h"
 #include "ui/StandardCursors.h"
@@ -89,6 +91,77 @@ namespace quillotone::expressionhover
             "Pan / MPE X  |  Left-right stereo position (CC10 or MPE X-axis)"};
     } // namespace
 
+    namespace
+    {
+        const char* const handleLine = "Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it";
+        const char* const pointLine = "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+
+        bool say (hoverchain::Target& t, const juce::MouseCursor& cursor, const juce::String& line)
+        {
+            t.ctx.component.setMouseCursor (cursor);
+            t.mouse.hint = line;
+            hoverchain::repaint (t);
+            return true;
+        }
+
+        // The lane's line, then what a press there would take: a selected point's handle, a point
+        // or a segment; the Pencil elsewhere.
+        bool laneBody (hoverchain::Target& t, const hoverchain::Event& e)
+        {
+            const auto& x = t.roll.getNotePass().expression;
+            const auto& st = t.ctx.state;
+            const auto& view = t.ctx.view;
+            const int current = st.selection.primaryNoteId;
+            const CCAutomationLane* cc = nullptr;
+            if (x.lane == expression::automation)
+                for (const auto& lane : t.ctx.model.localCcLanes)
+                    if (lane.id == x.ccLaneId)
+                        cc = &lane;
+            const bool ccSelection = cc != nullptr && x.ccPointSelectionLaneId == cc->id;
+            const int selectedPoints = x.lane == expression::automation ? (ccSelection ? (int) x.ccPointSelection.size() : 0)
+                                                                        : (int) x.lanePointSelection.size();
+            t.mouse.hint = laneBodyLine (x.lane, cc != nullptr ? expression::automationTabLabel (*cc) : juce::String(), current >= 0,
+                                         selectedPoints, (int) st.selection.noteIds.size());
+            const auto move = t.roll.getCursors().fourWayMove().cursor, hand = standardCursor (C::PointingHandCursor);
+            if (cc != nullptr)
+            {
+                if (ccSelection && expression::ccLaneHandleNear (view, *cc, x.ccPointSelection, x.laneRect, e.p))
+                    return say (t, hand, handleLine);
+                switch (expression::ccLaneCurveSpot (view, *cc, x.laneRect, e.p))
+                {
+                    case expression::CurveSpot::point: return say (t, move, pointLine);
+                    case expression::CurveSpot::segment:
+                        return say (t, move, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  RClick: Add LFO  |  Click: Add point");
+                    case expression::CurveSpot::none: break;
+                }
+            }
+            if (x.lane >= expression::pressure && x.lane <= expression::pan)
+            {
+                const auto* cur = t.pointer.findLocal (current);
+                if (cur != nullptr && x.lanePointSelectionNoteId == current
+                    && expression::noteLaneHandleNear (view, *cur, x.lane, x.lanePointSelection, x.laneRect, e.p))
+                    return say (t, hand, handleLine);
+                // The current note's curve first, then every other note's.
+                const auto curveOf = [&] (const NoteData& n) {
+                    switch (expression::noteLaneCurveSpot (view, n, x.lane, x.laneRect, e.p))
+                    {
+                        case expression::CurveSpot::point: return say (t, move, pointLine);
+                        case expression::CurveSpot::segment:
+                            return say (t, move, "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point");
+                        case expression::CurveSpot::none: break;
+                    }
+                    return false;
+                };
+                if (cur != nullptr && curveOf (*cur))
+                    return true;
+                for (const auto& n : t.ctx.model.localNotes)
+                    if (n.id != current && curveOf (n))
+                        return true;
+            }
+            return say (t, t.roll.getCursors().cursorForTool (0), t.mouse.hint);
+        }
+    } // namespace
+
     bool hover (hoverchain::Target& t, const hoverchain::Event& e)
     {
         const auto& x = t.roll.getNotePass().expression;
@@ -152,17 +225,7 @@ namespace quillotone::expressionhover
                 return true;
             }
         if (holds (x.laneRect, e.p))
-        {
-            juce::String label;
-            if (x.lane == expression::automation)
-                for (const auto& lane : t.ctx.model.localCcLanes)
-                    if (lane.id == x.ccLaneId)
-                        label = expression::automationTabLabel (lane);
-            t.mouse.hint = laneBodyLine (x.lane, label, current >= 0, (int) x.lanePointSelection.size(), (int) st.selection.noteIds.size());
-            t.ctx.component.setMouseCursor (t.roll.getCursors().cursorForTool (0));
-            hoverchain::repaint (t);
-            return true;
-        }
+            return laneBody (t, e);
         return false;
     }
 } // namespace quillotone::expressionhover

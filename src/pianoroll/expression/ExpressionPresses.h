@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 // The expression panel's presses, drags, releases and wheel, over the rectangles its last paint
 // recorded. Each press that changes the model records one undo step before its first change.
@@ -114,5 +115,22 @@ namespace expression
     // the hover ring. Returns what must be painted again, empty when nothing shown changed.
     juce::Rectangle<int> trackPointer (ExpressionPanelState&, const RollView&, const RollState&, const NoteSequence::NoteList&,
                                        std::optional<juce::Point<float>> at);
+
+    // What a resting pointer is on in the lane body, by the presses' own geometry. A handle of one
+    // of the selected points, less than 10 px away:
+    bool ccLaneHandleNear (const RollView&, const CCAutomationLane&, const std::set<int>& selected, juce::Rectangle<float> lane,
+                           juce::Point<float> at);
+    bool noteLaneHandleNear (const RollView&, const NoteData&, int panelLane, const std::set<int>& selected, juce::Rectangle<float> lane,
+                             juce::Point<float> at);
+    // A point (automation: less than 12 px; note lanes: 10 px or nearer) or the curve between two
+    // points (12 px or nearer, inside the note for a note lane).
+    enum class CurveSpot
+    {
+        none,
+        point,
+        segment
+    };
+    CurveSpot ccLaneCurveSpot (const RollView&, const CCAutomationLane&, juce::Rectangle<float> lane, juce::Point<float> at);
+    CurveSpot noteLaneCurveSpot (const RollView&, const NoteData&, int panelLane, juce::Rectangle<float> lane, juce::Point<float> at);
 } // namespace expression
 } // namespace quillotone

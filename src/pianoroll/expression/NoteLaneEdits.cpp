@@ -59,6 +59,37 @@ juce::Point<float> handleAt (const Span& s, const PitchPoint& p, bool in, juce::
 bool hasHandle (const PitchPoint& p, bool in) { return in ? (p.handleInX != 0.0 || p.handleInY != 0.0) : (p.handleOutX != 0.0 || p.handleOutY != 0.0); }
 } // namespace
 
+bool expression::noteLaneHandleNear (const RollView& view, const NoteData& n, int panelLane, const std::set<int>& selected,
+                                     juce::Rectangle<float> lane, juce::Point<float> at)
+{
+    const auto s = spanOf (view, n);
+    const auto& pts = n.expressionLane (modelLane (panelLane));
+    if (s.w < 1.0f)
+        return false;
+    for (const int i : selected)
+        if (i >= 0 && i < (int) pts.size())
+            for (const bool in : { true, false })
+                if (hasHandle (pts[(size_t) i], in) && handleAt (s, pts[(size_t) i], in, lane).getDistanceFrom (at) < 10.0f)
+                    return true;
+    return false;
+}
+
+expression::CurveSpot expression::noteLaneCurveSpot (const RollView& view, const NoteData& n, int panelLane, juce::Rectangle<float> lane,
+                                                     juce::Point<float> at)
+{
+    const auto s = spanOf (view, n);
+    const auto& pts = n.expressionLane (modelLane (panelLane));
+    if (s.w < 1.0f)
+        return CurveSpot::none;
+    for (const auto& q : pts)
+        if (pointAt (s, q, lane).getDistanceFrom (at) <= 10.0f)
+            return CurveSpot::point;
+    if (pts.size() < 2 || at.x < s.x0 || at.x > s.x0 + s.w)
+        return CurveSpot::none;
+    const double t = (at.x - s.x0) / s.w;
+    return std::abs (expressionValueToY (evaluateUnitCurve (pts, t), lane) - at.y) <= 12.0f ? CurveSpot::segment : CurveSpot::none;
+}
+
 void ExpressionPress::storeLane (int noteId, std::vector<PitchPoint> points)
 {
     auto& sequence = roll.sequence();

@@ -119,6 +119,7 @@ void rollModifierKeysChanged (KeyTarget& t, const juce::ModifierKeys& mods)
     auto& c = t.roll.component;
     if (t.roll.state.currentTool == 0 && !c.isMouseButtonDown() && t.roll.state.dragMode == 0 && !t.keys.holdEraseActive)
         c.setMouseCursor (mods.isCtrlDown() ? toolCursor (2) : toolCursor (0));
+    t.roll.panels.crosshairShown = false; // the next move places the snap guide for the new keys
     t.roll.repaint();
 }
 

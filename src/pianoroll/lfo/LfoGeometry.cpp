@@ -120,6 +120,18 @@ std::optional<juce::Point<float>> LfoGeometry::depthPointPosition (const NoteDat
     return juce::Point<float> (x, depthLineY (n, i, x));
 }
 
+std::optional<juce::Point<float>> LfoGeometry::depthHandlePosition (const NoteData& n, int i, int k, int side) const
+{
+    const auto pos = depthPointPosition (n, i, k);
+    const auto span = spanAnchor (n, i);
+    if (!pos || !span)
+        return std::nullopt;
+    const auto& l = n.pitchLfos[(size_t) i];
+    const auto& pt = l.depthPoints[(size_t) k];
+    const double hx = side < 0 ? pt.handleInX : pt.handleOutX, hy = side < 0 ? pt.handleInY : pt.handleOutY;
+    return juce::Point<float> (pos->x + (float) hx * (span->x1 - span->x0), pos->y - view.getRowHeight() * (float) (l.depth * hy));
+}
+
 bool LfoGeometry::lineHit (const NoteData& n, int i, float x, float y) const
 {
     const auto span = view.getPixelsPerBeat() >= 8.0f ? spanAnchor (n, i) : std::nullopt;

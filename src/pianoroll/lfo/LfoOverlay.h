@@ -96,6 +96,9 @@ struct LfoGeometry
     };
     std::optional<Stem> stemAnchor (const NoteData&, int lfoIndex) const;
     std::optional<juce::Point<float>> depthPointPosition (const NoteData&, int lfoIndex, int pointIndex) const;
+    // The end of a depth point's Bezier handle (side -1 incoming, 1 outgoing): across by its time
+    // offset over the LFO's span, up by its value offset times the depth in rows.
+    std::optional<juce::Point<float>> depthHandlePosition (const NoteData&, int lfoIndex, int pointIndex, int side) const;
 
     // The pointer on one LFO's parts. Below 8 px a beat only the depth band answers, and an LFO
     // without a generated curve has no span, so only its depth band can be hit.

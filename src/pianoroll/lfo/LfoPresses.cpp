@@ -263,7 +263,7 @@ bool LfoPress::handles (const PointerEvent& e)
     auto& later = g.later;
     const juce::Point<float> at (e.x, e.y);
     const auto span = geo.spanAnchor (note, index);
-    const float lfoW = span ? span->x1 - span->x0 : 0.0f, r = view.getRowHeight();
+    const float lfoW = span ? span->x1 - span->x0 : 0.0f;
     const auto commitDepth = [&] (std::vector<PitchPoint> points) {
         sequence.setPitchLfoDepthPoints (id, index, std::move (points));
         rebuildNoteLfoPoints (sequence, id);
@@ -286,9 +286,8 @@ bool LfoPress::handles (const PointerEvent& e)
         {
             if ((side < 0 && k == 0) || (side > 0 && k + 1 == (int) l.depthPoints.size()))
                 continue;
-            const double hx = side < 0 ? pt.handleInX : pt.handleOutX, hy = side < 0 ? pt.handleInY : pt.handleOutY;
-            const juce::Point<float> end (pos->x + (float) hx * lfoW, pos->y - r * (float) (l.depth * hy));
-            if (end.getDistanceFrom (at) > 9.0f)
+            const auto end = geo.depthHandlePosition (note, index, k, side);
+            if (!end || end->getDistanceFrom (at) > 9.0f)
                 continue;
             if (e.right)
             {

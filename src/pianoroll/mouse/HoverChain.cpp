@@ -11,21 +11,25 @@
 #include "pianoroll/mouse/ChordAuditionTones.h"
 #include "pianoroll/mouse/HoverBars.h"
 #include "pianoroll/mouse/HoverTexts.h"
+#include "pianoroll/mouse/LfoHover.h"
 #include "pianoroll/mouse/LinkPanelPress.h"
 #include "pianoroll/mouse/PencilHover.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/RepeatSpan.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
+#include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
+#include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/StatesPanel.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/panels/TopBarPress.h"
 #include "pianoroll/scan/RollExtraction.h"
+#include "pianoroll/tuning/TuningSnapPanel.h"
 #include "pianoroll/expression/ExpressionHoverHints.h"
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/expression/ExpressionPresses.h"
@@ -146,6 +150,7 @@ namespace quillotone::hoverchain
             // Only the panel's buttons and segments light up under the pointer; nothing behind it does.
             if (setpitch::hoverMoved (t.roll, e.p))
                 repaint (t);
+            cursor (t, t.roll.getSetPitchPanel().hovered >= 0 ? C::PointingHandCursor : C::NormalCursor);
             return true;
         }
 
@@ -186,11 +191,7 @@ namespace quillotone::hoverchain
         }
 
         // ---- 16: the LFO overlay's handles ----
-        bool curveHandles (Target& t, const Event& e)
-        {
-            t.pointer.lfoHover (pointerEvent (e));
-            return false;
-        }
+        bool curveHandles (Target& t, const Event& e) { return lfohover::hover (t, e); }
 
         // ---- 17 to 22: the modal panels' cursors ----
         bool tuningSnapPanel (Target& t, const Event& e)
@@ -198,7 +199,7 @@ namespace quillotone::hoverchain
             auto& p = panels (t);
             if (!p.tuningPanelOpen)
                 return false;
-            cursor (t, C::NormalCursor);
+            cursor (t, tuningsnap::overControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
             repaint (t, p.tuningSnapPanel.expanded (4.0f));
             return true;
         }
@@ -248,6 +249,12 @@ namespace quillotone::hoverchain
             if (adjusttiming::panelMouseMove (t.roll, e.p))
                 return true; // no other hover while the Adjust Timing panel is open
             auto& p = panels (t);
+            if (p.synthSwapOpen)
+            {
+                // The swap card asks first: only its two buttons take a click.
+                cursor (t, holds (p.synthSwapConfirm, e.p) || holds (p.synthSwapCancel, e.p) ? C::PointingHandCursor : C::NormalCursor);
+                return true;
+            }
             if (!p.playbackSettingsOpen)
                 return false;
             // The card lies over the whole roll: only its close box and buttons light up.
@@ -369,6 +376,15 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        bool cameraPanel (Target& t, const Event& e)
+        {
+            if (!panels (t).cameraSettingsOpen)
+                return false;
+            cursor (t, menupanels::overCameraControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
+            repaint (t);
+            return true;
+        }
+
         // The note design picker's pitch band: the edge under the pointer is drawn stronger.
         bool pitchBandEdge (Target& t, const Event& e)
         {
@@ -462,29 +478,106 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The snapped crosshair of the Cut and Point tools, by the keys held now: the Cut tool
+        // snaps x to the grid unless Alt is held and centres y on the row with Shift; the Point
+        // tool snaps x with Ctrl and centres y with Alt. Shown only when it snaps something.
+        void snapGuide (Target& t, const Event& e, bool cutTool)
+        {
+            const juce::ModifierKeys mods (t.mouse.liveModifiers());
+            const auto& view = t.ctx.view;
+            const bool snapX = cutTool ? !mods.isAltDown() : mods.isCtrlDown();
+            const bool onRow = cutTool ? mods.isShiftDown() : mods.isAltDown();
+            juce::Point<float> at = e.p;
+            if (snapX)
+                at.x = view.beatToX (t.pointer.snapBeat (view.xToBeat (at.x)));
+            if (onRow)
+                at.y = view.noteNumberToY (view.yToNoteNumber (at.y)) + view.getRowHeight() * 0.5f;
+            const bool shown = snapX || onRow;
+            auto& p = panels (t);
+            const bool changed = p.crosshairShown != shown;
+            p.crosshairShown = shown;
+            if (shown)
+                p.crosshairPointer = at;
+            if (shown || changed)
+                repaint (t); // the guide follows the pointer
+        }
+
+        // The Point tool over the notes: a selected bent note's end arrowhead lights up, a pitch
+        // point's Bezier handle shows the hand, a note the move cursor; then the guide.
+        bool pointTool (Target& t, const Event& e)
+        {
+            auto& st = t.ctx.state;
+            const notehits::Scene scene {t.ctx.view, st.selection, t.ctx.model.localNotes, currentUiScaleFactor()};
+            const int end = notehits::hitTestEndHandle (scene, st, e.p.x, e.p.y);
+            if (std::exchange (st.endHandleHoverNote, end) != end)
+                repaint (t);
+            const auto move = t.roll.getCursors().fourWayMove().cursor;
+            if (end >= 0)
+                cursor (t, move);
+            else if (t.pointer.hitTestBezierHandle (e.p.x, e.p.y).first >= 0)
+            {
+                cursor (t, C::PointingHandCursor);
+                t.mouse.hint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
+            }
+            else if (t.pointer.findNoteIdAt (e.p.x, e.p.y, false) >= 0)
+                cursor (t, move);
+            snapGuide (t, e, false);
+            return true;
+        }
+
+        // The Brush panel: the hand over its controls, the arrow elsewhere on it; its swatches light
+        // under the pointer, so the panel repaints while the pointer is on it and once as it leaves.
+        bool brushPanel (Target& t, const Event& e)
+        {
+            const auto layout = t.pointer.brushPanelLayout();
+            auto& lit = hs (t).brushPanelHovered;
+            const bool inside = holds (layout.panel, e.p);
+            if (inside || lit)
+                repaint (t, layout.panel.expanded (2.0f));
+            lit = inside;
+            if (!inside)
+                return false;
+            bool onControl = false;
+            for (const auto& r : {layout.header, layout.simplifySlider, layout.snapToggle, layout.clearColour, layout.colourButton})
+                onControl = onControl || holds (r, e.p);
+            for (const auto& r : layout.recentColours)
+                onControl = onControl || holds (r, e.p);
+            cursor (t, onControl ? C::PointingHandCursor : C::NormalCursor);
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
             if (boxHandles (t, e))
                 return true;
             auto& roll = t.roll;
+            const int tool = t.ctx.state.currentTool;
             cursor (t, rollCursorAt (roll.getCursors(), t.ctx.view, t.ctx.state, e.p,
                                      [&roll] (int row) { return juce::Colour (roll.getBrushColourForPitch (row)); }));
-            if (auto& p = panels (t); p.crosshairShown && p.crosshairPointer != e.p)
+            if (auto& p = panels (t); tool != 1 && p.crosshairShown)
             {
-                p.crosshairPointer = e.p;
+                p.crosshairShown = false; // the Cut tool shows it again below
                 repaint (t);
             }
             const auto lit = expression::trackPointer (roll.getNotePass().expression, t.ctx.view, t.ctx.state, t.ctx.model.localNotes, e.p);
             if (!lit.isEmpty())
                 repaint (t, lit.toFloat());
-            const int tool = t.ctx.state.currentTool;
             if ((tool == 0 || tool == 7) && expressionhover::hover (t, e))
                 return true;
             camerapath::hover (t.pointer, e.p.x, e.p.y);
+            if (tool == 4 && brushPanel (t, e))
+                return true;
             if (!t.pointer.noteArea().contains (e.p) || t.roll.isOverFloatingPanel (e.p.x, e.p.y))
                 return true;
             if (tool == 0)
                 return pencilhover::hover (t, e);
+            if (tool == 1)
+                return pointTool (t, e);
+            if (tool == 3)
+            {
+                snapGuide (t, e, true);
+                return true;
+            }
             // Select, Brush and Stamp show the move cursor over what a press would move.
             const int note = t.pointer.findNoteIdAt (e.p.x, e.p.y, false);
             const bool movable = tool == 2 ? note >= 0 && t.ctx.state.selection.isSelected (note) : (tool == 4 || tool == 5) && note >= 0;
@@ -526,6 +619,7 @@ namespace quillotone::hoverchain
             {25, "helpOverlay", nullptr, helpOverlay},
             {25, "preferencesPanel", nullptr, preferencesPanel},
             {25, "pitchBandEdge", nullptr, pitchBandEdge},
+            {25, "cameraPanel", nullptr, cameraPanel},
             {25, "linkPanel", nullptr, linkPanel},
             {26, "stampTracking", nullptr, stampTracking, true},
             {27, "loopFlag", nullptr, loopFlag},

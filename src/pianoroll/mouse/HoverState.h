@@ -18,6 +18,7 @@ namespace quillotone::hover
         juce::String dragMidiSummary;
         bool toolbarToggleHovered = false;
         bool keyColumnEdgeHovered = false;
+        bool brushPanelHovered = false; // the Brush panel under the pointer (its swatches follow it)
         bool edgeAtJunction = false, edgeIsEnd = false;
         int stampAuditionRow = -1; // the row the sounding Stamp chord was voiced on
         bool flipPairVisible = false, flipPairHidePending = false;

@@ -242,6 +242,8 @@ namespace quillotone::menupanels
         }
     } // namespace
 
+    bool overCameraControl (const HitZones& zones, juce::Point<float> p) { return controlAt (zones, cameraIndex, p) > body; }
+
     Press pressCamera (const HitZones& zones, juce::Point<float> p, AppSettings& settings, int& dragged)
     {
         dragged = -1;

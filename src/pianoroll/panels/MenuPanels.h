@@ -41,6 +41,9 @@ namespace quillotone::menupanels
     // A drag after a slider press: the value follows the pointer along the track.
     void dragCamera (const HitZones& zones, juce::Point<float> p, AppSettings& settings, int pressedSlider);
 
+    // Whether the pointer is on one of the camera panel's controls (not merely on its card).
+    bool overCameraControl (const HitZones& zones, juce::Point<float> p);
+
     // The rectangle of a control as the last paint recorded it (empty when not painted).
     juce::Rectangle<float> controlRect (const HitZones& zones, int panelIndex, Control c);
 } // namespace quillotone::menupanels

@@ -533,6 +533,16 @@ namespace quillotone::tuningsnap
         return {};
     }
 
+    bool overControl (const HitZones& zones, juce::Point<float> p)
+    {
+        const auto list = controlRect (zones, listViewport);
+        for (const auto& z : zones.all())
+            if (z.region == HitRegion::panel && z.index == zoneIndex && z.sub != body && z.sub != listViewport && z.rect.contains (p)
+                && (z.sub != tuningRow || list.contains (p)))
+                return true;
+        return false;
+    }
+
     void press (const HitZones& zones, juce::Point<float> p, Environment& env)
     {
         auto& s = env.state;

@@ -92,6 +92,9 @@ namespace quillotone::tuningsnap
     // outside the panel closes it.
     void press (const HitZones&, juce::Point<float>, Environment&);
 
+    // Whether the pointer is on a button, chip or tuning row (a row only inside the list's view).
+    bool overControl (const HitZones&, juce::Point<float>);
+
     // A recorded control (empty when not painted); for rows and chips the one with this id.
     juce::Rectangle<float> controlRect (const HitZones&, int control, int id = -1);
 } // namespace quillotone::tuningsnap
