@@ -502,11 +502,8 @@ TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWi
                                        return std::find (now.begin(), now.end(), floating) == now.end();
                                    },
                                    [&] { run.pumpAwake(); }));
-    // After the stacking change made the window anew, the first click into the program's window
-    // does not reach the mixer (without the change it does); the mixer's title takes that click,
-    // which moves nothing.
-    ASSERT_TRUE (run.clickAt (r.screen (r.mixerTitle)));
-    run.waitPastDoubleClickTime();
+    // The stacking change made the window anew while its pill was pressed: the first click into
+    // the program's window reaches the mixer all the same.
     ASSERT_TRUE (run.clickAt (r.stripName()));
     shot = run.captureUntil (docked);
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("fx-docked-again.png"));

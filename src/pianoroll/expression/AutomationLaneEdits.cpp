@@ -483,7 +483,6 @@ bool ExpressionPress::ccDrag (const PointerEvent& e)
             a.handleOutY = vt - a.value;
             b.handleInX = tm - b.time;
             b.handleInY = vt - b.value;
-            a.handlesBroken = b.handlesBroken = true;
             storeCcLane (laneId, std::move (pts), true);
         }
     }

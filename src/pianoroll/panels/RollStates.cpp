@@ -12,6 +12,7 @@
 #include "ui/InlineNumberEditor.h"
 #include "ui/StyleFonts.h"
 #include "settings/SafeFiles.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <atomic>
 #include <cmath>
@@ -247,10 +248,7 @@ void PianoRollEditor::showStateChipMenu (int stateId)
         }
     };
     const auto options = juce::PopupMenu::Options().withMousePosition();
-    if (menus.presenter)
-        menus.presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (menus.presenter, menu, options, std::move (callback));
 }
 
 void PianoRollEditor::beginStateRename (int stateId)
