@@ -383,7 +383,6 @@ namespace
         QuillotoneAudioProcessor processor;
         std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
         juce::Rectangle<int> strip1, midiGenRow;
-        juce::Point<int> mixerTitle;
 
         bool start (const char* name)
         {
@@ -400,7 +399,6 @@ namespace
             auto& mixer = editor->getMixerPanel();
             strip1 = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
             midiGenRow = mixer.getAreas().midiGenRow.toNearestInt() + mixer.getPosition();
-            mixerTitle = mixer.getPosition() + juce::Point<int> (mixer.getWidth() / 2, 12);
             const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             if (!run->clickAt (screen (editor->getHeaderPlacement().mixerNav.getCentre())))
                 return false;
