@@ -126,7 +126,7 @@ void QuillotoneStandaloneApp::systemRequestedQuit()
 
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100,
+        quitRetry.after (100,
                                      []
                                      {
                                          if (auto* app = juce::JUCEApplicationBase::getInstance())

@@ -2,6 +2,7 @@
 
 #include "model/ProgramVersion.h"
 #include "app/InstanceChannel.h"
+#include "ui/DelayedCalls.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -39,4 +40,6 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
     std::unique_ptr<quillotone::InstanceLock> lock;
     std::unique_ptr<quillotone::InstanceChannel> channel;
+    // The quit retried after modal windows were cancelled; a retry still waiting goes with the app.
+    quillotone::DelayedCalls quitRetry;
 };

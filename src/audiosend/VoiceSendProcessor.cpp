@@ -1,6 +1,7 @@
 #include "audiosend/VoiceSendProcessor.h"
 
 #include "audiosend/VoiceSendEditor.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -143,6 +144,6 @@ namespace quillotone
 
         setBus (state->getStringAttribute (busKey).getIntValue());
         enabled.store (state->getBoolAttribute (enabledKey, true));
-        gainDb.store (sanitiseLoadedGainDb (state->getDoubleAttribute (gainKey, 0.0)));
+        gainDb.store (sanitiseLoadedGainDb (safefiles::doubleAttribute (*state, gainKey, 0.0)));
     }
 } // namespace quillotone

@@ -1,6 +1,7 @@
 #include "dialogs/StretchTempoPanel.h"
 
 #include "ui/InlineNumberEditor.h"
+#include "settings/SafeFiles.h"
 
 StretchTempoPanel::StretchTempoPanel (double currentBpm, bool canSet, float scale)
     : s (juce::jlimit (0.5f, 3.0f, scale)), canSetTempo (canSet)
@@ -33,7 +34,7 @@ juce::Rectangle<int> StretchTempoPanel::getCardBounds() const
 
 void StretchTempoPanel::confirm()
 {
-    const double from = fromField->getText().getDoubleValue(), to = toField->getText().getDoubleValue();
+    const double from = safefiles::decimalOf (fromField->getText()), to = safefiles::decimalOf (toField->getText());
     const bool apply = canSetTempo ? applyTempo.getToggleState() : true;
     auto stretch = onStretch;
     auto closed = onClosed;

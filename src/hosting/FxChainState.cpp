@@ -1,5 +1,7 @@
 #include "hosting/FxChain.h"
 
+#include "settings/SafeFiles.h"
+
 namespace quillotone
 {
     namespace
@@ -63,8 +65,8 @@ namespace quillotone
     void FxChain::readState (const juce::XmlElement& element, juce::AudioPluginFormatManager& formats,
                              std::function<void()> restored)
     {
-        masterGain.store ((float)element.getDoubleAttribute ("masterGain", 1.0));
-        generatorGain.store ((float)element.getDoubleAttribute ("generatorGain", 1.0));
+        masterGain.store ((float)safefiles::doubleAttribute (element, "masterGain", 1.0));
+        generatorGain.store ((float)safefiles::doubleAttribute (element, "generatorGain", 1.0));
         for (int i = 0; i < numSlots; ++i)
             if (slots[(size_t)i].plugin != nullptr || slots[(size_t)i].missing || slots[(size_t)i].restoring)
                 clearSlot (i);
@@ -80,8 +82,8 @@ namespace quillotone
             const auto name = child->getStringAttribute ("name");
             const bool bypass = atoiAttribute (*child, "bypass", 0) != 0;
             const bool recvMidi = atoiAttribute (*child, "recvMidi", 0) != 0;
-            const auto mix = (float)child->getDoubleAttribute ("mix", 1.0);
-            const auto gain = (float)child->getDoubleAttribute ("gain", 1.0);
+            const auto mix = (float)safefiles::doubleAttribute (*child, "mix", 1.0);
+            const auto gain = (float)safefiles::doubleAttribute (*child, "gain", 1.0);
             const auto state = child->getStringAttribute ("state");
 
             const auto applySettings = [this, index, bypass, recvMidi, mix, gain]

@@ -1,6 +1,7 @@
 #include "hosting/FaultGuard.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/SynthHost.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ namespace quillotone
 
     double SynthHost::parameterTextNumber (juce::AudioProcessorParameter& parameter, float normalised)
     {
-        return parameter.getText (normalised, 32).trim().getDoubleValue();
+        return safefiles::decimalOf (parameter.getText (normalised, 32).trim());
     }
 
     //==============================================================================================
@@ -214,8 +215,8 @@ namespace quillotone
             if (text.isEmpty() || !juce::CharacterFunctions::isDigit (text[0]))
                 return false;
             using T = std::decay_t<decltype (value)>;
-            value = (T)text.getDoubleValue();
-            maximum = (T)juce::jmax (p.getText (0.0f, 32).trim().getDoubleValue(), p.getText (1.0f, 32).trim().getDoubleValue());
+            value = (T)safefiles::decimalOf (text);
+            maximum = (T)juce::jmax (safefiles::decimalOf (p.getText (0.0f, 32).trim()), safefiles::decimalOf (p.getText (1.0f, 32).trim()));
             return true;
         };
         for (auto* p : getPluginInstance()->getParameters())

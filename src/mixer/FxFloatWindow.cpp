@@ -7,6 +7,8 @@
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 
+#include <utility>
+
 using Host = FxMixerPanel::FxFloatHost;
 using Window = FxMixerPanel::FxEditorWindow;
 
@@ -55,17 +57,19 @@ void Host::mouseExit (const juce::MouseEvent&) { buttonhover::leave (*this, hove
 
 void Host::mouseDown (const juce::MouseEvent& e)
 {
+    // Re-docking closes the window and a pin change makes its native window anew: both wait for
+    // the release, which a window gone mid-press never gets, leaving the framework's pointer held
+    // down so that the next press elsewhere is taken as a drag.
+    pressedPill = hoverNone;
     switch (hoverAt (e.position))
     {
         case hoverRedock:
-            if (onRedock)
-                onRedock();
+            pressedPill = hoverRedock;
             break;
         case hoverPin:
+            pressedPill = hoverPin;
             pinned = !pinned;
             pills = pillsFor (pinned, currentUiScaleFactor());
-            if (onPinChanged)
-                onPinChanged (pinned);
             repaint();
             break;
         case hoverMidi:
@@ -76,6 +80,15 @@ void Host::mouseDown (const juce::MouseEvent& e)
         default:
             break;
     }
+}
+
+void Host::mouseUp (const juce::MouseEvent&)
+{
+    const int pressed = std::exchange (pressedPill, hoverNone);
+    if (pressed == hoverRedock && onRedock)
+        onRedock();
+    else if (pressed == hoverPin && onPinChanged)
+        onPinChanged (pinned);
 }
 
 void Host::paint (juce::Graphics& g)

@@ -36,11 +36,13 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
     int hoverAt (juce::Point<float> p) const;
+    int pressedPill = hoverNone; // the pill whose action runs at the release
 
     juce::Component* content = nullptr;
     Pills pills;

@@ -1,5 +1,7 @@
 #include "processor/SketchSettings.h"
 
+#include "settings/SafeFiles.h"
+
 namespace quillotone
 {
     namespace
@@ -27,7 +29,7 @@ namespace quillotone
         }
         void readValue (const juce::XmlElement& e, const char* key, double& v)
         {
-            v = e.getDoubleAttribute (key, v);
+            v = safefiles::doubleAttribute (e, key, v);
         }
         void readValue (const juce::XmlElement& e, const char* key, bool& v)
         {

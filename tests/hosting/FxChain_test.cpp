@@ -317,6 +317,20 @@ TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
     EXPECT_TRUE (other.getSlot (2).bypass.load());
     EXPECT_FLOAT_EQ (other.getSlot (2).mix.load(), 0.25f);
 
+    // A gain whose exponent is too long for an int reads as any out-of-range gain does, not as
+    // the value its digits wrap round to.
+    const auto gainsOf = [&] (const char* text)
+    {
+        juce::XmlElement e ("FxChain");
+        e.setAttribute ("masterGain", text);
+        e.setAttribute ("generatorGain", text);
+        FxChain numbers;
+        numbers.readState (e, formats, [] {});
+        return std::pair { numbers.masterGain.load(), numbers.generatorGain.load() };
+    };
+    for (const auto& [longText, shortText] : { std::pair { "2e4294967297", "2e400" }, std::pair { "5e-4294967295", "5e-400" } })
+        EXPECT_EQ (gainsOf (longText), gainsOf (shortText)) << longText;
+
     // A plug-in that is not on this machine, saved on Linux or on Windows, and one whose bundle is
     // there but holds nothing: each keeps its entry, is reported by its name, and is written back.
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("fx-state").string()));

@@ -186,6 +186,31 @@ TEST_F (HostTest, VitalsSetUpReadsAndSetsItsParameters)
     EXPECT_FALSE (host.configureVitalMpe (500)) << "no value displays it";
 }
 
+// A plug-in's display text is outside input: an exponent too long for an int reads as any
+// out-of-range number does, not as the value its digits wrap round to.
+TEST (VitalSetUp, ALongExponentInAParameterTextReadsAsOutOfRange)
+{
+    struct Shown : FakeSynth::Switch
+    {
+        Shown() : FakeSynth::Switch ("Shown") {}
+        juce::String getText (float, int) const override { return text; }
+        juce::String text;
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"1e4294967297 voices", "1e400 voices"},
+        {" -2.5E4294967296", "-2.5e400"},
+        {"7e-4294967295 dB", "7e-400 dB"},
+    };
+    Shown shown;
+    for (const auto& [longText, shortText] : rows)
+    {
+        shown.text = shortText;
+        const double expected = SynthHost::parameterTextNumber (shown, 0.5f);
+        shown.text = longText;
+        EXPECT_EQ (SynthHost::parameterTextNumber (shown, 0.5f), expected) << longText;
+    }
+}
+
 TEST (VitalSetUp, TheTextLookupIsTriedBeforeASearch)
 {
     for (const bool works : {true, false})

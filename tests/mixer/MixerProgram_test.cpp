@@ -383,7 +383,6 @@ namespace
         QuillotoneAudioProcessor processor;
         std::unique_ptr<QuillotoneAudioProcessorEditor> editor;
         juce::Rectangle<int> strip1, midiGenRow;
-        juce::Point<int> mixerTitle;
 
         bool start (const char* name)
         {
@@ -400,7 +399,6 @@ namespace
             auto& mixer = editor->getMixerPanel();
             strip1 = mixer.getAreas().strip[1].toNearestInt() + mixer.getPosition();
             midiGenRow = mixer.getAreas().midiGenRow.toNearestInt() + mixer.getPosition();
-            mixerTitle = mixer.getPosition() + juce::Point<int> (mixer.getWidth() / 2, 12);
             const auto expected = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
             if (!run->clickAt (screen (editor->getHeaderPlacement().mixerNav.getCentre())))
                 return false;
@@ -502,11 +500,8 @@ TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWi
                                        return std::find (now.begin(), now.end(), floating) == now.end();
                                    },
                                    [&] { run.pumpAwake(); }));
-    // After the stacking change made the window anew, the first click into the program's window
-    // does not reach the mixer (without the change it does); the mixer's title takes that click,
-    // which moves nothing.
-    ASSERT_TRUE (run.clickAt (r.screen (r.mixerTitle)));
-    run.waitPastDoubleClickTime();
+    // The stacking change made the window anew while its pill was pressed: the first click into
+    // the program's window reaches the mixer all the same.
     ASSERT_TRUE (run.clickAt (r.stripName()));
     shot = run.captureUntil (docked);
     testenv::X11Session::savePng (shot, run.folder.getChildFile ("fx-docked-again.png"));

@@ -84,6 +84,9 @@ TEST (CustomChordStore, ElementsTakeTheirDefaultsAndIntervalsWhatTheEditorMakes)
         { R"([{"intervals": [12, 4.7, "9", 1e300, 7], "allowInversions": false}])", chord ("Custom", { 4, 7, 9, 12, 24 }, false) },
         { R"([{"name": "E", "intervals": []}])", chord ("E", { 0 }) },
         { R"([17])", chord ("Custom", { 0 }) },
+        // Exponents too long for an int read as out of range (no interval), not as the digits
+        // wrapped round (10 and 0.3).
+        { R"([{"name": "L", "intervals": ["1e4294967297", "3e-4294967297", 5]}])", chord ("L", { 0, 5 }) },
     };
     for (const auto& c : cases)
     {

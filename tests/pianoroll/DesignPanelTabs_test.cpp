@@ -1,5 +1,6 @@
 #include "pianoroll/RollRig.h"
 
+#include "pianoroll/menus/MenuEntries.h"
 #include "pianoroll/panels/DesignPanelRoll.h"
 #include "pianoroll/panels/DesignTabs.h"
 #include "pianoroll/panels/DesignThemes.h"
@@ -308,6 +309,19 @@ TEST (DesignPanelTabs, SavedThemesAreNamedSavedAppliedAndDeleted)
     ASSERT_EQ (saved.size(), 2u);
     EXPECT_EQ (saved[1].theme.name, "Dusk");
     EXPECT_EQ (savedThemesText (o.registry, saved), "2 saved themes");
+
+    // The box shows the saved themes (and their "Delete" submenu) through the roll's presenter;
+    // picking the second there makes "Custom" that theme.
+    rig.shownMenus.clear();
+    click (rig, control (rig, savedThemesBox).getCentre());
+    ASSERT_EQ (rig.shownMenus.size(), 1u) << "the menu goes through the roll's presenter";
+    const auto shown = menus::readPopupMenu (rig.shownMenus.back().menu);
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (shown[0].text, "My Theme");
+    EXPECT_EQ (shown[1].text, "Dusk");
+    EXPECT_TRUE (shown[2].isSubmenu);
+    rig.chooseMenuItem (shown[1].id);
+    EXPECT_EQ (o.registry.getCurrent().name, "Dusk");
 
     // Choosing the second makes "Custom" that theme; deleting the first removes its file.
     auto env = environmentFor (*rig);

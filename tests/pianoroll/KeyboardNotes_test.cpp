@@ -336,6 +336,35 @@ TEST_F (KeyboardRoll, ANewTranspositionCutsTheFirstAndItsTimerDoesNothing)
     EXPECT_EQ (block(), (std::vector<Bytes> { off (2, 60), centre (2) }));
 }
 
+// Without a hook the note-off waits among the keys' own calls: it still ends the note on time, and
+// a call still waiting goes with the roll rather than outliving it.
+TEST_F (KeyboardRoll, WithoutAHookTheTranspositionsNoteOffIsTheRollsOwnCall)
+{
+    keys().callAfter = nullptr;
+    const int id = rig->addNote (60, 0.0, 1.0);
+    rig->roll->resyncFromSequence();
+    rig->roll->getState().selection.noteIds = { id };
+    auto ctx = rig->roll->context();
+    auto t = target (ctx);
+    auditionTransposedNotes (t);
+    EXPECT_EQ (keys().ownCalls.waiting(), 1u);
+    EXPECT_EQ (block(), (std::vector<Bytes> { centre (2), on (2, 60, 80) }));
+    std::vector<Bytes> heard;
+    ASSERT_TRUE (testenv::waitFor ([&]
+    {
+        for (auto& b : block())
+            heard.push_back (b);
+        return heard.size() >= 2;
+    }));
+    EXPECT_EQ (heard, (std::vector<Bytes> { off (2, 60), centre (2) }));
+    EXPECT_EQ (keys().ownCalls.waiting(), 0u);
+    EXPECT_TRUE (timers.empty());
+
+    auditionTransposedNotes (t);
+    ASSERT_EQ (keys().ownCalls.waiting(), 1u);
+    rig.reset(); // the waiting call goes with the roll's keys
+}
+
 TEST_F (KeyboardRoll, HidingTheRollOrLosingFocusEndsHeldNotes)
 {
     rig->roll->setVisible (true);

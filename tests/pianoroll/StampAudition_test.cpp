@@ -6,6 +6,7 @@
 
 #include "pianoroll/stamps/StampAudition.h"
 #include "support/ProcessorRig.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,29 @@ TEST_F (RollStampAudition, ClosingTheRollEndsAClicksDirectVoices)
     for (int c : { 2, 3, 4 })
         EXPECT_EQ (h.offs[c].size(), 1u) << c;
     runScheduled(); // the stop of a roll that is gone does nothing
+}
+
+// Without a hook a click's stop waits among the roll's own calls, and still ends the voices.
+TEST_F (RollStampAudition, WithoutAHookTheDirectVoicesStopIsTheRollsOwnCall)
+{
+    auto& roll = **rig;
+    roll.getPlumbing().scheduleAfter = nullptr;
+    processor.getPlaylistFlags().playlistMode.store (true);
+    rig->press (rig->at (2.0, 60.0));
+    rig->release (rig->at (2.0, 60.0));
+    ASSERT_EQ (block().ons.size(), 3u);
+    EXPECT_EQ (roll.getPlumbing().ownCalls.waiting(), 1u);
+    EXPECT_TRUE (scheduled.empty());
+    Heard h;
+    ASSERT_TRUE (testenv::waitFor ([&]
+    {
+        guardedBlock();
+        collect (h);
+        return h.offs.size() == 3u;
+    }));
+    for (int c : { 2, 3, 4 })
+        EXPECT_EQ (h.bends[c], 8192) << c;
+    EXPECT_EQ (roll.getPlumbing().ownCalls.waiting(), 0u);
 }
 
 // The follow audition's voices end when the playing transport stops; the audition stays armed.

@@ -4,6 +4,7 @@
 #include "ui/UiScale.h"
 #include "ui/StyleDrawing.h"
 #include "settings/ThemeColours.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -214,7 +215,7 @@ void BpmDisplay::commitTypedTempo (bool apply)
         return;
     const auto text = typeEditor.getText();
     typeEditor.setVisible (false);
-    const double d = text.getDoubleValue();
+    const double d = safefiles::decimalOf (text);
     if (apply && d >= minTempo && d <= maxTempo)
     {
         tempo = d;

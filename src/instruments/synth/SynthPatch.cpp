@@ -1,6 +1,7 @@
 #include "instruments/synth/SynthPatch.h"
 
 #include "instruments/synth/BuiltInSynth.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +23,7 @@ namespace
     }
     double readReal (const juce::XmlElement& e, const char* key, double fallback)
     {
-        return e.getDoubleAttribute (key, fallback);
+        return safefiles::doubleAttribute (e, key, fallback);
     }
     bool readBool (const juce::XmlElement& e, const char* key, bool fallback)
     {
@@ -58,7 +59,7 @@ namespace
 
     double toReal (const std::string& s)
     {
-        return juce::String (s).getDoubleValue();
+        return safefiles::decimalOf (juce::String (s));
     }
 
     juce::String lfoPrefix (int lfo)

@@ -22,7 +22,7 @@ namespace
     // An interval as the editor could have made it: a whole number of semitones, 0..24.
     int intervalOf (const juce::var& v)
     {
-        const double d = v.isString() ? v.toString().getDoubleValue() : (double) v;
+        const double d = v.isString() ? safefiles::decimalOf (v.toString()) : (double) v;
         return std::isfinite (d) ? (int) std::clamp (d, 0.0, (double) customChordMaxInterval) : 0;
     }
 } // namespace

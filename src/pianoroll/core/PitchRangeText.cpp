@@ -1,4 +1,5 @@
 #include "pianoroll/core/PitchRangeText.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ namespace quillotone
         }
         if (s.isNotEmpty() && s.containsOnly ("0123456789.-+"))
         {
-            const double v = s.getDoubleValue();
+            const double v = safefiles::decimalOf (s);
             if (frequency || hzMode)
             {
                 if (v <= 0.0 || a4Hz <= 0.0)

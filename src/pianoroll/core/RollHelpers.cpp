@@ -12,6 +12,7 @@
 #include "pianoroll/mouse/Strokes.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/ThemeColours.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 #include <limits>
@@ -66,7 +67,7 @@ namespace quillotone
             // Text that is not a number reads as not finite, so it is refused with the rest.
             if (s.isEmpty() || !s.containsOnly ("0123456789.-+eE"))
                 return std::numeric_limits<double>::quiet_NaN();
-            return s.getDoubleValue();
+            return safefiles::decimalOf (s);
         };
         const double lo = number (minText), hi = number (maxText);
         if (!std::isfinite (lo) || !std::isfinite (hi) || lo < 1.0 || lo >= hi || hi > nyquistHz)

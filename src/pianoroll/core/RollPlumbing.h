@@ -8,6 +8,7 @@
 #include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/stamps/StampAudition.h"
 #include "pianoroll/stamps/StampTool.h"
+#include "ui/DelayedCalls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,8 +96,10 @@ namespace quillotone
         // The click audition and hold to hear, and the chord choice they last heard.
         stampaudition::State stampAudition;
         std::uint64_t lastHeardChordKey = 0;
-        // Runs a call after a delay on the message thread; unset, the framework's timer.
+        // Runs a call after a delay on the message thread; unset, the roll's own calls, so one
+        // still waiting goes with the roll.
         std::function<void (int delayMs, std::function<void()>)> scheduleAfter;
+        DelayedCalls ownCalls;
 
         // The stamp preview's ghost and the gate's memory; the roll lives in its own desktop window
         // when stampPreview.desktopWindow is set, and the test below says whether that window is

@@ -6,6 +6,7 @@
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +234,7 @@ void ChopDialog::typeSlices (const juce::String& text)
 void ChopDialog::typeRate (const juce::String& text)
 {
     const auto number = text.trim().trimCharactersAtEnd ("xX ");
-    const double v = number.getDoubleValue();
+    const double v = safefiles::decimalOf (number);
     if (number.isNotEmpty() && v >= 0.1 && v <= 8.0)
     {
         rate = v;

@@ -4,6 +4,7 @@
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/UiScale.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ namespace quillotone
         double readNumber (const juce::String& t)
         {
             const auto trimmed = t.trim();
-            return trimmed.containsOnly ("0123456789.-+eE") ? trimmed.getDoubleValue() : 0.0;
+            return trimmed.containsOnly ("0123456789.-+eE") ? safefiles::decimalOf (trimmed) : 0.0;
         }
     } // namespace
 

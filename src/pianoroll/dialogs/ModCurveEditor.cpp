@@ -2,6 +2,7 @@
 
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,7 @@ namespace quillotone
     void ModCurveEditor::rangeEdited (juce::Label& field, double& value)
     {
         // Text that does not begin with a number reads 0.
-        value = field.getText().trim().getDoubleValue();
+        value = safefiles::decimalOf (field.getText().trim());
         updateSnapLevels();
         if (onCurveChanged)
             onCurveChanged();

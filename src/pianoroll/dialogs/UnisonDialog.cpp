@@ -4,6 +4,7 @@
 #include "settings/ThemeColours.h"
 #include "settings/ToolCatalog.h"
 #include "ui/StyleFonts.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ void UnisonDialog::typeDetune (const juce::String& text)
     if (!t.containsAnyOf ("0123456789"))
         return refreshFields();
     // Text before the number reads as 0, as juce's own number reading does.
-    const double v = t.trimStart().getDoubleValue();
+    const double v = safefiles::decimalOf (t.trimStart());
     detune = std::clamp (std::isfinite (v) ? v : 0.0, 0.0, detuneMax());
     rebuildVoices();
 }

@@ -3,6 +3,7 @@
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ namespace
     {
         return t.isNotEmpty() && t.containsOnly ("0123456789.-+eE ");
     }
-    double leadingNumber (const juce::String& t) { return t.trim().getDoubleValue(); }
+    double leadingNumber (const juce::String& t) { return safefiles::decimalOf (t.trim()); }
 } // namespace
 
 bool EquationDialog::NumberEditor::keyPressed (const juce::KeyPress& key)
@@ -323,7 +324,7 @@ void EquationDialog::textEditorTextChanged (juce::TextEditor& field)
     {
         double pitch = parsePitch ? parsePitch (text) : -1.0;
         if (pitch < 0.0 && text.isNotEmpty() && text.containsOnly ("0123456789."))
-            pitch = text.getDoubleValue();
+            pitch = safefiles::decimalOf (text);
         if (pitch >= 0.0 && pitch <= 127.0)
             settings.centre = pitch;
     }

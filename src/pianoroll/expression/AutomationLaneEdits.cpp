@@ -502,7 +502,6 @@ bool ExpressionPress::ccDrag (LaneGesture g, const PointerEvent& e)
             a.handleOutY = vt - a.value;
             b.handleInX = tm - b.time;
             b.handleInY = vt - b.value;
-            a.handlesBroken = b.handlesBroken = true;
             storeCcLane (laneId, std::move (pts), true);
         }
     }

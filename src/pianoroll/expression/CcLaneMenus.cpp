@@ -6,6 +6,7 @@
 #include "pianoroll/expression/LaneColourPick.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 namespace quillotone
 {
@@ -36,10 +37,7 @@ juce::String controllerText (int n) { return juce::String (n) + ": " + (namedCon
 void showAt (PianoRollEditor& roll, const juce::PopupMenu& menu, juce::Point<int> screenPosition, std::function<void (int)> callback)
 {
     const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 });
-    if (roll.getMenus().presenter)
-        roll.getMenus().presenter (menu, options, std::move (callback));
-    else
-        juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (roll.getMenus().presenter, menu, options, std::move (callback));
 }
 
 juce::Point<int> mouseOnScreen() { return juce::Desktop::getMousePosition(); }

@@ -7,6 +7,7 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
 
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <algorithm>
 #include <optional>
@@ -52,10 +53,7 @@ std::optional<ExpressionPress> makePress (RollPointerAdapter& roll, RollContext&
                 handler (*fresh, result);
         };
         const auto options = juce::PopupMenu::Options().withTargetComponent (safe.getComponent()).withMousePosition();
-        if (safe->getMenus().presenter)
-            safe->getMenus().presenter (menu, options, std::move (callback));
-        else
-            juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+        quillotone::menus::present (safe->getMenus().presenter, menu, options, std::move (callback));
     };
     return press;
 }

@@ -164,7 +164,7 @@ void auditionTransposedNotes (KeyTarget& t)
         const int ms = juce::jlimit (40, 250, (int) std::lround (n.lengthBeats * 60000.0 / tempo));
         juce::Component::SafePointer<juce::Component> roll (&t.roll.component);
         auto* keys = &t.keys;
-        k.callAfter (ms, [roll, keys, p, pitch, channel, generation]
+        k.after (ms, [roll, keys, p, pitch, channel, generation]
         {
             if (roll == nullptr || keys->transposeGeneration != generation)
                 return; // a newer audition or a stop took over

@@ -5,6 +5,7 @@
 #include "pianoroll/keys/KeyboardNotes.h"
 #include "pianoroll/keys/MidiBacklog.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
+#include "ui/DelayedCalls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -119,9 +120,17 @@ struct RollKeys
     std::function<void (double startBeat)> transport;
     // Whether a key is still physically down (JUCE keeps the X11 key state; tests drive it).
     KeyStateSource isKeyDown = [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); };
-    // Runs a callback once after a delay (message thread); tests collect and run them.
-    std::function<void (int ms, std::function<void()>)> callAfter = [] (int ms, std::function<void()> f)
-    { juce::Timer::callAfterDelay (ms, std::move (f)); };
+    // Runs a callback once after a delay (message thread); tests collect and run them. Unset, the
+    // keys' own calls run it, so one still waiting goes with the roll.
+    std::function<void (int ms, std::function<void()>)> callAfter;
+    DelayedCalls ownCalls;
+    void after (int ms, std::function<void()> f)
+    {
+        if (callAfter)
+            callAfter (ms, std::move (f));
+        else
+            ownCalls.after (ms, std::move (f));
+    }
     // The editor's two-line notice over the roll; without one the status line carries the notice.
     std::function<void (const juce::String& title, const juce::String& subtitle)> showToast;
     // Takes the groove fields a step of the model's history carries back into the roll's settings.

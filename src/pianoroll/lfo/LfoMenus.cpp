@@ -114,10 +114,7 @@ namespace
         auto menu = lfoMenu (editText);
         const auto at = juce::Rectangle<int> (juce::roundToInt (screenX), juce::roundToInt (screenY), 1, 1);
         const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withTargetScreenArea (at);
-        if (auto& presenter = roll.getMenus().presenter)
-            presenter (menu, options, std::move (callback));
-        else
-            menu.showMenuAsync (options, std::move (callback));
+        quillotone::menus::present (roll.getMenus().presenter, menu, options, std::move (callback));
     }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "transforms/FreeTransform.h"
 #include "transforms/Simplify.h"
 #include "ui/UiScale.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <algorithm>
 
@@ -209,10 +210,7 @@ void PianoRollEditor::openChopDialog (int firstPoint, int lastPoint)
         auto menu = chopPresetMenu (files, open->currentPresetName);
         const auto box = open->localAreaToGlobal (open->getHits().presetsBox);
         const auto options = juce::PopupMenu::Options().withTargetScreenArea (box);
-        if (menus.presenter)
-            menus.presenter (menu, options, std::move (chosen));
-        else
-            menu.showMenuAsync (options, std::move (chosen));
+        quillotone::menus::present (menus.presenter, menu, options, std::move (chosen));
     };
     const auto size = d->sizeAt (uiScaleFactor (AppSettings::instance()));
     d->setBounds (size.withPosition (std::max (10, getWidth() - size.getWidth() - 20),

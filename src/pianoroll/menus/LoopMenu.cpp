@@ -12,6 +12,7 @@
 #include "pianoroll/dialogs/ScaleHighlightDialog.h"
 #include "pianoroll/mouse/RollServices.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <cmath>
 
@@ -142,10 +143,7 @@ void PianoRollEditor::showLoopMenu (float x, float y)
     auto menu = quillotone::menus::toPopupMenu (quillotone::loopmenu::build (in));
     const auto at = juce::Rectangle<int> (juce::roundToInt (x), juce::roundToInt (y), 1, 1);
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (localAreaToGlobal (at));
-    if (auto& presenter = getMenus().presenter)
-        presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (getMenus().presenter, menu, options, std::move (callback));
 }
 
 void PianoRollEditor::applyLoopMenuResult (int result, double barStart, double barLength, int freeNote)

@@ -51,4 +51,12 @@ namespace quillotone::menus
         }
         return nullptr;
     }
+    void present (const MenuPresenter& presenter, const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                  MenuCallback callback)
+    {
+        if (presenter)
+            presenter (menu, options, std::move (callback));
+        else
+            juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+    }
 } // namespace quillotone::menus

@@ -56,4 +56,7 @@ namespace quillotone::menus
     // Shows a built menu: the roll's presenter hook when one is set (tests), else
     // PopupMenu::showMenuAsync at the mouse position with the roll as target.
     using MenuPresenter = std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, MenuCallback)>;
+    // Shows the menu through the presenter when one is set, else asynchronously with the options.
+    void present (const MenuPresenter& presenter, const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                  MenuCallback callback);
 } // namespace quillotone::menus

@@ -9,6 +9,7 @@
 #include "pianoroll/core/DuplicateNotes.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "settings/ToolCatalog.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -433,10 +434,7 @@ namespace quillotone::menus
             handler (target, result);
         };
         auto menu = toPopupMenu (entries);
-        if (t.menus.presenter)
-            t.menus.presenter (menu, options, std::move (callback));
-        else
-            menu.showMenuAsync (options, std::move (callback));
+        quillotone::menus::present (t.menus.presenter, menu, options, std::move (callback));
     }
 
     void showSelectionContextMenu (MenuTarget& t, int noteId)

@@ -1,6 +1,7 @@
 #include "pianoroll/menus/PitchText.h"
 
 #include "pianoroll/core/EdoNames.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ namespace quillotone::pitchtext
         double centsOf (const juce::String& rest)
         {
             const auto kept = rest.trim().retainCharacters ("+-0123456789.");
-            return kept.isEmpty() ? 0.0 : kept.getDoubleValue();
+            return kept.isEmpty() ? 0.0 : safefiles::decimalOf (kept);
         }
     } // namespace
 
@@ -124,7 +125,7 @@ namespace quillotone::pitchtext
         if (i < len && (s[i] == '+' || s[i] == '-'))
         {
             const auto cents = s.substring (i).replace (juce::String::fromUTF8 ("\xc2\xa2"), "");
-            pitch += cents.getDoubleValue() / 100.0;
+            pitch += safefiles::decimalOf (cents) / 100.0;
         }
         return pitch;
     }

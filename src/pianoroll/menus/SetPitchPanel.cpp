@@ -8,6 +8,7 @@
 #include "pianoroll/panels/ToolModals.h"
 #include "transforms/Tunings.h"
 #include "ui/StyleFonts.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,14 +152,14 @@ void PianoRollEditor::applySetPitchPanel()
 {
     auto& panel = *setPitchPanel;
     if (panel.referenceField != nullptr)
-        if (const auto text = panel.referenceField->getText().trim(); text.containsOnly ("0123456789.+-eE") && text.getDoubleValue() > 0.0)
-            panel.reference = text.getDoubleValue();
+        if (const auto text = panel.referenceField->getText().trim(); text.containsOnly ("0123456789.+-eE") && safefiles::decimalOf (text) > 0.0)
+            panel.reference = safefiles::decimalOf (text);
 
     double target = -1.0;
     const int mode = panels.setPitchMode;
     if (mode == 1 && panel.frequencyField != nullptr)
     {
-        const double hz = panel.frequencyField->getText().trim().getDoubleValue();
+        const double hz = safefiles::decimalOf (panel.frequencyField->getText().trim());
         if (!(hz > 0.0))
             return closeSetPitchPanel();
         target = frequencyToMidiPitch (hz, panel.reference);

@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteMenu.h"
+#include "settings/SafeFiles.h"
 
 #include <algorithm>
 
@@ -87,8 +88,8 @@ namespace quillotone::edits
                                      if (editor == nullptr)
                                          return;
                                      auto target = menus::menuTargetOf (*editor);
-                                     stretchSelectionByTempo (target, window->getTextEditorContents ("src").getDoubleValue(),
-                                                              window->getTextEditorContents ("dst").getDoubleValue());
+                                     stretchSelectionByTempo (target, safefiles::decimalOf (window->getTextEditorContents ("src")),
+                                                              safefiles::decimalOf (window->getTextEditorContents ("dst")));
                                  }),
                                  true);
     }

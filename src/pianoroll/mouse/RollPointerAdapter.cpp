@@ -39,6 +39,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <cmath>
 
@@ -946,10 +947,7 @@ namespace quillotone
         };
         auto menu = menus::toPopupMenu (menus::buildGridDivisionMenu (t));
         const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withMousePosition().withMinimumWidth (160);
-        if (auto& presenter = roll.getMenus().presenter)
-            presenter (menu, options, std::move (callback));
-        else
-            menu.showMenuAsync (options, std::move (callback));
+        quillotone::menus::present (roll.getMenus().presenter, menu, options, std::move (callback));
     }
 
     // ---- The quick-action bar ----

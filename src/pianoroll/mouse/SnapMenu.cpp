@@ -3,6 +3,7 @@
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/panels/TopBarPress.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 void PianoRollEditor::showSnapMenu (juce::Rectangle<float> button)
 {
@@ -18,10 +19,7 @@ void PianoRollEditor::showSnapMenu (juce::Rectangle<float> button)
                              .withTargetComponent (this)
                              .withTargetScreenArea (localAreaToGlobal (corner))
                              .withMinimumWidth (180);
-    if (auto& presenter = getMenus().presenter)
-        presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (getMenus().presenter, menu, options, std::move (callback));
 }
 
 void PianoRollEditor::handleSnapMenuResult (int result)

@@ -8,6 +8,7 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeFiles.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 namespace quillotone::designpanel
 {
@@ -50,14 +51,15 @@ namespace quillotone::designpanel
             menu.addSubMenu ("Delete", remove);
             juce::Component::SafePointer<PianoRollEditor> safe (&roll);
             const auto area = roll.localAreaToGlobal (box.toNearestInt());
-            menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (area.getWidth()),
-                                [safe] (int result)
-                                {
-                                    if (safe == nullptr || result == 0)
-                                        return;
-                                    auto env = environmentFor (*safe);
-                                    savedThemeChosen (env, result);
-                                });
+            quillotone::menus::present (roll.getMenus().presenter, menu,
+                                        juce::PopupMenu::Options().withTargetScreenArea (area).withMinimumWidth (area.getWidth()),
+                                        [safe] (int result)
+                                        {
+                                            if (safe == nullptr || result == 0)
+                                                return;
+                                            auto env = environmentFor (*safe);
+                                            savedThemeChosen (env, result);
+                                        });
         }
 
         void choosePlayheadPicture (PianoRollEditor& roll)

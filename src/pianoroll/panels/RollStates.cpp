@@ -11,6 +11,8 @@
 #include "settings/ThemeColours.h"
 #include "ui/InlineNumberEditor.h"
 #include "ui/StyleFonts.h"
+#include "settings/SafeFiles.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <atomic>
 #include <cmath>
@@ -246,10 +248,7 @@ void PianoRollEditor::showStateChipMenu (int stateId)
         }
     };
     const auto options = juce::PopupMenu::Options().withMousePosition();
-    if (menus.presenter)
-        menus.presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (menus.presenter, menu, options, std::move (callback));
 }
 
 void PianoRollEditor::beginStateRename (int stateId)
@@ -327,11 +326,11 @@ void PianoRollEditor::closePlaybackSettings (bool apply)
     if (apply && startBarEditor != nullptr && loopCountEditor != nullptr)
     {
         // An unusable start keeps the old bar; an unusable count means without end.
-        const double start = startBarEditor->getText().trim().getDoubleValue();
+        const double start = safefiles::decimalOf (startBarEditor->getText().trim());
         if (start >= 1.0 && std::isfinite (start))
             state.playbackStartBar = state.startBar = start; // the ruler and the playhead count from it at once
         const auto loopText = loopCountEditor->getText().trim();
-        const double count = loopText.getDoubleValue();
+        const double count = safefiles::decimalOf (loopText);
         state.playbackLoopCount = loopText.isEmpty() || !(count >= 1.0) || !std::isfinite (count) ? 0.0 : count;
         if (processor != nullptr)
             processor->setLoopStartAndCount (state.playbackStartBar, state.playbackLoopCount);

@@ -5,6 +5,7 @@
 #include "pianoroll/drop/FileDrop.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 namespace quillotone::scan
 {
@@ -25,7 +26,7 @@ namespace quillotone::scan
             while (end < n && (juce::CharacterFunctions::isDigit (name[end]) || name[end] == '.'))
                 ++end;
             const auto run = name.substring (i, end);
-            const double v = run.getDoubleValue();
+            const double v = safefiles::decimalOf (run);
             const bool cleanLeft = i == 0 || !juce::CharacterFunctions::isLetterOrDigit (name[i - 1]);
             int after = end;
             while (after < n && name[after] == ' ')

@@ -8,6 +8,7 @@
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/voice/RollCleanUp.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <algorithm>
 
@@ -94,10 +95,7 @@ namespace quillotone::scan
             };
             auto menu = menus::toPopupMenu (entries);
             const auto options = juce::PopupMenu::Options().withTargetComponent (&roll).withMousePosition();
-            if (auto& presenter = roll.getMenus().presenter)
-                presenter (menu, options, std::move (callback));
-            else
-                menu.showMenuAsync (options, std::move (callback));
+            quillotone::menus::present (roll.getMenus().presenter, menu, options, std::move (callback));
         };
         actions.statusMessage = [this] (const juce::String& text, int ms) { roll.showStatusMessage (text, ms); };
         actions.discardPreview = [this] { cancelIfAny(); };

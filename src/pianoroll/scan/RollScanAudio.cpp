@@ -13,6 +13,7 @@
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/AudioScanStart.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -144,7 +145,7 @@ namespace quillotone::scan
             return;
         }
         auto* processor = roll.getProcessor();
-        const double audioBpm = bpmText.trim().getDoubleValue();
+        const double audioBpm = safefiles::decimalOf (bpmText.trim());
         double projectBpm = processor != nullptr && processor->getTempoBpm() > 0.0 ? processor->getTempoBpm() : 120.0;
         if (scanAudio.matchTempo && audioBpm > 0.0 && isStandalone() && processor != nullptr)
         {

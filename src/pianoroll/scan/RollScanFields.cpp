@@ -11,6 +11,7 @@
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 #include <optional>
@@ -122,7 +123,7 @@ namespace quillotone::scan
         if (commit)
             if (auto* a = activeAnalyserOf (roll))
             {
-                const double v = field->getText().getDoubleValue();
+                const double v = safefiles::decimalOf (field->getText());
                 a->fields.sourceBpm.store (v > 0.0 ? v : -1.0);
                 a->reloadSource();
                 roll.wakeTimer();
@@ -206,7 +207,7 @@ namespace quillotone::scan
         }
         if (digits == 0)
             return std::nullopt;
-        return text.getDoubleValue();
+        return safefiles::decimalOf (text);
     }
 
     bool RollExtraction::applyAudioOffsetText (const juce::String& text)

@@ -4,6 +4,7 @@
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
+#include "pianoroll/menus/MenuEntries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,10 +342,7 @@ void OscilloscopeWindow::showMenu (const menus::MenuEntries& entries, juce::Rect
         else
             safe->handleContextMenu (result);
     };
-    if (presentMenu)
-        presentMenu (menu, options, std::move (done));
-    else
-        menu.showMenuAsync (options, std::move (done));
+    quillotone::menus::present (presentMenu, menu, options, std::move (done));
 }
 
 // --- mouse -------------------------------------------------------------------------------------

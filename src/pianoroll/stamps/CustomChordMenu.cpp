@@ -44,9 +44,6 @@ bool PianoRollEditor::customChordChipMenu (float x, float y)
     };
     auto menu = quillotone::menus::toPopupMenu (entries);
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMousePosition();
-    if (auto& presenter = menus.presenter)
-        presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (menus.presenter, menu, options, std::move (callback));
     return true;
 }

@@ -177,10 +177,7 @@ void PianoRollEditor::showPatternCardMenu (int stampIndex)
     };
     auto menu = quillotone::menus::toPopupMenu (entries);
     const auto options = juce::PopupMenu::Options().withTargetComponent (this).withMousePosition();
-    if (auto& presenter = menus.presenter)
-        presenter (menu, options, std::move (callback));
-    else
-        menu.showMenuAsync (options, std::move (callback));
+    quillotone::menus::present (menus.presenter, menu, options, std::move (callback));
 }
 
 void PianoRollEditor::performPatternCardMenuAction (int stampIndex, int id)

@@ -119,7 +119,7 @@ void PianoRollEditor::scheduleChordAuditionStop (std::uint32_t generation, int d
     if (plumbing.scheduleAfter)
         plumbing.scheduleAfter (delayMs, stop);
     else
-        juce::Timer::callAfterDelay (delayMs, stop);
+        plumbing.ownCalls.after (delayMs, stop);
 }
 
 void PianoRollEditor::auditionStampChord()

@@ -12,6 +12,7 @@
 #include "pianoroll/tuning/ActiveTuning.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/AppSettings.h"
+#include "settings/SafeFiles.h"
 
 #include <cmath>
 
@@ -126,7 +127,7 @@ void PianoRollEditor::finishReferenceEdit (bool commit)
     if (referenceEditor == nullptr)
         return;
     const auto text = referenceEditor->getText().trim();
-    const double value = text.getDoubleValue();
+    const double value = safefiles::decimalOf (text);
     referenceEditor->setVisible (false);
     panels.tuningReferenceEditor = nullptr;
     // The editor is deleted later: this runs inside its own callbacks.

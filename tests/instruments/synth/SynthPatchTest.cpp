@@ -445,3 +445,46 @@ TEST (SynthPatchCodecs, PointLists)
             EXPECT_EQ (got[i], r.points[i]) << r.text;
     }
 }
+
+// An exponent too long for an int must read as any over-large or under-small number does, not as
+// whatever the digits wrap round to (4294967296 wraps to 0, so the wrapped read would give 1).
+TEST (SynthPatch, LongExponentsReadLikeShortOnesOutOfRange)
+{
+    struct Row
+    {
+        const char* key;
+        const char* longText;
+        const char* shortText;
+        std::function<double (const BuiltInSynth&)> read;
+    };
+    const Row rows[] = {
+        {"bisL2Hz", "1e4294967296", "1e400", [] (const BuiltInSynth& s) { return s.getParams().lfo[1].rateHz; }},
+        {"bisL2Hz", "3e-4294967297", "3e-400", [] (const BuiltInSynth& s) { return s.getParams().lfo[1].rateHz; }},
+        {"bisAtk", "2e4294967297", "2e400", [] (const BuiltInSynth& s) { return s.getParams().attack; }},
+    };
+    const auto readWith = [] (const Row& r, const char* text)
+    {
+        BuiltInSynth s;
+        juce::XmlElement e ("Sketch");
+        e.setAttribute ("bisWave", 0);
+        e.setAttribute (r.key, text);
+        EXPECT_TRUE (readSynthPatch (s, e));
+        return r.read (s);
+    };
+    for (const auto& r : rows)
+    {
+        const double expected = readWith (r, r.shortText);
+        const double got = readWith (r, r.longText);
+        EXPECT_TRUE (got == expected || (std::isnan (got) && std::isnan (expected)))
+            << r.key << "=" << r.longText << " read " << got << ", " << r.shortText << " read " << expected;
+    }
+
+    // Point lists are split by hand and read field by field.
+    const auto longs = decodePointList ("1e4294967297,-1e4294967296,1e-4294967297,0,0,0,0");
+    const auto shorts = decodePointList ("1e400,-1e400,1e-400,0,0,0,0");
+    ASSERT_EQ (longs.size(), 1u);
+    ASSERT_EQ (shorts.size(), 1u);
+    EXPECT_EQ (longs[0].time, shorts[0].time);
+    EXPECT_EQ (longs[0].value, shorts[0].value);
+    EXPECT_EQ (longs[0].handleInX, shorts[0].handleInX);
+}
