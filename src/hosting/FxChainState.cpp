@@ -2,8 +2,31 @@
 
 #include "settings/SafeFiles.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillotone
 {
+    namespace
+    {
+        // A gain or mix from a file is played on the audio thread at once: one that is not a
+        // number, or far past what the faders give, would blast or silence the output (or feed
+        // infinities into the effects), so it is read back into range.
+        constexpr double maxSavedGain = 4.0; // +12 dB, twice the faders' +6 dB
+
+        float savedGain (const juce::XmlElement& e, const char* name)
+        {
+            const double g = safefiles::doubleAttribute (e, name, 1.0);
+            return std::isfinite (g) ? (float) std::clamp (g, 0.0, maxSavedGain) : 1.0f;
+        }
+
+        float savedMix (const juce::XmlElement& e)
+        {
+            const double m = safefiles::doubleAttribute (e, "mix", 1.0);
+            return std::isfinite (m) ? (float) std::clamp (m, 0.0, 1.0) : 1.0f;
+        }
+    } // namespace
+
     namespace
     {
         void writeSlotAttributes (juce::XmlElement& e, int index, const FxChain::FxSlot& s)
@@ -65,8 +88,8 @@ namespace quillotone
     void FxChain::readState (const juce::XmlElement& element, juce::AudioPluginFormatManager& formats,
                              std::function<void()> restored)
     {
-        masterGain.store ((float)safefiles::doubleAttribute (element, "masterGain", 1.0));
-        generatorGain.store ((float)safefiles::doubleAttribute (element, "generatorGain", 1.0));
+        masterGain.store (savedGain (element, "masterGain"));
+        generatorGain.store (savedGain (element, "generatorGain"));
         for (int i = 0; i < numSlots; ++i)
             if (slots[(size_t)i].plugin != nullptr || slots[(size_t)i].missing || slots[(size_t)i].restoring)
                 clearSlot (i);
@@ -82,8 +105,8 @@ namespace quillotone
             const auto name = child->getStringAttribute ("name");
             const bool bypass = atoiAttribute (*child, "bypass", 0) != 0;
             const bool recvMidi = atoiAttribute (*child, "recvMidi", 0) != 0;
-            const auto mix = (float)safefiles::doubleAttribute (*child, "mix", 1.0);
-            const auto gain = (float)safefiles::doubleAttribute (*child, "gain", 1.0);
+            const auto mix = savedMix (*child);
+            const auto gain = savedGain (*child, "gain");
             const auto state = child->getStringAttribute ("state");
 
             const auto applySettings = [this, index, bypass, recvMidi, mix, gain]

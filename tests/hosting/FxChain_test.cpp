@@ -289,6 +289,39 @@ TEST_F (ChainTest, ProcessAllocatesNothing)
     EXPECT_EQ (static_cast<HalvingFake*> (slot.plugin.get())->events, 2);
 }
 
+// Gains and mixes from a file come back in range: not-a-number and infinities as the default,
+// a negative gain as silence, a huge one as the most a file may ask (+12 dB), a mix within 0..1;
+// what the faders give is kept as it is.
+TEST_F (ChainTest, SavedGainsAndMixesFromOutsideAreReadIntoRange)
+{
+    struct Case
+    {
+        const char* text;
+        float gain, mix;
+    };
+    for (const auto& c : { Case { "nan", 1.0f, 1.0f }, Case { "inf", 1.0f, 1.0f }, Case { "-inf", 1.0f, 1.0f },
+                           Case { "1e30", 4.0f, 1.0f }, Case { "-3", 0.0f, 0.0f }, Case { "0.5", 0.5f, 0.5f },
+                           Case { "1.99", 1.99f, 1.0f }, Case { "0", 0.0f, 0.0f } })
+    {
+        SCOPED_TRACE (c.text);
+        juce::XmlElement e ("FxChain");
+        e.setAttribute ("masterGain", c.text);
+        e.setAttribute ("generatorGain", c.text);
+        auto* slot = e.createNewChildElement ("Slot");
+        slot->setAttribute ("index", 1);
+        slot->setAttribute ("file", "/gone/Away Fx.vst3");
+        slot->setAttribute ("name", "Away Fx");
+        slot->setAttribute ("mix", c.text);
+        slot->setAttribute ("gain", c.text);
+        FxChain read;
+        read.readState (e, formats, nullptr);
+        EXPECT_FLOAT_EQ (read.masterGain.load(), c.gain);
+        EXPECT_FLOAT_EQ (read.generatorGain.load(), c.gain);
+        EXPECT_FLOAT_EQ (read.getSlot (1).gain.load(), c.gain);
+        EXPECT_FLOAT_EQ (read.getSlot (1).mix.load(), c.mix);
+    }
+}
+
 TEST_F (ChainTest, TheSavedSectionKeepsWhatIsNotHere)
 {
     ASSERT_TRUE (load (0, "Test Gain"));
