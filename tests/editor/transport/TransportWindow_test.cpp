@@ -40,6 +40,8 @@ namespace
         }
         // Blocks processed so far; a message sent before reading this is in the next one's MIDI.
         int blocksDone() const noexcept { return blocks.load(); }
+        // The beats one block lasts at 120 BPM.
+        static constexpr double blockBeatsAt120 = 512.0 / 48000.0 * 2.0;
 
     private:
         void run()
@@ -145,19 +147,20 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     };
     Shot first;
     ASSERT_TRUE (shown.waitFor ([&] { return (first = shoot()).x >= 0; })) << "the playhead shows once it plays";
+    const int firstBlocks = host.blocksDone();
     const double firstPosition = processor.getInternalPosition();
-    const double firstMs = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (waitBeats (0.5));
-    // The beats the transport should have moved in the time that really passed between the
-    // readings (a loaded machine stretches the wait).
+    ASSERT_TRUE (waitBeats (1.0));
+    // The beats the transport should have moved in the audio the host really processed between the
+    // readings: a host's time is its samples, and a slow build or a loaded machine processes fewer
+    // of them than the wall clock would allow. A block may end between the two readings of a pair.
     const double movedBeats = processor.getInternalPosition() - firstPosition;
-    const double expectedBeats = (juce::Time::getMillisecondCounterHiRes() - firstMs) / 1000.0 * 2.0;
+    const double expectedBeats = (host.blocksDone() - firstBlocks) * RealTimeHost::blockBeatsAt120;
     const auto second = shoot();
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     testenv::X11Session::savePng (first.image, folder.getChildFile ("transport-playing-1.png"));
     testenv::X11Session::savePng (second.image, folder.getChildFile ("transport-playing-2.png"));
     ASSERT_GT (second.x, first.x) << "the playhead moved right";
-    EXPECT_NEAR (movedBeats, expectedBeats, 0.2) << "the time between the readings at 120 BPM";
+    EXPECT_NEAR (movedBeats, expectedBeats, 2.5 * RealTimeHost::blockBeatsAt120) << "the audio between the readings at 120 BPM";
     // Each line where the roll puts the beat it showed, at the roll's scale.
     for (const Shot* shot : std::initializer_list<const Shot*> {&first, &second})
     {
