@@ -42,6 +42,14 @@ namespace
         int blocksDone() const noexcept { return blocks.load(); }
         // The beats one block lasts at 120 BPM.
         static constexpr double blockBeatsAt120 = 512.0 / 48000.0 * 2.0;
+        // Held, the host processes no blocks: the transport stays where it is, still playing, as a
+        // host that has stalled. A block under way when the hold comes ends before this returns.
+        void hold (bool held)
+        {
+            holding = held;
+            while (held && !idle.load())
+                std::this_thread::yield();
+        }
 
     private:
         void run()
@@ -52,6 +60,14 @@ namespace
             auto next = std::chrono::steady_clock::now();
             while (running)
             {
+                if (holding)
+                {
+                    idle = true;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    next = std::chrono::steady_clock::now();
+                    continue;
+                }
+                idle = false;
                 {
                     const std::lock_guard<std::mutex> lock (queueLock);
                     for (const auto& m : queued)
@@ -70,6 +86,7 @@ namespace
         QuillotoneAudioProcessor& processor;
         std::atomic<bool> running{true};
         std::atomic<int> blocks{0};
+        std::atomic<bool> holding{false}, idle{false};
         std::mutex queueLock;
         std::vector<juce::MidiMessage> queued;
         std::thread thread;
@@ -239,10 +256,13 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
     const auto before = shown.capture();
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
-    // The first change of the view may be the window's own settling: the wait is for the view
-    // centred on the running playhead.
+    // Once the transport runs, the host stalls: the playhead stays put while the transport still
+    // plays, so the view's following is seen however slowly this build draws. The first change of
+    // the view may be the window's own settling: the wait is for the view centred on the playhead.
+    ASSERT_TRUE (shown.waitFor ([&] { return processor.isInternalTransportPlaying() && processor.getInternalPosition() > 40.0; }));
+    host.hold (true);
     const auto centreNow = [&] { return roll.getView().scrollX + roll.getView().getVisibleBeats() * 0.5f; };
-    shown.waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; });
+    EXPECT_TRUE (shown.waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; }));
     const float moved = roll.getView().scrollX;
     const float centre = centreNow();
     const auto playhead = (float) roll.getPlayheadBeat();
@@ -258,6 +278,7 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
         return changed;
     };
     const auto after = shown.captureUntil ([&] (const juce::Image& shot) { return rulerChanged (shot) > 100; });
+    host.hold (false);
     processor.stopInternalTransport();
     testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
 
