@@ -2,23 +2,27 @@
 if(QUILLOTONE_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # Line tables are all a report needs. The framework's recommended Debug flags (-g -O0) come
-    # after this one, though, so the objects still carry full debug information (see below).
-    add_compile_options(-g1)
 elseif(QUILLOTONE_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    add_compile_options(-g1)
 endif()
 if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
-    # The linked programs keep their debug information compressed, which the symbolizer reads as it
-    # is: about 35 MB a program instead of 110.
-    add_link_options(-Wl,--compress-debug-sections=zlib)
-    # A sanitizer test program is several hundred megabytes: the default linker takes minutes for
-    # each under load, lld seconds.
-    find_program(QUILLOTONE_LLD ld.lld)
-    if(QUILLOTONE_LLD)
-        add_link_options(-fuse-ld=lld)
+    # Line tables are all a report needs, and -O1 is what the sanitizers' makers advise: the tests
+    # run faster than at -O0 and a report's stack stays exact. The framework's recommended Debug flags (-g -O0) come after every project
+    # option on the command line, so they are replaced rather than added to; full debug information
+    # for the whole suite does not fit on a shared disk.
+    set_property(TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS
+        $<$<CONFIG:Debug>:-g1> $<$<CONFIG:Debug>:-O1>)
+    set(CMAKE_C_FLAGS_DEBUG "-g1 -O1")
+    set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O1")
+    # Position-independent sanitizer programs carry a dynamic relocation for every pointer in their
+    # instrumented data, nearly a third of each program (55 of 190 MB for one); built at a fixed
+    # address they need none.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+    # gcc 12 crashes in its interprocedural constant propagation on some of our sources when they
+    # are instrumented (an internal compiler error, not a fault of the source).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-fno-ipa-cp)
     endif()
 elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL "OFF")
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")

@@ -276,9 +276,8 @@ TEST (ScanAnalysis, LoadedLayersPublishPlacedSnapshotsAndPictures)
         EXPECT_GT (snap->startBeat, 3.9);
         EXPECT_LT (snap->endBeat, 8.1);
         ASSERT_TRUE (waitForLoad (a));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (!a.getColourView().valid && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        // The renderer publishes the picture first and tells the listener after, on its own thread.
+        EXPECT_TRUE (testenv::waitFor ([&] { return a.getColourView().valid && pictures.load() >= 1; }));
         const auto view = a.getColourView();
         ASSERT_TRUE (view.valid);
         EXPECT_EQ (view.columns, snap->columns);

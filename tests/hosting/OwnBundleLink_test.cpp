@@ -187,10 +187,26 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
     };
     auto twinPicture = paintTwin();
     auto& roll = twinEditor.getPianoRoll();
+    const auto inEditor = [&] (juce::Rectangle<float> r) { return twinEditor.getLocalArea (&roll, r).toNearestInt(); };
+    // Where the note the second instance gets later will show, read from the view as it was
+    // painted: the editor made here is never on screen, and a slow build lets it rearrange its rows
+    // later, which the hosted editor on screen does not.
+    const auto& view = roll.getView();
+    const auto area = view.getNoteArea();
+    // The row in the middle of the note area.
+    int pitch = 0;
+    for (int p = 1; p < 128; ++p)
+        if (std::abs (view.noteNumberToY (p) - (area[1] + area[3] * 0.5f)) < std::abs (view.noteNumberToY (pitch) - (area[1] + area[3] * 0.5f)))
+            pitch = p;
+    ASSERT_TRUE (juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (view.beatToX (1.5), view.noteNumberToY (pitch)))
+        << "the note's place is in view";
+    // The middle of the note's span, on its row and the rows either side.
+    const float rowHeight = view.getRowHeight();
+    const auto noteBoxInEditor = inEditor ({view.beatToX (1.25), view.noteNumberToY (pitch) - rowHeight,
+                                            view.beatToX (2.75) - view.beatToX (1.25), 3.0f * rowHeight});
     const auto& link = roll.getPanels().link;
     ASSERT_TRUE (roll.getPanels().linkPanelOpen) << "the saved open state opens the panel";
     ASSERT_FLOAT_EQ (link.bounds.getHeight(), 96.0f + 60.0f) << "one other instance listed here";
-    const auto inEditor = [&] (juce::Rectangle<float> r) { return twinEditor.getLocalArea (&roll, r).toNearestInt(); };
     const auto panel = inEditor (link.bounds);
     const auto nameBox = inEditor ({link.bounds.getX() + 56.0f, link.bounds.getY() + 86.0f, 150.0f, 16.0f});
     const auto dot = inEditor ({link.bounds.getX() + 42.0f, link.bounds.getY() + 90.0f, 8.0f, 8.0f}).getCentre();
@@ -243,26 +259,31 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
     ASSERT_TRUE (opened) << "the row's dot in the second instance's colour, " << secondColour.toString();
 
     // A note arrives in the second instance: its ghost shows in the first one's note area.
-    const auto& view = roll.getView();
-    const auto area = view.getNoteArea();
-    // The row in the middle of the note area.
-    int pitch = 0;
-    for (int p = 1; p < 128; ++p)
-        if (std::abs (view.noteNumberToY (p) - (area[1] + area[3] * 0.5f)) < std::abs (view.noteNumberToY (pitch) - (area[1] + area[3] * 0.5f)))
-            pitch = p;
     const auto secondWithNotes = sketchState ("Bravo", false, 1, pitch);
-    const auto ghost = inEditor ({view.beatToX (1.5), view.noteNumberToY (pitch) + view.getRowHeight() * 0.5f, 1.0f, 1.0f}).getPosition();
-    ASSERT_TRUE (juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (view.beatToX (1.5), view.noteNumberToY (pitch)))
-        << "the note's place is in view";
-    const auto before = capture().getPixelAt (origin.x + ghost.x, origin.y + ghost.y);
+    const auto noteBox = noteBoxInEditor + origin;
+    const auto before = capture();
+    // Pixels of the box that moved from the picture before towards the second instance's colour.
+    const auto ghostPixels = [&] (const juce::Image& image)
+    {
+        int count = 0;
+        for (int y = noteBox.getY(); y < noteBox.getBottom(); ++y)
+            for (int x = noteBox.getX(); x < noteBox.getRight(); ++x)
+            {
+                const auto was = before.getPixelAt (x, y), is = image.getPixelAt (x, y);
+                count += distance (is, was) >= 6 && distance (is, secondColour) < distance (was, secondColour) ? 1 : 0;
+            }
+        return count;
+    };
+    // At least half of one row across the middle of the note.
+    const int enough = noteBox.getWidth() * (int) rowHeight / 2;
     second.setState (secondWithNotes);
-    juce::Colour now;
-    const bool ghosted = testenv::waitFor (
+    int ghosted = 0;
+    const bool shown = testenv::waitFor (
         [&]
         {
             shot = capture();
-            now = shot.getPixelAt (origin.x + ghost.x, origin.y + ghost.y);
-            return distance (now, before) >= 6 && distance (now, secondColour) < distance (before, secondColour);
+            ghosted = ghostPixels (shot);
+            return ghosted >= enough;
         },
         [&]
         {
@@ -270,7 +291,7 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
             testenv::pumpFor (30);
         });
     testenv::X11Session::savePng (shot, snapshotFolder().getChildFile ("ghost.png"));
-    EXPECT_TRUE (ghosted) << "before " << before.toString() << " now " << now.toString() << " towards " << secondColour.toString();
+    EXPECT_TRUE (shown) << ghosted << " of " << enough << " pixels moved towards " << secondColour.toString();
 
     second.close();
     first.close();

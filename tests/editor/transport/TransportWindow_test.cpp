@@ -40,6 +40,16 @@ namespace
         }
         // Blocks processed so far; a message sent before reading this is in the next one's MIDI.
         int blocksDone() const noexcept { return blocks.load(); }
+        // The beats one block lasts at 120 BPM.
+        static constexpr double blockBeatsAt120 = 512.0 / 48000.0 * 2.0;
+        // Held, the host processes no blocks: the transport stays where it is, still playing, as a
+        // host that has stalled. A block under way when the hold comes ends before this returns.
+        void hold (bool held)
+        {
+            holding = held;
+            while (held && !idle.load())
+                std::this_thread::yield();
+        }
 
     private:
         void run()
@@ -50,6 +60,14 @@ namespace
             auto next = std::chrono::steady_clock::now();
             while (running)
             {
+                if (holding)
+                {
+                    idle = true;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    next = std::chrono::steady_clock::now();
+                    continue;
+                }
+                idle = false;
                 {
                     const std::lock_guard<std::mutex> lock (queueLock);
                     for (const auto& m : queued)
@@ -68,6 +86,7 @@ namespace
         QuillotoneAudioProcessor& processor;
         std::atomic<bool> running{true};
         std::atomic<int> blocks{0};
+        std::atomic<bool> holding{false}, idle{false};
         std::mutex queueLock;
         std::vector<juce::MidiMessage> queued;
         std::thread thread;
@@ -145,19 +164,20 @@ TEST (TransportWindow, PlayMovesThePlayheadAtTheTempoAndARecordedTakeReachesTheS
     };
     Shot first;
     ASSERT_TRUE (shown.waitFor ([&] { return (first = shoot()).x >= 0; })) << "the playhead shows once it plays";
+    const int firstBlocks = host.blocksDone();
     const double firstPosition = processor.getInternalPosition();
-    const double firstMs = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (waitBeats (0.5));
-    // The beats the transport should have moved in the time that really passed between the
-    // readings (a loaded machine stretches the wait).
+    ASSERT_TRUE (waitBeats (1.0));
+    // The beats the transport should have moved in the audio the host really processed between the
+    // readings: a host's time is its samples, and a slow build or a loaded machine processes fewer
+    // of them than the wall clock would allow. A block may end between the two readings of a pair.
     const double movedBeats = processor.getInternalPosition() - firstPosition;
-    const double expectedBeats = (juce::Time::getMillisecondCounterHiRes() - firstMs) / 1000.0 * 2.0;
+    const double expectedBeats = (host.blocksDone() - firstBlocks) * RealTimeHost::blockBeatsAt120;
     const auto second = shoot();
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     testenv::X11Session::savePng (first.image, folder.getChildFile ("transport-playing-1.png"));
     testenv::X11Session::savePng (second.image, folder.getChildFile ("transport-playing-2.png"));
     ASSERT_GT (second.x, first.x) << "the playhead moved right";
-    EXPECT_NEAR (movedBeats, expectedBeats, 0.2) << "the time between the readings at 120 BPM";
+    EXPECT_NEAR (movedBeats, expectedBeats, 2.5 * RealTimeHost::blockBeatsAt120) << "the audio between the readings at 120 BPM";
     // Each line where the roll puts the beat it showed, at the roll's scale.
     for (const Shot* shot : std::initializer_list<const Shot*> {&first, &second})
     {
@@ -236,10 +256,13 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
     const auto before = shown.capture();
     processor.setInternalPosition (40.0);
     processor.startInternalTransport();
-    // The first change of the view may be the window's own settling: the wait is for the view
-    // centred on the running playhead.
+    // Once the transport runs, the host stalls: the playhead stays put while the transport still
+    // plays, so the view's following is seen however slowly this build draws. The first change of
+    // the view may be the window's own settling: the wait is for the view centred on the playhead.
+    ASSERT_TRUE (shown.waitFor ([&] { return processor.isInternalTransportPlaying() && processor.getInternalPosition() > 40.0; }));
+    host.hold (true);
     const auto centreNow = [&] { return roll.getView().scrollX + roll.getView().getVisibleBeats() * 0.5f; };
-    shown.waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; });
+    EXPECT_TRUE (shown.waitFor ([&] { return std::abs (centreNow() - (float) roll.getPlayheadBeat()) < 2.0f; }));
     const float moved = roll.getView().scrollX;
     const float centre = centreNow();
     const auto playhead = (float) roll.getPlayheadBeat();
@@ -255,6 +278,7 @@ TEST (TransportWindow, FollowingThePlayingTransportCentresTheEditorsViewOnThePla
         return changed;
     };
     const auto after = shown.captureUntil ([&] (const juce::Image& shot) { return rulerChanged (shot) > 100; });
+    host.hold (false);
     processor.stopInternalTransport();
     testenv::X11Session::savePng (after, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("following.png"));
 
