@@ -1,3 +1,4 @@
+#include "pianoroll/RecordSettingsGuard.h"
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/dialogs/MidiTriggerDialog.h"
 #include "pianoroll/dialogs/TriggerPopoutWindow.h"
@@ -342,6 +343,10 @@ TEST (RollWindow, APerformCaptureCommitsOneNotePerLoopWrapAndTheWindowShowsIt)
     processor.setTempoBpm (240.0); // two bars pass in two seconds
     RollWindow w ("Quillotone roll perform test", &processor);
     ASSERT_NE (w.xWindow, 0u);
+    // Reduction off: each pass keeps every sample it captured.
+    rollrig::RecordSettingsGuard keep;
+    keep.s.recordSimplifyMode = 2;
+    keep.s.recordCaptureLFOs = false;
     w.roll->setFollowMode (0);
     w.roll->setTool (6);
     const float rowY = w.roll->getView().noteNumberToY (72) + w.roll->getView().getRowHeight() * 0.5f;

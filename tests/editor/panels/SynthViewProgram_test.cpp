@@ -343,7 +343,7 @@ TEST (SynthViewProgram, TheCardFloatsIntoAWindowOfItsOwnAndDocksBack)
     // Where the floating window's re-dock control sits, from a host of the window's size.
     FloatContentHost twinHost;
     twinHost.setSize (1020, 840);
-    const auto redock = twinHost.redockButton.getBounds();
+    const auto redock = twinHost.getPillBounds (FloatContentHost::redockPill).toNearestInt();
 
     RunningProgram run ("synth-card-float");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
