@@ -49,6 +49,17 @@ struct Sketch
     std::vector<NoteData> notes; // as the file stores them, in start order
 };
 
+// Writes the sketch's state to its file, dated an hour back, and keeps that time. File times count
+// whole seconds, so a save by the program within the second of the write would otherwise leave
+// the time as it was and look like no save.
+bool writeDatedBack (Sketch& s)
+{
+    const bool ok = s.file.replaceWithData (s.state.getData(), s.state.getSize())
+                    && s.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    s.written = s.file.getLastModificationTime();
+    return ok;
+}
+
 // A sketch of plain notes (number, start, length) written where the program opens it; the
 // interface settings every program test starts from, and no state of an earlier program.
 Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, double>>& notes,
@@ -68,11 +79,7 @@ Sketch writeSketch (const char* name, const std::vector<std::tuple<int, double, 
     settingsFile().deleteFile();
     const juce::File folder (juce::String (testenv::makeTempSubfolder (name).string()));
     s.file = folder.getChildFile ("sketch.qo");
-    EXPECT_TRUE (s.file.replaceWithData (s.state.getData(), s.state.getSize()));
-    // File times count whole seconds: dated an hour back, the program's save within the same
-    // second still shows as a new time.
-    EXPECT_TRUE (s.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
-    s.written = s.file.getLastModificationTime();
+    EXPECT_TRUE (writeDatedBack (s));
     s.notes = notesOfSketch (s.file);
     return s;
 }
@@ -817,8 +824,7 @@ TEST (StandaloneDialogs, CtrlQAndApplySaveTheSimplifiedCurveWithItsLfoAnchors)
     settingsFile().deleteFile();
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-pitch-simplify").string()));
     s.file = folder.getChildFile ("sketch.qo");
-    ASSERT_TRUE (s.file.replaceWithData (s.state.getData(), s.state.getSize()));
-    s.written = s.file.getLastModificationTime();
+    ASSERT_TRUE (writeDatedBack (s));
     s.notes = notesOfSketch (s.file);
     ASSERT_EQ (s.notes.size(), 1u);
     ASSERT_EQ (s.notes[0].pitchLfos.size(), 1u);

@@ -157,7 +157,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
     const LayerPaintRun::Outputs none;
 
-    pool.run ([&] (int) {
+    // The columns paint one after another on the calling thread for now: painted side by side on
+    // the pool's threads they corrupted the heap under load, so some state a column's paint
+    // reaches is still shared. The columns, their order and their merge stay as they are.
+    juce::ignoreUnused (pool);
+    const auto paintColumns = [&] (int) {
         for (;;)
         {
             // A column that would run past the deadline waits for the next call (one always goes).
@@ -195,7 +199,8 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             {
             }
         }
-    });
+    };
+    paintColumns (0);
     const int n = paintedNow.load();
     painted += (std::size_t) n;
     if (n > 0)
