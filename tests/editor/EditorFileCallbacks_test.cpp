@@ -402,6 +402,9 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_EQ (rig.e().getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
     EXPECT_FALSE (rig.e().getParamStrip().isVisible());
     // A start bar chosen in the roll goes with the workspace too, also after the editor's next tick.
+    // The editor's first tick only takes the synth's state and ends early; on a loaded machine its
+    // timer may not have run yet, so that tick is spent here.
+    rig.e().runLoopTickForTests();
     rig.e().getPianoRoll().getState().playbackStartBar = 3.0;
     rig.e().runLoopTickForTests();
     ASSERT_DOUBLE_EQ (rig.processor.getSketchSettings().loopStartBar, 3.0);

@@ -235,6 +235,9 @@ TEST (HostedDockWindow, TheFitGoesThroughThePluginWrapper)
         auto& shown = *docked.shown;
         auto* editor = docked.editor;
         ASSERT_NE (editor, nullptr);
+        // The panel's clock stands still from here, so the plug-in's delayed answer counts as the
+        // answer to the fit however late a loaded machine delivers its timer.
+        panel.clock = [] { return juce::uint32 (1u << 20); };
         const auto settled = [&]
         {
             return !panel.isFitPending() && juce::Point<int> (editor->getWidth(), editor->getHeight()) == c.settles
