@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <juce_events/juce_events.h>
@@ -159,6 +160,7 @@ namespace quillotone::extract
 
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
