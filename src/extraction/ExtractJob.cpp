@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NotePitchSalience.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -158,6 +159,8 @@ namespace quillotone::extract
             return result;
         }
 
+        chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
