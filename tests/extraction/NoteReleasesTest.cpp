@@ -2,6 +2,7 @@
 // release begins, a struck tone that decays throughout keeps its whole length, a tremolo's troughs
 // end nothing, and the notes of one line never overlap.
 
+#include "JobOnSamples.h"
 #include "SyntheticAudio.h"
 #include "extraction/ExtractJob.h"
 #include "extraction/NoteReleases.h"
@@ -9,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 using namespace quillotone::extract;
+using namespace jobtest;
 
 namespace
 {
@@ -37,32 +38,6 @@ namespace
             db += 0.5 * s.tremoloDb * (std::cos (2.0 * M_PI * 5.0 * t) - 1.0);
             samples[first + i] *= (float)std::pow (10.0, db / 20.0);
         }
-    }
-
-    std::vector<ExtractedNote> extractSamples (std::vector<float> samples)
-    {
-        auto ctx = std::make_shared<SpectralSourceContext>();
-        ctx->samples = std::make_shared<std::vector<float>> (std::move (samples));
-        ctx->sampleRate = kRate;
-        ctx->projectBpm = 120.0; // a beat is 0.5 s
-        ExtractRequest req;
-        req.source = ctx;
-        req.sampleCount = (int64_t)ctx->samples->size();
-        std::atomic<bool> cancel{false};
-        const auto r = runExtraction (req, cancel);
-        EXPECT_EQ (r->status, ExtractionStatus::Notes) << r->message;
-        return r->notes;
-    }
-
-    double startSec (const ExtractedNote& n) { return n.startBeat * 0.5; }
-    double endSec (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats) * 0.5; }
-
-    std::string describe (const std::vector<ExtractedNote>& notes)
-    {
-        std::string s;
-        for (const auto& n : notes)
-            s += std::to_string (n.midiNote) + " @" + std::to_string (startSec (n)) + ".." + std::to_string (endSec (n)) + "; ";
-        return s;
     }
 } // namespace
 
@@ -132,15 +107,6 @@ TEST (NoteReleases, ANoteOfTheLineEndsAtTheNextOnsetAndASteadyNoteKeepsItsEnd)
     YinParams params;
     const auto evidence = trackPitchYin (samples.data(), (int64_t)samples.size(), kRate, params, nullptr);
     ASSERT_FALSE (evidence.frames.empty());
-    auto noteAt = [] (int midi, double fromSec, double toSec)
-    {
-        ExtractedNote n;
-        n.midiNote = midi;
-        n.startBeat = fromSec * 2.0;
-        n.lengthBeats = (toSec - fromSec) * 2.0;
-        n.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return n;
-    };
     // Beat 0 is frame 0's start, as the job places it.
     const double zero = frameStartTime (evidence, 0) * 2.0;
     std::vector<ExtractedNote> notes{noteAt (60, 0.1, 0.9), noteAt (60, 0.8, 1.5)};
