@@ -114,9 +114,10 @@ namespace
         // loses ground on lines it was never tuned on shows here. Slow attacks (pads, bowed and sung
         // ensembles), bells and bars whose partials are not harmonic, and runs on voices whose
         // attack is slower than a run's notes are what keeps them low. Two voices sound away from
-        // their keys in the fonts themselves and stay in the means: TimGM6mb's whistle (78) sounds
-        // nine semitones below its key, and both fonts' percussive organ (17) an octave below,
-        // its lowest partial the strongest.
+        // their keys in the fonts themselves and stay in the means (generated.py sounding shows
+        // them): TimGM6mb's whistle (78) sounds nine semitones below its key and is silent from
+        // G5 up, and both fonts' percussive organ (17) sounds an octave below, its lowest partial
+        // the strongest.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);

@@ -318,7 +318,8 @@ def sounding(soundfont, program, key):
     peaks = sorted(peaks, key=lambda i: -spectrum[i])[:6]
     key_hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
     top = spectrum[peaks[0]] if peaks else 1.0
-    print(json.dumps({"program": program, "key": key, "keyHz": round(key_hz, 1), "partials": [
+    # A font may hold no sample for a key: the note is silent.
+    print(json.dumps({"program": program, "key": key, "keyHz": round(key_hz, 1), "silent": not peaks, "partials": [
         {"hz": round(float(hz[i]), 1), "semitones": round(float(12.0 * np.log2(hz[i] / key_hz)), 2),
          "db": round(float(20.0 * np.log10(spectrum[i] / top)), 1)} for i in sorted(peaks)]}))
 
