@@ -183,6 +183,13 @@ def write_midi(path, program, notes, mods):
     mid.save(path)
 
 
+def fluidsynth_render(mid_path, wav_path, soundfont):
+    # Reverb and chorus off: a dry monophonic line.
+    subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
+                    "-F", wav_path, soundfont, mid_path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def render_one(outdir, seed, soundfont):
     family, program, notes, mods = make_melody(seed)
     base = os.path.join(outdir, "gen_%d" % seed)
@@ -191,10 +198,7 @@ def render_one(outdir, seed, soundfont):
         for onset, offset, pitch, _ in notes:
             tick_on, tick_off = round(onset * TICKS_PER_SECOND), round(offset * TICKS_PER_SECOND)
             f.write("%.6f %.6f %d\n" % (tick_on / TICKS_PER_SECOND, tick_off / TICKS_PER_SECOND, pitch))
-    # Reverb and chorus off: a dry monophonic line.
-    subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
-                    "-F", base + ".wav", soundfont, base + ".mid"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    fluidsynth_render(base + ".mid", base + ".wav", soundfont)
     return {"name": "gen_%d" % seed, "seed": seed, "program": program, "family": family}
 
 
@@ -304,9 +308,7 @@ def sounding(soundfont, program, key):
     with tempfile.TemporaryDirectory() as scratch:
         base = os.path.join(scratch, "note")
         write_midi(base + ".mid", program, [(0.0, 1.0, key, 100)], [])
-        subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
-                        "-F", base + ".wav", soundfont, base + ".mid"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        fluidsynth_render(base + ".mid", base + ".wav", soundfont)
         with wave.open(base + ".wav") as w:
             x = np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).reshape(-1, w.getnchannels()).mean(axis=1)
     # After the attack, well inside the held note.
