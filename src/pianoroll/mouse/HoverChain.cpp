@@ -13,6 +13,7 @@
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/LfoHover.h"
 #include "pianoroll/mouse/LinkPanelPress.h"
+#include "pianoroll/mouse/PanelCursors.h"
 #include "pianoroll/mouse/PencilHover.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/RepeatSpan.h"
@@ -20,7 +21,6 @@
 #include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
 #include "pianoroll/panels/DesignPress.h"
-#include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
@@ -225,25 +225,6 @@ namespace quillotone::hoverchain
 
         bool quickBar (Target& t, const Event& e) { return hoverbars::quickBar (t, e); }
 
-        bool exportPanel (Target& t, const Event& e)
-        {
-            auto& p = panels (t);
-            if (!p.exportModalOpen)
-                return false;
-            // The MIDI tab's drag card lights up under the pointer; its close box, tabs and buttons
-            // show the pointing hand.
-            using namespace exportmodal;
-            const bool overCard = p.exportModalTab == 0 && holds (controlRect (t.ctx.zones, dragArea), e.p);
-            if (std::exchange (p.exportDragHover, overCard) != overCard)
-                repaint (t);
-            bool clickable = false;
-            for (const int sub : {(int) closeButton, (int) tabFirst, tabFirst + 1, tabFirst + 2, (int) exportToFile, (int) renderButton,
-                                  (int) cancelButton, (int) saveSketchButton})
-                clickable = clickable || holds (controlRect (t.ctx.zones, sub), e.p);
-            cursor (t, overCard ? C::DraggingHandCursor : clickable ? C::PointingHandCursor : C::NormalCursor);
-            return true;
-        }
-
         bool otherModals (Target& t, const Event& e)
         {
             if (adjusttiming::panelMouseMove (t.roll, e.p))
@@ -299,14 +280,18 @@ namespace quillotone::hoverchain
             return true;
         }
 
-        bool statesButton (Target& t, const Event& e)
+        // The three buttons above the quick-action bar (the side buttons where it drew none).
+        bool quickBarButtons (Target& t, const Event& e)
         {
-            auto& p = panels (t);
-            const auto button = p.quickStates.isEmpty() ? p.sideButtons.states : p.quickStates;
-            if (p.helpOverlayOpen || !holds (button, e.p))
+            if (panels (t).helpOverlayOpen)
                 return false;
-            cursor (t, C::PointingHandCursor);
-            return true;
+            for (const auto b : {RollButton::statesButton, RollButton::linkButton, RollButton::helpButton})
+                if (holds (t.pointer.buttonBounds (b), e.p))
+                {
+                    cursor (t, C::PointingHandCursor);
+                    return true;
+                }
+            return false;
         }
 
         bool statesPanel (Target& t, const Event& e)
@@ -346,6 +331,15 @@ namespace quillotone::hoverchain
             const auto area = t.pointer.noteArea();
             const juce::Rectangle<float> button (area.getX() + 6.0f * ui, area.getBottom() - 25.0f * ui, 18.0f * ui, 20.0f * ui);
             if (!holds (button, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
+
+        // The pill shown while the computer keyboard plays notes.
+        bool keyboardBanner (Target& t, const Event& e)
+        {
+            if (!holds (panels (t).keyboardWarning, e.p))
                 return false;
             cursor (t, C::PointingHandCursor);
             return true;
@@ -449,6 +443,16 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The selection box's warp hint: its chip and its dismiss box.
+        bool warpHintPill (Target& t, const Event& e)
+        {
+            const auto& p = panels (t);
+            if (!holds (p.warpHintChip, e.p) && !holds (p.warpHintDismiss, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
+
         // ---- 29: the tool under the pointer ----
         // The handles of the selected notes' box and of the selected points' box.
         bool boxHandles (Target& t, const Event& e)
@@ -546,6 +550,30 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The Perform tool: the hand over its gear and open panel. Its painter lights the row under
+        // the pointer and writes the pitch beside it, so the old and the new row strip and read-out
+        // box repaint on every move, and nothing else.
+        bool performTool (Target& t, const Event& e)
+        {
+            const auto& o = panels (t).performOverlay;
+            if (holds (o.gear, e.p) || (o.panelOpen && holds (o.panel, e.p)))
+                cursor (t, C::PointingHandCursor);
+            const auto& view = t.ctx.view;
+            auto& d = t.mouse.decorations;
+            const int row = view.yToNoteNumber (e.p.y);
+            if (d.performHoverPitch != hover::kNone && d.performHoverPitch != row)
+                repaint (t, hover::performRowBounds (view, d.performHoverPitch).toFloat());
+            repaint (t, hover::performRowBounds (view, row).toFloat());
+            if (d.performLabelX != hover::kNone)
+                repaint (t, hover::performLabelBounds (d.performLabelX, d.performLabelY).toFloat());
+            const auto at = e.p.toInt();
+            repaint (t, hover::performLabelBounds (at.x, at.y).toFloat());
+            d.performHoverPitch = row;
+            d.performLabelX = at.x;
+            d.performLabelY = at.y;
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
             if (boxHandles (t, e))
@@ -559,6 +587,8 @@ namespace quillotone::hoverchain
                 p.crosshairShown = false; // the Cut tool shows it again below
                 repaint (t);
             }
+            if (tool != 1 && panelcursors::saveStampForm (t, e))
+                return true;
             const auto lit = expression::trackPointer (roll.getNotePass().expression, t.ctx.view, t.ctx.state, t.ctx.model.localNotes, e.p);
             if (!lit.isEmpty())
                 repaint (t, lit.toFloat());
@@ -567,6 +597,10 @@ namespace quillotone::hoverchain
             camerapath::hover (t.pointer, e.p.x, e.p.y);
             if (tool == 4 && brushPanel (t, e))
                 return true;
+            if (tool == 5 && (panelcursors::stampPanel (t, e) || panelcursors::stampGhostButton (t, e)))
+                return true;
+            if (tool == 6)
+                return performTool (t, e);
             if (!t.pointer.noteArea().contains (e.p) || t.roll.isOverFloatingPanel (e.p.x, e.p.y))
                 return true;
             if (tool == 0)
@@ -606,24 +640,27 @@ namespace quillotone::hoverchain
             {18, "arrowPanels", nullptr, arrowPanels},
             {19, "designPanel", nullptr, designPanel},
             {20, "quickBar", nullptr, quickBar},
-            {21, "exportPanel", nullptr, exportPanel},
+            {21, "exportPanel", nullptr, panelcursors::exportPanel},
             {22, "otherModals", nullptr, otherModals},
             {23, "toolStripAndTopBand", nullptr, toolStripAndTopBand},
             {24, "timeSelection", nullptr, hoverbars::timeSelection},
             {25, "triggerCues", nullptr, hoverbars::triggerCues},
             {25, "dragMidiButton", nullptr, dragMidiButton},
-            {25, "statesButton", nullptr, statesButton},
+            {25, "quickBarButtons", nullptr, quickBarButtons},
             {25, "statesPanel", nullptr, statesPanel},
             {25, "shortcutsCustomize", nullptr, shortcutsCustomize},
             {25, "cornerButton", nullptr, cornerButton},
+            {25, "keyboardBanner", nullptr, keyboardBanner},
             {25, "helpOverlay", nullptr, helpOverlay},
             {25, "preferencesPanel", nullptr, preferencesPanel},
             {25, "pitchBandEdge", nullptr, pitchBandEdge},
+            {25, "notePicker", nullptr, panelcursors::notePicker},
             {25, "cameraPanel", nullptr, cameraPanel},
             {25, "linkPanel", nullptr, linkPanel},
             {26, "stampTracking", nullptr, stampTracking, true},
             {27, "loopFlag", nullptr, loopFlag},
             {28, "repeatSpan", nullptr, repeatSpan},
+            {28, "warpHintPill", nullptr, warpHintPill},
             {28, "rulerBand", nullptr, hoverbars::rulerBand, true},
             {29, "toolHover", nullptr, toolHover},
         };
