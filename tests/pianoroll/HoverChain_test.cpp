@@ -1161,6 +1161,14 @@ TEST (HoverChain, OpenPanelsOverTheGridShowTheCursorOfWhatAPressThereTakes)
         h.move (*at);
         EXPECT_EQ (h.answered(), c.row);
         EXPECT_TRUE (h.cursorIs (c.cursor)) << at->toString();
+        // The frame after the move, with the pointer marked, to look at.
+        auto image = h.rig.paint();
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::red);
+            g.drawEllipse (at->x - 5.0f, at->y - 5.0f, 10.0f, 10.0f, 1.5f);
+        }
+        h.rig.savePng (image, (juce::String (c.what).replaceCharacters (" :+'", "____") + ".png").toRawUTF8());
     }
 }
 

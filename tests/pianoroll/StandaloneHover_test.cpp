@@ -4,6 +4,7 @@
 #include "pianoroll/panels/TopBarTools.h"
 #include "pianoroll/stamps/StampTool.h"
 #include "settings/AppSettings.h"
+#include "support/ComponentPictures.h"
 #include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,6 @@ namespace
         return count;
     }
 
-    bool samePicture (const juce::Image& a, const juce::Image& b)
-    {
-        if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
-
     // The server's cursor once `done` holds of its picture and hotspot (the last one either way).
     juce::Image cursorWhen (RunningProgram& run, const std::function<bool (const juce::Image&, juce::Point<int>)>& done)
     {
@@ -73,12 +63,12 @@ namespace
     juce::Image cursorOtherThan (RunningProgram& run, const std::vector<juce::Image>& others)
     {
         return cursorWhen (run, [&] (const juce::Image& p, juce::Point<int>) {
-            return std::none_of (others.begin(), others.end(), [&] (const juce::Image& o) { return samePicture (p, o); });
+            return std::none_of (others.begin(), others.end(), [&] (const juce::Image& o) { return testenv::samePixels (p, o); });
         });
     }
     bool cursorBecomes (RunningProgram& run, const juce::Image& expected)
     {
-        return samePicture (cursorWhen (run, [&] (const juce::Image& p, juce::Point<int>) { return samePicture (p, expected); }), expected);
+        return testenv::samePixels (cursorWhen (run, [&] (const juce::Image& p, juce::Point<int>) { return testenv::samePixels (p, expected); }), expected);
     }
 } // namespace
 
@@ -194,7 +184,7 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     ASSERT_TRUE (run.clickAt (onScreen (stampButton.getCentre())));
     ASSERT_TRUE (run.moveTo (grid + juce::Point<int> (5, 0)));
     const auto stamp = cursorOtherThan (run, {pencil, hand});
-    ASSERT_FALSE (samePicture (stamp, hand));
+    ASSERT_FALSE (testenv::samePixels (stamp, hand));
 
     // A chord chip: the hand, as over any button.
     const auto chip = onScreen (panel.chords[1].bounds.getCentre());
@@ -206,7 +196,7 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
                   || panel.collapseButton.contains (header));
     ASSERT_TRUE (run.moveTo (onScreen (header)));
     const auto grip = cursorOtherThan (run, {hand, stamp});
-    EXPECT_FALSE (samePicture (grip, hand) || samePicture (grip, stamp)) << "in " << run.folder.getFullPathName();
+    EXPECT_FALSE (testenv::samePixels (grip, hand) || testenv::samePixels (grip, stamp)) << "in " << run.folder.getFullPathName();
     testenv::X11Session::savePng (grip, run.folder.getChildFile ("cursor-grip.png"));
     testenv::X11Session::savePng (hand, run.folder.getChildFile ("cursor-hand.png"));
     testenv::X11Session::savePng (stamp, run.folder.getChildFile ("cursor-stamp.png"));

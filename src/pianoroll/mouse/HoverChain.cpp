@@ -45,8 +45,6 @@ namespace quillotone::hoverchain
     {
         using C = juce::MouseCursor;
 
-        void cursor (Target& t, const juce::MouseCursor& c) { t.ctx.component.setMouseCursor (c); }
-        void cursor (Target& t, C::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
         PointerEvent pointerEvent (const Event& e) { return PointerEvent::from (e.e); }
         RollPanels& panels (Target& t) { return t.ctx.panels; }
         hover::HoverState& hs (Target& t) { return t.mouse.hovering; }
@@ -667,6 +665,9 @@ namespace quillotone::hoverchain
     } // namespace
 
     std::span<const Row> rows() { return table; }
+
+    void cursor (Target& t, const juce::MouseCursor& c) { t.ctx.component.setMouseCursor (c); }
+    void cursor (Target& t, juce::MouseCursor::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
 
     void setHoverHint (Target& t, juce::Rectangle<float> anchor, const juce::String& title, const juce::String& body,
                        const juce::String& tip)

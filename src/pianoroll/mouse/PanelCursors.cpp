@@ -14,6 +14,7 @@
 
 namespace quillotone::panelcursors
 {
+    using hoverchain::cursor;
     using hoverchain::Event;
     using hoverchain::holds;
     using hoverchain::Target;
@@ -21,8 +22,6 @@ namespace quillotone::panelcursors
 
     namespace
     {
-        void cursor (Target& t, C::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
-
         template <typename Rects>
         bool anyHolds (const Rects& rects, juce::Point<float> p)
         {
