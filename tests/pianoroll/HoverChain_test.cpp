@@ -1079,7 +1079,8 @@ TEST (HoverChain, OpenPanelsOverTheGridShowTheCursorOfWhatAPressThereTakes)
         for (const auto& z : h.rig->getHitZones().all())
             if (z.region == HitRegion::panel && z.index == exportmodal::panelIndex && z.sub != exportmodal::body)
                 controls.push_back (z.rect);
-        return bareSpot (exportmodal::controlRect (h.rig->getHitZones(), exportmodal::body), controls, 6.0f, 3.0f, 2.0f);
+        // Below the tabs, off every option (the label column, the gaps).
+        return bareSpot (exportmodal::controlRect (h.rig->getHitZones(), exportmodal::body).withTrimmedTop (120.0f), controls, 6.0f, 3.0f, 2.0f);
     };
     const auto openDesigner = [] (Hover& h) { h.rig->openNoteDesigner (h.rig.addNote (60, 1.0, 1.0)); };
     const auto designer = [] (Hover& h) -> const DesignerRects& { return h.rig->getMenus().design.rects; };
