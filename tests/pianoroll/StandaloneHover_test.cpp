@@ -48,27 +48,15 @@ namespace
         return count;
     }
 
-    // The server's cursor once `done` holds of its picture and hotspot (the last one either way).
-    juce::Image cursorWhen (RunningProgram& run, const std::function<bool (const juce::Image&, juce::Point<int>)>& done)
-    {
-        juce::Image picture;
-        testenv::waitFor (
-            [&] {
-                juce::Point<int> hotspot;
-                return run.x11.cursorImage (picture, hotspot) && done (picture, hotspot);
-            },
-            [&run] { run.pumpAwake(); });
-        return picture;
-    }
     juce::Image cursorOtherThan (RunningProgram& run, const std::vector<juce::Image>& others)
     {
-        return cursorWhen (run, [&] (const juce::Image& p, juce::Point<int>) {
+        return run.cursorWhen ([&] (const juce::Image& p, juce::Point<int>) {
             return std::none_of (others.begin(), others.end(), [&] (const juce::Image& o) { return testenv::samePixels (p, o); });
         });
     }
     bool cursorBecomes (RunningProgram& run, const juce::Image& expected)
     {
-        return testenv::samePixels (cursorWhen (run, [&] (const juce::Image& p, juce::Point<int>) { return testenv::samePixels (p, expected); }), expected);
+        return testenv::samePixels (run.cursorWhen ([&] (const juce::Image& p, juce::Point<int>) { return testenv::samePixels (p, expected); }), expected);
     }
 } // namespace
 
@@ -175,7 +163,7 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     // The program's own cursors to tell the rows apart: the Pencil's over the grid (its hotspot
     // (2, 22) of 24), the hand over the Stamp button, the Stamp's over the grid.
     ASSERT_TRUE (run.moveTo (grid));
-    const auto pencil = cursorWhen (run, [] (const juce::Image& p, juce::Point<int> hotspot) {
+    const auto pencil = run.cursorWhen ([] (const juce::Image& p, juce::Point<int> hotspot) {
         const double k = p.getWidth() / 24.0;
         return hotspot == juce::Point<int> ((int) std::lround (2 * k), (int) std::lround (22 * k));
     });
