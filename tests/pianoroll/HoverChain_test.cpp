@@ -1244,18 +1244,33 @@ TEST (HoverChain, TheExportPanelRepaintsItsAreaOnEveryMoveAndLeavesTheCursorOuts
 TEST (HoverChain, TheNotePickersPitchBandEdgeTakesTheUpDownCursorOutsideThePicker)
 {
     Hover h;
+    // A note coloured by pitch over the sketch's range 80..90: the band shows on the roll.
     const int id = h.rig.addNote (60, 1.0, 2.0);
+    h.rig.sequence.setExprColour (id, 3, 0);
+    h.rig->resyncFromSequence();
+    auto& values = h.rig->getViewValues();
+    values.exprPitchGlobal = true;
+    values.exprPitchMin = 80.0;
+    values.exprPitchMax = 90.0;
     h.rig->openNoteDesigner (id);
     h.rig.paint();
     auto& d = h.rig->getMenus().design;
     ASSERT_FALSE (d.rects.panel.isEmpty());
-    // Outside the picker, while an edge of the band is being dragged: up-down resize.
-    const juce::Point<float> outside (std::floor (d.rects.panel.getX() - 40.0f), std::floor (d.rects.panel.getCentreY()));
-    ASSERT_FALSE (d.rects.panel.contains (outside));
-    h.move (outside);
-    EXPECT_NE (h.answered(), "notePicker") << "no band edge under the pointer";
-    d.bandEdgeDrag = 2;
-    h.move (outside);
+    ASSERT_TRUE (h.rig->getState().pitchColourBand.shown);
+    const auto& view = h.rig.view();
+    const float x = std::floor (view.getNoteArea()[0] + 20.0f);
+    const juce::Point<float> lowEdge (x, std::floor (view.noteNumberToY (80) + view.getRowHeight() * 0.5f));
+    const juce::Point<float> inside (x, std::floor (view.noteNumberToY (85) + view.getRowHeight() * 0.5f));
+    ASSERT_FALSE (d.rects.panel.contains (lowEdge) || d.rects.panel.contains (inside));
+
+    h.move (lowEdge);
+    EXPECT_EQ (h.answered(), "notePicker");
+    EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
+    h.move (inside);
+    EXPECT_NE (h.answered(), "notePicker") << "off the edges the grid answers";
+    // While an edge is dragged, anywhere outside the picker.
+    d.bandEdgeDrag = 1;
+    h.move (inside);
     EXPECT_EQ (h.answered(), "notePicker");
     EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
     // Inside, a header drag keeps the dragging hand over any control.
