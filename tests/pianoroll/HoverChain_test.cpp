@@ -1132,6 +1132,8 @@ TEST (HoverChain, OpenPanelsOverTheGridShowTheCursorOfWhatAPressThereTakes)
              return bareSpot (r.header, {r.useDefault, r.setDefault, r.cancel}, 1.0f, 2.0f, 1.0f);
          },
          C::DraggingHandCursor, "notePicker"},
+        {"Design picker: Use Default", openDesigner, centre ([=] (Hover& h) { return designer (h).useDefault; }), C::PointingHandCursor,
+         "notePicker"},
         {"Design picker: a tab", openDesigner, centre ([=] (Hover& h) { return designer (h).tabs[1]; }), C::PointingHandCursor, "notePicker"},
         {"Design picker: a quick swatch", openDesigner, centre ([=] (Hover& h) { return designer (h).quick[2]; }), C::PointingHandCursor,
          "notePicker"},

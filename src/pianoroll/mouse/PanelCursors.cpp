@@ -78,12 +78,15 @@ namespace quillotone::panelcursors
         const auto& r = d.rects;
         if (holds (r.panel, e.p))
         {
-            if (d.headerDrag || holds (r.header, e.p))
+            // The header's buttons before the header strip they sit on.
+            if (d.headerDrag)
                 cursor (t, C::DraggingHandCursor);
             else if (holds (r.square, e.p) || holds (r.hueBar, e.p))
                 cursor (t, C::CrosshairCursor);
+            else if (overDesignerControl (r, e.p))
+                cursor (t, C::PointingHandCursor);
             else
-                cursor (t, overDesignerControl (r, e.p) ? C::PointingHandCursor : C::NormalCursor);
+                cursor (t, holds (r.header, e.p) ? C::DraggingHandCursor : C::NormalCursor);
             hoverchain::repaint (t);
             return true;
         }
