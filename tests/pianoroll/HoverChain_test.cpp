@@ -890,6 +890,7 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
         Rect control, card;
         int zoneIndex; // the panel's hit zones; -1: the card's own rectangles
         const char* row;
+        bool repaintsCard = false; // each move repaints the card grown by 4 px, and nothing else
     };
     const auto zone = [] (int index, int sub) {
         return [index, sub] (Hover& h) {
@@ -901,11 +902,13 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
     };
     const Case cases[] = {
         {"Tuning Snap", [] (Hover& h) { h.panels().tuningPanelOpen = true; }, zone (tuningsnap::zoneIndex, tuningsnap::closeButton),
-         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel"},
+         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel", true},
         {"Camera Settings", [] (Hover& h) { h.panels().cameraSettingsOpen = true; }, zone (menupanels::cameraIndex, menupanels::closeButton),
          zone (menupanels::cameraIndex, menupanels::body), menupanels::cameraIndex, "cameraPanel"},
         {"Set Pitch", [] (Hover& h) { h.rig->openSetPitchPanel ({}, {}); }, zone (toolmodals::setPitchIndex, toolmodals::applyButton),
          zone (toolmodals::setPitchIndex, toolmodals::body), toolmodals::setPitchIndex, "setPitchPanel"},
+        {"Playback Settings", [] (Hover& h) { h.panels().playbackSettingsOpen = true; }, zone (toolmodals::playbackIndex, toolmodals::applyButton),
+         zone (toolmodals::playbackIndex, toolmodals::body), toolmodals::playbackIndex, "otherModals", true},
         {"the synth swap card", [] (Hover& h) { h.panels().synthSwapOpen = true; }, [] (Hover& h) { return h.panels().synthSwapConfirm; },
          [] (Hover& h) { return h.panels().synthSwapCard; }, -1, "otherModals"},
     };
@@ -937,6 +940,10 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
         h.move (*bare);
         EXPECT_EQ (h.answered(), c.row);
         EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+        if (c.repaintsCard)
+        {
+            EXPECT_EQ (h.hs().repaints, std::vector<juce::Rectangle<int>> {card.expanded (4.0f).getSmallestIntegerContainer()});
+        }
     }
 }
 

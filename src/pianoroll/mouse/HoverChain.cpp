@@ -236,14 +236,15 @@ namespace quillotone::hoverchain
             }
             if (!p.playbackSettingsOpen)
                 return false;
-            // The card lies over the whole roll: only its close box and buttons light up.
+            // The card lies over the whole roll: only its close box and buttons light up, and the
+            // card repaints on every move.
             using namespace toolmodals;
             int over = -1;
             for (const int control : {closeButton, cancelButton, applyButton})
                 if (holds (controlRect (t.ctx.zones, playbackIndex, control), e.p))
                     over = control;
-            if (std::exchange (p.playbackHovered, over) != over)
-                repaint (t);
+            p.playbackHovered = over;
+            repaint (t, controlRect (t.ctx.zones, playbackIndex, body).expanded (4.0f));
             cursor (t, over >= 0 ? C::PointingHandCursor : C::NormalCursor);
             return true;
         }
