@@ -18,6 +18,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
 #include "pianoroll/paint/SelectionActionPair.h"
 #include "pianoroll/mouse/PanelCursors.h"
 #include "pianoroll/stamps/PatternLibrary.h"
@@ -223,10 +224,20 @@ TEST (HoverChain, AnOpenModalShadowsTheHandlesAndTheGridButNotTheRecordPanel)
     EXPECT_TRUE (h.cursorIs (C::NormalCursor));
     h.panels().stretchOpen = false;
 
-    // The record panel and Set Pitch are not shadowed: the walk reaches their own rows.
+    // The record panel and Set Pitch are not shadowed: the walk reaches their own rows, and
+    // beside the record panel the note under the pointer still answers.
     h.panels().midiSettingsOpen = true;
-    h.move (onNote);
+    h.rig.paint();
+    const auto card = toolmodals::controlRect (h.rig->getHitZones(), midirecord::panelIndex, midirecord::body);
+    ASSERT_FALSE (card.isEmpty());
+    h.move (card.getCentre().toInt().toFloat());
     EXPECT_EQ (h.answered(), "mpeRecordPanel");
+    const juce::Point<float> beside (std::floor (card.getRight() + 20.0f), std::floor (card.getCentreY()));
+    h.rig.addNote (h.rig.view().yToNoteNumber (beside.y), h.rig.view().xToBeat (beside.x) - 0.5, 1.0);
+    h.rig.paint();
+    h.move (beside);
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().fourWayMove().cursor) << "the note's move cursor";
 }
 
 TEST (HoverChain, TheHoverLineSurvivesAMoveThatEndsBeforeTheToolStrip)

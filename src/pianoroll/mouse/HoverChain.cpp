@@ -122,7 +122,7 @@ namespace quillotone::hoverchain
         bool mpeRecordPanel (Target& t, const Event& e)
         {
             auto& p = panels (t);
-            if (p.midiSettingsOpen)
+            if (p.midiSettingsOpen && holds (toolmodals::controlRect (t.ctx.zones, midirecord::panelIndex, midirecord::body), e.p))
             {
                 // Inside the panel its controls light up under the pointer; nothing below it hovers.
                 cursor (t, midirecord::isOverControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
