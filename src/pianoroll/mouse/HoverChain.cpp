@@ -38,6 +38,7 @@
 #include "ui/UiScale.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillotone::hoverchain
 {
@@ -395,7 +396,11 @@ namespace quillotone::hoverchain
 
         bool linkPanel (Target& t, const Event& e)
         {
+            const auto& card = panels (t).headerTip;
+            const auto before = std::make_tuple (card.title, card.body, card.hint);
             const auto c = linkpress::hover (panels (t), t.ctx.processor, e.p, t.nowMs);
+            if (card.title.isNotEmpty() && std::make_tuple (card.title, card.body, card.hint) != before)
+                armHintCard (t); // a row's new card waits its 500 ms on the roll's timer
             if (!c.has_value())
                 return false;
             cursor (t, *c);
@@ -676,10 +681,14 @@ namespace quillotone::hoverchain
         auto& card = t.ctx.panels.headerTip;
         const bool fresh = card.title != title || card.body != body || card.hint != tip;
         headertip::show (card, title, body, tip, anchor, t.nowMs);
-        if (!fresh)
-            return;
+        if (fresh)
+            armHintCard (t);
+    }
+
+    void armHintCard (Target& t)
+    {
         t.ctx.state.hoverHintPending = true;
-        t.ctx.state.hoverHintShowAt = card.showAtMs;
+        t.ctx.state.hoverHintShowAt = t.ctx.panels.headerTip.showAtMs;
         t.roll.wakeTimer();
     }
 
