@@ -36,6 +36,7 @@
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/paint/NoteHitTests.h"
+#include "pianoroll/paint/SelectionActionPair.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
@@ -1150,6 +1151,7 @@ namespace quillotone
             case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
             case RollButton::stampPanel: return p.chordStampPanel;
+            case RollButton::lfoCreate: return selectionactions::buttonRect (ctx.zones, selectionactions::lfoButton);
             default: return RollPointer::buttonBounds (b);
         }
     }
