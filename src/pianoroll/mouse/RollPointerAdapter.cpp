@@ -734,7 +734,20 @@ namespace quillotone
             return false;
         auto& session = roll->getAdjustTiming();
         session.pressTaken = adjusttiming::panelMouseDown (*roll, {e.x, e.y});
+        mouse.gestures.later.timingPanelMoving = session.pressTaken && session.dragging;
         return session.pressTaken;
+    }
+
+    bool RollPointerAdapter::adjustTimingTookPress() const
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->getAdjustTiming().pressTaken;
+    }
+
+    void RollPointerAdapter::dragAdjustTimingPanel (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            adjusttiming::panelMouseDrag (*roll, {e.x, e.y});
     }
 
     void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
