@@ -548,7 +548,7 @@ namespace quillotone
             exportmodal::Actions actions;
             if (roll != nullptr)
             {
-                actions.exportMidi = [roll] (int) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi(); };
+                actions.exportMidi = [roll] (int layout) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi (layout); };
                 actions.render = [roll] { if (roll->editorRequests.exportAudio) roll->editorRequests.exportAudio(); };
                 actions.saveSketch = [roll] { if (roll->editorRequests.save) roll->editorRequests.save(); };
             }
