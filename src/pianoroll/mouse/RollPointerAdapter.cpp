@@ -549,7 +549,7 @@ namespace quillotone
             exportmodal::Actions actions;
             if (roll != nullptr)
             {
-                actions.exportMidi = [roll] (int) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi(); };
+                actions.exportMidi = [roll] (int layout) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi (layout); };
                 actions.render = [roll] { if (roll->editorRequests.exportAudio) roll->editorRequests.exportAudio(); };
                 actions.saveSketch = [roll] { if (roll->editorRequests.save) roll->editorRequests.save(); };
             }
@@ -735,7 +735,20 @@ namespace quillotone
             return false;
         auto& session = roll->getAdjustTiming();
         session.pressTaken = adjusttiming::panelMouseDown (*roll, {e.x, e.y});
+        mouse.gestures.later.timingPanelMoving = session.pressTaken && session.dragging;
         return session.pressTaken;
+    }
+
+    bool RollPointerAdapter::adjustTimingTookPress() const
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->getAdjustTiming().pressTaken;
+    }
+
+    void RollPointerAdapter::dragAdjustTimingPanel (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            adjusttiming::panelMouseDrag (*roll, {e.x, e.y});
     }
 
     void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
