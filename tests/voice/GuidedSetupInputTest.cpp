@@ -297,7 +297,10 @@ namespace
             }
         }
         void play (int clip) { playing.store ((std::uint64_t)clip << 48); }
-        static int process (jack_nframes_t frames, void* arg)
+        // Not instrumented for ThreadSanitizer: the device's client reads this port's buffer in the
+        // next period, in the order JACK's graph runs the clients, which it keeps with futexes in
+        // its shared memory that the tool cannot see.
+        __attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t frames, void* arg)
         {
             auto& self = *static_cast<VoiceFeedClient*> (arg);
             auto* out = static_cast<float*> (jack_port_get_buffer (self.port, frames));

@@ -10,7 +10,9 @@
 
 // Edits, undos and state switches on one thread, the played list prepared after each, and an audio
 // thread that pins the newest snapshot and swaps in the played list every "block": whatever it plays
-// is exactly the expansion of some published version.
+// is exactly the expansion of some published version, never an older one than the block before. Until
+// the audio thread takes its first list it plays the empty start list: a prepare takes back an offer
+// that is still waiting, to fill it again, and an audio block in between keeps what it holds.
 
 namespace
 {
@@ -47,6 +49,7 @@ namespace
     {
         std::uint64_t version;
         std::uint64_t print;
+        bool startList; // built from nothing yet
     };
 } // namespace
 
@@ -85,7 +88,7 @@ TEST (PlayedNotesConcurrency, PlayedNotesAlwaysEqualSomePublishedVersion)
             {
                 auto snapshot = seq.acquireNotesSnapshot();
                 const auto& list = exchange.acquire();
-                played[b++] = {list.version, fingerprint (list.played())};
+                played[b++] = {list.version, fingerprint (list.played()), list.sequence == nullptr};
                 snapshot.release();
                 std::this_thread::yield();
             }
@@ -115,12 +118,24 @@ TEST (PlayedNotesConcurrency, PlayedNotesAlwaysEqualSomePublishedVersion)
     audio.join();
 
     ASSERT_GT (blocks.load(), 0u);
-    int mismatches = 0;
+    int mismatches = 0, startAfterFirst = 0, backwards = 0;
+    bool tookOne = false;
     for (std::size_t b = 0; b < blocks.load(); ++b)
     {
+        if (played[b].startList)
+        {
+            startAfterFirst += tookOne ? 1 : 0;
+            mismatches += played[b].print == fingerprint ({}) ? 0 : 1;
+            continue;
+        }
+        tookOne = true;
+        backwards += b > 0 && played[b].version < played[b - 1].version ? 1 : 0;
         const auto found = expected.find (played[b].version);
         if (found == expected.end() || found->second != played[b].print)
             ++mismatches;
     }
+    EXPECT_TRUE (tookOne);
     EXPECT_EQ (mismatches, 0) << "of " << blocks.load() << " blocks";
+    EXPECT_EQ (startAfterFirst, 0) << "the start list came back";
+    EXPECT_EQ (backwards, 0) << "an older list came back";
 }
