@@ -159,7 +159,9 @@ function(quillotone_add_test name)
     set(jack_match "")
     if(ARG_JACK_TESTS)
         list(JOIN ARG_JACK_TESTS "|" jack_regex)
-        set(jack_match "    if(t MATCHES [=[^(${jack_regex})$]=])\n        set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK jack_server)\n    endif()\n")
+        # One at a time, they are the longest chain of the suite: a high cost starts them first,
+        # also in a fresh build folder where CTest has no times of its own yet.
+        set(jack_match "    if(t MATCHES [=[^(${jack_regex})$]=])\n        set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK jack_server COST 10000)\n    endif()\n")
     endif()
     set(environment_line "")
     if(QUILLOTONE_TEST_ENVIRONMENT)
