@@ -125,7 +125,7 @@ QuillotoneAudioProcessorEditor::QuillotoneAudioProcessorEditor (QuillotoneAudioP
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone || PlatformWindowing::get().isStandalone();
     };
     // The saved file is the one a drag out of the roll makes.
-    noteHooks.writeExportFile = [this] { return pianoRoll.writeExportDragFile (0); };
+    noteHooks.writeExportFile = [this] (int layout) { return pianoRoll.writeExportDragFile (0, layout); };
     // The roll's export panel edits the render values in place.
     pianoRoll.getPanels().exportAudio = {&exportSettings.sampleRate, &exportSettings.bitDepth, &exportSettings.compressed,
                                          &exportSettings.secondFlag, &exportSettings.effectsIncluded, &exportSettings.rangeMode,

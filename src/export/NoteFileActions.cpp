@@ -83,9 +83,9 @@ int NoteFileActions::resolveExportLayout() const
     return resolveMidiExportLayout (settings.exportMidiFormat, true, sk.midiOutputMode, sk.multiChannelOut);
 }
 
-juce::String NoteFileActions::exportMidiTitle() const
+juce::String NoteFileActions::exportMidiTitle (int layout) const
 {
-    return "Export MIDI File (" + midiExportLayoutLabel (resolveExportLayout()) + ")";
+    return "Export MIDI File (" + midiExportLayoutLabel (layout >= 0 ? layout : resolveExportLayout()) + ")";
 }
 
 MidiExportOptions NoteFileActions::makeExportOptions() const
@@ -124,32 +124,36 @@ MidiExportOptions makeMidiExportOptions (QuillotoneAudioProcessor& processor, co
     return o;
 }
 
-juce::File NoteFileActions::writeExportFile()
+juce::File NoteFileActions::writeExportFile (int layout)
 {
     if (hooks.writeExportFile)
-        return hooks.writeExportFile();
-    return writeExportMidiTempFile (renderNotes(), makeExportOptions(), processor.getLiveSequence().getCCLanes());
+        return hooks.writeExportFile (layout);
+    auto options = makeExportOptions();
+    if (layout >= 0)
+        options.layout = layout;
+    return writeExportMidiTempFile (renderNotes(), options, processor.getLiveSequence().getCCLanes());
 }
 
-void NoteFileActions::exportMidiFile()
+void NoteFileActions::exportMidiFile (int layout)
 {
-    ChooserRequest request{exportMidiTitle(), settings.getBrowseFolder(), "*.mid", true};
+    layout = layout >= 0 && layout <= 4 ? layout : -1;
+    ChooserRequest request{exportMidiTitle (layout), settings.getBrowseFolder(), "*.mid", true};
     juce::WeakReference<NoteFileActions> safe (this);
     choose (request,
-            [safe] (const juce::File& result)
+            [safe, layout] (const juce::File& result)
             {
                 if (safe != nullptr && result != juce::File())
-                    safe->exportMidiFileTo (result);
+                    safe->exportMidiFileTo (result, layout);
             });
 }
 
-void NoteFileActions::exportMidiFileTo (const juce::File& chosen)
+void NoteFileActions::exportMidiFileTo (const juce::File& chosen, int layout)
 {
     if (chosen == juce::File() || chosen.isDirectory())
         return;
     settings.setBrowseFolder (chosen);
     const juce::File target (withForcedExtension (chosen.getFullPathName(), ".mid"));
-    const auto made = writeExportFile();
+    const auto made = writeExportFile (layout);
     // The temporary file stays: the export clears its own old ones.
     if (made != juce::File() && made.existsAsFile() && safefiles::replaceFileAtomically (made, target))
         return;

@@ -40,9 +40,10 @@ public:
         std::function<void()> repaintRoll;
         // The notes an export writes; default: the sketch's live notes (no arrangement yet).
         std::function<std::vector<NoteData>()> renderNotes;
-        // The MIDI file the roll's export makes (scope 0); default: built from the export settings,
-        // the processor's tempo and channel range and the sketch's time signature.
-        std::function<juce::File()> writeExportFile;
+        // The MIDI file the roll's export makes (scope 0) in a layout (-1: the one in force); default:
+        // built from the export settings, the processor's tempo and channel range and the sketch's
+        // time signature.
+        std::function<juce::File (int layout)> writeExportFile;
         // Whether this is the standalone program; default: the framework's answer.
         std::function<bool()> isStandalone;
     };
@@ -52,15 +53,17 @@ public:
 
     // The layout in force and the export chooser's title, e.g. "Export MIDI File (MPE)".
     int resolveExportLayout() const;
-    juce::String exportMidiTitle() const;
+    juce::String exportMidiTitle (int layout = -1) const;
     // The export options the settings, the processor and the sketch give.
     MidiExportOptions makeExportOptions() const;
 
     // Where the file choosers go from now on (tests answer them; empty: the framework's dialogs).
     void setChooseFile (ChooseFileHook hook) { hooks.chooseFile = std::move (hook); }
 
-    void exportMidiFile();
-    void exportMidiFileTo (const juce::File& chosen);
+    // The chooser, then the file; a layout of 0..4 (as the export modal shows it) is the one
+    // written and named, -1 the one the settings resolve.
+    void exportMidiFile (int layout = -1);
+    void exportMidiFileTo (const juce::File& chosen, int layout = -1);
     void exportMpeSketch();
     void exportMpeSketchTo (const juce::File& chosen);
     void importNotesFile();
@@ -80,7 +83,7 @@ private:
     void warn (const juce::String& title, const juce::String& text);
     void inform (const juce::String& title, const juce::String& text);
     std::vector<NoteData> renderNotes();
-    juce::File writeExportFile();
+    juce::File writeExportFile (int layout);
 
     QuillotoneAudioProcessor& processor;
     AppSettings& settings;

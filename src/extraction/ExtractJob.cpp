@@ -1,5 +1,7 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NotePitchSalience.h"
+#include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <juce_events/juce_events.h>
@@ -157,8 +159,11 @@ namespace quillotone::extract
             return result;
         }
 
+        chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

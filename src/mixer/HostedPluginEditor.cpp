@@ -62,22 +62,7 @@ void HostedPluginEditor::BevelLF::drawButtonText (juce::Graphics& g, juce::TextB
 
 void HostedPluginEditor::GearBtnLF::drawButtonText (juce::Graphics& g, juce::TextButton& b, bool hovered, bool)
 {
-    // A gear on a 24-unit grid: six teeth of rounded arcs around a hub ring.
-    const float unit = 0.58f * (float) juce::jmin (b.getWidth(), b.getHeight()) / 24.0f;
-    const auto c = b.getLocalBounds().toFloat().getCentre();
-    juce::Path gear;
-    constexpr int teeth = 6;
-    const float outer = 8.2f * unit, inner = 5.6f * unit, half = juce::MathConstants<float>::pi / (float) teeth;
-    for (int i = 0; i < teeth; ++i)
-    {
-        const float a = juce::MathConstants<float>::twoPi * (float) i / (float) teeth;
-        gear.addCentredArc (c.x, c.y, outer, outer, 0.0f, a - half * 0.45f, a + half * 0.45f, i == 0);
-        gear.addCentredArc (c.x, c.y, inner, inner, 0.0f, a + half * 0.75f, a + 2.0f * half - half * 0.75f, false);
-    }
-    gear.closeSubPath();
-    gear.addEllipse (c.x - 3.0f * unit, c.y - 3.0f * unit, 6.0f * unit, 6.0f * unit);
-    g.setColour (hovered ? juce::Colours::white : juce::Colour (0xFFCBD5E1u));
-    g.strokePath (gear, juce::PathStrokeType (1.5f * unit));
+    drawGearGlyph (g, b.getLocalBounds().toFloat(), hovered ? juce::Colours::white : juce::Colour (0xFFCBD5E1u));
 }
 
 HostedPluginEditor::HostedPluginEditor()
@@ -221,6 +206,19 @@ PluginScanner::PluginEntry HostedPluginEditor::builtInSynthRow()
     return e;
 }
 
+PluginScanner::PluginEntry HostedPluginEditor::builtInSamplerRow()
+{
+    // No plug-in file: the sentinel's name is what a click on the row is known by.
+    PluginScanner::PluginEntry e;
+    e.name = "Quillotone Sampler";
+    e.file = juce::File ("/" + juce::String (samplerSentinel));
+    e.tier = 0;
+    e.guideText = "MPE ready out of the box";
+    return e;
+}
+
+bool HostedPluginEditor::isSamplerRow (const PluginScanner::PluginEntry& e) { return e.file.getFileName() == samplerSentinel; }
+
 PluginScanner::Entries HostedPluginEditor::filterEntriesByName (const juce::String& filter, const PluginScanner::Entries& rows)
 {
     const auto key = filter.trim().toLowerCase();
@@ -243,7 +241,8 @@ void HostedPluginEditor::refreshSynthBrowser()
         tier2 = scanner->getEntriesForTier (2);
         tier3 = scanner->getEntriesForTier (3);
     }
-    // The built-in row first, then the synths whose text says MPE works at once, then the rest.
+    // The built-in synth and sampler rows first, then the synths whose text says MPE works at once,
+    // then the rest.
     auto builtIn = builtInSynthRow();
     PluginScanner::Entries ready, other;
     for (const auto& e : tier0)
@@ -259,6 +258,7 @@ void HostedPluginEditor::refreshSynthBrowser()
     std::stable_sort (other.begin(), other.end(), byName);
     PluginScanner::Entries first;
     first.add (builtIn);
+    first.add (builtInSamplerRow());
     first.addArray (ready);
     first.addArray (other);
 
@@ -374,7 +374,7 @@ void HostedPluginEditor::rowChosen (const juce::File& file)
             onPickBuiltInSynth();
         return;
     }
-    if (file.getFileName() == samplerSentinel)
+    if (file.getFileName() == samplerSentinel) // the sampler row's file names no plug-in
     {
         if (onPickBuiltInSampler)
             onPickBuiltInSampler();
@@ -415,8 +415,8 @@ juce::PopupMenu HostedPluginEditor::buildColumnMenu (int choice)
 
 void HostedPluginEditor::showColumnMenu (const PluginScanner::PluginEntry& entry)
 {
-    if (scanner == nullptr || entry.file == juce::File())
-        return; // the built-in synth stays where it is
+    if (scanner == nullptr || entry.file == juce::File() || isSamplerRow (entry))
+        return; // the built-in synth and sampler stay where they are
     const auto key = entry.name.toLowerCase().trim();
     const auto& overrides = AppSettings::instance().synthTierOverrides;
     const auto it = overrides.find (key);

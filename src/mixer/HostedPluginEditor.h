@@ -93,8 +93,11 @@ public:
     ConfirmDialog* getConfirmDialog() const noexcept { return confirmSlot.get(); }
     MpeGuideDialog* getGuideDialog() const noexcept { return guideSlot.get(); }
 
-    // The row of the built-in synth, first in the MPE column.
+    // The rows of the built-in synth and the built-in sampler, first in the MPE column. The
+    // sampler's row has no plug-in file, only one named by the sentinel.
     static quillotone::PluginScanner::PluginEntry builtInSynthRow();
+    static quillotone::PluginScanner::PluginEntry builtInSamplerRow();
+    static bool isSamplerRow (const quillotone::PluginScanner::PluginEntry& entry);
     // The rows whose lower-cased name holds the (trimmed, lower-cased) filter; all for an empty one.
     static quillotone::PluginScanner::Entries filterEntriesByName (const juce::String& filter,
                                                                    const quillotone::PluginScanner::Entries& rows);

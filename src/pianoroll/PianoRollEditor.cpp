@@ -923,9 +923,12 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     adjustTiming.pressTaken = false;
     if (panels.shortcutsOpen && panels.shortcuts != nullptr)
     {
-        quillotone::pressShortcutOverlay (*panels.shortcuts, panels.shortcutsOpen, panels.shortcutEditorOpen,
-                                          ToolCatalog::instance(), e.position, keys.saveSettings,
-                                          e.mods.isRightButtonDown());
+        // The card takes every press; one on its scroll bar or title band arms a drag of the chain.
+        const auto armed = quillotone::pressShortcutOverlay (*panels.shortcuts, panels.shortcutsOpen, panels.shortcutEditorOpen,
+                                                             ToolCatalog::instance(), e.position, keys.saveSettings,
+                                                             e.mods.isRightButtonDown());
+        mouse.gestures.shortcutsScrollDrag = armed == quillotone::ShortcutDrag::scrollThumb;
+        mouse.gestures.later.helpOverlayMoving = armed == quillotone::ShortcutDrag::move;
         repaint();
         return;
     }
@@ -940,8 +943,6 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
-    if (adjustTiming.pressTaken)
-        return (void) adjusttiming::panelMouseDrag (*this, e.position);
     if (dragCustomChordPanel (e.position))
         return;
     if (stampPanelDrag (e.position))

@@ -712,7 +712,8 @@ public:
     struct EditorRequests
     {
         std::function<void (double beat)> localPlay;
-        std::function<void()> exportMidi, save, saveAs, stopPreview, exportAudio, closePluginEditor;
+        std::function<void (int layout)> exportMidi; // the MIDI layout the export modal shows
+        std::function<void()> save, saveAs, stopPreview, exportAudio, closePluginEditor;
         std::function<bool (const NoteSequence::NoteList& notes, double startBeat, double endBeat)> preview;
         std::function<bool()> previewPlaying;
         std::function<juce::String()> exportSummary;
@@ -721,7 +722,7 @@ public:
     // The sketch as a temporary MIDI file (RollMidiExport.cpp): mode 0 the notes and range the
     // "exportMidiRange" setting picks, 1 the selected notes, 2 as 0 with a selection range taken as
     // the whole sketch. Empty file when nothing was written.
-    juce::File writeExportDragFile (int mode);
+    juce::File writeExportDragFile (int mode, int layout = -1); // layout -1: the one the settings resolve
     // The DRAG MIDI control's hover line: what a drag would export, in which layout and bend range
     // ("DRAG MIDI  |  Nothing to export yet  |  Click: export options" when nothing). The hover's
     // summary is the same text.

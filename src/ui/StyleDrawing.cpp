@@ -5,7 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 float perceivedBrightness (juce::Colour c)
 {
@@ -101,6 +103,38 @@ void appendSvgArc (juce::Path& path, float x1, float y1, float x2, float y2, flo
     const double k = 4.0 / 3.0 * std::tan (sweepAngle / 4.0) * r;
     path.cubicTo ((float)(x1 - k * std::sin (a1)), (float)(y1 + k * std::cos (a1)),
                   (float)(x2 + k * std::sin (a2)), (float)(y2 - k * std::cos (a2)), x2, y2);
+}
+
+const juce::Path& gearOutlinePath()
+{
+    static const juce::Path gear = []
+    {
+        static constexpr float points[][2] = {{9.671f, 4.136f},   {14.33f, 4.136f},   {17.649f, 6.051f},  {19.979f, 10.084f},
+                                              {19.979f, 13.915f}, {17.649f, 17.948f}, {14.33f, 19.863f},  {9.671f, 19.863f},
+                                              {6.351f, 17.948f},  {4.021f, 13.915f},  {4.021f, 10.084f},  {6.35f, 6.051f},
+                                              {9.669f, 4.136f}};
+        juce::Path p;
+        p.startNewSubPath (points[0][0], points[0][1]);
+        bool sweep = true; // a tooth's cap, then the hollow to the next tooth
+        for (size_t i = 1; i < std::size (points); ++i, sweep = !sweep)
+            appendSvgArc (p, points[i - 1][0], points[i - 1][1], points[i][0], points[i][1], 2.34f, sweep);
+        p.closeSubPath();
+        return p;
+    }();
+    return gear;
+}
+
+void drawGearGlyph (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const float unit = 0.58f * std::min (area.getWidth(), area.getHeight()) / 24.0f;
+    if (!(unit > 0.0f))
+        return;
+    const auto c = area.getCentre();
+    juce::Path p (gearOutlinePath());
+    p.applyTransform (juce::AffineTransform::translation (-12.0f, -12.0f).scaled (unit).translated (c.x, c.y));
+    p.addEllipse (c.x - 3.0f * unit, c.y - 3.0f * unit, 6.0f * unit, 6.0f * unit);
+    g.setColour (colour);
+    g.strokePath (p, juce::PathStrokeType (1.5f * unit, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void drawSvgIcon (juce::Graphics& g, const char* pathData, juce::Rectangle<float> area, juce::Colour colour, float strokeUnits)

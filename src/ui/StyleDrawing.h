@@ -28,6 +28,13 @@ void drawLinkIcon (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
 // shorter than half the chord grows to it; two equal end points append nothing.
 void appendSvgArc (juce::Path& path, float x1, float y1, float x2, float y2, float radius, bool sweep);
 
+// The settings gear on a 24-unit grid: twelve arcs of radius 2.34 round its teeth (the hub circle
+// is drawn beside it). Built once.
+const juce::Path& gearOutlinePath();
+// That gear and a hub circle of 6 units, both stroked 1.5 units wide, centred in the area with one
+// unit = 0.58 x the area's smaller side / 24.
+void drawGearGlyph (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
 // Boxes and captions the voice, trigger and setup panels share.
 namespace VoiceStyle
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
     using edtest::EditorRig;
@@ -254,6 +256,50 @@ TEST (EditorFileCallbacks, MidiExportNamesAndTheAudioRenderSave)
     EXPECT_EQ (folder.getChildFile ("mix.flac").loadFileAsString(), "fLaC render");
 }
 
+// The export modal's MIDI export names and writes the layout it shows, whatever the format setting
+// would resolve to: two notes sounding together share channel 1 in "Notes only" and take member
+// channels of their own in "MPE".
+TEST (EditorFileCallbacks, TheRollsMidiExportWritesTheLayoutItWasAskedFor)
+{
+    FileRig rig;
+    const auto folder = tempFolder ("callbacks-export-layout");
+    auto& settings = AppSettings::instance();
+    const int formatBefore = settings.exportMidiFormat;
+    rig.notes().addNote (60, 0.0, 2.0);
+    rig.notes().addNote (64, 0.5, 2.0);
+    struct Row
+    {
+        int setting, layout;
+        const char* title;
+        bool ownChannels;
+    } rows[] = {{3, 0, "Export MIDI File (Notes only)", false}, {0, 3, "Export MIDI File (MPE)", true}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.title);
+        settings.exportMidiFormat = r.setting;
+        rig.answer = folder.getChildFile ("layout" + juce::String (r.layout) + ".mid");
+        rig.e().getPianoRoll().editorRequests.exportMidi (r.layout);
+        ASSERT_FALSE (rig.requests.empty());
+        EXPECT_EQ (rig.requests.back().title, r.title);
+        juce::FileInputStream in (rig.answer);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        std::set<int> channels;
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto* ev : *midi.getTrack (t))
+                if (ev->message.isNoteOn())
+                    channels.insert (ev->message.getChannel());
+        if (r.ownChannels)
+        {
+            EXPECT_EQ (channels.size(), 2u);
+            EXPECT_EQ (channels.count (1), 0u) << "channel 1 is the MPE zone's manager";
+        }
+        else
+            EXPECT_EQ (channels, (std::set<int> {1}));
+    }
+    settings.exportMidiFormat = formatBefore;
+}
+
 // "Export MIDI File" saves what the roll's export writes: with the selection range in the settings
 // only the selected notes arrive, as in a drag out of the roll.
 TEST (EditorFileCallbacks, MidiExportSavesTheRollsExportOfTheSelection)
@@ -402,6 +448,9 @@ TEST (EditorFileCallbacks, NewWorkspaceIsCleanAndClearScansKeepsTheMusic)
     EXPECT_EQ (rig.e().getParamStrip().getGuideText(), "Fully MPE compatible out of the box");
     EXPECT_FALSE (rig.e().getParamStrip().isVisible());
     // A start bar chosen in the roll goes with the workspace too, also after the editor's next tick.
+    // The editor's first tick only takes the synth's state and ends early; on a loaded machine its
+    // timer may not have run yet, so that tick is spent here.
+    rig.e().runLoopTickForTests();
     rig.e().getPianoRoll().getState().playbackStartBar = 3.0;
     rig.e().runLoopTickForTests();
     ASSERT_DOUBLE_EQ (rig.processor.getSketchSettings().loopStartBar, 3.0);

@@ -120,6 +120,41 @@ TEST (NoteFileActions, ExportMidiForcesExtensionAndReplacesTheTarget)
     }
 }
 
+// A layout given to the export (the one the export modal shows) is the one named and written, over
+// what the format setting would resolve to; -1 leaves the setting's.
+TEST (NoteFileActions, ExportMidiInAGivenLayoutNamesAndWritesThatLayout)
+{
+    struct Case
+    {
+        int layout;
+        const char* title;
+        int firstChannel; // of the first note-on
+    } cases[] = {{3, "Export MIDI File (MPE)", 2}, {0, "Export MIDI File (Notes only)", 1}, {-1, "Export MIDI File (Note steps)", 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        Fixture f;
+        f.settings.exportMidiFormat = 1; // note steps
+        f.addNote (60, 0.0, 1.0);
+        f.answer = f.folder.getChildFile ("layout.mid");
+        f.actions->exportMidiFile (c.layout);
+        ASSERT_EQ (f.requests.size(), 1u);
+        EXPECT_EQ (f.requests[0].title, c.title);
+        juce::FileInputStream in (f.answer);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        int channel = 0;
+        for (int t = 0; t < midi.getNumTracks() && channel == 0; ++t)
+            for (const auto* ev : *midi.getTrack (t))
+                if (ev->message.isNoteOn())
+                {
+                    channel = ev->message.getChannel();
+                    break;
+                }
+        EXPECT_EQ (channel, c.firstChannel);
+    }
+}
+
 TEST (NoteFileActions, ExportMidiFailuresShowTheOneMessage)
 {
     Fixture f;

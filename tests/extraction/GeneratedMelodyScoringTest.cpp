@@ -113,7 +113,11 @@ namespace
         // Floors just under what the job reaches on these melodies today, so that a change that
         // loses ground on lines it was never tuned on shows here. Slow attacks (pads, bowed and sung
         // ensembles), bells and bars whose partials are not harmonic, and runs on voices whose
-        // attack is slower than a run's notes are what keeps them low.
+        // attack is slower than a run's notes are what keeps them low. Two voices sound away from
+        // their keys in the fonts themselves and stay in the means (generated.py sounding shows
+        // them): TimGM6mb's whistle (78) sounds nine semitones below its key and is silent from
+        // G5 up, and both fonts' percussive organ (17) sounds an octave below, its lowest partial
+        // the strongest.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);
@@ -130,14 +134,14 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.709, with ends 0.612, 14 of 32 at 0.9 or more, 5.9 ms.
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.69, 0.59, 13});
+        // Today: onset+pitch F 0.722, with ends 0.640, 14 of 32 at 0.9 or more, 5.9 ms.
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.71, 0.62, 13});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.620, with ends 0.488, 7 of 32 at 0.9 or more, 6.7 ms.
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.60, 0.46, 6});
+        // Today: onset+pitch F 0.621, with ends 0.504, 6 of 32 at 0.9 or more, 6.7 ms.
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.61, 0.49, 6});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";

@@ -1,6 +1,7 @@
 // Fast runs, held notes and weak fundamentals: where one note turns into the next, where a note
 // holds through a tremolo, and which octave a tone with a faint fundamental is read in.
 
+#include "JobOnSamples.h"
 #include "SyntheticAudio.h"
 #include "extraction/ExtractJob.h"
 #include "extraction/NotePitchSteps.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace quillotone::extract;
+using namespace jobtest;
 
 namespace
 {
@@ -27,44 +29,6 @@ namespace
         t.harmonics = {0.5, 0.3, 0.2};
         t.ramp = ramp;
         return t;
-    }
-
-    // The job's notes for samples with the product's default settings (120 BPM: a beat is 0.5 s).
-    std::vector<ExtractedNote> extractSamples (std::vector<float> samples)
-    {
-        auto ctx = std::make_shared<SpectralSourceContext>();
-        ctx->samples = std::make_shared<std::vector<float>> (std::move (samples));
-        ctx->sampleRate = kRate;
-        ctx->projectBpm = 120.0;
-        ExtractRequest req;
-        req.source = ctx;
-        req.sampleCount = (int64_t)ctx->samples->size();
-        std::atomic<bool> cancel{false};
-        const auto r = runExtraction (req, cancel);
-        EXPECT_TRUE (r->status == ExtractionStatus::Notes || r->status == ExtractionStatus::NoNotes) << r->message;
-        return r->notes;
-    }
-
-    double startSec (const ExtractedNote& n) { return n.startBeat * 0.5; }
-    double endSec (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats) * 0.5; }
-    double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
-    std::string describe (const std::vector<ExtractedNote>& notes)
-    {
-        std::string s;
-        for (const auto& n : notes)
-            s += std::to_string (pitchOf (n)) + " @" + std::to_string (startSec (n)) + ".." + std::to_string (endSec (n)) + "; ";
-        return s;
-    }
-
-    ExtractedNote noteAt (int midi, double fromSec, double toSec)
-    {
-        ExtractedNote n;
-        n.midiNote = midi;
-        n.startBeat = fromSec * 2.0;
-        n.lengthBeats = (toSec - fromSec) * 2.0;
-        n.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return n;
     }
 } // namespace
 

@@ -1,15 +1,18 @@
 // The hosted panel's docked editor in a real window under Xvfb, with the synth host and the test
 // synth's bundle: embedded inside the window's own tree or as a native child of the top-level
 // window, unmapped around a modal and mapped again, found and raised among its siblings, fitted
-// through the plug-in wrapper (taken, refused, answered, fixed), and an editor that deletes itself.
+// through the plug-in wrapper (taken, refused, answered, fixed), an editor that deletes itself, and
+// the detached built-in instrument panel docking back.
 
 #include "HostFakes.h"
 #include "TestBundles.h"
 
+#include "editor/QuillotoneAudioProcessorEditor.h" // before the X11 headers further down, whose macros clash
 #include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
 #include "plugins/TestEditors.h"
 #include "plugins/TestPlugins.h"
+#include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/PlatformWindowing.h"
 
@@ -235,6 +238,9 @@ TEST (HostedDockWindow, TheFitGoesThroughThePluginWrapper)
         auto& shown = *docked.shown;
         auto* editor = docked.editor;
         ASSERT_NE (editor, nullptr);
+        // The panel's clock stands still from here, so the plug-in's delayed answer counts as the
+        // answer to the fit however late a loaded machine delivers its timer.
+        panel.clock = [] { return juce::uint32 (1u << 20); };
         const auto settled = [&]
         {
             return !panel.isFitPending() && juce::Point<int> (editor->getWidth(), editor->getHeight()) == c.settles
@@ -483,4 +489,68 @@ TEST (HostedFloatWindow, UnderAWindowManagerPinnedStaysAboveAndAutoStepsBehindWh
         panel.clearPluginEditor();
     }
     settings.detachedSynthOnTop = pinned;
+}
+
+//==================================================================================================
+// The detached built-in instrument panel, in a real window on the display: a titled top-level
+// window of its own holds the panel, and a real click on its RE-DOCK pill puts the panel back into
+// the editor's card.
+
+TEST (HostedFloatWindow, TheDetachedInstrumentPanelDocksBackByAClickOnItsRedockPill)
+{
+    auto& settings = AppSettings::instance();
+    const bool quickStart = settings.showSynthQuickStart;
+    settings.showSynthQuickStart = false;
+    {
+        QuillotoneAudioProcessor processor;
+        auto editor = std::make_unique<QuillotoneAudioProcessorEditor> (processor);
+        testenv::ShownWindow shown (*editor, "Instrument dock window");
+        ASSERT_TRUE (shown.isReady());
+        editor->setActiveTab (QuillotoneAudioProcessorEditor::synthViewTab);
+        editor->getBuiltInShell().showPage (BuiltInSynthShell::kitPage);
+        auto& kit = editor->getInstrumentPanel (BuiltInSynthShell::kitPage);
+        editor->detachSynthView();
+        auto* window = editor->getDetachedWindow();
+        ASSERT_NE (window, nullptr);
+        const auto handle = handleOf (*window);
+        ASSERT_NE (handle, 0u);
+        ASSERT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (handle); }));
+        EXPECT_EQ (shown.x11.windowTitle (handle), "Quillotone Kit - Quillotone");
+        EXPECT_NE (shown.x11.parentOf (handle), handleOf (shown.window())) << "a top-level window of its own";
+        EXPECT_EQ (kit.getParentComponent(), editor->getDetachedContent());
+        auto* content = editor->getDetachedContent();
+        ASSERT_TRUE (shown.waitFor ([&] { return !content->getPillBounds (FloatContentHost::redockPill).isEmpty(); }));
+        EXPECT_TRUE (kit.isShowing()) << "the panel shows inside the window, under the toolbar";
+        EXPECT_GE (kit.getY(), (int) content->getPillBounds (FloatContentHost::redockPill).getBottom());
+        // The window on screen shows what its content paints: the RE-DOCK pill and the panel's middle.
+        const auto own = testenv::paintInto (*content);
+        const auto pillAt = content->getPillBounds (FloatContentHost::redockPill).getCentre().roundToInt();
+        const auto panelAt = kit.getBounds().getCentre();
+        const auto same = [&own] (const juce::Image& i, juce::Point<int> p)
+        {
+            const auto a = i.getPixelAt (p.x, p.y), b = own.getPixelAt (p.x, p.y);
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 24;
+        };
+        juce::Image floating;
+        EXPECT_TRUE (shown.waitFor ([&]
+                                    {
+                                        floating = shown.x11.capture (handle);
+                                        return floating.isValid() && same (floating, pillAt) && same (floating, panelAt);
+                                    }));
+        testenv::X11Session::savePng (floating, pictures().getChildFile ("instrument-detached.png"));
+
+        // A real click on RE-DOCK: the window goes and the panel is the card's again.
+        const auto pill = content->getPillBounds (FloatContentHost::redockPill).getCentre().roundToInt();
+        const auto screen = content->localPointToGlobal (pill);
+        shown.x11.movePointer (screen);
+        shown.x11.waitUntilHandled (handle, testenv::waitCeilingMs, [&] { shown.pumpAwake(); });
+        shown.x11.click (1);
+        ASSERT_TRUE (shown.waitFor ([&] { return editor->getDetachedWindow() == nullptr; })) << "RE-DOCK at " << screen.toString();
+        EXPECT_FALSE (editor->getBuiltInShell().detached);
+        EXPECT_EQ (kit.getParentComponent(), &editor->getBuiltInShell()) << "back in the card";
+        EXPECT_TRUE (shown.waitFor ([&] { return kit.isShowing(); }));
+        const auto docked = shown.capture();
+        testenv::X11Session::savePng (docked, pictures().getChildFile ("instrument-redocked.png"));
+    }
+    settings.showSynthQuickStart = quickStart;
 }

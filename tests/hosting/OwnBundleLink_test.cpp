@@ -200,10 +200,10 @@ TEST (OwnBundleLink, TwoInstancesInOneHostSeeEachOtherInTheLinkPanelAndAsGhosts)
             pitch = p;
     ASSERT_TRUE (juce::Rectangle<float> (area[0], area[1], area[2], area[3]).contains (view.beatToX (1.5), view.noteNumberToY (pitch)))
         << "the note's place is in view";
-    // The middle of the note's span, on its row and the rows either side.
+    // The middle of the note's span, over the note area's whole height: the rows of the editor on
+    // screen may lie otherwise than this one's, which is never shown, and only the columns are sure.
     const float rowHeight = view.getRowHeight();
-    const auto noteBoxInEditor = inEditor ({view.beatToX (1.25), view.noteNumberToY (pitch) - rowHeight,
-                                            view.beatToX (2.75) - view.beatToX (1.25), 3.0f * rowHeight});
+    const auto noteBoxInEditor = inEditor ({view.beatToX (1.25), area[1], view.beatToX (2.75) - view.beatToX (1.25), area[3]});
     const auto& link = roll.getPanels().link;
     ASSERT_TRUE (roll.getPanels().linkPanelOpen) << "the saved open state opens the panel";
     ASSERT_FLOAT_EQ (link.bounds.getHeight(), 96.0f + 60.0f) << "one other instance listed here";

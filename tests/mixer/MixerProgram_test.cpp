@@ -455,10 +455,16 @@ TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWi
 
     // Float: a top-level window titled "Test Gain" with the editor in it; the frame is gone.
     ASSERT_TRUE (run.clickAt (r.screen (frame.getPosition() + buttons.floatButton.getCentre().toInt())));
-    auto floating = run.x11.waitForWindow ("Test Gain", run.program->processId(), testenv::waitCeilingMs,
-                                                 [&] { run.pumpAwake(); });
-    ASSERT_NE (floating, 0u) << "no floating window";
-    EXPECT_TRUE (run.x11.hasSystemTitleBar (floating));
+    // The window may be made more than once on its way up (the framework makes it again for the
+    // stacking it keeps), so the one looked at is whichever carries the system's title bar.
+    unsigned long floating = 0;
+    ASSERT_TRUE (testenv::waitFor ([&]
+                                   {
+                                       floating = run.x11.waitForWindow ("Test Gain", run.program->processId(), 0);
+                                       return floating != 0u && run.x11.hasSystemTitleBar (floating);
+                                   },
+                                   [&] { run.pumpAwake(); }))
+        << "a floating window titled \"Test Gain\" with the system's title bar";
     const auto inWindow = run.captureUntil (floating, [&] (const juce::Image& img)
                                             { return shareNear (img, img.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8) > 0.9; });
     testenv::X11Session::savePng (inWindow, run.folder.getChildFile ("fx-floating.png"));

@@ -7,6 +7,7 @@
 #include "mixer/TierPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
+#include "ui/UiScale.h"
 
 #include "editor/Scale100.h"
 #include "support/MessagePump.h"
@@ -204,14 +205,14 @@ namespace
 TEST_F (PanelTest, ColumnsFollowTheListTheSearchAndTheReadyWords)
 {
     panel->refreshSynthBrowser();
-    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth"}));
+    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Quillotone Sampler"}));
     for (int c = 1; c < 4; ++c)
         EXPECT_TRUE (column (c).isEmpty());
 
     scanner->mergeResults ({entry ("Alpha", 0, "Menu > MPE"), entry ("Zed", 0, "MPE ready out of the box"), entry ("Keys", 1, "basic midi"),
                             entry ("Mystery", 3), entry ("Echo", 2, "Effect plugin"), entry ("alphabet", 3)});
     panel->refreshSynthBrowser();
-    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Zed", "Alpha"}));
+    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Quillotone Sampler", "Zed", "Alpha"}));
     EXPECT_EQ (column (1), juce::StringArray ({"Keys"}));
     EXPECT_EQ (column (2), juce::StringArray ({"alphabet", "Mystery"}));
     EXPECT_EQ (column (3), juce::StringArray ({"Echo"}));
@@ -224,7 +225,7 @@ TEST_F (PanelTest, ColumnsFollowTheListTheSearchAndTheReadyWords)
     EXPECT_TRUE (panel->getSearchBox().onEscapeKey != nullptr);
     panel->getSearchBox().onEscapeKey();
     EXPECT_TRUE (panel->getSearchBox().getText().isEmpty());
-    EXPECT_EQ (column (0).size(), 3);
+    EXPECT_EQ (column (0).size(), 4);
 
     const auto image = paintInto (*panel);
     savePng (image, "browser-columns.png");
@@ -243,7 +244,7 @@ TEST_F (PanelTest, QuickScanPressedTwiceStartsOneScanAndItsEndRefreshes)
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !panel->isQuickScanRunning(); }, 20000));
     EXPECT_EQ (button.getButtonText(), "Quick Scan");
     EXPECT_TRUE (button.isEnabled());
-    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Vital"}));
+    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Quillotone Sampler", "Vital"}));
 }
 
 TEST_F (PanelTest, DeepScanIsAskedForFirst)
@@ -320,9 +321,9 @@ TEST_F (PanelTest, TheColumnMenuFollowsTheStoredChoiceAndWritesIt)
         juce::StringArray first, second, unknown;
     };
     const Step steps[] = {
-        {HostedPluginEditor::moveToMpeId, 0, {"Quillotone Synth", "Keys"}, {}, {}},
-        {HostedPluginEditor::moveToBasicId, 1, {"Quillotone Synth"}, {"Keys"}, {}},
-        {HostedPluginEditor::useRatingId, -1, {"Quillotone Synth"}, {}, {"Keys"}},
+        {HostedPluginEditor::moveToMpeId, 0, {"Quillotone Synth", "Quillotone Sampler", "Keys"}, {}, {}},
+        {HostedPluginEditor::moveToBasicId, 1, {"Quillotone Synth", "Quillotone Sampler"}, {"Keys"}, {}},
+        {HostedPluginEditor::useRatingId, -1, {"Quillotone Synth", "Quillotone Sampler"}, {}, {"Keys"}},
     };
     for (const auto& step : steps)
     {
@@ -374,7 +375,7 @@ TEST_F (PanelTest, TheShowRuleScansWhenNoListCanBeHad)
     panel->setVisible (true); // the browser comes into view without a list
     EXPECT_TRUE (panel->isQuickScanRunning());
     ASSERT_TRUE (testenv::pumpUntil ([&] { return !panel->isQuickScanRunning(); }, 20000));
-    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Vital"}));
+    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Quillotone Sampler", "Vital"}));
     panel->setVisible (false);
     panel->setVisible (true);
     EXPECT_FALSE (panel->isQuickScanRunning()) << "a list in hand: no second scan";
@@ -422,7 +423,7 @@ TEST_F (PanelTest, AListListenerCallAfterAGuideDeliveryRefreshesTheColumns)
     kept.deleteFile();
     scanner->reapplyGuides();
     panel->refreshSynthBrowser();
-    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Fixture Synth"}));
+    EXPECT_EQ (column (0), juce::StringArray ({"Quillotone Synth", "Quillotone Sampler", "Fixture Synth"}));
     EXPECT_EQ (refreshes, 0) << "only a delivery tells the listener";
 }
 
@@ -467,6 +468,48 @@ TEST (BrowserButtonLook, BevelFillAndOutlineFollowTheButtonState)
     EXPECT_LT (distance (edge (atRest).withAlpha (1.0f), slate), distance (edge (atRest).withAlpha (1.0f), accent)) << rest.what;
     EXPECT_LT (distance (edge (hovered).withAlpha (1.0f), accent), distance (edge (hovered).withAlpha (1.0f), slate)) << hover.what;
     savePng (hovered, "bevel-hovered.png");
+}
+
+// The gear, painted eight times larger: six rounded teeth whose caps reach about 10 units from the
+// centre (its twelve arcs alternate cap and hollow), a hub circle of 3 units, nothing between.
+TEST (BrowserButtonLook, TheGearHasSixRoundedTeethAndAHubOnItsGrid)
+{
+    HostedPluginEditor::GearBtnLF look;
+    juce::TextButton button;
+    button.setSize (30, 30);
+    juce::Image image (juce::Image::ARGB, 240, 240, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (8.0f));
+        look.drawButtonText (g, button, false, false);
+    }
+    savePng (image, "browser-gear-8x.png");
+    const float unit = 8.0f * 0.58f * 30.0f / 24.0f;
+    const auto inked = [&] (float radius, float degrees)
+    {
+        const float a = juce::degreesToRadians (degrees);
+        return image.getPixelAt ((int) std::lround (120.0f + radius * unit * std::sin (a)),
+                                 (int) std::lround (120.0f - radius * unit * std::cos (a))).getBrightness() > 0.5f;
+    };
+    const auto runs = [&] (float radius)
+    {
+        int count = 0;
+        for (int i = 0; i < 720; ++i)
+            count += inked (radius, (float) i * 0.5f) && !inked (radius, (float) (i - 1) * 0.5f) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (runs (9.8f), 6) << "one run per tooth cap";
+    EXPECT_TRUE (inked (9.9f, 0.0f)) << "a cap straight up";
+    EXPECT_FALSE (inked (9.9f, 30.0f)) << "a hollow between two teeth";
+    int hub = 0, gap = 0;
+    for (int i = 0; i < 360; ++i)
+    {
+        hub += inked (3.0f, (float) i) ? 1 : 0;
+        gap += inked (5.0f, (float) i) ? 1 : 0;
+    }
+    EXPECT_GT (hub, 340);
+    EXPECT_EQ (gap, 0);
 }
 
 TEST (BrowserLayout, TheCardButtonRowAndListFollowTheScaleAndTheCompactForm)
@@ -547,14 +590,41 @@ TEST_F (PanelTest, TheButtonRowIsLaidOutAndEachButtonReachesItsCallbackByAClick)
     EXPECT_TRUE (panel->isQuickScanRunning());
 
     // The sampler's row and a row whose file vanished.
-    int sampler = 0;
+    int sampler = 0, synth = 0;
     juce::File loaded;
     panel->onPickBuiltInSampler = [&] { ++sampler; };
+    panel->onPickBuiltInSynth = [&] { ++synth; };
     panel->onPluginFileChosen = [&] (const juce::File& f) { loaded = f; };
     panel->getColumn (0).list.onSelect (root.getChildFile (HostedPluginEditor::samplerSentinel));
     panel->getColumn (2).list.onSelect (root.getChildFile ("vanished.vst3"));
     EXPECT_EQ (sampler, 1);
     EXPECT_EQ (loaded, juce::File());
+
+    // The sampler's own row, second in the first column: a click on it picks the sampler, a right
+    // click offers no column menu.
+    auto& first = panel->getColumn (0).list;
+    ASSERT_GE (first.rows.size(), 2);
+    EXPECT_EQ (first.rows[1].name, "Quillotone Sampler");
+    bool menuShown = false;
+    panel->showMenu = [&] (const juce::PopupMenu&, std::function<void (int)>) { menuShown = true; };
+    const auto rowCentre = [&first] (int row)
+    {
+        const float h = first.rowHeight * currentUiScaleFactor();
+        return juce::Point<float> (40.0f, 2.0f + (float) row * (h + 2.0f) + h / 2.0f);
+    };
+    for (const bool right : {false, true})
+    {
+        const auto at = rowCentre (1);
+        const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &first, &first,
+                                  juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+        first.mouseUp (e);
+    }
+    EXPECT_EQ (sampler, 2);
+    EXPECT_EQ (synth, 0);
+    EXPECT_FALSE (menuShown);
+    const auto list = paintInto (first);
+    savePng (list, "browser-builtin-rows.png");
     // Hidden with the rest of the browser behind an editor's load.
     panel->setLoading (true, "Keys");
     EXPECT_FALSE (panel->getHelpButton().isVisible());

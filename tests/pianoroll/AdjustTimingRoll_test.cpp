@@ -316,6 +316,7 @@ TEST (AdjustTimingPanel, PaintsPressesAndDrags)
     r.rig.paint();
     const auto grip = r.s().dragRect.getCentre();
     r.rig.dragGesture (grip, grip + juce::Point<float> (5000.0f, -5000.0f));
+    EXPECT_EQ (r.rig->getMouse().gestures.lastDragTaker, 5) << "the move is the drag chain's fifth entry";
     r.rig.paint();
     const float w = r.s().panelRect.getWidth();
     EXPECT_FLOAT_EQ (r.s().panelRect.getX(), 1000.0f - 0.25f * w - 8.0f);
@@ -357,6 +358,7 @@ TEST (AdjustTimingPanel, ItsPressesEndAtItsRowOfThePressChain)
     ASSERT_FALSE (panel.contains (onNote));
     r.rig.press (onNote);
     r.rig.dragTo (onNote + juce::Point<float> (80.0f, -40.0f));
+    EXPECT_EQ (r.rig->getMouse().gestures.lastDragTaker, 5) << "the press the panel took drags nothing later";
     r.rig.release (onNote + juce::Point<float> (80.0f, -40.0f));
     EXPECT_EQ (r.rig->getMouse().gestures.lastTaker, 15);
     EXPECT_FALSE (r.open());

@@ -383,6 +383,57 @@ TEST (AutomationLane, AltBendsASegmentPullsAHandleAndABoxSelects)
     }
 }
 
+// A segment bend aims both handles at the pointer by its distance from each end, past the lane's
+// top or bottom too; a segment of a thousandth of a beat or less does not bend.
+TEST (AutomationLane, ASegmentBendFollowsThePointerBeyondTheLaneAndSkipsTinySegments)
+{
+    const auto altLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    struct Row
+    {
+        const char* name;
+        double secondBeat; // where the segment's end is moved between the press and the drag
+        float beyondTop;   // pointer height above the lane top, in lane heights (negative: below the bottom)
+        bool bends;
+    };
+    const Row rows[] = {
+        {"inside the lane", 3.0, -0.5f, true},
+        {"above the lane", 3.0, 0.2f, true},
+        {"below the lane", 3.0, -1.15f, true},
+        {"a segment of 0.0008 beat", 1.0008, 0.2f, false},
+        {"a segment of 0.002 beat", 1.002, 0.2f, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        AutoLane r;
+        r.setPoints ({ at (1.0, 0.2), at (3.0, 0.6) });
+        r.rig.press (r.pos (2.0, 0.4), altLeft);
+        ASSERT_TRUE (r.p().ccBendDragging);
+        if (row.secondBeat != 3.0)
+            r.rig.sequence.editCCLane (r.laneId, [&row] (CCAutomationLane& l) { l.points[1].time = row.secondBeat; });
+        const auto lane = r.p().laneRect;
+        const juce::Point<float> to (r.pos (1.5, 0.0).x, lane.getY() - row.beyondTop * lane.getHeight());
+        r.rig.dragTo (to);
+        r.rig.release (to);
+        const auto pts = r.points();
+        ASSERT_EQ (pts.size(), 2u);
+        if (!row.bends)
+        {
+            EXPECT_EQ (pts[0].handleOutY, 0.0);
+            EXPECT_EQ (pts[1].handleInY, 0.0);
+            continue;
+        }
+        // The lane maps -0.1 .. 1.0 onto its height, so the pointer's own value is linear in y.
+        const double pointerValue = 1.0 + 1.1 * row.beyondTop;
+        EXPECT_NEAR (pts[0].handleOutY, pointerValue - 0.2, 0.01); // a pixel is 0.006
+        EXPECT_NEAR (pts[1].handleInY, pointerValue - 0.6, 0.01);
+        const double span = row.secondBeat - 1.0;
+        const double u = std::clamp ((1.5 - 1.0) / span, 0.05, 0.95);
+        EXPECT_NEAR (pts[0].handleOutX, u * span, 0.01 * span);
+        EXPECT_NEAR (pts[1].handleInX, u * span - span, 0.01 * span);
+    }
+}
+
 TEST (AutomationLane, AnLfoSegmentFollowsTheMovedPointsItSpans)
 {
     AutoLane r;

@@ -176,6 +176,8 @@ TEST (DragChain, EachArmedStateEndsTheEventAtItsEntryWithoutTouchingTheModel)
         {1, [] (auto&, D& d) { d.exportDragStarted = true; }},
         {2, [] (auto&, D& d) { d.exportDragPending = true; }},
         {4, [] (auto&, D& d) { d.helpOverlayMoving = true; }},
+        {5, [] (auto&, D& d) { d.timingPanelMoving = true; }},
+        {17, [] (auto& r, D&) { r.gestureState.shortcutsScrollDrag = true; }},
         {7, [] (auto& r, D&) { r.hold.kind = 1, r.hold.targetId = 1, r.hold.pointIndex = 0, r.hold.position = {299.0f, 301.0f}; }},
         {8, [] (auto& r, D&) { r.openPanels.insert (RollPanel::scanAudio); }},
         {9, [] (auto& r, D&) { r.takingDelegates.insert (DragDelegate::repeatSpan); }},

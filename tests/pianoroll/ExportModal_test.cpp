@@ -24,12 +24,17 @@ namespace
         int bitDepth = 32, range = 0;
         bool flac = false, normalize = false, effects = true;
         int exports = 0, renders = 0, saves = 0;
+        std::vector<int> exportLayouts; // the layout each MIDI export was asked for
 
         ExportModalRoll()
         {
             auto& a = rig->getPanels().exportAudio;
             a = {&sampleRate, &bitDepth, &flac, &normalize, &effects, &range, &tail};
-            rig->editorRequests.exportMidi = [this] { ++exports; };
+            rig->editorRequests.exportMidi = [this] (int layout)
+            {
+                ++exports;
+                exportLayouts.push_back (layout);
+            };
             rig->editorRequests.exportAudio = [this] { ++renders; };
             rig->editorRequests.save = [this] { ++saves; };
         }
@@ -148,6 +153,11 @@ TEST_F (ExportModalRoll, MidiTabChoicesWriteTheSettingsAndExportToFileCloses)
     click (exportmodal::exportToFile);
     EXPECT_FALSE (rig->getPanels().exportModalOpen);
     EXPECT_EQ (exports, 1);
+    // The export is asked for in the layout the modal shows.
+    open (0);
+    click (exportmodal::formatFirst + 2);
+    click (exportmodal::exportToFile);
+    EXPECT_EQ (exportLayouts, (std::vector<int> {0, 2}));
 }
 
 TEST_F (ExportModalRoll, AudioTabEditsTheEditorsValuesWithinTheirRules)

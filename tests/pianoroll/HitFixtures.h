@@ -1,6 +1,6 @@
 #pragma once
 
-// Small notes, pitch points and a 1000 x 600 view for the hit-test and hover-query tests.
+// Small notes, pitch points (with Bezier handles when given) and a 1000 x 600 view for the hit-test and hover-query tests.
 
 #include "model/NoteData.h"
 #include "pianoroll/core/RollView.h"
@@ -17,11 +17,15 @@ namespace hitfix
         return n;
     }
 
-    inline PitchPoint point (double t, double v)
+    inline PitchPoint point (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
     {
         PitchPoint p;
         p.time = t;
         p.value = v;
+        p.handleInX = inX;
+        p.handleInY = inY;
+        p.handleOutX = outX;
+        p.handleOutY = outY;
         return p;
     }
 

@@ -1,6 +1,7 @@
 // The roll's hover walk on an offscreen roll painted first: which row answers a move, the cursor
 // and the two status lines it leaves, the areas it repaints, the DRAG MIDI tooltip, the hint card
 // on the fake clock and the quick bar's lingering reveals.
+#include "pianoroll/LfoFixtures.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/core/DirectionCursor.h"
 #include "pianoroll/expression/ExpressionHoverHints.h"
@@ -15,16 +16,25 @@
 #include "model/LfoShapes.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/core/RollGeometry.h"
+#include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/MenuPanels.h"
+#include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/paint/SelectionActionPair.h"
+#include "pianoroll/mouse/PanelCursors.h"
+#include "pianoroll/stamps/PatternLibrary.h"
+#include "pianoroll/stamps/StampTool.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
+#include "ui/StandardCursors.h"
 #include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace quillotone;
 using C = juce::MouseCursor;
@@ -46,7 +56,7 @@ namespace
         void move (juce::Point<float> p) { rig->mouseMove (rig.mouseAt (p)); }
         juce::String answered() const { return rig.roll->getMouse().hovering.answeredName; }
         juce::String statusHint() { return rig->getMouse().hint; }
-        bool cursorIs (C::StandardCursorType type) { return rig->getMouseCursor() == juce::MouseCursor (type); }
+        bool cursorIs (C::StandardCursorType type) { return rig->getMouseCursor() == standardCursor (type); }
         juce::Rectangle<float> toolButton (int i)
         {
             auto ctx = rig->context();
@@ -66,6 +76,18 @@ namespace
             return RollPointerAdapter (ctx, rig->getMouse()).noteArea().getCentre().toInt().toFloat();
         }
     };
+
+    // A whole-pixel place in the area, `inset` in from its edges, clear of every control grown by
+    // `margin`: scanned in rows `step` apart.
+    std::optional<juce::Point<float>> bareSpot (juce::Rectangle<float> area, const std::vector<juce::Rectangle<float>>& controls,
+                                                float inset, float step, float margin)
+    {
+        for (float y = area.getY() + inset; y < area.getBottom() - inset; y += step)
+            for (float x = area.getX() + inset; x < area.getRight() - inset; x += step)
+                if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.expanded (margin).contains (x, y); }))
+                    return juce::Point<float> (std::floor (x), std::floor (y));
+        return std::nullopt;
+    }
 } // namespace
 
 TEST (HoverChain, TheRowsStandInTheirOrderEachNamedOnce)
@@ -114,6 +136,22 @@ TEST (HoverChain, APointerPlaceAnswersWithItsRowCursorLinesAndRepaints)
          C::LeftRightResizeCursor, {}, hovertext::keyColumnResizeLine, false},
         {"the groove button", nullptr, [] (Hover& h) { return h.panels().topBar[TopBarElement::groove].getCentre(); },
          "toolStripAndTopBand", C::PointingHandCursor, {}, "Groove  |  swing, accent and feel  (Shift+G)", false},
+        {"the help button above the quick bar", nullptr,
+         [] (Hover& h) {
+             auto ctx = h.rig->context();
+             return RollPointerAdapter (ctx, h.rig->getMouse()).buttonBounds (RollButton::helpButton).getCentre().toInt().toFloat();
+         },
+         "quickBarButtons", C::PointingHandCursor, {}, {}, false},
+        {"the states button above the quick bar", nullptr,
+         [] (Hover& h) {
+             auto ctx = h.rig->context();
+             return RollPointerAdapter (ctx, h.rig->getMouse()).buttonBounds (RollButton::statesButton).getCentre().toInt().toFloat();
+         },
+         "quickBarButtons", C::PointingHandCursor, {}, {}, false},
+        {"the computer keyboard's banner", [] (Hover& h) { h.panels().keyboardWarning = {200.0f, 300.0f, 120.0f, 20.0f}; },
+         [] (Hover&) { return juce::Point<float> (210.0f, 310.0f); }, "keyboardBanner", C::PointingHandCursor, {}, {}, false},
+        {"the selection box's warp hint", [] (Hover& h) { h.panels().warpHintChip = {400.0f, 300.0f, 90.0f, 18.0f}; },
+         [] (Hover&) { return juce::Point<float> (450.0f, 310.0f); }, "warpHintPill", C::PointingHandCursor, {}, {}, false},
         {"an open Tuning Snap panel over the grid", [] (Hover& h) { h.panels().tuningPanelOpen = true; },
          [] (Hover& h) { return h.emptyGrid(); }, "tuningSnapPanel", C::NormalCursor, {}, {}, true},
     };
@@ -186,10 +224,20 @@ TEST (HoverChain, AnOpenModalShadowsTheHandlesAndTheGridButNotTheRecordPanel)
     EXPECT_TRUE (h.cursorIs (C::NormalCursor));
     h.panels().stretchOpen = false;
 
-    // The record panel and Set Pitch are not shadowed: the walk reaches their own rows.
+    // The record panel and Set Pitch are not shadowed: the walk reaches their own rows, and
+    // beside the record panel the note under the pointer still answers.
     h.panels().midiSettingsOpen = true;
-    h.move (onNote);
+    h.rig.paint();
+    const auto card = toolmodals::controlRect (h.rig->getHitZones(), midirecord::panelIndex, midirecord::body);
+    ASSERT_FALSE (card.isEmpty());
+    h.move (card.getCentre().toInt().toFloat());
     EXPECT_EQ (h.answered(), "mpeRecordPanel");
+    const juce::Point<float> beside (std::floor (card.getRight() + 20.0f), std::floor (card.getCentreY()));
+    h.rig.addNote (h.rig.view().yToNoteNumber (beside.y), h.rig.view().xToBeat (beside.x) - 0.5, 1.0);
+    h.rig.paint();
+    h.move (beside);
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().fourWayMove().cursor) << "the note's move cursor";
 }
 
 TEST (HoverChain, TheHoverLineSurvivesAMoveThatEndsBeforeTheToolStrip)
@@ -531,17 +579,7 @@ TEST (HoverChain, TwoNotesMeetingWithinThreePixelsShareTheGapByItsMidpoint)
 
 namespace
 {
-    PitchPoint lfoPoint (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        p.handleInX = inX;
-        p.handleInY = inY;
-        p.handleOutX = outX;
-        p.handleOutY = outY;
-        return p;
-    }
+    using lfofix::point;
 
     // A note (64, beats 2..6) with an LFO between its pitch points at 0.25 and 0.75, a beat 60 px
     // and a row 16 px; its depth envelope's two points carry handles on both sides.
@@ -550,26 +588,10 @@ namespace
         int id = -1;
         LfoHoverRoll()
         {
-            id = rig.addNote (64, 2.0, 4.0);
-            rig.sequence.setPitchPoints (id, {lfoPoint (0.0, 0.0), lfoPoint (0.25, 0.0), lfoPoint (0.75, 0.0), lfoPoint (1.0, 0.0)});
-            PitchLfo l;
-            l.startTime = 0.25;
-            l.endTime = 0.75;
-            l.startAnchor = 1;
-            l.endAnchor = 2;
-            l.cycles = 4.0;
-            l.depth = 1.5;
-            l.shapePoints = lfoShapeSine();
-            l.depthPoints = {lfoPoint (0.0, 1.0, -0.3, 0.6, 0.2, 0.6), lfoPoint (1.0, 1.0, -0.2, 0.6, 0.3, 0.6)};
-            l.speedPoints = {lfoPoint (0.0, 0.5), lfoPoint (0.5, 0.8), lfoPoint (1.0, 0.5)};
-            rig.sequence.addPitchLfo (id, l);
-            rebuildNoteLfoPoints (rig.sequence, id);
-            rig.tick();
-            auto& v = rig.view();
-            v.zoomX = 60.0f / (v.getPixelsPerBeat() / v.zoomX);
-            v.zoomY = 16.0f * 128.0f / (float) (v.height - v.noteAreaTop);
-            v.scrollX = 0.0f;
-            v.scrollY = (float) (127 - 64) - 12.0f;
+            id = lfofix::addRangeNote (rig);
+            lfofix::addRangeLfo (rig, id, {point (0.0, 1.0, -0.3, 0.6, 0.2, 0.6), point (1.0, 1.0, -0.2, 0.6, 0.3, 0.6)},
+                                 {point (0.0, 0.5), point (0.5, 0.8), point (1.0, 0.5)});
+            lfofix::frame (rig, 12.0f);
             rig->getState().selection.primaryNoteId = id;
             rig.paint();
         }
@@ -879,6 +901,7 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
         Rect control, card;
         int zoneIndex; // the panel's hit zones; -1: the card's own rectangles
         const char* row;
+        bool repaintsCard = false; // each move repaints the card grown by 4 px, and nothing else
     };
     const auto zone = [] (int index, int sub) {
         return [index, sub] (Hover& h) {
@@ -890,11 +913,13 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
     };
     const Case cases[] = {
         {"Tuning Snap", [] (Hover& h) { h.panels().tuningPanelOpen = true; }, zone (tuningsnap::zoneIndex, tuningsnap::closeButton),
-         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel"},
+         zone (tuningsnap::zoneIndex, tuningsnap::body), tuningsnap::zoneIndex, "tuningSnapPanel", true},
         {"Camera Settings", [] (Hover& h) { h.panels().cameraSettingsOpen = true; }, zone (menupanels::cameraIndex, menupanels::closeButton),
          zone (menupanels::cameraIndex, menupanels::body), menupanels::cameraIndex, "cameraPanel"},
         {"Set Pitch", [] (Hover& h) { h.rig->openSetPitchPanel ({}, {}); }, zone (toolmodals::setPitchIndex, toolmodals::applyButton),
          zone (toolmodals::setPitchIndex, toolmodals::body), toolmodals::setPitchIndex, "setPitchPanel"},
+        {"Playback Settings", [] (Hover& h) { h.panels().playbackSettingsOpen = true; }, zone (toolmodals::playbackIndex, toolmodals::applyButton),
+         zone (toolmodals::playbackIndex, toolmodals::body), toolmodals::playbackIndex, "otherModals", true},
         {"the synth swap card", [] (Hover& h) { h.panels().synthSwapOpen = true; }, [] (Hover& h) { return h.panels().synthSwapConfirm; },
          [] (Hover& h) { return h.panels().synthSwapCard; }, -1, "otherModals"},
     };
@@ -917,19 +942,19 @@ TEST (HoverChain, OpenPanelsShowTheHandOverTheirControlsAndTheArrowElsewhere)
         {
             for (const auto& z : h.rig->getHitZones().all())
                 if (z.region == HitRegion::panel && z.index == c.zoneIndex && z.sub != 0)
-                    controls.push_back (z.rect.expanded (2.0f));
+                    controls.push_back (z.rect);
         }
         else
-            controls = {h.panels().synthSwapConfirm.expanded (2.0f), h.panels().synthSwapCancel.expanded (2.0f)};
-        std::optional<juce::Point<float>> bare;
-        for (float y = card.getY() + 4.0f; y < card.getBottom() - 4.0f && !bare; y += 3.0f)
-            for (float x = card.getX() + 4.0f; x < card.getRight() - 4.0f && !bare; x += 3.0f)
-                if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.contains (x, y); }))
-                    bare = juce::Point<float> (std::floor (x), std::floor (y));
+            controls = {h.panels().synthSwapConfirm, h.panels().synthSwapCancel};
+        const auto bare = bareSpot (card, controls, 4.0f, 3.0f, 2.0f);
         ASSERT_TRUE (bare.has_value());
         h.move (*bare);
         EXPECT_EQ (h.answered(), c.row);
         EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+        if (c.repaintsCard)
+        {
+            EXPECT_EQ (h.hs().repaints, std::vector<juce::Rectangle<int>> {card.expanded (4.0f).getSmallestIntegerContainer()});
+        }
     }
 }
 
@@ -954,11 +979,7 @@ TEST (HoverChain, TheBrushPanelShowsTheHandOverItsControlsAndRepaintsUntilThePoi
     std::vector<juce::Rectangle<float>> controls {layout.header, layout.simplifySlider, layout.snapToggle, layout.clearColour,
                                                   layout.colourButton};
     controls.insert (controls.end(), layout.recentColours.begin(), layout.recentColours.end());
-    std::optional<juce::Point<float>> bare;
-    for (float y = layout.panel.getY() + 2.0f; y < layout.panel.getBottom() - 2.0f && !bare; y += 2.0f)
-        for (float x = layout.panel.getX() + 2.0f; x < layout.panel.getRight() - 2.0f && !bare; x += 2.0f)
-            if (std::none_of (controls.begin(), controls.end(), [&] (const auto& r) { return r.expanded (1.0f).contains (x, y); }))
-                bare = juce::Point<float> (std::floor (x), std::floor (y));
+    const auto bare = bareSpot (layout.panel, controls, 2.0f, 2.0f, 1.0f);
     ASSERT_TRUE (bare.has_value());
     h.move (*bare);
     EXPECT_TRUE (h.cursorIs (C::NormalCursor));
@@ -969,4 +990,344 @@ TEST (HoverChain, TheBrushPanelShowsTheHandOverItsControlsAndRepaintsUntilThePoi
     EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
     h.move (h.emptyGrid() + juce::Point<float> (5.0f, 0.0f));
     EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 0);
+}
+
+TEST (HoverChain, TheSelectionActionPairAnswersOnlyWhereAFrameRecordedIt)
+{
+    Hover h;
+    using namespace selectionactions;
+    const auto grid = h.emptyGrid();
+    // The segment button bar draws no buttons: a painted frame records neither.
+    EXPECT_TRUE (buttonRect (h.rig->getHitZones(), lfoButton).isEmpty());
+    EXPECT_TRUE (buttonRect (h.rig->getHitZones(), chopButton).isEmpty());
+    h.move (grid);
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_EQ (h.hs().selectionActionHover, -1);
+
+    // Where a painter records them, the pair answers at step 16 with the hand and its lines.
+    auto ctx = h.rig->context();
+    const juce::Rectangle<float> lfo (grid.x - 40.0f, grid.y - 10.0f, 30.0f, 20.0f), chop (grid.x - 10.0f, grid.y - 10.0f, 30.0f, 20.0f);
+    record (ctx.zones, lfoButton, lfo);
+    record (ctx.zones, chopButton, chop);
+    struct Case
+    {
+        juce::Point<float> at;
+        int hover;
+        const char* line;
+        bool repaints;
+    };
+    const Case cases[] = {
+        {lfo.getCentre().toInt().toFloat(), 0, "LFO  |  Add an LFO to this selection", true},
+        {lfo.getCentre().toInt().toFloat() + juce::Point<float> (2.0f, 0.0f), 0, "LFO  |  Add an LFO to this selection", false},
+        {lfo.getTopLeft(), 0, "LFO  |  Add an LFO to this selection", false},
+        {chop.getTopLeft(), 1, "Chop  |  Slice this selection", true}, // the LFO's right edge is out
+        {chop.getBottomRight(), -1, nullptr, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.at.toString());
+        h.move (c.at);
+        EXPECT_EQ (h.hs().selectionActionHover, c.hover);
+        EXPECT_EQ (!h.hs().repaints.empty(), c.repaints);
+        if (c.line == nullptr)
+            continue;
+        EXPECT_EQ (h.answered(), "curveHandles");
+        EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+        EXPECT_EQ (h.hs().hoverStatusHint, c.line);
+    }
+    EXPECT_EQ (RollPointerAdapter (ctx, h.rig->getMouse()).buttonBounds (RollButton::lfoCreate), lfo) << "the press reads the same rectangle";
+}
+
+namespace
+{
+    // The rectangles of a Stamp panel layout that a press takes, for finding a place off them.
+    std::vector<juce::Rectangle<float>> stampControls (const stamppanel::Layout& l)
+    {
+        std::vector<juce::Rectangle<float>> r {l.chordsTab, l.patternsTab, l.createChip, l.arp, l.bass, l.bassPosition, l.includeBass,
+                                               l.gateRow, l.auditionKey, l.auditionReset, l.collapseButton, l.previewToggle};
+        for (const auto* chips : {&l.families, &l.chords, &l.inversions, &l.rates, &l.octaves, &l.feels, &l.patterns, &l.steppers})
+            for (const auto& c : *chips)
+                r.push_back (c.bounds);
+        return r;
+    }
+} // namespace
+
+TEST (HoverChain, OpenPanelsOverTheGridShowTheCursorOfWhatAPressThereTakes)
+{
+    using Place = std::function<std::optional<juce::Point<float>> (Hover&)>;
+    struct Case
+    {
+        const char* what;
+        std::function<void (Hover&)> open;
+        Place at;
+        C::StandardCursorType cursor;
+        const char* row;
+    };
+    const auto centre = [] (std::function<juce::Rectangle<float> (Hover&)> rect) {
+        return [rect] (Hover& h) -> std::optional<juce::Point<float>> {
+            const auto r = rect (h);
+            if (r.isEmpty())
+                return std::nullopt;
+            return r.getCentre().toInt().toFloat();
+        };
+    };
+    const auto stamp = [] (Hover& h) -> const stamppanel::Layout& { return h.rig->getPlumbing().stampTool.panel; };
+    const auto stampTool = [] (int tab) {
+        return [tab] (Hover& h) {
+            h.rig->setTool (5);
+            h.rig->getPlumbing().stampTool.panelTab = tab;
+        };
+    };
+    const auto exportTab = [] (int tab) {
+        return [tab] (Hover& h) {
+            // The AUDIO tab shows the editor's render values.
+            static double rate = 48000.0, tail = 1.0;
+            static int bits = 24, range = 0;
+            static bool flac = false, normalize = true, effects = true;
+            h.panels().exportAudio = {&rate, &bits, &flac, &normalize, &effects, &range, &tail};
+            h.panels().exportModalOpen = true;
+            h.panels().exportModalTab = tab;
+        };
+    };
+    const auto exportZone = [] (int sub) {
+        return [sub] (Hover& h) { return exportmodal::controlRect (h.rig->getHitZones(), sub); };
+    };
+    const auto exportBare = [] (Hover& h) {
+        std::vector<juce::Rectangle<float>> controls;
+        for (const auto& z : h.rig->getHitZones().all())
+            if (z.region == HitRegion::panel && z.index == exportmodal::panelIndex && z.sub != exportmodal::body)
+                controls.push_back (z.rect);
+        // Below the tabs, off every option (the label column, the gaps).
+        return bareSpot (exportmodal::controlRect (h.rig->getHitZones(), exportmodal::body).withTrimmedTop (120.0f), controls, 6.0f, 3.0f, 2.0f);
+    };
+    const auto openDesigner = [] (Hover& h) { h.rig->openNoteDesigner (h.rig.addNote (60, 1.0, 1.0)); };
+    const auto designer = [] (Hover& h) -> const DesignerRects& { return h.rig->getMenus().design.rects; };
+    const auto saveForm = [] (Hover& h) -> const saveform::Layout& { return h.rig->getPlumbing().patterns.form; };
+    const auto openForm = [] (Hover& h) {
+        h.rig->setTool (2);
+        h.panels().saveStampDialogOpen = true;
+    };
+
+    const Case cases[] = {
+        {"Stamp: a chord chip", stampTool (0), centre ([=] (Hover& h) { return stamp (h).chords.at (1).bounds; }), C::PointingHandCursor, "toolHover"},
+        {"Stamp: a family chip", stampTool (0), centre ([=] (Hover& h) { return stamp (h).families.front().bounds; }), C::PointingHandCursor,
+         "toolHover"},
+        {"Stamp: an inversion", stampTool (0), centre ([=] (Hover& h) { return stamp (h).inversions.front().bounds; }), C::PointingHandCursor,
+         "toolHover"},
+        {"Stamp: Arp", stampTool (0), centre ([=] (Hover& h) { return stamp (h).arp; }), C::PointingHandCursor, "toolHover"},
+        {"Stamp: the Patterns tab", stampTool (0), centre ([=] (Hover& h) { return stamp (h).patternsTab; }), C::PointingHandCursor, "toolHover"},
+        {"Stamp: the header strip", stampTool (0),
+         [=] (Hover& h) {
+             const auto& l = stamp (h);
+             return bareSpot (l.panel.withHeight (18.0f * l.scale), stampControls (l), 2.0f, 2.0f, 1.0f);
+         },
+         C::DraggingHandCursor, "toolHover"},
+        {"Stamp: a bare place below the header", stampTool (0),
+         [=] (Hover& h) {
+             const auto& l = stamp (h);
+             return bareSpot (l.panel.withTrimmedTop (30.0f * l.scale), stampControls (l), 3.0f, 2.0f, 1.0f);
+         },
+         C::NormalCursor, "toolHover"},
+        {"Patterns: the search row", stampTool (1), centre ([] (Hover& h) { return h.rig->getPlumbing().patterns.browser.searchRow; }),
+         C::IBeamCursor, "toolHover"},
+        {"Patterns: the empty library's body", stampTool (1),
+         [] (Hover& h) -> std::optional<juce::Point<float>> {
+             const auto& b = h.rig->getPlumbing().patterns.browser;
+             return juce::Point<float> (std::floor (b.area.getCentreX()), std::floor (b.searchRow.getBottom() + 30.0f));
+         },
+         C::NormalCursor, "toolHover"},
+        {"Export AUDIO: a format cell", exportTab (1), centre (exportZone (exportmodal::audioCellFirst)), C::PointingHandCursor, "exportPanel"},
+        {"Export AUDIO: Normalize", exportTab (1), centre (exportZone (exportmodal::normalizeRow)), C::PointingHandCursor, "exportPanel"},
+        {"Export AUDIO: off the options", exportTab (1), exportBare, C::NormalCursor, "exportPanel"},
+        {"Export MIDI: a format row", exportTab (0), centre (exportZone (exportmodal::formatFirst + 1)), C::PointingHandCursor, "exportPanel"},
+        {"Export MIDI: a range row", exportTab (0), centre (exportZone (exportmodal::rangeFirst)), C::PointingHandCursor, "exportPanel"},
+        {"Export MIDI: the drag card", exportTab (0), centre (exportZone (exportmodal::dragArea)), C::DraggingHandCursor, "exportPanel"},
+        {"Design picker: the square", openDesigner, centre ([=] (Hover& h) { return designer (h).square; }), C::CrosshairCursor, "notePicker"},
+        {"Design picker: the hue bar", openDesigner, centre ([=] (Hover& h) { return designer (h).hueBar; }), C::CrosshairCursor, "notePicker"},
+        {"Design picker: the header", openDesigner,
+         [=] (Hover& h) {
+             const auto& r = designer (h);
+             return bareSpot (r.header, {r.useDefault, r.setDefault, r.cancel}, 1.0f, 2.0f, 1.0f);
+         },
+         C::DraggingHandCursor, "notePicker"},
+        {"Design picker: Use Default", openDesigner, centre ([=] (Hover& h) { return designer (h).useDefault; }), C::PointingHandCursor,
+         "notePicker"},
+        {"Design picker: a tab", openDesigner, centre ([=] (Hover& h) { return designer (h).tabs[1]; }), C::PointingHandCursor, "notePicker"},
+        {"Design picker: a quick swatch", openDesigner, centre ([=] (Hover& h) { return designer (h).quick[2]; }), C::PointingHandCursor,
+         "notePicker"},
+        {"Save form: the name field", openForm, centre ([=] (Hover& h) { return saveForm (h).nameField; }), C::IBeamCursor, "toolHover"},
+        {"Save form: + Add", openForm, centre ([=] (Hover& h) { return saveForm (h).addChip; }), C::PointingHandCursor, "toolHover"},
+        {"Save form: Save", openForm, centre ([=] (Hover& h) { return saveForm (h).save; }), C::PointingHandCursor, "toolHover"},
+        {"Save form: its title", openForm, centre ([=] (Hover& h) { return saveForm (h).title; }), C::NormalCursor, "toolHover"},
+        {"Save form: beside it", openForm,
+         [=] (Hover& h) -> std::optional<juce::Point<float>> {
+             const auto& f = saveForm (h);
+             return juce::Point<float> (std::floor (f.panel.getX() - 30.0f), std::floor (f.panel.getCentreY()));
+         },
+         C::NormalCursor, "toolHover"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hover h;
+        c.open (h);
+        h.rig.paint();
+        const auto at = c.at (h);
+        if (!at.has_value())
+        {
+            ADD_FAILURE() << "the panel painted no such place";
+            continue;
+        }
+        h.rig->setMouseCursor (juce::MouseCursor::WaitCursor); // a cursor no row shows
+        h.move (*at);
+        EXPECT_EQ (h.answered(), c.row);
+        EXPECT_TRUE (h.cursorIs (c.cursor)) << at->toString();
+        // The frame after the move, with the pointer marked, to look at.
+        auto image = h.rig.paint();
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::red);
+            g.drawEllipse (at->x - 5.0f, at->y - 5.0f, 10.0f, 10.0f, 1.5f);
+        }
+        h.rig.savePng (image, (juce::String (c.what).replaceCharacters (" :+'", "____") + ".png").toRawUTF8());
+    }
+}
+
+TEST (HoverChain, TheStampPanelLeavesTheChoiceAloneAndNamesThePreviewSwitchsState)
+{
+    Hover h;
+    h.rig->setTool (5);
+    h.rig.paint();
+    auto& sel = h.rig->getChords().selection;
+    const auto& l = h.rig->getPlumbing().stampTool.panel;
+    ASSERT_FALSE (l.previewToggle.isEmpty());
+    ASSERT_GE (l.chords.size(), 2u);
+    const int chord = sel.index, family = sel.family;
+
+    // Hovering a chip and a family chooses nothing, unlike a press there.
+    h.move (l.chords[1].bounds.getCentre().toInt().toFloat());
+    h.move (l.families.back().bounds.getCentre().toInt().toFloat());
+    EXPECT_EQ (sel.index, chord);
+    EXPECT_EQ (sel.family, family);
+
+    for (const bool on : {true, false})
+    {
+        SCOPED_TRACE (on);
+        sel.chordPreviewOn = on;
+        h.move (l.previewToggle.getCentre().toInt().toFloat());
+        EXPECT_EQ (sel.chordPreviewOn, on);
+        EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+        EXPECT_EQ (h.statusHint(), on ? panelcursors::chordPreviewOnLine : panelcursors::chordPreviewOffLine);
+        ASSERT_EQ (h.hs().repaints.size(), 1u);
+        EXPECT_EQ (h.hs().repaints.front(), l.previewToggle.expanded (2.0f).getSmallestIntegerContainer()) << "only the switch repaints";
+    }
+
+    // The ghost's "Add chord" button, once painted beside a root, lights under the pointer and
+    // repaints on every move near it; off it the grid shows the Stamp's own cursor.
+    auto& button = h.rig->getPlumbing().stampTool.addChordButton;
+    const auto grid = h.emptyGrid();
+    button = {grid.x, grid.y, 60.0f, 18.0f};
+    const auto area = button.expanded (4.0f).getSmallestIntegerContainer();
+    h.move (button.getCentre().toInt().toFloat());
+    EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+    h.move (grid - juce::Point<float> (30.0f, 30.0f));
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().cursorForTool (5));
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+}
+
+TEST (HoverChain, TheExportPanelRepaintsItsAreaOnEveryMoveAndLeavesTheCursorOutsideIt)
+{
+    Hover h;
+    h.panels().exportModalOpen = true;
+    h.rig.paint();
+    const auto body = exportmodal::controlRect (h.rig->getHitZones(), exportmodal::body);
+    ASSERT_FALSE (body.isEmpty());
+    const auto area = body.expanded (4.0f).getSmallestIntegerContainer();
+    const auto card = exportmodal::controlRect (h.rig->getHitZones(), exportmodal::dragArea);
+    for (const auto& at : {card.getCentre().toInt().toFloat(), card.getCentre().toInt().toFloat() + juce::Point<float> (3.0f, 0.0f)})
+    {
+        h.move (at);
+        EXPECT_TRUE (h.panels().exportDragHover);
+        EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+    }
+    // Outside the panel the cursor stays as it was; the card goes dark.
+    h.rig->setMouseCursor (juce::MouseCursor::WaitCursor);
+    h.move ({std::floor (body.getX() - 20.0f), std::floor (body.getCentreY())});
+    EXPECT_EQ (h.answered(), "exportPanel");
+    EXPECT_TRUE (h.cursorIs (C::WaitCursor));
+    EXPECT_FALSE (h.panels().exportDragHover);
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), 1);
+}
+
+TEST (HoverChain, TheNotePickersPitchBandEdgeTakesTheUpDownCursorOutsideThePicker)
+{
+    Hover h;
+    // A note coloured by pitch over the sketch's range 80..90: the band shows on the roll.
+    const int id = h.rig.addNote (60, 1.0, 2.0);
+    h.rig.sequence.setExprColour (id, 3, 0);
+    h.rig->resyncFromSequence();
+    auto& values = h.rig->getViewValues();
+    values.exprPitchGlobal = true;
+    values.exprPitchMin = 80.0;
+    values.exprPitchMax = 90.0;
+    h.rig->openNoteDesigner (id);
+    h.rig.paint();
+    auto& d = h.rig->getMenus().design;
+    ASSERT_FALSE (d.rects.panel.isEmpty());
+    ASSERT_TRUE (h.rig->getState().pitchColourBand.shown);
+    const auto& view = h.rig.view();
+    const float x = std::floor (view.getNoteArea()[0] + 20.0f);
+    const juce::Point<float> lowEdge (x, std::floor (view.noteNumberToY (80) + view.getRowHeight() * 0.5f));
+    const juce::Point<float> inside (x, std::floor (view.noteNumberToY (85) + view.getRowHeight() * 0.5f));
+    ASSERT_FALSE (d.rects.panel.contains (lowEdge) || d.rects.panel.contains (inside));
+
+    h.move (lowEdge);
+    EXPECT_EQ (h.answered(), "notePicker");
+    EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
+    h.move (inside);
+    EXPECT_NE (h.answered(), "notePicker") << "off the edges the grid answers";
+    // While an edge is dragged, anywhere outside the picker.
+    d.bandEdgeDrag = 1;
+    h.move (inside);
+    EXPECT_EQ (h.answered(), "notePicker");
+    EXPECT_TRUE (h.cursorIs (C::UpDownResizeCursor));
+    // Inside, a header drag keeps the dragging hand over any control.
+    d.bandEdgeDrag = 0;
+    d.headerDrag = true;
+    h.move (d.rects.square.getCentre().toInt().toFloat());
+    EXPECT_EQ (h.answered(), "notePicker");
+    EXPECT_TRUE (h.cursorIs (C::DraggingHandCursor));
+}
+
+TEST (HoverChain, ThePerformToolRepaintsTheRowsAndReadOutsThePointerLeftAndReached)
+{
+    Hover h;
+    h.rig->setTool (6);
+    h.rig.paint();
+    const auto& view = h.rig.view();
+    const auto grid = h.emptyGrid();
+    const auto row = [&] (juce::Point<float> p) { return hover::performRowBounds (view, view.yToNoteNumber (p.y)); };
+    const auto label = [] (juce::Point<float> p) { return hover::performLabelBounds ((int) p.x, (int) p.y); };
+    using Areas = std::vector<juce::Rectangle<int>>;
+
+    h.move (grid);
+    EXPECT_EQ (h.answered(), "toolHover");
+    EXPECT_TRUE (h.rig->getMouseCursor() == h.rig->getCursors().cursorForTool (6));
+    EXPECT_EQ (h.hs().repaints, (Areas {row (grid), label (grid)})) << "the first move: only the new row and read-out";
+
+    const auto sideways = grid + juce::Point<float> (7.0f, 0.0f);
+    h.move (sideways);
+    EXPECT_EQ (h.hs().repaints, (Areas {row (sideways), label (grid), label (sideways)})) << "the same row: its strip once";
+
+    const auto down = sideways + juce::Point<float> (0.0f, std::round (view.getRowHeight() * 2.0f));
+    ASSERT_NE (view.yToNoteNumber (down.y), view.yToNoteNumber (sideways.y));
+    h.move (down);
+    EXPECT_EQ (h.hs().repaints, (Areas {row (sideways), row (down), label (sideways), label (down)}));
+
+    const auto gear = h.panels().performOverlay.gear;
+    ASSERT_FALSE (gear.isEmpty()) << "the overlay's gear is painted";
+    h.move (gear.getCentre().toInt().toFloat());
+    EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
 }

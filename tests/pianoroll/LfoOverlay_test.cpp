@@ -1,5 +1,6 @@
 // The LFO overlay: what the pass draws and publishes, the focus dimming and its fade, the pure
 // texts and ticks, and the presses on the painted rectangles.
+#include "pianoroll/LfoFixtures.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/lfo/LfoOverlay.h"
 #include "pianoroll/lfo/LfoPresses.h"
@@ -15,13 +16,7 @@ namespace
 const juce::Colour amber (0xFFFBBF24u);
 bool isAmber (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 140 && c.getGreen() < 220 && c.getBlue() < 120; }
 
-PitchPoint point (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+using lfofix::point;
 
 // A roll with one note (64, beats 2..6, pitch points at 0.25 and 0.75) carrying an LFO between
 // them; zoomed so a beat is 60 px and a row 16 px.
@@ -32,28 +27,10 @@ struct LfoRoll
 
     explicit LfoRoll (bool withLfo = true, std::vector<PitchPoint> depth = {}, double start = 2.0)
     {
-        id = rig.addNote (64, start, 4.0);
-        rig.sequence.setPitchPoints (id, { point (0.0, 0.0), point (0.25, 0.0), point (0.75, 0.0), point (1.0, 0.0) });
+        id = lfofix::addRangeNote (rig, start);
         if (withLfo)
-        {
-            PitchLfo l;
-            l.startTime = 0.25;
-            l.endTime = 0.75;
-            l.startAnchor = 1;
-            l.endAnchor = 2;
-            l.cycles = 4.0;
-            l.depth = 1.5;
-            l.shapePoints = lfoShapeSine();
-            l.depthPoints = std::move (depth);
-            rig.sequence.addPitchLfo (id, l);
-            rebuildNoteLfoPoints (rig.sequence, id);
-        }
-        rig.tick();
-        auto& v = rig.view();
-        v.zoomX = 60.0f / (v.getPixelsPerBeat() / v.zoomX);
-        v.zoomY = 16.0f * 128.0f / (float) (v.height - v.noteAreaTop);
-        v.scrollX = 0.0f;
-        v.scrollY = (float) (127 - 64) - 12.0f;
+            lfofix::addRangeLfo (rig, id, std::move (depth));
+        lfofix::frame (rig, 12.0f);
         rig.paint();
     }
     LfoOverlayState& o() { return rig->getNotePass().lfo; }

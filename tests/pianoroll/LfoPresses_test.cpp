@@ -1,6 +1,7 @@
 // Presses on the LFO overlay's painted rectangles, through the roll's press chain: each arms its
 // drag or makes its edit in one undo step; the bracket press creates an LFO the release keeps or
 // removes.
+#include "pianoroll/LfoFixtures.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/lfo/LfoDialog.h"
 #include "pianoroll/lfo/LfoDrags.h"
@@ -16,13 +17,7 @@ using namespace quillotone;
 
 namespace
 {
-PitchPoint point (double t, double v)
-{
-    PitchPoint p;
-    p.time = t;
-    p.value = v;
-    return p;
-}
+using lfofix::point;
 
 struct Roll
 {
@@ -31,29 +26,10 @@ struct Roll
 
     explicit Roll (bool withLfo = true, double length = 4.0)
     {
-        id = rig.addNote (64, 2.0, length);
-        rig.sequence.setPitchPoints (id, { point (0.0, 0.0), point (0.25, 0.0), point (0.75, 0.0), point (1.0, 0.0) });
+        id = lfofix::addRangeNote (rig, 2.0, length);
         if (withLfo)
-        {
-            PitchLfo l;
-            l.startTime = 0.25;
-            l.endTime = 0.75;
-            l.startAnchor = 1;
-            l.endAnchor = 2;
-            l.cycles = 4.0;
-            l.depth = 1.5;
-            l.shapePoints = lfoShapeSine();
-            l.depthPoints = { point (0.0, 1.0), point (0.5, 0.6), point (0.95, 1.0) };
-            l.speedPoints = { point (0.0, 1.0), point (1.0, 1.0) };
-            rig.sequence.addPitchLfo (id, l);
-            rebuildNoteLfoPoints (rig.sequence, id);
-        }
-        rig.tick();
-        auto& v = rig.view();
-        v.zoomX = 60.0f / (v.getPixelsPerBeat() / v.zoomX);
-        v.zoomY = 16.0f * 128.0f / (float) (v.height - v.noteAreaTop);
-        v.scrollX = 0.0f;
-        v.scrollY = (float) (127 - 64) - 16.0f;
+            lfofix::addRangeLfo (rig, id, { point (0.0, 1.0), point (0.5, 0.6), point (0.95, 1.0) }, { point (0.0, 1.0), point (1.0, 1.0) });
+        lfofix::frame (rig, 16.0f);
         rig->getState().selectedLfoNote = withLfo ? id : -1;
         rig->getState().selectedLfoIndex = withLfo ? 0 : -1;
         rig.paint();

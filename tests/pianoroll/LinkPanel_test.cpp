@@ -300,6 +300,9 @@ TEST (LinkPanel, TheHoverShowsHandsAndTheEditTip)
     EXPECT_EQ ((*one.rig)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_EQ (one.panels().headerTip.title, "Edit this instance");
     EXPECT_EQ (one.panels().headerTip.hint, "TIP: Click again to switch back.");
+    // The roll's timer shows the card once its delay is over.
+    EXPECT_TRUE ((*one.rig)->getState().hoverHintPending);
+    EXPECT_EQ ((*one.rig)->getState().hoverHintShowAt, one.panels().headerTip.showAtMs);
     move (linkpanel::rowThumbnailArea (one.link().bounds, one.rowIndex (two.key())).getCentre());
     EXPECT_EQ ((*one.rig)->getMouseCursor(), standardCursor (juce::MouseCursor::DraggingHandCursor))
         << "answered by " << (*one.rig)->getMouse().hovering.answeredName;

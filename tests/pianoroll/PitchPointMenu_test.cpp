@@ -1,3 +1,4 @@
+#include "pianoroll/HitFixtures.h"
 #include "pianoroll/RollRig.h"
 
 #include "pianoroll/menus/NoteMenu.h"
@@ -53,17 +54,7 @@ namespace
             ADD_FAILURE() << "no item " << text;
         }
     };
-    PitchPoint point (double t, double v, double inX = 0.0, double inY = 0.0, double outX = 0.0, double outY = 0.0)
-    {
-        PitchPoint p;
-        p.time = t;
-        p.value = v;
-        p.handleInX = inX;
-        p.handleInY = inY;
-        p.handleOutX = outX;
-        p.handleOutY = outY;
-        return p;
-    }
+    using hitfix::point;
 } // namespace
 
 TEST (PitchPointMenu, ItsItemsFollowTheSelection)

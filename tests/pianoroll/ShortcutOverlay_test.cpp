@@ -287,3 +287,112 @@ TEST_F (ShortcutPresses, AnOutsidePressOnTheKeysTabClosesAllEvenWhileCapturing)
     EXPECT_FALSE (o.captureArmed);
     EXPECT_EQ (o.search, "");
 }
+
+// The title band moves the card with the pointer and the paint keeps it whole inside the roll; the
+// moved card's controls answer where they are now drawn.
+TEST_F (ShortcutPresses, TheTitleBandMovesTheCardAndItStaysInsideTheRoll)
+{
+    const auto start = o.card;
+    ASSERT_FALSE (o.moveGrip.isEmpty());
+    ASSERT_TRUE (start.contains (o.moveGrip));
+    const auto grip = o.moveGrip.getCentre();
+    rig.press (grip);
+    EXPECT_TRUE (rig->getMouse().gestures.later.helpOverlayMoving);
+    rig.dragTo (grip + juce::Point<float> (-60.0f, 25.0f));
+    EXPECT_EQ (rig->getMouse().gestures.lastDragTaker, 4);
+    auto image = rig.paint();
+    rig.savePng (image, "shortcuts-moved.png");
+    EXPECT_EQ (o.card, start + juce::Point<float> (-60.0f, 25.0f));
+
+    // Far beyond every edge: the card stops at the roll's edges.
+    for (const auto& far : {juce::Point<float> (-5000.0f, 5000.0f), juce::Point<float> (5000.0f, -5000.0f)})
+    {
+        rig.dragTo (grip + far);
+        rig.paint();
+        EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 1000.0f, 800.0f).contains (o.card)) << o.card.toString();
+        EXPECT_EQ (o.card.getWidth(), start.getWidth());
+    }
+    EXPECT_EQ (o.card.getRight(), 1000.0f);
+    EXPECT_EQ (o.card.getY(), 0.0f);
+    rig.release (grip);
+    EXPECT_FALSE (rig->getMouse().gestures.later.helpOverlayMoving);
+    EXPECT_TRUE (rig->getPanels().shortcutsOpen) << "a move closes nothing";
+
+    // A tab of the moved card takes its press; a later move starts from where the card is.
+    click (o.tabRects[2].getCentre());
+    EXPECT_EQ (o.tab, 2);
+    const auto moved = o.card;
+    rig.dragGesture (o.moveGrip.getCentre(), o.moveGrip.getCentre() + juce::Point<float> (-30.0f, 10.0f));
+    rig.paint();
+    EXPECT_EQ (o.card, moved + juce::Point<float> (-30.0f, 10.0f));
+}
+
+// The list's scroll bar, on both faces: the thumb keeps the place it was taken by, a press on the
+// track off the thumb centres the thumb there, the list stops at its ends, and the bar takes
+// presses 4 px to either side of it.
+TEST_F (ShortcutPresses, TheScrollBarThumbDragsTheListAndATrackPressCentresIt)
+{
+    ASSERT_FALSE (o.scrollTrack.isEmpty()) << "95 rows do not fit";
+    ASSERT_GT (o.maxScroll, 0.0f);
+    const auto track = o.scrollTrack;
+    const auto thumb = o.scrollThumb;
+    EXPECT_EQ (thumb.getY(), track.getY());
+
+    // Taken 5 px below its top and moved down 40 px: the thumb moved 40 px.
+    const juce::Point<float> taken (thumb.getCentreX(), thumb.getY() + 5.0f);
+    rig.press (taken);
+    EXPECT_TRUE (rig->getMouse().gestures.shortcutsScrollDrag);
+    rig.dragTo (taken + juce::Point<float> (30.0f, 40.0f)); // sideways travel does not matter
+    EXPECT_EQ (rig->getMouse().gestures.lastDragTaker, 17);
+    rig.paint();
+    EXPECT_NEAR (o.scrollThumb.getY(), thumb.getY() + 40.0f, 0.01f);
+    EXPECT_NEAR (o.scroll, 40.0f / (track.getHeight() - thumb.getHeight()) * o.maxScroll, 0.01f);
+    rig.dragTo (taken + juce::Point<float> (0.0f, 5000.0f));
+    rig.paint();
+    EXPECT_EQ (o.scroll, o.maxScroll);
+    EXPECT_NEAR (o.scrollThumb.getBottom(), track.getBottom(), 0.01f);
+    rig.dragTo (taken + juce::Point<float> (0.0f, -5000.0f));
+    rig.paint();
+    EXPECT_EQ (o.scroll, 0.0f);
+    rig.release (taken);
+    EXPECT_FALSE (rig->getMouse().gestures.shortcutsScrollDrag);
+
+    // A press on the track below the thumb centres the thumb on it, 4 px beside the bar too.
+    struct Row
+    {
+        float dx;
+        bool taken;
+    } rows[] = {{0.0f, true}, {-track.getWidth() / 2.0f - 3.5f, true}, {track.getWidth() / 2.0f + 3.5f, true},
+                {-track.getWidth() / 2.0f - 6.0f, false}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.dx);
+        o.scroll = 0.0f;
+        rig.paint();
+        const juce::Point<float> at (track.getCentreX() + r.dx, track.getY() + track.getHeight() * 0.6f);
+        click (at);
+        if (r.taken)
+            EXPECT_NEAR (o.scrollThumb.getCentreY(), at.y, 0.01f);
+        else
+            EXPECT_EQ (o.scroll, 0.0f);
+    }
+    auto image = rig.paint();
+    rig.savePng (image, "shortcuts-scrolled.png");
+
+    // The wheel stops at the far end too.
+    rig.wheel (track.getCentre(), -1000.0f);
+    EXPECT_EQ (o.scroll, o.maxScroll);
+
+    // The customisation face's Keys list has its own bar; dragged to its end, the last tool's row shows.
+    customise();
+    ASSERT_FALSE (o.scrollTrack.isEmpty());
+    const auto keysThumb = o.scrollThumb;
+    rig.dragGesture (keysThumb.getCentre(), keysThumb.getCentre() + juce::Point<float> (0.0f, 2000.0f));
+    image = rig.paint();
+    rig.savePng (image, "shortcuts-keys-scrolled.png");
+    EXPECT_EQ (o.scroll, o.maxScroll);
+    ASSERT_FALSE (o.keyRows.empty());
+    EXPECT_EQ (o.keyRows.back().toolId, catalog.tools.rbegin()->first);
+    EXPECT_NEAR (o.keyRows.back().row.getBottom(), o.listArea.getBottom(), 0.5f);
+    EXPECT_TRUE (o.editMode) << "the bar's press is not one outside the list";
+}

@@ -1,16 +1,23 @@
 #include "StandaloneRig.h"
 #include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
+#include "pianoroll/panels/TopBarTools.h"
+#include "pianoroll/stamps/StampTool.h"
 #include "settings/AppSettings.h"
+#include "support/ComponentPictures.h"
 #include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cmath>
+#include <functional>
 
 // The built program opens a sketch with the expression panel open. The pointer moved (XTest) onto
 // the panel's SNAP toggle, where an editor of the same size made here draws it, brings up the "Snap"
-// card where the twin draws it; moved away, the card goes.
+// card where the twin draws it; moved away, the card goes. With the Stamp tool, the cursor the X
+// server shows over the Stamp panel follows what a press there would take.
 
 using namespace standalone;
 
@@ -39,6 +46,17 @@ namespace
                              : 0;
             }
         return count;
+    }
+
+    juce::Image cursorOtherThan (RunningProgram& run, const std::vector<juce::Image>& others)
+    {
+        return run.cursorWhen ([&] (const juce::Image& p, juce::Point<int>) {
+            return std::none_of (others.begin(), others.end(), [&] (const juce::Image& o) { return testenv::samePixels (p, o); });
+        });
+    }
+    bool cursorBecomes (RunningProgram& run, const juce::Image& expected)
+    {
+        return testenv::samePixels (run.cursorWhen ([&] (const juce::Image& p, juce::Point<int>) { return testenv::samePixels (p, expected); }), expected);
     }
 } // namespace
 
@@ -107,6 +125,73 @@ TEST (StandaloneHover, TheSnapToggleBringsUpItsCardWhereTheTwinDrawsItAndLeaving
     const auto gone = run.captureUntil ([&] (const juce::Image& shot) { return matching (shot, origin, withCard, card) < cardPixels / 2; });
     testenv::X11Session::savePng (gone, run.folder.getChildFile ("card-gone.png"));
     EXPECT_LT (matching (gone, origin, withCard, card), cardPixels / 2);
+
+    ASSERT_TRUE (run.handled());
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
+{
+    juce::MemoryBlock state;
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getStateInformation (state);
+    }
+    auto& settings = testInterfaceSettings();
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-hover-stamp");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    // The twin with the Stamp tool: where the program draws its tool button and its panel.
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const ScreenMap map (editor, run.bounds);
+    const auto onScreen = [&] (juce::Point<float> p) { return map.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
+    const auto stampButton = quillotone::topbar::toolButtonBounds (layout, 5);
+    roll.setTool (5);
+    editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto panel = roll.getPlumbing().stampTool.panel;
+    ASSERT_FALSE (panel.isEmpty());
+    ASSERT_GE (panel.chords.size(), 2u);
+    const auto grid = map.at (2.0, 72);
+
+    // The program's own cursors to tell the rows apart: the Pencil's over the grid (its hotspot
+    // (2, 22) of 24), the hand over the Stamp button, the Stamp's over the grid.
+    ASSERT_TRUE (run.moveTo (grid));
+    const auto pencil = run.cursorWhen ([] (const juce::Image& p, juce::Point<int> hotspot) {
+        const double k = p.getWidth() / 24.0;
+        return hotspot == juce::Point<int> ((int) std::lround (2 * k), (int) std::lround (22 * k));
+    });
+    ASSERT_TRUE (run.moveTo (onScreen (stampButton.getCentre())));
+    const auto hand = cursorOtherThan (run, {pencil});
+    ASSERT_TRUE (run.clickAt (onScreen (stampButton.getCentre())));
+    ASSERT_TRUE (run.moveTo (grid + juce::Point<int> (5, 0)));
+    const auto stamp = cursorOtherThan (run, {pencil, hand});
+    ASSERT_FALSE (testenv::samePixels (stamp, hand));
+
+    // A chord chip: the hand, as over any button.
+    const auto chip = onScreen (panel.chords[1].bounds.getCentre());
+    ASSERT_TRUE (run.moveTo (chip));
+    EXPECT_TRUE (cursorBecomes (run, hand)) << "the hand over a chord chip";
+    // The header strip: the grip's dragging hand, neither the hand nor the Stamp's cursor.
+    const juce::Point<float> header (panel.panel.getX() + 30.0f, panel.panel.getY() + 4.0f);
+    ASSERT_FALSE (panel.chordsTab.contains (header) || panel.patternsTab.contains (header) || panel.previewToggle.contains (header)
+                  || panel.collapseButton.contains (header));
+    ASSERT_TRUE (run.moveTo (onScreen (header)));
+    const auto grip = cursorOtherThan (run, {hand, stamp});
+    EXPECT_FALSE (testenv::samePixels (grip, hand) || testenv::samePixels (grip, stamp)) << "in " << run.folder.getFullPathName();
+    testenv::X11Session::savePng (grip, run.folder.getChildFile ("cursor-grip.png"));
+    testenv::X11Session::savePng (hand, run.folder.getChildFile ("cursor-hand.png"));
+    testenv::X11Session::savePng (stamp, run.folder.getChildFile ("cursor-stamp.png"));
+    // Back on the chip the hand again: the cursor follows each move.
+    ASSERT_TRUE (run.moveTo (chip + juce::Point<int> (1, 0)));
+    EXPECT_TRUE (cursorBecomes (run, hand));
+    testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("stamp-panel.png"));
 
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);

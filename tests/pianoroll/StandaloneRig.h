@@ -336,6 +336,20 @@ namespace standalone
             return handled();
         }
 
+        // The server's cursor (XFixes) once `done` holds of its picture and hotspot, or the last one
+        // seen at the wait's ceiling.
+        juce::Image cursorWhen (const std::function<bool (const juce::Image&, juce::Point<int>)>& done)
+        {
+            juce::Image picture;
+            testenv::waitFor (
+                [&] {
+                    juce::Point<int> hotspot;
+                    return x11.cursorImage (picture, hotspot) && done (picture, hotspot);
+                },
+                [this] { pumpAwake(); });
+            return picture;
+        }
+
         // The program's windows shown now, and a window it shows beyond those (a menu it pops up, a
         // dialog) once mapped; 0 at the ceiling.
         std::vector<unsigned long> windowsNow() { return x11.mappedWindowsOf (program->processId()); }

@@ -177,8 +177,11 @@ TEST (RollWheel, EachEventTakesTheFirstBranchThatApplies)
         const auto before = valuesOf (rig.view());
         keys.overlay.open = true;
         keys.overlay.scroll = 100.0f;
+        keys.overlay.maxScroll = 150.0f; // as its paint found the list
         wheelOn (rig, at, 0.0f, -0.5f, ctrl);
         EXPECT_FLOAT_EQ (keys.overlay.scroll, 140.0f);
+        wheelOn (rig, at, 0.0f, -0.5f);
+        EXPECT_FLOAT_EQ (keys.overlay.scroll, 150.0f) << "no further than the list goes";
         wheelOn (rig, at, 0.0f, 10.0f);
         EXPECT_FLOAT_EQ (keys.overlay.scroll, 0.0f);
         keys.overlay.open = false;

@@ -105,24 +105,7 @@ void UndoRedoButton::paint (juce::Graphics& g)
     g.strokePath (p, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-const juce::Path& SettingsButton::gearPath()
-{
-    static const juce::Path gear = []
-    {
-        static constexpr float points[][2] = {{9.671f, 4.136f},   {14.33f, 4.136f},   {17.649f, 6.051f},  {19.979f, 10.084f},
-                                              {19.979f, 13.915f}, {17.649f, 17.948f}, {14.33f, 19.863f},  {9.671f, 19.863f},
-                                              {6.351f, 17.948f},  {4.021f, 13.915f},  {4.021f, 10.084f},  {6.35f, 6.051f},
-                                              {9.669f, 4.136f}};
-        juce::Path p;
-        p.startNewSubPath (points[0][0], points[0][1]);
-        bool sweep = true;
-        for (size_t i = 1; i < std::size (points); ++i, sweep = !sweep)
-            appendSvgArc (p, points[i - 1][0], points[i - 1][1], points[i][0], points[i][1], 2.34f, sweep);
-        p.closeSubPath();
-        return p;
-    }();
-    return gear;
-}
+const juce::Path& SettingsButton::gearPath() { return gearOutlinePath(); }
 
 void SettingsButton::paint (juce::Graphics& g)
 {

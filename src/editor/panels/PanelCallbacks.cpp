@@ -36,7 +36,7 @@ void QuillotoneAudioProcessorEditor::installRollRequests()
     auto& requests = pianoRoll.editorRequests;
     // Plays from the beat, or stops what plays.
     requests.localPlay = [this] (double beat) { processor.toggleTransport (beat); };
-    requests.exportMidi = [this] { noteFileActions->exportMidiFile(); };
+    requests.exportMidi = [this] (int layout) { noteFileActions->exportMidiFile (layout); };
     requests.save = [this] { fileActions->saveSketch(); };
     requests.saveAs = [this] { fileActions->saveSketchAs(); };
     requests.preview = [this] (const NoteSequence::NoteList& notes, double start, double end)

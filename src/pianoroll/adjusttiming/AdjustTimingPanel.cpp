@@ -384,6 +384,7 @@ bool panelMouseDrag (PianoRollEditor& roll, juce::Point<float> p)
 bool panelMouseUp (PianoRollEditor& roll)
 {
     auto& s = roll.getAdjustTiming();
+    roll.getMouse().gestures.later.timingPanelMoving = false;
     if (!s.dragging)
         return false;
     s.dragging = false;

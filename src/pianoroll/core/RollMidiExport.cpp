@@ -75,10 +75,12 @@ int PianoRollEditor::countExportSelection() const
     return sounding == 1 && AppSettings::instance().exportMidiRange == selection ? 1 : 0;
 }
 
-juce::File PianoRollEditor::writeExportDragFile (int mode)
+juce::File PianoRollEditor::writeExportDragFile (int mode, int layout)
 {
     const auto& settings = AppSettings::instance();
     auto options = exportOptionsFor (processor, settings);
+    if (layout >= 0)
+        options.layout = layout;
     // Copied under the sequence's lock, which is held only for the copy.
     const auto ccLanes = sequence->getCCLanes();
 

@@ -494,14 +494,16 @@ bool ExpressionPress::ccDrag (LaneGesture g, const PointerEvent& e)
         auto& a = pts[(size_t) p.ccBendSegment];
         auto& b = pts[(size_t) p.ccBendSegment + 1];
         const double span = b.time - a.time;
-        if (span > 1.0e-6 && lane.getHeight() > 1.0f)
+        // A segment of a thousandth of a beat or less has no room to bend. The handle heights are
+        // the pointer's own distance from each end, not a value cut to the lane's range.
+        if (span > 0.001)
         {
             const double u = std::clamp ((roll.xToBeat (e.x) - a.time) / span, 0.05, 0.95);
-            const double tm = a.time + u * span, vt = std::clamp (yToValue (y, lane), 0.0, 1.0);
+            const double tm = a.time + u * span;
             a.handleOutX = tm - a.time;
-            a.handleOutY = vt - a.value;
+            a.handleOutY = deltaToValue (expressionValueToY (a.value, lane) - e.y, lane);
             b.handleInX = tm - b.time;
-            b.handleInY = vt - b.value;
+            b.handleInY = deltaToValue (expressionValueToY (b.value, lane) - e.y, lane);
             storeCcLane (laneId, std::move (pts), true);
         }
     }

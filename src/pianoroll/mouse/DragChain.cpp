@@ -24,6 +24,7 @@
 #include "pianoroll/mouse/drags/PointDrag.h"
 #include "pianoroll/mouse/drags/ViewDrag.h"
 #include "pianoroll/panels/TopBarPress.h"
+#include "pianoroll/settings/ShortcutOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -503,6 +504,27 @@ namespace quillotone::drags
         template <RollPanel p> bool menuPanelDrag (RollPointer& r, const PointerEvent& e) { return r.dragMenuPanel (p, e), true; }
         // An entry whose handler another part brings: it ends the event.
         bool later (RollPointer&, const PointerEvent&) { return true; }
+
+        // 5: the Adjust Timing panel follows its title strip; a press it took otherwise drags nothing.
+        bool timingPanelMove (RollPointer& r, const PointerEvent& e) { return r.dragAdjustTimingPanel (e), true; }
+        bool timingPanelPress (RollPointer& r, const PointerEvent&) { return r.adjustTimingTookPress(); }
+
+        // 4 and 17: the shortcut overlay's card follows the pointer; its list follows the thumb.
+        bool shortcutOverlayMove (RollPointer& r, const PointerEvent& e)
+        {
+            if (auto* o = r.shortcutOverlay())
+                dragShortcutOverlayMove (*o, {e.x, e.y});
+            r.repaintRoll();
+            return true;
+        }
+        bool shortcutScrollTest (RollPointer& r, const PointerEvent&) { return r.gestures().shortcutsScrollDrag; }
+        bool shortcutOverlayScroll (RollPointer& r, const PointerEvent& e)
+        {
+            if (auto* o = r.shortcutOverlay())
+                dragShortcutOverlayScroll (*o, e.y);
+            r.repaintRoll();
+            return true;
+        }
         template <int entry> bool lfoDragAt (RollPointer& r, const PointerEvent& e) { return r.lfoDrag (entry, e), true; }
 
         bool scanPanelDrag (RollPointer& r, const PointerEvent& e) { return r.scanPanelDrag (e), true; }
@@ -590,9 +612,10 @@ namespace quillotone::drags
             {1, "exportDragStarted", flag<&D::exportDragStarted>, swallow}, // one drag-out per gesture
             {2, "exportDragPending", flag<&D::exportDragPending>, exportdrag::buttonDrag},
             {3, "scrubAudition", scrubTest, scrub},
-            {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, later},
+            {4, "helpOverlayMoving", flag<&D::helpOverlayMoving>, shortcutOverlayMove},
             {4, "linkPanelMoving", flag<&D::linkPanelMoving>, linkPanelDrag},
-            {5, "timingPanelMoving", flag<&D::timingPanelMoving>, later},
+            {5, "timingPanelMoving", flag<&D::timingPanelMoving>, timingPanelMove},
+            {5, "timingPanelPress", timingPanelPress, swallow}, // the rest of a press the panel took
             {6, "themePanelMoving", panel<RollPanel::designPanel>, menuPanelDrag<RollPanel::designPanel>},
             {7, "holdMovement", holdWaits, swallow},
             {8, "scanAudioOpen", scanAudioOpen, scanSection},
@@ -604,7 +627,7 @@ namespace quillotone::drags
             {14, "lfoBasePoint", flag<&D::lfoBasePointDragging>, lfobase::dragPoint},
             {15, "lfoBaseSegmentArmed", flag<&D::lfoBaseSegmentArmed>, lfobase::armedSegment},
             {16, "lfoBaseSegmentBend", flag<&D::lfoBaseSegmentBending>, lfobase::bendSegment},
-            {17, "helpScrollBar", flag<&D::helpScrollDragging>, later},
+            {17, "helpScrollBar", shortcutScrollTest, shortcutOverlayScroll},
             {18, "recordModalSlider", index<&D::recordModalSlider>, menuPanelDrag<RollPanel::midiSettings>},
             {19, "recordModalMoving", flag<&D::recordModalMoving>, menuPanelDrag<RollPanel::midiSettings>},
             {20, "stackGroupFollow", stackFollowTest, stackFollow, true},

@@ -36,7 +36,6 @@ namespace quillotone
         bool lfoBasePointDragging = false, lfoBaseSegmentArmed = false, lfoBaseSegmentBending = false;
         int lfoBasePointIndex = -1, lfoBaseSegmentIndex = -1;
         float lfoBaseSegmentPressX = 0.0f, lfoBaseSegmentPressY = 0.0f;
-        bool helpScrollDragging = false;
         int recordModalSlider = -1;
         bool recordModalMoving = false;
         int newLfoNoteId = -1;

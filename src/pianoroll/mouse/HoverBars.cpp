@@ -18,6 +18,7 @@
 
 namespace quillotone::hoverbars
 {
+    using hoverchain::cursor;
     using hoverchain::Event;
     using hoverchain::holds;
     using hoverchain::Target;
@@ -25,7 +26,6 @@ namespace quillotone::hoverbars
 
     namespace
     {
-        void cursor (Target& t, C::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
         bool anythingSelected (const Target& t) { return !t.ctx.state.selection.empty(); }
 
         // A reveal left by the pointer: each move repaints while it lingers, the first move more than

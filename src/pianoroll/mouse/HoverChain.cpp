@@ -13,6 +13,7 @@
 #include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/LfoHover.h"
 #include "pianoroll/mouse/LinkPanelPress.h"
+#include "pianoroll/mouse/PanelCursors.h"
 #include "pianoroll/mouse/PencilHover.h"
 #include "pianoroll/mouse/PressChain.h"
 #include "pianoroll/mouse/RepeatSpan.h"
@@ -20,7 +21,6 @@
 #include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
 #include "pianoroll/panels/DesignPress.h"
-#include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
@@ -38,6 +38,7 @@
 #include "ui/UiScale.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillotone::hoverchain
 {
@@ -45,8 +46,6 @@ namespace quillotone::hoverchain
     {
         using C = juce::MouseCursor;
 
-        void cursor (Target& t, const juce::MouseCursor& c) { t.ctx.component.setMouseCursor (c); }
-        void cursor (Target& t, C::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
         PointerEvent pointerEvent (const Event& e) { return PointerEvent::from (e.e); }
         RollPanels& panels (Target& t) { return t.ctx.panels; }
         hover::HoverState& hs (Target& t) { return t.mouse.hovering; }
@@ -124,7 +123,7 @@ namespace quillotone::hoverchain
         bool mpeRecordPanel (Target& t, const Event& e)
         {
             auto& p = panels (t);
-            if (p.midiSettingsOpen)
+            if (p.midiSettingsOpen && holds (toolmodals::controlRect (t.ctx.zones, midirecord::panelIndex, midirecord::body), e.p))
             {
                 // Inside the panel its controls light up under the pointer; nothing below it hovers.
                 cursor (t, midirecord::isOverControl (t.ctx.zones, e.p) ? C::PointingHandCursor : C::NormalCursor);
@@ -225,25 +224,6 @@ namespace quillotone::hoverchain
 
         bool quickBar (Target& t, const Event& e) { return hoverbars::quickBar (t, e); }
 
-        bool exportPanel (Target& t, const Event& e)
-        {
-            auto& p = panels (t);
-            if (!p.exportModalOpen)
-                return false;
-            // The MIDI tab's drag card lights up under the pointer; its close box, tabs and buttons
-            // show the pointing hand.
-            using namespace exportmodal;
-            const bool overCard = p.exportModalTab == 0 && holds (controlRect (t.ctx.zones, dragArea), e.p);
-            if (std::exchange (p.exportDragHover, overCard) != overCard)
-                repaint (t);
-            bool clickable = false;
-            for (const int sub : {(int) closeButton, (int) tabFirst, tabFirst + 1, tabFirst + 2, (int) exportToFile, (int) renderButton,
-                                  (int) cancelButton, (int) saveSketchButton})
-                clickable = clickable || holds (controlRect (t.ctx.zones, sub), e.p);
-            cursor (t, overCard ? C::DraggingHandCursor : clickable ? C::PointingHandCursor : C::NormalCursor);
-            return true;
-        }
-
         bool otherModals (Target& t, const Event& e)
         {
             if (adjusttiming::panelMouseMove (t.roll, e.p))
@@ -257,14 +237,15 @@ namespace quillotone::hoverchain
             }
             if (!p.playbackSettingsOpen)
                 return false;
-            // The card lies over the whole roll: only its close box and buttons light up.
+            // The card lies over the whole roll: only its close box and buttons light up, and the
+            // card repaints on every move.
             using namespace toolmodals;
             int over = -1;
             for (const int control : {closeButton, cancelButton, applyButton})
                 if (holds (controlRect (t.ctx.zones, playbackIndex, control), e.p))
                     over = control;
-            if (std::exchange (p.playbackHovered, over) != over)
-                repaint (t);
+            p.playbackHovered = over;
+            repaint (t, controlRect (t.ctx.zones, playbackIndex, body).expanded (4.0f));
             cursor (t, over >= 0 ? C::PointingHandCursor : C::NormalCursor);
             return true;
         }
@@ -299,14 +280,18 @@ namespace quillotone::hoverchain
             return true;
         }
 
-        bool statesButton (Target& t, const Event& e)
+        // The three buttons above the quick-action bar (the side buttons where it drew none).
+        bool quickBarButtons (Target& t, const Event& e)
         {
-            auto& p = panels (t);
-            const auto button = p.quickStates.isEmpty() ? p.sideButtons.states : p.quickStates;
-            if (p.helpOverlayOpen || !holds (button, e.p))
+            if (panels (t).helpOverlayOpen)
                 return false;
-            cursor (t, C::PointingHandCursor);
-            return true;
+            for (const auto b : {RollButton::statesButton, RollButton::linkButton, RollButton::helpButton})
+                if (holds (t.pointer.buttonBounds (b), e.p))
+                {
+                    cursor (t, C::PointingHandCursor);
+                    return true;
+                }
+            return false;
         }
 
         bool statesPanel (Target& t, const Event& e)
@@ -346,6 +331,15 @@ namespace quillotone::hoverchain
             const auto area = t.pointer.noteArea();
             const juce::Rectangle<float> button (area.getX() + 6.0f * ui, area.getBottom() - 25.0f * ui, 18.0f * ui, 20.0f * ui);
             if (!holds (button, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
+
+        // The pill shown while the computer keyboard plays notes.
+        bool keyboardBanner (Target& t, const Event& e)
+        {
+            if (!holds (panels (t).keyboardWarning, e.p))
                 return false;
             cursor (t, C::PointingHandCursor);
             return true;
@@ -402,7 +396,11 @@ namespace quillotone::hoverchain
 
         bool linkPanel (Target& t, const Event& e)
         {
+            const auto& card = panels (t).headerTip;
+            const auto before = std::make_tuple (card.title, card.body, card.hint);
             const auto c = linkpress::hover (panels (t), t.ctx.processor, e.p, t.nowMs);
+            if (card.title.isNotEmpty() && std::make_tuple (card.title, card.body, card.hint) != before)
+                armHintCard (t); // a row's new card waits its 500 ms on the roll's timer
             if (!c.has_value())
                 return false;
             cursor (t, *c);
@@ -446,6 +444,16 @@ namespace quillotone::hoverchain
             if (!repeat::visible (t.pointer) || !repeat::hover (t.pointer, pointerEvent (e)))
                 return false;
             repaint (t);
+            return true;
+        }
+
+        // The selection box's warp hint: its chip and its dismiss box.
+        bool warpHintPill (Target& t, const Event& e)
+        {
+            const auto& p = panels (t);
+            if (!holds (p.warpHintChip, e.p) && !holds (p.warpHintDismiss, e.p))
+                return false;
+            cursor (t, C::PointingHandCursor);
             return true;
         }
 
@@ -546,6 +554,30 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The Perform tool: the hand over its gear and open panel. Its painter lights the row under
+        // the pointer and writes the pitch beside it, so the old and the new row strip and read-out
+        // box repaint on every move, and nothing else.
+        bool performTool (Target& t, const Event& e)
+        {
+            const auto& o = panels (t).performOverlay;
+            if (holds (o.gear, e.p) || (o.panelOpen && holds (o.panel, e.p)))
+                cursor (t, C::PointingHandCursor);
+            const auto& view = t.ctx.view;
+            auto& d = t.mouse.decorations;
+            const int row = view.yToNoteNumber (e.p.y);
+            if (d.performHoverPitch != hover::kNone && d.performHoverPitch != row)
+                repaint (t, hover::performRowBounds (view, d.performHoverPitch).toFloat());
+            repaint (t, hover::performRowBounds (view, row).toFloat());
+            if (d.performLabelX != hover::kNone)
+                repaint (t, hover::performLabelBounds (d.performLabelX, d.performLabelY).toFloat());
+            const auto at = e.p.toInt();
+            repaint (t, hover::performLabelBounds (at.x, at.y).toFloat());
+            d.performHoverPitch = row;
+            d.performLabelX = at.x;
+            d.performLabelY = at.y;
+            return true;
+        }
+
         bool toolHover (Target& t, const Event& e)
         {
             if (boxHandles (t, e))
@@ -559,6 +591,8 @@ namespace quillotone::hoverchain
                 p.crosshairShown = false; // the Cut tool shows it again below
                 repaint (t);
             }
+            if (tool != 1 && panelcursors::saveStampForm (t, e))
+                return true;
             const auto lit = expression::trackPointer (roll.getNotePass().expression, t.ctx.view, t.ctx.state, t.ctx.model.localNotes, e.p);
             if (!lit.isEmpty())
                 repaint (t, lit.toFloat());
@@ -567,6 +601,10 @@ namespace quillotone::hoverchain
             camerapath::hover (t.pointer, e.p.x, e.p.y);
             if (tool == 4 && brushPanel (t, e))
                 return true;
+            if (tool == 5 && (panelcursors::stampPanel (t, e) || panelcursors::stampGhostButton (t, e)))
+                return true;
+            if (tool == 6)
+                return performTool (t, e);
             if (!t.pointer.noteArea().contains (e.p) || t.roll.isOverFloatingPanel (e.p.x, e.p.y))
                 return true;
             if (tool == 0)
@@ -606,24 +644,27 @@ namespace quillotone::hoverchain
             {18, "arrowPanels", nullptr, arrowPanels},
             {19, "designPanel", nullptr, designPanel},
             {20, "quickBar", nullptr, quickBar},
-            {21, "exportPanel", nullptr, exportPanel},
+            {21, "exportPanel", nullptr, panelcursors::exportPanel},
             {22, "otherModals", nullptr, otherModals},
             {23, "toolStripAndTopBand", nullptr, toolStripAndTopBand},
             {24, "timeSelection", nullptr, hoverbars::timeSelection},
             {25, "triggerCues", nullptr, hoverbars::triggerCues},
             {25, "dragMidiButton", nullptr, dragMidiButton},
-            {25, "statesButton", nullptr, statesButton},
+            {25, "quickBarButtons", nullptr, quickBarButtons},
             {25, "statesPanel", nullptr, statesPanel},
             {25, "shortcutsCustomize", nullptr, shortcutsCustomize},
             {25, "cornerButton", nullptr, cornerButton},
+            {25, "keyboardBanner", nullptr, keyboardBanner},
             {25, "helpOverlay", nullptr, helpOverlay},
             {25, "preferencesPanel", nullptr, preferencesPanel},
             {25, "pitchBandEdge", nullptr, pitchBandEdge},
+            {25, "notePicker", nullptr, panelcursors::notePicker},
             {25, "cameraPanel", nullptr, cameraPanel},
             {25, "linkPanel", nullptr, linkPanel},
             {26, "stampTracking", nullptr, stampTracking, true},
             {27, "loopFlag", nullptr, loopFlag},
             {28, "repeatSpan", nullptr, repeatSpan},
+            {28, "warpHintPill", nullptr, warpHintPill},
             {28, "rulerBand", nullptr, hoverbars::rulerBand, true},
             {29, "toolHover", nullptr, toolHover},
         };
@@ -631,16 +672,23 @@ namespace quillotone::hoverchain
 
     std::span<const Row> rows() { return table; }
 
+    void cursor (Target& t, const juce::MouseCursor& c) { t.ctx.component.setMouseCursor (c); }
+    void cursor (Target& t, juce::MouseCursor::StandardCursorType c) { t.ctx.component.setMouseCursor (standardCursor (c)); }
+
     void setHoverHint (Target& t, juce::Rectangle<float> anchor, const juce::String& title, const juce::String& body,
                        const juce::String& tip)
     {
         auto& card = t.ctx.panels.headerTip;
         const bool fresh = card.title != title || card.body != body || card.hint != tip;
         headertip::show (card, title, body, tip, anchor, t.nowMs);
-        if (!fresh)
-            return;
+        if (fresh)
+            armHintCard (t);
+    }
+
+    void armHintCard (Target& t)
+    {
         t.ctx.state.hoverHintPending = true;
-        t.ctx.state.hoverHintShowAt = card.showAtMs;
+        t.ctx.state.hoverHintShowAt = t.ctx.panels.headerTip.showAtMs;
         t.roll.wakeTimer();
     }
 

@@ -42,6 +42,12 @@ namespace quillotone::hoverchain
     // when they are due), the same texts only move the anchor.
     void setHoverHint (Target&, juce::Rectangle<float> anchor, const juce::String& title, const juce::String& body,
                        const juce::String& tip);
+    // The card's texts just changed: the roll's timer shows it when its delay is over.
+    void armHintCard (Target&);
+
+    // The rows' cursor: a standard one as the program draws it, or one of the roll's own.
+    void cursor (Target&, juce::MouseCursor::StandardCursorType);
+    void cursor (Target&, const juce::MouseCursor&);
 
     // The one way a hover repaints: an empty area is the whole roll, any other is taken to whole pixels.
     void repaint (Target&, juce::Rectangle<float> area = {});

@@ -20,6 +20,7 @@ namespace quillotone::hover
         bool keyColumnEdgeHovered = false;
         bool brushPanelHovered = false; // the Brush panel under the pointer (its swatches follow it)
         bool edgeAtJunction = false, edgeIsEnd = false;
+        int selectionActionHover = -1; // the selection action pair's button under the pointer: 0 LFO, 1 Chop
         int stampAuditionRow = -1; // the row the sounding Stamp chord was voiced on
         bool flipPairVisible = false, flipPairHidePending = false;
         double flipPairHideStartMs = 0.0;

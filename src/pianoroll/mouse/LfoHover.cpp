@@ -2,9 +2,11 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/lfo/LfoOverlay.h"
+#include "pianoroll/paint/SelectionActionPair.h"
 #include "ui/StandardCursors.h"
 
 #include <optional>
+#include <utility>
 
 namespace quillotone::lfohover
 {
@@ -127,6 +129,15 @@ namespace quillotone::lfohover
                 return answer (t, C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles");
             return answer (t, C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
         }
+
+        // The selection's LFO and Chop pair, where a frame recorded it.
+        using namespace selectionactions;
+        const auto pair = buttonRects (t.ctx.zones);
+        const int action = hoverchain::holds (pair[lfoButton], at) ? lfoButton : hoverchain::holds (pair[chopButton], at) ? chopButton : -1;
+        if (std::exchange (t.mouse.hovering.selectionActionHover, action) != action)
+            hoverchain::repaint (t);
+        if (action >= 0)
+            return answer (t, C::PointingHandCursor, action == lfoButton ? "LFO  |  Add an LFO to this selection" : "Chop  |  Slice this selection");
 
         if (edited == nullptr)
             return false;

@@ -300,11 +300,12 @@ namespace quillotone::release
             return ends (r, "cameraPath");
         }
 
-        // 12: the shortcuts panel's scroll thumb.
-        bool shortcutsTest (Releasing& r, const PointerEvent&) { return gestures (r).shortcutsScrollDrag; }
+        // 12: the shortcuts panel's scroll thumb, or its card's move.
+        bool shortcutsTest (Releasing& r, const PointerEvent&) { return gestures (r).shortcutsScrollDrag || later (r).helpOverlayMoving; }
         bool shortcutsScroll (Releasing& r, const PointerEvent&)
         {
             gestures (r).shortcutsScrollDrag = false;
+            later (r).helpOverlayMoving = false;
             r.roll.repaintRoll();
             return ends (r, "shortcutsScroll");
         }

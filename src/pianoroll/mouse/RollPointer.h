@@ -25,6 +25,7 @@
 namespace quillotone
 {
     struct RollView;
+    struct ShortcutsOverlayState;
 
     // One pointer event as the gestures read it.
     struct PointerEvent
@@ -363,10 +364,16 @@ namespace quillotone
         virtual void pressMidiSettingsPanel (const PointerEvent&) {}
         // A press inside the open Help overlay (it takes every press inside).
         virtual void pressHelpOverlay (const PointerEvent&) {}
+        // The shortcut overlay's state, whose card and list the overlay's drags move (none: a roll
+        // without it).
+        virtual ShortcutsOverlayState* shortcutOverlay() { return nullptr; }
         // A press on an open tool modal (Set Pitch, Playback Settings, Tuning Snap: each takes every
         // press), and one on the open Adjust Timing panel (true when its handler took it).
         virtual void pressToolModal (RollPanel, const PointerEvent&) {}
         virtual bool handleAdjustTimingPress (const PointerEvent&) { return false; }
+        // Whether that panel took the running gesture's press, and its title-strip move.
+        virtual bool adjustTimingTookPress() const { return false; }
+        virtual void dragAdjustTimingPanel (const PointerEvent&) {}
         // The "?" side button: the Help overlay opens or closes.
         virtual void toggleHelpOverlay() {}
         // A press on the record-arm chip or inside its open popup; false when on neither.

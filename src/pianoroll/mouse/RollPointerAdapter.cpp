@@ -36,6 +36,7 @@
 #include "pianoroll/menus/CanvasMenu.h"
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/paint/NoteHitTests.h"
+#include "pianoroll/paint/SelectionActionPair.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
@@ -548,7 +549,7 @@ namespace quillotone
             exportmodal::Actions actions;
             if (roll != nullptr)
             {
-                actions.exportMidi = [roll] (int) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi(); };
+                actions.exportMidi = [roll] (int layout) { if (roll->editorRequests.exportMidi) roll->editorRequests.exportMidi (layout); };
                 actions.render = [roll] { if (roll->editorRequests.exportAudio) roll->editorRequests.exportAudio(); };
                 actions.saveSketch = [roll] { if (roll->editorRequests.save) roll->editorRequests.save(); };
             }
@@ -734,7 +735,20 @@ namespace quillotone
             return false;
         auto& session = roll->getAdjustTiming();
         session.pressTaken = adjusttiming::panelMouseDown (*roll, {e.x, e.y});
+        mouse.gestures.later.timingPanelMoving = session.pressTaken && session.dragging;
         return session.pressTaken;
+    }
+
+    bool RollPointerAdapter::adjustTimingTookPress() const
+    {
+        auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component);
+        return roll != nullptr && roll->getAdjustTiming().pressTaken;
+    }
+
+    void RollPointerAdapter::dragAdjustTimingPanel (const PointerEvent& e)
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            adjusttiming::panelMouseDrag (*roll, {e.x, e.y});
     }
 
     void RollPointerAdapter::pressToolModal (RollPanel panel, const PointerEvent& e)
@@ -1150,6 +1164,7 @@ namespace quillotone
             case RollButton::linkButton: return either (p.quickLink, side.link);
             case RollButton::recordArmChip: return p.recordArm.chip;
             case RollButton::stampPanel: return p.chordStampPanel;
+            case RollButton::lfoCreate: return selectionactions::buttonRect (ctx.zones, selectionactions::lfoButton);
             default: return RollPointer::buttonBounds (b);
         }
     }

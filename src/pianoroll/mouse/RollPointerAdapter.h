@@ -125,6 +125,9 @@ namespace quillotone
         void repaintRoll() override;
         void pressMidiSettingsPanel (const PointerEvent& e) override;
         void pressHelpOverlay (const PointerEvent& e) override;
+        ShortcutsOverlayState* shortcutOverlay() override { return ctx.panels.shortcuts; }
+        bool adjustTimingTookPress() const override;
+        void dragAdjustTimingPanel (const PointerEvent& e) override;
         bool pressRecordArm (const PointerEvent& e) override;
         void pressToolModal (RollPanel panel, const PointerEvent& e) override;
         bool handleAdjustTimingPress (const PointerEvent& e) override;

@@ -138,11 +138,11 @@ namespace quillotone::wheel
             return done ("unison", false); // the rebuild repaints
         }
 
-        // 3. The shortcuts overlay scrolls 80 px a wheel unit (its painter bounds the far end).
+        // 3. The shortcuts overlay scrolls 80 px a wheel unit, within its list.
         bool helpOverlay (Target& t, const Event& e) { return t.keys.overlay.open && !tiny (e.dy); }
         Outcome helpScroll (Target& t, const Event& e)
         {
-            t.keys.overlay.scroll = std::max (0.0f, t.keys.overlay.scroll - 80.0f * e.dy);
+            wheelShortcutOverlay (t.keys.overlay, e.dy);
             return done ("helpOverlay");
         }
 

@@ -435,7 +435,11 @@ namespace quillotone::prefs
     {
         const int current = uiScalePercent (env.settings);
         if (percent == current)
+        {
+            if (env.roll != nullptr)
+                env.roll->repaint(); // the same scale again changes nothing else
             return;
+        }
         const float f = (float) percent / 100.0f;
         const int mw = (int) (600.0f * f), mh = (int) (400.0f * f);
         env.settings.setUiScale (percent);

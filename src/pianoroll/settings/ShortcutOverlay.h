@@ -29,10 +29,19 @@ namespace quillotone
         int tab = 0;          // 0 all, 1..7 one category
         int customiseTab = 0; // 0 keys, 1 modifiers
 
+        // The card's move away from the centre (kept by the paint so the card stays inside the
+        // roll), and what a move's press remembered.
+        juce::Point<float> offset, offsetAtPress, pressPos;
+        // The list's scroll bar as last painted (empty while there is nothing to scroll), the
+        // largest scroll it allows and where on the thumb the dragging press took it.
+        juce::Rectangle<float> scrollTrack, scrollThumb;
+        float maxScroll = 0.0f, scrollGrab = 0.0f;
+
         // As last painted (empty while not drawn).
         std::array<juce::Rectangle<float>, 8> tabRects;
         juce::Rectangle<float> customiseButton, closeButton, resetButton, doneButton, listHeader;
         juce::Rectangle<float> card;                        // the whole panel
+        juce::Rectangle<float> moveGrip;                    // the title band a press moves the card by
         std::array<juce::Rectangle<float>, 2> customiseTabRects; // Keys, Modifiers
         juce::Rectangle<float> listArea;                    // the customisation face's list (its clip)
         struct KeyRow
@@ -77,6 +86,23 @@ namespace quillotone
     // (a right press on a key box clears or promotes keys), a modifier button cycles its modifier,
     // and a press outside closes everything unless a conflict stands on the Modifiers tab.
     // Changes are saved through the hook. The open and customisation flags are the roll's.
-    void pressShortcutOverlay (ShortcutsOverlayState& state, bool& open, bool& customising, ToolCatalog& catalog,
-                               juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton = false);
+    // A press on the scroll bar (either face) comes first: on the thumb it keeps where the thumb
+    // was taken, elsewhere on the track the list jumps so the thumb centres on the press; either
+    // way the drags that follow scroll the list. A press on the title band (no control there)
+    // starts a move of the card. The result names the drag the press armed.
+    enum class ShortcutDrag
+    {
+        none,
+        scrollThumb,
+        move
+    };
+    ShortcutDrag pressShortcutOverlay (ShortcutsOverlayState& state, bool& open, bool& customising, ToolCatalog& catalog,
+                                       juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton = false);
+
+    // The drags those presses arm: the thumb follows the pointer's y over the track, the card the
+    // pointer's travel since the press (the paint keeps it inside the roll).
+    void dragShortcutOverlayScroll (ShortcutsOverlayState& state, float y);
+    void dragShortcutOverlayMove (ShortcutsOverlayState& state, juce::Point<float> p);
+    // The wheel: 80 px a unit, within 0 .. the largest scroll.
+    void wheelShortcutOverlay (ShortcutsOverlayState& state, float deltaY);
 } // namespace quillotone

@@ -41,20 +41,25 @@ namespace quillotone
             g.drawText (caption, r, juce::Justification::centred, false);
         }
 
-        // The list's scroll bar at the card's right edge; keeps the scroll inside the content.
-        void drawOverlayScrollBar (juce::Graphics& g, Rectangle<float> area, float contentHeight, float& scroll, float s)
+        // The list's scroll bar at the card's right edge; keeps the scroll inside the content and
+        // records the track, the thumb and the largest scroll for the pointer.
+        void drawOverlayScrollBar (juce::Graphics& g, Rectangle<float> area, float contentHeight, ShortcutsOverlayState& st, float s)
         {
             const float visible = area.getHeight();
-            scroll = std::clamp (scroll, 0.0f, std::max (0.0f, contentHeight - visible));
+            st.maxScroll = std::max (0.0f, contentHeight - visible);
+            st.scroll = std::clamp (st.scroll, 0.0f, st.maxScroll);
+            st.scrollTrack = st.scrollThumb = {};
             if (contentHeight <= visible || visible <= 0.0f)
                 return;
             const auto track = Rectangle<float> (area.getRight() - 6.0f * s, area.getY(), 4.0f * s, visible);
             g.setColour (Colour (0x14FFFFFF));
             g.fillRoundedRectangle (track, 2.0f * s);
             const float thumbH = std::max (18.0f * s, visible * visible / contentHeight);
-            const float thumbY = track.getY() + (visible - thumbH) * (scroll / (contentHeight - visible));
+            const float thumbY = track.getY() + (visible - thumbH) * (st.scroll / st.maxScroll);
+            st.scrollTrack = track;
+            st.scrollThumb = track.withY (thumbY).withHeight (thumbH);
             g.setColour (Colour (0x66FFFFFF));
-            g.fillRoundedRectangle (track.withY (thumbY).withHeight (thumbH), 2.0f * s);
+            g.fillRoundedRectangle (st.scrollThumb, 2.0f * s);
         }
 
         void drawListFace (juce::Graphics& g, Rectangle<float> content, ShortcutsOverlayState& st, const ToolCatalog& catalog,
@@ -62,6 +67,7 @@ namespace quillotone
         {
             // Header.
             auto header = content.removeFromTop (26.0f * s);
+            st.moveGrip = header;
             g.setColour (juce::Colours::white);
             g.setFont (sairaSemiBoldFont (15.0f));
             g.drawText ("QUILLOTONE SHORTCUTS", header, juce::Justification::centredLeft, false);
@@ -145,7 +151,7 @@ namespace quillotone
             // Rows.
             const auto list = content;
             const float rowH = 32.0f * s;
-            drawOverlayScrollBar (g, list, rowH * (float)rows.size(), st.scroll, s);
+            drawOverlayScrollBar (g, list, rowH * (float)rows.size(), st, s);
             g.saveState();
             g.reduceClipRegion (list.toNearestInt());
             for (size_t i = 0; i < rows.size(); ++i)
@@ -187,6 +193,7 @@ namespace quillotone
             fillVertical (g, strip, Colour (0xF2141418), Colour (0xF2121216));
             g.fillRoundedRectangle (strip, 8.0f * s);
             auto text = content.removeFromTop (44.0f * s);
+            st.moveGrip = text;
             g.setColour (juce::Colours::white);
             g.setFont (juraSemiBoldFont (18.0f));
             g.drawText ("Customize Shortcuts", text.removeFromTop (22.0f * s), juce::Justification::centredLeft, false);
@@ -265,6 +272,7 @@ namespace quillotone
             if (st.customiseTab == 0)
             {
                 const float rowH = 38.0f * s;
+                drawOverlayScrollBar (g, content, rowH * (float) catalog.tools.size(), st, s);
                 for (const auto& [id, tool] : catalog.tools)
                 {
                     const auto r = Rectangle<float> (content.getX(), content.getY() + (float)i * rowH - st.scroll, content.getWidth(), rowH);
@@ -315,6 +323,7 @@ namespace quillotone
                 g.drawText ("Ctrl / Alt / Shift", line.withTrimmedLeft (12.0f * s + (float)juraMediumFont (12.0f).getStringWidth ("Click modifier to cycle: ")),
                             juce::Justification::centredLeft, false);
                 const float rowH = 44.0f * s;
+                drawOverlayScrollBar (g, content, rowH * (float) catalog.modifierBindings.size(), st, s);
                 for (const auto& [id, binding] : catalog.modifierBindings)
                 {
                     const auto r = Rectangle<float> (content.getX(), content.getY() + (float)i * rowH - st.scroll, content.getWidth(), rowH);
@@ -349,6 +358,7 @@ namespace quillotone
     {
         st.tabRects = {};
         st.customiseButton = st.closeButton = st.resetButton = st.doneButton = st.listHeader = st.card = st.listArea = {};
+        st.moveGrip = st.scrollTrack = st.scrollThumb = {};
         st.customiseTabRects = {};
         st.keyRows.clear();
         st.modifierRows.clear();
@@ -357,7 +367,11 @@ namespace quillotone
         const float w = std::min (780.0f * s, roll.getWidth() - 40.0f), h = std::min (720.0f * s, roll.getHeight() - 40.0f);
         if (w <= 0.0f || h <= 0.0f)
             return;
-        const auto card = Rectangle<float> (w, h).withCentre (roll.getCentre());
+        // A moved card stays whole inside the roll; the offset kept is the one shown.
+        const auto centred = Rectangle<float> (w, h).withCentre (roll.getCentre());
+        st.offset = { std::clamp (st.offset.x, roll.getX() - centred.getX(), roll.getRight() - centred.getRight()),
+                      std::clamp (st.offset.y, roll.getY() - centred.getY(), roll.getBottom() - centred.getBottom()) };
+        const auto card = centred + st.offset;
         st.card = card;
         const float corner = 8.0f * s;
         g.setColour (Colour (0x55000000));

@@ -258,11 +258,30 @@ namespace quillotone
         }
     } // namespace
 
-    void pressShortcutOverlay (ShortcutsOverlayState& st, bool& open, bool& customising, ToolCatalog& catalog,
-                               juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton)
+    ShortcutDrag pressShortcutOverlay (ShortcutsOverlayState& st, bool& open, bool& customising, ToolCatalog& catalog,
+                                       juce::Point<float> p, const std::function<void()>& saveBindings, bool rightButton)
     {
         st.editMode = st.editMode || customising;
         const bool inside = st.card.contains (p);
+        // Taking the bar 4 px to either side of its few pixels of width.
+        if (!st.scrollTrack.isEmpty() && st.maxScroll > 0.0f && st.scrollTrack.expanded (4.0f, 0.0f).contains (p))
+        {
+            if (st.scrollThumb.expanded (4.0f).contains (p))
+                st.scrollGrab = p.y - st.scrollThumb.getY();
+            else
+            {
+                st.scrollGrab = st.scrollThumb.getHeight() / 2.0f;
+                dragShortcutOverlayScroll (st, p.y);
+            }
+            return ShortcutDrag::scrollThumb;
+        }
+        auto armed = ShortcutDrag::none;
+        const auto startMove = [&st, &armed, p]
+        {
+            st.offsetAtPress = st.offset;
+            st.pressPos = p;
+            armed = ShortcutDrag::move;
+        };
         if (!st.editMode)
         {
             if (!st.closeButton.isEmpty() && st.closeButton.contains (p))
@@ -279,6 +298,8 @@ namespace quillotone
                 st.tab = tab;
                 st.scroll = 0.0f;
             }
+            else if (st.moveGrip.contains (p))
+                startMove();
             else if (!inside && !st.card.isEmpty())
                 closeAll (st, open);
         }
@@ -311,12 +332,15 @@ namespace quillotone
             st.captureArmed = false;
             st.status = {};
             st.scroll = 0.0f;
+            st.scrollTrack = st.scrollThumb = {}; // the other tab's list has a bar of its own
         }
         else if (st.customiseTab == 0 && st.listArea.contains (p))
             pressKeyRow (st, catalog, p, rightButton, saveBindings);
         else if (st.customiseTab == 1 && pressModifierRow (st, catalog, p, saveBindings))
         {
         }
+        else if (st.moveGrip.contains (p))
+            startMove();
         else if (!inside && !st.card.isEmpty())
         {
             if (st.customiseTab == 1 && catalog.hasModifierConflicts())
@@ -326,5 +350,22 @@ namespace quillotone
         }
         st.open = open;
         customising = open && st.editMode;
+        return armed;
+    }
+
+    void dragShortcutOverlayScroll (ShortcutsOverlayState& st, float y)
+    {
+        const float span = std::max (1.0f, st.scrollTrack.getHeight() - st.scrollThumb.getHeight());
+        st.scroll = std::clamp ((y - st.scrollGrab - st.scrollTrack.getY()) / span, 0.0f, 1.0f) * st.maxScroll;
+    }
+
+    void dragShortcutOverlayMove (ShortcutsOverlayState& st, juce::Point<float> p)
+    {
+        st.offset = st.offsetAtPress + (p - st.pressPos);
+    }
+
+    void wheelShortcutOverlay (ShortcutsOverlayState& st, float deltaY)
+    {
+        st.scroll = std::clamp (st.scroll - 80.0f * deltaY, 0.0f, std::max (0.0f, st.maxScroll));
     }
 } // namespace quillotone

@@ -177,8 +177,8 @@ TEST_F (PanelCallbacksTest, ExportAudioWithoutAnInstrumentSaysSoAndRendersNothin
 TEST_F (PanelCallbacksTest, TheRollsRequestsReachTheEditor)
 {
     auto& requests = editor->getPianoRoll().editorRequests;
-    for (const auto* hook : {&requests.exportMidi, &requests.save, &requests.saveAs, &requests.stopPreview, &requests.exportAudio,
-                             &requests.closePluginEditor})
+    EXPECT_TRUE (requests.exportMidi != nullptr);
+    for (const auto* hook : {&requests.save, &requests.saveAs, &requests.stopPreview, &requests.exportAudio, &requests.closePluginEditor})
         EXPECT_TRUE (*hook != nullptr);
     ASSERT_TRUE (requests.exportSummary != nullptr);
     EXPECT_EQ (requests.exportSummary(), editor->exportSummary());

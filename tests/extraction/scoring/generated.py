@@ -11,6 +11,10 @@
         figures.
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
+  generated.py sounding SOUNDFONT PROGRAM [KEY]
+        renders one note (A4 unless told) of a program and prints where the font sounds it: the
+        strongest partials and their distance from the key in semitones. For telling a font's own
+        tuning from an extraction fault.
 
 Every melodic family of General MIDI takes part; each melody mixes steps and leaps, repeated
 notes, rests, held notes of two to four seconds and runs of eight to twelve notes a second, in a
@@ -179,6 +183,13 @@ def write_midi(path, program, notes, mods):
     mid.save(path)
 
 
+def fluidsynth_render(mid_path, wav_path, soundfont):
+    # Reverb and chorus off: a dry monophonic line.
+    subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
+                    "-F", wav_path, soundfont, mid_path],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def render_one(outdir, seed, soundfont):
     family, program, notes, mods = make_melody(seed)
     base = os.path.join(outdir, "gen_%d" % seed)
@@ -187,10 +198,7 @@ def render_one(outdir, seed, soundfont):
         for onset, offset, pitch, _ in notes:
             tick_on, tick_off = round(onset * TICKS_PER_SECOND), round(offset * TICKS_PER_SECOND)
             f.write("%.6f %.6f %d\n" % (tick_on / TICKS_PER_SECOND, tick_off / TICKS_PER_SECOND, pitch))
-    # Reverb and chorus off: a dry monophonic line.
-    subprocess.run(["fluidsynth", "-ni", "-q", "-R", "0", "-C", "0", "-g", "0.8", "-r", str(SAMPLE_RATE),
-                    "-F", base + ".wav", soundfont, base + ".mid"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    fluidsynth_render(base + ".mid", base + ".wav", soundfont)
     return {"name": "gen_%d" % seed, "seed": seed, "program": program, "family": family}
 
 
@@ -291,6 +299,33 @@ def score(outdir, ext):
                       "found": sum(m["found"] for m in melodies), "reference": sum(m["reference"] for m in melodies)}))
 
 
+def sounding(soundfont, program, key):
+    import tempfile
+    import wave
+
+    import numpy as np
+
+    with tempfile.TemporaryDirectory() as scratch:
+        base = os.path.join(scratch, "note")
+        write_midi(base + ".mid", program, [(0.0, 1.0, key, 100)], [])
+        fluidsynth_render(base + ".mid", base + ".wav", soundfont)
+        with wave.open(base + ".wav") as w:
+            x = np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).reshape(-1, w.getnchannels()).mean(axis=1)
+    # After the attack, well inside the held note.
+    part = x[int(0.2 * SAMPLE_RATE):int(0.2 * SAMPLE_RATE) + 32768]
+    spectrum = np.abs(np.fft.rfft(part * np.hanning(len(part))))
+    hz = np.fft.rfftfreq(len(part), 1.0 / SAMPLE_RATE)
+    peaks = [i for i in range(2, len(spectrum) - 1)
+             if spectrum[i] > spectrum[i - 1] and spectrum[i] >= spectrum[i + 1] and 40.0 < hz[i] < 8000.0]
+    peaks = sorted(peaks, key=lambda i: -spectrum[i])[:6]
+    key_hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
+    top = spectrum[peaks[0]] if peaks else 1.0
+    # A font may hold no sample for a key: the note is silent.
+    print(json.dumps({"program": program, "key": key, "keyHz": round(key_hz, 1), "silent": not peaks, "partials": [
+        {"hz": round(float(hz[i]), 1), "semitones": round(float(12.0 * np.log2(hz[i] / key_hz)), 2),
+         "db": round(float(20.0 * np.log10(spectrum[i] / top)), 1)} for i in sorted(peaks)]}))
+
+
 if __name__ == "__main__":
     args = sys.argv[1:]
     if len(args) in (3, 4) and args[0] == "render":
@@ -299,5 +334,7 @@ if __name__ == "__main__":
         score(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) == 2 and args[0] == "aubio":
         aubio(args[1])
+    elif len(args) in (3, 4) and args[0] == "sounding":
+        sounding(args[1], int(args[2]), int(args[3]) if len(args) == 4 else 69)
     else:
         raise SystemExit(__doc__)

@@ -1,0 +1,142 @@
+#include "extraction/NotePitchSalience.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The spectrum is averaged over windows of this many samples (at 48 kHz about 12 Hz a bin,
+        // fine enough to part the harmonics of C2), half a window apart, at most kMostWindows.
+        constexpr int kFftOrder = 12;
+        constexpr int kMostWindows = 8;
+        // Harmonics summed, and the highest frequency one may lie at.
+        constexpr int kHarmonics = 8;
+        constexpr double kHighestHarmonicHz = 6000.0;
+        // Candidates and peaks are looked for in this range.
+        constexpr double kLowestHz = 50.0;
+        constexpr double kHighestHz = 2200.0;
+        // The spectral peaks that stand as candidates of their own (a bar's fundamental is one).
+        constexpr int kPeakCandidates = 3;
+        // A harmonic counts within this share of its frequency (about a quarter of a semitone):
+        // wider lets a neighbour's partials support a wrong candidate, narrower misses the
+        // stretched partials of a string.
+        constexpr double kHarmonicTolerance = 0.015;
+        // The read pitch stands when its harmonic sum reaches this share of the best candidate's;
+        // otherwise the lowest candidate below it that reaches this share is taken. A tone's half
+        // pitch sums about half its own (only the even harmonics), so this stays above one half;
+        // higher moves more notes whose fundamental is only weak.
+        constexpr double kSupportedShare = 0.7;
+
+        double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
+        double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+    } // namespace
+
+    double harmonicSalience (const std::vector<float>& mag, double binHz, double hz)
+    {
+        double sum = 0.0;
+        for (int h = 1; h <= kHarmonics; ++h)
+        {
+            const double f = hz * h;
+            if (f > kHighestHarmonicHz)
+                break;
+            const int lo = std::max (1, (int)std::floor (f * (1.0 - kHarmonicTolerance) / binHz));
+            const int hi = std::min ((int)mag.size() - 1, (int)std::ceil (f * (1.0 + kHarmonicTolerance) / binHz));
+            float best = 0.0f;
+            for (int k = lo; k <= hi; ++k)
+                best = std::max (best, mag[(size_t)k]);
+            sum += best / h;
+        }
+        return sum;
+    }
+
+    void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                      double sampleRate, double tempo, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+            return;
+        const int size = 1 << kFftOrder;
+        juce::dsp::FFT fft (kFftOrder);
+        std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1);
+        for (int i = 0; i < size; ++i)
+            window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
+        const double binHz = sampleRate / size;
+        const double secondsPerBeat = 60.0 / tempo;
+        static const double ratios[] = {0.5, 2.0 / 3.0, 0.75, 1.5, 2.0};
+
+        for (auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const auto a = (int64_t)std::llround (t0 * sampleRate);
+            const auto b = std::min (count, (int64_t)std::llround (t1 * sampleRate));
+            if (a < 0 || b - a < size / 4)
+                continue;
+            // Windows over the note, the first from its start (a short note's one window reaches
+            // past it, into the rest or the next note's start).
+            std::fill (mag.begin(), mag.end(), 0.0f);
+            int windows = 0;
+            const int64_t step = size / 2;
+            for (int64_t from = a; windows < kMostWindows && (windows == 0 || from + size <= b); from += step, ++windows)
+            {
+                std::fill (buffer.begin(), buffer.end(), 0.0f);
+                for (int i = 0; i < size && from + i < count; ++i)
+                    buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
+                fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                for (size_t k = 0; k < mag.size(); ++k)
+                    mag[k] += buffer[k] * buffer[k];
+            }
+            for (auto& m : mag)
+                m = std::sqrt (m / (float)windows);
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            const double readHz = hzOf (read);
+            const double readSalience = harmonicSalience (mag, binHz, readHz);
+            std::vector<double> candidates;
+            for (double r : ratios)
+                candidates.push_back (readHz * r);
+            // The strongest peaks of the spectrum in range.
+            std::vector<int> peaks;
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(kHighestHz / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+                if (mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
+                    peaks.push_back (k);
+            std::partial_sort (peaks.begin(), peaks.begin() + std::min ((int)peaks.size(), kPeakCandidates), peaks.end(),
+                               [&] (int x, int y) { return mag[(size_t)x] > mag[(size_t)y]; });
+            for (int p = 0; p < std::min ((int)peaks.size(), kPeakCandidates); ++p)
+            {
+                // The peak's centre from its neighbours (a parabola through the three bins).
+                const int k = peaks[(size_t)p];
+                const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
+                const double den = l - 2.0 * c + r;
+                const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+                candidates.push_back ((k + offset) * binHz);
+            }
+            double best = readSalience;
+            for (double c : candidates)
+                if (c >= kLowestHz && c <= kHighestHz)
+                    best = std::max (best, harmonicSalience (mag, binHz, c));
+            if (!(best > 0.0) || readSalience >= kSupportedShare * best)
+                continue;
+            double chosen = -1.0;
+            for (double c : candidates)
+                if (c >= kLowestHz && c < readHz && (chosen < 0.0 || c < chosen)
+                    && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
+                    chosen = c;
+            if (chosen <= 0.0)
+                continue;
+            const double moved = midiOf (chosen);
+            const int newMidi = (int)std::lround (moved);
+            if (newMidi == note.midiNote)
+                continue;
+            // The curve keeps its shape about the new pitch.
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - newMidi + moved - read) * 100.0;
+            note.midiNote = newMidi;
+            note.centsOffset = (moved - newMidi) * 100.0;
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,24 @@
+#pragma once
+
+// Which pitch a whole note sounds at, from its spectrum rather than frame by frame. The frames'
+// periods can settle on one partial of a bar or a bell (whose partials are not harmonic) or on a
+// common period of several; a note whose read pitch has little harmonic support over its whole
+// span takes the lowest candidate that has nearly the best support (a harmonic sum over the
+// note's averaged spectrum). A note whose read pitch is well supported keeps it. Runs on the
+// extraction worker, after the segmenter.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples.
+    void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                      double sampleRate, double tempoBpm, double startBeat);
+
+    // The harmonic sum at hz over a magnitude spectrum of bins binHz apart: the strongest bin
+    // within a tolerance of each of the first harmonics, weighted 1/h.
+    double harmonicSalience (const std::vector<float>& magnitudes, double binHz, double hz);
+} // namespace quillotone::extract

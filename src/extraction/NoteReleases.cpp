@@ -1,0 +1,117 @@
+#include "extraction/NoteReleases.h"
+
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is smoothed over this long: a low voice's period, or voices beating in a
+        // choir, make single blocks jump by several dB.
+        constexpr double kSmoothSec = 0.012;
+        // The attack's peak is looked for this long after the note's start.
+        constexpr double kPeakWithinSec = 0.1;
+        // Notes shorter than this keep their end: too little body to read a course from.
+        constexpr double kLeastBodySec = 0.08;
+        // A note's course is read from this share of it after the attack's peak, and at least the
+        // next constant's time: more reads a tremolo's swing better, less keeps a short note's
+        // release out of it.
+        constexpr double kBodyShare = 0.3;
+        constexpr double kBodyLeastSec = 0.05;
+        // The steepest decay (dB a second) the course follows: a struck note's early fall is
+        // steeper, and following it on would reach a release's level before the release.
+        constexpr double kSteepestCourseDbPerSec = 30.0;
+        // The note ends where its level last stood within this of its course. Smaller ends a
+        // held note sooner in its release; larger keeps a tremolo's last trough inside the note.
+        constexpr double kReleaseDropDb = 3.0;
+        // An end found less than this before the one the segmenter gave is left alone.
+        constexpr double kLeastShorteningSec = 0.02;
+    } // namespace
+
+    void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                               double startBeat, double minNoteSec)
+    {
+        const int n = (int)ev.frames.size();
+        if (n < 4 || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+            return;
+        const double h = ev.hop / ev.sampleRate;
+        const double secondsPerBeat = 60.0 / tempo;
+        const double t00 = frameStartTime (ev, 0);
+        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
+        const int span = std::max (1, (int)std::lround (kSmoothSec / h));
+        std::vector<double> level ((size_t)n);
+        for (int j = 0; j < n; ++j)
+        {
+            // The mean power over span blocks from block j.
+            const int e = std::min (n, j + span);
+            double power = 0.0;
+            for (int i = j; i < e; ++i)
+                power += std::pow (10.0, ev.frames[(size_t)i].blockDb / 10.0);
+            level[(size_t)j] = 10.0 * std::log10 (power / (e - j) + 1e-30);
+        }
+
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            double t1 = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            if (k + 1 < notes.size())
+            {
+                const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+                if (next < t1)
+                    t1 = std::max (next, t0 + 1e-3);
+            }
+            double end = t1;
+            const int from = blockAt (t0), to = blockAt (t1);
+            if ((to - from) * h >= kLeastBodySec)
+            {
+                int peak = from;
+                for (int j = from; j < std::min (to, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+                    if (level[(size_t)j] > level[(size_t)peak])
+                        peak = j;
+                // The course: a line fitted over the body's first part, never rising, never falling
+                // faster than a struck note decays.
+                const int bodyEnd = std::min (to, peak + std::max ((int)std::lround (kBodyLeastSec / h),
+                                                                     (int)std::lround (kBodyShare * (to - peak))));
+                if (bodyEnd - peak >= 4)
+                {
+                    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+                    const int m = bodyEnd - peak;
+                    for (int j = peak; j < bodyEnd; ++j)
+                    {
+                        const double x = (j - peak) * h, y = level[(size_t)j];
+                        sx += x;
+                        sy += y;
+                        sxx += x * x;
+                        sxy += x * y;
+                    }
+                    const double den = m * sxx - sx * sx;
+                    double slope = den > 1e-12 ? (m * sxy - sx * sy) / den : 0.0;
+                    slope = std::clamp (slope, -kSteepestCourseDbPerSec, 0.0);
+                    // The line passes through the body's median level at its middle (a tremolo's
+                    // swing moves a mean more than a median).
+                    std::vector<double> body;
+                    for (int j = peak; j < bodyEnd; ++j)
+                        body.push_back (level[(size_t)j] - slope * (j - peak) * h);
+                    std::nth_element (body.begin(), body.begin() + (std::ptrdiff_t)(body.size() / 2), body.end());
+                    const double held = body[body.size() / 2];
+                    auto course = [&] (int j) { return held + slope * (j - peak) * h; };
+                    int last = -1;
+                    for (int j = to - 1; j >= peak && last < 0; --j)
+                        if (level[(size_t)j] >= course (j) - kReleaseDropDb)
+                            last = j;
+                    if (last >= 0)
+                    {
+                        const double found = frameStartTime (ev, last) + h;
+                        if (found < t1 - kLeastShorteningSec && found > t0 + minNoteSec)
+                            end = found;
+                    }
+                }
+            }
+            if (end < (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat - 1e-6)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, end / secondsPerBeat + startBeat);
+        }
+    }
+} // namespace quillotone::extract

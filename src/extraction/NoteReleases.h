@@ -1,0 +1,19 @@
+#pragma once
+
+// A note ends where its own sound ends. A held voice, a pad or a bowed string rings on after it
+// is released, and a level floor set from the note's median only falls away well into that
+// ring. This pass follows each note's level from its attack's peak, with the decay the note
+// showed early on (flat for a held sound, falling for a struck one), and ends the note where the
+// level leaves that course for good. Notes of the one line never overlap: a note that runs into
+// the next onset ends there. Runs on the extraction worker, after the segmenter.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
+    void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,
+                               double startBeat, double minNoteSec);
+} // namespace quillotone::extract

@@ -1,0 +1,55 @@
+#pragma once
+
+// The extraction job run on samples with the product's default settings at 120 BPM (a beat is
+// half a second), and the times and pitches of the notes it finds, for tests.
+
+#include "extraction/ExtractJob.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace jobtest
+{
+    using quillotone::extract::ExtractedNote;
+
+    inline std::vector<ExtractedNote> extractSamples (std::vector<float> samples, double sampleRate = 48000.0)
+    {
+        using namespace quillotone::extract;
+        auto ctx = std::make_shared<SpectralSourceContext>();
+        ctx->samples = std::make_shared<std::vector<float>> (std::move (samples));
+        ctx->sampleRate = sampleRate;
+        ctx->projectBpm = 120.0;
+        ExtractRequest req;
+        req.source = ctx;
+        req.sampleCount = (int64_t)ctx->samples->size();
+        std::atomic<bool> cancel{false};
+        const auto r = runExtraction (req, cancel);
+        EXPECT_TRUE (r->status == ExtractionStatus::Notes || r->status == ExtractionStatus::NoNotes) << r->message;
+        return r->notes;
+    }
+
+    inline double startSec (const ExtractedNote& n) { return n.startBeat * 0.5; }
+    inline double endSec (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats) * 0.5; }
+    inline double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+
+    // A note over [fromSec, toSec) at 120 BPM with a flat curve.
+    inline ExtractedNote noteAt (int midi, double fromSec, double toSec)
+    {
+        ExtractedNote n;
+        n.midiNote = midi;
+        n.startBeat = fromSec * 2.0;
+        n.lengthBeats = (toSec - fromSec) * 2.0;
+        n.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
+        return n;
+    }
+
+    inline std::string describe (const std::vector<ExtractedNote>& notes)
+    {
+        std::string s;
+        for (const auto& n : notes)
+            s += std::to_string (pitchOf (n)) + " @" + std::to_string (startSec (n)) + ".." + std::to_string (endSec (n)) + "; ";
+        return s;
+    }
+} // namespace jobtest

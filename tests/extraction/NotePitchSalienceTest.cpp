@@ -1,0 +1,66 @@
+// A note's pitch from the harmonic support of its whole spectrum: a read pitch that the note's
+// partials hardly support moves down to the candidate they support, a supported one stays.
+
+#include "SyntheticAudio.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
+{
+    constexpr double kRate = 48000.0;
+    struct Case
+    {
+        const char* what;
+        double fundamentalMidi;               // the tone's fundamental
+        std::vector<double> partials;         // amplitudes of partials 1, 2, 3, ...
+        double readMidi;                      // what the frames read
+        int expectedMidi;
+    };
+    const Case cases[] = {
+        // Read a fifth up (the frames settled on a period of partials 2 and 3 together).
+        {"read a fifth up", 57.0, {1.0, 0.5, 0.3, 0.2}, 57.0 + 12.0 * std::log2 (1.5), 57},
+        // A bell's strike note: partials 2, 3 and 4 of a fundamental that does not sound, read at
+        // the common period of partials 3 and 4 (a fourth up).
+        {"strike note of partials 2, 3, 4", 69.0, {0.0, 0.8, 1.0, 0.8}, 69.0 + 12.0 * std::log2 (4.0 / 3.0), 69},
+        // A weak fundamental under strong harmonics is still the note.
+        {"weak fundamental", 57.0, {0.1, 1.0, 0.6, 0.4}, 57.0, 57},
+        // A plain tone read right.
+        {"plain tone", 64.0, {1.0, 0.5, 0.3}, 64.0, 64},
+        // Read an octave low: the pass only moves notes down, so it stays.
+        {"read an octave low", 64.0, {1.0, 0.5, 0.3}, 52.0, 52},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        synth::Tone t;
+        t.midi = c.fundamentalMidi;
+        t.onset = 0.1;
+        t.duration = 0.8;
+        // The renderer scales partials 2.. by the fundamental's amplitude: a silent fundamental
+        // is rendered as a faint one with its partials at their levels.
+        const double base = std::max (c.partials[0], 1e-4);
+        t.amplitude = 0.3 * base;
+        for (size_t p = 1; p < c.partials.size(); ++p)
+            t.harmonics.push_back (c.partials[p] / base);
+        const auto samples = synth::render ({t}, 1.2, kRate);
+
+        ExtractedNote note;
+        note.midiNote = (int)std::lround (c.readMidi);
+        note.centsOffset = (c.readMidi - note.midiNote) * 100.0;
+        note.startBeat = 0.1 * 2.0; // 120 BPM
+        note.lengthBeats = 0.8 * 2.0;
+        note.pitchCurve = {{0.0, note.centsOffset, 1.0}, {1.0, note.centsOffset, 1.0}};
+        std::vector<ExtractedNote> notes{note};
+        chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, c.expectedMidi);
+        EXPECT_LT (std::abs (notes[0].centsOffset), 15.0);
+        // The curve follows the note to its new pitch.
+        EXPECT_NEAR (notes[0].pitchCurve.front().cents, notes[0].centsOffset, 1.0);
+    }
+}

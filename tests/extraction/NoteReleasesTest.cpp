@@ -1,0 +1,119 @@
+// Note ends from a note's own sound: a held tone that rings on after its release ends where the
+// release begins, a struck tone that decays throughout keeps its whole length, a tremolo's troughs
+// end nothing, and the notes of one line never overlap.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/ExtractJob.h"
+#include "extraction/NoteReleases.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+
+    // A tone held for heldSec, then ringing on for tailSec in a release falling releaseDbPerSec;
+    // decayDbPerSec shapes the held part (0: steady), tremoloDb swings it at 5 Hz.
+    struct Shape
+    {
+        double heldSec, tailSec, releaseDbPerSec, decayDbPerSec, tremoloDb;
+    };
+
+    void shapeTone (std::vector<float>& samples, double onset, const Shape& s)
+    {
+        const auto first = (size_t)std::llround (onset * kRate);
+        const auto count = (size_t)std::llround ((s.heldSec + s.tailSec) * kRate);
+        for (size_t i = 0; i < count && first + i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            double db = -s.decayDbPerSec * std::min (t, s.heldSec);
+            if (t > s.heldSec)
+                db -= s.releaseDbPerSec * (t - s.heldSec);
+            db += 0.5 * s.tremoloDb * (std::cos (2.0 * M_PI * 5.0 * t) - 1.0);
+            samples[first + i] *= (float)std::pow (10.0, db / 20.0);
+        }
+    }
+} // namespace
+
+// Each case: two notes, the first shaped as given, a rest, then a plain second note. The first
+// must end no more than 50 ms before its release begins (or its sound ends, for a decay that never
+// leaves its course) and before the release has fallen 6 dB (its ring goes on for 9 dB more), the
+// second must begin at its onset, and neither may reach into the other.
+TEST (NoteReleases, ANoteEndsWhereItsOwnSoundEnds)
+{
+    struct Case
+    {
+        const char* what;
+        Shape shape;
+        double expectedEnd; // seconds after the first note's onset
+    };
+    const Case cases[] = {
+        // A pad's or a choir's ring: 0.6 s of release falling 25 dB a second after a 0.8 s hold.
+        {"held, slow release", {0.8, 0.6, 25.0, 0.0, 0.0}, 0.8},
+        // ... and a longer hold with a slow tremolo of 5 dB through it.
+        {"held with tremolo, slow release", {1.6, 0.6, 25.0, 0.0, 5.0}, 1.6},
+        // A struck note decaying 12 dB a second all through its sounding, cut short at the end.
+        {"struck, decaying", {1.2, 0.04, 400.0, 12.0, 0.0}, 1.24},
+        // A held note released sharply: nothing to move.
+        {"held, sharp release", {0.7, 0.03, 600.0, 0.0, 0.0}, 0.73},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double onset = 0.2, second = onset + c.shape.heldSec + c.shape.tailSec + 0.25;
+        synth::Tone a;
+        a.midi = 62;
+        a.onset = onset;
+        a.duration = c.shape.heldSec + c.shape.tailSec;
+        a.amplitude = 0.3;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = 67;
+        b.onset = second;
+        b.duration = 0.5;
+        auto samples = synth::render ({a, b}, second + 1.0, kRate);
+        shapeTone (samples, onset, c.shape);
+        const auto notes = extractSamples (std::move (samples));
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 62);
+        EXPECT_EQ (notes[1].midiNote, 67);
+        EXPECT_GE (endSec (notes[0]), onset + c.expectedEnd - 0.05) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), onset + c.expectedEnd + 6.0 / c.shape.releaseDbPerSec + 0.01) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), startSec (notes[1]));
+    }
+}
+
+// The pass on its own: a note that runs past the next note's onset ends at that onset, and one
+// whose level holds to its end keeps it.
+TEST (NoteReleases, ANoteOfTheLineEndsAtTheNextOnsetAndASteadyNoteKeepsItsEnd)
+{
+    auto samples = synth::render ({[] {
+                                      synth::Tone t;
+                                      t.midi = 60;
+                                      t.onset = 0.1;
+                                      t.duration = 1.4;
+                                      t.amplitude = 0.3;
+                                      t.harmonics = {0.5};
+                                      return t;
+                                  }()},
+                                  2.0, kRate);
+    YinParams params;
+    const auto evidence = trackPitchYin (samples.data(), (int64_t)samples.size(), kRate, params, nullptr);
+    ASSERT_FALSE (evidence.frames.empty());
+    // Beat 0 is frame 0's start, as the job places it.
+    const double zero = frameStartTime (evidence, 0) * 2.0;
+    std::vector<ExtractedNote> notes{noteAt (60, 0.1, 0.9), noteAt (60, 0.8, 1.5)};
+    for (auto& n : notes)
+        n.startBeat += zero;
+    endNotesAtTheirDecay (notes, evidence, 120.0, zero, 0.04);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats - zero) * 0.5, 0.8, 1e-6);
+    EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats - zero) * 0.5, 1.5, 0.02);
+}
