@@ -1,16 +1,62 @@
 #include "ui/StyleFonts.h"
 
+#include "ui/EmbeddedTypeface.h"
 #include "ui/UiScale.h"
 
 #include "QuillotoneFontData.h"
 
 #include <array>
+#include <utility>
 
 namespace
 {
+    // The framework's embedded faces load each glyph from FreeType on its first use and retry a
+    // missing one on every use, with no lock: two threads painting text in one face (the roll's
+    // paint pool does) would grow its glyph list and share FreeType's glyph slot at once. Every
+    // call into the face goes through one lock instead.
+    class LockedTypeface final : public juce::Typeface
+    {
+    public:
+        explicit LockedTypeface (juce::Typeface::Ptr face)
+            : juce::Typeface (face->getName(), face->getStyle()), inner (std::move (face))
+        {
+        }
+
+        float getAscent() const override { return inner->getAscent(); }
+        float getDescent() const override { return inner->getDescent(); }
+        float getHeightToPointsFactor() const override { return inner->getHeightToPointsFactor(); }
+        bool isHinted() const override { return inner->isHinted(); }
+        bool isSuitableForFont (const juce::Font& f) const override { return inner->isSuitableForFont (f); }
+
+        float getStringWidth (const juce::String& text) override
+        {
+            const juce::ScopedLock held (lock);
+            return inner->getStringWidth (text);
+        }
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+        {
+            const juce::ScopedLock held (lock);
+            inner->getGlyphPositions (text, glyphs, xOffsets);
+        }
+        bool getOutlineForGlyph (int glyph, juce::Path& path) override
+        {
+            const juce::ScopedLock held (lock);
+            return inner->getOutlineForGlyph (glyph, path);
+        }
+        juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& t, float fontHeight) override
+        {
+            const juce::ScopedLock held (lock);
+            return inner->getEdgeTableForGlyph (glyph, t, fontHeight);
+        }
+
+    private:
+        const juce::Typeface::Ptr inner;
+        juce::CriticalSection lock;
+    };
+
     juce::Typeface::Ptr makeFace (const char* data, int size)
     {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t)size);
+        return makeEmbeddedTypeface (data, (size_t)size);
     }
 
     juce::Font fontFrom (const juce::Typeface::Ptr& face, float height, float multiplier)
@@ -23,6 +69,12 @@ namespace
 
     constexpr float juraMultiplier = 1.0f, sairaMultiplier = 1.14f;
 } // namespace
+
+juce::Typeface::Ptr makeEmbeddedTypeface (const void* data, size_t size)
+{
+    auto face = juce::Typeface::createSystemTypefaceFor (data, size);
+    return face != nullptr ? juce::Typeface::Ptr (new LockedTypeface (std::move (face))) : face;
+}
 
 juce::Typeface::Ptr juraMediumTypeface()
 {

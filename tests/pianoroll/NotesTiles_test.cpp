@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +173,26 @@ TEST (NotesTiles, TheTiledRepaintIsTheOneThreadWholeRepaint)
             }
             EXPECT_GT (pressed, 30);
         }
+}
+
+// The first paint of the layer in a process may be the tiled one: whatever its columns make or
+// load on first use (glyphs of the note labels among them, with cents and their sign) is made
+// safely side by side, and the picture is the one a single thread paints afterwards.
+TEST (NotesTiles, TheFirstPaintOfTheProcessMayBeTiled)
+{
+    Layer l (false, 1.0f);
+    auto notes = busysketch::busySketch (220, false);
+    for (size_t i = 0; i < notes.size(); i += 3)
+    {
+        notes[i].lengthBeats = std::max (notes[i].lengthBeats, 1.5);
+        notes[i].microPitch = 0.03 * (double) (i % 31) - 0.4;
+    }
+    l.rig.sequence.setNotesRenumbered (notes);
+    l.rig.tick();
+    const auto tiled = l.paintWhole (poolThreads);
+    ASSERT_NE (l.cache.pool, nullptr);
+    l.rig.savePng (tiled.image, "first-tiled.png");
+    expectSameFrame (l, tiled, l.paintWhole (1), "first");
 }
 
 // After a zoom or a move across rows, with the pool: a layer whose whole repaint fits a frame is

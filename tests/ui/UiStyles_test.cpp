@@ -1,6 +1,7 @@
 // Scale, fonts, derived colours, drawing routines and window tools of the shared styles.
 #include "ui/NoteNames.h"
 #include "ui/PlatformWindowing.h"
+#include "ui/EmbeddedTypeface.h"
 #include "ui/StyleDrawing.h"
 #include "ui/StyleFonts.h"
 #include "ui/StyleLookAndFeels.h"
@@ -10,7 +11,15 @@
 #include "settings/ThemeColours.h"
 #include "support/PostedCalls.h"
 
+#include "QuillotoneFontData.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -143,6 +152,80 @@ TEST (UiFonts, HeightsFollowScaleAndFace)
     EXPECT_EQ (juraMediumFont (9).getTypefacePtr(), juraMediumTypeface());
     // Heavier faces set wider text.
     EXPECT_GT (juraBoldFont (20).getStringWidthFloat ("MMMM"), juraMediumFont (20).getStringWidthFloat ("MMMM"));
+}
+
+// A face loads each glyph on its first use (and tries a missing one again on every use). Text in
+// one new face laid out and drawn on several threads at once, from its first glyph on, gives each
+// thread the picture one thread alone paints.
+TEST (UiFonts, OneFaceDrawsTextOnSeveralThreadsAtOnceFromItsFirstGlyph)
+{
+    // Letters, digits and signs, accented and Greek letters, and signs the face has no glyph for.
+    juce::StringArray lines;
+    juce::String line;
+    const auto addRange = [&] (juce::juce_wchar from, juce::juce_wchar to) {
+        for (auto c = from; c <= to; ++c)
+        {
+            line += juce::String::charToString (c);
+            if (line.length() == 20)
+                lines.add (std::exchange (line, {}));
+        }
+    };
+    addRange (0x21, 0x7E);
+    addRange (0xA1, 0x17F);
+    addRange (0x391, 0x3C9);
+    addRange (0x2190, 0x21A0);
+    addRange (0x2600, 0x2610);
+    lines.add (line);
+
+    const auto paint = [&lines] (const juce::Typeface::Ptr& face, float height) {
+        juce::Image image (juce::Image::ARGB, 320, lines.size() * 22, true);
+        juce::Graphics g (image);
+        juce::Font font (face);
+        font.setHeight (height);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        for (int i = 0; i < lines.size(); ++i)
+            g.drawText (lines[i], juce::Rectangle<float> (2.0f, (float) i * 22.0f, 316.0f, 22.0f),
+                        juce::Justification::centredLeft, false);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b) {
+        const juce::Image::BitmapData x (a, juce::Image::BitmapData::readOnly), y (b, juce::Image::BitmapData::readOnly);
+        for (int row = 0; row < a.getHeight(); ++row)
+            if (std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (a.getWidth() * x.pixelStride)) != 0)
+                return false;
+        return true;
+    };
+
+    constexpr int threads = 8;
+    const struct
+    {
+        const char* data;
+        int size;
+    } faces[] = {{QuillotoneFontData::SairaSemiCondensedBold_ttf, QuillotoneFontData::SairaSemiCondensedBold_ttfSize},
+                 {QuillotoneFontData::JuraSemiBold_otf, QuillotoneFontData::JuraSemiBold_otfSize}};
+    for (const auto& data : faces)
+        for (const float height : {13.0f, 17.5f})
+        {
+            const auto alone = paint (makeEmbeddedTypeface (data.data, (size_t) data.size), height);
+            const auto face = makeEmbeddedTypeface (data.data, (size_t) data.size);
+            ASSERT_NE (face, nullptr);
+            std::vector<juce::Image> painted ((size_t) threads);
+            std::atomic<int> waiting {threads};
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t)
+                workers.emplace_back ([&, t] {
+                    // All start together, so the first glyphs are loaded by several at once.
+                    --waiting;
+                    while (waiting.load() > 0)
+                        std::this_thread::yield();
+                    painted[(size_t) t] = paint (face, height);
+                });
+            for (auto& w : workers)
+                w.join();
+            for (int t = 0; t < threads; ++t)
+                EXPECT_TRUE (same (painted[(size_t) t], alone)) << "thread " << t << " at " << height;
+        }
 }
 
 TEST (UiFonts, MarksTheFacesLackAreDrawnFromTheFallback)

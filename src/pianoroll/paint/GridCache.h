@@ -88,9 +88,7 @@ struct NotesCache
     // Whole repaints run as columns on the roll's paint pool (the message thread takes part). After
     // a zoom the whole layer is painted again in the move's own frame when the last whole repaint
     // took no longer than `parallelFrameMs`; else in columns behind the preview, that long a frame.
-    // One thread unless asked: with the pool on, whole roll paints under load corrupted the heap
-    // (something a column paint reaches is still shared), so the pool waits for that to be found.
-    int paintThreads = 1;          // threads in all (0: the machine's cores less one, capped; 1: no pool)
+    int paintThreads = 0;          // threads in all (0: the machine's cores less one, capped; 1: no pool)
     std::shared_ptr<PaintPool> pool; // made on first use with more than one thread
     std::shared_ptr<TiledLayerPaint> columnRefill; // the repaint after a move, in columns
     double parallelFrameMs = 10.0;

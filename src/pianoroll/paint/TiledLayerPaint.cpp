@@ -6,6 +6,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollFrame.h"
+#include "ui/StyleFonts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,6 +117,15 @@ void TiledLayerPaint::prepareShared (const RollFrame& f)
 {
     // Built on first use and kept: built here, every column only reads them.
     f.model.timeIndex();
+    // The renderer makes its glyph cache on first use without a lock: made here, before any column.
+    static const bool glyphCacheMade = [] {
+        juce::Image tiny (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (tiny);
+        g.setFont (sairaBoldFont (8.0f));
+        g.drawSingleLineText ("0", 0, 7);
+        return true;
+    }();
+    juce::ignoreUnused (glyphCacheMade);
     if (f.notePass != nullptr)
     {
         if (!f.repaintOfLayer)
@@ -157,11 +167,7 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
     const LayerPaintRun::Outputs none;
 
-    // The columns paint one after another on the calling thread for now: painted side by side on
-    // the pool's threads they corrupted the heap under load, so some state a column's paint
-    // reaches is still shared. The columns, their order and their merge stay as they are.
-    juce::ignoreUnused (pool);
-    const auto paintColumns = [&] (int) {
+    pool.run ([&] (int) {
         for (;;)
         {
             // A column that would run past the deadline waits for the next call (one always goes).
@@ -199,8 +205,7 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             {
             }
         }
-    };
-    paintColumns (0);
+    });
     const int n = paintedNow.load();
     painted += (std::size_t) n;
     if (n > 0)
