@@ -136,13 +136,8 @@ function(quillotone_add_test name)
         target_link_libraries(${target} PRIVATE quillotone_own_display)
         list(APPEND labels windows)
     endif()
-    # A sanitizer build runs a test several times slower (cmake/Sanitizers.cmake).
-    set(test_timeout 600)
-    set(discovery_timeout 60)
-    if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
-        set(test_timeout 2400)
-        set(discovery_timeout 240)
-    endif()
+    quillotone_timeout(test_timeout 600)
+    quillotone_timeout(discovery_timeout 60)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT ${discovery_timeout}

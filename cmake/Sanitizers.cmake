@@ -28,6 +28,19 @@ elseif(NOT QUILLOTONE_SANITIZE STREQUAL "" AND NOT QUILLOTONE_SANITIZE STREQUAL 
     message(FATAL_ERROR "QUILLOTONE_SANITIZE must be address, thread or empty")
 endif()
 
+# A sanitizer build runs a test several times slower; every test's CTest timeout and every
+# program's discovery timeout is its normal one times this (tests/support/MessagePump.cpp scales
+# the tests' own wait ceilings alike).
+set(QUILLOTONE_TIMEOUT_SCALE 1)
+if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "thread")
+    set(QUILLOTONE_TIMEOUT_SCALE 4)
+endif()
+# quillotone_timeout(<variable> <seconds in a normal build>)
+function(quillotone_timeout variable seconds)
+    math(EXPR scaled "${seconds} * ${QUILLOTONE_TIMEOUT_SCALE}")
+    set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # The options every process of a sanitizer build runs with: the first report ends the program with a
 # failure, leaks are looked for at exit, and only the system libraries' own leaks and locks are
 # suppressed (scripts/sanitizer-suppressions). A developer's own *SAN_OPTIONS come after ours, so

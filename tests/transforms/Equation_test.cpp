@@ -706,7 +706,7 @@ namespace
 {
     juce::String times (const char* piece, int count) { return juce::String::repeatedString (piece, count); }
     // The stack of the thread that generates notes in the background.
-    constexpr size_t workerStack = 1024 * 1024;
+    constexpr size_t workerStack = equation::workerStackBytes;
 } // namespace
 
 // Texts of up to 4000 bytes whose trees are thousands of nodes deep, compiled, evaluated and turned

@@ -54,7 +54,7 @@ public:
     int runsStopped() const noexcept { return stoppedRuns.load(); }
     int runsOnMessageThread() const noexcept { return onMessageThread.load(); }
 
-    static constexpr size_t stackBytes = 1 << 20;
+    static constexpr size_t stackBytes = equation::workerStackBytes;
 
 private:
     struct Job

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@
 // budgeted per sample, so no text can exhaust the thread's stack or run unbounded.
 namespace quillotone::equation
 {
+    // The stack of a thread that compiles and generates in the background. The parser's deepest
+    // nesting fits in a fraction of it; where the address sanitizer guards every frame, each is
+    // several times larger, so that build gives the thread the same headroom.
+#if defined(__SANITIZE_ADDRESS__)
+    inline constexpr std::size_t workerStackBytes = std::size_t (4) << 20;
+#else
+    inline constexpr std::size_t workerStackBytes = std::size_t (1) << 20;
+#endif
+
     enum class Kind : std::uint8_t
     {
         Number, X, SliderA, SliderB, SliderC, SliderD,
