@@ -270,6 +270,9 @@ TEST (SynthPatch, MissingKeysTakeTheReadDefaults)
 
 TEST (SynthPatch, ReaderClampsAndLimits)
 {
+    const auto attackOf = [] (const BuiltInSynth& s) { return s.getParams().attack; };
+    const auto levelOf = [] (const BuiltInSynth& s) { return (double)s.getLevelDb(); };
+    const auto detuneOf = [] (const BuiltInSynth& s) { return s.getParams().osc[0].detune; };
     struct Row
     {
         const char* key;
@@ -287,7 +290,35 @@ TEST (SynthPatch, ReaderClampsAndLimits)
         {"bisLfoMode", "5", [] (const BuiltInSynth& s) { return (double)s.getParams().lfo[0].mode; }, 1},
         {"bisAShapeMode", "9", [] (const BuiltInSynth& s) { return (double)s.getParams().osc[0].shapeMode; }, 6},
         {"bisBCrossMode", "9", [] (const BuiltInSynth& s) { return (double)s.getParams().osc[1].crossMode; }, 4},
-        {"bisAtk", "-2", [] (const BuiltInSynth& s) { return s.getParams().attack; }, -2},
+        {"bisAtk", "-2", attackOf, -2},
+        // Not-a-number and infinities read as the default (the setters' clamps would let
+        // not-a-number through, or pin an infinity to an end); a level or a detune past what the
+        // gain and the unison ratios can hold stops at the reader's bounds.
+        {"bisAtk", "2e400", attackOf, 0.005},
+        {"bisAtk", "nan", attackOf, 0.005},
+        {"bisAtk", "-inf", attackOf, 0.005},
+        {"bisAtk", "1.5", attackOf, 1.5},
+        {"bisHold", "inf", [] (const BuiltInSynth& s) { return s.getParams().hold; }, 0.0},
+        {"bisDec", "nan", [] (const BuiltInSynth& s) { return s.getParams().decay; }, 0.1},
+        {"bisSus", "inf", [] (const BuiltInSynth& s) { return s.getParams().sustain; }, 0.7},
+        {"bisRel", "nan", [] (const BuiltInSynth& s) { return s.getParams().release; }, 0.05},
+        {"bisLevel", "inf", levelOf, -8.0},
+        {"bisLevel", "1e30", levelOf, 24.0},
+        {"bisLevel", "-1e30", levelOf, -60.0},
+        {"bisLevel", "3", levelOf, 3.0},
+        {"bisDetune", "nan", detuneOf, 25.0},
+        {"bisDetune", "1e300", detuneOf, 1200.0},
+        {"bisBDetune", "-inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].detune; }, 25.0},
+        {"bisFiltCut", "-inf", [] (const BuiltInSynth& s) { return s.getParams().cutoff; }, 20000.0},
+        {"bisFiltRes", "nan", [] (const BuiltInSynth& s) { return s.getParams().resonance; }, 0.0},
+        {"bisTune", "nan", [] (const BuiltInSynth& s) { return s.getParams().tuningA4; }, 440.0},
+        {"bisL3Hz", "inf", [] (const BuiltInSynth& s) { return s.getParams().lfo[2].rateHz; }, 2.0},
+        {"bisMacro2", "nan", [] (const BuiltInSynth& s) { return s.getParams().macros[2]; }, 0.0},
+        {"bisALvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().osc[0].level; }, 1.0},
+        {"bisBFine", "inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].fine; }, 0.0},
+        {"bisSubLvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().subLevel; }, 0.5},
+        {"bisFEnvAtk", "inf", [] (const BuiltInSynth& s) { return s.getParams().filterEnvAttack; }, 0.005},
+        {"bisPressCrv", "nan", [] (const BuiltInSynth& s) { return s.getParams().pressureCurve; }, 1.0},
     };
     for (const auto& r : rows)
     {
@@ -491,60 +522,11 @@ TEST (SynthPatch, LongExponentsReadLikeShortOnesOutOfRange)
     EXPECT_EQ (longs[0].handleInY, shorts[0].handleInY);
 }
 
-// Numbers from outside come in range: not-a-number and infinities as the read default (the
-// setters' clamps would let not-a-number through, or pin an infinity to an end), a level or a
-// detune past what the gain and the unison ratios can hold to the reader's bounds, route amounts
-// within the panel's -1..1 and effect parameters within 0..1; finite envelope values stay as set.
+// Numbers from outside in the children and point lists come in range: route amounts within the
+// panel's -1..1, effect parameters within 0..1 (not-a-number keeps the kind's default), and curve
+// points without a finite place left out (the single values are rows of ReaderClampsAndLimits).
 TEST (SynthPatch, NumbersFromOutsideAreReadIntoRange)
 {
-    using Read = std::function<double (const BuiltInSynth&)>;
-    const Read attack = [] (const BuiltInSynth& s) { return s.getParams().attack; };
-    const Read level = [] (const BuiltInSynth& s) { return (double)s.getLevelDb(); };
-    const Read detuneA = [] (const BuiltInSynth& s) { return s.getParams().osc[0].detune; };
-    struct Row
-    {
-        const char* key;
-        const char* value;
-        Read read;
-        double expected;
-    };
-    const Row rows[] = {
-        {"bisAtk", "2e400", attack, 0.005},
-        {"bisAtk", "nan", attack, 0.005},
-        {"bisAtk", "-inf", attack, 0.005},
-        {"bisAtk", "1.5", attack, 1.5},
-        {"bisHold", "inf", [] (const BuiltInSynth& s) { return s.getParams().hold; }, 0.0},
-        {"bisDec", "nan", [] (const BuiltInSynth& s) { return s.getParams().decay; }, 0.1},
-        {"bisSus", "inf", [] (const BuiltInSynth& s) { return s.getParams().sustain; }, 0.7},
-        {"bisRel", "nan", [] (const BuiltInSynth& s) { return s.getParams().release; }, 0.05},
-        {"bisLevel", "inf", level, -8.0},
-        {"bisLevel", "1e30", level, 24.0},
-        {"bisLevel", "-1e30", level, -60.0},
-        {"bisLevel", "3", level, 3.0},
-        {"bisDetune", "nan", detuneA, 25.0},
-        {"bisDetune", "1e300", detuneA, 1200.0},
-        {"bisBDetune", "-inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].detune; }, 25.0},
-        {"bisFiltCut", "-inf", [] (const BuiltInSynth& s) { return s.getParams().cutoff; }, 20000.0},
-        {"bisFiltRes", "nan", [] (const BuiltInSynth& s) { return s.getParams().resonance; }, 0.0},
-        {"bisTune", "nan", [] (const BuiltInSynth& s) { return s.getParams().tuningA4; }, 440.0},
-        {"bisL3Hz", "inf", [] (const BuiltInSynth& s) { return s.getParams().lfo[2].rateHz; }, 2.0},
-        {"bisMacro2", "nan", [] (const BuiltInSynth& s) { return s.getParams().macros[2]; }, 0.0},
-        {"bisALvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().osc[0].level; }, 1.0},
-        {"bisBFine", "inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].fine; }, 0.0},
-        {"bisSubLvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().subLevel; }, 0.5},
-        {"bisFEnvAtk", "inf", [] (const BuiltInSynth& s) { return s.getParams().filterEnvAttack; }, 0.005},
-        {"bisPressCrv", "nan", [] (const BuiltInSynth& s) { return s.getParams().pressureCurve; }, 1.0},
-    };
-    for (const auto& r : rows)
-    {
-        BuiltInSynth s;
-        juce::XmlElement e ("Sketch");
-        e.setAttribute ("bisWave", 0);
-        e.setAttribute (r.key, r.value);
-        ASSERT_TRUE (readSynthPatch (s, e));
-        EXPECT_DOUBLE_EQ (r.read (s), r.expected) << r.key << "=" << r.value;
-    }
-
     BuiltInSynth s;
     juce::XmlElement e ("Sketch");
     e.setAttribute ("bisWave", 0);
