@@ -32,7 +32,7 @@ namespace quillotone::extracttool
             const auto* b = reinterpret_cast<const unsigned char*> (text);
             std::string clean;
             clean.reserve (size + 16);
-            std::size_t i = 0;
+            std::size_t i = 0, run = 0; // run: where the valid bytes not yet copied begin
             while (i < size)
             {
                 const unsigned c = b[i];
@@ -55,16 +55,15 @@ namespace quillotone::extracttool
                     ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90); // overlong, too big
                 }
                 if (ok)
-                {
-                    clean.append (text + i, length);
                     i += length;
-                }
                 else
                 {
+                    clean.append (text + run, i - run);
                     clean += "\xEF\xBF\xBD";
-                    ++i;
+                    run = ++i;
                 }
             }
+            clean.append (text + run, size - run);
             return juce::String::fromUTF8 (clean.data(), (int)clean.size());
         }
 

@@ -124,6 +124,20 @@ TEST (SketchContainer, TextEndsAtTheLengthOrTheFirstZeroByte)
     EXPECT_EQ (text.toStdString(), xml);
 }
 
+TEST (SketchContainer, BrokenUtf8BecomesReplacementCharactersAndTheRestStays)
+{
+    // A stray continuation byte, a cut two-byte start, an overlong form and a cut three-byte
+    // sequence at the very end, between and after well-formed characters of one to four bytes.
+    const std::string xml = sketchXml ("displayName=\"a\x80\xc3\xa9\xc3(\xe2\x99\xab\xc0\xaf\xf0\x9f\x8e\xb5z\"", "") + "\xe2\x82";
+    const auto bytes = containerWithLength (xml, (std::uint32_t)xml.size());
+    juce::String text, error;
+    ASSERT_TRUE (checkSketchContainer (bytes.getData(), bytes.getSize(), text, error)) << error;
+    const std::string bad = "\xef\xbf\xbd";
+    std::string expected = sketchXml ("displayName=\"a" + bad + "\xc3\xa9" + bad + "(\xe2\x99\xab" + bad + bad + "\xf0\x9f\x8e\xb5z\"", "");
+    expected += bad + bad;
+    EXPECT_EQ (text.toStdString(), expected);
+}
+
 TEST (XmlNesting, ScannerCountsOnlyRealElementNesting)
 {
     struct Case
