@@ -126,8 +126,10 @@ namespace quillotone::extract
         const auto format = reader.getFormatName();
         if (format == "WAV file" || format == "AIFF file")
         {
+            // A frame of no bytes (the framework gives 0 bits a sample when a header's byte rate
+            // is below one byte a channel) holds nothing; its claim is no measure of the file.
             const auto frameBytes = (juce::int64)reader.numChannels * (juce::int64)((reader.bitsPerSample + 7) / 8);
-            return frameBytes > 0 ? std::min (claimed, fileBytes / frameBytes) : claimed;
+            return frameBytes > 0 ? std::min (claimed, fileBytes / frameBytes) : 0;
         }
         if (claimed / kMaxFramesPerCompressedByte > fileBytes)
             return -1;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace quillotone::extracttool
 {
@@ -31,7 +32,7 @@ namespace quillotone::extracttool
             const auto* b = reinterpret_cast<const unsigned char*> (text);
             std::string clean;
             clean.reserve (size + 16);
-            std::size_t i = 0;
+            std::size_t i = 0, run = 0; // run: where the valid bytes not yet copied begin
             while (i < size)
             {
                 const unsigned c = b[i];
@@ -54,16 +55,15 @@ namespace quillotone::extracttool
                     ok = !(c == 0xF0 && second < 0x90) && !(c == 0xF4 && second >= 0x90); // overlong, too big
                 }
                 if (ok)
-                {
-                    clean.append (text + i, length);
                     i += length;
-                }
                 else
                 {
+                    clean.append (text + run, i - run);
                     clean += "\xEF\xBF\xBD";
-                    ++i;
+                    run = ++i;
                 }
             }
+            clean.append (text + run, size - run);
             return juce::String::fromUTF8 (clean.data(), (int)clean.size());
         }
 
@@ -96,13 +96,26 @@ namespace quillotone::extracttool
         // A "<!" followed by a DOCTYPE or ENTITY in any case, in one pass over the text. The
         // framework's ignore-case search folds every character of the whole text through the C
         // library, which costs more than the parse.
+        // The text's UTF-8 bytes: markup is ASCII, and no byte of a longer character is.
+        std::string_view bytesOf (const juce::String& text)
+        {
+            // A string holds no zero byte; the framework's own count steps through every character.
+            const char* utf8 = text.toRawUTF8();
+            return {utf8, std::strlen (utf8)};
+        }
+
         bool hasDeclaration (const juce::String& text)
         {
             const auto is = [] (juce::String::CharPointerType p, const char* word)
             { return juce::CharacterFunctions::compareIgnoreCaseUpTo (p, juce::CharPointer_ASCII (word), (int)std::strlen (word)) == 0; };
-            for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-                if (*p == '<' && p[1] == '!' && (is (p + 2, "DOCTYPE") || is (p + 2, "ENTITY")))
+            // Each "<!" found among the bytes; the word after it is compared by character.
+            const auto bytes = bytesOf (text);
+            for (auto at = bytes.find ("<!"); at != std::string_view::npos; at = bytes.find ("<!", at + 1))
+            {
+                const juce::String::CharPointerType p (bytes.data() + at + 2);
+                if (is (p, "DOCTYPE") || is (p, "ENTITY"))
                     return true;
+            }
             return false;
         }
     } // namespace
@@ -117,13 +130,17 @@ namespace quillotone::extracttool
         // The framework's parser skips a processing instruction as white space and, meeting text
         // after it inside an element, steps back onto it again and never ends. Only the XML
         // declaration at the very start is allowed; a Quillotone file has no other.
-        auto rest = text.trimStart();
-        if (rest.startsWith ("<?"))
+        auto start = text.getCharPointer();
+        while (start.isWhitespace())
+            ++start;
+        const auto bytes = bytesOf (text);
+        auto rest = bytes.substr ((std::size_t)(start.getAddress() - bytes.data()));
+        if (rest.substr (0, 2) == "<?")
         {
-            const auto end = rest.indexOf (2, "?>");
-            rest = end < 0 ? juce::String() : rest.substring (end + 2);
+            const auto end = rest.find ("?>", 2);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr (end + 2);
         }
-        return rest.contains ("<?");
+        return rest.find ("<?") != std::string_view::npos;
     }
 
     bool checkSketchContainer (const void* data, std::size_t size, juce::String& xmlText, juce::String& error)
@@ -197,10 +214,14 @@ namespace quillotone::extracttool
         bool slash = false;
         juce::juce_wchar last = 0, beforeLast = 0;
 
-        auto p = text.getCharPointer();
-        while (!p.isEmpty())
+        // Byte by byte: every character it looks for is ASCII, and the bytes of a longer
+        // character neither match one nor end a comment's or section's "--" or "]]".
+        const auto bytes = bytesOf (text);
+        const auto* p = bytes.data();
+        const auto* const end = p + bytes.size();
+        while (p != end)
         {
-            const auto c = p.getAndAdvance();
+            const juce::juce_wchar c = (unsigned char)*p++;
             switch (mode)
             {
                 case Mode::comment:
@@ -214,10 +235,8 @@ namespace quillotone::extracttool
                 case Mode::text:
                     if (c == '<')
                     {
-                        auto ahead = p;
-                        const auto a1 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
-                        const auto a2 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
-                        const auto a3 = ahead.isEmpty() ? 0 : ahead.getAndAdvance();
+                        const auto ahead = [&] (std::ptrdiff_t k) { return end - p > k ? (unsigned char)p[k] : 0; };
+                        const auto a1 = ahead (0), a2 = ahead (1), a3 = ahead (2);
                         if (a1 == '!' && a2 == '-' && a3 == '-')
                             mode = Mode::comment;
                         else if (a1 == '!' && a2 == '[')

@@ -196,6 +196,40 @@ TEST (AudioSourceFile, AHeaderThatClaimsMoreThanItsFileHoldsIsNotTakenAtItsWord)
     }
 }
 
+// A WAV whose format chunk gives more than 64 bits a sample: the framework then takes a frame's
+// bytes from the byte rate, here 4 bytes over 64 channels, which leaves 0 bits a sample. Frames of
+// no width cannot be measured against the file's size, so the data chunk's claim (90 million
+// frames in 16 bytes) is not read as silence: the file holds no samples, from the file and memory.
+TEST (AudioSourceFile, AWavWhoseSamplesHaveNoBitsHoldsNoSamples)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 24 + 8 + 16);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);     // PCM
+    out.writeShort (64);    // channels
+    out.writeInt (8000);    // frames a second
+    out.writeInt (32000);   // bytes a second: 4 a frame
+    out.writeShort (4);     // block align
+    out.writeShort (4112);  // bits a sample, over 64
+    out.write ("data", 4);
+    out.writeInt (0x15ad3a80);
+    for (int i = 0; i < 16; ++i)
+        out.writeByte ('a');
+    const auto bytes = out.getMemoryBlock();
+    const juce::File folder (testenv::makeTempSubfolder ("audio").string());
+    const auto file = folder.getChildFile ("no-width.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    for (const bool fromMemory : {false, true})
+    {
+        const auto load = loadFrom (fromMemory, bytes, file);
+        EXPECT_EQ (load.source, nullptr) << (fromMemory ? "from memory" : "from the file");
+        EXPECT_EQ (load.error, "the audio file holds no samples") << (fromMemory ? "from memory" : "from the file");
+    }
+}
+
 // A FLAC header's claim within what its bytes could pack is cut to the samples of the frames the
 // file holds, from the file and from memory, so a damaged count is not decoded as minutes of
 // silence. The noise makes the file span many of the pieces the frames are looked for in.

@@ -69,6 +69,12 @@ TEST (SketchContainer, RefusesMalformedContainers)
          "processing instructions are not allowed inside a sketch document"},
         {"processing instruction as the first child", container (sketchXml ("", "<?pi?>")),
          "processing instructions are not allowed inside a sketch document"},
+        // The scans step over bytes: characters of several bytes before the markup change nothing.
+        {"processing instruction after wide characters",
+         container (sketchXml ("displayName=\"Gr\xc3\xbc\xc3\x9f\x65 \xe2\x80\x94\"", "<Notes>\xe2\x99\xab<?pi?> text</Notes>")),
+         "processing instructions are not allowed inside a sketch document"},
+        {"entity after wide characters", container (sketchXml ("displayName=\"\xe2\x99\xab\"", "\xc3\xa9<!EnTity>")),
+         "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file"},
         {"not XML", container ("<Quillotone <<"), "not a Quillotone sketch (root)"},
         // The framework reads on as text after a "<!" that opens no CDATA, then parses the
         // elements the depth scan skipped as one: here far too many for its recursion.
@@ -118,6 +124,20 @@ TEST (SketchContainer, TextEndsAtTheLengthOrTheFirstZeroByte)
     EXPECT_EQ (text.toStdString(), xml);
 }
 
+TEST (SketchContainer, BrokenUtf8BecomesReplacementCharactersAndTheRestStays)
+{
+    // A stray continuation byte, a cut two-byte start, an overlong form and a cut three-byte
+    // sequence at the very end, between and after well-formed characters of one to four bytes.
+    const std::string xml = sketchXml ("displayName=\"a\x80\xc3\xa9\xc3(\xe2\x99\xab\xc0\xaf\xf0\x9f\x8e\xb5z\"", "") + "\xe2\x82";
+    const auto bytes = containerWithLength (xml, (std::uint32_t)xml.size());
+    juce::String text, error;
+    ASSERT_TRUE (checkSketchContainer (bytes.getData(), bytes.getSize(), text, error)) << error;
+    const std::string bad = "\xef\xbf\xbd";
+    std::string expected = sketchXml ("displayName=\"a" + bad + "\xc3\xa9" + bad + "(\xe2\x99\xab" + bad + bad + "\xf0\x9f\x8e\xb5z\"", "");
+    expected += bad + bad;
+    EXPECT_EQ (text.toStdString(), expected);
+}
+
 TEST (XmlNesting, ScannerCountsOnlyRealElementNesting)
 {
     struct Case
@@ -141,9 +161,11 @@ TEST (XmlNesting, ScannerCountsOnlyRealElementNesting)
         {"<a><![CDATA[<b><c>]]></a>", 1},  // nor in CDATA sections
         {"<a><!ELEMENT b><b></b></a>", 2}, // declarations change nothing
         {"</a></a><a></a>", 1},            // closing tags never go below zero
+        {"<a x=\"\xc3\xa9'\"><b>\xe2\x99\xab</b></a>", 2}, // characters of several bytes are plain text
+        {"<a><!--\xe2\x80\x94--><b></b></a>", 2},            // and end no comment early
     };
     for (const auto& c : cases)
-        EXPECT_EQ (xmlNestingDepth (c.text), c.depth) << c.text;
+        EXPECT_EQ (xmlNestingDepth (juce::String::fromUTF8 (c.text)), c.depth) << c.text;
 }
 
 TEST (XmlNesting, OurDeepestLevelPassesAndOneMoreIsRefused)

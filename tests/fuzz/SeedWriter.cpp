@@ -88,6 +88,35 @@ namespace
         const juce::String text = juce::String::fromUTF8 (bytes + 8, (int)strnlen (bytes + 8, length));
         put ("sketch_text", "processor.xml", text);
         put ("sketch_sections", "processor.xml", text);
+
+        // Stored states in the sketch and in a pattern of its own, for the extraction of a state.
+        QuillotoneAudioProcessor stored;
+        auto& live = stored.getLiveSequence();
+        live.setNotes (someNotes());
+        live.addState ("Verse");
+        live.setNotes ({someNotes()[1], someNotes()[2]});
+        live.addState ("Chorus");
+        stored.ensureBoundPattern();
+        if (auto* pattern = stored.getPatternBank().addPattern ("B", 4.0))
+        {
+            auto& own = *pattern->ownedSequence;
+            own.setNotes ({someNotes()[3]});
+            own.addState ("");
+            own.setNotes (someNotes());
+            own.addState ("Fill");
+        }
+        juce::MemoryBlock withStates;
+        stored.getStateInformation (withStates);
+        for (auto* target : {"sketch_container", "extract_probe"})
+            put (target, "states.qo", withStates);
+        // The pattern target picks its request by the input's length (modulo 8): one seed a
+        // request, padded past the container's text.
+        for (size_t pick = 0; pick < 8; ++pick)
+        {
+            juce::MemoryBlock padded (withStates);
+            padded.ensureSize (padded.getSize() + (pick + 8 - padded.getSize() % 8) % 8, true);
+            put ("extract_pattern", "states-" + juce::String ((int)pick) + ".qo", padded);
+        }
         (void)tmp;
     }
 

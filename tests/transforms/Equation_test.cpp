@@ -595,6 +595,10 @@ TEST (Equation, UnstoppedRunsGiveWhatTheyGaveBeforeTheStopFlag)
             EXPECT_EQ (r.notes.size(), c.notes) << c.preset << " " << c.perStep;
             EXPECT_EQ (digestOf (r), c.digest) << c.preset << " " << c.perStep << (flag != nullptr ? " with a flag" : "");
         }
+        // Handed the record compiled already, and walked once before, the run gives the same.
+        auto compiled = equation::compileEquation (s.equation);
+        (void) equation::equationValueAt (compiled, 0.5, s.a, s.b, s.c, s.d);
+        EXPECT_EQ (digestOf (equation::equationToNotes (s, compiled, snapDown)), c.digest) << c.preset << " " << c.perStep << " compiled";
     }
 }
 

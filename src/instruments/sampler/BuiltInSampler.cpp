@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -362,11 +363,18 @@ void BuiltInSampler::restoreState (const juce::XmlElement& root)
     // Integers are read with the C library's decimal conversion, so malformed text reads as 0.
     auto integer = [&root] (const char* key, int absent)
     { return root.hasAttribute (key) ? std::atoi (root.getStringAttribute (key).toRawUTF8()) : absent; };
-    auto real = [&root] (const char* key, double absent) { return safefiles::doubleAttribute (root, key, absent); };
+    // Not-a-number and infinities read as the default (the setters' clamps let not-a-number
+    // through); a level stays where its gain can be held.
+    auto real = [&root] (const char* key, double absent, double lo = -std::numeric_limits<double>::max(),
+                         double hi = std::numeric_limits<double>::max())
+    {
+        const double v = safefiles::doubleAttribute (root, key, absent);
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : absent;
+    };
 
     if (root.hasAttribute ("bisSmpLevel"))
     {
-        setLevelDb ((float)real ("bisSmpLevel", 0.0));
+        setLevelDb ((float)real ("bisSmpLevel", 0.0, -60.0, 24.0));
         setOctave (integer ("bisSmpOct", 0));
         setSemitone (integer ("bisSmpSemi", 0));
         setInterpolation (integer ("bisSmpInterp", 1));

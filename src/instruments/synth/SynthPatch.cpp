@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace
@@ -21,9 +22,14 @@ namespace
         const long v = std::strtol (e.getStringAttribute (key).toRawUTF8(), nullptr, 10);
         return (int)std::clamp (v, (long)INT_MIN, (long)INT_MAX);
     }
-    double readReal (const juce::XmlElement& e, const char* key, double fallback)
+    // A number from a file within lo..hi; not-a-number and infinities read as the default, so
+    // the setters (whose clamps let not-a-number through) never see one. Without bounds a finite
+    // value is kept as written, for the settings the synthesizer stores as they were set.
+    double readReal (const juce::XmlElement& e, const char* key, double fallback,
+                     double lo = -std::numeric_limits<double>::max(), double hi = std::numeric_limits<double>::max())
     {
-        return safefiles::doubleAttribute (e, key, fallback);
+        const double v = safefiles::doubleAttribute (e, key, fallback);
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
     }
     bool readBool (const juce::XmlElement& e, const char* key, bool fallback)
     {
@@ -61,6 +67,17 @@ namespace
     {
         return safefiles::decimalOf (juce::String (s));
     }
+    double finiteOr (double v, double fallback)
+    {
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    // The level and detune setters keep any value, but past these the gain and the unison's
+    // frequency ratios overflow; the panel and the host reach -60..+6 dB and 0..100 cents.
+    constexpr double minLevelDb = -60.0, maxLevelDb = 24.0;
+    constexpr double maxDetuneCents = 1200.0;
+    // The panel's route amounts.
+    constexpr double maxRouteAmount = 1.0;
 
     juce::String lfoPrefix (int lfo)
     {
@@ -134,12 +151,15 @@ std::vector<PitchPoint> decodePointList (const juce::String& text)
         PitchPoint p;
         p.time = toReal (f[0]);
         p.value = toReal (f[1]);
+        // A point without a finite place is no point; a handle that is not finite is no handle.
+        if (!std::isfinite (p.time) || !std::isfinite (p.value))
+            continue;
         if (f.size() >= 7)
         {
-            p.handleInX = toReal (f[2]);
-            p.handleInY = toReal (f[3]);
-            p.handleOutX = toReal (f[4]);
-            p.handleOutY = toReal (f[5]);
+            p.handleInX = finiteOr (toReal (f[2]), 0.0);
+            p.handleInY = finiteOr (toReal (f[3]), 0.0);
+            p.handleOutX = finiteOr (toReal (f[4]), 0.0);
+            p.handleOutY = finiteOr (toReal (f[5]), 0.0);
             p.handlesBroken = f[6] == "1";
         }
         points.push_back (p);
@@ -361,8 +381,8 @@ bool readSynthPatch (BuiltInSynth& s, const juce::XmlElement& e)
     s.setOctave (readInt (e, "bisOct", 0));
     s.setSemitone (readInt (e, "bisSemi", 0));
     s.setUnison (readInt (e, "bisUnison", 1), 0);
-    s.setDetune (readReal (e, "bisDetune", 25.0), 0);
-    s.setLevelDb ((float)readReal (e, "bisLevel", -8.0));
+    s.setDetune (readReal (e, "bisDetune", 25.0, -maxDetuneCents, maxDetuneCents), 0);
+    s.setLevelDb ((float)readReal (e, "bisLevel", -8.0, minLevelDb, maxLevelDb));
     s.setAttack (readReal (e, "bisAtk", 0.005));
     s.setHold (readReal (e, "bisHold", 0.0));
     s.setDecay (readReal (e, "bisDec", 0.1));
@@ -401,7 +421,8 @@ bool readSynthPatch (BuiltInSynth& s, const juce::XmlElement& e)
         s.clearModRoutes();
         for (const auto* r : routes->getChildIterator())
         {
-            const int i = s.setModRoute (readInt (*r, "s", 0), readInt (*r, "t", 0), readReal (*r, "d", 0.0),
+            const int i = s.setModRoute (readInt (*r, "s", 0), readInt (*r, "t", 0),
+                                         readReal (*r, "d", 0.0, -maxRouteAmount, maxRouteAmount),
                                          readBool (*r, "b", false));
             if (i < 0)
                 continue;
@@ -428,7 +449,12 @@ bool readSynthPatch (BuiltInSynth& s, const juce::XmlElement& e)
             {
                 const auto pieces = split (se->getStringAttribute ("p").toStdString(), ',');
                 for (size_t k = 0; k < pieces.size() && k < (size_t)SynthEffectSlot::numParams; ++k)
-                    slot.p[k] = (float)toReal (pieces[k]);
+                {
+                    // Slot parameters are shares of their ranges; an unreadable one keeps the kind's default.
+                    const double v = toReal (pieces[k]);
+                    if (std::isfinite (v))
+                        slot.p[k] = (float)std::clamp (v, 0.0, 1.0);
+                }
             }
             if (se->hasAttribute ("c"))
                 slot.curve = decodePointList (se->getStringAttribute ("c"));
@@ -490,7 +516,7 @@ bool readSynthPatch (BuiltInSynth& s, const juce::XmlElement& e)
     readTable (s, e, 1, "bisBWtKind", "bisBWtFactory", "bisBWtData", "bisBWtName");
     s.setWavetablePosition (readReal (e, "bisBWtPos", 0.0), 1);
     s.setUnison (readInt (e, "bisBUnison", 1), 1);
-    s.setDetune (readReal (e, "bisBDetune", 25.0), 1);
+    s.setDetune (readReal (e, "bisBDetune", 25.0, -maxDetuneCents, maxDetuneCents), 1);
     s.setBlend (readReal (e, "bisBBlend", 0.75), 1);
     s.setStereoWidth (readReal (e, "bisBWidth", 1.0), 1);
 

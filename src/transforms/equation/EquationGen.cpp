@@ -167,6 +167,18 @@ namespace quillotone::equation
 
     Result equationToNotes (const Settings& s, const std::function<double (double)>& snap, const std::atomic<bool>* stop)
     {
+        if (stop != nullptr && stop->load (std::memory_order_relaxed))
+        {
+            Result r;
+            r.stopped = true;
+            return r;
+        }
+        return equationToNotes (s, compileEquation (s.equation), snap, stop);
+    }
+
+    Result equationToNotes (const Settings& s, CompiledEquation compiled, const std::function<double (double)>& snap,
+                            const std::atomic<bool>* stop)
+    {
         Result result;
         auto stoppedResult = [] {
             Result r;
@@ -175,7 +187,7 @@ namespace quillotone::equation
         };
         if (stop != nullptr && stop->load (std::memory_order_relaxed))
             return stoppedResult();
-        Run run {s, snap, stop, compileEquation (s.equation)};
+        Run run {s, snap, stop, std::move (compiled)};
         if (!run.eq.ok())
             return result.error = run.eq.error, result;
         if (!(s.lengthBeats > 0.0) || (!s.xIsBeats && s.xFrom == s.xTo))

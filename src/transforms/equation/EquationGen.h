@@ -56,6 +56,10 @@ namespace quillotone::equation
     // `stopped` set. A run never stopped gives exactly what it gives without the flag.
     Result equationToNotes (const Settings& settings, const std::function<double (double)>& snap = {},
                             const std::atomic<bool>* stop = nullptr);
+    // The same with the settings' equation already compiled (`compileEquation (settings.equation)`),
+    // for a caller that has compiled it anyway. The run evaluates into its own copy.
+    Result equationToNotes (const Settings& settings, CompiledEquation compiled,
+                            const std::function<double (double)>& snap = {}, const std::atomic<bool>* stop = nullptr);
 
     // The built-in examples of the dialog's preset chips.
     struct EquationPreset

@@ -37,12 +37,42 @@ namespace quillotone::equation
         // Names that are neither built-in functions nor defined: the variables and constants.
         constexpr std::string_view fixedNames[] = {"x", "t", "a", "b", "c", "d", "pi", "tau", "e"};
 
+        // The built-in and fixed names by first letter: a run of letters is looked up once for
+        // each of its leading parts, so only the few names that could match are compared.
+        struct NamesByFirst
+        {
+            std::array<std::vector<const Builtin*>, 256> builtins;
+            std::array<std::vector<std::string_view>, 256> fixed;
+        };
+        const NamesByFirst& namesByFirst()
+        {
+            static const auto index = []
+            {
+                NamesByFirst t;
+                for (const auto& b : builtins)
+                    t.builtins[(unsigned char) b.name[0]].push_back (&b);
+                for (auto f : fixedNames)
+                    t.fixed[(unsigned char) f[0]].push_back (f);
+                return t;
+            }();
+            return index;
+        }
+
         const Builtin* findBuiltin (std::string_view name)
         {
-            for (const auto& b : builtins)
-                if (name == b.name)
-                    return &b;
+            if (name.empty())
+                return nullptr;
+            for (const auto* b : namesByFirst().builtins[(unsigned char) name[0]])
+                if (name == b->name)
+                    return b;
             return nullptr;
+        }
+        bool isFixedName (std::string_view name)
+        {
+            if (name.empty())
+                return false;
+            const auto& candidates = namesByFirst().fixed[(unsigned char) name[0]];
+            return std::find (candidates.begin(), candidates.end(), name) != candidates.end();
         }
 
         // The longest built-in name or fixed name ("pi", "tau", the variables) starting with a
@@ -503,7 +533,7 @@ namespace quillotone::equation
             {
                 if (findIn (inputs, n) >= 0 || defined (n) || findBuiltin (n) != nullptr)
                     return true;
-                return std::any_of (std::begin (fixedNames), std::end (fixedNames), [&] (std::string_view f) { return n == f; });
+                return isFixedName (n);
             }
 
             int arguments (std::vector<int>& args, const char* n)

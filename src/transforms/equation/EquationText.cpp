@@ -59,9 +59,21 @@ namespace quillotone::equation::detail
             {"\xe2\x80\x99", "'"},  {"\xc2\xa0", " "},
         };
         std::string out;
+        out.reserve (text.size());
         int braces = 0;
         for (size_t i = 0; i < text.size();)
         {
+            // Runs of bytes kept as they are go over whole.
+            size_t plain = i;
+            while (plain < text.size() && (unsigned char) text[plain] < 128 && text[plain] != '{' && text[plain] != '}'
+                   && (braces == 0 || (text[plain] != '\n' && text[plain] != '\r')))
+                ++plain;
+            if (plain > i)
+            {
+                out.append (text, i, plain - i);
+                i = plain;
+                continue;
+            }
             const auto byte = (unsigned char) text[i];
             if (byte < 128)
             {
@@ -99,23 +111,22 @@ namespace quillotone::equation::detail
     std::vector<std::string> splitTopLevel (const std::string& s, const char* separators)
     {
         std::vector<std::string> pieces;
-        std::string current;
+        size_t start = 0; // of the current piece
         int depth = 0;
-        for (char c : s)
+        for (size_t i = 0; i < s.size(); ++i)
         {
+            const char c = s[i];
             if (c == '(' || c == '[' || c == '{')
                 ++depth;
             else if (c == ')' || c == ']' || c == '}')
                 depth = std::max (0, depth - 1);
-            if (depth == 0 && std::strchr (separators, c) != nullptr && c != 0)
+            if (depth == 0 && c != 0 && std::strchr (separators, c) != nullptr)
             {
-                pieces.push_back (current);
-                current.clear();
-                continue;
+                pieces.push_back (s.substr (start, i - start));
+                start = i + 1;
             }
-            current += c;
         }
-        pieces.push_back (current);
+        pieces.push_back (s.substr (start));
         return pieces;
     }
 

@@ -43,8 +43,8 @@ QUILLOTONE_FUZZ_TARGET (equation)
     // A curve whose samples cost many visits is not bisected at its jumps: a sample may spend
     // 200,000 visits, and bisection multiplies the samples by up to 4096.
     const bool costly = eq.stepCounter > 2000;
-    // One of the two modes an input, chosen by its length: the notes compile the text again and
-    // sample it a few dozen times.
+    // One of the two modes an input, chosen by its length: the notes sample the text a few dozen
+    // times, through the record compiled above (compiling the same text again would find nothing new).
     {
         const bool perStep = size % 2 == 1;
         Settings settings;
@@ -55,7 +55,7 @@ QUILLOTONE_FUZZ_TARGET (equation)
         settings.notePerStep = perStep;
         settings.stepBeats = 0.125;
         settings.breakSemitones = costly ? 0.0 : 1.0;
-        const auto result = equationToNotes (settings);
+        const auto result = equationToNotes (settings, copy);
         if (result.error.isEmpty() == result.notes.empty())
             __builtin_trap(); // notes, or a reason for none
         for (const auto& note : result.notes)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 using sampletest::writeAudioFile;
@@ -349,6 +351,39 @@ TEST_F (SamplerTest, SketchStateRoundTrips)
     EXPECT_EQ (other.getFilterType(), 3);
     EXPECT_DOUBLE_EQ (other.getFilterCutoff(), 1234.0);
     EXPECT_DOUBLE_EQ (other.getFilterMix(), 0.25);
+
+    // Numbers from outside: not-a-number and infinities read as the default, a level within
+    // -60..+24 dB, finite envelope times as written.
+    struct Row
+    {
+        const char* key;
+        const char* text;
+        std::function<double (const BuiltInSampler&)> read;
+        double expected;
+    };
+    const auto level = [] (const BuiltInSampler& s) { return (double)s.getLevelDb(); };
+    const auto attack = [] (const BuiltInSampler& s) { return s.getAttack(); };
+    const Row rows[] = {
+        {"bisSmpLevel", "nan", level, 0.0},
+        {"bisSmpLevel", "1e30", level, 24.0},
+        {"bisSmpLevel", "-1e30", level, -60.0},
+        {"bisSmpAtk", "2e400", attack, 0.005},
+        {"bisSmpAtk", "0.25", attack, 0.25},
+        {"bisSmpHold", "-inf", [] (const BuiltInSampler& s) { return s.getHold(); }, 0.0},
+        {"bisSmpDec", "nan", [] (const BuiltInSampler& s) { return s.getDecay(); }, 0.1},
+        {"bisSmpSus", "inf", [] (const BuiltInSampler& s) { return s.getSustain(); }, 1.0},
+        {"bisSmpRel", "nan", [] (const BuiltInSampler& s) { return s.getRelease(); }, 0.05},
+        {"bisSmpFiltCut", "-inf", [] (const BuiltInSampler& s) { return s.getFilterCutoff(); }, 20000.0},
+        {"bisSmpFiltMix", "nan", [] (const BuiltInSampler& s) { return s.getFilterMix(); }, 1.0},
+    };
+    for (const auto& r : rows)
+    {
+        juce::XmlElement e (root);
+        e.setAttribute (r.key, r.text);
+        BuiltInSampler read;
+        read.restoreState (e);
+        EXPECT_DOUBLE_EQ (r.read (read), r.expected) << r.key << "=" << r.text;
+    }
 
     // A sketch whose sample has gone clears the sampler.
     root.setAttribute ("bisSmpFile", folder.getChildFile ("gone.wav").getFullPathName());

@@ -270,6 +270,9 @@ TEST (SynthPatch, MissingKeysTakeTheReadDefaults)
 
 TEST (SynthPatch, ReaderClampsAndLimits)
 {
+    const auto attackOf = [] (const BuiltInSynth& s) { return s.getParams().attack; };
+    const auto levelOf = [] (const BuiltInSynth& s) { return (double)s.getLevelDb(); };
+    const auto detuneOf = [] (const BuiltInSynth& s) { return s.getParams().osc[0].detune; };
     struct Row
     {
         const char* key;
@@ -287,7 +290,35 @@ TEST (SynthPatch, ReaderClampsAndLimits)
         {"bisLfoMode", "5", [] (const BuiltInSynth& s) { return (double)s.getParams().lfo[0].mode; }, 1},
         {"bisAShapeMode", "9", [] (const BuiltInSynth& s) { return (double)s.getParams().osc[0].shapeMode; }, 6},
         {"bisBCrossMode", "9", [] (const BuiltInSynth& s) { return (double)s.getParams().osc[1].crossMode; }, 4},
-        {"bisAtk", "-2", [] (const BuiltInSynth& s) { return s.getParams().attack; }, -2},
+        {"bisAtk", "-2", attackOf, -2},
+        // Not-a-number and infinities read as the default (the setters' clamps would let
+        // not-a-number through, or pin an infinity to an end); a level or a detune past what the
+        // gain and the unison ratios can hold stops at the reader's bounds.
+        {"bisAtk", "2e400", attackOf, 0.005},
+        {"bisAtk", "nan", attackOf, 0.005},
+        {"bisAtk", "-inf", attackOf, 0.005},
+        {"bisAtk", "1.5", attackOf, 1.5},
+        {"bisHold", "inf", [] (const BuiltInSynth& s) { return s.getParams().hold; }, 0.0},
+        {"bisDec", "nan", [] (const BuiltInSynth& s) { return s.getParams().decay; }, 0.1},
+        {"bisSus", "inf", [] (const BuiltInSynth& s) { return s.getParams().sustain; }, 0.7},
+        {"bisRel", "nan", [] (const BuiltInSynth& s) { return s.getParams().release; }, 0.05},
+        {"bisLevel", "inf", levelOf, -8.0},
+        {"bisLevel", "1e30", levelOf, 24.0},
+        {"bisLevel", "-1e30", levelOf, -60.0},
+        {"bisLevel", "3", levelOf, 3.0},
+        {"bisDetune", "nan", detuneOf, 25.0},
+        {"bisDetune", "1e300", detuneOf, 1200.0},
+        {"bisBDetune", "-inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].detune; }, 25.0},
+        {"bisFiltCut", "-inf", [] (const BuiltInSynth& s) { return s.getParams().cutoff; }, 20000.0},
+        {"bisFiltRes", "nan", [] (const BuiltInSynth& s) { return s.getParams().resonance; }, 0.0},
+        {"bisTune", "nan", [] (const BuiltInSynth& s) { return s.getParams().tuningA4; }, 440.0},
+        {"bisL3Hz", "inf", [] (const BuiltInSynth& s) { return s.getParams().lfo[2].rateHz; }, 2.0},
+        {"bisMacro2", "nan", [] (const BuiltInSynth& s) { return s.getParams().macros[2]; }, 0.0},
+        {"bisALvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().osc[0].level; }, 1.0},
+        {"bisBFine", "inf", [] (const BuiltInSynth& s) { return s.getParams().osc[1].fine; }, 0.0},
+        {"bisSubLvl", "nan", [] (const BuiltInSynth& s) { return s.getParams().subLevel; }, 0.5},
+        {"bisFEnvAtk", "inf", [] (const BuiltInSynth& s) { return s.getParams().filterEnvAttack; }, 0.005},
+        {"bisPressCrv", "nan", [] (const BuiltInSynth& s) { return s.getParams().pressureCurve; }, 1.0},
     };
     for (const auto& r : rows)
     {
@@ -479,12 +510,62 @@ TEST (SynthPatch, LongExponentsReadLikeShortOnesOutOfRange)
             << r.key << "=" << r.longText << " read " << got << ", " << r.shortText << " read " << expected;
     }
 
-    // Point lists are split by hand and read field by field.
-    const auto longs = decodePointList ("1e4294967297,-1e4294967296,1e-4294967297,0,0,0,0");
-    const auto shorts = decodePointList ("1e400,-1e400,1e-400,0,0,0,0");
+    // Point lists are split by hand and read field by field; a point whose place overflows is
+    // left out either way.
+    const auto longs = decodePointList ("1e-4294967297,0.5,1e4294967297,-1e4294967296,0,0,0;1e4294967297,0");
+    const auto shorts = decodePointList ("1e-400,0.5,1e400,-1e400,0,0,0;1e400,0");
     ASSERT_EQ (longs.size(), 1u);
     ASSERT_EQ (shorts.size(), 1u);
     EXPECT_EQ (longs[0].time, shorts[0].time);
     EXPECT_EQ (longs[0].value, shorts[0].value);
     EXPECT_EQ (longs[0].handleInX, shorts[0].handleInX);
+    EXPECT_EQ (longs[0].handleInY, shorts[0].handleInY);
+}
+
+// Numbers from outside in the children and point lists come in range: route amounts within the
+// panel's -1..1, effect parameters within 0..1 (not-a-number keeps the kind's default), and curve
+// points without a finite place left out (the single values are rows of ReaderClampsAndLimits).
+TEST (SynthPatch, NumbersFromOutsideAreReadIntoRange)
+{
+    BuiltInSynth s;
+    juce::XmlElement e ("Sketch");
+    e.setAttribute ("bisWave", 0);
+    auto* routes = e.createNewChildElement ("BisModRoutes");
+    for (const char* amount : {"nan", "7", "-inf"})
+    {
+        auto* r = routes->createNewChildElement ("R");
+        r->setAttribute ("s", routes->getNumChildElements());
+        r->setAttribute ("t", 0);
+        r->setAttribute ("d", amount);
+    }
+    auto* slot = e.createNewChildElement ("BisFx")->createNewChildElement ("S");
+    slot->setAttribute ("l", 0);
+    slot->setAttribute ("t", 0);
+    slot->setAttribute ("p", "nan,2,-1,0.5,inf");
+    e.setAttribute ("bisL2Pts", "nan,0,0,0,0,0,0;0.25,0.25,inf,nan,0.1,-inf,0;0.75,0.5;inf,1");
+    ASSERT_TRUE (readSynthPatch (s, e));
+    const auto list = s.getModRoutes();
+    ASSERT_EQ (list.size(), 3u);
+    EXPECT_EQ (list[0].amount, 0.0);
+    EXPECT_EQ (list[1].amount, 1.0);
+    EXPECT_EQ (list[2].amount, 0.0);
+    const auto fx = s.getEffectSlots (0);
+    ASSERT_EQ (fx.size(), 1u);
+    const auto kindDefault = SynthEffectSlot::makeDefault (0);
+    EXPECT_FLOAT_EQ (fx[0].p[0], kindDefault.p[0]);
+    EXPECT_FLOAT_EQ (fx[0].p[1], 1.0f);
+    EXPECT_FLOAT_EQ (fx[0].p[2], 0.0f);
+    EXPECT_FLOAT_EQ (fx[0].p[3], 0.5f);
+    EXPECT_FLOAT_EQ (fx[0].p[4], kindDefault.p[4]);
+    const auto shape = s.getLfoCustomShape (1);
+    ASSERT_EQ (shape.size(), 2u) << "points without a finite place are left out";
+    EXPECT_EQ (shape[0].time, 0.25);
+    EXPECT_EQ (shape[1].time, 0.75);
+    EXPECT_EQ (shape[0].handleInX, 0.0);
+    EXPECT_EQ (shape[0].handleInY, 0.0);
+    EXPECT_EQ (shape[0].handleOutX, 0.1);
+    EXPECT_EQ (shape[0].handleOutY, 0.0);
+    const auto p = s.getParams();
+    for (float v : p.lfoTable[1])
+        ASSERT_TRUE (std::isfinite (v));
 }
