@@ -23,11 +23,7 @@ using namespace standalone;
 
 TEST (StandaloneBrush, AWobblingStrokeIsSavedAsOneNoteFollowingTheWobble)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     ToolCatalog::instance().resetToDefaults();
     auto& settings = testInterfaceSettings();

@@ -16,11 +16,7 @@ using namespace standalone;
 
 TEST (StandaloneEquation, TypedSineIsPreviewedAndPlacedAsTheGenerationGivesIt)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

@@ -448,9 +448,12 @@ TEST (StandaloneExtraction, ADroppedWavShowsItsLayerAndAZoomInDrawsItFiner)
     ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + detailChip.getCentre()));
     ASSERT_TRUE (run.clickAt (run.bounds.getPosition() + scanButton.getCentre()));
 
-    // The layer shows along its whole length, and its picture has settled.
-    const auto before = run.captureUntil (settled ([&] (const juce::Image& img) { return distinctColumns (img, layerBefore, tolerance); },
-                                                   [&] (int) { return true; }));
+    // The layer shows along its whole length, and its picture has settled. Two alike looks taken
+    // while the scan still runs show no layer yet, so only looks with the layer count.
+    const auto layerShown = [&] (const juce::Image& img) { return litColumns (img, layerBefore) >= layerBefore.getWidth() * 8 / 10; };
+    const auto before = run.captureUntil (
+        [&, done = settled ([&] (const juce::Image& img) { return distinctColumns (img, layerBefore, tolerance); },
+                            [&] (int) { return true; })] (const juce::Image& img) mutable { return layerShown (img) && done (img); });
     testenv::X11Session::savePng (before, run.folder.getChildFile ("layer-before-zoom.png"));
     ASSERT_GE (litColumns (before, layerBefore), layerBefore.getWidth() * 8 / 10) << "the dropped file became a layer; " << run.folder.getFullPathName();
     EXPECT_LE (litColumns (before, rowsAcross), layerBefore.getWidth() + 2) << "nothing of it right of its end";

@@ -45,11 +45,7 @@ namespace
 
 TEST (StandaloneEyedropper, ADragOntoAnotherWindowPicksItsColourIntoTheEditedSlot)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     auto& settings = testInterfaceSettings();
     settings.showWhatsNewOnStartup = false;

@@ -17,11 +17,7 @@ using namespace standalone;
 
 TEST (StandaloneGrid, TheFourBarLineAndTheBarGroupShading)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     RunningProgram run ("standalone-grid");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
@@ -85,11 +81,7 @@ int linesBetween (const juce::Image& image, int y, int fromX, int toX)
 // lines of bar 3 the picture then holds more grid lines (the sub-beats appear) than before.
 TEST (StandaloneGrid, ZoomingInShowsMoreLinesBetweenTwoBarLines)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     RunningProgram run ("standalone-grid-zoom");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();

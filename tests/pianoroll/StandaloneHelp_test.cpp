@@ -54,11 +54,7 @@ namespace
 
 TEST (StandaloneHelp, TheHelpElementOpensTheOverlayAndItsPressesReachTheProgram)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     ToolCatalog::instance().resetToDefaults();
     auto& settings = testInterfaceSettings();
@@ -125,11 +121,7 @@ TEST (StandaloneHelp, TheHelpElementOpensTheOverlayAndItsPressesReachTheProgram)
 // and on "Show on Startup" reach it, and the switched setting is in the settings file.
 TEST (StandaloneHelp, TheOverlayOpensByItselfWhenShownOnStartup)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     ToolCatalog::instance().resetToDefaults();
     auto& settings = testInterfaceSettings();

@@ -133,11 +133,7 @@ TEST (StandaloneHover, TheSnapToggleBringsUpItsCardWhereTheTwinDrawsItAndLeaving
 
 TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

@@ -26,11 +26,7 @@ TEST (StandalonePerform, AHeldPressWhilePlayingIsSavedAsOneNote)
     testenv::JackDummyServer jack (folder, "perform", 0, 2);
     ASSERT_TRUE (jack.waitUntilRunning ([] (int ms) { pump (ms); })) << jack.logText();
 
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     ASSERT_TRUE (writeStartState (state));
     writeJackAudioSetup();
     ToolCatalog::instance().resetToDefaults();

@@ -137,6 +137,15 @@ namespace standalone
         return props.save();
     }
 
+    // The state a new processor writes: an empty sketch, as the processor state a program restores.
+    inline juce::MemoryBlock freshProgramState()
+    {
+        QuillotoneAudioProcessor processor;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
     // A sketch of one plain note, as the processor state a program restores.
     inline juce::MemoryBlock sketchWithNote (int noteNumber, double startBeat, double lengthBeats)
     {

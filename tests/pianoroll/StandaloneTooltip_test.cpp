@@ -26,11 +26,7 @@ namespace
 
 TEST (StandaloneTooltip, TheUndoButtonsTipShowsBesideThePointer)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     // The same interface settings here and in the program, so the twin's header is the program's.
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());

@@ -95,11 +95,7 @@ TEST (StandaloneTuning, TheMasterRowPutsTheMastersRetuningOnADrawnNote)
     const ScopedEnv master ("QUILLOTONE_FAKE_MTS_MASTER", "1");
     const ScopedEnv keys ("QUILLOTONE_FAKE_MTS_KEYS", "69:445");
 
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     auto& settings = testInterfaceSettings();
     ASSERT_TRUE (settings.save());
     ASSERT_TRUE (writeStartState (state));

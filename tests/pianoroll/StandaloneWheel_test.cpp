@@ -28,11 +28,7 @@ namespace
 
 TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewIsSaved)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     // The program and the editor here lay out from the same interface settings, whatever an
     // earlier test of this process left in either.
     ASSERT_TRUE (testInterfaceSettings().save());
@@ -77,11 +73,7 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
 // view twelve beats (as the saved view says), and a click on the strip's corner icon undocks it.
 TEST (StandaloneNavigator, TheStripsArrowScrollsTheSavedViewAndTheCornerIconUndocks)
 {
-    juce::MemoryBlock state;
-    {
-        QuillotoneAudioProcessor processor;
-        processor.getStateInformation (state);
-    }
+    auto state = freshProgramState();
     // The program and the editor here lay out from the same interface settings, whatever an
     // earlier test of this process left in either (at the auto scale of a fresh home, 125 % here,
     // and at the 100 % earlier tests set, the strip sits in different places). The view-switch
