@@ -77,6 +77,29 @@ TEST (Gestures, AnyFlagLeftByALostReleaseClearsThemAll)
     EXPECT_TRUE (cueOnly.cueDrag);
 }
 
+// A panel dragged by its header is armed by a flag the drag chain tests first: left set by a lost
+// release, it would take every later drag of the roll for a panel move.
+TEST (Gestures, APanelMoveLeftByALostReleaseIsClearedByTheNextPress)
+{
+    using Flag = bool DragStates::*;
+    const std::pair<const char*, Flag> moves[] = {
+        {"shortcut overlay", &DragStates::helpOverlayMoving}, {"Adjust Timing panel", &DragStates::timingPanelMoving},
+        {"Link panel", &DragStates::linkPanelMoving},          {"brush panel", &DragStates::brushPanelMoving},
+        {"MPE record panel", &DragStates::recordModalMoving},
+    };
+    for (const auto& [name, flag] : moves)
+    {
+        SCOPED_TRACE (name);
+        MouseGestures g;
+        g.later.*flag = true;
+        EXPECT_TRUE (g.anyStaleGesture());
+        EXPECT_TRUE (g.resetStaleGestures());
+        for (const auto& [other, otherFlag] : moves)
+            EXPECT_FALSE (g.later.*otherFlag) << other;
+        EXPECT_FALSE (g.anyStaleGesture());
+    }
+}
+
 TEST (Gestures, ClickIsUnderFourPixelsOfTravelAndAtMostThreeAway)
 {
     EXPECT_TRUE (isClick (3.0f, 3.0f));

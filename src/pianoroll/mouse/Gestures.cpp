@@ -30,6 +30,9 @@ namespace quillotone
         scanOffset = {};
         trace = {};
         later.scanLayerDragActive = later.traceActive = false;
+        // A panel dragged by its header whose release was lost would follow every later drag.
+        later.helpOverlayMoving = later.timingPanelMoving = later.linkPanelMoving = later.brushPanelMoving = false;
+        later.recordModalMoving = false;
         // This press's own pending segment click is taken before the reset runs; it stays.
         const int segmentNote = pendingSegmentNoteId, segmentIndex = pendingSegmentIndex;
         clearCurveRecords();

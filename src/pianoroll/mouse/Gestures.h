@@ -286,7 +286,9 @@ namespace quillotone
             return pointDragActive || segmentDragActive || pendingPointDragActive || pointBoxActive || brushActive || moveActive || resizeActive || panActive || handleDragActive || curveBendActive
                    || boxActive || razorActive
                    || rightEraseArmed || rightEraseActive || loopControlPressed || loopStartFlagDrag
-                   || shortcutsScrollDrag || selectionBox.active || pointBoxGrab.active || scanOffset.active || trace.active;
+                   || shortcutsScrollDrag || selectionBox.active || pointBoxGrab.active || scanOffset.active || trace.active
+                   || later.helpOverlayMoving || later.timingPanelMoving || later.linkPanelMoving || later.brushPanelMoving
+                   || later.recordModalMoving;
         }
 
         // After a lost release: every gesture record back to idle. True when something was set.
