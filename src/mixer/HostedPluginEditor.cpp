@@ -722,16 +722,8 @@ void HostedPluginEditor::paintTopStrip (juce::Graphics& g)
         // The gear: the scan paths and the display mode.
         const auto gear = getGearButtonArea().toFloat();
         VoiceStyle::drawButtonBox (g, gear, false, false, juce::Colours::transparentBlack);
-        g.setColour (juce::Colour (PianoColors::textSecondary()));
-        const auto c = gear.getCentre();
-        const float r = gear.getHeight() * 0.26f;
-        g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, 1.6f * s);
-        for (int i = 0; i < 8; ++i)
-        {
-            const float a = juce::MathConstants<float>::twoPi * (float) i / 8.0f;
-            g.drawLine (c.x + std::cos (a) * r, c.y + std::sin (a) * r, c.x + std::cos (a) * r * 1.45f,
-                        c.y + std::sin (a) * r * 1.45f, 1.6f * s);
-        }
+        // The same gear as the header's and the browser's.
+        drawGearGlyph (g, gear, juce::Colour (PianoColors::textSecondary()));
         if (pluginName.isNotEmpty())
         {
             const auto back = getBuiltInButtonArea().toFloat();
