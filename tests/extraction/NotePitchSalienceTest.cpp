@@ -33,6 +33,11 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
         {"plain tone", 64.0, {1.0, 0.5, 0.3}, 64.0, 64},
         // Read an octave low: the pass only moves notes down, so it stays.
         {"read an octave low", 64.0, {1.0, 0.5, 0.3}, 52.0, 52},
+        // Read at a strong second partial over a fundamental and third partial that sound as well
+        // (an organ's 8-foot rank over its own stop): the period is the fundamental's.
+        {"odd partials under a strong second", 57.0, {0.4, 1.0, 0.4, 0.9}, 69.0, 57},
+        // Read at the key, with a stop an octave below as the strongest partial.
+        {"a stop an octave below", 45.0, {1.0, 0.5, 0.5, 0.9}, 57.0, 45},
     };
     for (const auto& c : cases)
     {
@@ -63,4 +68,34 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
         // The curve follows the note to its new pitch.
         EXPECT_NEAR (notes[0].pitchCurve.front().cents, notes[0].centsOffset, 1.0);
     }
+}
+
+// An earlier note an octave below that still rings into a note's first window is not the note's
+// own lower stop: the note keeps its pitch.
+TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNoteDown)
+{
+    constexpr double kRate = 48000.0;
+    synth::Tone earlier;
+    earlier.midi = 45.0;
+    earlier.onset = 0.0;
+    earlier.duration = 0.11;
+    earlier.amplitude = 0.6;
+    earlier.harmonics = {0.2, 1.0};
+    synth::Tone tone;
+    tone.midi = 57.0;
+    tone.onset = 0.1;
+    tone.duration = 0.3;
+    tone.amplitude = 0.3;
+    tone.harmonics = {0.5, 0.3};
+    const auto samples = synth::render ({earlier, tone}, 1.2, kRate);
+
+    ExtractedNote note;
+    note.midiNote = 57;
+    // Found a little early, as a fast line's onsets can be: the first window holds the ring.
+    note.startBeat = 0.06 * 2.0; // 120 BPM
+    note.lengthBeats = 0.3 * 2.0;
+    std::vector<ExtractedNote> notes{note};
+    chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 57);
 }
