@@ -37,6 +37,10 @@ namespace quillotone::extract
         // earlier note or a neighbour's partial for one, higher leaves octave-up reads standing.
         constexpr double kHalfOddShare = 0.25;
         constexpr double kLowestHalfHz = 30.0;
+        // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
+        // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
+        // ringing earlier note for it.
+        constexpr double kLowestPartialShare = 0.1;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -91,6 +95,28 @@ namespace quillotone::extract
             const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
             return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= floor
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
+        }
+    } // namespace
+
+    namespace
+    {
+        // A read pitch nothing supports, in a note where no lower candidate is supported either:
+        // its partials are not harmonic (a struck bar), and the frames' period is a common one of
+        // two upper partials. A bar sounds at its lowest partial.
+        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise)
+        {
+            const float floor = (float)kLowestPartialShare * strongestPartial (mag, binHz);
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+                if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
+                {
+                    const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
+                    const double den = l - 2.0 * c + r;
+                    const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+                    return (k + offset) * binHz;
+                }
+            return otherwise;
         }
     } // namespace
 
@@ -177,6 +203,8 @@ namespace quillotone::extract
                 for (double c : candidates)
                     if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
                         chosen = c;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
             if (chosen == readHz)

@@ -99,3 +99,44 @@ TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNot
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].midiNote, 57);
 }
+
+// A struck bar's partials are not harmonic (a free bar's modes lie at 1, 2.76, 5.40 and 8.93 times
+// its fundamental), and the frames settle on a common period of the two strong upper ones. Where no
+// candidate below that read is supported either, the note takes the bar's lowest partial, weak as
+// it is. (Keys whose upper partials fall near a lower candidate's harmonics take that candidate by
+// the first rule instead, rightly or not; these do not.)
+TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesItsLowest)
+{
+    constexpr double kRate = 48000.0;
+    struct Partial
+    {
+        double ratio, amplitude;
+    };
+    const Partial bar[] = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
+    for (const double key : {62.0, 63.0, 64.0})
+    {
+        SCOPED_TRACE (key);
+        std::vector<synth::Tone> partials;
+        for (const auto& p : bar)
+        {
+            synth::Tone t;
+            t.midi = key + 12.0 * std::log2 (p.ratio);
+            t.onset = 0.1;
+            t.duration = 0.5;
+            t.amplitude = p.amplitude;
+            partials.push_back (t);
+        }
+        const auto samples = synth::render (partials, 0.8, kRate);
+        // The frames' read: the period shared by the 5.40 and 8.93 partials as its 2nd and 3rd.
+        const double read = key + 12.0 * std::log2 (0.5 * (5.40 / 2.0 + 8.93 / 3.0));
+        ExtractedNote note;
+        note.midiNote = (int)std::lround (read);
+        note.centsOffset = (read - note.midiNote) * 100.0;
+        note.startBeat = 0.1 * 2.0; // 120 BPM
+        note.lengthBeats = 0.5 * 2.0;
+        std::vector<ExtractedNote> notes{note};
+        chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, (int)key);
+    }
+}
