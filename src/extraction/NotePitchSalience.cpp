@@ -41,6 +41,11 @@ namespace quillotone::extract
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
         // ringing earlier note for it.
         constexpr double kLowestPartialShare = 0.1;
+        // A read pitch that nothing supports, where neither it nor its octave sounds (each under
+        // this share of the strongest partial), is a common period of partials, or of this note
+        // and an earlier one still ringing: the best-supported candidate above it is the note.
+        // Higher moves weak but real fundamentals up.
+        constexpr double kSilentReadShare = 0.1;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -120,6 +125,17 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        // Neither the read pitch nor its octave sounds: a missing fundamental would have its
+        // second partial at least.
+        bool readIsSilent (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            const float floor = (float)kSilentReadShare * strongestPartial (mag, binHz);
+            return peakNear (mag, binHz, readHz) < floor && peakNear (mag, binHz, 2.0 * readHz) < floor;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -192,10 +208,14 @@ namespace quillotone::extract
                 const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
                 candidates.push_back ((k + offset) * binHz);
             }
-            double best = readSalience;
+            double best = readSalience, bestHz = readHz;
             for (double c : candidates)
                 if (c >= kLowestHz && c <= kHighestHz)
-                    best = std::max (best, harmonicSalience (mag, binHz, c));
+                    if (const double salience = harmonicSalience (mag, binHz, c); salience > best)
+                    {
+                        best = salience;
+                        bestHz = c;
+                    }
             if (!(best > 0.0))
                 continue;
             double chosen = readHz;
@@ -205,6 +225,9 @@ namespace quillotone::extract
                         chosen = c;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
+            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
+                && readIsSilent (mag, binHz, readHz))
+                chosen = bestHz;
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
             if (chosen == readHz)

@@ -31,7 +31,8 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
         {"weak fundamental", 57.0, {0.1, 1.0, 0.6, 0.4}, 57.0, 57},
         // A plain tone read right.
         {"plain tone", 64.0, {1.0, 0.5, 0.3}, 64.0, 64},
-        // Read an octave low: the pass only moves notes down, so it stays.
+        // Read an octave low, where the octave above the read sounds: it stays (a weak fundamental
+        // under its second partial looks the same).
         {"read an octave low", 64.0, {1.0, 0.5, 0.3}, 52.0, 52},
         // Read at a strong second partial over a fundamental and third partial that sound as well
         // (an organ's 8-foot rank over its own stop): the period is the fundamental's.
@@ -139,4 +140,32 @@ TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesIts
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_EQ (notes[0].midiNote, (int)key);
     }
+}
+
+// A pure tone with the one before it still ringing a fourth above: the frames' period is common to
+// both (a third of this note's), where nothing sounds. The note moves up to the tone that does.
+TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
+{
+    constexpr double kRate = 48000.0;
+    synth::Tone tone, ringing;
+    tone.midi = 62.0;
+    tone.onset = 0.1;
+    tone.duration = 0.5;
+    tone.amplitude = 0.3;
+    ringing.midi = 62.0 + 12.0 * std::log2 (4.0 / 3.0);
+    ringing.onset = 0.0;
+    ringing.duration = 0.6;
+    ringing.amplitude = 0.12;
+    const auto samples = synth::render ({tone, ringing}, 0.8, kRate);
+    const double read = 62.0 - 12.0 * std::log2 (3.0);
+    ExtractedNote note;
+    note.midiNote = (int)std::lround (read);
+    note.centsOffset = (read - note.midiNote) * 100.0;
+    note.startBeat = 0.1 * 2.0; // 120 BPM
+    note.lengthBeats = 0.5 * 2.0;
+    std::vector<ExtractedNote> notes{note};
+    chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 62);
+    EXPECT_LT (std::abs (notes[0].centsOffset), 15.0);
 }
