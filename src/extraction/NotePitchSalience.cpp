@@ -53,6 +53,15 @@ namespace quillotone::extract
 
     namespace
     {
+        // A peak's centre from its neighbours (a parabola through the three bins about bin k).
+        double peakCentreHz (const std::vector<float>& mag, double binHz, int k)
+        {
+            const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
+            const double den = l - 2.0 * c + r;
+            const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+            return (k + offset) * binHz;
+        }
+
         // The strongest bin within the harmonic tolerance of hz.
         float peakNear (const std::vector<float>& mag, double binHz, double hz)
         {
@@ -115,12 +124,7 @@ namespace quillotone::extract
             const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
-                {
-                    const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
-                    const double den = l - 2.0 * c + r;
-                    const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-                    return (k + offset) * binHz;
-                }
+                    return peakCentreHz (mag, binHz, k);
             return otherwise;
         }
     } // namespace
@@ -200,14 +204,7 @@ namespace quillotone::extract
             std::partial_sort (peaks.begin(), peaks.begin() + std::min ((int)peaks.size(), kPeakCandidates), peaks.end(),
                                [&] (int x, int y) { return mag[(size_t)x] > mag[(size_t)y]; });
             for (int p = 0; p < std::min ((int)peaks.size(), kPeakCandidates); ++p)
-            {
-                // The peak's centre from its neighbours (a parabola through the three bins).
-                const int k = peaks[(size_t)p];
-                const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
-                const double den = l - 2.0 * c + r;
-                const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-                candidates.push_back ((k + offset) * binHz);
-            }
+                candidates.push_back (peakCentreHz (mag, binHz, peaks[(size_t)p]));
             double best = readSalience, bestHz = readHz;
             for (double c : candidates)
                 if (c >= kLowestHz && c <= kHighestHz)

@@ -10,9 +10,28 @@
 
 using namespace quillotone::extract;
 
-TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
+namespace
 {
     constexpr double kRate = 48000.0;
+
+    // The pass over one note the frames read at readMidi, from onset for length seconds (at 120
+    // BPM from beat 0); the note as it leaves.
+    ExtractedNote choosePitch (const std::vector<float>& samples, double readMidi, double onset, double length)
+    {
+        ExtractedNote note;
+        note.midiNote = (int)std::lround (readMidi);
+        note.centsOffset = (readMidi - note.midiNote) * 100.0;
+        note.startBeat = onset * 2.0;
+        note.lengthBeats = length * 2.0;
+        std::vector<ExtractedNote> notes{note};
+        chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        EXPECT_EQ (notes.size(), 1u);
+        return notes.empty() ? note : notes[0];
+    }
+} // namespace
+
+TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
+{
     struct Case
     {
         const char* what;
@@ -75,7 +94,6 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
 // own lower stop: the note keeps its pitch.
 TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNoteDown)
 {
-    constexpr double kRate = 48000.0;
     synth::Tone earlier;
     earlier.midi = 45.0;
     earlier.onset = 0.0;
@@ -89,16 +107,8 @@ TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNot
     tone.amplitude = 0.3;
     tone.harmonics = {0.5, 0.3};
     const auto samples = synth::render ({earlier, tone}, 1.2, kRate);
-
-    ExtractedNote note;
-    note.midiNote = 57;
     // Found a little early, as a fast line's onsets can be: the first window holds the ring.
-    note.startBeat = 0.06 * 2.0; // 120 BPM
-    note.lengthBeats = 0.3 * 2.0;
-    std::vector<ExtractedNote> notes{note};
-    chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
-    ASSERT_EQ (notes.size(), 1u);
-    EXPECT_EQ (notes[0].midiNote, 57);
+    EXPECT_EQ (choosePitch (samples, 57.0, 0.06, 0.3).midiNote, 57);
 }
 
 // A struck bar's partials are not harmonic (a free bar's modes lie at 1, 2.76, 5.40 and 8.93 times
@@ -108,7 +118,6 @@ TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNot
 // the first rule instead, rightly or not; these do not.)
 TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesItsLowest)
 {
-    constexpr double kRate = 48000.0;
     struct Partial
     {
         double ratio, amplitude;
@@ -130,15 +139,7 @@ TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesIts
         const auto samples = synth::render (partials, 0.8, kRate);
         // The frames' read: the period shared by the 5.40 and 8.93 partials as its 2nd and 3rd.
         const double read = key + 12.0 * std::log2 (0.5 * (5.40 / 2.0 + 8.93 / 3.0));
-        ExtractedNote note;
-        note.midiNote = (int)std::lround (read);
-        note.centsOffset = (read - note.midiNote) * 100.0;
-        note.startBeat = 0.1 * 2.0; // 120 BPM
-        note.lengthBeats = 0.5 * 2.0;
-        std::vector<ExtractedNote> notes{note};
-        chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
-        ASSERT_EQ (notes.size(), 1u);
-        EXPECT_EQ (notes[0].midiNote, (int)key);
+        EXPECT_EQ (choosePitch (samples, read, 0.1, 0.5).midiNote, (int)key);
     }
 }
 
@@ -146,7 +147,6 @@ TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesIts
 // both (a third of this note's), where nothing sounds. The note moves up to the tone that does.
 TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
 {
-    constexpr double kRate = 48000.0;
     synth::Tone tone, ringing;
     tone.midi = 62.0;
     tone.onset = 0.1;
@@ -157,15 +157,7 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
     ringing.duration = 0.6;
     ringing.amplitude = 0.12;
     const auto samples = synth::render ({tone, ringing}, 0.8, kRate);
-    const double read = 62.0 - 12.0 * std::log2 (3.0);
-    ExtractedNote note;
-    note.midiNote = (int)std::lround (read);
-    note.centsOffset = (read - note.midiNote) * 100.0;
-    note.startBeat = 0.1 * 2.0; // 120 BPM
-    note.lengthBeats = 0.5 * 2.0;
-    std::vector<ExtractedNote> notes{note};
-    chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
-    ASSERT_EQ (notes.size(), 1u);
-    EXPECT_EQ (notes[0].midiNote, 62);
-    EXPECT_LT (std::abs (notes[0].centsOffset), 15.0);
+    const auto note = choosePitch (samples, 62.0 - 12.0 * std::log2 (3.0), 0.1, 0.5);
+    EXPECT_EQ (note.midiNote, 62);
+    EXPECT_LT (std::abs (note.centsOffset), 15.0);
 }
