@@ -175,14 +175,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.722, with ends 0.640, 14 of 32 at 0.9 or more, 5.9 ms.
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.71, 0.62, 13});
+        // Today: onset+pitch F 0.784, with ends 0.692, 15 of 32 at 0.9 or more, 6.1 ms (against
+        // the keys as played: 0.732 and 0.641).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.78, 0.685, 14});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.621, with ends 0.504, 6 of 32 at 0.9 or more, 6.7 ms.
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.61, 0.49, 6});
+        // Today: onset+pitch F 0.658, with ends 0.536, 7 of 32 at 0.9 or more, 6.7 ms (against
+        // the keys as played: 0.627 and 0.505).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.655, 0.53, 6});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
