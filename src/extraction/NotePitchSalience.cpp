@@ -30,9 +30,48 @@ namespace quillotone::extract
         // pitch sums about half its own (only the even harmonics), so this stays above one half;
         // higher moves more notes whose fundamental is only weak.
         constexpr double kSupportedShare = 0.7;
+        // A pitch whose half also sounds its own odd partials (at the half and at one and a half
+        // times the pitch, which no harmonic of the pitch explains) has the longer period: a stop
+        // an octave below, or a fundamental the frames skipped for a strong second partial. Each
+        // of the two must reach this share of the note's strongest partial: lower takes a ringing
+        // earlier note or a neighbour's partial for one, higher leaves octave-up reads standing.
+        constexpr double kHalfOddShare = 0.25;
+        constexpr double kLowestHalfHz = 30.0;
+        // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
+        // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
+        // ringing earlier note for it.
+        constexpr double kLowestPartialShare = 0.1;
+        // A read pitch that nothing supports, where neither it nor its octave sounds (each under
+        // this share of the strongest partial), is a common period of partials, or of this note
+        // and an earlier one still ringing: the best-supported candidate above it is the note.
+        // Higher moves weak but real fundamentals up.
+        constexpr double kSilentReadShare = 0.1;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+    } // namespace
+
+    namespace
+    {
+        // A peak's centre from its neighbours (a parabola through the three bins about bin k).
+        double peakCentreHz (const std::vector<float>& mag, double binHz, int k)
+        {
+            const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
+            const double den = l - 2.0 * c + r;
+            const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+            return (k + offset) * binHz;
+        }
+
+        // The strongest bin within the harmonic tolerance of hz.
+        float peakNear (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kHarmonicTolerance) / binHz));
+            const int hi = std::min ((int)mag.size() - 1, (int)std::ceil (hz * (1.0 + kHarmonicTolerance) / binHz));
+            float best = 0.0f;
+            for (int k = lo; k <= hi; ++k)
+                best = std::max (best, mag[(size_t)k]);
+            return best;
+        }
     } // namespace
 
     double harmonicSalience (const std::vector<float>& mag, double binHz, double hz)
@@ -43,15 +82,63 @@ namespace quillotone::extract
             const double f = hz * h;
             if (f > kHighestHarmonicHz)
                 break;
-            const int lo = std::max (1, (int)std::floor (f * (1.0 - kHarmonicTolerance) / binHz));
-            const int hi = std::min ((int)mag.size() - 1, (int)std::ceil (f * (1.0 + kHarmonicTolerance) / binHz));
-            float best = 0.0f;
-            for (int k = lo; k <= hi; ++k)
-                best = std::max (best, mag[(size_t)k]);
-            sum += best / h;
+            sum += peakNear (mag, binHz, f) / h;
         }
         return sum;
     }
+
+    namespace
+    {
+        float strongestPartial (const std::vector<float>& mag, double binHz)
+        {
+            const auto lo = (size_t)std::max (1, (int)(kLowestHalfHz / binHz));
+            const auto hi = std::min (mag.size(), (size_t)(kHighestHarmonicHz / binHz));
+            float top = 0.0f;
+            for (size_t k = lo; k < hi; ++k)
+                top = std::max (top, mag[k]);
+            return top;
+        }
+
+        // settled is the note's spectrum without its first window, where partials are looked for.
+        bool halfSoundsItsOwnPartials (const std::vector<float>& mag, const std::vector<float>& settled, double binHz,
+                                       double hz, double bestSalience)
+        {
+            const double half = 0.5 * hz;
+            if (half < kLowestHalfHz)
+                return false;
+            const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
+            return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= floor
+                   && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
+        }
+    } // namespace
+
+    namespace
+    {
+        // A read pitch nothing supports, in a note where no lower candidate is supported either:
+        // its partials are not harmonic (a struck bar), and the frames' period is a common one of
+        // two upper partials. A bar sounds at its lowest partial.
+        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise)
+        {
+            const float floor = (float)kLowestPartialShare * strongestPartial (mag, binHz);
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+                if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
+                    return peakCentreHz (mag, binHz, k);
+            return otherwise;
+        }
+    } // namespace
+
+    namespace
+    {
+        // Neither the read pitch nor its octave sounds: a missing fundamental would have its
+        // second partial at least.
+        bool readIsSilent (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            const float floor = (float)kSilentReadShare * strongestPartial (mag, binHz);
+            return peakNear (mag, binHz, readHz) < floor && peakNear (mag, binHz, 2.0 * readHz) < floor;
+        }
+    } // namespace
 
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
@@ -60,7 +147,8 @@ namespace quillotone::extract
             return;
         const int size = 1 << kFftOrder;
         juce::dsp::FFT fft (kFftOrder);
-        std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1);
+        std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1),
+            settled (mag.size());
         for (int i = 0; i < size; ++i)
             window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
         const double binHz = sampleRate / size;
@@ -78,6 +166,8 @@ namespace quillotone::extract
             // Windows over the note, the first from its start (a short note's one window reaches
             // past it, into the rest or the next note's start).
             std::fill (mag.begin(), mag.end(), 0.0f);
+            // The windows after the first, apart: the first can still hold an earlier note's ring.
+            std::fill (settled.begin(), settled.end(), 0.0f);
             int windows = 0;
             const int64_t step = size / 2;
             for (int64_t from = a; windows < kMostWindows && (windows == 0 || from + size <= b); from += step, ++windows)
@@ -87,10 +177,17 @@ namespace quillotone::extract
                     buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
                 for (size_t k = 0; k < mag.size(); ++k)
+                {
                     mag[k] += buffer[k] * buffer[k];
+                    if (windows > 0)
+                        settled[k] += buffer[k] * buffer[k];
+                }
             }
-            for (auto& m : mag)
-                m = std::sqrt (m / (float)windows);
+            for (size_t k = 0; k < mag.size(); ++k)
+            {
+                settled[k] = windows > 1 ? std::sqrt (settled[k] / (float)(windows - 1)) : std::sqrt (mag[k] / (float)windows);
+                mag[k] = std::sqrt (mag[k] / (float)windows);
+            }
             const double read = note.midiNote + note.centsOffset / 100.0;
             const double readHz = hzOf (read);
             const double readSalience = harmonicSalience (mag, binHz, readHz);
@@ -107,26 +204,30 @@ namespace quillotone::extract
             std::partial_sort (peaks.begin(), peaks.begin() + std::min ((int)peaks.size(), kPeakCandidates), peaks.end(),
                                [&] (int x, int y) { return mag[(size_t)x] > mag[(size_t)y]; });
             for (int p = 0; p < std::min ((int)peaks.size(), kPeakCandidates); ++p)
-            {
-                // The peak's centre from its neighbours (a parabola through the three bins).
-                const int k = peaks[(size_t)p];
-                const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
-                const double den = l - 2.0 * c + r;
-                const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-                candidates.push_back ((k + offset) * binHz);
-            }
-            double best = readSalience;
+                candidates.push_back (peakCentreHz (mag, binHz, peaks[(size_t)p]));
+            double best = readSalience, bestHz = readHz;
             for (double c : candidates)
                 if (c >= kLowestHz && c <= kHighestHz)
-                    best = std::max (best, harmonicSalience (mag, binHz, c));
-            if (!(best > 0.0) || readSalience >= kSupportedShare * best)
+                    if (const double salience = harmonicSalience (mag, binHz, c); salience > best)
+                    {
+                        best = salience;
+                        bestHz = c;
+                    }
+            if (!(best > 0.0))
                 continue;
-            double chosen = -1.0;
-            for (double c : candidates)
-                if (c >= kLowestHz && c < readHz && (chosen < 0.0 || c < chosen)
-                    && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
-                    chosen = c;
-            if (chosen <= 0.0)
+            double chosen = readHz;
+            if (readSalience < kSupportedShare * best)
+                for (double c : candidates)
+                    if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
+                        chosen = c;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
+            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
+                && readIsSilent (mag, binHz, readHz))
+                chosen = bestHz;
+            if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
+                chosen *= 0.5;
+            if (chosen == readHz)
                 continue;
             const double moved = midiOf (chosen);
             const int newMidi = (int)std::lround (moved);

@@ -93,9 +93,13 @@ namespace
             const int program = m["program"];
             const double noteF = m["noteF"];
             char line[200];
-            std::snprintf (line, sizeof line, "seed %2d program %3d %-21s onset F %.3f note F %.3f with ends %.3f notes %3d/%3d",
+            const auto* corrections = m["corrections"].getArray();
+            std::snprintf (line, sizeof line,
+                           "seed %2d program %3d %-21s onset F %.3f note F %.3f with ends %.3f notes %3d/%3d"
+                           " (keys as played: %.3f, %.3f; %d corrected)",
                            (int)m["seed"], program, m["family"].toString().toRawUTF8(), (double)m["onsetF"], noteF,
-                           (double)m["offsetF"], (int)m["found"], (int)m["reference"]);
+                           (double)m["offsetF"], (int)m["found"], (int)m["reference"], (double)m["raw"]["noteF"],
+                           (double)m["raw"]["offsetF"], corrections != nullptr ? corrections->size() : 0);
             std::cout << line << '\n';
             wellFound += noteF >= 0.9 ? 1 : 0;
             voice = voice || (program >= 52 && program <= 54);
@@ -110,14 +114,15 @@ namespace
                   << ", with ends " << offsetF << ", median onset error " << error * 1000.0 << " ms, notes "
                   << (int)json["found"] << "/" << (int)json["reference"] << '\n';
         std::cout << wellFound << " of " << melodies->size() << " melodies at onset+pitch F 0.9 or more\n";
+        std::cout << "against the keys as played (" << (int)json["corrected"] << " notes differ): onset+pitch F "
+                  << (double)json["raw"]["noteF"] << ", with ends " << (double)json["raw"]["offsetF"] << '\n';
         // Floors just under what the job reaches on these melodies today, so that a change that
         // loses ground on lines it was never tuned on shows here. Slow attacks (pads, bowed and sung
         // ensembles), bells and bars whose partials are not harmonic, and runs on voices whose
-        // attack is slower than a run's notes are what keeps them low. Two voices sound away from
-        // their keys in the fonts themselves and stay in the means (generated.py sounding shows
-        // them): TimGM6mb's whistle (78) sounds nine semitones below its key and is silent from
-        // G5 up, and both fonts' percussive organ (17) sounds an octave below, its lowest partial
-        // the strongest.
+        // attack is slower than a run's notes are what keeps them low. The reference is what the
+        // font sounds, measured by the script on each key rendered alone: TimGM6mb's whistle (78)
+        // sounds some nine semitones below its keys and is silent from G5 up, and both fonts'
+        // percussive organ (17) sounds an octave below, its lowest partial the strongest.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);
@@ -125,6 +130,42 @@ namespace
         EXPECT_LE (std::abs ((double)json["medianOnsetLag"]), 0.010);
     }
 } // namespace
+
+// The reference scores what the font sounds: each key is rendered alone and read by a harmonic sieve
+// in the script. A table of voices whose sound is known from their partials: sounding at the key,
+// an octave below it (the strongest partial is the lowest), nine semitones below, silent, and
+// struck bars whose partials name no pitch (the key stands).
+TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
+{
+    if (!testenv::scoringToolsPresent() || !juce::File (kTimidity).existsAsFile())
+        GTEST_SKIP() << "needs python3-numpy, fluidsynth and timgm6mb-soundfont (scripts/install-deps)";
+    struct Row
+    {
+        int program, key;
+        bool silent, named;
+        double semitones; // below or above the key, when a pitch is named
+    };
+    const Row rows[] = {
+        {0, 60, false, true, 0.0},    // piano
+        {71, 50, false, true, 0.0},   // clarinet, low
+        {17, 69, false, true, -12.0}, // percussive organ
+        {78, 70, false, true, -8.9},  // whistle
+        {78, 81, true, false, 0.0},   // whistle above its samples
+        {9, 62, false, false, 0.0},   // glockenspiel
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.program) + " key " + juce::String (row.key));
+        const auto json = juce::JSON::parse (script ({"sounding", kTimidity, juce::String (row.program), juce::String (row.key)}));
+        ASSERT_TRUE (json.isObject());
+        EXPECT_EQ ((bool)json["silent"], row.silent);
+        EXPECT_EQ (!json["sounds"].isVoid(), row.named);
+        if (row.named)
+        {
+            EXPECT_NEAR ((double)json["sounds"] - row.key, row.semitones, 0.5);
+        }
+    }
+}
 
 TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithTheirOnsetsAndEnds)
 {
@@ -134,14 +175,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.722, with ends 0.640, 14 of 32 at 0.9 or more, 5.9 ms.
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.71, 0.62, 13});
+        // Today: onset+pitch F 0.784, with ends 0.692, 15 of 32 at 0.9 or more, 6.1 ms (against
+        // the keys as played: 0.732 and 0.641).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.78, 0.685, 14});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.621, with ends 0.504, 6 of 32 at 0.9 or more, 6.7 ms.
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.61, 0.49, 6});
+        // Today: onset+pitch F 0.658, with ends 0.536, 7 of 32 at 0.9 or more, 6.7 ms (against
+        // the keys as played: 0.627 and 0.505).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.655, 0.53, 6});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";

@@ -10,9 +10,28 @@
 
 using namespace quillotone::extract;
 
-TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
+namespace
 {
     constexpr double kRate = 48000.0;
+
+    // The pass over one note the frames read at readMidi, from onset for length seconds (at 120
+    // BPM from beat 0); the note as it leaves.
+    ExtractedNote choosePitch (const std::vector<float>& samples, double readMidi, double onset, double length)
+    {
+        ExtractedNote note;
+        note.midiNote = (int)std::lround (readMidi);
+        note.centsOffset = (readMidi - note.midiNote) * 100.0;
+        note.startBeat = onset * 2.0;
+        note.lengthBeats = length * 2.0;
+        std::vector<ExtractedNote> notes{note};
+        chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        EXPECT_EQ (notes.size(), 1u);
+        return notes.empty() ? note : notes[0];
+    }
+} // namespace
+
+TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
+{
     struct Case
     {
         const char* what;
@@ -31,8 +50,14 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
         {"weak fundamental", 57.0, {0.1, 1.0, 0.6, 0.4}, 57.0, 57},
         // A plain tone read right.
         {"plain tone", 64.0, {1.0, 0.5, 0.3}, 64.0, 64},
-        // Read an octave low: the pass only moves notes down, so it stays.
+        // Read an octave low, where the octave above the read sounds: it stays (a weak fundamental
+        // under its second partial looks the same).
         {"read an octave low", 64.0, {1.0, 0.5, 0.3}, 52.0, 52},
+        // Read at a strong second partial over a fundamental and third partial that sound as well
+        // (an organ's 8-foot rank over its own stop): the period is the fundamental's.
+        {"odd partials under a strong second", 57.0, {0.4, 1.0, 0.4, 0.9}, 69.0, 57},
+        // Read at the key, with a stop an octave below as the strongest partial.
+        {"a stop an octave below", 45.0, {1.0, 0.5, 0.5, 0.9}, 57.0, 45},
     };
     for (const auto& c : cases)
     {
@@ -63,4 +88,76 @@ TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASup
         // The curve follows the note to its new pitch.
         EXPECT_NEAR (notes[0].pitchCurve.front().cents, notes[0].centsOffset, 1.0);
     }
+}
+
+// An earlier note an octave below that still rings into a note's first window is not the note's
+// own lower stop: the note keeps its pitch.
+TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNoteDown)
+{
+    synth::Tone earlier;
+    earlier.midi = 45.0;
+    earlier.onset = 0.0;
+    earlier.duration = 0.11;
+    earlier.amplitude = 0.6;
+    earlier.harmonics = {0.2, 1.0};
+    synth::Tone tone;
+    tone.midi = 57.0;
+    tone.onset = 0.1;
+    tone.duration = 0.3;
+    tone.amplitude = 0.3;
+    tone.harmonics = {0.5, 0.3};
+    const auto samples = synth::render ({earlier, tone}, 1.2, kRate);
+    // Found a little early, as a fast line's onsets can be: the first window holds the ring.
+    EXPECT_EQ (choosePitch (samples, 57.0, 0.06, 0.3).midiNote, 57);
+}
+
+// A struck bar's partials are not harmonic (a free bar's modes lie at 1, 2.76, 5.40 and 8.93 times
+// its fundamental), and the frames settle on a common period of the two strong upper ones. Where no
+// candidate below that read is supported either, the note takes the bar's lowest partial, weak as
+// it is. (Keys whose upper partials fall near a lower candidate's harmonics take that candidate by
+// the first rule instead, rightly or not; these do not.)
+TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesItsLowest)
+{
+    struct Partial
+    {
+        double ratio, amplitude;
+    };
+    const Partial bar[] = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
+    for (const double key : {62.0, 63.0, 64.0})
+    {
+        SCOPED_TRACE (key);
+        std::vector<synth::Tone> partials;
+        for (const auto& p : bar)
+        {
+            synth::Tone t;
+            t.midi = key + 12.0 * std::log2 (p.ratio);
+            t.onset = 0.1;
+            t.duration = 0.5;
+            t.amplitude = p.amplitude;
+            partials.push_back (t);
+        }
+        const auto samples = synth::render (partials, 0.8, kRate);
+        // The frames' read: the period shared by the 5.40 and 8.93 partials as its 2nd and 3rd.
+        const double read = key + 12.0 * std::log2 (0.5 * (5.40 / 2.0 + 8.93 / 3.0));
+        EXPECT_EQ (choosePitch (samples, read, 0.1, 0.5).midiNote, (int)key);
+    }
+}
+
+// A pure tone with the one before it still ringing a fourth above: the frames' period is common to
+// both (a third of this note's), where nothing sounds. The note moves up to the tone that does.
+TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
+{
+    synth::Tone tone, ringing;
+    tone.midi = 62.0;
+    tone.onset = 0.1;
+    tone.duration = 0.5;
+    tone.amplitude = 0.3;
+    ringing.midi = 62.0 + 12.0 * std::log2 (4.0 / 3.0);
+    ringing.onset = 0.0;
+    ringing.duration = 0.6;
+    ringing.amplitude = 0.12;
+    const auto samples = synth::render ({tone, ringing}, 0.8, kRate);
+    const auto note = choosePitch (samples, 62.0 - 12.0 * std::log2 (3.0), 0.1, 0.5);
+    EXPECT_EQ (note.midiNote, 62);
+    EXPECT_LT (std::abs (note.centsOffset), 15.0);
 }

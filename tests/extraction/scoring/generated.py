@@ -4,17 +4,20 @@
   generated.py render OUTDIR SET [SOUNDFONT]
         SET is "tune" (the seeds thresholds may be chosen on) or "heldout" (the seeds that are only
         ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
-        ("onset offset midi" per line, seconds) and index.json (seed, program, family per melody).
+        ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
+        measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
+        and index.json (seed, program, family and the corrected notes per melody).
   generated.py score OUTDIR [EXT]
         scores NAME.EXT (default "est", "onset offset midi" per line) against NAME.ref for every
         melody index.json names, with mir_eval; prints one JSON object with per-melody and mean
-        figures.
+        figures, and under "raw" the same against NAME.raw.ref.
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
   generated.py sounding SOUNDFONT PROGRAM [KEY]
         renders one note (A4 unless told) of a program and prints where the font sounds it: the
-        strongest partials and their distance from the key in semitones. For telling a font's own
-        tuning from an extraction fault.
+        pitch the reference's measurement reads ("sounds", null when it names none), whether it is
+        silent, and the strongest partials and their distance from the key in semitones. For
+        telling a font's own tuning from an extraction fault.
 
 Every melodic family of General MIDI takes part; each melody mixes steps and leaps, repeated
 notes, rests, held notes of two to four seconds and runs of eight to twelve notes a second, in a
@@ -22,6 +25,7 @@ register between C2 and C6 that suits the family.
 """
 import glob
 import json
+import math
 import os
 import random
 import subprocess
@@ -190,24 +194,191 @@ def fluidsynth_render(mid_path, wav_path, soundfont):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def render_one(outdir, seed, soundfont):
+def render_one(outdir, seed, soundfont, sounding_of):
     family, program, notes, mods = make_melody(seed)
     base = os.path.join(outdir, "gen_%d" % seed)
     write_midi(base + ".mid", program, notes, mods)
-    with open(base + ".ref", "w") as f:
+    corrections = []
+    with open(base + ".raw.ref", "w") as raw, open(base + ".ref", "w") as ref:
         for onset, offset, pitch, _ in notes:
             tick_on, tick_off = round(onset * TICKS_PER_SECOND), round(offset * TICKS_PER_SECOND)
-            f.write("%.6f %.6f %d\n" % (tick_on / TICKS_PER_SECOND, tick_off / TICKS_PER_SECOND, pitch))
+            times = "%.6f %.6f" % (tick_on / TICKS_PER_SECOND, tick_off / TICKS_PER_SECOND)
+            raw.write("%s %d\n" % (times, pitch))
+            heard = sounding_of[(program, pitch)]
+            if heard is None:
+                corrections.append({"key": pitch, "sounds": None})
+            elif abs(heard - pitch) > PITCH_TOLERANCE_CENTS / 100.0:
+                corrections.append({"key": pitch, "sounds": round(heard, 2)})
+                ref.write("%s %.3f\n" % (times, heard))
+            else:
+                ref.write("%s %d\n" % (times, pitch))
     fluidsynth_render(base + ".mid", base + ".wav", soundfont)
-    return {"name": "gen_%d" % seed, "seed": seed, "program": program, "family": family}
+    return {"name": "gen_%d" % seed, "seed": seed, "program": program, "family": family,
+            "corrections": corrections}
+
+
+# Each key a program plays is rendered alone (velocity 100, held PROBE_HOLD seconds, then
+# PROBE_GAP of silence for its release) and measured over PROBE_WINDOWS blocks of PROBE_BLOCK
+# samples from PROBE_START after its attack. Short blocks do not resolve a vibrato's sidebands.
+PROBE_HOLD = 1.0
+PROBE_GAP = 1.5
+PROBE_START = 0.15
+PROBE_BLOCK = 4096
+PROBE_WINDOWS = 8
+# Quieter than this (dB below full scale) over the blocks, a key is taken as silent: the font holds
+# no sample for it.
+SILENT_DBFS = -70.0
+# Spectral peaks within this many dB of the strongest take part in the measurement.
+PEAK_RANGE_DB = 30.0
+PEAKS_KEPT = 12
+# A peak is a harmonic of a candidate fundamental within this fraction of the harmonic's frequency
+# (FluidSynth plays samples tuned to a few cents; bells' stretched partials need more).
+HARMONIC_TOLERANCE = 0.025
+HIGHEST_HARMONIC = 16
+# Candidates are peaks divided by up to this many (a missing fundamental under its harmonics).
+LOWEST_DIVISOR = 4
+# Among candidates explaining at least this share of the best candidate's peak amplitude, the
+# highest is the sounding pitch (a fundamental's own subharmonics explain as much as it does).
+EXPLAINED_SHARE = 0.9
+# A block whose best candidate explains less than this share of all its peaks' amplitude is not
+# harmonic enough to name a pitch (a bar's or a bell's struck partials): it gives no reading.
+HARMONIC_SHARE = 0.8
+UNCLEAR = float("nan")
+
+
+def spectral_peaks(x):
+    """(Hz, amplitude relative to the strongest) of the strongest spectral peaks of a mono block,
+    each placed between bins by a parabola through the log magnitudes."""
+    import numpy as np
+
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)))) + 1e-12
+    bin_hz = SAMPLE_RATE / len(x)
+    hz = np.arange(len(spectrum)) * bin_hz
+    inside = (hz > 30.0) & (hz < 8000.0)
+    top = spectrum[inside].max()
+    floor = top * 10.0 ** (-PEAK_RANGE_DB / 20.0)
+    peaks = [i for i in range(2, len(spectrum) - 1)
+             if inside[i] and spectrum[i] > spectrum[i - 1] and spectrum[i] >= spectrum[i + 1] and spectrum[i] >= floor]
+    peaks = sorted(peaks, key=lambda i: -spectrum[i])[:PEAKS_KEPT]
+    out = []
+    for i in peaks:
+        l, c, r = np.log(spectrum[i - 1:i + 2])
+        shift = 0.5 * (l - r) / (l - 2.0 * c + r) if l - 2.0 * c + r < 0.0 else 0.0
+        out.append((float((i + shift) * bin_hz), float(spectrum[i] / top)))
+    return out
+
+
+def harmonic_number(f, f0):
+    """The harmonic of f0 that f is, or 0 when it is none within the tolerance."""
+    n = round(f / f0)
+    return n if 1 <= n <= HIGHEST_HARMONIC and abs(f - n * f0) <= HARMONIC_TOLERANCE * n * f0 else 0
+
+
+def block_pitch(x):
+    """The fundamental (Hz) of one block by a harmonic sieve over its spectral peaks, or UNCLEAR."""
+    peaks = spectral_peaks(x)
+    explained = lambda f0: sum(a for f, a in peaks if harmonic_number(f, f0))
+    candidates = [f / k for f, _ in peaks for k in range(1, LOWEST_DIVISOR + 1) if f / k >= 30.0]
+    scores = [(explained(c), c) for c in candidates]
+    best = max(s for s, _ in scores)
+    if best < HARMONIC_SHARE * sum(a for _, a in peaks):
+        return UNCLEAR
+    f0 = max(c for s, c in scores if s >= EXPLAINED_SHARE * best)
+    # The candidate is one peak divided by a whole number: refine it from every peak it explains.
+    weighted = [(a * f / harmonic_number(f, f0), a) for f, a in peaks if harmonic_number(f, f0)]
+    return sum(w for w, _ in weighted) / sum(a for _, a in weighted)
+
+
+def sounding_pitch(blocks):
+    """The MIDI pitch (fractional) an isolated held note sounds, from the median of its blocks'
+    readings; None when it is silent, UNCLEAR when most blocks name no pitch. It shares nothing
+    with the extraction."""
+    import math
+
+    import numpy as np
+
+    level = math.sqrt(sum(float(np.mean(b * b)) for b in blocks) / max(len(blocks), 1))
+    if not blocks or 20.0 * math.log10(max(level, 1e-9) / 32768.0) < SILENT_DBFS:
+        return None
+    readings = sorted(f for f in (block_pitch(b) for b in blocks) if not math.isnan(f))
+    if 2 * len(readings) <= len(blocks):
+        return UNCLEAR
+    return 69.0 + 12.0 * math.log2(readings[len(readings) // 2] / 440.0)
+
+
+def render_probe(program, keys, soundfont):
+    """Renders the keys one after another, each alone, and returns the measured blocks of each."""
+    import tempfile
+    import wave
+
+    import numpy as np
+
+    step = PROBE_HOLD + PROBE_GAP
+    with tempfile.TemporaryDirectory() as scratch:
+        base = os.path.join(scratch, "probe")
+        write_midi(base + ".mid", program, [(k * step, k * step + PROBE_HOLD, key, 100) for k, key in enumerate(keys)], [])
+        fluidsynth_render(base + ".mid", base + ".wav", soundfont)
+        with wave.open(base + ".wav") as w:
+            x = np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).reshape(-1, w.getnchannels())
+    x = x.astype(float).mean(axis=1)
+    blocks = []
+    for k in range(len(keys)):
+        first = round((k * step + PROBE_START) * SAMPLE_RATE)
+        last = round((k * step + PROBE_HOLD) * SAMPLE_RATE) - PROBE_BLOCK
+        hop = (last - first) // (PROBE_WINDOWS - 1)
+        blocks.append([x[first + w * hop:first + w * hop + PROBE_BLOCK] for w in range(PROBE_WINDOWS)])
+    return blocks
+
+
+# A program is taken as sounding away from its keys only when its keys agree: at least
+# CLEAR_KEYS of its audible keys name a pitch, at least TRANSPOSITION_AGREEMENT of those lie within
+# half a semitone of their median distance from their keys, and that median is more than half a
+# semitone. One key's reading (a bell's partials, a breathy block) moves nothing by itself.
+CLEAR_KEYS = 0.5
+TRANSPOSITION_AGREEMENT = 2.0 / 3.0
+
+
+def transposition(distances, audible):
+    """The semitones a program's audible keys agree to sound away from their numbers, or 0."""
+    if not distances or len(distances) < CLEAR_KEYS * audible:
+        return 0.0
+    ordered = sorted(distances)
+    middle = ordered[len(ordered) // 2]
+    agree = sum(1 for d in distances if abs(d - middle) <= 0.5)
+    return middle if abs(middle) > 0.5 and agree >= TRANSPOSITION_AGREEMENT * len(distances) else 0.0
+
+
+def sounding_of_keys(program_keys, soundfont):
+    """{(program, key): the MIDI pitch the font sounds for it, or None when silent} for every key each
+    program plays."""
+    def one(item):
+        program, keys = item
+        keys = sorted(keys)
+        heard = [sounding_pitch(block) for block in render_probe(program, keys, soundfont)]
+        # An unclear key counts among the audible ones but names no distance.
+        audible = [h for h in heard if h is not None]
+        shift = transposition([h - k for k, h in zip(keys, heard) if h is not None and not math.isnan(h)], len(audible))
+        return [((program, k), None if h is None else k + shift) for k, h in zip(keys, heard)]
+
+    with ThreadPoolExecutor(MAX_PROCESSES) as pool:
+        return dict(pair for pairs in pool.map(one, program_keys.items()) for pair in pairs)
 
 
 def render(outdir, which, soundfont):
     if not os.path.exists(soundfont):
         raise SystemExit("no SoundFont at " + soundfont)
     os.makedirs(outdir, exist_ok=True)
+    seeds = seeds_of(which)
+    # The reference names what the font sounds: a key it leaves silent is no note, and a key it
+    # sounds away from its number is scored at the pitch it sounds. The keys as played stay in
+    # NAME.raw.ref, scored beside it.
+    program_keys = {}
+    for seed in seeds:
+        _, program, notes, _ = make_melody(seed)
+        program_keys.setdefault(program, set()).update(p for _, _, p, _ in notes)
+    sounding_of = sounding_of_keys(program_keys, soundfont)
     with ThreadPoolExecutor(MAX_PROCESSES) as pool:
-        index = list(pool.map(lambda s: render_one(outdir, s, soundfont), seeds_of(which)))
+        index = list(pool.map(lambda s: render_one(outdir, s, soundfont, sounding_of), seeds))
     with open(os.path.join(outdir, "index.json"), "w") as f:
         json.dump({"set": which, "soundfont": soundfont, "melodies": index}, f)
     print(json.dumps({"melodies": len(index)}))
@@ -283,47 +454,43 @@ def median(values):
 
 
 def score(outdir, ext):
+    """Scores against NAME.ref (what the font sounds) and, as "raw", against NAME.raw.ref (the keys
+    as played)."""
     with open(os.path.join(outdir, "index.json")) as f:
         index = json.load(f)
     melodies, errors, lags = [], [], []
     for entry in index["melodies"]:
         base = os.path.join(outdir, entry["name"])
-        m = measure(read_notes(base + ".ref"), read_notes(base + "." + ext))
+        est = read_notes(base + "." + ext)
+        m = measure(read_notes(base + ".ref"), est)
         errors += m.pop("onsetErrors")
         lags += m.pop("lags")
+        raw_ref = base + ".raw.ref"
+        raw = measure(read_notes(raw_ref), est) if os.path.exists(raw_ref) else dict(m)
+        m["raw"] = {key: raw[key] for key in ("onsetF", "noteF", "offsetF", "reference")}
         m.update(entry)
         melodies.append(m)
     mean = lambda key: sum(m[key] for m in melodies) / len(melodies)
+    raw_mean = lambda key: sum(m["raw"][key] for m in melodies) / len(melodies)
     print(json.dumps({"set": index["set"], "melodies": melodies, "onsetF": mean("onsetF"), "noteF": mean("noteF"),
                       "offsetF": mean("offsetF"), "medianOnsetError": median(errors), "medianOnsetLag": median(lags),
-                      "found": sum(m["found"] for m in melodies), "reference": sum(m["reference"] for m in melodies)}))
+                      "found": sum(m["found"] for m in melodies), "reference": sum(m["reference"] for m in melodies),
+                      "raw": {"onsetF": raw_mean("onsetF"), "noteF": raw_mean("noteF"), "offsetF": raw_mean("offsetF"),
+                              "reference": sum(m["raw"]["reference"] for m in melodies)},
+                      "corrected": sum(len(m.get("corrections", [])) for m in melodies)}))
 
 
 def sounding(soundfont, program, key):
-    import tempfile
-    import wave
-
     import numpy as np
 
-    with tempfile.TemporaryDirectory() as scratch:
-        base = os.path.join(scratch, "note")
-        write_midi(base + ".mid", program, [(0.0, 1.0, key, 100)], [])
-        fluidsynth_render(base + ".mid", base + ".wav", soundfont)
-        with wave.open(base + ".wav") as w:
-            x = np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).reshape(-1, w.getnchannels()).mean(axis=1)
-    # After the attack, well inside the held note.
-    part = x[int(0.2 * SAMPLE_RATE):int(0.2 * SAMPLE_RATE) + 32768]
-    spectrum = np.abs(np.fft.rfft(part * np.hanning(len(part))))
-    hz = np.fft.rfftfreq(len(part), 1.0 / SAMPLE_RATE)
-    peaks = [i for i in range(2, len(spectrum) - 1)
-             if spectrum[i] > spectrum[i - 1] and spectrum[i] >= spectrum[i + 1] and 40.0 < hz[i] < 8000.0]
-    peaks = sorted(peaks, key=lambda i: -spectrum[i])[:6]
+    x = render_probe(program, [key], soundfont)[0]
     key_hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
-    top = spectrum[peaks[0]] if peaks else 1.0
-    # A font may hold no sample for a key: the note is silent.
-    print(json.dumps({"program": program, "key": key, "keyHz": round(key_hz, 1), "silent": not peaks, "partials": [
-        {"hz": round(float(hz[i]), 1), "semitones": round(float(12.0 * np.log2(hz[i] / key_hz)), 2),
-         "db": round(float(20.0 * np.log10(spectrum[i] / top)), 1)} for i in sorted(peaks)]}))
+    heard = sounding_pitch(x)
+    # A font may hold no sample for a key: the note is silent. "sounds" is null for an unclear one.
+    print(json.dumps({"program": program, "key": key, "keyHz": round(key_hz, 1), "silent": heard is None,
+                      "sounds": None if heard is None or math.isnan(heard) else round(heard, 2), "partials": [
+        {"hz": round(f, 1), "semitones": round(float(12.0 * np.log2(f / key_hz)), 2),
+         "db": round(float(20.0 * np.log10(a)), 1)} for f, a in sorted(spectral_peaks(np.concatenate(x))[:6])]}))
 
 
 if __name__ == "__main__":
