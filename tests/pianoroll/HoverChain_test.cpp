@@ -32,6 +32,8 @@
 #include "ui/StandardCursors.h"
 #include "ui/UiScale.h"
 
+#include "support/ComponentPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1428,13 +1430,7 @@ TEST (HoverChain, TheRulerSoundSwitchNamesItsStateAndAClickFlipsIt)
     EXPECT_LE (sw.getBottom(), (float) view.noteAreaTop);
     const auto corner = sw.expanded (2.0f).getSmallestIntegerContainer();
     const auto picture = [&] { return h.rig.paint().getClippedImage (corner).createCopy(); };
-    const auto differing = [] (const juce::Image& a, const juce::Image& b) {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return n;
-    };
+    const auto differing = testenv::differingPixels;
     const auto dark = picture();
 
     const auto on = sw.getCentre().toInt().toFloat();

@@ -8,6 +8,8 @@
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 
+#include "support/ComponentPictures.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillotone;
@@ -192,13 +194,7 @@ TEST_F (PlaybackCard, TheSwitchBesideTheCloseBoxFlipsWhetherEditsSoundWhilePlayi
     EXPECT_LT (toggle.getRight(), rect (toolmodals::closeButton).getX()) << "left of the close box";
     EXPECT_LT (toggle.getBottom(), panels.startBarField.getY()) << "in the title row";
     const auto shown = [&] { return rig.paint().getClippedImage (toggle.getSmallestIntegerContainer()).createCopy(); };
-    const auto differing = [] (const juce::Image& a, const juce::Image& b) {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return n;
-    };
+    const auto differing = testenv::differingPixels;
     const auto hearing = shown();
     rig->getStartBarEditor()->setText ("3");
 
