@@ -1385,6 +1385,7 @@ TEST (HoverChain, TheShortcutOverlaysThumbLightsWithinFourPixelsAndRepaintsOnlyO
         return img.getPixelAt ((int) thumb.getCentreX(), (int) thumb.getCentreY()).getBrightness();
     };
     const float lit = thumbPixel();
+    h.rig.savePng (h.rig.paint(), "shortcut-thumb-lit.png");
     h.move ({thumb.getX() - 20.0f, thumb.getCentreY()});
     EXPECT_FALSE (o.shortcutsThumbHovered);
     EXPECT_GT (lit, thumbPixel() + 0.05f);
