@@ -68,6 +68,37 @@ namespace
         }
     }
     BENCHMARK (BM_ScanAudioDialog)->Unit (benchmark::kMillisecond);
+
+    // What the dialog's paint cannot do without: the framework's dim of the roll around the dialog
+    // and one blend of a dialog-sized translucent picture, each per pixel once. The dialog's own
+    // figure above is read against the sum of these two.
+    void BM_ScanAudioDialogFloor (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        const juce::Rectangle<int> roll (0, 0, 1000, 800);
+        const auto dialog = juce::Rectangle<int> (720, 558).withCentre (roll.getCentre());
+        juce::Image picture (juce::Image::ARGB, dialog.getWidth(), dialog.getHeight(), true);
+        {
+            juce::Graphics pg (picture);
+            pg.fillAll (juce::Colour (0xFA0B0F1Au));
+        }
+        juce::Image image (juce::Image::ARGB, 1000, 800, true);
+        const bool dim = state.range (0) == 0;
+        for (auto _ : state)
+        {
+            juce::Graphics g (image);
+            if (dim)
+            {
+                g.excludeClipRegion (dialog);
+                g.setColour (juce::Colour (0xB8000208u));
+                g.fillRect (roll);
+            }
+            else
+                g.drawImageAt (picture, dialog.getX(), dialog.getY());
+            benchmark::DoNotOptimize (image);
+        }
+    }
+    BENCHMARK (BM_ScanAudioDialogFloor)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

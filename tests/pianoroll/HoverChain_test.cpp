@@ -19,16 +19,20 @@
 #include "pianoroll/panels/ExportModal.h"
 #include "pianoroll/panels/MenuPanels.h"
 #include "pianoroll/panels/MidiRecordPanel.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "pianoroll/paint/SelectionActionPair.h"
 #include "pianoroll/mouse/PanelCursors.h"
 #include "pianoroll/stamps/PatternLibrary.h"
 #include "pianoroll/stamps/StampTool.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "pianoroll/tuning/TuningSnapPanel.h"
+#include "settings/AppSettings.h"
 #include "settings/ToolCatalog.h"
 #include "support/ProcessorRig.h"
 #include "ui/StandardCursors.h"
 #include "ui/UiScale.h"
+
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -1330,4 +1334,130 @@ TEST (HoverChain, ThePerformToolRepaintsTheRowsAndReadOutsThePointerLeftAndReach
     ASSERT_FALSE (gear.isEmpty()) << "the overlay's gear is painted";
     h.move (gear.getCentre().toInt().toFloat());
     EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+}
+
+// The shortcut overlay's scroll thumb lights under the pointer, 4 px around it too: the hand, one
+// repaint of the thumb's area as it lights and one as it goes dark, none while it stays lit.
+TEST (HoverChain, TheShortcutOverlaysThumbLightsWithinFourPixelsAndRepaintsOnlyOnChange)
+{
+    Hover h;
+    auto& o = h.rig->getKeys().overlay;
+    h.rig.key (juce::KeyPress ('?', juce::ModifierKeys(), '?'));
+    h.rig.paint();
+    h.rig.advance (200);
+    h.rig.paint();
+    ASSERT_TRUE (o.open);
+    const auto thumb = o.scrollThumb;
+    ASSERT_FALSE (thumb.isEmpty()) << "the list does not fit, so it has a thumb";
+    const auto area = thumb.expanded (4.0f).getSmallestIntegerContainer();
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> at;
+        bool lit;
+        int repaintsOfThumb;
+    };
+    const Case cases[] = {
+        {"on the thumb", thumb.getCentre(), true, 1},
+        {"still on it", thumb.getCentre() + juce::Point<float> (0.0f, 2.0f), true, 0},
+        {"4 px left of it", {thumb.getX() - 4.0f, thumb.getCentreY()}, true, 0},
+        {"5 px left of it", {thumb.getX() - 5.0f, thumb.getCentreY()}, false, 1},
+        {"4 px above it", {thumb.getCentreX(), thumb.getY() - 4.0f + 0.5f}, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        h.move (c.at);
+        EXPECT_EQ (o.shortcutsThumbHovered, c.lit);
+        EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), area), c.repaintsOfThumb);
+        if (c.lit)
+        {
+            EXPECT_EQ (h.answered(), "shortcutsThumb");
+            EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+        }
+        else
+            EXPECT_NE (h.answered(), "shortcutsThumb");
+    }
+
+    // The lit thumb paints brighter than the dark one.
+    const auto thumbPixel = [&] {
+        const auto img = h.rig.paint();
+        return img.getPixelAt ((int) thumb.getCentreX(), (int) thumb.getCentreY()).getBrightness();
+    };
+    const float lit = thumbPixel();
+    h.rig.savePng (h.rig.paint(), "shortcut-thumb-lit.png");
+    h.move ({thumb.getX() - 20.0f, thumb.getCentreY()});
+    EXPECT_FALSE (o.shortcutsThumbHovered);
+    EXPECT_GT (lit, thumbPixel() + 0.05f);
+}
+
+// The Playback Settings card's four controls each light under the pointer with the hand; the
+// fields' boxes and the rest of the card give the arrow and light nothing.
+TEST (HoverChain, ThePlaybackCardLightsEachOfItsFourControls)
+{
+    Hover h;
+    h.panels().playbackSettingsOpen = true;
+    h.rig.paint();
+    const auto rect = [&h] (int control) { return toolmodals::controlRect (h.rig->getHitZones(), toolmodals::playbackIndex, control); };
+    using namespace toolmodals;
+    for (const int control : {closeButton, auditionRow, cancelButton, applyButton})
+    {
+        SCOPED_TRACE (control);
+        ASSERT_FALSE (rect (control).isEmpty());
+        h.move (rect (control).getCentre().toInt().toFloat());
+        EXPECT_EQ (h.answered(), "otherModals");
+        EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+        EXPECT_EQ (h.panels().playbackHovered, control);
+    }
+    h.move (h.panels().loopCountField.getCentre().toInt().toFloat());
+    EXPECT_EQ (h.panels().playbackHovered, -1);
+    EXPECT_TRUE (h.cursorIs (C::NormalCursor));
+}
+
+// The ruler's sound switch in the corner above the key column: its line names the setting's
+// state, the hand shows, the roll repaints; a click flips "rulerSound" and the glyph with it; the
+// lit square goes dark once the pointer is elsewhere.
+TEST (HoverChain, TheRulerSoundSwitchNamesItsStateAndAClickFlipsIt)
+{
+    Hover h;
+    auto& settings = AppSettings::instance();
+    settings.setRulerSound (true);
+    h.rig.paint();
+    const auto sw = rulersound::recorded (h.rig->getHitZones());
+    ASSERT_FALSE (sw.isEmpty()) << "the ruler paints its switch";
+    const auto& view = h.rig.view();
+    EXPECT_LT (sw.getRight(), (float) view.keyColumnWidth) << "in the corner above the keys";
+    EXPECT_GE (sw.getY(), (float) (view.noteAreaTop - view.timelineHeight));
+    EXPECT_LE (sw.getBottom(), (float) view.noteAreaTop);
+    const auto corner = sw.expanded (2.0f).getSmallestIntegerContainer();
+    const auto picture = [&] { return h.rig.paint().getClippedImage (corner).createCopy(); };
+    const auto differing = testenv::differingPixels;
+    const auto dark = picture();
+
+    const auto on = sw.getCentre().toInt().toFloat();
+    h.move (on);
+    EXPECT_EQ (h.answered(), "rulerSoundToggle");
+    EXPECT_TRUE (h.cursorIs (C::PointingHandCursor));
+    EXPECT_EQ (h.statusHint(), "Hear the ruler: ON  |  Click: toggle  |  Drag the ruler to hear what's under it  |  Alt+Right-drag the grid: hear any moment");
+    EXPECT_EQ (h.hs().repaints, std::vector<juce::Rectangle<int>> {juce::Rectangle<int>()}) << "the whole roll";
+    h.rig.savePng (h.rig.paint(), "ruler-sound-lit.png");
+    EXPECT_GT (differing (dark, picture()), 10) << "the square lights";
+
+    h.rig.press (on);
+    h.rig.release (on);
+    EXPECT_FALSE (settings.getRulerSound());
+    EXPECT_FALSE ((bool) juce::JSON::parse (AppSettings::getSettingsFile()).getProperty ("rulerSound", true)) << "saved";
+    h.move (on + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (h.statusHint().startsWith ("Hear the ruler: OFF  |"));
+    const auto offLit = picture();
+
+    // Off the switch the square goes dark with one repaint of it; the glyph now shows "off".
+    h.move (h.emptyGrid());
+    EXPECT_EQ (std::count (h.hs().repaints.begin(), h.hs().repaints.end(), sw.expanded (2.0f).getSmallestIntegerContainer()), 1);
+    h.rig.savePng (h.rig.paint(), "ruler-sound-off.png");
+    const auto offDark = picture();
+    EXPECT_GT (differing (offLit, offDark), 10);
+    EXPECT_GT (differing (dark, offDark), 10) << "crossed out rather than sounding";
+    settings.setRulerSound (true);
+    EXPECT_EQ (differing (dark, picture()), 0);
 }

@@ -5,7 +5,10 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/panels/ToolModals.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
+
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +179,34 @@ TEST_F (PlaybackCard, TheCloseBoxAndButtonsLightUpUnderThePointer)
     const auto left = rig.paint();
     EXPECT_EQ (left.getPixelAt (cancelTop.x, cancelTop.y), plain.getPixelAt (cancelTop.x, cancelTop.y));
     EXPECT_EQ (left.getPixelAt (cancelEdge.x, cancelEdge.y), edgeBefore);
+}
+
+// The switch beside the close box flips "auditionWhilePlaying" and saves it, names the state it
+// shows, and leaves the card open and the fields as they were.
+TEST_F (PlaybackCard, TheSwitchBesideTheCloseBoxFlipsWhetherEditsSoundWhilePlaying)
+{
+    auto& settings = AppSettings::instance();
+    settings.setAuditionWhilePlaying (true);
+    open ("playback-hear-edits.png");
+    const auto toggle = rect (toolmodals::auditionRow);
+    ASSERT_FALSE (toggle.isEmpty());
+    EXPECT_TRUE (rect (toolmodals::body).contains (toggle));
+    EXPECT_LT (toggle.getRight(), rect (toolmodals::closeButton).getX()) << "left of the close box";
+    EXPECT_LT (toggle.getBottom(), panels.startBarField.getY()) << "in the title row";
+    const auto shown = [&] { return rig.paint().getClippedImage (toggle.getSmallestIntegerContainer()).createCopy(); };
+    const auto differing = testenv::differingPixels;
+    const auto hearing = shown();
+    rig->getStartBarEditor()->setText ("3");
+
+    press (toggle.getCentre());
+    EXPECT_FALSE (settings.getAuditionWhilePlaying());
+    EXPECT_FALSE ((bool) juce::JSON::parse (AppSettings::getSettingsFile()).getProperty ("auditionWhilePlaying", true)) << "saved";
+    EXPECT_TRUE (panels.playbackSettingsOpen);
+    EXPECT_EQ (rig->getStartBarEditor()->getText(), "3");
+    rig.savePng (rig.paint(), "playback-silent.png");
+    EXPECT_GT (differing (hearing, shown()), 20) << "the switch shows its new state";
+
+    press (toggle.getCentre());
+    EXPECT_TRUE (settings.getAuditionWhilePlaying());
+    EXPECT_EQ (differing (hearing, shown()), 0);
 }

@@ -8,6 +8,7 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "settings/AppSettings.h"
+#include "support/ComponentPictures.h"
 #include "support/PostedCalls.h"
 
 #include <sys/stat.h>
@@ -344,4 +345,91 @@ TEST (ScanSourceBpmField, ReturnSetsTheTempoAndReloadsOnceEscapeKeepsIt)
     EXPECT_DOUBLE_EQ (analyser->fields.sourceBpm.load(), 120.0);
     EXPECT_FALSE (analyser->isLoadingSource());
     analyser->analysisDoneHook = nullptr;
+}
+
+// The dialog's frame from its kept picture (the dim folded into the picture under the dialog, the
+// rest of the roll dimmed around it) against the plain composition, dim over the whole roll and
+// the dialog drawn in place, over a busy roll: the dialog within two levels, its outline included,
+// the roll around it equal. A second frame from the same picture is the same again.
+TEST (ScanAudioDialog, TheKeptPicturesFrameMatchesDimmingThenDrawingInPlace)
+{
+    juce::Image roll (juce::Image::ARGB, 1000, 800, true);
+    {
+        juce::Graphics g (roll);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0B1220u), 0.0f, 0.0f, juce::Colour (0xFF334155u), 1000.0f, 800.0f, false));
+        g.fillAll();
+        std::mt19937 random (7);
+        std::uniform_int_distribution<int> x (0, 960), y (0, 780), hue (0, 359);
+        for (int i = 0; i < 400; ++i)
+        {
+            g.setColour (juce::Colour::fromHSV ((float) hue (random) / 360.0f, 0.8f, 1.0f, 1.0f));
+            g.fillRoundedRectangle ((float) x (random), (float) y (random), 40.0f, 12.0f, 3.0f);
+        }
+    }
+    quillotone::ScanSectionStrip section;
+    scan::ScanAudioDialog dialog (section);
+    dialog.reset ("/music/loop 95 BPM.wav", 0);
+    std::vector<float> peaks (600);
+    for (size_t i = 0; i < peaks.size(); ++i)
+        peaks[i] = 0.5f + 0.5f * (float) std::sin ((double) i * 0.05);
+    ASSERT_TRUE (dialog.acceptOverview (dialog.nextRequest(), peaks, 180.0));
+    section.start = 20.0;
+    section.end = 120.0;
+    scan::ScanAudioScene scene;
+    scene.area = {0.0f, 0.0f, 1000.0f, 800.0f};
+    scene.standalone = true;
+
+    struct Case
+    {
+        const char* what;
+        float scale;
+        juce::Rectangle<float> area;
+    };
+    const Case cases[] = {
+        {"scale 1", 1.0f, {0.0f, 0.0f, 1000.0f, 800.0f}},
+        {"scale 1.25, the roll offset", 1.25f, {3.0f, 5.0f, 990.0f, 790.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        scene.scale = c.scale;
+        scene.area = c.area;
+        auto kept = roll.createCopy(), plain = roll.createCopy();
+        {
+            juce::Graphics g (plain);
+            dialog.paintInPlace (g, scene);
+        }
+        {
+            juce::Graphics g (kept);
+            dialog.paint (g, scene);
+        }
+        ASSERT_FALSE (dialog.rects.dialog.isEmpty());
+        const auto around = dialog.rects.dialog.expanded (3.0f);
+        int worst = 0, differingOutside = 0;
+        for (int py = 0; py < kept.getHeight(); ++py)
+            for (int px = 0; px < kept.getWidth(); ++px)
+            {
+                const auto a = kept.getPixelAt (px, py), b = plain.getPixelAt (px, py);
+                const int d = std::max ({std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                         std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha())});
+                worst = std::max (worst, d);
+                differingOutside += d > 0 && !around.contains ((float) px, (float) py) ? 1 : 0;
+            }
+        // Compositing the dim-and-dialog picture rounds twice where drawing in place rounds once.
+        EXPECT_LE (worst, 2) << "within two levels, the outline too";
+        EXPECT_EQ (differingOutside, 0) << "the roll around the dialog is dimmed alike";
+        if (c.scale == 1.0f)
+        {
+            testenv::savePng (kept, "scan-dialog-kept.png");
+            testenv::savePng (plain, "scan-dialog-in-place.png");
+        }
+
+        // Drawn again from the picture it kept: the same pixels.
+        auto again = roll.createCopy();
+        {
+            juce::Graphics g (again);
+            dialog.paint (g, scene);
+        }
+        EXPECT_TRUE (testenv::samePixels (kept, again));
+    }
 }

@@ -1,10 +1,12 @@
 #include "StandaloneRig.h"
 #include "pianoroll/expression/ExpressionPanel.h"
 #include "pianoroll/paint/HeaderTipPaint.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "pianoroll/panels/TopBarTools.h"
 #include "pianoroll/stamps/StampTool.h"
 #include "settings/AppSettings.h"
 #include "support/ComponentPictures.h"
+#include "support/WaitFor.h"
 #include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,8 @@
 // The built program opens a sketch with the expression panel open. The pointer moved (XTest) onto
 // the panel's SNAP toggle, where an editor of the same size made here draws it, brings up the "Snap"
 // card where the twin draws it; moved away, the card goes. With the Stamp tool, the cursor the X
-// server shows over the Stamp panel follows what a press there would take.
+// server shows over the Stamp panel follows what a press there would take. The ruler's sound switch
+// shows the hand, and a click turns the ruler's sound off in the program's saved settings.
 
 using namespace standalone;
 
@@ -52,6 +55,14 @@ namespace
     {
         return run.cursorWhen ([&] (const juce::Image& p, juce::Point<int>) {
             return std::none_of (others.begin(), others.end(), [&] (const juce::Image& o) { return testenv::samePixels (p, o); });
+        });
+    }
+    // The Pencil's cursor, told by its hotspot (2, 22) of 24.
+    juce::Image pencilCursor (RunningProgram& run)
+    {
+        return run.cursorWhen ([] (const juce::Image& p, juce::Point<int> hotspot) {
+            const double k = p.getWidth() / 24.0;
+            return hotspot == juce::Point<int> ((int) std::lround (2 * k), (int) std::lround (22 * k));
         });
     }
     bool cursorBecomes (RunningProgram& run, const juce::Image& expected)
@@ -159,10 +170,7 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     // The program's own cursors to tell the rows apart: the Pencil's over the grid (its hotspot
     // (2, 22) of 24), the hand over the Stamp button, the Stamp's over the grid.
     ASSERT_TRUE (run.moveTo (grid));
-    const auto pencil = run.cursorWhen ([] (const juce::Image& p, juce::Point<int> hotspot) {
-        const double k = p.getWidth() / 24.0;
-        return hotspot == juce::Point<int> ((int) std::lround (2 * k), (int) std::lround (22 * k));
-    });
+    const auto pencil = pencilCursor (run);
     ASSERT_TRUE (run.moveTo (onScreen (stampButton.getCentre())));
     const auto hand = cursorOtherThan (run, {pencil});
     ASSERT_TRUE (run.clickAt (onScreen (stampButton.getCentre())));
@@ -188,6 +196,56 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     ASSERT_TRUE (run.moveTo (chip + juce::Point<int> (1, 0)));
     EXPECT_TRUE (cursorBecomes (run, hand));
     testenv::X11Session::savePng (run.x11.capture (run.window), run.folder.getChildFile ("stamp-panel.png"));
+
+    ASSERT_TRUE (run.handled());
+    run.program->signal (SIGTERM);
+    EXPECT_EQ (run.program->waitForExit (testenv::waitCeilingMs), 0) << run.log.loadFileAsString();
+}
+
+TEST (StandaloneHover, TheRulerSoundSwitchShowsTheHandAndAClickTurnsTheSoundOff)
+{
+    auto state = freshProgramState();
+    auto& settings = testInterfaceSettings();
+    settings.rulerSound = true;
+    ASSERT_TRUE (settings.save());
+    ASSERT_TRUE (writeStartState (state));
+    RunningProgram run ("standalone-hover-ruler-sound");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+
+    Mirror twin (state);
+    auto& editor = *twin.editor;
+    settle (editor);
+    auto& roll = editor.getPianoRoll();
+    const ScreenMap map (editor, run.bounds);
+    const auto onScreen = [&] (juce::Point<float> p) { return map.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    const auto lit = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto sw = quillotone::rulersound::recorded (roll.getHitZones());
+    ASSERT_FALSE (sw.isEmpty()) << "the twin paints the switch";
+    const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
+
+    // The program's own cursors: the Pencil's over the grid, the hand over a tool button.
+    ASSERT_TRUE (run.moveTo (map.at (2.0, 72)));
+    const auto pencil = pencilCursor (run);
+    ASSERT_TRUE (run.moveTo (onScreen (quillotone::topbar::toolButtonBounds (layout, 2).getCentre())));
+    const auto hand = cursorOtherThan (run, {pencil});
+    ASSERT_TRUE (run.moveTo (map.at (2.0, 72) + juce::Point<int> (4, 0)));
+    ASSERT_TRUE (cursorBecomes (run, pencil));
+
+    ASSERT_TRUE (run.moveTo (onScreen (sw.getCentre())));
+    EXPECT_TRUE (cursorBecomes (run, hand)) << "the hand over the switch";
+    const auto area = editor.getLocalArea (&roll, sw.getSmallestIntegerContainer());
+    const auto windowOrigin = map.contentOrigin - run.bounds.getPosition();
+    const auto corner = [&] (const juce::Image& shot) { return shot.getClippedImage (area + windowOrigin).createCopy(); };
+    const auto before = corner (run.x11.capture (run.window));
+
+    ASSERT_TRUE (run.clickAt (onScreen (sw.getCentre())));
+    const auto file = AppSettings::getSettingsFile();
+    EXPECT_TRUE (testenv::waitFor ([&] { return !(bool) juce::JSON::parse (file).getProperty ("rulerSound", true); }))
+        << "the program saves the ruler's sound off";
+    const auto after = run.captureUntil ([&] (const juce::Image& shot) { return !testenv::samePixels (corner (shot), before); });
+    testenv::X11Session::savePng (after, run.folder.getChildFile ("ruler-sound-off.png"));
+    testenv::X11Session::savePng (lit, run.folder.getChildFile ("twin-ruler-sound-on.png"));
+    EXPECT_FALSE (testenv::samePixels (corner (after), before)) << "the switch shows its new state, in " << run.folder.getFullPathName();
 
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace testenv
@@ -47,6 +48,16 @@ namespace testenv
         juce::Graphics g (image);
         c.paintEntireComponent (g, false);
         return image;
+    }
+
+    // How many pixels of two pictures of one size differ at all.
+    inline int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < std::min (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < std::min (a.getWidth(), b.getWidth()); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
     }
 
     inline void savePng (const juce::Image& image, const char* name)

@@ -525,7 +525,7 @@ struct RollPanels
     juce::Rectangle<float> startBarField, loopCountField;
     juce::Component* startBarEditor = nullptr;
     juce::Component* loopCountEditor = nullptr;
-    int playbackHovered = -1; // the card's control under the pointer (its close box or a button), -1 none
+    int playbackHovered = -1; // the card's control under the pointer (close box, switch row or a button), -1 none
     // The Link panel of the other instances in this process (plug-in builds only): where the user
     // moved it, its rectangles as last painted (all empty while it is not drawn), the instances
     // whose ghosts it hides as the registry last gave them, the refusal line under it and the card

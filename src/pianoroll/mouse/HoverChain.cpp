@@ -20,6 +20,7 @@
 #include "pianoroll/paint/HeaderTipPaint.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/PitchRangeOverlay.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "pianoroll/panels/DesignPress.h"
 #include "pianoroll/panels/HelpOverlay.h"
 #include "pianoroll/panels/MenuPanels.h"
@@ -34,11 +35,13 @@
 #include "pianoroll/expression/ExpressionPaint.h"
 #include "pianoroll/expression/ExpressionPresses.h"
 #include "pianoroll/settings/ShortcutOverlay.h"
+#include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
 #include "ui/UiScale.h"
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace quillotone::hoverchain
 {
@@ -110,6 +113,26 @@ namespace quillotone::hoverchain
             return false;
         }
         bool transientDragCursor (Target& t, const Event& e) { return dircursor::keepsAt (t.ctx.component, e.e.getPosition()); }
+
+        // ---- 8: the shortcut overlay's scroll thumb, lit under the pointer ----
+        bool shortcutsThumb (Target& t, const Event& e)
+        {
+            auto* sc = panels (t).shortcuts;
+            if (sc == nullptr)
+                return false;
+            if (!sc->open)
+            {
+                sc->shortcutsThumbHovered = false;
+                return false;
+            }
+            const bool over = holds (sc->scrollThumb.expanded (4.0f), e.p) && !sc->scrollThumb.isEmpty();
+            if (std::exchange (sc->shortcutsThumbHovered, over) != over)
+                repaint (t, sc->scrollThumb.expanded (4.0f));
+            if (!over)
+                return false;
+            cursor (t, C::PointingHandCursor);
+            return true;
+        }
 
         // ---- 9 to 13: panels that take the whole move ----
         bool scanConfirm (Target& t, const Event& e)
@@ -237,11 +260,11 @@ namespace quillotone::hoverchain
             }
             if (!p.playbackSettingsOpen)
                 return false;
-            // The card lies over the whole roll: only its close box and buttons light up, and the
-            // card repaints on every move.
+            // The card lies over the whole roll: only its close box, its switch row and its buttons
+            // light up, and the card repaints on every move.
             using namespace toolmodals;
             int over = -1;
-            for (const int control : {closeButton, cancelButton, applyButton})
+            for (const int control : {closeButton, auditionRow, cancelButton, applyButton})
                 if (holds (controlRect (t.ctx.zones, playbackIndex, control), e.p))
                     over = control;
             p.playbackHovered = over;
@@ -447,6 +470,19 @@ namespace quillotone::hoverchain
             return true;
         }
 
+        // The ruler's sound switch: its state and what the ruler's sounds are, the hand; its square
+        // lights (the run below darkens it once the pointer is elsewhere).
+        bool rulerSoundToggle (Target& t, const Event& e)
+        {
+            if (!holds (rulersound::recorded (t.ctx.zones), e.p))
+                return false;
+            hs (t).rulerSoundHovered = true;
+            t.mouse.hint = hovertext::rulerSoundLine (AppSettings::instance().getRulerSound());
+            cursor (t, C::PointingHandCursor);
+            repaint (t);
+            return true;
+        }
+
         // The selection box's warp hint: its chip and its dismiss box.
         bool warpHintPill (Target& t, const Event& e)
         {
@@ -632,6 +668,7 @@ namespace quillotone::hoverchain
             {5, "toolOverlays", nullptr, toolOverlays},
             {6, "hintCardAnchor", nullptr, hintCardAnchor, true},
             {7, "transientDragCursor", nullptr, transientDragCursor},
+            {8, "shortcutsThumb", nullptr, shortcutsThumb},
             {9, "scanConfirm", nullptr, scanConfirm},
             {10, "mpeRecordPanel", nullptr, mpeRecordPanel},
             {11, "setPitchPanel", nullptr, setPitchPanel},
@@ -665,6 +702,7 @@ namespace quillotone::hoverchain
             {27, "loopFlag", nullptr, loopFlag},
             {28, "repeatSpan", nullptr, repeatSpan},
             {28, "warpHintPill", nullptr, warpHintPill},
+            {28, "rulerSoundToggle", nullptr, rulerSoundToggle},
             {28, "rulerBand", nullptr, hoverbars::rulerBand, true},
             {29, "toolHover", nullptr, toolHover},
         };
@@ -711,6 +749,11 @@ namespace quillotone::hoverchain
         const auto taker = chain::run<Target, Event> (rows(), t, ev);
         h.answeredStep = taker.number;
         h.answeredName = taker.name != nullptr ? taker.name : "";
+        if (h.rulerSoundHovered && h.answeredName != "rulerSoundToggle")
+        {
+            h.rulerSoundHovered = false;
+            repaint (t, rulersound::recorded (ctx.zones).expanded (2.0f));
+        }
         return taker;
     }
 } // namespace quillotone::hoverchain

@@ -19,6 +19,7 @@ namespace quillotone::hover
         bool toolbarToggleHovered = false;
         bool keyColumnEdgeHovered = false;
         bool brushPanelHovered = false; // the Brush panel under the pointer (its swatches follow it)
+        bool rulerSoundHovered = false; // the ruler's sound switch under the pointer (its square lights)
         bool edgeAtJunction = false, edgeIsEnd = false;
         int selectionActionHover = -1; // the selection action pair's button under the pointer: 0 LFO, 1 Chop
         int stampAuditionRow = -1; // the row the sounding Stamp chord was voiced on

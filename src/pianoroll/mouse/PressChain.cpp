@@ -11,7 +11,9 @@
 #include "pianoroll/mouse/QuickBarPress.h"
 #include "pianoroll/mouse/SmartCopyUnlink.h"
 #include "pianoroll/mouse/ToolHandles.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "pianoroll/panels/TopBarPress.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +207,13 @@ namespace quillotone::presses
             return false;
         }
         bool playbackPanel (RollPointer& r, const PointerEvent& e) { return onButton (r, RollButton::playbackPanel, e); }
+        bool rulerSoundToggle (RollPointer& r, const PointerEvent& e) { return e.left && onButton (r, RollButton::rulerSound, e); }
+        bool rulerSoundPress (RollPointer& r, const PointerEvent&)
+        {
+            rulersound::toggle (AppSettings::instance()); // saved at once
+            r.repaintRoll();
+            return true;
+        }
         bool expressionHeader (RollPointer& r, const PointerEvent& e)
         {
             return onButton (r, RollButton::exprResizeEdge, e) || onButton (r, RollButton::exprBottomStrip, e)
@@ -428,6 +437,7 @@ namespace quillotone::presses
             {27, "exportButton", exportButtonHit, exportButtonPress},
             {27, "sideButtons", sideButtons, sideButtonPress},
             {28, "topBar", topBar, topbarpress::topBarPress},
+            {28, "rulerSoundToggle", rulerSoundToggle, rulerSoundPress},
             {29, "playbackPanelHit", playbackPanel, nullptr}, // the playback panel is not painted yet
             {30, "expressionHeader", expressionHeader, expressionHeaderPress},
             {31, "expressionLanes", expressionLanes, expressionLanesPress},

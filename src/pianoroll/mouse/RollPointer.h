@@ -101,6 +101,7 @@ namespace quillotone
         stampPanel,
         stampLibrary,
         lfoCreate,
+        rulerSound,
         floatingPanel,
         count
     };

@@ -37,6 +37,7 @@
 #include "pianoroll/menus/NoteMenu.h"
 #include "pianoroll/paint/NoteHitTests.h"
 #include "pianoroll/paint/SelectionActionPair.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/StandardCursors.h"
@@ -1165,6 +1166,7 @@ namespace quillotone
             case RollButton::recordArmChip: return p.recordArm.chip;
             case RollButton::stampPanel: return p.chordStampPanel;
             case RollButton::lfoCreate: return selectionactions::buttonRect (ctx.zones, selectionactions::lfoButton);
+            case RollButton::rulerSound: return rulersound::recorded (ctx.zones);
             default: return RollPointer::buttonBounds (b);
         }
     }

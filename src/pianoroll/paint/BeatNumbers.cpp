@@ -2,6 +2,7 @@
 
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/RulerSoundToggle.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "ui/StyleFonts.h"
 #include "settings/ThemeColours.h"
@@ -62,6 +63,7 @@ void drawBeatNumbers (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         g.setColour (juce::Colour (f.colours.gridLine));
         g.fillRect (juce::Rectangle<float> (kw, T - 1.0f, W - kw, 1.0f));
     }
+    rulersound::draw (g, f, zones);
 
     const float ppb = v.getPixelsPerBeat();
     if (ppb <= 0.0f)

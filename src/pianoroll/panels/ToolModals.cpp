@@ -119,6 +119,20 @@ namespace quillotone::toolmodals
         const float arm = 4.5f * s;
         g.drawLine (cc.x - arm, cc.y - arm, cc.x + arm, cc.y + arm, 1.6f * s);
         g.drawLine (cc.x + arm, cc.y - arm, cc.x - arm, cc.y + arm, 1.6f * s);
+
+        // Left of the close box, the switch for whether edits sound while the sketch plays (the
+        // preferences' "During playback"); the title keeps the rest of its row.
+        const Rect toggle (close.getX() - 8.0f * s - playbackToggleWidth * s, top + 2.0f * s, playbackToggleWidth * s, 18.0f * s);
+        add (zones, playbackIndex, toggle, auditionRow);
+        const bool hear = AppSettings::instance().getAuditionWhilePlaying();
+        const bool toggleLit = hovered (auditionRow);
+        g.setColour (hear ? accent.withAlpha ((juce::uint8) (toggleLit ? 0x59 : 0x38)) : juce::Colour (toggleLit ? 0xFF141C28 : 0xFF080C14));
+        g.fillRoundedRectangle (toggle, toggle.getHeight() / 2.0f);
+        g.setColour (hear ? accent : toggleLit ? juce::Colour (0xFF64748B) : juce::Colour (0xFF334155));
+        g.drawRoundedRectangle (toggle.reduced (0.5f), toggle.getHeight() / 2.0f, 1.0f);
+        g.setColour (hear || toggleLit ? juce::Colours::white : muted);
+        g.setFont (juraMediumFont (10.5f));
+        g.drawText (hear ? "Hear edits" : "Silent", toggle, juce::Justification::centred, false);
         top += (22.0f + 14.0f) * s;
 
         const auto field = [&] (const juce::String& label, const juce::String& hint, juce::Rectangle<float>* stored, juce::Component* editor)
@@ -143,6 +157,7 @@ namespace quillotone::toolmodals
         auto* p = f.panels;
         field ("Start at bar", "Fractions work: 1.25, 1.5, 1.75", p != nullptr ? &p->startBarField : nullptr, p != nullptr ? p->startBarEditor : nullptr);
         field ("Loop count", "1 plays once, 2 repeats once, and so on", p != nullptr ? &p->loopCountField : nullptr, p != nullptr ? p->loopCountEditor : nullptr);
+
         top += 4.0f * s;
 
         const float bw = (cw - 10.0f * s) / 2.0f;
@@ -194,6 +209,8 @@ namespace quillotone::toolmodals
             env.finishPlaybackSettings ? env.finishPlaybackSettings (false) : (void) (env.panels.playbackSettingsOpen = false);
         else if (at == applyButton)
             env.finishPlaybackSettings ? env.finishPlaybackSettings (true) : (void) (env.panels.playbackSettingsOpen = false);
+        else if (at == auditionRow)
+            env.settings.setAuditionWhilePlaying (!env.settings.getAuditionWhilePlaying()); // saved at once
         // Anywhere else on the card (labels, hints, the fields' boxes) the press is swallowed.
     }
 } // namespace quillotone::toolmodals

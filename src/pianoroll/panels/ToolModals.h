@@ -40,6 +40,9 @@ namespace quillotone::toolmodals
         tuningFirst = 200 // + tuning row
     };
 
+    // "PLAYBACK SETTINGS": the close box with the switch beside it for the setting
+    // "auditionWhilePlaying" ("Hear edits" / "Silent"), the two number fields and CANCEL / APPLY.
+    inline constexpr float playbackToggleWidth = 78.0f;
     void drawPlaybackSettingsModal (juce::Graphics&, const RollFrame&, HitZones&);
     // "MPE Expression Defaults" (MpeDefaultsModal.cpp): Auto (the values of the note pressed last,
     // with any expression point dragged since) or Manual (three sliders). Sized by its texts, at

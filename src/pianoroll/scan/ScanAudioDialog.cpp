@@ -93,6 +93,9 @@ namespace quillotone::scan
             return !r.isEmpty() && p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
         }
 
+        // The dim laid over the roll around and under the dialog.
+        constexpr juce::uint32 dimColour = 0xB8000208u;
+
         void drawSegments (juce::Graphics& g, const juce::StringArray& labels, float right, float top, float w, float h, int selected,
                            int disabled, float fontHeight, juce::Colour accent, float s, juce::Rectangle<float>* out)
         {
@@ -131,16 +134,18 @@ namespace quillotone::scan
 
     void ScanAudioDialog::paint (juce::Graphics& g, const ScanAudioScene& scene)
     {
-        const juce::Colour dim (0xB8000208u);
+        const juce::Colour dim (dimColour);
         const auto roll = scene.area.getSmallestIntegerContainer();
+        // The picture holds the dialog with its outline, which reaches half its width beyond the
+        // dialog's edge, and the dim under it (dimming, then the dialog over it, is the same as
+        // laying the dialog-over-dim on the roll): each pixel of the roll is blended once.
+        const int rows = scene.standalone ? 5 : 4;
+        const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
+                                .withCentre (scene.area.getCentre());
+        const auto area = dialog.expanded (std::ceil (0.5f * scene.scale) + 1.0f).getSmallestIntegerContainer().getIntersection (roll);
         {
-            const int rows = scene.standalone ? 5 : 4;
-            const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
-                                    .withCentre (scene.area.getCentre());
-            // The dim under the dialog is part of its picture (dimming, then the dialog over it, is
-            // the same as laying the dialog-over-dim on the roll): each pixel is blended once.
             juce::Graphics::ScopedSaveState around (g);
-            g.excludeClipRegion (dialog.getSmallestIntegerContainer());
+            g.excludeClipRegion (area);
             g.setColour (dim);
             g.fillRect (roll);
         }
@@ -157,10 +162,7 @@ namespace quillotone::scan
         {
             // The dialog drawn once into its own picture (which also lays out its rectangles), then
             // laid over the dimmed roll: compositing it whole gives what drawing it in place would.
-            const int rows = scene.standalone ? 5 : 4;
-            const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
-                                    .withCentre (scene.area.getCentre());
-            pictureArea = dialog.getSmallestIntegerContainer();
+            pictureArea = area;
             pictureKey = key;
             pictureScale = device;
             picture = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float)pictureArea.getWidth() * device)),
@@ -168,12 +170,20 @@ namespace quillotone::scan
             juce::Graphics pg (picture);
             pg.addTransform (juce::AffineTransform::translation ((float)-pictureArea.getX(), (float)-pictureArea.getY()).scaled (device));
             pg.setColour (dim);
-            pg.fillRect (pictureArea.getIntersection (roll));
+            pg.fillRect (pictureArea);
             paintDialog (pg, scene);
         }
         section.strip = rects.strip;
         g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / pictureScale)
                                              .translated ((float)pictureArea.getX(), (float)pictureArea.getY()));
+    }
+
+    void ScanAudioDialog::paintInPlace (juce::Graphics& g, const ScanAudioScene& scene)
+    {
+        g.setColour (juce::Colour (dimColour));
+        g.fillRect (scene.area.getSmallestIntegerContainer());
+        paintDialog (g, scene);
+        section.strip = rects.strip;
     }
 
     void ScanAudioDialog::paintDialog (juce::Graphics& g, const ScanAudioScene& scene)

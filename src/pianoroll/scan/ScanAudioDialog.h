@@ -63,6 +63,9 @@ namespace quillotone::scan
         uint32_t nextRequest();
 
         void paint (juce::Graphics& g, const ScanAudioScene& scene);
+        // The same frame without the kept picture: the dim over the whole roll, then the dialog
+        // drawn in place. Slower; what the kept picture's frame is held to.
+        void paintInPlace (juce::Graphics& g, const ScanAudioScene& scene);
         Press press (juce::Point<float> p, const ScanAudioScene& scene);
         void release() { section.dragPart = 0; }
         // Inside the strip: the section becomes the whole file.

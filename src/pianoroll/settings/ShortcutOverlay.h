@@ -36,6 +36,7 @@ namespace quillotone
         // largest scroll it allows and where on the thumb the dragging press took it.
         juce::Rectangle<float> scrollTrack, scrollThumb;
         float maxScroll = 0.0f, scrollGrab = 0.0f;
+        bool shortcutsThumbHovered = false; // the pointer is on the thumb: the paint lights it
 
         // As last painted (empty while not drawn).
         std::array<juce::Rectangle<float>, 8> tabRects;

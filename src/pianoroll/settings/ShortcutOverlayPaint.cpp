@@ -58,7 +58,7 @@ namespace quillotone
             const float thumbY = track.getY() + (visible - thumbH) * (st.scroll / st.maxScroll);
             st.scrollTrack = track;
             st.scrollThumb = track.withY (thumbY).withHeight (thumbH);
-            g.setColour (Colour (0x66FFFFFF));
+            g.setColour (Colour (st.shortcutsThumbHovered ? 0xA6FFFFFF : 0x66FFFFFF));
             g.fillRoundedRectangle (st.scrollThumb, 2.0f * s);
         }
 
