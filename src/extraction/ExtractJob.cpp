@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
@@ -161,6 +162,8 @@ namespace quillotone::extract
 
         chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat);
+        splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                 source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
