@@ -117,3 +117,49 @@ TEST (NoteReleases, ANoteOfTheLineEndsAtTheNextOnsetAndASteadyNoteKeepsItsEnd)
     EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats - zero) * 0.5, 0.8, 1e-6);
     EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats - zero) * 0.5, 1.5, 0.02);
 }
+
+// A struck note that decays for seconds fades below where its pitch is still heard long before
+// it is damped: it ends at the damping, not where its pitch faded. A held note that stops keeps
+// the end its sound gives it, and the next note starts at its own onset.
+TEST (NoteReleases, AStruckNoteIsFollowedDownItsDecayToWhereItIsDamped)
+{
+    struct Case
+    {
+        const char* what;
+        double amplitude, decayDbPerSec, heldSec;
+    };
+    const Case cases[] = {
+        // 45 dB down by the damping, far below where the pitch is lost.
+        {"a long struck note", 0.3, 15.0, 3.0},
+        // ... a quieter one, lower down still.
+        {"a quiet struck note", 0.1, 12.0, 2.5},
+        // A held note: nothing to follow.
+        {"a held note", 0.3, 0.0, 1.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double onset = 0.2, damped = onset + c.heldSec, second = damped + 0.3;
+        synth::Tone a;
+        a.midi = 57;
+        a.onset = onset;
+        a.duration = c.heldSec + 0.05;
+        a.amplitude = c.amplitude;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = 60;
+        b.onset = second;
+        b.duration = 0.5;
+        b.amplitude = 0.3;
+        auto samples = synth::render ({a, b}, second + 1.0, kRate);
+        shapeTone (samples, onset, {c.heldSec, 0.05, 400.0, c.decayDbPerSec, 0.0});
+        const auto notes = extractSamples (std::move (samples));
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 57);
+        EXPECT_NEAR (startSec (notes[0]), onset, 0.02) << describe (notes);
+        EXPECT_GE (endSec (notes[0]), damped - 0.05) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), damped + 0.03) << describe (notes);
+        EXPECT_EQ (notes[1].midiNote, 60);
+        EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
+    }
+}
