@@ -85,7 +85,8 @@ namespace quillotone::extract
         };
         // Follows note k's course on from block from, through the ring pieces it runs into, to where
         // its level leaves the course; the end it then has, or end unchanged when the level never
-        // leaves the course before the next note (nothing tells where it was released).
+        // leaves the course before the next note and no ring piece was met (nothing tells where it
+        // was released: a harp's string rings on into the next note).
         auto followDecay = [&] (size_t k, int from, const auto& course, double end)
         {
             size_t absorbed = k;
@@ -99,7 +100,14 @@ namespace quillotone::extract
                 if (j < stop)
                     break;
                 if (!isRingPiece (k, absorbed + 1))
-                    return end;
+                {
+                    // Where the level never leaves the course before the next note, only a ring
+                    // piece it reached tells the note still sounded: it ends with that piece.
+                    if (absorbed == k)
+                        return end;
+                    j = blockAt (endOf (absorbed));
+                    break;
+                }
                 ++absorbed;
             }
             const double found = frameStartTime (ev, j);
