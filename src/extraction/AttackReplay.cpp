@@ -103,9 +103,10 @@ namespace quillotone::extract
                 shortestCycle = std::max (2, (int)std::lround (0.08 / hopSec));
             }
 
-            // False when the attack at fromFrame has too little shape to match, or when its shape
-            // comes round again within the attack itself (a vibrato with a tremolo in step repeats
-            // all through the note: its returns are not the note played again).
+            // False when the attack at fromFrame has too little shape to match, or when its pitch
+            // shape comes round again within the attack itself: a vibrato repeats all through the
+            // note, and a swell of its level that comes again where the vibrato is in the same
+            // phase is not the note played again (the level alone need not repeat with it).
             bool take (int fromFrame, int toFrame)
             {
                 if (fromFrame < 0 || fromFrame + b > toFrame || toFrame > (int)pitch.size())
@@ -121,13 +122,14 @@ namespace quillotone::extract
                 if (levelSpread < opt.leastLevelSpreadDb || pitchSpread < opt.leastPitchSpread)
                     return false;
                 for (int r = fromFrame + shortestCycle; r < fromFrame + earliest && r + b <= toFrame; ++r)
-                    if (match (r) >= 0.0)
+                    if (match (r, true) >= 0.0)
                         return false;
                 return true;
             }
 
             // How well the stretch from frame r matches the attack; below 0 when it does not.
-            double match (int r)
+            // pitchOnly: the pitch shape alone is compared.
+            double match (int r, bool pitchOnly = false)
             {
                 double mean = 0.0;
                 if (r < 0 || r + b > (int)pitch.size() || !readStretch (frameDb, pitch, r + a, length, level, notes, mean))
@@ -136,7 +138,7 @@ namespace quillotone::extract
                     return -1.0;
                 const double ls = detrend (level);
                 const double ps = detrend (notes);
-                const double lc = correlation (level, templateLevel, ls, levelSpread);
+                const double lc = pitchOnly ? 1.0 : correlation (level, templateLevel, ls, levelSpread);
                 if (lc < opt.levelMatch)
                     return -1.0;
                 const double pc = correlation (notes, templatePitch, ps, pitchSpread);

@@ -1,7 +1,9 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteReleases.h"
+#include "extraction/OnsetRefine.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <juce_events/juce_events.h>
@@ -161,8 +163,12 @@ namespace quillotone::extract
 
         chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat);
+        splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                 source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        refineNoteOnsets (notes, source->samples->data() + request.startSample, request.sampleCount, source->sampleRate,
+                          tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;

@@ -1,5 +1,6 @@
 #include "extraction/NoteReleases.h"
 
+#include "extraction/NoteFragments.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -29,6 +30,21 @@ namespace quillotone::extract
         constexpr double kReleaseDropDb = 3.0;
         // An end found less than this before the one the segmenter gave is left alone.
         constexpr double kLeastShorteningSec = 0.02;
+        // A note whose course falls at least this fast (dB a second: a struck or plucked string)
+        // and whose level has come at least the next constant below its peak fades under the level
+        // at which a pitch is still heard well before it is damped: its end is followed on along
+        // its course, to where the level leaves the course by the third constant. A held sound's
+        // level stays up until its release and keeps the end it has. A slower decay here lengthens
+        // held notes into their release ring; a faster one leaves struck notes ending early.
+        constexpr double kFollowedDecayDbPerSec = -3.0;
+        constexpr double kFadedBelowPeakDb = 6.0;
+        constexpr double kFollowedDropDb = 2.0;
+        // A note of its pitch that the followed decay runs into, no longer than this and without a
+        // level onset of this strength around its start, is the faded note heard again where the
+        // next note's attack lifts the analysis window's level: it joins the note it belongs to.
+        constexpr double kRingPieceSec = 0.25;
+        constexpr double kRingPieceOnset = 0.75;
+        constexpr double kRingPieceOnsetNearSec = 0.02;
     } // namespace
 
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
@@ -52,6 +68,56 @@ namespace quillotone::extract
                 power += std::pow (10.0, ev.frames[(size_t)i].blockDb / 10.0);
             level[(size_t)j] = 10.0 * std::log10 (power / (e - j) + 1e-30);
         }
+
+        auto startOf = [&] (size_t q) { return (notes[q].startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (size_t q) { return (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat; };
+        // Whether note q is the ring of note k heard again (see kRingPieceSec).
+        auto isRingPiece = [&] (size_t k, size_t q)
+        {
+            if (q >= notes.size() || endOf (q) - startOf (q) > kRingPieceSec
+                || std::abs (notes[q].midiNote + notes[q].centsOffset / 100.0 - notes[k].midiNote - notes[k].centsOffset / 100.0) > 0.5)
+                return false;
+            const int b0 = blockAt (startOf (q)), near = std::max (1, (int)std::lround (kRingPieceOnsetNearSec / h));
+            for (int b = std::max (0, b0 - near); b < std::min (n, b0 + near); ++b)
+                if (ev.frames[(size_t)b].onsetStrength >= kRingPieceOnset)
+                    return false;
+            return true;
+        };
+        // Follows note k's course on from block from, through the ring pieces it runs into, to where
+        // its level leaves the course; the end it then has, or end unchanged when the level never
+        // leaves the course before the next note and no ring piece was met (nothing tells where it
+        // was released: a harp's string rings on into the next note).
+        auto followDecay = [&] (size_t k, int from, const auto& course, double end)
+        {
+            size_t absorbed = k;
+            int j = from;
+            for (;;)
+            {
+                const double limit = absorbed + 1 < notes.size() ? startOf (absorbed + 1) : (double)ev.sampleCount / ev.sampleRate;
+                const int stop = blockAt (limit);
+                while (j < stop && level[(size_t)j] >= course (j) - kFollowedDropDb)
+                    ++j;
+                if (j < stop)
+                    break;
+                if (!isRingPiece (k, absorbed + 1))
+                {
+                    // Where the level never leaves the course before the next note, only a ring
+                    // piece it reached tells the note still sounded: it ends with that piece.
+                    if (absorbed == k)
+                        return end;
+                    j = blockAt (endOf (absorbed));
+                    break;
+                }
+                ++absorbed;
+            }
+            const double found = frameStartTime (ev, j);
+            if (found <= end + kLeastShorteningSec)
+                return end;
+            for (size_t q = k + 1; q <= absorbed; ++q)
+                joinExtractedNotes (notes[k], notes[q]);
+            notes.erase (notes.begin() + (std::ptrdiff_t)k + 1, notes.begin() + (std::ptrdiff_t)absorbed + 1);
+            return k + 1 < notes.size() ? std::min (found, startOf (k + 1)) : found;
+        };
 
         for (size_t k = 0; k < notes.size(); ++k)
         {
@@ -108,9 +174,13 @@ namespace quillotone::extract
                         if (found < t1 - kLeastShorteningSec && found > t0 + minNoteSec)
                             end = found;
                     }
+                    if (last == to - 1 && slope <= kFollowedDecayDbPerSec
+                        && level[(size_t)peak] - level[(size_t)(to - 1)] >= kFadedBelowPeakDb)
+                        end = followDecay (k, to, course, end);
                 }
             }
-            if (end < (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat - 1e-6)
+            const double was = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            if (std::abs (end - was) > 1e-6)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, end / secondsPerBeat + startBeat);
         }
     }

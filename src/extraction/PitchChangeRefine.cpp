@@ -32,31 +32,30 @@ namespace quillotone::extract
         // ... looking this far back from the switch for the old period's best fit.
         constexpr double kOldPeriodSpanSec = 0.06;
 
-        // Normalised difference of x at the (fractional) period p over [from, from + length).
-        double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy)
-        {
-            const int whole = (int)p;
-            const double frac = p - whole;
-            energy = 0.0;
-            if (from < 0 || from + length + whole + 1 >= count)
-                return 1.0;
-            double err = 0.0;
-            for (int j = 0; j < length; ++j)
-            {
-                const int64_t i = from + j;
-                const double a = x[i];
-                const double b = x[i + whole] + frac * (x[i + whole + 1] - x[i + whole]);
-                err += (a - b) * (a - b);
-                energy += a * a + b * b;
-            }
-            return energy <= 1e-12 ? 1.0 : err / energy;
-        }
-
         double hzOf (const ExtractedNote& n)
         {
             return 440.0 * std::pow (2.0, (n.midiNote + n.centsOffset / 100.0 - 69.0) / 12.0);
         }
     } // namespace
+
+    double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy)
+    {
+        const int whole = (int)p;
+        const double frac = p - whole;
+        energy = 0.0;
+        if (from < 0 || from + length + whole + 1 >= count)
+            return 1.0;
+        double err = 0.0;
+        for (int j = 0; j < length; ++j)
+        {
+            const int64_t i = from + j;
+            const double a = x[i];
+            const double b = x[i + whole] + frac * (x[i + whole + 1] - x[i + whole]);
+            err += (a - b) * (a - b);
+            energy += a * a + b * b;
+        }
+        return energy <= 1e-12 ? 1.0 : err / energy;
+    }
 
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
     {

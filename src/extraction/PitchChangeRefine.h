@@ -17,6 +17,11 @@ namespace quillotone::extract
     void refinePitchChangeBoundaries (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 
+    // The normalised difference of x against itself a (fractional) period p later over
+    // [from, from + length): 0 a perfect repeat, 1 none. energy is the two spans' power; a span
+    // reaching outside the samples reads as 1.
+    double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy);
+
     // note over [startBeat, endBeat): its curve keeps its values at the same moments, held at the
     // ends where the new span reaches past the old one.
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat);

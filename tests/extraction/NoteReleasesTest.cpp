@@ -117,3 +117,99 @@ TEST (NoteReleases, ANoteOfTheLineEndsAtTheNextOnsetAndASteadyNoteKeepsItsEnd)
     EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats - zero) * 0.5, 0.8, 1e-6);
     EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats - zero) * 0.5, 1.5, 0.02);
 }
+
+// A struck note that decays for seconds fades below where its pitch is still heard long before
+// it is damped: it ends at the damping, not where its pitch faded. A held note that stops keeps
+// the end its sound gives it, and the next note starts at its own onset.
+TEST (NoteReleases, AStruckNoteIsFollowedDownItsDecayToWhereItIsDamped)
+{
+    struct Case
+    {
+        const char* what;
+        double amplitude, decayDbPerSec, heldSec;
+    };
+    const Case cases[] = {
+        // 45 dB down by the damping, far below where the pitch is lost.
+        {"a long struck note", 0.3, 15.0, 3.0},
+        // ... a quieter one, lower down still.
+        {"a quiet struck note", 0.1, 12.0, 2.5},
+        // A held note: nothing to follow.
+        {"a held note", 0.3, 0.0, 1.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double onset = 0.2, damped = onset + c.heldSec, second = damped + 0.3;
+        synth::Tone a;
+        a.midi = 57;
+        a.onset = onset;
+        a.duration = c.heldSec + 0.05;
+        a.amplitude = c.amplitude;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = 60;
+        b.onset = second;
+        b.duration = 0.5;
+        b.amplitude = 0.3;
+        auto samples = synth::render ({a, b}, second + 1.0, kRate);
+        shapeTone (samples, onset, {c.heldSec, 0.05, 400.0, c.decayDbPerSec, 0.0});
+        const auto notes = extractSamples (std::move (samples));
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 57);
+        EXPECT_NEAR (startSec (notes[0]), onset, 0.02) << describe (notes);
+        EXPECT_GE (endSec (notes[0]), damped - 0.05) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), damped + 0.03) << describe (notes);
+        EXPECT_EQ (notes[1].midiNote, 60);
+        EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
+    }
+}
+
+// The pass on its own, on levels made to order: a struck note's decay followed on from where its
+// pitch was lost runs into a short piece at its own pitch with no attack (the faded note heard
+// again where the next note's attack lifts the analysis window) and takes it in; a piece that is
+// struck again stays a note of its own.
+TEST (NoteReleases, AFollowedDecayTakesInTheRingHeardAgainButNotANoteStruckAgain)
+{
+    struct Case
+    {
+        const char* what;
+        double pieceOnset;   // onset strength at the piece's start
+        double dampedAt;     // where the level leaves the decay (seconds)
+        size_t notesAfter;
+        double firstEnd;
+    };
+    const Case cases[] = {
+        {"damped after the ring piece", 0.0, 1.62, 2, 1.62},
+        {"the next note's attack hides the damping", 0.0, 1.8, 2, 1.6},
+        {"the piece is struck again", 3.0, 1.62, 3, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(2.5 * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(2.5 / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double t = (double)i * h;
+            auto& f = ev.frames[i];
+            // A strike at 0.1 s decaying 15 dB a second, damped; the next note at 1.7 s.
+            f.blockDb = t < 0.1 ? -90.0f : (float)(-20.0 - 15.0 * (t - 0.1) - (t > c.dampedAt ? 300.0 * (t - c.dampedAt) : 0.0));
+            if (t >= 1.7 && (c.dampedAt < 1.7 || t < c.dampedAt + 0.5))
+                f.blockDb = -18.0f;
+            f.blockDb = std::max (f.blockDb, -90.0f);
+        }
+        ev.frames[(size_t)std::lround (0.1 / h)].onsetStrength = 8.0f;
+        ev.frames[(size_t)std::lround (1.5 / h)].onsetStrength = (float)c.pieceOnset;
+        ev.frames[(size_t)std::lround (1.7 / h)].onsetStrength = 8.0f;
+        // The segmenter's notes: the strike, cut where its pitch was lost; the piece; the next note.
+        std::vector<ExtractedNote> notes{noteAt (57, 0.1, 1.0), noteAt (57, 1.5, 1.6), noteAt (60, 1.7, 2.2)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.notesAfter) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), c.firstEnd, 0.015) << describe (notes);
+        EXPECT_NEAR (startSec (notes.back()), 1.7, 1e-6);
+    }
+}

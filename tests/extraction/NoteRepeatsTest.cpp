@@ -248,6 +248,12 @@ TEST (AttackReplay, TheAttackStartingOverIsFoundAtItsFrameAndNothingElseIs)
          frames (count, 0, [] (double t) { return 2.0 * std::sin (2.0 * kPi * 5.5 * t); },
                  [] (double t) { return 0.3 * std::sin (2.0 * kPi * 5.5 * t); }, false),
          {}},
+        // A vibrato from the start, and a swell of the level once in the attack and again seven
+        // vibrato periods later: the level's return is in step with the vibrato, not a new attack.
+        {"a vibrato all through, with a swell that comes again",
+         frames (count, 0, [] (double t) { return 3.0 * (bump (t, 0.2, 0.04) + bump (t, 0.2 + 7.0 / 5.5, 0.04)); },
+                 [] (double t) { return 0.3 * std::sin (2.0 * kPi * 5.5 * t); }, false),
+         {}},
         {"the same shape a fifth away is another note's",
          [&]
          {
