@@ -173,7 +173,22 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     const auto pencil = pencilCursor (run);
     ASSERT_TRUE (run.moveTo (onScreen (stampButton.getCentre())));
     const auto hand = cursorOtherThan (run, {pencil});
+    // The panel's rectangles are recorded when it is painted, and the paint follows the click
+    // later than the click is handled: a move before it would find no panel there.
+    const auto chipBox = editor.getLocalArea (&roll, panel.chords[1].bounds.getSmallestIntegerContainer())
+                         + (map.contentOrigin - run.bounds.getPosition());
+    const auto beforeClick = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (onScreen (stampButton.getCentre())));
+    bool panelPainted = false;
+    run.captureUntil ([&] (const juce::Image& shot) {
+        int changed = 0;
+        for (int y = chipBox.getY(); y < chipBox.getBottom(); ++y)
+            for (int x = chipBox.getX(); x < chipBox.getRight(); ++x)
+                changed += shot.getPixelAt (x, y) != beforeClick.getPixelAt (x, y) ? 1 : 0;
+        panelPainted = changed * 4 > chipBox.getWidth() * chipBox.getHeight();
+        return panelPainted;
+    });
+    ASSERT_TRUE (panelPainted) << "the Stamp panel shown where the twin draws its chips";
     ASSERT_TRUE (run.moveTo (grid + juce::Point<int> (5, 0)));
     const auto stamp = cursorOtherThan (run, {pencil, hand});
     ASSERT_FALSE (testenv::samePixels (stamp, hand));
