@@ -144,20 +144,16 @@ TEST (StandaloneHover, TheSnapToggleBringsUpItsCardWhereTheTwinDrawsItAndLeaving
 
 TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
 {
-    auto state = freshProgramState();
-    auto& settings = testInterfaceSettings();
-    ASSERT_TRUE (settings.save());
-    ASSERT_TRUE (writeStartState (state));
-    RunningProgram run ("standalone-hover-stamp");
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    ASSERT_TRUE (testInterfaceSettings().save());
+    ProgramWithTwin program ("standalone-hover-stamp");
+    ASSERT_TRUE (program.start (freshProgramState())) << program.run.log.loadFileAsString();
+    auto& run = program.run;
+    const auto& map = *program.map;
+    const auto onScreen = [&] (juce::Point<float> p) { return program.onScreen (p); };
 
     // The twin with the Stamp tool: where the program draws its tool button and its panel.
-    Mirror twin (state);
-    auto& editor = *twin.editor;
-    settle (editor);
-    auto& roll = editor.getPianoRoll();
-    const ScreenMap map (editor, run.bounds);
-    const auto onScreen = [&] (juce::Point<float> p) { return map.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    auto& editor = program.editor();
+    auto& roll = program.roll();
     const auto layout = quillotone::topbar::toolRowLayout (roll.getView(), roll.getState(), currentUiScaleFactor(), false);
     const auto stampButton = quillotone::topbar::toolButtonBounds (layout, 5);
     roll.setTool (5);
@@ -175,17 +171,12 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
     const auto hand = cursorOtherThan (run, {pencil});
     // The panel's rectangles are recorded when it is painted, and the paint follows the click
     // later than the click is handled: a move before it would find no panel there.
-    const auto chipBox = editor.getLocalArea (&roll, panel.chords[1].bounds.getSmallestIntegerContainer())
-                         + (map.contentOrigin - run.bounds.getPosition());
+    const auto chipBox = map.inCapture (panel.chords[1].bounds, run.bounds);
     const auto beforeClick = run.x11.capture (run.window);
     ASSERT_TRUE (run.clickAt (onScreen (stampButton.getCentre())));
     bool panelPainted = false;
     run.captureUntil ([&] (const juce::Image& shot) {
-        int changed = 0;
-        for (int y = chipBox.getY(); y < chipBox.getBottom(); ++y)
-            for (int x = chipBox.getX(); x < chipBox.getRight(); ++x)
-                changed += shot.getPixelAt (x, y) != beforeClick.getPixelAt (x, y) ? 1 : 0;
-        panelPainted = changed * 4 > chipBox.getWidth() * chipBox.getHeight();
+        panelPainted = changedPixels (shot, beforeClick, chipBox) * 4 > chipBox.getWidth() * chipBox.getHeight();
         return panelPainted;
     });
     ASSERT_TRUE (panelPainted) << "the Stamp panel shown where the twin draws its chips";
@@ -219,20 +210,16 @@ TEST (StandaloneHover, OverTheStampPanelTheCursorSaysWhatAPressThereTakes)
 
 TEST (StandaloneHover, TheRulerSoundSwitchShowsTheHandAndAClickTurnsTheSoundOff)
 {
-    auto state = freshProgramState();
     auto& settings = testInterfaceSettings();
     settings.rulerSound = true;
     ASSERT_TRUE (settings.save());
-    ASSERT_TRUE (writeStartState (state));
-    RunningProgram run ("standalone-hover-ruler-sound");
-    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-
-    Mirror twin (state);
-    auto& editor = *twin.editor;
-    settle (editor);
-    auto& roll = editor.getPianoRoll();
-    const ScreenMap map (editor, run.bounds);
-    const auto onScreen = [&] (juce::Point<float> p) { return map.contentOrigin + editor.getLocalPoint (&roll, p).roundToInt(); };
+    ProgramWithTwin program ("standalone-hover-ruler-sound");
+    ASSERT_TRUE (program.start (freshProgramState())) << program.run.log.loadFileAsString();
+    auto& run = program.run;
+    const auto& map = *program.map;
+    const auto onScreen = [&] (juce::Point<float> p) { return program.onScreen (p); };
+    auto& editor = program.editor();
+    auto& roll = program.roll();
     const auto lit = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto sw = quillotone::rulersound::recorded (roll.getHitZones());
     ASSERT_FALSE (sw.isEmpty()) << "the twin paints the switch";
@@ -248,9 +235,8 @@ TEST (StandaloneHover, TheRulerSoundSwitchShowsTheHandAndAClickTurnsTheSoundOff)
 
     ASSERT_TRUE (run.moveTo (onScreen (sw.getCentre())));
     EXPECT_TRUE (cursorBecomes (run, hand)) << "the hand over the switch";
-    const auto area = editor.getLocalArea (&roll, sw.getSmallestIntegerContainer());
-    const auto windowOrigin = map.contentOrigin - run.bounds.getPosition();
-    const auto corner = [&] (const juce::Image& shot) { return shot.getClippedImage (area + windowOrigin).createCopy(); };
+    const auto area = map.inCapture (sw, run.bounds);
+    const auto corner = [&] (const juce::Image& shot) { return shot.getClippedImage (area).createCopy(); };
     const auto before = corner (run.x11.capture (run.window));
 
     ASSERT_TRUE (run.clickAt (onScreen (sw.getCentre())));

@@ -485,6 +485,16 @@ namespace standalone
             return contentOrigin + editor.getLocalPoint (&roll, inRoll).roundToInt();
         }
         juce::Point<int> at (double beat, int note) const { return atX (editor.getPianoRoll().getView().beatToX (beat), note); }
+        // A point of the roll (its own pixels: a recorded rectangle's centre).
+        juce::Point<int> inRoll (juce::Point<float> p) const
+        {
+            return contentOrigin + editor.getLocalPoint (&editor.getPianoRoll(), p).roundToInt();
+        }
+        // A rectangle of the roll in the program window's capture.
+        juce::Rectangle<int> inCapture (juce::Rectangle<float> r, juce::Rectangle<int> window) const
+        {
+            return editor.getLocalArea (&editor.getPianoRoll(), r.getSmallestIntegerContainer()) + (contentOrigin - window.getPosition());
+        }
         // At a beat and a pitch (fractions of a row too), in the middle of the row.
         juce::Point<int> atPitch (double beat, double pitch) const
         {
@@ -515,6 +525,30 @@ namespace standalone
                                      w);
             }
         }
+    };
+
+    // The program started on a state (the interface settings saved by the caller first) and its
+    // twin here, settled: the twin says where the program draws what the roll records.
+    struct ProgramWithTwin
+    {
+        RunningProgram run;
+        std::optional<Mirror> twin;
+        std::optional<ScreenMap> map;
+
+        explicit ProgramWithTwin (const char* name) : run (name) {}
+
+        bool start (const juce::MemoryBlock& state)
+        {
+            if (!writeStartState (state) || !run.start())
+                return false;
+            twin.emplace (state);
+            settle (*twin->editor);
+            map.emplace (*twin->editor, run.bounds);
+            return true;
+        }
+        QuillotoneAudioProcessorEditor& editor() { return *twin->editor; }
+        PianoRollEditor& roll() { return twin->editor->getPianoRoll(); }
+        juce::Point<int> onScreen (juce::Point<float> inRoll) const { return map->inRoll (inRoll); }
     };
 
     // The program opening a sketch file from the command line, from an empty start state, and its
