@@ -392,3 +392,109 @@ TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
         EXPECT_EQ (differing, 0) << "from the threshold up, the full look";
     }
 }
+
+// A ribbon's body and shading bands filled in one (each pixel's colour worked out first) against
+// the same ribbon with each band its own fill: over the note's box, across shading modes, row
+// heights, device scales, selection and colours, the mean difference stays under a fifth of a
+// level a channel and no pixel differs by more than 40 levels (a band's inner line crossing a
+// pixel at a slant is shaded down its column, not by its exact area).
+TEST (NotePainter, ARibbonFilledInOneMatchesItsSeparateFills)
+{
+    const auto curved = [] (int note, double start, double length, std::initializer_list<double> values) {
+        NoteData n;
+        n.noteNumber = note;
+        n.startBeat = start;
+        n.lengthBeats = length;
+        int i = 0;
+        for (double v : values)
+        {
+            PitchPoint pt;
+            pt.time = i++ / (double) (values.size() - 1);
+            pt.value = v;
+            pt.handleInX = -0.04;
+            pt.handleOutX = 0.04;
+            pt.handleInY = 0.3;
+            pt.handleOutY = -0.3;
+            n.pitchPoints.push_back (pt);
+        }
+        return n;
+    };
+    auto custom = curved (62, 0.5, 2.0, { 0.0, 1.5, -1.0, 0.5 });
+    custom.customColours = true;
+    custom.colourA = 0xFFEF4444u;
+    custom.colourB = 0xFF3B82F6u;
+    const NoteData notes[] = { curved (60, 1.0, 3.0, { 0.0, 0.5, 1.0 }),               // a gentle rise
+                               curved (64, 0.25, 0.75, { 0.0, 2.0, -2.0, 1.5, -1.0, 2.0 }), // steep swings
+                               custom };
+    struct Case
+    {
+        int shading;
+        float rowHeight, scale;
+        bool selected;
+    };
+    const Case cases[] = { { 0, 22.0f, 1.0f, false }, { 0, 22.0f, 2.0f, false }, { 0, 12.0f, 1.0f, true }, { 0, 40.0f, 1.0f, false },
+                           { 1, 22.0f, 1.0f, false }, { 1, 30.0f, 2.0f, true },  { 2, 22.0f, 1.0f, false }, { 2, 16.0f, 2.0f, false } };
+
+    rollrig::RollRig rig;
+    const RollState& state = rig->getState();
+    const auto paint = [&] (const NoteData& note, const Case& c, bool merged, juce::Rectangle<int>& box) {
+        NotePaintStyle style;
+        style.bentNoteShading = c.shading;
+        auto v = rig.view();
+        v.zoomY = c.rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
+        v.zoomX = 2.0f;
+        v.scrollY = 60.0f;
+        v.scrollX = 0.0f;
+        juce::Image image (juce::Image::RGB, (int) ((float) v.width * c.scale), (int) ((float) v.height * c.scale), false);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xFF0F172Au));
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            notedetail::setMergedFills (merged);
+            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
+            painter.renderNote (g, note, c.selected);
+            notedetail::setMergedFills (true);
+        }
+        box = (notePaintBounds (v, note).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+        return image;
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+    {
+        for (size_t k = 0; k < std::size (notes); ++k)
+        {
+            SCOPED_TRACE (testing::Message() << "case " << caseIndex << " note " << k);
+            juce::Rectangle<int> box;
+            const auto merged = paint (notes[k], c, true, box);
+            const auto separate = paint (notes[k], c, false, box);
+            ASSERT_FALSE (box.isEmpty());
+            if (k == 1)
+            {
+                // The note's box, four times as big, to hold the two looks side by side.
+                const auto crop = [&] (const juce::Image& image) {
+                    const auto part = box.expanded (4).getIntersection (image.getBounds());
+                    return image.getClippedImage (part).rescaled (part.getWidth() * 4, part.getHeight() * 4, juce::Graphics::lowResamplingQuality);
+                };
+                rig.savePng (crop (merged), ("ribbon-merged-" + std::to_string (caseIndex) + ".png").c_str());
+                rig.savePng (crop (separate), ("ribbon-separate-" + std::to_string (caseIndex) + ".png").c_str());
+            }
+            double sum = 0.0;
+            int worst = 0, painted = 0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                {
+                    const auto p = merged.getPixelAt (x, y), q = separate.getPixelAt (x, y);
+                    const int d[] = { std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) };
+                    sum += d[0] + d[1] + d[2];
+                    worst = std::max ({ worst, d[0], d[1], d[2] });
+                    painted += q != juce::Colour (0xFF0F172Au);
+                }
+            const double mean = sum / (3.0 * box.getWidth() * box.getHeight());
+            EXPECT_GT (painted, 50) << "the ribbon is drawn";
+            EXPECT_LT (mean, 0.2) << worst << " at worst";
+            EXPECT_LE (worst, 40) << mean << " on average";
+        }
+        ++caseIndex;
+    }
+}

@@ -20,9 +20,12 @@ namespace notedetail
     namespace
     {
         bool detailBySize = true;
+    bool fillsInOne = true;
     }
     void setEnabled (bool on) noexcept { detailBySize = on; }
     bool enabled() noexcept { return detailBySize; }
+    void setMergedFills (bool on) noexcept { fillsInOne = on; }
+    bool mergedFills() noexcept { return fillsInOne; }
 } // namespace notedetail
 
 float perceivedBrightnessOf (juce::Colour c) noexcept
@@ -177,20 +180,18 @@ float NotePainter::noteAlpha (const NoteData& n) const
     return a;
 }
 
-void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
+juce::FillType NotePainter::bodyFill (const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
 {
     if (n.exprColourMode != 0)
     {
         auto gradient = makeNoteExpressionGradient (n, r, style.expression);
         gradient.multiplyOpacity (a);
-        g.setGradientFill (gradient);
-        return;
+        return gradient;
     }
     if (selected)
     {
         const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (s.withMultipliedAlpha (a));
-        return;
+        return s.withMultipliedAlpha (a);
     }
     juce::Colour top = style.highlight, bottom = style.base;
     const std::vector<ColourStop>* stops = &style.themeStops;
@@ -200,15 +201,17 @@ void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Recta
         bottom = juce::Colour (n.colourB);
         stops = &n.colourStops;
         if (top == bottom && stops->empty())
-        {
-            g.setColour (top.withMultipliedAlpha (a));
-            return;
-        }
+            return top.withMultipliedAlpha (a);
     }
     juce::ColourGradient gradient (top.withMultipliedAlpha (a), r.getX(), r.getY(), bottom.withMultipliedAlpha (a), r.getX(),
                                    r.getBottom(), false);
     addInteriorGradientStops (gradient, *stops, a);
-    g.setGradientFill (gradient);
+    return gradient;
+}
+
+void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
+{
+    g.setFillType (bodyFill (n, r, a, selected));
 }
 
 void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selected) const
@@ -273,6 +276,13 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
 void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const juce::Path& shape, juce::Rectangle<float> fillBox,
                                     float a, bool selected) const
 {
+    fillShadowAndWash (g, n, shape, a, selected);
+    setBodyFill (g, n, fillBox, a, selected);
+    g.fillPath (shape);
+}
+
+void NotePainter::fillShadowAndWash (juce::Graphics& g, const NoteData& n, const juce::Path& shape, float a, bool selected) const
+{
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
     g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
@@ -281,8 +291,6 @@ void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const 
         g.setColour (sel.withMultipliedAlpha (a * 0.2f));
         g.fillPath (shape);
     }
-    setBodyFill (g, n, fillBox, a, selected);
-    g.fillPath (shape);
 }
 
 bool NotePainter::lfoDialogEdits (const NoteData& n) const noexcept

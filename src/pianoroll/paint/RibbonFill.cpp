@@ -1,0 +1,228 @@
+#include "pianoroll/paint/RibbonFill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillotone
+{
+namespace
+{
+// A premultiplied colour, 0..1 a channel.
+struct Premul
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+
+    static Premul of (juce::Colour c) noexcept
+    {
+        const float a = c.getFloatAlpha();
+        return { c.getFloatRed() * a, c.getFloatGreen() * a, c.getFloatBlue() * a, a };
+    }
+    void cover (const Premul& over, float coverage) noexcept
+    {
+        const float k = 1.0f - over.a * coverage;
+        r = over.r * coverage + r * k;
+        g = over.g * coverage + g * k;
+        b = over.b * coverage + b * k;
+        a = over.a * coverage + a * k;
+    }
+};
+
+// The body's colour at a point: one colour, or a gradient read as the renderer reads it (its
+// position along the line between its points, held beyond the ends).
+struct BodyColour
+{
+    const juce::FillType& fill;
+    Premul solid;
+    bool vertical = false;
+
+    explicit BodyColour (const juce::FillType& f) : fill (f)
+    {
+        if (!fill.isGradient())
+            solid = Premul::of (fill.colour);
+        else
+            vertical = !fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x;
+    }
+    Premul at (float x, float y) const noexcept
+    {
+        if (!fill.isGradient())
+            return solid;
+        const auto& gr = *fill.gradient;
+        double position;
+        if (gr.isRadial)
+            position = gr.point1.getDistanceFrom (gr.point2) > 0.0f
+                           ? gr.point1.getDistanceFrom ({ x, y }) / gr.point1.getDistanceFrom (gr.point2)
+                           : 0.0;
+        else
+        {
+            const auto d = gr.point2 - gr.point1;
+            const float lengthSquared = d.x * d.x + d.y * d.y;
+            position = lengthSquared > 0.0f ? ((x - gr.point1.x) * d.x + (y - gr.point1.y) * d.y) / lengthSquared : 0.0;
+        }
+        return Premul::of (gr.getColourAtPosition (std::clamp (position, 0.0, 1.0)).withMultipliedAlpha (fill.getOpacity()));
+    }
+};
+
+struct Scratch
+{
+    juce::Image image;
+    std::vector<Premul> rowBody;
+    std::vector<juce::PixelARGB> rowPixels;
+};
+Scratch& scratch()
+{
+    static thread_local Scratch s;
+    return s;
+}
+
+// The most device pixels the scratch image grows to (8 MB a painting thread).
+constexpr int maxScratchPixels = 1 << 21;
+} // namespace
+
+bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
+                      const RibbonBand* bands, int bandCount)
+{
+    if (edges.count < 2)
+        return false;
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = outline.getBounds().getIntersection (g.getClipBounds().toFloat());
+    if (area.isEmpty() || s <= 0.0f)
+        return true;
+    // The device pixels the fill can touch, with one to spare on every side.
+    const int dx0 = (int) std::floor (area.getX() * s) - 1, dy0 = (int) std::floor (area.getY() * s) - 1;
+    const int w = (int) std::ceil (area.getRight() * s) + 1 - dx0, h = (int) std::ceil (area.getBottom() * s) + 1 - dy0;
+    if ((long long) w * h > maxScratchPixels)
+        return false;
+
+    auto& sc = scratch();
+    if (!sc.image.isValid() || sc.image.getWidth() < w || sc.image.getHeight() < h)
+        sc.image = juce::Image (juce::Image::ARGB, std::max (w, sc.image.isValid() ? sc.image.getWidth() : 0),
+                                std::max (h, sc.image.isValid() ? sc.image.getHeight() : 0), false, juce::SoftwareImageType());
+
+    const BodyColour bodyColour (body);
+    const bool bodyByRow = bodyColour.vertical || !body.isGradient();
+    const auto pack = [] (const Premul& c) {
+        const auto byte = [] (float v) { return (juce::uint8) std::clamp ((int) (v * 255.0f + 0.5f), 0, 255); };
+        juce::PixelARGB p;
+        p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
+        return p;
+    };
+    if (bodyByRow)
+    {
+        sc.rowBody.resize ((size_t) h);
+        sc.rowPixels.resize ((size_t) h);
+        for (int j = 0; j < h; ++j)
+        {
+            sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
+            sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
+        }
+    }
+    // The top side's bands first, then the bottom's: the two sides never overlap (each reaches at
+    // most half the thickness in), so their order between them does not matter.
+    Premul bandColour[8];
+    float bandSign[8], bandOffset[8];
+    int order[8], ordered = 0;
+    bandCount = std::min (bandCount, 8);
+    for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < bandCount; ++b)
+            if (bands[b].topSide == (side == 0))
+                order[ordered++] = b;
+    for (int o = 0; o < bandCount; ++o)
+    {
+        const auto& band = bands[order[o]];
+        bandColour[o] = Premul::of (band.colour);
+        // Coverage of row j: a top band's inner line minus j, or j + 1 minus a bottom band's.
+        bandSign[o] = band.topSide ? 1.0f : -1.0f;
+        bandOffset[o] = band.topSide ? 0.0f : 1.0f;
+    }
+
+    const float* ex = edges.x;
+    const float* et = edges.top;
+    const float* eb = edges.bottom;
+    const std::size_t last = edges.count - 1;
+    // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
+    std::size_t segment = 0;
+    const auto locate = [&] (float x, std::size_t& k, float& u) {
+        x = std::clamp (x, ex[0], ex[last]);
+        while (k + 1 < last && ex[k + 1] < x)
+            ++k;
+        const float span = ex[k + 1] - ex[k];
+        u = span > 1e-9f ? std::clamp ((x - ex[k]) / span, 0.0f, 1.0f) : 0.0f;
+        return x;
+    };
+
+    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+    const float inv = 1.0f / s;
+    for (int i = 0; i < w; ++i)
+    {
+        const float left = (float) (dx0 + i) * inv, right = left + inv;
+        if (right < ex[0] - inv || left > ex[last] + inv)
+            continue;
+        // The rows the outline reaches in this column: its extremes at both sides and at the
+        // edge points between them.
+        std::size_t k = segment;
+        float u;
+        locate (left, k, u);
+        segment = k;
+        float lowest = et[k] + (et[k + 1] - et[k]) * u, highest = eb[k] + (eb[k + 1] - eb[k]) * u;
+        std::size_t kr = k;
+        float ur;
+        locate (right, kr, ur);
+        lowest = std::min (lowest, et[kr] + (et[kr + 1] - et[kr]) * ur);
+        highest = std::max (highest, eb[kr] + (eb[kr + 1] - eb[kr]) * ur);
+        for (std::size_t e = k + 1; e <= kr; ++e)
+        {
+            lowest = std::min (lowest, et[e]);
+            highest = std::max (highest, eb[e]);
+        }
+        const int rowFrom = std::max (0, (int) std::floor (lowest * s) - dy0 - 1);
+        const int rowTo = std::min (h, (int) std::ceil (highest * s) - dy0 + 1);
+
+        // The bands' inner lines at the column's centre, in rows of the scratch image, and the
+        // rows between them that show the body alone.
+        std::size_t kc = k;
+        float uc;
+        const float centre = locate (left + 0.5f * inv, kc, uc);
+        const float top = et[kc] + (et[kc + 1] - et[kc]) * uc, bottom = eb[kc] + (eb[kc + 1] - eb[kc]) * uc;
+        float inner[8];
+        float bodyFrom = -1e30f, bodyTo = 1e30f;
+        for (int o = 0; o < bandCount; ++o)
+        {
+            const auto& band = bands[order[o]];
+            const auto inset = [&] (std::size_t e) { return std::min (band.factor * (eb[e] - et[e]), band.limit); };
+            const float d = inset (kc) + (inset (kc + 1) - inset (kc)) * uc;
+            inner[o] = (band.topSide ? top + d : bottom - d) * s - (float) dy0;
+            if (band.topSide)
+                bodyFrom = std::max (bodyFrom, inner[o]);
+            else
+                bodyTo = std::min (bodyTo, inner[o]);
+        }
+        const int plainFrom = std::clamp ((int) std::ceil (bodyFrom), rowFrom, rowTo);
+        const int plainTo = std::clamp ((int) std::floor (bodyTo), plainFrom, rowTo);
+        const auto shaded = [&] (int j) {
+            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            for (int o = 0; o < bandCount; ++o)
+                c.cover (bandColour[o], std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o])));
+            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j)) = pack (c);
+        };
+        for (int j = rowFrom; j < plainFrom; ++j)
+            shaded (j);
+        if (bodyByRow)
+        {
+            auto* p = pixels.getPixelPointer (i, plainFrom);
+            for (int j = plainFrom; j < plainTo; ++j, p += pixels.lineStride)
+                *reinterpret_cast<juce::PixelARGB*> (p) = sc.rowPixels[(size_t) j];
+        }
+        else
+            for (int j = plainFrom; j < plainTo; ++j)
+                shaded (j);
+        for (int j = plainTo; j < rowTo; ++j)
+            shaded (j);
+    }
+
+    g.setFillType (juce::FillType (sc.image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (inv)));
+    g.fillPath (outline);
+    return true;
+}
+
+} // namespace quillotone
