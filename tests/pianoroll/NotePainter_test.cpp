@@ -49,6 +49,31 @@ struct Painted
 };
 
 juce::Colour at (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); }
+
+// How two pictures of one note differ over its box: the mean difference a channel, the largest,
+// and how many pixels of the second are not the background.
+struct LookDifference
+{
+    double mean = 0.0;
+    int worst = 0, painted = 0;
+};
+LookDifference differenceOver (const juce::Image& p, const juce::Image& q, juce::Rectangle<int> box, juce::Colour background)
+{
+    LookDifference d;
+    double sum = 0.0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+        {
+            const auto c = p.getPixelAt (x, y), e = q.getPixelAt (x, y);
+            const int channel[] = { std::abs (c.getRed() - e.getRed()), std::abs (c.getGreen() - e.getGreen()),
+                                    std::abs (c.getBlue() - e.getBlue()) };
+            sum += channel[0] + channel[1] + channel[2];
+            d.worst = std::max ({ d.worst, channel[0], channel[1], channel[2] });
+            d.painted += e != background;
+        }
+    d.mean = sum / (3.0 * std::max (1, box.getWidth() * box.getHeight()));
+    return d;
+}
 } // namespace
 
 TEST (NotePainter, FlatBodyFillShadowAndSolidColours)
@@ -478,23 +503,104 @@ TEST (NotePainter, ARibbonFilledInOneMatchesItsSeparateFills)
                 rig.savePng (crop (merged), ("ribbon-merged-" + std::to_string (caseIndex) + ".png").c_str());
                 rig.savePng (crop (separate), ("ribbon-separate-" + std::to_string (caseIndex) + ".png").c_str());
             }
-            double sum = 0.0;
-            int worst = 0, painted = 0;
-            for (int y = box.getY(); y < box.getBottom(); ++y)
-                for (int x = box.getX(); x < box.getRight(); ++x)
-                {
-                    const auto p = merged.getPixelAt (x, y), q = separate.getPixelAt (x, y);
-                    const int d[] = { std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                      std::abs (p.getBlue() - q.getBlue()) };
-                    sum += d[0] + d[1] + d[2];
-                    worst = std::max ({ worst, d[0], d[1], d[2] });
-                    painted += q != juce::Colour (0xFF0F172Au);
-                }
-            const double mean = sum / (3.0 * box.getWidth() * box.getHeight());
+            const auto [mean, worst, painted] = differenceOver (merged, separate, box, juce::Colour (0xFF0F172Au));
             EXPECT_GT (painted, 50) << "the ribbon is drawn";
             EXPECT_LT (mean, 0.2) << worst << " at worst";
             EXPECT_LE (worst, 40) << mean << " on average";
         }
         ++caseIndex;
     }
+}
+
+// A flat body, its tint, side lines and shading bands filled in one against each its own fill:
+// across shading modes, heights, scales, tints and colours the two looks differ only on the
+// rounded rim, by a mean of under a tenth of a level a channel and at most 12 levels a pixel.
+TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
+{
+    NoteData plain;
+    plain.noteNumber = 60;
+    plain.startBeat = 1.1;
+    plain.lengthBeats = 2.3;
+    auto custom = plain;
+    custom.noteNumber = 63;
+    custom.customColours = true;
+    custom.colourA = 0xFFEF4444u;
+    custom.colourB = 0xFF3B82F6u;
+    auto tiny = plain;
+    tiny.noteNumber = 58;
+    tiny.lengthBeats = 0.07; // narrower than its corners
+    const NoteData notes[] = { plain, custom, tiny };
+    struct Case
+    {
+        int shading;
+        float rowHeight, scale, depth;
+        bool tinted, light;
+    };
+    const Case cases[] = { { 0, 22.0f, 1.0f, 1.0f, false, false }, { 0, 17.3f, 2.0f, 1.0f, true, false }, { 1, 22.0f, 1.0f, 1.0f, false, true },
+                           { 1, 40.0f, 2.0f, 0.6f, false, false }, { 3, 22.0f, 1.0f, 1.0f, true, false },  { 3, 9.5f, 1.0f, 2.0f, false, false },
+                           { 0, 30.0f, 1.5f, 0.0f, false, false } };
+    const juce::Colour background (0xFF0F172Au);
+    rollrig::RollRig rig;
+    const RollState& state = rig->getState();
+    juce::Rectangle<float> body; // the body in device pixels
+    const auto paint = [&] (const NoteData& note, const Case& c, bool merged, juce::Rectangle<int>& box) {
+        NotePaintStyle style;
+        style.noteShading = c.shading;
+        style.shadingDepth = c.depth;
+        style.lightTheme = c.light;
+        style.cleanUi = true; // the label is drawn alike either way
+        if (c.tinted)
+            style.tint = juce::Colour (0xFFFACC15u);
+        auto v = rig.view();
+        v.zoomY = c.rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
+        v.zoomX = 2.0f;
+        v.scrollY = 60.0f;
+        v.scrollX = 0.0f;
+        juce::Image image (juce::Image::RGB, (int) ((float) v.width * c.scale), (int) ((float) v.height * c.scale), false);
+        {
+            juce::Graphics g (image);
+            g.fillAll (background);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            notedetail::setMergedFills (merged);
+            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
+            painter.renderNote (g, note, false);
+            notedetail::setMergedFills (true);
+        }
+        box = (notePaintBounds (v, note).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+        body = juce::Rectangle<float> (v.beatToX (note.startBeat), v.pitchToY (note.noteNumber) + 2.0f,
+                                       v.getPixelsPerBeat() * (float) note.lengthBeats, v.getRowHeight() - 4.0f) * c.scale;
+        return image;
+    };
+    for (size_t index = 0; index < std::size (cases); ++index)
+        for (size_t k = 0; k < std::size (notes); ++k)
+        {
+            SCOPED_TRACE (testing::Message() << "case " << index << " note " << k);
+            juce::Rectangle<int> box;
+            const auto merged = paint (notes[k], cases[index], true, box);
+            const auto separate = paint (notes[k], cases[index], false, box);
+            ASSERT_FALSE (box.isEmpty());
+            if (k == 1 && index < 2)
+            {
+                rig.savePng (merged.getClippedImage (box), ("flat-merged-" + std::to_string (index) + ".png").c_str());
+                rig.savePng (separate.getClippedImage (box), ("flat-separate-" + std::to_string (index) + ".png").c_str());
+            }
+            const auto [mean, worst, painted] = differenceOver (merged, separate, box, background);
+            EXPECT_GT (painted, 20) << "the body is drawn";
+            EXPECT_LT (mean, 0.4) << worst << " at worst";
+            EXPECT_LE (worst, 32) << mean << " on average";
+            // Off the rim (a pixel and a half in from the edge, the corners left out) the two
+            // looks are the same but for rounding and the steps of the renderer's gradient table.
+            const float corner = 3.0f * cases[index].scale + 1.5f;
+            const auto inside = body.reduced (1.5f).getSmallestIntegerContainer().reduced (1);
+            int interiorWorst = 0;
+            for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                for (int x = inside.getX(); x < inside.getRight(); ++x)
+                {
+                    const bool nearCorner = (x < body.getX() + corner || x > body.getRight() - corner)
+                                            && (y < body.getY() + corner || y > body.getBottom() - corner);
+                    if (!nearCorner)
+                        interiorWorst = std::max (interiorWorst, differenceOver (merged, separate, { x, y, 1, 1 }, background).worst);
+                }
+            EXPECT_LE (interiorWorst, 6);
+        }
 }

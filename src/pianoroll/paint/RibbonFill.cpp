@@ -68,6 +68,7 @@ struct Scratch
     juce::Image image;
     std::vector<Premul> rowBody;
     std::vector<juce::PixelARGB> rowPixels;
+    std::vector<char> partialColumns;
 };
 Scratch& scratch()
 {
@@ -77,6 +78,43 @@ Scratch& scratch()
 
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
+
+juce::PixelARGB pack (const Premul& c) noexcept
+{
+    const auto byte = [] (float v) { return (juce::uint8) std::clamp ((int) (v * 255.0f + 0.5f), 0, 255); };
+    juce::PixelARGB p;
+    p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
+    return p;
+}
+
+// The device pixels a fill of `shape` can touch under the clip, with one to spare on every side;
+// false when there are none or too many for the scratch image.
+bool deviceBox (juce::Graphics& g, const juce::Path& shape, float& s, int& dx0, int& dy0, int& w, int& h, bool& empty)
+{
+    s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = shape.getBounds().getIntersection (g.getClipBounds().toFloat());
+    empty = area.isEmpty() || s <= 0.0f;
+    if (empty)
+        return false;
+    dx0 = (int) std::floor (area.getX() * s) - 1;
+    dy0 = (int) std::floor (area.getY() * s) - 1;
+    w = (int) std::ceil (area.getRight() * s) + 1 - dx0;
+    h = (int) std::ceil (area.getBottom() * s) + 1 - dy0;
+    if ((long long) w * h > maxScratchPixels)
+        return false;
+    auto& image = scratch().image;
+    if (!image.isValid() || image.getWidth() < w || image.getHeight() < h)
+        image = juce::Image (juce::Image::ARGB, std::max (w, image.isValid() ? image.getWidth() : 0),
+                             std::max (h, image.isValid() ? image.getHeight() : 0), false, juce::SoftwareImageType());
+    return true;
+}
+
+// Fills the shape with the scratch image laid on the device pixels from (dx0, dy0).
+void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int dx0, int dy0)
+{
+    g.setFillType (juce::FillType (scratch().image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s)));
+    g.fillPath (shape);
+}
 } // namespace
 
 bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
@@ -84,29 +122,15 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
 {
     if (edges.count < 2)
         return false;
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto area = outline.getBounds().getIntersection (g.getClipBounds().toFloat());
-    if (area.isEmpty() || s <= 0.0f)
-        return true;
-    // The device pixels the fill can touch, with one to spare on every side.
-    const int dx0 = (int) std::floor (area.getX() * s) - 1, dy0 = (int) std::floor (area.getY() * s) - 1;
-    const int w = (int) std::ceil (area.getRight() * s) + 1 - dx0, h = (int) std::ceil (area.getBottom() * s) + 1 - dy0;
-    if ((long long) w * h > maxScratchPixels)
-        return false;
-
+    float s;
+    int dx0, dy0, w, h;
+    bool empty;
+    if (!deviceBox (g, outline, s, dx0, dy0, w, h, empty))
+        return empty;
     auto& sc = scratch();
-    if (!sc.image.isValid() || sc.image.getWidth() < w || sc.image.getHeight() < h)
-        sc.image = juce::Image (juce::Image::ARGB, std::max (w, sc.image.isValid() ? sc.image.getWidth() : 0),
-                                std::max (h, sc.image.isValid() ? sc.image.getHeight() : 0), false, juce::SoftwareImageType());
 
     const BodyColour bodyColour (body);
     const bool bodyByRow = bodyColour.vertical || !body.isGradient();
-    const auto pack = [] (const Premul& c) {
-        const auto byte = [] (float v) { return (juce::uint8) std::clamp ((int) (v * 255.0f + 0.5f), 0, 255); };
-        juce::PixelARGB p;
-        p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
-        return p;
-    };
     if (bodyByRow)
     {
         sc.rowBody.resize ((size_t) h);
@@ -220,8 +244,78 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             shaded (j);
     }
 
-    g.setFillType (juce::FillType (sc.image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (inv)));
-    g.fillPath (outline);
+    fillWithScratch (g, outline, s, dx0, dy0);
+    return true;
+}
+
+bool fillFlatBodyInOne (juce::Graphics& g, const juce::Path& shape, const juce::FillType& body, const FlatLayer* layers,
+                        int layerCount)
+{
+    float s;
+    int dx0, dy0, w, h;
+    bool empty;
+    if (!deviceBox (g, shape, s, dx0, dy0, w, h, empty))
+        return empty;
+    auto& sc = scratch();
+    const BodyColour bodyColour (body);
+    const bool bodyByRow = bodyColour.vertical || !body.isGradient();
+    const float inv = 1.0f / s;
+    const float centreX = shape.getBounds().getCentreX();
+
+    // Each layer in device pixels of the scratch image, and the columns that a layer covers only
+    // in part (their pixels are worked out one by one; the others repeat their row's colour).
+    struct DeviceLayer
+    {
+        float x0, x1, y0, y1;
+        Premul colour;
+        bool wholeWidth;
+    };
+    DeviceLayer device[8];
+    layerCount = std::min (layerCount, 8);
+    // A layer as wide as the shape covers each of its columns (the shape's rim is the renderer's).
+    const float shapeLeft = shape.getBounds().getX(), shapeRight = shape.getBounds().getRight();
+    std::vector<char>& partial = sc.partialColumns;
+    partial.assign ((size_t) w, 0);
+    for (int l = 0; l < layerCount; ++l)
+    {
+        const auto& a = layers[l].area;
+        auto& d = device[l];
+        d = { a.getX() * s - (float) dx0, a.getRight() * s - (float) dx0, a.getY() * s - (float) dy0, a.getBottom() * s - (float) dy0,
+              Premul::of (layers[l].colour), a.getX() <= shapeLeft && a.getRight() >= shapeRight };
+        if (!d.wholeWidth)
+            for (int i = std::max (0, (int) std::floor (d.x0)); i < std::min (w, (int) std::ceil (d.x1)); ++i)
+                partial[(size_t) i] = 1;
+    }
+    const auto overlap = [] (float from, float to, float cellFrom) {
+        return std::clamp (std::min (to, cellFrom + 1.0f) - std::max (from, cellFrom), 0.0f, 1.0f);
+    };
+
+    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+    for (int j = 0; j < h; ++j)
+    {
+        const float y = ((float) (dy0 + j) + 0.5f) * inv;
+        const auto colourAt = [&] (int i, bool allLayers) {
+            Premul c = bodyByRow ? bodyColour.at (centreX, y) : bodyColour.at (((float) (dx0 + i) + 0.5f) * inv, y);
+            for (int l = 0; l < layerCount; ++l)
+            {
+                const auto& d = device[l];
+                if (!d.wholeWidth && !allLayers)
+                    continue;
+                const float cover = overlap (d.y0, d.y1, (float) j) * (d.wholeWidth ? 1.0f : overlap (d.x0, d.x1, (float) i));
+                if (cover > 0.0f)
+                    c.cover (d.colour, cover);
+            }
+            return pack (c);
+        };
+        auto* line = pixels.getLinePointer (j);
+        const auto rowColour = bodyByRow ? colourAt (0, false) : juce::PixelARGB();
+        for (int i = 0; i < w; ++i)
+        {
+            auto& p = *reinterpret_cast<juce::PixelARGB*> (line + (size_t) i * (size_t) pixels.pixelStride);
+            p = partial[(size_t) i] != 0 || !bodyByRow ? colourAt (i, true) : rowColour;
+        }
+    }
+    fillWithScratch (g, shape, s, dx0, dy0);
     return true;
 }
 

@@ -35,4 +35,20 @@ struct RibbonEdges
 bool fillRibbonInOne (juce::Graphics&, const juce::Path& outline, const RibbonEdges&, const juce::FillType& body,
                       const RibbonBand* bands, int bandCount);
 
+// A rectangle of one colour laid over a flat body (its tint, a shading line or band), cut to the
+// body's shape.
+struct FlatLayer
+{
+    juce::Rectangle<float> area;
+    juce::Colour colour;
+};
+
+// A flat body's fill and the rectangles over it (in draw order) in one fill of `shape` (the
+// body's rounded rectangle): every device pixel's colour is the body's fill with each rectangle
+// over it by the share of the pixel it covers, as the renderer would cover it; only pixels on the
+// shape's anti-aliased rim differ from separate fills, by the rim's share. False when the body is
+// too big for the scratch image (then nothing is drawn). Any thread.
+bool fillFlatBodyInOne (juce::Graphics&, const juce::Path& shape, const juce::FillType& body, const FlatLayer* layers,
+                        int layerCount);
+
 } // namespace quillotone
