@@ -79,9 +79,9 @@ Scratch& scratch()
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
 
-juce::PixelARGB pack (const Premul& c) noexcept
+inline juce::PixelARGB pack (const Premul& c) noexcept
 {
-    const auto byte = [] (float v) { return (juce::uint8) std::clamp ((int) (v * 255.0f + 0.5f), 0, 255); };
+    const auto byte = [] (float v) noexcept { return (juce::uint8) (std::min (1.0f, std::max (0.0f, v)) * 255.0f + 0.5f); };
     juce::PixelARGB p;
     p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
     return p;
