@@ -74,6 +74,33 @@ LookDifference differenceOver (const juce::Image& p, const juce::Image& q, juce:
     d.mean = sum / (3.0 * std::max (1, box.getWidth() * box.getHeight()));
     return d;
 }
+
+// One note painted alone over the grid's colour at a row height and device scale, with its
+// ribbon and body fills merged or each its own; `box` receives its paint bounds in device pixels
+// and `viewUsed` the view it was painted in.
+juce::Image paintOneNote (rollrig::RollRig& rig, const NotePaintStyle& style, const NoteData& note, float rowHeight, float scale,
+                          bool selected, bool merged, juce::Rectangle<int>& box, RollView* viewUsed = nullptr)
+{
+    auto v = rig.view();
+    v.zoomY = rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
+    v.zoomX = 2.0f;
+    v.scrollY = 60.0f;
+    v.scrollX = 0.0f;
+    juce::Image image (juce::Image::RGB, (int) ((float) v.width * scale), (int) ((float) v.height * scale), false);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF0F172Au));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        notedetail::setMergedFills (merged);
+        const NotePainter painter { v, rig->getState(), style, nullptr, 0, false, nullptr };
+        painter.renderNote (g, note, selected);
+        notedetail::setMergedFills (true);
+    }
+    box = (notePaintBounds (v, note).toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (viewUsed != nullptr)
+        *viewUsed = v;
+    return image;
+}
 } // namespace
 
 TEST (NotePainter, FlatBodyFillShadowAndSolidColours)
@@ -461,27 +488,10 @@ TEST (NotePainter, ARibbonFilledInOneMatchesItsSeparateFills)
                            { 1, 22.0f, 1.0f, false }, { 1, 30.0f, 2.0f, true },  { 2, 22.0f, 1.0f, false }, { 2, 16.0f, 2.0f, false } };
 
     rollrig::RollRig rig;
-    const RollState& state = rig->getState();
     const auto paint = [&] (const NoteData& note, const Case& c, bool merged, juce::Rectangle<int>& box) {
         NotePaintStyle style;
         style.bentNoteShading = c.shading;
-        auto v = rig.view();
-        v.zoomY = c.rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
-        v.zoomX = 2.0f;
-        v.scrollY = 60.0f;
-        v.scrollX = 0.0f;
-        juce::Image image (juce::Image::RGB, (int) ((float) v.width * c.scale), (int) ((float) v.height * c.scale), false);
-        {
-            juce::Graphics g (image);
-            g.fillAll (juce::Colour (0xFF0F172Au));
-            g.addTransform (juce::AffineTransform::scale (c.scale));
-            notedetail::setMergedFills (merged);
-            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
-            painter.renderNote (g, note, c.selected);
-            notedetail::setMergedFills (true);
-        }
-        box = (notePaintBounds (v, note).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
-        return image;
+        return paintOneNote (rig, style, note, c.rowHeight, c.scale, c.selected, merged, box);
     };
     int caseIndex = 0;
     for (const auto& c : cases)
@@ -541,7 +551,6 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
                            { 0, 30.0f, 1.5f, 0.0f, false, false } };
     const juce::Colour background (0xFF0F172Au);
     rollrig::RollRig rig;
-    const RollState& state = rig->getState();
     juce::Rectangle<float> body; // the body in device pixels
     const auto paint = [&] (const NoteData& note, const Case& c, bool merged, juce::Rectangle<int>& box) {
         NotePaintStyle style;
@@ -551,24 +560,10 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
         style.cleanUi = true; // the label is drawn alike either way
         if (c.tinted)
             style.tint = juce::Colour (0xFFFACC15u);
-        auto v = rig.view();
-        v.zoomY = c.rowHeight * 128.0f / (float) (v.height - v.noteAreaTop);
-        v.zoomX = 2.0f;
-        v.scrollY = 60.0f;
-        v.scrollX = 0.0f;
-        juce::Image image (juce::Image::RGB, (int) ((float) v.width * c.scale), (int) ((float) v.height * c.scale), false);
-        {
-            juce::Graphics g (image);
-            g.fillAll (background);
-            g.addTransform (juce::AffineTransform::scale (c.scale));
-            notedetail::setMergedFills (merged);
-            const NotePainter painter { v, state, style, nullptr, 0, false, nullptr };
-            painter.renderNote (g, note, false);
-            notedetail::setMergedFills (true);
-        }
-        box = (notePaintBounds (v, note).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
-        body = juce::Rectangle<float> (v.beatToX (note.startBeat), v.pitchToY (note.noteNumber) + 2.0f,
-                                       v.getPixelsPerBeat() * (float) note.lengthBeats, v.getRowHeight() - 4.0f) * c.scale;
+        RollView at;
+        auto image = paintOneNote (rig, style, note, c.rowHeight, c.scale, false, merged, box, &at);
+        body = juce::Rectangle<float> (at.beatToX (note.startBeat), at.pitchToY (note.noteNumber) + 2.0f,
+                                       at.getPixelsPerBeat() * (float) note.lengthBeats, at.getRowHeight() - 4.0f) * c.scale;
         return image;
     };
     for (size_t index = 0; index < std::size (cases); ++index)

@@ -87,26 +87,34 @@ inline juce::PixelARGB pack (const Premul& c) noexcept
     return p;
 }
 
-// The device pixels a fill of `shape` can touch under the clip, with one to spare on every side;
-// false when there are none or too many for the scratch image.
-bool deviceBox (juce::Graphics& g, const juce::Path& shape, float& s, int& dx0, int& dy0, int& w, int& h, bool& empty)
+// The device pixels a fill of `shape` can touch under the clip, with one to spare on every side,
+// from (x, y); `fits` when there are some and the scratch image holds them.
+struct DeviceBox
 {
-    s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    float scale = 1.0f;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty = true, fits = false;
+};
+DeviceBox deviceBox (juce::Graphics& g, const juce::Path& shape)
+{
+    DeviceBox d;
+    d.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto area = shape.getBounds().getIntersection (g.getClipBounds().toFloat());
-    empty = area.isEmpty() || s <= 0.0f;
-    if (empty)
-        return false;
-    dx0 = (int) std::floor (area.getX() * s) - 1;
-    dy0 = (int) std::floor (area.getY() * s) - 1;
-    w = (int) std::ceil (area.getRight() * s) + 1 - dx0;
-    h = (int) std::ceil (area.getBottom() * s) + 1 - dy0;
-    if ((long long) w * h > maxScratchPixels)
-        return false;
+    d.empty = area.isEmpty() || d.scale <= 0.0f;
+    if (d.empty)
+        return d;
+    d.x = (int) std::floor (area.getX() * d.scale) - 1;
+    d.y = (int) std::floor (area.getY() * d.scale) - 1;
+    d.w = (int) std::ceil (area.getRight() * d.scale) + 1 - d.x;
+    d.h = (int) std::ceil (area.getBottom() * d.scale) + 1 - d.y;
+    if ((long long) d.w * d.h > maxScratchPixels)
+        return d;
     auto& image = scratch().image;
-    if (!image.isValid() || image.getWidth() < w || image.getHeight() < h)
-        image = juce::Image (juce::Image::ARGB, std::max (w, image.isValid() ? image.getWidth() : 0),
-                             std::max (h, image.isValid() ? image.getHeight() : 0), false, juce::SoftwareImageType());
-    return true;
+    if (!image.isValid() || image.getWidth() < d.w || image.getHeight() < d.h)
+        image = juce::Image (juce::Image::ARGB, std::max (d.w, image.isValid() ? image.getWidth() : 0),
+                             std::max (d.h, image.isValid() ? image.getHeight() : 0), false, juce::SoftwareImageType());
+    d.fits = true;
+    return d;
 }
 
 // Fills the shape with the scratch image laid on the device pixels from (dx0, dy0).
@@ -122,10 +130,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
 {
     if (edges.count < 2)
         return false;
-    float s;
-    int dx0, dy0, w, h;
-    bool empty;
-    if (!deviceBox (g, outline, s, dx0, dy0, w, h, empty))
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
+    if (!fits)
         return empty;
     auto& sc = scratch();
 
@@ -251,10 +257,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
 bool fillFlatBodyInOne (juce::Graphics& g, const juce::Path& shape, const juce::FillType& body, const FlatLayer* layers,
                         int layerCount)
 {
-    float s;
-    int dx0, dy0, w, h;
-    bool empty;
-    if (!deviceBox (g, shape, s, dx0, dy0, w, h, empty))
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, shape);
+    if (!fits)
         return empty;
     auto& sc = scratch();
     const BodyColour bodyColour (body);
