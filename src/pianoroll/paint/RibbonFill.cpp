@@ -229,10 +229,36 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         }
         const int plainFrom = std::clamp ((int) std::ceil (bodyFrom), rowFrom, rowTo);
         const int plainTo = std::clamp ((int) std::floor (bodyTo), plainFrom, rowTo);
+        // A row no band's inner line crosses is the body under the bands that cover it whole, and
+        // those bands laid over one another first are one colour, kept while the set holds.
+        unsigned lastSet = ~0u;
+        Premul lastOver;
         const auto shaded = [&] (int j) {
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            float coverage[8];
+            unsigned whole = 0;
+            bool crossed = false;
             for (int o = 0; o < bandCount; ++o)
-                c.cover (bandColour[o], std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o])));
+            {
+                coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
+                whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
+                crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+            }
+            if (crossed)
+                for (int o = 0; o < bandCount; ++o)
+                    c.cover (bandColour[o], coverage[o]);
+            else
+            {
+                if (whole != lastSet)
+                {
+                    lastSet = whole;
+                    lastOver = {};
+                    for (int o = 0; o < bandCount; ++o)
+                        if ((whole >> o) & 1u)
+                            lastOver.cover (bandColour[o], 1.0f);
+                }
+                c.cover (lastOver, 1.0f);
+            }
             *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j)) = pack (c);
         };
         for (int j = rowFrom; j < plainFrom; ++j)
