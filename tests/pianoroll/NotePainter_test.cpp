@@ -548,7 +548,7 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
     };
     const Case cases[] = { { 0, 22.0f, 1.0f, 1.0f, false, false }, { 0, 17.3f, 2.0f, 1.0f, true, false }, { 1, 22.0f, 1.0f, 1.0f, false, true },
                            { 1, 40.0f, 2.0f, 0.6f, false, false }, { 3, 22.0f, 1.0f, 1.0f, true, false },  { 3, 9.5f, 1.0f, 2.0f, false, false },
-                           { 0, 30.0f, 1.5f, 0.0f, false, false } };
+                           { 0, 30.0f, 3.0f, 0.0f, false, false }, { 1, 22.0f, 1.5f, 1.0f, false, false } };
     const juce::Colour background (0xFF0F172Au);
     rollrig::RollRig rig;
     juce::Rectangle<float> body; // the body in device pixels
@@ -583,6 +583,10 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
             EXPECT_GT (painted, 20) << "the body is drawn";
             EXPECT_LT (mean, 0.4) << worst << " at worst";
             EXPECT_LE (worst, 32) << mean << " on average";
+            // At a scale that is no whole number the image could not be laid pixel on pixel:
+            // the separate fills are drawn.
+            if (cases[index].scale != std::round (cases[index].scale))
+                EXPECT_EQ (worst, 0);
             // Off the rim (a pixel and a half in from the edge, the corners left out) the two
             // looks are the same but for rounding and the steps of the renderer's gradient table.
             const float corner = 3.0f * cases[index].scale + 1.5f;

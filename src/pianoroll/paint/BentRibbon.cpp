@@ -277,7 +277,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
 
     // 8. Fill: a soft shadow, then the body fill over the note's base row. The renderer sizes each
     // fill's edge table by the clip, not the shape: under a clip cut to the ribbon and its shadow
-    // the six fills below cost what the ribbon covers, not what the note's whole box does.
+    // the fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
     if (notedetail::enabled() && lw * g.getInternalContext().getPhysicalPixelScaleFactor() < notedetail::ribbonPixels)

@@ -101,7 +101,9 @@ DeviceBox deviceBox (juce::Graphics& g, const juce::Path& shape)
     d.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto area = shape.getBounds().getIntersection (g.getClipBounds().toFloat());
     d.empty = area.isEmpty() || d.scale <= 0.0f;
-    if (d.empty)
+    // Only at a whole-number scale does every whole logical origin fall on a whole device pixel,
+    // where the image is laid without resampling.
+    if (d.empty || d.scale != std::round (d.scale))
         return d;
     d.x = (int) std::floor (area.getX() * d.scale) - 1;
     d.y = (int) std::floor (area.getY() * d.scale) - 1;

@@ -31,7 +31,8 @@ struct RibbonEdges
 // anti-aliased down each pixel column) is worked out into a scratch image, and the outline is
 // filled once with that image. The ribbon's outer edge is the renderer's own; a band's inner line
 // differs from a separate fill of it by its slope's share of one pixel. False when the ribbon is
-// too big for the scratch image (then nothing is drawn). Any thread: the image is the thread's.
+// too big for the scratch image or the device scale is not a whole number (then nothing is
+// drawn). Any thread: the image is the thread's.
 bool fillRibbonInOne (juce::Graphics&, const juce::Path& outline, const RibbonEdges&, const juce::FillType& body,
                       const RibbonBand* bands, int bandCount);
 
@@ -46,8 +47,8 @@ struct FlatLayer
 // A flat body's fill and the rectangles over it (in draw order) in one fill of `shape` (the
 // body's rounded rectangle): every device pixel's colour is the body's fill with each rectangle
 // over it by the share of the pixel it covers, as the renderer would cover it; only pixels on the
-// shape's anti-aliased rim differ from separate fills, by the rim's share. False when the body is
-// too big for the scratch image (then nothing is drawn). Any thread.
+// shape's anti-aliased rim differ from separate fills, by the rim's share. False as for
+// fillRibbonInOne (then nothing is drawn). Any thread.
 bool fillFlatBodyInOne (juce::Graphics&, const juce::Path& shape, const juce::FillType& body, const FlatLayer* layers,
                         int layerCount);
 
