@@ -4,6 +4,7 @@
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/RibbonFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,7 +277,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
 
     // 8. Fill: a soft shadow, then the body fill over the note's base row. The renderer sizes each
     // fill's edge table by the clip, not the shape: under a clip cut to the ribbon and its shadow
-    // the six fills below cost what the ribbon covers, not what the note's whole box does.
+    // the fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
     if (notedetail::enabled() && lw * g.getInternalContext().getPhysicalPixelScaleFactor() < notedetail::ribbonPixels)
@@ -286,62 +287,74 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         g.fillPath (outline);
         return;
     }
-    fillShadowedBody (g, n, outline, { x, y, w, rowH }, a, selected);
+    fillShadowAndWash (g, n, outline, a, selected);
 
-    // 10. Shading bands along the edges.
+    // 10. Shading bands along the edges, over the body fill.
     const float d = style.shadingDepth;
-    if (d < 0.01f || entries < 2)
+    RibbonBand bands[6];
+    int bandCount = 0;
+    const auto addBandOf = [&] (bool topSide, float limit, float factor, juce::Colour c) { bands[bandCount++] = { topSide, limit, factor, c }; };
+    if (d >= 0.01f && entries >= 2)
+    {
+        float hi = std::min (lw * 0.42f, 6.0f), lo = std::min (lw * 0.3f, 4.5f);
+        const int mode = style.bentNoteShading;
+        if (mode == 1)
+        {
+            addBandOf (true, d, 0.5f, juce::Colours::white.withAlpha (a * 0.3f));
+            addBandOf (false, 1.5f * d, 0.5f, juce::Colours::black.withAlpha (a * 0.28f));
+        }
+        else if (mode == 2)
+        {
+            hi *= d;
+            lo *= d;
+            addBandOf (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
+            addBandOf (true, hi * 0.45f, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
+            addBandOf (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
+            addBandOf (false, lo * 0.45f, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
+        }
+        else
+        {
+            hi *= d;
+            lo *= d;
+            addBandOf (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
+            addBandOf (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
+            // The two edge lines: each at most half the thickness deep, so they never overlap.
+            addBandOf (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+            addBandOf (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+        }
+    }
+    const auto body = bodyFill (n, { x, y, w, rowH }, a, selected);
+    if (notedetail::mergedFills()
+        && fillRibbonInOne (g, outline, { s.edgeX.data(), s.edgeTop.data(), s.edgeBottom.data(), entries }, body, bands, bandCount))
         return;
+
+    g.setFillType (body);
+    g.fillPath (outline);
     // A band between an edge and a line inset from it. Every band winds the same way round (the
-    // upper line left to right first), so two bands that do not overlap fill as one path exactly
-    // as they would one after the other, for one edge table instead of two.
-    const auto addBand = [&] (juce::Path& band, bool topSide, float limit, float factor) {
-        const auto& edge = topSide ? s.edgeTop : s.edgeBottom;
+    // upper line left to right first), so two bands of one colour that do not overlap fill as one
+    // path exactly as they would one after the other, for one edge table instead of two.
+    const auto addBand = [&] (juce::Path& band, const RibbonBand& b) {
+        const auto& edge = b.topSide ? s.edgeTop : s.edgeBottom;
         const auto inner = [&] (size_t i) {
-            const float inset = std::min (factor * (s.edgeBottom[i] - s.edgeTop[i]), limit);
-            return edge[i] + (topSide ? inset : -inset);
+            const float inset = std::min (b.factor * (s.edgeBottom[i] - s.edgeTop[i]), b.limit);
+            return edge[i] + (b.topSide ? inset : -inset);
         };
-        band.startNewSubPath (s.edgeX[0], topSide ? edge[0] : inner (0));
+        band.startNewSubPath (s.edgeX[0], b.topSide ? edge[0] : inner (0));
         for (size_t i = 1; i < entries; ++i)
-            band.lineTo (s.edgeX[i], topSide ? edge[i] : inner (i));
+            band.lineTo (s.edgeX[i], b.topSide ? edge[i] : inner (i));
         for (size_t i = entries; i-- > 0;)
-            band.lineTo (s.edgeX[i], topSide ? inner (i) : edge[i]);
+            band.lineTo (s.edgeX[i], b.topSide ? inner (i) : edge[i]);
         band.closeSubPath();
     };
-    const auto bandAlong = [&] (bool topSide, float limit, float factor, juce::Colour c) {
+    for (int b = 0; b < bandCount; ++b)
+    {
         juce::Path band;
-        addBand (band, topSide, limit, factor);
-        g.setColour (c);
+        addBand (band, bands[b]);
+        // The edge lines after the two bands share a colour and never overlap: one path.
+        if (b + 1 < bandCount && bands[b + 1].colour == bands[b].colour && bands[b].topSide != bands[b + 1].topSide)
+            addBand (band, bands[++b]);
+        g.setColour (bands[b].colour);
         g.fillPath (band);
-    };
-    float hi = std::min (lw * 0.42f, 6.0f), lo = std::min (lw * 0.3f, 4.5f);
-    const int mode = style.bentNoteShading;
-    if (mode == 1)
-    {
-        bandAlong (true, d, 0.5f, juce::Colours::white.withAlpha (a * 0.3f));
-        bandAlong (false, 1.5f * d, 0.5f, juce::Colours::black.withAlpha (a * 0.28f));
-    }
-    else if (mode == 2)
-    {
-        hi *= d;
-        lo *= d;
-        bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
-        bandAlong (true, hi * 0.45f, 0.45f, juce::Colours::white.withAlpha (a * 0.1f));
-        bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
-        bandAlong (false, lo * 0.45f, 0.35f, juce::Colours::black.withAlpha (a * 0.11f));
-    }
-    else
-    {
-        hi *= d;
-        lo *= d;
-        bandAlong (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
-        bandAlong (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
-        // The two edge lines: each at most half the thickness deep, so they never overlap.
-        juce::Path lines;
-        addBand (lines, true, 1.0f, 0.5f);
-        addBand (lines, false, 1.0f, 0.5f);
-        g.setColour (juce::Colours::white.withAlpha (a * 0.1f));
-        g.fillPath (lines);
     }
 }
 

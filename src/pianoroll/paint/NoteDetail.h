@@ -15,4 +15,9 @@ inline constexpr float ribbonPixels = 3.0f;
 void setEnabled (bool on) noexcept;
 bool enabled() noexcept;
 
+// On: a ribbon's body and its shading bands are one fill (see fillRibbonInOne). Off: each is
+// its own fill, the look the merged one is held against. Message thread.
+void setMergedFills (bool on) noexcept;
+bool mergedFills() noexcept;
+
 } // namespace quillotone::notedetail

@@ -8,6 +8,7 @@
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/RollColours.h"
+#include "pianoroll/paint/RibbonFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,12 @@ namespace notedetail
     namespace
     {
         bool detailBySize = true;
+    bool fillsInOne = true;
     }
     void setEnabled (bool on) noexcept { detailBySize = on; }
     bool enabled() noexcept { return detailBySize; }
+    void setMergedFills (bool on) noexcept { fillsInOne = on; }
+    bool mergedFills() noexcept { return fillsInOne; }
 } // namespace notedetail
 
 float perceivedBrightnessOf (juce::Colour c) noexcept
@@ -177,20 +181,18 @@ float NotePainter::noteAlpha (const NoteData& n) const
     return a;
 }
 
-void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
+juce::FillType NotePainter::bodyFill (const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
 {
     if (n.exprColourMode != 0)
     {
         auto gradient = makeNoteExpressionGradient (n, r, style.expression);
         gradient.multiplyOpacity (a);
-        g.setGradientFill (gradient);
-        return;
+        return gradient;
     }
     if (selected)
     {
         const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (s.withMultipliedAlpha (a));
-        return;
+        return s.withMultipliedAlpha (a);
     }
     juce::Colour top = style.highlight, bottom = style.base;
     const std::vector<ColourStop>* stops = &style.themeStops;
@@ -200,15 +202,17 @@ void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Recta
         bottom = juce::Colour (n.colourB);
         stops = &n.colourStops;
         if (top == bottom && stops->empty())
-        {
-            g.setColour (top.withMultipliedAlpha (a));
-            return;
-        }
+            return top.withMultipliedAlpha (a);
     }
     juce::ColourGradient gradient (top.withMultipliedAlpha (a), r.getX(), r.getY(), bottom.withMultipliedAlpha (a), r.getX(),
                                    r.getBottom(), false);
     addInteriorGradientStops (gradient, *stops, a);
-    g.setGradientFill (gradient);
+    return gradient;
+}
+
+void NotePainter::setBodyFill (juce::Graphics& g, const NoteData& n, juce::Rectangle<float> r, float a, bool selected) const
+{
+    g.setFillType (bodyFill (n, r, a, selected));
 }
 
 void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selected) const
@@ -273,6 +277,13 @@ void NotePainter::renderNote (juce::Graphics& g, const NoteData& n, bool selecte
 void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const juce::Path& shape, juce::Rectangle<float> fillBox,
                                     float a, bool selected) const
 {
+    fillShadowAndWash (g, n, shape, a, selected);
+    setBodyFill (g, n, fillBox, a, selected);
+    g.fillPath (shape);
+}
+
+void NotePainter::fillShadowAndWash (juce::Graphics& g, const NoteData& n, const juce::Path& shape, float a, bool selected) const
+{
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
     g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
@@ -281,8 +292,6 @@ void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const 
         g.setColour (sel.withMultipliedAlpha (a * 0.2f));
         g.fillPath (shape);
     }
-    setBodyFill (g, n, fillBox, a, selected);
-    g.fillPath (shape);
 }
 
 bool NotePainter::lfoDialogEdits (const NoteData& n) const noexcept
@@ -393,50 +402,18 @@ void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selecte
         }
         return;
     }
-    if (!selected)
-    {
-        g.setColour (juce::Colours::black.withAlpha (a * 0.18f));
-        g.fillRoundedRectangle (body.translated (2.5f, 2.5f), corner);
-        g.setColour (juce::Colours::black.withAlpha (a * 0.08f));
-        g.fillRoundedRectangle (body.translated (4.0f, 4.0f), corner);
-        setBodyFill (g, n, body, a, false);
-        g.fillRoundedRectangle (body, corner);
-    }
-    else
-    {
-        const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (juce::Colours::black.withAlpha (a * 0.14f));
-        g.fillRoundedRectangle (body.translated (1.0f, 1.2f), corner);
-        if (n.exprColourMode != 0)
-            setBodyFill (g, n, body, a, true);
-        else
-            g.setColour (s.withMultipliedAlpha (a));
-        g.fillRoundedRectangle (body, corner);
-        g.setColour (rollDarker (s, style.lightTheme ? 0.55f : 0.45f).withMultipliedAlpha (a));
-        g.drawRoundedRectangle (body.reduced (0.75f), 2.4f, 1.5f);
-    }
-    if (!style.tint.isTransparent())
-    {
-        g.setColour (style.tint.withMultipliedAlpha (a * 0.28f));
-        g.fillRoundedRectangle (body, corner);
-    }
-
-    // 9. Shading.
     const float r = std::min ({ 3.0f, body.getWidth() / 2.0f, body.getHeight() / 2.0f });
-    if (r < 0.75f || body.getWidth() <= 2.0f)
-        return;
     const bool light = style.lightTheme;
     const int m = style.noteShading;
-    if (m == 2)
-    {
-        juce::Path ring;
-        ring.addRoundedRectangle (body, r);
-        ring.addRoundedRectangle (body.reduced (1.0f), std::max (0.5f, r - 1.0f));
-        ring.setUsingNonZeroWinding (false);
-        g.setColour (juce::Colours::black.withAlpha (a * (light ? 0.12f : 0.28f)));
-        g.fillPath (ring);
-    }
-    else if (body.getWidth() > 4.0f)
+    const float d = style.shadingDepth;
+    const bool shaded = r >= 0.75f && body.getWidth() > 2.0f;
+    // The rectangles over the body after its fill, in draw order: tint, side lines, bands.
+    FlatLayer layers[8];
+    int layerCount = 0;
+    if (!style.tint.isTransparent())
+        layers[layerCount++] = { body, style.tint.withMultipliedAlpha (a * 0.28f) };
+    const int beforeSides = layerCount;
+    if (shaded && m != 2 && body.getWidth() > 4.0f)
     {
         float y1 = body.getY() + r, y2 = body.getBottom() - r;
         if (y2 - y1 < 2.0f)
@@ -447,44 +424,104 @@ void NotePainter::renderFlat (juce::Graphics& g, const NoteData& n, bool selecte
         }
         if (y2 > y1)
         {
-            g.setColour (juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.34f)));
-            g.fillRect (juce::Rectangle<float> (body.getX(), y1, 1.0f, y2 - y1));
-            g.fillRect (juce::Rectangle<float> (body.getRight() - 1.0f, y1, 1.0f, y2 - y1));
+            const auto c = juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.34f));
+            layers[layerCount++] = { juce::Rectangle<float> (body.getX(), y1, 1.0f, y2 - y1), c };
+            layers[layerCount++] = { juce::Rectangle<float> (body.getRight() - 1.0f, y1, 1.0f, y2 - y1), c };
         }
     }
-    const float d = style.shadingDepth;
-    if (d < 0.01f)
-        return;
-    const float s = scaledLineWidth (rowH, style.defaultLineWidthFraction);
-    // A band hugging the top or bottom of the rounded body.
-    const auto band = [&] (bool top, float thickness, juce::Colour c) {
-        const float t = std::min (body.getHeight() - 2.0f * r < 0.5f ? body.getHeight() * 0.34f : body.getHeight() - 2.0f * r, thickness);
-        if (t < 0.3f)
-            return;
-        g.saveState();
-        juce::Path shape;
-        shape.addRoundedRectangle (body, r);
-        g.reduceClipRegion (shape);
-        g.setColour (c);
-        g.fillRect (top ? body.withHeight (t) : body.withTop (body.getBottom() - t));
-        g.restoreState();
-    };
-    if (m == 1 || m == 2)
+    const int beforeBands = layerCount;
+    if (shaded && d >= 0.01f)
     {
-        band (true, s * 0.42f * d, juce::Colours::white.withAlpha (a * 0.2f));
-        band (false, s * 0.3f * d, juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.22f)));
-        band (true, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
-        band (false, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
+        const float s = scaledLineWidth (rowH, style.defaultLineWidthFraction);
+        // A band hugging the top or bottom of the rounded body.
+        const auto band = [&] (bool top, float thickness, juce::Colour c) {
+            const float t = std::min (body.getHeight() - 2.0f * r < 0.5f ? body.getHeight() * 0.34f : body.getHeight() - 2.0f * r, thickness);
+            if (t >= 0.3f)
+                layers[layerCount++] = { top ? body.withHeight (t) : body.withTop (body.getBottom() - t), c };
+        };
+        if (m == 1 || m == 2)
+        {
+            band (true, s * 0.42f * d, juce::Colours::white.withAlpha (a * 0.2f));
+            band (false, s * 0.3f * d, juce::Colours::black.withAlpha (a * (light ? 0.14f : 0.22f)));
+            band (true, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
+            band (false, 1.0f, juce::Colours::white.withAlpha (a * 0.1f));
+        }
+        else if (m == 3)
+        {
+            band (true, s * 0.6f * d, juce::Colours::white.withAlpha (a * 0.24f));
+            band (false, s * 0.45f * d, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.26f)));
+        }
+        else
+        {
+            band (true, std::max (1.0f, d), juce::Colours::white.withAlpha (a * 0.3f * std::min (1.0f, d)));
+            band (false, std::max (1.0f, d) * 1.5f, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.28f) * std::min (1.0f, d)));
+        }
     }
-    else if (m == 3)
+
+    juce::Path shape;
+    shape.addRoundedRectangle (body, corner);
+    if (!selected)
     {
-        band (true, s * 0.6f * d, juce::Colours::white.withAlpha (a * 0.24f));
-        band (false, s * 0.45f * d, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.26f)));
+        g.setColour (juce::Colours::black.withAlpha (a * 0.18f));
+        g.fillRoundedRectangle (body.translated (2.5f, 2.5f), corner);
+        g.setColour (juce::Colours::black.withAlpha (a * 0.08f));
+        g.fillRoundedRectangle (body.translated (4.0f, 4.0f), corner);
+        // The ring of the outlined shading lies between the side lines and the bands, and a
+        // stroke is no rectangle: those looks keep their separate fills.
+        if (notedetail::mergedFills() && m != 2 && fillFlatBodyInOne (g, shape, bodyFill (n, body, a, false), layers, layerCount))
+            return;
+        setBodyFill (g, n, body, a, false);
+        g.fillPath (shape);
     }
     else
     {
-        band (true, std::max (1.0f, d), juce::Colours::white.withAlpha (a * 0.3f * std::min (1.0f, d)));
-        band (false, std::max (1.0f, d) * 1.5f, juce::Colours::black.withAlpha (a * (light ? 0.16f : 0.28f) * std::min (1.0f, d)));
+        const auto s = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
+        g.setColour (juce::Colours::black.withAlpha (a * 0.14f));
+        g.fillRoundedRectangle (body.translated (1.0f, 1.2f), corner);
+        if (n.exprColourMode != 0)
+            setBodyFill (g, n, body, a, true);
+        else
+            g.setColour (s.withMultipliedAlpha (a));
+        g.fillPath (shape);
+        g.setColour (rollDarker (s, style.lightTheme ? 0.55f : 0.45f).withMultipliedAlpha (a));
+        g.drawRoundedRectangle (body.reduced (0.75f), 2.4f, 1.5f);
+    }
+    if (beforeSides > 0)
+    {
+        g.setColour (layers[0].colour);
+        g.fillPath (shape);
+    }
+
+    // 9. Shading.
+    if (!shaded)
+        return;
+    if (m == 2)
+    {
+        juce::Path ring;
+        ring.addRoundedRectangle (body, r);
+        ring.addRoundedRectangle (body.reduced (1.0f), std::max (0.5f, r - 1.0f));
+        ring.setUsingNonZeroWinding (false);
+        g.setColour (juce::Colours::black.withAlpha (a * (light ? 0.12f : 0.28f)));
+        g.fillPath (ring);
+    }
+    else if (beforeBands > beforeSides)
+    {
+        // Both side lines in one batch.
+        juce::RectangleList<float> sides;
+        sides.addWithoutMerging (layers[beforeSides].area);
+        sides.addWithoutMerging (layers[beforeSides + 1].area);
+        g.setColour (layers[beforeSides].colour);
+        g.fillRectList (sides);
+    }
+    if (layerCount == beforeBands)
+        return;
+    // The bands, each cut to the rounded body.
+    juce::Graphics::ScopedSaveState bandClip (g);
+    g.reduceClipRegion (shape);
+    for (int l = beforeBands; l < layerCount; ++l)
+    {
+        g.setColour (layers[l].colour);
+        g.fillRect (layers[l].area);
     }
 }
 

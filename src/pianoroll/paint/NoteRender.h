@@ -76,10 +76,13 @@ struct NotePainter
     // One note: chop slices, flat body with shading, or the bent ribbon; then its label and LFO base curves.
     void renderNote (juce::Graphics&, const NoteData&, bool selected) const;
     // The body fill over a rectangle (shared by the flat body and the ribbon).
+    juce::FillType bodyFill (const NoteData&, juce::Rectangle<float> r, float alpha, bool selected) const;
     void setBodyFill (juce::Graphics&, const NoteData&, juce::Rectangle<float> r, float alpha, bool selected) const;
     // A shaped body: its soft shadow, the selection wash when selected, then the body fill over `fillBox`.
     void fillShadowedBody (juce::Graphics&, const NoteData&, const juce::Path& shape, juce::Rectangle<float> fillBox, float alpha,
                            bool selected) const;
+    // The soft shadow of a shaped body, and the selection wash over it when selected.
+    void fillShadowAndWash (juce::Graphics&, const NoteData&, const juce::Path& shape, float alpha, bool selected) const;
     float noteAlpha (const NoteData&) const;
 
 private:

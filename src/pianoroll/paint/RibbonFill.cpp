@@ -1,0 +1,354 @@
+#include "pianoroll/paint/RibbonFill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillotone
+{
+namespace
+{
+// A premultiplied colour, 0..1 a channel.
+struct Premul
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+
+    static Premul of (juce::Colour c) noexcept
+    {
+        const float a = c.getFloatAlpha();
+        return { c.getFloatRed() * a, c.getFloatGreen() * a, c.getFloatBlue() * a, a };
+    }
+    void cover (const Premul& over, float coverage) noexcept
+    {
+        const float k = 1.0f - over.a * coverage;
+        r = over.r * coverage + r * k;
+        g = over.g * coverage + g * k;
+        b = over.b * coverage + b * k;
+        a = over.a * coverage + a * k;
+    }
+};
+
+// The body's colour at a point: one colour, or a gradient read as the renderer reads it (its
+// position along the line between its points, held beyond the ends).
+struct BodyColour
+{
+    const juce::FillType& fill;
+    Premul solid;
+    bool vertical = false;
+
+    explicit BodyColour (const juce::FillType& f) : fill (f)
+    {
+        if (!fill.isGradient())
+            solid = Premul::of (fill.colour);
+        else
+            vertical = !fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x;
+    }
+    Premul at (float x, float y) const noexcept
+    {
+        if (!fill.isGradient())
+            return solid;
+        const auto& gr = *fill.gradient;
+        double position;
+        if (gr.isRadial)
+            position = gr.point1.getDistanceFrom (gr.point2) > 0.0f
+                           ? gr.point1.getDistanceFrom ({ x, y }) / gr.point1.getDistanceFrom (gr.point2)
+                           : 0.0;
+        else
+        {
+            const auto d = gr.point2 - gr.point1;
+            const float lengthSquared = d.x * d.x + d.y * d.y;
+            position = lengthSquared > 0.0f ? ((x - gr.point1.x) * d.x + (y - gr.point1.y) * d.y) / lengthSquared : 0.0;
+        }
+        return Premul::of (gr.getColourAtPosition (std::clamp (position, 0.0, 1.0)).withMultipliedAlpha (fill.getOpacity()));
+    }
+};
+
+struct Scratch
+{
+    juce::Image image;
+    std::vector<Premul> rowBody;
+    std::vector<juce::PixelARGB> rowPixels;
+    std::vector<char> partialColumns;
+};
+Scratch& scratch()
+{
+    static thread_local Scratch s;
+    return s;
+}
+
+// The most device pixels the scratch image grows to (8 MB a painting thread).
+constexpr int maxScratchPixels = 1 << 21;
+
+inline juce::PixelARGB pack (const Premul& c) noexcept
+{
+    const auto byte = [] (float v) noexcept { return (juce::uint8) (std::min (1.0f, std::max (0.0f, v)) * 255.0f + 0.5f); };
+    juce::PixelARGB p;
+    p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
+    return p;
+}
+
+// The device pixels a fill of `shape` can touch under the clip, with one to spare on every side,
+// from (x, y); `fits` when there are some and the scratch image holds them.
+struct DeviceBox
+{
+    float scale = 1.0f;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty = true, fits = false;
+};
+DeviceBox deviceBox (juce::Graphics& g, const juce::Path& shape)
+{
+    DeviceBox d;
+    d.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto area = shape.getBounds().getIntersection (g.getClipBounds().toFloat());
+    d.empty = area.isEmpty() || d.scale <= 0.0f;
+    // Only at a whole-number scale does every whole logical origin fall on a whole device pixel,
+    // where the image is laid without resampling.
+    if (d.empty || d.scale != std::round (d.scale))
+        return d;
+    d.x = (int) std::floor (area.getX() * d.scale) - 1;
+    d.y = (int) std::floor (area.getY() * d.scale) - 1;
+    d.w = (int) std::ceil (area.getRight() * d.scale) + 1 - d.x;
+    d.h = (int) std::ceil (area.getBottom() * d.scale) + 1 - d.y;
+    if ((long long) d.w * d.h > maxScratchPixels)
+        return d;
+    auto& image = scratch().image;
+    if (!image.isValid() || image.getWidth() < d.w || image.getHeight() < d.h)
+        image = juce::Image (juce::Image::ARGB, std::max (d.w, image.isValid() ? image.getWidth() : 0),
+                             std::max (d.h, image.isValid() ? image.getHeight() : 0), false, juce::SoftwareImageType());
+    d.fits = true;
+    return d;
+}
+
+// Fills the shape with the scratch image laid on the device pixels from (dx0, dy0).
+void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int dx0, int dy0)
+{
+    g.setFillType (juce::FillType (scratch().image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s)));
+    g.fillPath (shape);
+}
+} // namespace
+
+bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
+                      const RibbonBand* bands, int bandCount)
+{
+    if (edges.count < 2)
+        return false;
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
+    if (!fits)
+        return empty;
+    auto& sc = scratch();
+
+    const BodyColour bodyColour (body);
+    const bool bodyByRow = bodyColour.vertical || !body.isGradient();
+    if (bodyByRow)
+    {
+        sc.rowBody.resize ((size_t) h);
+        sc.rowPixels.resize ((size_t) h);
+        for (int j = 0; j < h; ++j)
+        {
+            sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
+            sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
+        }
+    }
+    // The top side's bands first, then the bottom's: the two sides never overlap (each reaches at
+    // most half the thickness in), so their order between them does not matter.
+    Premul bandColour[8];
+    float bandSign[8], bandOffset[8];
+    int order[8], ordered = 0;
+    bandCount = std::min (bandCount, 8);
+    for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < bandCount; ++b)
+            if (bands[b].topSide == (side == 0))
+                order[ordered++] = b;
+    for (int o = 0; o < bandCount; ++o)
+    {
+        const auto& band = bands[order[o]];
+        bandColour[o] = Premul::of (band.colour);
+        // Coverage of row j: a top band's inner line minus j, or j + 1 minus a bottom band's.
+        bandSign[o] = band.topSide ? 1.0f : -1.0f;
+        bandOffset[o] = band.topSide ? 0.0f : 1.0f;
+    }
+
+    const float* ex = edges.x;
+    const float* et = edges.top;
+    const float* eb = edges.bottom;
+    const std::size_t last = edges.count - 1;
+    // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
+    std::size_t segment = 0;
+    const auto locate = [&] (float x, std::size_t& k, float& u) {
+        x = std::clamp (x, ex[0], ex[last]);
+        while (k + 1 < last && ex[k + 1] < x)
+            ++k;
+        const float span = ex[k + 1] - ex[k];
+        u = span > 1e-9f ? std::clamp ((x - ex[k]) / span, 0.0f, 1.0f) : 0.0f;
+        return x;
+    };
+
+    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+    const float inv = 1.0f / s;
+    for (int i = 0; i < w; ++i)
+    {
+        const float left = (float) (dx0 + i) * inv, right = left + inv;
+        if (right < ex[0] - inv || left > ex[last] + inv)
+            continue;
+        // The rows the outline reaches in this column: its extremes at both sides and at the
+        // edge points between them.
+        std::size_t k = segment;
+        float u;
+        locate (left, k, u);
+        segment = k;
+        float lowest = et[k] + (et[k + 1] - et[k]) * u, highest = eb[k] + (eb[k + 1] - eb[k]) * u;
+        std::size_t kr = k;
+        float ur;
+        locate (right, kr, ur);
+        lowest = std::min (lowest, et[kr] + (et[kr + 1] - et[kr]) * ur);
+        highest = std::max (highest, eb[kr] + (eb[kr + 1] - eb[kr]) * ur);
+        for (std::size_t e = k + 1; e <= kr; ++e)
+        {
+            lowest = std::min (lowest, et[e]);
+            highest = std::max (highest, eb[e]);
+        }
+        const int rowFrom = std::max (0, (int) std::floor (lowest * s) - dy0 - 1);
+        const int rowTo = std::min (h, (int) std::ceil (highest * s) - dy0 + 1);
+
+        // The bands' inner lines at the column's centre, in rows of the scratch image, and the
+        // rows between them that show the body alone.
+        std::size_t kc = k;
+        float uc;
+        const float centre = locate (left + 0.5f * inv, kc, uc);
+        const float top = et[kc] + (et[kc + 1] - et[kc]) * uc, bottom = eb[kc] + (eb[kc + 1] - eb[kc]) * uc;
+        float inner[8];
+        float bodyFrom = -1e30f, bodyTo = 1e30f;
+        for (int o = 0; o < bandCount; ++o)
+        {
+            const auto& band = bands[order[o]];
+            const auto inset = [&] (std::size_t e) { return std::min (band.factor * (eb[e] - et[e]), band.limit); };
+            const float d = inset (kc) + (inset (kc + 1) - inset (kc)) * uc;
+            inner[o] = (band.topSide ? top + d : bottom - d) * s - (float) dy0;
+            if (band.topSide)
+                bodyFrom = std::max (bodyFrom, inner[o]);
+            else
+                bodyTo = std::min (bodyTo, inner[o]);
+        }
+        const int plainFrom = std::clamp ((int) std::ceil (bodyFrom), rowFrom, rowTo);
+        const int plainTo = std::clamp ((int) std::floor (bodyTo), plainFrom, rowTo);
+        // A row no band's inner line crosses is the body under the bands that cover it whole, and
+        // those bands laid over one another first are one colour, kept while the set holds.
+        unsigned lastSet = ~0u;
+        Premul lastOver;
+        const auto shaded = [&] (int j) {
+            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            float coverage[8];
+            unsigned whole = 0;
+            bool crossed = false;
+            for (int o = 0; o < bandCount; ++o)
+            {
+                coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
+                whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
+                crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+            }
+            if (crossed)
+                for (int o = 0; o < bandCount; ++o)
+                    c.cover (bandColour[o], coverage[o]);
+            else
+            {
+                if (whole != lastSet)
+                {
+                    lastSet = whole;
+                    lastOver = {};
+                    for (int o = 0; o < bandCount; ++o)
+                        if ((whole >> o) & 1u)
+                            lastOver.cover (bandColour[o], 1.0f);
+                }
+                c.cover (lastOver, 1.0f);
+            }
+            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j)) = pack (c);
+        };
+        for (int j = rowFrom; j < plainFrom; ++j)
+            shaded (j);
+        if (bodyByRow)
+        {
+            auto* p = pixels.getPixelPointer (i, plainFrom);
+            for (int j = plainFrom; j < plainTo; ++j, p += pixels.lineStride)
+                *reinterpret_cast<juce::PixelARGB*> (p) = sc.rowPixels[(size_t) j];
+        }
+        else
+            for (int j = plainFrom; j < plainTo; ++j)
+                shaded (j);
+        for (int j = plainTo; j < rowTo; ++j)
+            shaded (j);
+    }
+
+    fillWithScratch (g, outline, s, dx0, dy0);
+    return true;
+}
+
+bool fillFlatBodyInOne (juce::Graphics& g, const juce::Path& shape, const juce::FillType& body, const FlatLayer* layers,
+                        int layerCount)
+{
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, shape);
+    if (!fits)
+        return empty;
+    auto& sc = scratch();
+    const BodyColour bodyColour (body);
+    const bool bodyByRow = bodyColour.vertical || !body.isGradient();
+    const float inv = 1.0f / s;
+    const float centreX = shape.getBounds().getCentreX();
+
+    // Each layer in device pixels of the scratch image, and the columns that a layer covers only
+    // in part (their pixels are worked out one by one; the others repeat their row's colour).
+    struct DeviceLayer
+    {
+        float x0, x1, y0, y1;
+        Premul colour;
+        bool wholeWidth;
+    };
+    DeviceLayer device[8];
+    layerCount = std::min (layerCount, 8);
+    // A layer as wide as the shape covers each of its columns (the shape's rim is the renderer's).
+    const float shapeLeft = shape.getBounds().getX(), shapeRight = shape.getBounds().getRight();
+    std::vector<char>& partial = sc.partialColumns;
+    partial.assign ((size_t) w, 0);
+    for (int l = 0; l < layerCount; ++l)
+    {
+        const auto& a = layers[l].area;
+        auto& d = device[l];
+        d = { a.getX() * s - (float) dx0, a.getRight() * s - (float) dx0, a.getY() * s - (float) dy0, a.getBottom() * s - (float) dy0,
+              Premul::of (layers[l].colour), a.getX() <= shapeLeft && a.getRight() >= shapeRight };
+        if (!d.wholeWidth)
+            for (int i = std::max (0, (int) std::floor (d.x0)); i < std::min (w, (int) std::ceil (d.x1)); ++i)
+                partial[(size_t) i] = 1;
+    }
+    const auto overlap = [] (float from, float to, float cellFrom) {
+        return std::clamp (std::min (to, cellFrom + 1.0f) - std::max (from, cellFrom), 0.0f, 1.0f);
+    };
+
+    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+    for (int j = 0; j < h; ++j)
+    {
+        const float y = ((float) (dy0 + j) + 0.5f) * inv;
+        const auto colourAt = [&] (int i, bool allLayers) {
+            Premul c = bodyByRow ? bodyColour.at (centreX, y) : bodyColour.at (((float) (dx0 + i) + 0.5f) * inv, y);
+            for (int l = 0; l < layerCount; ++l)
+            {
+                const auto& d = device[l];
+                if (!d.wholeWidth && !allLayers)
+                    continue;
+                const float cover = overlap (d.y0, d.y1, (float) j) * (d.wholeWidth ? 1.0f : overlap (d.x0, d.x1, (float) i));
+                if (cover > 0.0f)
+                    c.cover (d.colour, cover);
+            }
+            return pack (c);
+        };
+        auto* line = pixels.getLinePointer (j);
+        const auto rowColour = bodyByRow ? colourAt (0, false) : juce::PixelARGB();
+        for (int i = 0; i < w; ++i)
+        {
+            auto& p = *reinterpret_cast<juce::PixelARGB*> (line + (size_t) i * (size_t) pixels.pixelStride);
+            p = partial[(size_t) i] != 0 || !bodyByRow ? colourAt (i, true) : rowColour;
+        }
+    }
+    fillWithScratch (g, shape, s, dx0, dy0);
+    return true;
+}
+
+} // namespace quillotone
