@@ -5,6 +5,7 @@
 // test, each one after a thirtieth of a second of audio has been analysed.
 
 #include "GuidedSetupRig.h"
+#include "audiodevices/AudioDeviceTypes.h"
 #include "HitFixtures.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
@@ -362,7 +363,7 @@ namespace
     {
         std::unique_ptr<testenv::JackDummyServer> server;
         VoiceFeedClient feed;
-        juce::AudioDeviceManager manager;
+        quillotone::AudioDevices manager;
         InputRecorder rec;
         FrameWatch watch;
         juce::StringArray files;
