@@ -1,5 +1,7 @@
 #include "audiodevices/JackDeviceType.h"
 
+#include "audiodevices/JackBufferOrder.h"
+
 #include <jack/jack.h>
 #include <unistd.h>
 
@@ -158,6 +160,7 @@ public:
             outputActive[i].store (false);
         inputBuffers.assign (inputs.size(), nullptr);
         outputBuffers.assign (outputs.size(), nullptr);
+        portBuffers.assign (outputs.size(), nullptr);
         // JACK's notification thread, running since the client opened, reads the ports from here on.
         portsReady.store (true, std::memory_order_release);
 
@@ -301,10 +304,14 @@ private:
         int ins = 0, outs = 0;
         for (size_t i = 0; i < inputs.size(); ++i)
             if (inputActive[i].load (std::memory_order_acquire))
-                inputBuffers[(size_t) ins++] = static_cast<const float*> (jack_port_get_buffer (inputs[i], frames));
+            {
+                inputBuffers[(size_t) ins] = static_cast<const float*> (jack_port_get_buffer (inputs[i], frames));
+                jackorder::periodBegins (inputBuffers[(size_t) ins++]);
+            }
         for (size_t i = 0; i < outputs.size(); ++i)
         {
-            auto* buffer = static_cast<float*> (jack_port_get_buffer (outputs[i], frames));
+            auto* buffer = portBuffers[i] = static_cast<float*> (jack_port_get_buffer (outputs[i], frames));
+            jackorder::periodBegins (buffer);
             if (outputActive[i].load (std::memory_order_acquire))
                 outputBuffers[(size_t) outs++] = buffer;
             else
@@ -322,6 +329,10 @@ private:
                 juce::FloatVectorOperations::clear (outputBuffers[(size_t) i], (int) frames);
         }
         inCallback.store (false);
+        for (int i = 0; i < ins; ++i)
+            jackorder::periodEnds (inputBuffers[(size_t) i]);
+        for (auto* buffer : portBuffers)
+            jackorder::periodEnds (buffer);
         return 0;
     }
 
@@ -355,7 +366,8 @@ private:
     std::vector<jack_port_t*> inputs, outputs;
     std::unique_ptr<std::atomic<bool>[]> inputActive, outputActive;
     std::vector<const float*> inputBuffers;
-    std::vector<float*> outputBuffers;
+    std::vector<float*> outputBuffers; // the active outputs', in order
+    std::vector<float*> portBuffers;   // every output port's, this period
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false };
     std::atomic<bool> portsReady { false };

@@ -1,9 +1,11 @@
 // Our JACK device type against a private dummy server: the clients it offers as devices, the
 // samples another client plays reaching the device's callback on the right channels, and channels
 // that come and go with connections made from outside while the audio runs (the process thread
-// reads which ports are connected every period; `make test-tsan` checks how).
+// reads which ports are connected every period, and the samples cross from client to client
+// through port buffers; `make test-tsan` checks both).
 
 #include "audiodevices/AudioDeviceTypes.h"
+#include "audiodevices/JackBufferOrder.h"
 #include "audiodevices/JackDeviceType.h"
 #include "support/JackServer.h"
 #include "support/TestEnvironment.h"
@@ -45,17 +47,18 @@ struct ToneClient
         }
     }
 
-    // The device reads these buffers in the same period, after this client, in the order JACK's
-    // graph runs the clients, which it keeps with futexes in shared memory that ThreadSanitizer
-    // cannot see; so the writes here are not instrumented.
-    __attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t frames, void* arg)
+    // The device reads these buffers in the same period, after this client, in the order JACK
+    // keeps; the buffers are handed over as the device hands its own, so the tool sees that order.
+    static int process (jack_nframes_t frames, void* arg)
     {
         auto& self = *static_cast<ToneClient*> (arg);
         for (int c = 0; c < 2; ++c)
         {
             auto* out = static_cast<float*> (jack_port_get_buffer (self.ports[c], frames));
+            quillotone::jackorder::periodBegins (out);
             for (jack_nframes_t i = 0; i < frames; ++i)
                 out[i] = levels[c];
+            quillotone::jackorder::periodEnds (out);
         }
         self.periods.fetch_add (1);
         return 0;
@@ -93,9 +96,11 @@ struct Listener : juce::AudioIODeviceCallback
     }
 };
 
+// Synchronous: each period waits for every client, so a slow one (under a sanitizer) is never
+// overtaken by the next period of the client whose buffer it reads.
 struct Server
 {
-    testenv::JackDummyServer jack { juce::File (testenv::makeTempSubfolder ("jack").string()), "device", 1, 2 };
+    testenv::JackDummyServer jack { juce::File (testenv::makeTempSubfolder ("jack").string()), "device", 1, 2, true };
     bool up = jack.waitUntilRunning ([] (int ms) { juce::Thread::sleep (ms); });
 };
 } // namespace
