@@ -440,4 +440,9 @@ std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType()
     return std::make_unique<JackDeviceType>();
 }
 
+bool isOwnJackDeviceType (const juce::AudioIODeviceType* type) noexcept
+{
+    return dynamic_cast<const JackDeviceType*> (type) != nullptr;
+}
+
 } // namespace quillotone

@@ -16,4 +16,7 @@ namespace quillotone
 // Made and used on the message thread; the process callback runs on JACK's thread.
 std::unique_ptr<juce::AudioIODeviceType> createJackDeviceType();
 
+// Whether a device type is the one made above (the framework may bring a "JACK" type of its own).
+bool isOwnJackDeviceType (const juce::AudioIODeviceType*) noexcept;
+
 } // namespace quillotone

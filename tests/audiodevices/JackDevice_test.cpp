@@ -188,9 +188,22 @@ TEST (JackDevice, TheProgramsManagerOpensJackThroughOurType)
     quillotone::AudioDevices manager;
     int jackTypes = 0;
     for (auto* t : manager.getAvailableDeviceTypes())
-        jackTypes += t->getTypeName() == "JACK" ? 1 : 0;
+        if (t->getTypeName() == "JACK")
+        {
+            ++jackTypes;
+            EXPECT_TRUE (quillotone::isOwnJackDeviceType (t));
+        }
     EXPECT_EQ (jackTypes, 1);
-    EXPECT_FALSE (quillotone::addProjectDeviceTypes (manager)) << "a manager with a JACK type keeps it";
+    EXPECT_FALSE (quillotone::addProjectDeviceTypes (manager)) << "one of ours is enough";
+
+    // A manager of the framework's own gets ours in place of any JACK type it has.
+    juce::AudioDeviceManager plain;
+    EXPECT_TRUE (quillotone::addProjectDeviceTypes (plain));
+    jackTypes = 0;
+    for (auto* t : plain.getAvailableDeviceTypes())
+        jackTypes += t->getTypeName() == "JACK" && quillotone::isOwnJackDeviceType (t) ? 1 : 0;
+    EXPECT_EQ (jackTypes, 1);
+    EXPECT_EQ (plain.getAvailableDeviceTypes().size(), manager.getAvailableDeviceTypes().size());
 
     juce::XmlElement saved ("DEVICESETUP");
     saved.setAttribute ("deviceType", "JACK");
