@@ -1,6 +1,7 @@
 #include "app/QuillotoneStandaloneApp.h"
 
 #include "app/CommandLineFiles.h"
+#include "audiodevices/AudioDeviceTypes.h"
 #include "editor/AudioSettingsWindow.h"
 #include "processor/PendingSketchFiles.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -12,6 +13,17 @@ namespace
     // A termination request (a session manager logging out, `kill`) becomes an ordinary quit request
     // on the message thread, so the state is saved as when the user quits.
     volatile std::sig_atomic_t terminationRequested = 0;
+
+    // The holder opens its device as it is made, before a device type of ours can be added: a saved
+    // JACK setup found no JACK type then, so it is opened again now that there is one.
+    void addOwnDeviceTypes (juce::StandalonePluginHolder* holder)
+    {
+        if (holder == nullptr || !quillotone::addProjectDeviceTypes (holder->deviceManager))
+            return;
+        const auto saved = holder->settings != nullptr ? holder->settings->getXmlValue ("audioSetup") : nullptr;
+        if (saved != nullptr && saved->getStringAttribute ("deviceType") == "JACK")
+            holder->reloadAudioDeviceState (holder->processor->getMainBusNumInputChannels() > 0, {}, nullptr);
+    }
 
     extern "C" void onTerminationSignal (int)
     {
@@ -81,6 +93,7 @@ void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
         window = std::make_unique<juce::StandaloneFilterWindow> (
             "Quillotone", background, appProperties.getUserSettings(), false, juce::String(), nullptr,
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        addOwnDeviceTypes (window->pluginHolder.get());
         window->setVisible (true);
     }
     else
@@ -88,6 +101,7 @@ void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
         headlessHolder = std::make_unique<juce::StandalonePluginHolder> (
             appProperties.getUserSettings(), false, juce::String(), nullptr,
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        addOwnDeviceTypes (headlessHolder.get());
     }
 
     if (!files.isEmpty())

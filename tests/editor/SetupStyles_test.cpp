@@ -1,4 +1,5 @@
 // The audio settings window's sizes and look, the modal buttons' text, and the report header.
+#include "audiodevices/AudioDeviceTypes.h"
 #include "model/ProgramVersion.h"
 #include "editor/AudioSettingsWindow.h"
 #include "ui/SetupLookAndFeels.h"
@@ -153,11 +154,11 @@ TEST (SetupStyles, DeviceChangesAreSavedAtOnce)
     properties.clear();
     quillotone::setStandaloneSettingsLookup ([] { return quillotone::StandaloneSettings {&properties, &mute}; });
     {
-        juce::AudioDeviceManager manager;
+        quillotone::AudioDevices manager;
         juce::StringArray types;
         for (auto* type : manager.getAvailableDeviceTypes())
             types.add (type->getTypeName());
-        // The build switches the JACK device type on.
+        // The program's device types: the framework's and our JACK type.
         ASSERT_TRUE (types.contains ("JACK")) << types.joinIntoString (", ");
         manager.setCurrentAudioDeviceType ("JACK", true);
         ASSERT_TRUE (manager.initialise (0, 2, nullptr, true).isEmpty());

@@ -8,6 +8,7 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "ui/SharedGlyphRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,11 @@ TEST (NotesTiles, TheTiledRepaintIsTheOneThreadWholeRepaint)
             Layer l (solo, scale);
             const auto whole = l.paintWhole (1);
             EXPECT_EQ (l.cache.pool, nullptr) << "one thread needs no pool";
+            const auto glyphsBefore = SharedGlyphRenderer::glyphsDrawn();
             const auto tiled = l.paintWhole (poolThreads);
             ASSERT_NE (l.cache.pool, nullptr);
+            // The columns' note labels took turns in the framework's glyph cache.
+            EXPECT_GT (SharedGlyphRenderer::glyphsDrawn(), glyphsBefore);
             EXPECT_EQ (l.cache.pool->threadCount(), poolThreads);
             EXPECT_GT (l.cache.wholePaintMs, 0.0);
             if (!solo && scale == 1.0f)

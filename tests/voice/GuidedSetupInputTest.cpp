@@ -5,6 +5,8 @@
 // test, each one after a thirtieth of a second of audio has been analysed.
 
 #include "GuidedSetupRig.h"
+#include "audiodevices/AudioDeviceTypes.h"
+#include "audiodevices/JackBufferOrder.h"
 #include "HitFixtures.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
@@ -297,13 +299,13 @@ namespace
             }
         }
         void play (int clip) { playing.store ((std::uint64_t)clip << 48); }
-        // Not instrumented for ThreadSanitizer: the device's client reads this port's buffer in the
-        // next period, in the order JACK's graph runs the clients, which it keeps with futexes in
-        // its shared memory that the tool cannot see.
-        __attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t frames, void* arg)
+        // The device's client reads this port's buffer after this one in JACK's order, which the
+        // buffer's hand-over shows ThreadSanitizer.
+        static int process (jack_nframes_t frames, void* arg)
         {
             auto& self = *static_cast<VoiceFeedClient*> (arg);
             auto* out = static_cast<float*> (jack_port_get_buffer (self.port, frames));
+            quillotone::jackorder::periodBegins (out);
             auto word = self.playing.load();
             const auto clip = word >> 48;
             std::uint64_t p = word & ((std::uint64_t (1) << 48) - 1);
@@ -311,6 +313,7 @@ namespace
             for (jack_nframes_t i = 0; i < frames; ++i)
                 out[i] = samples != nullptr && p < samples->size() ? (*samples)[(size_t)p++] : 0.0f;
             self.playing.compare_exchange_strong (word, (clip << 48) | p);
+            quillotone::jackorder::periodEnds (out);
             return 0;
         }
     };
@@ -362,7 +365,7 @@ namespace
     {
         std::unique_ptr<testenv::JackDummyServer> server;
         VoiceFeedClient feed;
-        juce::AudioDeviceManager manager;
+        quillotone::AudioDevices manager;
         InputRecorder rec;
         FrameWatch watch;
         juce::StringArray files;

@@ -6,6 +6,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollFrame.h"
+#include "ui/SharedGlyphRenderer.h"
 #include "ui/StyleFonts.h"
 
 #include <algorithm>
@@ -39,7 +40,8 @@ public:
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
     {
         sendDataChangeMessage();
-        auto context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+        // Columns paint side by side, so their text takes turns in the framework's glyph cache.
+        auto context = std::make_unique<SharedGlyphRenderer> (juce::Image (*this));
         context->clipToRectangle ({ columns.getStart(), 0, columns.getLength(), height });
         return context;
     }

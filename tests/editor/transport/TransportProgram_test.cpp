@@ -3,6 +3,7 @@
 // the program's window show the playhead moving at the tempo, at the roll's scale, then resting at
 // the marker once stopped. Where to click and look comes from an in-process editor of the same size.
 
+#include "audiodevices/AudioDeviceTypes.h"
 #include "editor/FakeWindowing.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/AppSettings.h"
@@ -34,7 +35,7 @@ namespace
     // would have moved with them.
     struct ServerClock : juce::AudioIODeviceCallback
     {
-        juce::AudioDeviceManager manager;
+        quillotone::AudioDevices manager;
         std::atomic<std::int64_t> frames{0};
 
         bool open()

@@ -1,0 +1,224 @@
+// Our JACK device type against a private dummy server: the clients it offers as devices, the
+// samples another client plays reaching the device's callback on the right channels, and channels
+// that come and go with connections made from outside while the audio runs (the process thread
+// reads which ports are connected every period, and the samples cross from client to client
+// through port buffers; `make test-tsan` checks both).
+
+#include "audiodevices/AudioDeviceTypes.h"
+#include "audiodevices/JackBufferOrder.h"
+#include "audiodevices/JackDeviceType.h"
+#include "support/JackServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+// A client "tone" with two outputs, each holding a level of its own.
+struct ToneClient
+{
+    static constexpr float levels[2] = { 0.25f, -0.5f };
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] {};
+    std::atomic<int> periods { 0 };
+
+    bool open()
+    {
+        client = jack_client_open ("tone", JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return false;
+        ports[0] = jack_port_register (client, "a", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        ports[1] = jack_port_register (client, "b", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, &ToneClient::process, this);
+        return ports[0] != nullptr && ports[1] != nullptr && jack_activate (client) == 0;
+    }
+
+    ~ToneClient()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    // The device reads these buffers in the same period, after this client, in the order JACK
+    // keeps; the buffers are handed over as the device hands its own, so the tool sees that order.
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& self = *static_cast<ToneClient*> (arg);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (self.ports[c], frames));
+            quillotone::jackorder::periodBegins (out);
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                out[i] = levels[c];
+            quillotone::jackorder::periodEnds (out);
+        }
+        self.periods.fetch_add (1);
+        return 0;
+    }
+};
+
+// What the device's callback was given, block by block, for the test thread.
+struct Listener : juce::AudioIODeviceCallback
+{
+    std::atomic<int> blocks { 0 }, inputs { -1 }, outputs { -1 }, blocksAfterStop { 0 };
+    std::atomic<float> first { 0.0f }, second { 0.0f };
+    std::atomic<bool> started { false }, stopped { false };
+
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIns, float* const* out, int numOuts, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        if (stopped.load())
+            blocksAfterStop.fetch_add (1);
+        first.store (numIns > 0 ? in[0][numSamples - 1] : 0.0f);
+        second.store (numIns > 1 ? in[1][numSamples - 1] : 0.0f);
+        for (int c = 0; c < numOuts; ++c)
+            juce::FloatVectorOperations::fill (out[c], 0.125f, numSamples);
+        inputs.store (numIns);
+        outputs.store (numOuts);
+        blocks.fetch_add (1);
+    }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { started.store (true); }
+    void audioDeviceStopped() override { stopped.store (true); }
+
+    // Blocks seen from now on with these channel counts.
+    bool waitForBlocks (int ins, int outs, int count = 3)
+    {
+        const int from = blocks.load();
+        return testenv::waitFor ([&] { return inputs.load() == ins && outputs.load() == outs && blocks.load() >= from + count; });
+    }
+};
+
+// Synchronous: each period waits for every client, so a slow one (under a sanitizer) is never
+// overtaken by the next period of the client whose buffer it reads.
+struct Server
+{
+    testenv::JackDummyServer jack { juce::File (testenv::makeTempSubfolder ("jack").string()), "device", 1, 2, true };
+    bool up = jack.waitUntilRunning ([] (int ms) { juce::Thread::sleep (ms); });
+};
+} // namespace
+
+// The server's clients as devices (to record from those with outputs, to play into those with
+// inputs); a device of "tone" and "system" hears tone's two ports on its two channels in order,
+// and loses and regains a channel as a connection to it is taken away and made again from outside.
+TEST (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    Server server;
+    ASSERT_TRUE (server.up) << server.jack.logText();
+    ToneClient tone;
+    ASSERT_TRUE (tone.open());
+
+    auto type = quillotone::createJackDeviceType();
+    EXPECT_EQ (type->getTypeName(), "JACK");
+    type->scanForDevices();
+    const auto ins = type->getDeviceNames (true), outs = type->getDeviceNames (false);
+    EXPECT_TRUE (ins.contains ("system") && ins.contains ("tone")) << ins.joinIntoString (", ");
+    EXPECT_TRUE (outs.contains ("system") && !outs.contains ("tone")) << outs.joinIntoString (", ");
+    EXPECT_EQ (outs[type->getDefaultDeviceIndex (false)], "system");
+    EXPECT_EQ (type->createDevice ("nobody", "nobody either"), nullptr);
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "tone"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getInputChannelNames(), juce::StringArray ({ "a", "b" }));
+    EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ({ "playback_1", "playback_2" }));
+    EXPECT_EQ (type->getIndexOfDevice (device.get(), true), ins.indexOf ("tone"));
+
+    juce::BigInteger both;
+    both.setRange (0, 2, true);
+    ASSERT_EQ (device->open (both, both, 48000.0, 128), "");
+    EXPECT_EQ (device->getCurrentSampleRate(), 44100.0) << "the server's own rate";
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 512);
+    EXPECT_EQ (device->getActiveInputChannels(), both);
+    EXPECT_EQ (device->getActiveOutputChannels(), both);
+
+    Listener listener;
+    device->start (&listener);
+    EXPECT_TRUE (listener.started.load());
+    ASSERT_TRUE (listener.waitForBlocks (2, 2));
+    EXPECT_EQ (listener.first.load(), ToneClient::levels[0]);
+    EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
+
+    // Connections changed by another client, again and again, while the process thread runs.
+    const juce::String ourSecondInput = "Quillotone:in_2";
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_EQ (jack_disconnect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        EXPECT_TRUE (testenv::waitFor ([&] { return device->getActiveInputChannels() == juce::BigInteger (1); }));
+        ASSERT_TRUE (listener.waitForBlocks (1, 2));
+        EXPECT_EQ (listener.first.load(), ToneClient::levels[0]);
+
+        ASSERT_EQ (jack_connect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        EXPECT_TRUE (testenv::waitFor ([&] { return device->getActiveInputChannels() == both; }));
+        ASSERT_TRUE (listener.waitForBlocks (2, 2));
+        EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
+    }
+
+    // Once stop returns the callback is done with: the server's clock goes on, the callback is
+    // never called again.
+    device->stop();
+    EXPECT_TRUE (listener.stopped.load());
+    EXPECT_FALSE (device->isPlaying());
+    const int seen = listener.blocks.load(), periods = tone.periods.load();
+    EXPECT_TRUE (testenv::waitFor ([&] { return tone.periods.load() >= periods + 4; }));
+    EXPECT_EQ (listener.blocks.load(), seen);
+    EXPECT_EQ (listener.blocksAfterStop.load(), 0);
+    device->close();
+    EXPECT_FALSE (device->isOpen());
+}
+
+// The program's manager offers one "JACK" type, ours, and opens the server's outputs through it
+// with the channels a saved setup names.
+TEST (JackDevice, TheProgramsManagerOpensJackThroughOurType)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    Server server;
+    ASSERT_TRUE (server.up) << server.jack.logText();
+
+    quillotone::AudioDevices manager;
+    int jackTypes = 0;
+    for (auto* t : manager.getAvailableDeviceTypes())
+        if (t->getTypeName() == "JACK")
+        {
+            ++jackTypes;
+            EXPECT_TRUE (quillotone::isOwnJackDeviceType (t));
+        }
+    EXPECT_EQ (jackTypes, 1);
+    EXPECT_FALSE (quillotone::addProjectDeviceTypes (manager)) << "one of ours is enough";
+
+    // A manager of the framework's own gets ours in place of any JACK type it has.
+    juce::AudioDeviceManager plain;
+    EXPECT_TRUE (quillotone::addProjectDeviceTypes (plain));
+    jackTypes = 0;
+    for (auto* t : plain.getAvailableDeviceTypes())
+        jackTypes += t->getTypeName() == "JACK" && quillotone::isOwnJackDeviceType (t) ? 1 : 0;
+    EXPECT_EQ (jackTypes, 1);
+    EXPECT_EQ (plain.getAvailableDeviceTypes().size(), manager.getAvailableDeviceTypes().size());
+
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", "system");
+    saved.setAttribute ("audioDeviceOutChans", "10"); // the second output only
+    ASSERT_EQ (manager.initialise (0, 2, &saved, false), "");
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getName(), "system");
+    EXPECT_EQ (device->getActiveOutputChannels(), juce::BigInteger (2));
+
+    Listener listener;
+    manager.addAudioCallback (&listener);
+    EXPECT_TRUE (listener.waitForBlocks (0, 1));
+    manager.removeAudioCallback (&listener);
+    manager.closeAudioDevice();
+}
