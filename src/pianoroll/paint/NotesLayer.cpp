@@ -374,7 +374,8 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     if (xs.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
-    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, columnsFor (pool));
+    // Small pieces: a frame's share ends only between pieces, and every thread takes one at once.
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 4);
     ++cache.stripRefills;
 }
 
@@ -395,11 +396,13 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
         planTiles (cache, f, noteAreaRect (f.view).toFloat(), &left);
         return;
     }
+    // The tiles' share of a frame, as the tiles it stands for had: a view scrolled by less than a
+    // device pixel a frame keeps its placement, so these frames come while it still moves.
     const double start = juce::Time::getMillisecondCounterHiRes();
-    double allowance = cache.parallelFrameMs;
+    double allowance = cache.frameBudgetMs;
     if (f.paintStartMs > 0.0)
     {
-        allowance -= start - f.paintStartMs;
+        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
         if (grid != nullptr && wholeCompositeDue)
             allowance -= cache.composeCostMs;
     }
