@@ -124,11 +124,23 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
         << "the first view settles";
     const auto start = run.loggedFrames().back();
 
+    // The same three steps given to the editor here tell the view they end in: the program may
+    // take its wheel input a tick after handling the events.
+    auto& mirrorRoll = mirror.editor->getPianoRoll();
+    const auto pointerInRoll = mirrorRoll.getLocalPoint (mirror.editor.get(), (screen.at (6.0, 66) - screen.contentOrigin).toFloat());
     for (int step = 0; step < 3; ++step)
     {
         run.x11.wheel (1, true, false);
         ASSERT_TRUE (run.handled());
+        juce::MouseWheelDetails w {};
+        w.deltaY = 50.0f / 256.0f;
+        const auto now = juce::Time::getCurrentTime();
+        mirrorRoll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pointerInRoll,
+                                                     juce::ModifierKeys::ctrlModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mirrorRoll,
+                                                     &mirrorRoll, now, pointerInRoll, now, 1, false),
+                                   w);
     }
+    const double expectedZoomX = mirrorRoll.getView().zoomX;
     // The frames that show the last view, up to the first in which the layer is exact.
     std::vector<RunningProgram::LoggedFrame> last;
     const auto framesOfLastView = [&] {
@@ -141,7 +153,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     ASSERT_TRUE (testenv::waitFor (
         [&] {
             const auto frames = framesOfLastView();
-            if (frames.empty() || frames.back().sameView (start))
+            if (frames.empty() || std::abs (frames.back().zoomX - expectedZoomX) > 1.0e-4)
                 return false;
             return last.back().exact;
         },
