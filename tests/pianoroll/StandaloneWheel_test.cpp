@@ -73,8 +73,8 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     EXPECT_NEAR (after.beatToX (beatUnder), pointerX, 1.0f) << "the beat under the pointer stayed within a pixel";
 }
 
-// Three Ctrl-wheel zoom steps over a long take of 10,000 curved notes (one a beat, a few hundred of
-// them in view) in the built program: the frame in which the notes layer is first exact at the last
+// Three Ctrl-wheel zoom steps over a long take of 10,000 curved notes (one a beat, about a thousand
+// of them in the first view) in the built program: the frame in which the notes layer is first exact at the last
 // step's view shows what the window shows once the roll has been idle for a second, and the roll
 // asks for no frame after it. The program logs each roll frame (QUILLOTONE_ROLL_FRAME_LOG), so the
 // frames are counted, not timed; how many the last step took is recorded with the result.
