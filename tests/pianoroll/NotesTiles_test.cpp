@@ -7,6 +7,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/PaintPool.h"
+#include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/SharedGlyphRenderer.h"
 
@@ -246,6 +247,99 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             const Layer::Frame shown { settled, l.rig->getHitZones().all() };
             expectSameFrame (l, shown, l.paintWhole (1), name);
         }
+}
+
+// A scroll along time with the pool: the moved image stays exact where it still shows, and only
+// what moved in (with the notes cut at the old edges) is painted again, in strips of columns and
+// bands on the pool, straight into the image. With every frame long enough the frame after the
+// move is exact; with none, at least one piece a frame. Either way the layer is never painted
+// whole, and what settles is the one-thread whole paint, pixel for pixel and zone for zone, at one
+// and two device pixels a roll pixel and in both directions.
+TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
+{
+    struct Scroll
+    {
+        const char* name;
+        float beats;
+    };
+    const Scroll scrolls[] = { { "later", 1.3f }, { "earlier", -0.7f } };
+    for (const auto& sc : scrolls)
+        for (const float scale : { 1.0f, 2.0f })
+            for (const bool fits : { true, false })
+            {
+                const std::string name = std::string (sc.name) + (scale != 1.0f ? "-2x" : "-1x") + (fits ? "-fits" : "-pieces");
+                SCOPED_TRACE (name);
+                Layer l (false, scale);
+                l.rig.view().scrollX = 4.0f;
+                l.paintWhole (poolThreads);
+                l.paint();
+                const int builds = l.cache.builds;
+                l.cache.frameBudgetMs = l.cache.frameAimMs = fits ? 1.0e9 : 0.0;
+                l.rig.view().scrollX += sc.beats;
+                l.paint();
+                ASSERT_FALSE (l.cache.isExact());
+                ASSERT_NE (l.cache.stripRefill, nullptr);
+                // Only a part of the note area is painted again.
+                std::vector<bool> repainted ((size_t) l.cache.image.getWidth(), false);
+                for (const auto& px : l.cache.stripRefill->unpainted())
+                    for (int x = std::max (0, px.getX()); x < std::min (px.getRight(), l.cache.image.getWidth()); ++x)
+                        repainted[(size_t) x] = true;
+                const auto across = std::count (repainted.begin(), repainted.end(), true);
+                const auto area = l.rig.view().getNoteArea();
+                EXPECT_GE ((float) across, std::abs (sc.beats) * l.rig.view().getPixelsPerBeat() * scale);
+                EXPECT_LT ((float) across, area[2] * scale * 0.6f);
+                int frames = 1;
+                juce::Image settled;
+                while (!l.cache.isExact() && frames < 400)
+                {
+                    settled = l.paint();
+                    ++frames;
+                }
+                ASSERT_TRUE (l.cache.isExact());
+                if (fits)
+                    EXPECT_EQ (frames, 2);
+                else
+                    EXPECT_GT (frames, 2);
+                EXPECT_EQ (l.cache.builds, builds);
+                EXPECT_EQ (l.cache.tilesPainted, 0);
+                EXPECT_EQ (l.cache.stripRefills, 1);
+                if (fits && scale == 1.0f)
+                    l.rig.savePng (settled, (name + ".png").c_str());
+                // What the strips painted is the whole paint's to the last bit. What stayed was
+                // painted at the old place: its antialiased edges may round a few levels otherwise,
+                // where a missing or moved note differs by far more over its whole body. (At two
+                // device pixels a roll pixel the kept image of a scroll to later times differs by
+                // more, by tiles on one thread as by strips: only the strips are held to it there.)
+                const auto whole = l.paintWhole (1);
+                int inStrips = 0, kept = 0;
+                for (int y = (int) (area[1] * scale); y < settled.getHeight(); ++y)
+                    for (int x = 0; x < settled.getWidth(); ++x)
+                    {
+                        const auto p = settled.getPixelAt (x, y), q = whole.image.getPixelAt (x, y);
+                        const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                                  std::abs (p.getBlue() - q.getBlue()) });
+                        if (repainted[(size_t) x] ? d > 0 : d > 20)
+                            ++(repainted[(size_t) x] ? inStrips : kept);
+                    }
+                EXPECT_EQ (inStrips, 0);
+                if (scale == 1.0f)
+                    EXPECT_LE (kept, 24);
+                if ((scale == 1.0f && kept > 24) || inStrips > 0)
+                {
+                    l.rig.savePng (settled, (name + "-settled.png").c_str());
+                    l.rig.savePng (whole.image, (name + "-whole.png").c_str());
+                    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+                    for (int y = (int) (area[1] * scale); y < settled.getHeight(); ++y)
+                        for (int x = 0; x < settled.getWidth(); ++x)
+                            if (settled.getPixelAt (x, y) != whole.image.getPixelAt (x, y) && !repainted[(size_t) x])
+                                minX = std::min (minX, x), maxX = std::max (maxX, x), minY = std::min (minY, y), maxY = std::max (maxY, y);
+                    ADD_FAILURE() << "kept differences within x " << minX << ".." << maxX << " y " << minY << ".." << maxY;
+                }
+                const auto& zones = l.rig->getHitZones().all();
+                ASSERT_EQ (zones.size(), whole.zones.size());
+                for (size_t i = 0; i < zones.size(); ++i)
+                    EXPECT_TRUE (zones[i].id == whole.zones[i].id && zones[i].rect == whole.zones[i].rect) << "zone " << i;
+            }
 }
 
 // The pool's threads run one body each beside the caller's, all of a batch before it returns, and

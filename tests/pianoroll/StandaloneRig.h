@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -151,6 +152,16 @@ namespace standalone
     {
         QuillotoneAudioProcessor processor;
         processor.getLiveSequence().addNote (noteNumber, startBeat, lengthBeats);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+
+    // A sketch of these notes, as the processor state a program restores.
+    inline juce::MemoryBlock sketchWithNotes (const std::vector<NoteData>& notes)
+    {
+        QuillotoneAudioProcessor processor;
+        processor.getLiveSequence().setNotesRenumbered (notes);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         return state;
@@ -416,6 +427,38 @@ namespace standalone
                 },
                 [] { pump (100); }, 5000);
             return last;
+        }
+
+        // The roll frames the program logged so far, in order (started with QUILLOTONE_ROLL_FRAME_LOG
+        // set): each frame's view and whether its notes layer was exact.
+        struct LoggedFrame
+        {
+            int number = 0;
+            double zoomX = 0.0, zoomY = 0.0, scrollX = 0.0, scrollY = 0.0;
+            bool exact = false;
+            bool sameView (const LoggedFrame& o) const
+            {
+                return zoomX == o.zoomX && zoomY == o.zoomY && scrollX == o.scrollX && scrollY == o.scrollY;
+            }
+        };
+        std::vector<LoggedFrame> loggedFrames() const
+        {
+            std::vector<LoggedFrame> out;
+            juce::StringArray lines;
+            lines.addLines (log.loadFileAsString());
+            for (const auto& line : lines)
+            {
+                LoggedFrame f;
+                int exact = 0;
+                if (std::sscanf (line.toRawUTF8(), "roll frame %d zoomX %lf zoomY %lf scrollX %lf scrollY %lf exact %d", &f.number,
+                                 &f.zoomX, &f.zoomY, &f.scrollX, &f.scrollY, &exact)
+                    == 6)
+                {
+                    f.exact = exact != 0;
+                    out.push_back (f);
+                }
+            }
+            return out;
         }
 
         // Waits until the program's log holds the text (such as "opened sketch": keys typed before the

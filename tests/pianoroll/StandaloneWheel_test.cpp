@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <vector>
 
 // The wheel in the built program: X11 wheel clicks with Ctrl over the grid zoom about the pointer,
 // plain clicks scroll the rows, and the quit saves the view; the beat under the pointer, computed
@@ -67,6 +71,124 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
     after.zoomX = (float) saved.viewZoomX;
     after.scrollX = (float) saved.viewScrollX;
     EXPECT_NEAR (after.beatToX (beatUnder), pointerX, 1.0f) << "the beat under the pointer stayed within a pixel";
+}
+
+// Three Ctrl-wheel zoom steps over a long take of 10,000 curved notes (one a beat, about a thousand
+// of them in the first view) in the built program: the frame in which the notes layer is first exact at the last
+// step's view shows what the window shows once the roll has been idle for a second, and the roll
+// asks for no frame after it. The program logs each roll frame (QUILLOTONE_ROLL_FRAME_LOG), so the
+// frames are counted, not timed; how many the last step took is recorded with the result.
+TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
+{
+    std::vector<NoteData> notes;
+    notes.reserve (10000);
+    for (int i = 0; i < 10000; ++i)
+    {
+        NoteData n;
+        n.noteNumber = 54 + (i * 7) % 24;
+        n.startBeat = i * 1.0;
+        n.lengthBeats = 0.25 + 0.25 * (i % 4);
+        for (int p = 0; p < 6; ++p)
+        {
+            PitchPoint pt;
+            pt.time = p / 5.0;
+            pt.value = ((i + p) % 5 - 2) * 0.4;
+            n.pitchPoints.push_back (pt);
+        }
+        notes.push_back (std::move (n));
+    }
+    const auto state = sketchWithNotes (notes);
+    ASSERT_TRUE (testInterfaceSettings().save());
+    ASSERT_TRUE (writeStartState (state));
+    ::setenv ("QUILLOTONE_ROLL_FRAME_LOG", "1", 1);
+    RunningProgram run ("standalone-zoom-exact");
+    ::unsetenv ("QUILLOTONE_ROLL_FRAME_LOG");
+    ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
+    const Mirror mirror (state);
+    settle (*mirror.editor);
+    const ScreenMap screen (*mirror.editor, run.bounds);
+    const auto rollArea = [&] {
+        auto& roll = mirror.editor->getPianoRoll();
+        const auto area = roll.getView().getNoteArea();
+        const auto local = juce::Rectangle<float> (area[0], area[1], area[2], area[3]).toNearestInt();
+        return mirror.editor->getLocalArea (&roll, local) + (screen.contentOrigin - run.bounds.getPosition());
+    }();
+
+    ASSERT_TRUE (run.moveTo (screen.at (6.0, 66)));
+    ASSERT_TRUE (testenv::waitFor (
+        [&] {
+            const auto frames = run.loggedFrames();
+            return !frames.empty() && frames.back().exact;
+        },
+        [&] { run.pumpAwake(); }))
+        << "the first view settles";
+    const auto start = run.loggedFrames().back();
+
+    // The same three steps given to the editor here tell the view they end in: the program may
+    // take its wheel input a tick after handling the events.
+    auto& mirrorRoll = mirror.editor->getPianoRoll();
+    const auto pointerInRoll = mirrorRoll.getLocalPoint (mirror.editor.get(), (screen.at (6.0, 66) - screen.contentOrigin).toFloat());
+    for (int step = 0; step < 3; ++step)
+    {
+        run.x11.wheel (1, true, false);
+        ASSERT_TRUE (run.handled());
+        juce::MouseWheelDetails w {};
+        w.deltaY = 50.0f / 256.0f;
+        const auto now = juce::Time::getCurrentTime();
+        mirrorRoll.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pointerInRoll,
+                                                     juce::ModifierKeys::ctrlModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mirrorRoll,
+                                                     &mirrorRoll, now, pointerInRoll, now, 1, false),
+                                   w);
+    }
+    const double expectedZoomX = mirrorRoll.getView().zoomX;
+    // The frames that show the last view, up to the first in which the layer is exact.
+    std::vector<RunningProgram::LoggedFrame> last;
+    const auto framesOfLastView = [&] {
+        const auto frames = run.loggedFrames();
+        last.clear();
+        for (auto it = frames.rbegin(); it != frames.rend() && it->sameView (frames.back()); ++it)
+            last.insert (last.begin(), *it);
+        return frames;
+    };
+    ASSERT_TRUE (testenv::waitFor (
+        [&] {
+            const auto frames = framesOfLastView();
+            if (frames.empty() || std::abs (frames.back().zoomX - expectedZoomX) > 1.0e-4)
+                return false;
+            return last.back().exact;
+        },
+        [&] { run.pumpAwake(); }));
+    EXPECT_GT (last.front().zoomX, start.zoomX) << "the steps zoomed in";
+    const int exactAt = (int) std::distance (last.begin(), std::find_if (last.begin(), last.end(), [] (const auto& f) { return f.exact; })) + 1;
+    RecordProperty ("frames to exact after the last step", exactAt);
+    std::cout << "exact in frame " << exactAt << " of the last step's view" << std::endl;
+    ASSERT_TRUE (run.handled()); // the frame is on the screen
+    const auto firstExact = run.x11.capture (run.window);
+
+    // Idle for a second: no frame logged for that long.
+    auto count = run.loggedFrames().size();
+    auto changed = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (testenv::waitFor (
+        [&] {
+            const auto now = run.loggedFrames().size();
+            if (now != count)
+            {
+                count = now;
+                changed = juce::Time::getMillisecondCounterHiRes();
+            }
+            return juce::Time::getMillisecondCounterHiRes() - changed >= 1000.0;
+        },
+        [&] { pump (20); }));
+    ASSERT_TRUE (run.handled());
+    const auto idle = run.x11.capture (run.window);
+    EXPECT_TRUE (run.loggedFrames().back().sameView (last.back()));
+    EXPECT_TRUE (run.loggedFrames().back().exact);
+    testenv::X11Session::savePng (firstExact, run.folder.getChildFile ("first-exact-frame.png"));
+    testenv::X11Session::savePng (idle, run.folder.getChildFile ("idle.png"));
+    ASSERT_TRUE (firstExact.isValid() && idle.isValid());
+    EXPECT_EQ (changedPixels (firstExact, idle, rollArea), 0) << "in " << rollArea.toString().toStdString();
+    run.program->signal (SIGTERM);
+    run.program->waitForExit (testenv::waitCeilingMs);
 }
 
 // The navigator in the built program: three X11 clicks on the docked strip's right arrow scroll the

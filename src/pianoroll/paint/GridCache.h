@@ -91,8 +91,13 @@ struct NotesCache
     int paintThreads = 0;          // threads in all (0: the machine's cores less one, capped; 1: no pool)
     std::shared_ptr<PaintPool> pool; // made on first use with more than one thread
     std::shared_ptr<TiledLayerPaint> columnRefill; // the repaint after a move, in columns
+    // After a scroll along time with the pool: what moved in (and the notes cut at the old edges),
+    // painted in strips of columns on the pool straight into the moved image.
+    std::shared_ptr<TiledLayerPaint> stripRefill;
+    int stripRefills = 0; // strip repaints begun (for tests)
     double parallelFrameMs = 10.0;
     double wholePaintMs = 0.0;     // the last whole repaint's wall time on the pool (0: none yet)
+    int wholePaintNotes = 0;       // ... and the notes in its view, to scale it to another view
     int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame
 
     // The note area as a still frame shows it, one opaque image: the grid image, what the passes
@@ -116,8 +121,12 @@ struct NotesCache
     int cachedDraws = 0;  // frames drawn from an exact image
 
     NotesDamage damage; // what the image shows of each note, for repainting only what an edit changed
+    int framesShown = 0; // roll frames painted with this layer (the frame log's count)
 
-    bool isExact() const noexcept { return valid && pendingTiles.empty() && refill == nullptr && columnRefill == nullptr; }
+    bool isExact() const noexcept
+    {
+        return valid && pendingTiles.empty() && refill == nullptr && columnRefill == nullptr && stripRefill == nullptr;
+    }
 };
 
 // FNV-1a over 64-bit words: each value xored in, then multiplied by the prime.
@@ -149,5 +158,11 @@ bool claimNoteAreaForComposite (const RollFrame&, const GridCache&);
 juce::Rectangle<int> notesClipRect (const RollFrame&);
 // What the notes layer's pixels depend on besides the view (notes, selection, style).
 std::uint64_t notesLayerHash (const RollFrame&) noexcept;
+
+struct RollView;
+// Counts a painted roll frame. With QUILLOTONE_ROLL_FRAME_LOG set in the environment, each one is
+// also written to standard error as one line ("roll frame N zoomX .. zoomY .. scrollX .. scrollY ..
+// exact 0|1"), so a program watching this one can tell its frames apart without a clock.
+void countRollFrame (NotesCache&, const RollView&);
 
 } // namespace quillotone

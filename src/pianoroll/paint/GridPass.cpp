@@ -79,7 +79,8 @@ std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in) noexcept
         h.add (o);
     h.add ((int) s.grooveDialogOpen);
     h.add ((int) s.scalePredictor);
-    h.add (s.selection.primaryNoteId);
+    // The current note reaches the grid only through the predictor's row and colour below: a press
+    // that moves the selection keeps the grid's image.
     h.add (in.predictorNotePitch);
     h.add ((std::uint64_t) in.predictorColour.getARGB());
     if (v.foldedRowsActive)

@@ -232,6 +232,8 @@ void markPaintedNotes (NotesCache& c, const RollFrame& f)
         hint = std::next (d.marks.emplace_hint (hint, o.note->id, NotesDamage::Mark { o.flags, o.points, damageBox (f.view, *o.note, o.flags, o.points), *o.note }));
     d.toCompose.clear();
     d.sceneKey = notesSceneHash (f);
+    d.notesVersion = f.model.seenSequenceVersion;
+    d.notesCopies = f.model.copies;
     d.frameKey = c.frameKey;
     d.scale = c.scale;
     notePlacement (d, f.view);
@@ -262,6 +264,7 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
 
     // Old and new marks walked together by id: what was added, removed or changed. The marks are
     // brought up to date on the way; a refusal below leaves them for the whole paint to record.
+    const bool sameNotes = d.notesVersion == f.model.seenSequenceVersion && d.notesCopies == f.model.copies;
     const auto area = layerArea (f);
     juce::RectangleList<int> region;
     int changed = 0;
@@ -296,7 +299,7 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
             continue;
         }
         auto& m = it->second;
-        if (m.flags != flags || m.points != points || !(m.note == n))
+        if (m.flags != flags || m.points != points || (!sameNotes && !(m.note == n)))
         {
             noteChanged();
             touch (m.box);
@@ -313,6 +316,8 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
         d.valid = false; // the marks are half updated: the whole paint records them again
         return false;
     }
+    d.notesVersion = f.model.seenSequenceVersion;
+    d.notesCopies = f.model.copies;
     region.consolidate();
     std::int64_t painted = 0;
     for (const auto& r : region)

@@ -50,6 +50,11 @@ struct NotesDamage
     };
     std::map<int, Mark> marks; // by note id
     std::uint64_t sceneKey = 0, frameKey = 0;
+    // The local notes the marks were taken from: while the model's version and copy count stay
+    // the same the notes' data did too (the layer's own key rests on this), so only each note's
+    // state needs comparing.
+    std::uint64_t notesVersion = 0;
+    int notesCopies = -1;
     float scrollX = 0.0f, scrollY = 0.0f, pixelsPerBeat = 0.0f, rowHeight = 0.0f, scale = 0.0f;
     bool valid = false;
 

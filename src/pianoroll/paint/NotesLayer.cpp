@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -134,7 +136,7 @@ bool layerKept (const NotesCache& c, const LayerFrame& lf)
 // into a preview that a whole repaint is still replacing).
 bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
 {
-    const bool inPlace = c.valid && c.refill == nullptr && c.columnRefill == nullptr && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
+    const bool inPlace = c.valid && c.refill == nullptr && c.columnRefill == nullptr && c.stripRefill == nullptr && c.image.isValid() && c.image.getWidth() == lf.iw && c.image.getHeight() == lf.ih
                          && c.frameKey == lf.frameKey && lf.movableFrom (c) && c.placement == lf.placement && c.scale == lf.scale;
     if (!inPlace || !repaintChangedNotes (c, f))
         return false;
@@ -175,12 +177,39 @@ int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
 // The columns of a repaint behind the preview: a thread looks at the frame's deadline only between
 // columns, so each is made to cost about half a frame's allowance (from the last whole repaint's
 // time), or a frame of a crowded full view would wait for a whole column on every thread.
-int refillColumnsFor (const PaintPool& pool, const NotesCache& cache)
+int refillColumnsFor (const PaintPool& pool, const NotesCache& cache, double wholeMs)
 {
     const int threads = pool.threadCount();
     const double perColumnMs = std::max (1.0, cache.parallelFrameMs * 0.5);
-    const double wanted = std::ceil (std::max (0.0, cache.wholePaintMs) * threads / perColumnMs);
+    const double wanted = std::ceil (std::max (0.0, wholeMs) * threads / perColumnMs);
     return (int) std::clamp (wanted, (double) columnsFor (pool), 1024.0);
+}
+
+// The notes whose time span meets the note area and whose row shows in it: what a whole repaint
+// of this view paints, about.
+int notesInView (const RollFrame& f)
+{
+    const auto& v = f.view;
+    const auto area = noteAreaRect (v);
+    std::vector<std::uint32_t> near;
+    notesNear (f, (float) area.getX(), (float) area.getRight(), near);
+    const float rowH = v.getRowHeight();
+    int count = 0;
+    for (auto i : near)
+    {
+        const float y = v.pitchToY (f.model.localNotes[i].exactPitch());
+        count += y + 2.0f * rowH >= (float) area.getY() && y - rowH <= (float) area.getBottom() ? 1 : 0;
+    }
+    return count;
+}
+
+// A whole repaint of this view on the pool, estimated from the last one by the notes in view:
+// what decides whether a zoom step is painted exactly in its own frame.
+double wholePaintEstimateMs (const NotesCache& cache, const RollFrame& f)
+{
+    if (cache.wholePaintMs <= 0.0)
+        return 0.0;
+    return cache.wholePaintMs * (double) std::max (1, notesInView (f)) / (double) std::max (1, cache.wholePaintNotes);
 }
 
 // The same run the repaint after a zoom splits over frames, here to its end at once: the two give
@@ -196,6 +225,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
         columns.paintSome (*pool, cache.image, f, std::numeric_limits<double>::infinity());
         cache.zones = columns.zones (f);
         cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
+        cache.wholePaintNotes = notesInView (f);
     }
     else
     {
@@ -207,6 +237,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     cache.tileZones.clear();
     cache.refill.reset();
     cache.columnRefill.reset();
+    cache.stripRefill.reset();
 }
 
 void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
@@ -311,6 +342,82 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
             stale.push_back (box.getIntersection (covered));
     }
     return stale;
+}
+
+// The x ranges (device pixels) a scroll along time left inexact: the note area outside `covered`
+// and the stale rectangles within it, painted as strips on the pool. A strip spans every row, and
+// what moved in is a strip too, so this paints no more rows than tiles would and each note about
+// once per piece it meets.
+void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, float scale, juce::Rectangle<float> covered,
+                 const std::vector<juce::Rectangle<int>>& stale)
+{
+    const auto area = noteAreaRect (f.view);
+    std::vector<juce::Range<int>> xs;
+    const auto toPx = [scale] (float a, float b) {
+        return juce::Range<int> ((int) std::floor (a * scale), (int) std::ceil (b * scale));
+    };
+    if (covered.isEmpty())
+        xs.push_back (toPx ((float) area.getX(), (float) area.getRight()));
+    else
+    {
+        // What moved in is clear in the image; a pixel only partly covered counts as moved in.
+        if (covered.getX() > (float) area.getX())
+            xs.push_back (toPx ((float) area.getX(), covered.getX() + 1.0f / scale));
+        if (covered.getRight() < (float) area.getRight())
+            xs.push_back (toPx (covered.getRight() - 1.0f / scale, (float) area.getRight()));
+    }
+    for (const auto& r : stale)
+        if (!r.isEmpty())
+            xs.push_back (toPx (r.getX(), r.getRight()));
+    cache.pendingTiles.clear();
+    cache.tileZones.clear();
+    if (xs.empty())
+        return;
+    cache.stripRefill = std::make_shared<TiledLayerPaint>();
+    // Small pieces: a frame's share ends only between pieces, and every thread takes one at once.
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 4);
+    ++cache.stripRefills;
+}
+
+// One frame's share of the strips after a scroll, on the pool, into the layer's image; their
+// rectangles go to the composite, and once all are in the zones are recorded as a whole paint
+// records them.
+void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const GridCache* grid, bool wholeCompositeDue)
+{
+    auto* pool = poolOf (cache);
+    auto& run = *cache.stripRefill;
+    if (pool == nullptr)
+    {
+        // The pool went: what is left is painted by tiles.
+        std::vector<juce::Rectangle<int>> left;
+        for (const auto& px : run.unpainted())
+            left.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
+        cache.stripRefill.reset();
+        planTiles (cache, f, noteAreaRect (f.view).toFloat(), &left);
+        return;
+    }
+    // The tiles' share of a frame, as the tiles it stands for had: a view scrolled by less than a
+    // device pixel a frame keeps its placement, so these frames come while it still moves.
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    double allowance = cache.frameBudgetMs;
+    if (f.paintStartMs > 0.0)
+    {
+        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
+        if (grid != nullptr && wholeCompositeDue)
+            allowance -= cache.composeCostMs;
+    }
+    RollFrame runFrame = f;
+    runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
+    run.paintSome (*pool, cache.image, runFrame, start + std::max (0.0, allowance));
+    for (const auto& px : run.paintedLastCall())
+        cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
+    if (run.finished())
+    {
+        cache.stripRefill.reset();
+        HitZones exact;
+        recordNoteZones (f, exact);
+        cache.zones = exact.all();
+    }
 }
 
 void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
@@ -418,8 +525,9 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
                         && cache.columnRefill == nullptr;
 
-    if (!inTime && cache.refillAfterMoves && cache.wholePaintMs > 0.0 && cache.wholePaintMs <= cache.parallelFrameMs
-        && poolOf (cache) != nullptr)
+    const double estimateMs = !inTime && cache.refillAfterMoves ? wholePaintEstimateMs (cache, f) : 0.0;
+    if (!inTime && cache.refillAfterMoves && cache.wholePaintMs > 0.0 && poolOf (cache) != nullptr
+        && estimateMs <= cache.parallelFrameMs)
     {
         cache.placement = to;
         ++cache.moves;
@@ -442,15 +550,24 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         z.rect = z.rect.transformedBy (t);
     const auto oldArea = noteAreaRect (v).toFloat().transformedBy (t);
     const auto covered = oldArea.getIntersection (noteAreaRect (v).toFloat());
-    const auto waiting = cache.pendingTiles;
+    auto waiting = cache.pendingTiles;
+    if (cache.stripRefill != nullptr)
+        for (const auto& px : cache.stripRefill->unpainted())
+            waiting.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
     cache.placement = to;
     ++cache.moves;
     cache.refill.reset();
     cache.columnRefill.reset();
+    cache.stripRefill.reset();
     if (inTime)
     {
-        const auto stale = staleAfterTimeShift (f, waiting, t.mat02, covered.getSmallestIntegerContainer());
-        planTiles (cache, f, covered, &stale);
+        const auto coveredArea = covered.getSmallestIntegerContainer();
+        const auto stale = staleAfterTimeShift (f, waiting, t.mat02, coveredArea);
+        auto* pool = cache.refillAfterMoves ? poolOf (cache) : nullptr;
+        if (pool != nullptr)
+            planStrips (cache, f, *pool, scale, covered, stale);
+        else
+            planTiles (cache, f, covered, &stale);
     }
     else if (cache.refillAfterMoves)
     {
@@ -461,7 +578,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
-            cache.columnRefill->begin (f, cache.image.getBounds(), scale, refillColumnsFor (*pool, cache));
+            cache.columnRefill->begin (f, cache.image.getBounds(), scale, refillColumnsFor (*pool, cache, estimateMs));
         }
         else
         {
@@ -569,6 +686,19 @@ juce::Rectangle<int> notesClipRect (const RollFrame& f)
     const int top = (int) std::min (a[1], (float) f.view.height);
     const int bottom = (int) std::ceil (std::min (a[1] + a[3], (float) f.view.height));
     return { (int) a[0], top, (int) a[2], std::max (0, bottom - top) };
+}
+
+void countRollFrame (NotesCache& c, const RollView& v)
+{
+    ++c.framesShown;
+    static const bool logged = std::getenv ("QUILLOTONE_ROLL_FRAME_LOG") != nullptr;
+    if (!logged)
+        return;
+    char line[192];
+    const int n = std::snprintf (line, sizeof line, "roll frame %d zoomX %.6f zoomY %.6f scrollX %.6f scrollY %.6f exact %d\n", c.framesShown,
+                                 (double) v.zoomX, (double) v.zoomY, (double) v.scrollX, (double) v.scrollY, c.isExact() ? 1 : 0);
+    if (n > 0)
+        std::fwrite (line, 1, (size_t) std::min (n, (int) sizeof line - 1), stderr);
 }
 
 bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
@@ -778,10 +908,17 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     else if (cache->pendingTiles.empty())
         ++cache->cachedDraws;
 
-    // The frame that moves the view shows the moved preview alone; the exact tiles follow once
-    // the view holds still, so a scroll or zoom costs no tile painting while it goes on.
-    if (moved && f.wantsAnotherFrame != nullptr)
+    // The frame that moves the view along time shows the moved preview alone; the exact strips or
+    // tiles follow once the view holds still, so a scroll costs no repainting while it goes on. A
+    // zoom's repaint behind its preview starts in the zoom's own frame, with what the frame has left.
+    if (moved && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
+    else if (cache->stripRefill != nullptr)
+    {
+        stripRefillStep (*cache, f, scale, grid, grid != nullptr && needsWholeComposite (*cache, f, *grid));
+        if (!cache->isExact() && f.wantsAnotherFrame != nullptr)
+            *f.wantsAnotherFrame = true;
+    }
     else if (cache->columnRefill != nullptr)
     {
         columnRefillStep (*cache, f, grid, grid != nullptr && needsWholeComposite (*cache, f, *grid));

@@ -3,6 +3,7 @@
 
 #include "pianoroll/core/FramePrep.h"
 #include "pianoroll/core/RollSettings.h"
+#include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/PaintOrder.h"
 #include "pianoroll/paint/RollColours.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -165,6 +166,7 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     ctx.zones.clear();
     runPaintOrder (g, frame, ctx.zones, s.probe);
     ctx.state.playbackTextEnd = ctx.panels.topBar.toolClusterEnd; // the navigation row makes room for the tool cluster
+    countRollFrame (s.notesCache, ctx.view);
     if (anotherFrame)
         ctx.repaint();
 }

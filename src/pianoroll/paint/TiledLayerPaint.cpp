@@ -28,9 +28,10 @@ namespace
 class ColumnPixelData : public juce::ImagePixelData
 {
 public:
-    ColumnPixelData (juce::Image::PixelFormat format, int w, int h, juce::Range<int> xs, bool clear)
+    ColumnPixelData (juce::Image::PixelFormat format, int w, int h, juce::Range<int> xs, juce::Range<int> ys, bool clear)
         : ImagePixelData (format, w, h),
           columns (xs),
+          rows (ys.isEmpty() ? juce::Range<int> (0, h) : ys),
           pixelStride (format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1)),
           lineStride ((pixelStride * std::max (1, xs.getLength()) + 3) & ~3)
     {
@@ -42,7 +43,9 @@ public:
         sendDataChangeMessage();
         // Columns paint side by side, so their text takes turns in the framework's glyph cache.
         auto context = std::make_unique<SharedGlyphRenderer> (juce::Image (*this));
-        context->clipToRectangle ({ columns.getStart(), 0, columns.getLength(), height });
+        // Rows are rendered one by one from the whole shape, so a band of rows paints as those rows
+        // of the whole layer do; only along x does a clip pin what lies beyond it.
+        context->clipToRectangle ({ columns.getStart(), rows.getStart(), columns.getLength(), rows.getLength() });
         return context;
     }
 
@@ -62,7 +65,7 @@ public:
 
     juce::ImagePixelData::Ptr clone() override
     {
-        auto* copy = new ColumnPixelData (pixelFormat, width, height, columns, false);
+        auto* copy = new ColumnPixelData (pixelFormat, width, height, columns, rows, false);
         std::memcpy (copy->pixels.get(), pixels.get(), (size_t) lineStride * (size_t) height);
         return *copy;
     }
@@ -70,7 +73,7 @@ public:
     std::unique_ptr<juce::ImageType> createType() const override;
 
 private:
-    juce::Range<int> columns;
+    juce::Range<int> columns, rows;
     int pixelStride, lineStride;
     juce::HeapBlock<juce::uint8> pixels;
 };
@@ -78,18 +81,18 @@ private:
 class ColumnImageType : public juce::ImageType
 {
 public:
-    explicit ColumnImageType (juce::Range<int> xs) : columns (xs) {}
+    ColumnImageType (juce::Range<int> xs, juce::Range<int> ys) : columns (xs), rows (ys) {}
     juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int w, int h, bool clear) const override
     {
-        return *new ColumnPixelData (format, w, h, columns, clear);
+        return *new ColumnPixelData (format, w, h, columns, rows, clear);
     }
     int getTypeID() const override { return 0x51c0; }
 
 private:
-    juce::Range<int> columns;
+    juce::Range<int> columns, rows;
 };
 
-std::unique_ptr<juce::ImageType> ColumnPixelData::createType() const { return std::make_unique<ColumnImageType> (columns); }
+std::unique_ptr<juce::ImageType> ColumnPixelData::createType() const { return std::make_unique<ColumnImageType> (columns, rows); }
 } // namespace
 
 void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale, int wanted)
@@ -113,6 +116,66 @@ void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBound
         c.px = juce::Rectangle<int>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom());
         columns.push_back (std::move (c));
     }
+}
+
+void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale,
+                                   const std::vector<juce::Range<int>>& xs, int pieces)
+{
+    begin (f, imageBounds, layerScale, 1);
+    columns.clear();
+    strips = true;
+    cleared = true; // the image keeps what it shows outside the strips
+    const auto area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
+    if (area.isEmpty())
+        return;
+    // Disjoint ranges in order, within the note area.
+    std::vector<juce::Range<int>> merged;
+    auto sorted = xs;
+    std::sort (sorted.begin(), sorted.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+    for (auto r : sorted)
+    {
+        r = r.getIntersectionWith (area.getHorizontalRange());
+        if (r.isEmpty())
+            continue;
+        if (!merged.empty() && r.getStart() <= merged.back().getEnd())
+            merged.back() = merged.back().getUnionWith (r);
+        else
+            merged.push_back (r);
+    }
+    int across = 0;
+    std::vector<int> cuts;
+    for (const auto& r : merged)
+    {
+        cuts.push_back (std::clamp (r.getLength() / minColumnPixels, 1, std::max (1, pieces)));
+        across += cuts.back();
+    }
+    const int bands = std::clamp ((pieces + std::max (1, across) - 1) / std::max (1, across), 1,
+                                  std::max (1, area.getHeight() / minBandPixels));
+    for (size_t i = 0; i < merged.size(); ++i)
+        for (int cx = 0; cx < cuts[i]; ++cx)
+        {
+            const auto& r = merged[i];
+            const int x0 = r.getStart() + (int) ((long long) r.getLength() * cx / cuts[i]);
+            const int x1 = r.getStart() + (int) ((long long) r.getLength() * (cx + 1) / cuts[i]);
+            for (int by = 0; by < bands; ++by)
+            {
+                const int y0 = area.getY() + (int) ((long long) area.getHeight() * by / bands);
+                const int y1 = area.getY() + (int) ((long long) area.getHeight() * (by + 1) / bands);
+                Column c;
+                c.px = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1);
+                if (!c.px.isEmpty())
+                    columns.push_back (std::move (c));
+            }
+        }
+}
+
+std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const
+{
+    std::vector<juce::Rectangle<int>> out;
+    for (const auto& c : columns)
+        if (!c.done)
+            out.push_back (c.px);
+    return out;
 }
 
 void TiledLayerPaint::prepareShared (const RollFrame& f)
@@ -144,7 +207,15 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     {
         // The notes the columns hold by address moved: what they painted may no longer be theirs.
         const bool again = started;
-        begin (f, image.getBounds(), scale, std::max (1, (int) columns.size()));
+        if (strips)
+        {
+            std::vector<juce::Range<int>> xs;
+            for (const auto& c : columns)
+                xs.push_back (c.px.getHorizontalRange());
+            beginStrips (f, image.getBounds(), scale, xs, std::max (1, (int) columns.size()));
+        }
+        else
+            begin (f, image.getBounds(), scale, std::max (1, (int) columns.size()));
         restarted += again ? 1 : 0;
     }
     if (!cleared)
@@ -153,8 +224,14 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
         cleared = true;
         prepareShared (f);
     }
+    lastPainted.clear();
     if (finished())
         return true;
+    if (strips && painted == 0 && !sharedReady)
+    {
+        prepareShared (f);
+        sharedReady = true;
+    }
 
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -192,7 +269,8 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             // A pixel to spare on either side: the renderer pins a shape's edges beyond the clip to
             // the clip's last pixel, which must not be one of the column's own.
             const auto held = juce::Range<int> (c.px.getX() - 1, c.px.getRight() + 1).getIntersectionWith ({ 0, image.getWidth() });
-            juce::Image part (juce::Image::ARGB, image.getWidth(), image.getHeight(), false, ColumnImageType (held));
+            juce::Image part (juce::Image::ARGB, image.getWidth(), image.getHeight(), false,
+                              ColumnImageType (held, strips ? c.px.getVerticalRange() : juce::Range<int>()));
             run.paintSome (part, scale, cf, std::numeric_limits<double>::infinity());
             c.zones = run.zones().all();
             const juce::Image::BitmapData from (part, juce::Image::BitmapData::readOnly);
@@ -210,6 +288,9 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     });
     const int n = paintedNow.load();
     painted += (std::size_t) n;
+    for (auto k : order)
+        if (columns[k].done)
+            lastPainted.push_back (columns[k].px);
     if (n > 0)
     {
         const double mean = costSum.load() / n;

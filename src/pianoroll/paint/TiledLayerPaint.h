@@ -30,6 +30,17 @@ public:
     void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
     static constexpr int minColumnPixels = 16;
 
+    // Only the pieces of the note area within `xs` (device pixels), painted into the image as it
+    // stands (nothing else of it is cleared): what a scroll along time moved in. Each range is cut
+    // into columns and, when there are too few for the threads, into bands of rows, about `pieces`
+    // in all. The zones are then the caller's to record.
+    void beginStrips (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, const std::vector<juce::Range<int>>& xs,
+                      int pieces);
+    static constexpr int minBandPixels = 32;
+    // The pieces not painted yet, and those the last call painted (device pixels).
+    std::vector<juce::Rectangle<int>> unpainted() const;
+    const std::vector<juce::Rectangle<int>>& paintedLastCall() const noexcept { return lastPainted; }
+
     // Paints columns into `image` until all are in or the high-resolution clock reaches
     // `deadlineMs` (at least one column a call); the first call clears the image. Notes copied
     // elsewhere since it began start it again. True once it is done.
@@ -46,7 +57,7 @@ public:
 private:
     struct Column
     {
-        juce::Rectangle<int> px; // device pixels of the layer's image
+        juce::Rectangle<int> px; // device pixels of the layer's image (whole rows of the note area unless strips)
         std::vector<HitZone> zones;
         LfoTopEdgeCache lfoTops;
         bool lfoDrawnWhilePlaying = false;
@@ -58,9 +69,11 @@ private:
     void mergeOutputs (const RollFrame&);
 
     std::vector<Column> columns;
+    std::vector<juce::Rectangle<int>> lastPainted;
+    bool strips = false;
     std::size_t painted = 0;
     float scale = 1.0f;
-    bool started = false, cleared = false;
+    bool started = false, cleared = false, sharedReady = false;
     const void* notesAt = nullptr;
     std::size_t noteCount = 0;
     bool lfoDrawnBefore = false;
