@@ -95,6 +95,8 @@ function(quillotone_add_library group)
     endforeach()
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} ${QUILLOTONE_JUCE_TARGET} quillotone_system_libs)
     quillotone_reuse_pch(${target} quillotone_pch_library)
+    set_property(GLOBAL APPEND PROPERTY QUILLOTONE_LIBRARY_TARGETS ${target})
+    set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE quillotone_library_compile)
 endfunction()
 
 # Variables set for every test process as CTest starts it (NAME=value entries), for example a
@@ -181,44 +183,96 @@ function(quillotone_add_test name)
     endif()
 endfunction()
 
-# Unity builds of the test programs: a test source spends most of its compile on the project and
-# framework headers it shares with its neighbours and on their inline code, so QUILLOTONE_UNITY_BATCH
-# sources of one program are compiled as one unit (about a third of the time for ten). The units
-# name their sources relative to the tree, so worktrees and clones share ccache entries. A source
-# with compile settings of its own, or one that sets a JUCE option before including JUCE, is
-# compiled alone. Sources of one unit share anonymous namespaces: helpers of the same name in two
-# test files of a program need distinct names. 1 compiles every source alone.
-set(QUILLOTONE_UNITY_BATCH 10 CACHE STRING "Test sources compiled together as one unit (1: each alone)")
-# Test sources that define a helper of the same name as another source of their program, compiled
-# alone until one of the two is renamed (paths from the top folder, one a line).
+# Unity builds: a source spends most of its compile on the project and framework headers it shares
+# with its neighbours and on their inline code, so up to QUILLOTONE_UNITY_BATCH sources of one test
+# program or library are compiled as one unit (about a third of the time for ten). The units name
+# their sources relative to the tree, so worktrees and clones share ccache entries. A source with
+# compile settings of its own, one that sets a JUCE option before including JUCE, or one that
+# includes an X11 header is compiled alone. Sources of one unit share anonymous namespaces: helpers
+# of the same name in two files keep them in separate units. 1 compiles every source alone.
+set(QUILLOTONE_UNITY_BATCH 10 CACHE STRING "Sources compiled together as one unit (1: each alone)")
+# Sources that clash with another of their target in a way the name scan cannot see, compiled alone
+# until one of the two is renamed (paths from the top folder, one a line).
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/TestsCompiledAlone.txt QUILLOTONE_TESTS_COMPILED_ALONE REGEX "^[^#]")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/TestsCompiledAlone.txt)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/LibrariesCompiledAlone.txt QUILLOTONE_LIBRARIES_COMPILED_ALONE REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/TestsCompiledAlone.txt ${CMAKE_CURRENT_LIST_DIR}/LibrariesCompiledAlone.txt)
 
-# The names a test source defines at file scope: its helper functions, types and constants at the
-# top level or in a namespace (the house style indents a namespace's contents by four spaces, and
-# the body of a test or helper by four more than its opening line). Two sources of one unit must
-# not share one: the second would not compile, or worse, its calls could silently take the other's
-# overload.
-function(quillotone_file_scope_names path out)
+# The names a source defines at file scope: its helper functions, types and constants at the top
+# level or in a namespace (the house style indents a namespace's contents by four spaces or not at
+# all, and the body of a function or type by four more than its opening line). Two sources of one
+# unit must not share one: the second would not compile, or worse, its calls could silently take
+# the other's overload. <directives> gets the namespaces of its using-directives at file scope, and
+# <defines> is set when it defines a macro: both reach the sources after it in a unit.
+function(quillotone_file_scope_names path out directives defines)
     set(names "")
-    set(in_namespace FALSE)
-    file(STRINGS ${path} lines REGEX "^(    )?[^ \t/#]")
+    set(used "")
+    set(defining FALSE)
+    # opener_<n>: whether the last opening line at indent level n (four spaces a level) was a
+    # namespace; a line is at file scope when every level above it is one.
+    set(opener_0 FALSE)
+    set(opener_1 FALSE)
+    set(opener_2 FALSE)
+    set(continued FALSE)
+    file(STRINGS ${path} lines REGEX "^(    |        |            )?[^ \t/]")
     foreach(line IN LISTS lines)
-        if(line MATCHES "^[{]")
-            continue()
-        elseif(line MATCHES "^[}]")
-            set(in_namespace FALSE)
-            continue()
-        elseif(line MATCHES "^namespace")
-            set(in_namespace TRUE)
-            continue()
-        elseif(line MATCHES "^    ")
-            if(NOT in_namespace)
-                continue()
+        if(line MATCHES "^ *#")
+            if(line MATCHES "^ *# *define ")
+                set(defining TRUE)
             endif()
+            continue()
+        endif()
+        if(line MATCHES "^            ")
+            set(level 3)
+        elseif(line MATCHES "^        ")
+            set(level 2)
+        elseif(line MATCHES "^    ")
+            set(level 1)
         else()
-            # A top-level opening line: what follows at four spaces is its body.
-            set(in_namespace FALSE)
+            set(level 0)
+        endif()
+        set(scope TRUE)
+        if(level GREATER 0)
+            math(EXPR above "${level} - 1")
+            foreach(n RANGE 0 ${above})
+                if(NOT opener_${n})
+                    set(scope FALSE)
+                endif()
+            endforeach()
+        endif()
+        if(line MATCHES "^ *[{]")
+            continue()
+        elseif(line MATCHES "^ *[}]")
+            set(opener_${level} FALSE)
+            continue()
+        elseif(line MATCHES "^ *namespace")
+            set(opener_${level} TRUE)
+            continue()
+        endif()
+        set(opener_${level} FALSE)
+        if(NOT scope AND NOT continued)
+            continue()
+        endif()
+        # A declaration of several names, maybe over several lines: each after a comma.
+        if(line MATCHES ",$" AND (scope OR continued))
+            set(continued TRUE)
+        else()
+            set(continued FALSE)
+        endif()
+        string(REGEX MATCHALL ", *[A-Za-z_][A-Za-z0-9_]* *[({=]" others "${line}")
+        foreach(other IN LISTS others)
+            string(REGEX REPLACE "^, *([A-Za-z_][A-Za-z0-9_]*).*" "\\1" other "${other}")
+            list(APPEND names ${other})
+        endforeach()
+        if(NOT scope)
+            if(line MATCHES "^ *([A-Za-z_][A-Za-z0-9_]*) *[({=]")
+                list(APPEND names ${CMAKE_MATCH_1})
+            endif()
+            continue()
+        endif()
+        if(line MATCHES "^ *using +namespace +([A-Za-z0-9_:]+)")
+            list(APPEND used ${CMAKE_MATCH_1})
+            continue()
         endif()
         if(line MATCHES "^ *(if|else|for|while|switch|return|case|do|delete|throw|goto|public|private|protected)[ :(]")
             continue()
@@ -244,9 +298,16 @@ function(quillotone_file_scope_names path out)
     endforeach()
     list(REMOVE_DUPLICATES names)
     set(${out} ${names} PARENT_SCOPE)
+    set(${directives} ${used} PARENT_SCOPE)
+    set(${defines} ${defining} PARENT_SCOPE)
 endfunction()
 
-function(quillotone_unify_test_sources target)
+# Replaces the sources of <target> by its units; <alone_list> names the sources kept out of them.
+# STRICT (the libraries): the sources of a unit all have the same using-directives, and a source
+# that defines a macro is its unit's last, so that no source sees a directive or macro it does not
+# see alone, nor brings one in that the names before it did not expect.
+function(quillotone_unify_sources target alone_list heading)
+    cmake_parse_arguments(ARG "STRICT" "" "" ${ARGN})
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)
@@ -261,7 +322,7 @@ function(quillotone_unify_test_sources target)
         if(path MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${path})
             file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
             set(alone FALSE)
-            if(relative MATCHES "^\\.\\." OR relative IN_LIST QUILLOTONE_TESTS_COMPILED_ALONE)
+            if(relative MATCHES "^\\.\\." OR relative IN_LIST ${alone_list})
                 set(alone TRUE)
             endif()
             foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
@@ -283,14 +344,19 @@ function(quillotone_unify_test_sources target)
             list(APPEND kept ${source})
             continue()
         endif()
-        # The first unit with room and no name of this source's takes it, else a new one.
-        quillotone_file_scope_names(${path} names)
+        # The first open unit with room and no name of this source's takes it, else a new one.
+        quillotone_file_scope_names(${path} names directives defines)
+        list(SORT directives)
+        list(REMOVE_DUPLICATES directives)
         set(chosen -1)
         if(count GREATER 0)
             math(EXPR last "${count} - 1")
             foreach(unit RANGE 0 ${last})
-                if(unit_${unit}_size LESS QUILLOTONE_UNITY_BATCH)
+                if(unit_${unit}_size LESS QUILLOTONE_UNITY_BATCH AND NOT unit_${unit}_closed)
                     set(clash FALSE)
+                    if(ARG_STRICT AND NOT "${directives}" STREQUAL "${unit_${unit}_directives}")
+                        set(clash TRUE)
+                    endif()
                     foreach(name IN LISTS names)
                         if(name IN_LIST unit_${unit}_names)
                             set(clash TRUE)
@@ -310,11 +376,19 @@ function(quillotone_unify_test_sources target)
             set(unit_${chosen}_text "")
             set(unit_${chosen}_size 0)
             set(unit_${chosen}_names "")
+            set(unit_${chosen}_closed FALSE)
+            set(unit_${chosen}_directives "")
             set(unit_${chosen}_first ${source})
         endif()
         string(APPEND unit_${chosen}_text "#include \"${relative}\"\n")
         math(EXPR unit_${chosen}_size "${unit_${chosen}_size} + 1")
         list(APPEND unit_${chosen}_names ${names})
+        if(ARG_STRICT)
+            set(unit_${chosen}_directives "${directives}")
+            if(defines)
+                set(unit_${chosen}_closed TRUE)
+            endif()
+        endif()
     endforeach()
     # Units left from a configure with more of them would only mislead.
     file(GLOB stale ${binary_dir}/${target}_unity/unit_*.cpp)
@@ -329,10 +403,10 @@ function(quillotone_unify_test_sources target)
             set(file ${binary_dir}/${target}_unity/unit_${unit}.cpp)
             list(REMOVE_ITEM stale ${file})
             # Written only when it changes, so that a new configure compiles nothing again.
-            file(CONFIGURE OUTPUT ${file} CONTENT "// Test sources compiled as one unit.\n${unit_${unit}_text}" @ONLY)
+            file(CONFIGURE OUTPUT ${file} CONTENT "// ${heading}\n${unit_${unit}_text}" @ONLY)
             list(APPEND kept ${file})
-            # gcc warns of a test fixture in an anonymous namespace of an included file, which is
-            # every fixture in a unit.
+            # gcc warns of a type in an anonymous namespace of an included file used by another
+            # type, which a unit makes of every such helper and test fixture.
             set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES
                 INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}
                 COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
@@ -344,13 +418,17 @@ function(quillotone_unify_test_sources target)
     set_property(TARGET ${target} PROPERTY SOURCES ${kept})
 endfunction()
 
-function(quillotone_unify_tests)
+function(quillotone_unify_targets)
     if(QUILLOTONE_UNITY_BATCH LESS_EQUAL 1)
         return()
     endif()
     get_property(targets GLOBAL PROPERTY QUILLOTONE_TEST_TARGETS)
     foreach(target IN LISTS targets)
-        quillotone_unify_test_sources(${target})
+        quillotone_unify_sources(${target} QUILLOTONE_TESTS_COMPILED_ALONE "Test sources compiled as one unit.")
+    endforeach()
+    get_property(targets GLOBAL PROPERTY QUILLOTONE_LIBRARY_TARGETS)
+    foreach(target IN LISTS targets)
+        quillotone_unify_sources(${target} QUILLOTONE_LIBRARIES_COMPILED_ALONE "Library sources compiled as one unit." STRICT)
     endforeach()
 endfunction()
 
@@ -409,8 +487,8 @@ function(quillotone_add_all_subdirectories)
     endif()
     # The program targets link the libraries that exist by now.
     quillotone_link_programs()
-    # Every test program has all its sources by now.
-    quillotone_unify_tests()
+    # Every library and test program has all its sources by now.
+    quillotone_unify_targets()
 endfunction()
 
 # The donors exist before the first library (src/app's) is made.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -292,4 +293,40 @@ TEST (EquationOnRollThreads, EscapeDuringAPendingPlacePlacesNothingAndRemembersT
     EXPECT_FALSE (d->getPlaceButton().isHeld());
     EXPECT_TRUE (d->getPlaceButton().isActive()) << "Place keeps its lit look";
     EXPECT_TRUE (rig.sequence.getNotes().empty());
+}
+
+// The editor tells the dialog of typed text only when posted calls run; a Place pressed before that
+// (a fast typist on a busy machine) places the typed equation, not the one it replaced.
+TEST (EquationOnRollThreads, PlaceRightAfterTypingPlacesTheTypedEquationNotTheOneBefore)
+{
+    rollrig::RollRig rig;
+    ASSERT_TRUE (rig->openEquationDialog());
+    auto* d = rig->getEquationDialog();
+    ASSERT_TRUE (testenv::waitFor ([&] { return !rig->isEquationGenerationPending(); }));
+    auto wanted = d->settings;
+    wanted.equation = "cos(x)";
+    ASSERT_NE (d->settings.equation, wanted.equation);
+    const auto expected = equation::equationToNotes (wanted, rig->makeEquationSnap());
+    const auto before = equation::equationToNotes (d->settings, rig->makeEquationSnap());
+    ASSERT_FALSE (expected.notes.empty()) << expected.error;
+    ASSERT_FALSE (before.notes.empty()) << before.error;
+    const auto startPitch = [] (const auto& n) { return n.noteNumber + (n.pitchPoints.empty() ? 0.0 : n.pitchPoints.front().value); };
+    ASSERT_GT (std::abs (startPitch (expected.notes.front()) - startPitch (before.notes.front())), 1.0)
+        << "the two equations must place different notes";
+
+    d->getEquationEditor().setText (wanted.equation, true);
+    ASSERT_NE (d->settings.equation, wanted.equation) << "the change is still on its way";
+    d->getPlaceButton().onClick();
+    ASSERT_TRUE (testenv::waitFor ([&] { return rig->getEquationDialog() == nullptr; }));
+    const auto& notes = rig.sequence.getNotes();
+    ASSERT_EQ (notes.size(), expected.notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_EQ (notes[i].startBeat, expected.notes[i].startBeat) << i;
+        EXPECT_EQ (notes[i].noteNumber, expected.notes[i].noteNumber) << i;
+        ASSERT_EQ (notes[i].pitchPoints.size(), expected.notes[i].pitchPoints.size()) << i;
+        for (size_t k = 0; k < notes[i].pitchPoints.size(); ++k)
+            EXPECT_NEAR (notes[i].pitchPoints[k].value, expected.notes[i].pitchPoints[k].value, 1e-9) << i;
+    }
+    EXPECT_TRUE (rig.statusMessages[rig.statusMessages.size() - 1].endsWith ("from y = cos(x)"));
 }

@@ -95,6 +95,7 @@ EquationDialog::EquationDialog (const equation::Settings& initial) : settings (i
 
     placeButton.setActive (true);
     placeButton.onClick = [this] {
+        takeTypedEquation();
         if (onPlace)
             onPlace();
     };
@@ -376,11 +377,20 @@ bool EquationDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     if (key.getKeyCode() == juce::KeyPress::returnKey && key.getModifiers().isCommandDown())
     {
+        takeTypedEquation();
         if (onPlace)
             onPlace();
         return true;
     }
     return false;
+}
+
+// The editor tells its listeners of a change only when the message loop next runs, so keys typed
+// just before a Place can still be missing from the settings: Place takes the text as it stands.
+void EquationDialog::takeTypedEquation()
+{
+    if (equationEditor.getText() != settings.equation)
+        textEditorTextChanged (equationEditor);
 }
 
 void EquationDialog::timerCallback()

@@ -100,6 +100,7 @@ public:
 
 private:
     void textEditorTextChanged (juce::TextEditor&) override;
+    void takeTypedEquation();
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
