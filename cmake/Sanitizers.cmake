@@ -86,3 +86,77 @@ if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "threa
         ${supp}/lsan.txt ${supp}/tsan.txt)
 endif()
 
+
+# Sanitizer programs are several times the size of normal ones, and each test program linked its
+# own copy of the framework and of every project library it uses: a hundred copies did not fit on
+# the disk. In an AddressSanitizer build the test programs share one copy instead, a shared library
+# holding every project library and the framework; everything else (the standalone program, the
+# plug-in bundles, the tools) links as in a normal build. The checks are the same: the code and its
+# instrumentation are identical, only where it lives differs.
+set(QUILLOTONE_SHARED_TEST_CODE_DEFAULT OFF)
+if(QUILLOTONE_SANITIZE STREQUAL "address" AND NOT QUILLOTONE_LIBFUZZER)
+    set(QUILLOTONE_SHARED_TEST_CODE_DEFAULT ON)
+endif()
+option(QUILLOTONE_SHARED_TEST_CODE "Test programs share one library of the project and framework code"
+    ${QUILLOTONE_SHARED_TEST_CODE_DEFAULT})
+
+if(QUILLOTONE_SHARED_TEST_CODE)
+    # The framework's code must be visible outside the shared library; a bundle keeps its own
+    # static copy to itself, as it does in a normal build, so that a bundle loaded into a test
+    # program never binds to the program's copy.
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-Wl,--exclude-libs,ALL>")
+    # Thin archives: a static library names its objects instead of holding a second copy of them.
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
+endif()
+
+# The static libraries of src/ defined in <folder> and below it.
+function(quillotone_static_libraries folder out)
+    get_property(found DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    set(libraries "")
+    foreach(target IN LISTS found)
+        get_target_property(type ${target} TYPE)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        if(type STREQUAL "STATIC_LIBRARY" AND source_dir MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
+            list(APPEND libraries ${target})
+        endif()
+    endforeach()
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        quillotone_static_libraries(${subfolder} below)
+        list(APPEND libraries ${below})
+    endforeach()
+    set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# Called once every target exists. The shared library holds every static library of src/ whole;
+# the test programs link it first, so the linker takes no member of those archives again (every
+# symbol is already defined) and the programs hold their own tests and the test-side libraries only
+# (tests/support keeps the allocation guard's operator new in the program, where it must be).
+function(quillotone_share_test_code)
+    if(NOT QUILLOTONE_SHARED_TEST_CODE)
+        return()
+    endif()
+    set_target_properties(${QUILLOTONE_JUCE_TARGET} PROPERTIES
+        C_VISIBILITY_PRESET default CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    quillotone_static_libraries(${PROJECT_SOURCE_DIR} libraries)
+    list(REMOVE_ITEM libraries quillotone_pch_library)
+    set(archives "")
+    foreach(library IN LISTS libraries)
+        list(APPEND archives $<TARGET_FILE:${library}>)
+    endforeach()
+    set(source ${PROJECT_BINARY_DIR}/generated/SharedTestCode.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' shared copy of the project's libraries.\n")
+    add_library(quillotone_shared_test_code SHARED ${source})
+    target_link_options(quillotone_shared_test_code PRIVATE
+        -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+    # Their own dependencies (system libraries), and the build order.
+    target_link_libraries(quillotone_shared_test_code PRIVATE ${libraries})
+    get_property(tests GLOBAL PROPERTY QUILLOTONE_TEST_TARGETS)
+    foreach(test IN LISTS tests)
+        get_target_property(linked ${test} LINK_LIBRARIES)
+        set_property(TARGET ${test} PROPERTY LINK_LIBRARIES quillotone_shared_test_code ${linked})
+    endforeach()
+endfunction()
