@@ -87,6 +87,30 @@ if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "threa
 endif()
 
 
+# quillotone_fault_guard_tests(<test target> <regex> ...): the tests (Suite.Name) that crash on
+# purpose inside the plug-in fault guard (hosting/FaultGuard). Under AddressSanitizer they run with
+# the runtime's own handling of the fault signals off, so the guard's handlers are the ones that
+# see the crash, and a crash outside a guard ends the program by its signal as in a normal build;
+# every other check stays on. (Under ThreadSanitizer they skip: its runtime defers signals.)
+set(QUILLOTONE_FAULT_GUARD_ASAN_OPTIONS
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1")
+function(quillotone_fault_guard_tests target)
+    if(NOT QUILLOTONE_SANITIZE STREQUAL "address")
+        return()
+    endif()
+    list(JOIN ARGN "|" regex)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_fault_guard.cmake)
+    # Runs after the discovery script of gtest_discover_tests, which sets ${target}_TESTS.
+    file(WRITE ${script}
+        "foreach(t IN LISTS ${target}_TESTS)\n"
+        "    if(t MATCHES [=[^(${regex})$]=])\n"
+        "        set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT_MODIFICATION\n"
+        "            \"ASAN_OPTIONS=string_append::${QUILLOTONE_FAULT_GUARD_ASAN_OPTIONS}\")\n"
+        "    endif()\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # Sanitizer programs are several times the size of normal ones, and each test program linked its
 # own copy of the framework and of every project library it uses: a hundred copies did not fit on
 # the disk. In an AddressSanitizer build the test programs share one copy instead, a shared library
