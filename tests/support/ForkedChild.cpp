@@ -125,24 +125,39 @@ namespace testenv
         }
     }
 
+#if defined(__SANITIZE_ADDRESS__)
+    namespace
+    {
+        // Whether the runtime's own handler holds a fault signal. Read before main, before a test
+        // installs the fault guard over it.
+        bool asanHoldsAFaultSignal()
+        {
+            constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+            for (const int sig : faultSignals)
+            {
+                struct sigaction now {};
+                if (sigaction (sig, nullptr, &now) != 0)
+                    continue;
+                const auto* handler = (now.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*> (now.sa_sigaction)
+                                                                        : reinterpret_cast<void*> (now.sa_handler);
+                Dl_info info {};
+                if (handler != nullptr && dladdr (handler, &info) != 0 && info.dli_fname != nullptr
+                    && std::strstr (info.dli_fname, "libasan") != nullptr)
+                    return true;
+            }
+            return false;
+        }
+
+        const bool asanHeldFaultSignalsAtStart = asanHoldsAFaultSignal();
+    } // namespace
+#endif
+
     bool sanitizerOwnsFaultSignals()
     {
 #if defined(__SANITIZE_THREAD__)
         return true;
 #elif defined(__SANITIZE_ADDRESS__)
-        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-        {
-            struct sigaction now {};
-            if (sigaction (sig, nullptr, &now) != 0)
-                continue;
-            const auto* handler = (now.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*> (now.sa_sigaction)
-                                                                    : reinterpret_cast<void*> (now.sa_handler);
-            Dl_info info {};
-            if (handler != nullptr && dladdr (handler, &info) != 0 && info.dli_fname != nullptr
-                && std::strstr (info.dli_fname, "libasan") != nullptr)
-                return true;
-        }
-        return false;
+        return asanHeldFaultSignalsAtStart;
 #elif defined(__has_feature)
   #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
         // clang's runtime is linked into the program itself, so it cannot be told apart by module.
