@@ -91,9 +91,11 @@ endif()
 # purpose inside the plug-in fault guard (hosting/FaultGuard). Under AddressSanitizer they run with
 # the runtime's own handling of the fault signals off, so the guard's handlers are the ones that
 # see the crash, and a crash outside a guard ends the program by its signal as in a normal build;
-# every other check stays on. Under ThreadSanitizer they skip (testenv::sanitizerOwnsFaultSignals).
+# every other check stays on but the leak check: the guard abandons the crashed call where it stood,
+# with whatever it had allocated, on purpose. Under ThreadSanitizer they skip
+# (testenv::sanitizerOwnsFaultSignals).
 set(QUILLOTONE_FAULT_GUARD_ASAN_OPTIONS
-    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1")
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0")
 function(quillotone_fault_guard_tests target)
     if(NOT QUILLOTONE_SANITIZE STREQUAL "address")
         return()
