@@ -287,7 +287,7 @@ TEST (HostedPluginState, APluginThatCrashesTakingItsSavedStateIsQuarantined)
         GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     setenv ("QUILLOTONE_HELPER_RESTORE", "1", 1);
     const auto log = juce::File (testenv::makeTempSubfolder ("restore").string()).getChildFile ("log.txt");
-    testenv::ChildProgram child (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toRawUTF8(),
+    testenv::ChildProgram child (testenv::thisProgram().getFullPathName().toRawUTF8(),
                                  {"--gtest_filter=HostedPluginStateHelper.*"}, log);
     unsetenv ("QUILLOTONE_HELPER_RESTORE");
     ASSERT_TRUE (child.started());
