@@ -183,6 +183,17 @@ function(quillotone_add_test name)
     endif()
 endfunction()
 
+# quillotone_label_tests(<test target> <label> ...): labels every test that gtest_discover_tests
+# finds in a program made without quillotone_add_test (its PROPERTIES cannot carry a list). The
+# program's own name (without _tests) belongs among them, so `ctest -L '^<name>$'` finds its tests.
+function(quillotone_label_tests target)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(WRITE ${script} "foreach(t IN LISTS ${target}_TESTS)\n"
+                         "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${ARGN}\")\n"
+                         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
 # Unity builds: a source spends most of its compile on the project and framework headers it shares
 # with its neighbours and on their inline code, so up to QUILLOTONE_UNITY_BATCH sources of one test
 # program or library are compiled as one unit (about a third of the time for ten). The units name

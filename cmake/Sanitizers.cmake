@@ -86,3 +86,123 @@ if(QUILLOTONE_SANITIZE STREQUAL "address" OR QUILLOTONE_SANITIZE STREQUAL "threa
         ${supp}/lsan.txt ${supp}/tsan.txt)
 endif()
 
+
+# quillotone_fault_guard_tests(<test target> <regex> ...): the tests (Suite.Name) that crash on
+# purpose inside the plug-in fault guard (hosting/FaultGuard). Under AddressSanitizer they run with
+# the runtime's own handling of the fault signals off, so the guard's handlers are the ones that
+# see the crash, and a crash outside a guard ends the program by its signal as in a normal build;
+# every other check stays on but the leak check: the guard abandons the crashed call where it stood,
+# with whatever it had allocated, on purpose. Under ThreadSanitizer they skip
+# (testenv::sanitizerOwnsFaultSignals).
+set(QUILLOTONE_FAULT_GUARD_ASAN_OPTIONS
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0")
+function(quillotone_fault_guard_tests target)
+    if(NOT QUILLOTONE_SANITIZE STREQUAL "address")
+        return()
+    endif()
+    list(JOIN ARGN "|" regex)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_fault_guard.cmake)
+    # Runs after the discovery script of gtest_discover_tests, which sets ${target}_TESTS.
+    file(WRITE ${script}
+        "foreach(t IN LISTS ${target}_TESTS)\n"
+        "    if(t MATCHES [=[^(${regex})$]=])\n"
+        "        set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT_MODIFICATION\n"
+        "            \"ASAN_OPTIONS=string_append::${QUILLOTONE_FAULT_GUARD_ASAN_OPTIONS}\")\n"
+        "    endif()\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# Sanitizer programs are several times the size of normal ones, and each test program linked its
+# own copy of the framework and of every project library it uses: a hundred copies did not fit on
+# the disk. In an AddressSanitizer build the test programs share one copy instead, a shared library
+# holding every project library and the framework; everything else (the standalone program, the
+# plug-in bundles, the tools) links as in a normal build. The checks are the same: the code and its
+# instrumentation are identical, only where it lives differs.
+set(QUILLOTONE_SHARED_TEST_CODE_DEFAULT OFF)
+if(QUILLOTONE_SANITIZE STREQUAL "address" AND NOT QUILLOTONE_LIBFUZZER)
+    set(QUILLOTONE_SHARED_TEST_CODE_DEFAULT ON)
+endif()
+option(QUILLOTONE_SHARED_TEST_CODE "Test programs share one library of the project and framework code"
+    ${QUILLOTONE_SHARED_TEST_CODE_DEFAULT})
+
+if(QUILLOTONE_SHARED_TEST_CODE)
+    # The framework's code must be visible outside the shared library; a bundle keeps its own
+    # static copy to itself, as it does in a normal build, so that a bundle loaded into a test
+    # program never binds to the program's copy.
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-Wl,--exclude-libs,ALL>")
+    # Thin archives: a static library names its objects instead of holding a second copy of them.
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
+endif()
+
+# The static libraries of src/ that the given targets link, directly or through other libraries.
+function(quillotone_linked_project_libraries out)
+    set(pending "")
+    foreach(target IN LISTS ARGN)
+        get_target_property(linked ${target} LINK_LIBRARIES)
+        if(linked)
+            list(APPEND pending ${linked})
+        endif()
+    endforeach()
+    set(seen "")
+    set(libraries "")
+    while(pending)
+        list(POP_FRONT pending item)
+        string(REGEX REPLACE "^[$]<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+        if(item IN_LIST seen OR NOT TARGET "${item}")
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(aliased ${item} ALIASED_TARGET)
+        if(aliased)
+            set(item ${aliased})
+        endif()
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        get_target_property(type ${item} TYPE)
+        get_target_property(source_dir ${item} SOURCE_DIR)
+        if(type STREQUAL "STATIC_LIBRARY" AND source_dir MATCHES "^${PROJECT_SOURCE_DIR}/src(/|$)")
+            list(APPEND libraries ${item})
+        endif()
+        get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+        if(interface)
+            list(APPEND pending ${interface})
+        endif()
+    endwhile()
+    set(${out} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# Called once every target exists. The shared library holds whole every static library of src/
+# that a test program links. The test programs link it first, so the linker takes no member of
+# those archives again (every symbol is already defined) and a program holds its own tests and the
+# test-side libraries only (tests/support keeps the allocation guard's operator new in the
+# program, where it must be to come before the sanitizer's).
+function(quillotone_share_test_code)
+    if(NOT QUILLOTONE_SHARED_TEST_CODE)
+        return()
+    endif()
+    set_target_properties(${QUILLOTONE_JUCE_TARGET} PROPERTIES
+        C_VISIBILITY_PRESET default CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    get_property(tests GLOBAL PROPERTY QUILLOTONE_TEST_TARGETS)
+    quillotone_linked_project_libraries(libraries ${tests})
+    set(archives "")
+    foreach(library IN LISTS libraries)
+        list(APPEND archives $<TARGET_FILE:${library}>)
+    endforeach()
+    set(source ${PROJECT_BINARY_DIR}/generated/SharedTestCode.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' shared copy of the project's libraries.\n")
+    add_library(quillotone_shared_test_code SHARED ${source})
+    target_link_options(quillotone_shared_test_code PRIVATE
+        -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
+    # Their own dependencies (system libraries), and the build order.
+    target_link_libraries(quillotone_shared_test_code PRIVATE ${libraries})
+    foreach(test IN LISTS tests)
+        get_target_property(linked ${test} LINK_LIBRARIES)
+        set_property(TARGET ${test} PROPERTY LINK_LIBRARIES quillotone_shared_test_code ${linked})
+    endforeach()
+endfunction()

@@ -457,8 +457,8 @@ TEST (FxChainRestore, AnEffectStillLoadingIsSavedWholeAndALaterSketchDropsIt)
 
 TEST_F (ChainTest, AnEffectThatCrashesIsTakenOutAndTheChainFlowsOn)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     const int result = testenv::runInForkedChild (
         [this]
         {
@@ -629,8 +629,8 @@ TEST_F (ProcessorChain, TheGeneratorKeepsWhatIsMissingAndTheNewestLoadWins)
 
 TEST_F (ProcessorChain, AGeneratorThatCrashesIsTakenOutAndKeptInTheSketch)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     const int result = testenv::runInForkedChild (
         [this]
         {

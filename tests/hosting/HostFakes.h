@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <sys/mman.h>
 
 namespace hostfakes
 {
@@ -20,11 +21,13 @@ namespace hostfakes
         std::atomic<bool> inside{false}, hold{false}, destroyed{false}, fault{false};
     };
 
-    // Writes through a null pointer in a way the compiler cannot turn into a trap instruction.
-    inline void writeThroughNull()
+    // A store to a page that allows no access: a real memory fault at an instruction of this
+    // program, which the compiler cannot turn into a trap and the undefined-behaviour checks do
+    // not take for a fault of the program (a store through null would be one).
+    inline void writeToNoAccessPage()
     {
-        static volatile std::uintptr_t zero = 0;
-        *reinterpret_cast<volatile int*> (zero) = 1;
+        static void* const page = mmap (nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*> (page) = 1;
     }
 
     // Channel c of every block carries 0.01 x (c + 1); the first events of each block are kept.
@@ -73,7 +76,7 @@ namespace hostfakes
             while (record->hold.load())
                 std::this_thread::yield();
             if (record->fault.load())
-                writeThroughNull();
+                writeToNoAccessPage();
             eventCount = 0;
             for (const auto meta : midi)
                 if (eventCount < (int)firstEvents.size())

@@ -66,8 +66,8 @@ TEST (HostedEditorWindow, OpenEditorShowsThePluginsEditorInItsOwnWindow)
 
 TEST (HostedEditorWindow, APluginThatCrashesMakingItsEditorOpensNoWindow)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     const int result = testenv::runInForkedChild (
         []
         {

@@ -242,8 +242,8 @@ TEST_F (HostedProcessorTest, WithoutMpeOneBendMovesBothNotes)
 
 TEST_F (HostedProcessorTest, AFaultingPluginFallsSilentAndTheNextOneSounds)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     const auto marker = juce::File (testenv::makeTempSubfolder ("fault").string()).getChildFile ("destroyed.txt");
     const int result = testenv::runInForkedChild (
         [&]

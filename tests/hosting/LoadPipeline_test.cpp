@@ -196,7 +196,7 @@ TEST_F (LoadTest, AnInProcessScanThatDiedLeavesItsSentinelForOneSkippedAttempt)
     // A child run of this program scans the hanging file in-process, in this HOME, and is killed
     // mid-scan, as if the plug-in had taken it down.
     setenv ("QUILLOTONE_HELPER_HOME", testenv::homeFolder().string().c_str(), 1);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto self = testenv::thisProgram();
     {
         testenv::ChildProgram child (self.getFullPathName().toRawUTF8(), {"--gtest_filter=LoadHelper.ScansInProcessUntilKilled"},
                                      juce::File (testenv::makeTempSubfolder ("helper").string()).getChildFile ("log.txt"));

@@ -34,8 +34,8 @@ namespace
 #define SKIP_UNDER_SANITIZERS()                                                                                  \
     do                                                                                                           \
     {                                                                                                            \
-        if (testenv::underSanitizer())                                                                           \
-            GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";                 \
+        if (testenv::sanitizerOwnsFaultSignals())                                                                           \
+            GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";                 \
         if (!fg::isCompiledIn())                                                                                 \
             GTEST_SKIP() << "built without the plug-in fault guard";                                             \
     } while (false)
@@ -51,14 +51,14 @@ TEST (FaultGuard, CatchesACrashOnlyInsideItsRegion)
             volatile int reached = 0; // volatile: the crash jumps out between the two stores
             const bool returned = fg::call ([&] {
                 reached = 1;
-                writeThroughNull();
+                writeToNoAccessPage();
                 reached = 2;
             });
             CHILD_CHECK (!returned && reached == 1);
             CHILD_CHECK (fg::lastFaultCode.load() == SIGSEGV);
             CHILD_CHECK (fg::lastFaultAddress.load() != 0);
             // The guard works again after a caught fault, and a clean call returns true.
-            CHILD_CHECK (!fg::call ([] { writeThroughNull(); }));
+            CHILD_CHECK (!fg::call ([] { writeToNoAccessPage(); }));
             CHILD_CHECK (fg::call ([] {}));
             // A trap is caught only where the region asks for it.
             CHILD_CHECK (!fg::call ([] { std::raise (SIGFPE); }, fg::allFaults));
@@ -71,7 +71,7 @@ TEST (FaultGuard, CatchesACrashOnlyInsideItsRegion)
         []
         {
             fg::prepare();
-            writeThroughNull();
+            writeToNoAccessPage();
             return 0;
         },
         10000);
@@ -81,7 +81,7 @@ TEST (FaultGuard, CatchesACrashOnlyInsideItsRegion)
 TEST (FaultGuard, DescribesWhereAnAddressLies)
 {
     EXPECT_EQ (fg::describeAddress (0), juce::String ("?"));
-    const auto inProgram = fg::describeAddress ((std::uintptr_t)&writeThroughNull);
+    const auto inProgram = fg::describeAddress ((std::uintptr_t)&writeToNoAccessPage);
     EXPECT_TRUE (inProgram.startsWith ("hosting_tests+0x")) << inProgram;
     auto heap = std::make_unique<int> (1);
     const auto address = (std::uintptr_t)heap.get();

@@ -241,8 +241,8 @@ TEST_F (HostTest, ThePluginsEditorOpensAndACrashingOneIsQuarantined)
 
 TEST_F (HostTest, APluginThatCrashesMakingItsEditorIsUnloadedAndKept)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     const int result = testenv::runInForkedChild (
         [this]
         {

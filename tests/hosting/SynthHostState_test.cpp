@@ -283,11 +283,11 @@ TEST (HostedPluginStateHelper, RestoreOfACrashingStateIsQuarantined)
 
 TEST (HostedPluginState, APluginThatCrashesTakingItsSavedStateIsQuarantined)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     setenv ("QUILLOTONE_HELPER_RESTORE", "1", 1);
     const auto log = juce::File (testenv::makeTempSubfolder ("restore").string()).getChildFile ("log.txt");
-    testenv::ChildProgram child (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toRawUTF8(),
+    testenv::ChildProgram child (testenv::thisProgram().getFullPathName().toRawUTF8(),
                                  {"--gtest_filter=HostedPluginStateHelper.*"}, log);
     unsetenv ("QUILLOTONE_HELPER_RESTORE");
     ASSERT_TRUE (child.started());

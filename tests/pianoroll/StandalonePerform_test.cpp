@@ -61,11 +61,16 @@ TEST (StandalonePerform, AHeldPressWhilePlayingIsSavedAsOneNote)
     const int bottom = inImage ({ 0.0f, (float) view.height - 4.0f }).y;
     const auto column = [&] (const juce::Image& shot) { return cursorColumn (shot, notesTop.x + 4, notesTop.y + 40, bottom); };
     const auto playing = run.captureUntil ([&] (const juce::Image& shot) { return column (shot) >= 0; });
-    const int pressColumn = column (playing);
-    ASSERT_GE (pressColumn, 0) << "the playhead shows while playing\n" << folder.getFullPathName();
+    ASSERT_GE (column (playing), 0) << "the playhead shows while playing\n" << folder.getFullPathName();
 
     x11.buttonDown();
     ASSERT_TRUE (run.handled());
+    // The beat is counted from a picture painted after the press: the one on screen when the press
+    // was handled may be older, and on a slow run the playhead moves on between a picture and the
+    // press (a picture taken before it once left a quarter of the beat unheld).
+    const int seenAtPress = column (run.captureUntil ([&] (const juce::Image& shot) { return column (shot) >= 0; }));
+    const int pressColumn = column (run.captureUntil ([&] (const juce::Image& shot) { return column (shot) > seenAtPress; }));
+    ASSERT_GT (pressColumn, seenAtPress) << "the playhead moves on while the press is held\n" << folder.getFullPathName();
     const int beatPx = (int) std::ceil (view.getPixelsPerBeat());
     const auto held = run.captureUntil ([&] (const juce::Image& shot) { return column (shot) >= pressColumn + beatPx; });
     testenv::X11Session::savePng (held, folder.getChildFile ("held-one-beat.png"));

@@ -112,4 +112,6 @@ namespace testenv
     {
         return waitFor ([&] { return file.loadFileAsString().contains (text); }, [] { juce::Thread::sleep (10); }, limitMs);
     }
+
+    juce::File thisProgram() { return juce::File ("/proc/self/exe").getLinkedTarget(); }
 } // namespace testenv

@@ -30,6 +30,11 @@ namespace testenv
         bool exited = false;
     };
 
+    // This test program's own file, for a test that starts a copy of it. Not the framework's
+    // currentExecutableFile: that names the module holding the framework, which in the address
+    // sanitizer build is the test programs' shared library, not the program.
+    juce::File thisProgram();
+
     // Waits until the file holds the text; false at the limit.
     bool waitForFileText (const juce::File& file, const juce::String& text, int limitMs);
 } // namespace testenv

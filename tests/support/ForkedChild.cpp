@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <dirent.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -123,12 +125,42 @@ namespace testenv
         }
     }
 
-    bool underSanitizer()
+#if defined(__SANITIZE_ADDRESS__)
+    namespace
     {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Whether the runtime's own handler holds a fault signal. Read before main, before a test
+        // installs the fault guard over it.
+        bool asanHoldsAFaultSignal()
+        {
+            constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+            for (const int sig : faultSignals)
+            {
+                struct sigaction now {};
+                if (sigaction (sig, nullptr, &now) != 0)
+                    continue;
+                const auto* handler = (now.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*> (now.sa_sigaction)
+                                                                        : reinterpret_cast<void*> (now.sa_handler);
+                Dl_info info {};
+                if (handler != nullptr && dladdr (handler, &info) != 0 && info.dli_fname != nullptr
+                    && std::strstr (info.dli_fname, "libasan") != nullptr)
+                    return true;
+            }
+            return false;
+        }
+
+        const bool asanHeldFaultSignalsAtStart = asanHoldsAFaultSignal();
+    } // namespace
+#endif
+
+    bool sanitizerOwnsFaultSignals()
+    {
+#if defined(__SANITIZE_THREAD__)
         return true;
+#elif defined(__SANITIZE_ADDRESS__)
+        return asanHeldFaultSignalsAtStart;
 #elif defined(__has_feature)
   #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        // clang's runtime is linked into the program itself, so it cannot be told apart by module.
         return true;
   #else
         return false;

@@ -17,7 +17,8 @@ namespace testenv
     std::vector<int> openUnixSockets();
     void noteMessageQueueSockets (const std::vector<int>& openBefore);
 
-    // True when the program runs under a sanitizer whose own fault handling a guard test would
-    // fight with.
-    bool underSanitizer();
+    // True when a sanitizer's own fault handling would fight with a fault-guard test: always under
+    // ThreadSanitizer, and under AddressSanitizer while its runtime holds one of the fault signals
+    // (the guard tests run with that handling off, see quillotone_fault_guard_tests).
+    bool sanitizerOwnsFaultSignals();
 } // namespace testenv

@@ -33,8 +33,6 @@ namespace
 
     void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }
 
-    juce::String thisProgram() { return juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(); }
-
     // Alive and not yet reaped as a zombie.
     bool processRuns (int pid)
     {
@@ -116,7 +114,7 @@ TEST (OwnDisplay, TwoWindowProgramsStartedAtOnceEachClickOnlyTheirOwnWindow)
         // Each child takes the environment as it is at its start.
         ::setenv ("QUILLOTONE_RIG_REPORT", folder.getChildFile ("report-" + juce::String (i)).getFullPathName().toRawUTF8(), 1);
         ::setenv ("QUILLOTONE_RIG_PARTNER", folder.getChildFile ("report-" + juce::String (1 - i)).getFullPathName().toRawUTF8(), 1);
-        programs.push_back (std::make_unique<testenv::ChildProgram> (thisProgram().toRawUTF8(), juce::StringArray { clickTest },
+        programs.push_back (std::make_unique<testenv::ChildProgram> (testenv::thisProgram().getFullPathName().toRawUTF8(), juce::StringArray { clickTest },
                                                                       folder.getChildFile ("program-" + juce::String (i) + ".log")));
     }
     ::unsetenv ("QUILLOTONE_RIG_REPORT");
@@ -144,7 +142,7 @@ TEST (OwnDisplay, AProgramThatCrashesLeavesNoServerBehind)
     const auto reportFile = folder.getChildFile ("report");
     ::setenv ("QUILLOTONE_RIG_REPORT", reportFile.getFullPathName().toRawUTF8(), 1);
     ::setenv ("QUILLOTONE_RIG_CRASH", "1", 1);
-    testenv::ChildProgram program (thisProgram().toRawUTF8(), juce::StringArray { clickTest }, folder.getChildFile ("program.log"));
+    testenv::ChildProgram program (testenv::thisProgram().getFullPathName().toRawUTF8(), juce::StringArray { clickTest }, folder.getChildFile ("program.log"));
     ::unsetenv ("QUILLOTONE_RIG_REPORT");
     ::unsetenv ("QUILLOTONE_RIG_CRASH");
 

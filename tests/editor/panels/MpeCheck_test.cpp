@@ -430,8 +430,8 @@ TEST_F (ReportTest, AHostedSynthIsCheckedThroughAHiddenCopy)
 
 TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
 {
-    if (testenv::underSanitizer())
-        GTEST_SKIP() << "the fault guard's signal handling is not tested under a sanitizer";
+    if (testenv::sanitizerOwnsFaultSignals())
+        GTEST_SKIP() << "a sanitizer's own fault handling holds the fault signals here";
     // Another plug-in loaded first, as in a session: the loader then binds the framework's shared
     // symbols to that one, and nothing but the program itself keeps the faulted library loaded.
     {
