@@ -38,9 +38,17 @@ namespace standalone
 
     // The program's window captured until more than a few pixels of a band around a screen point
     // differ from `before` (what the last click left), so the next click meets what it drew.
+    // The window is also taken again until it holds still: the program puts a paint on the screen a
+    // rectangle at a time, so a look between two of them shows half a change, and the next click's
+    // `before` must be the whole of it.
     inline juce::Image captureChangedAround (RunningProgram& run, juce::Point<int> screen, const juce::Image& before, int width = 24)
     {
         const auto area = juce::Rectangle<int> (width, 12).withCentre (screen - run.bounds.getPosition());
-        return run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, before, area) > 12; });
+        juce::Image last;
+        return run.captureUntil ([&] (const juce::Image& shot) {
+            const bool settled = changedPixels (shot, before, area) > 12 && last.isValid() && testenv::samePixels (shot, last);
+            last = shot.createCopy();
+            return settled;
+        });
     }
 } // namespace standalone
