@@ -1447,6 +1447,7 @@ TEST (HoverChain, TheRulerSoundSwitchNamesItsStateAndAClickFlipsIt)
     h.rig.release (on);
     EXPECT_FALSE (settings.getRulerSound());
     EXPECT_FALSE ((bool) juce::JSON::parse (AppSettings::getSettingsFile()).getProperty ("rulerSound", true)) << "saved";
+    EXPECT_TRUE (h.statusHint().startsWith ("Hear the ruler: OFF  |")) << "the click names the new state before any move";
     h.move (on + juce::Point<float> (1.0f, 0.0f));
     EXPECT_TRUE (h.statusHint().startsWith ("Hear the ruler: OFF  |"));
     const auto offLit = picture();

@@ -235,18 +235,30 @@ TEST (StandaloneHover, TheRulerSoundSwitchShowsTheHandAndAClickTurnsTheSoundOff)
 
     ASSERT_TRUE (run.moveTo (onScreen (sw.getCentre())));
     EXPECT_TRUE (cursorBecomes (run, hand)) << "the hand over the switch";
+    // The switch on is a green speaker and off a grey one, with or without the hover's box around
+    // it: its green pixels tell the two apart whichever paint the look meets.
     const auto area = map.inCapture (sw, run.bounds);
-    const auto corner = [&] (const juce::Image& shot) { return shot.getClippedImage (area).createCopy(); };
-    const auto before = corner (run.x11.capture (run.window));
+    const auto greenPixels = [&] (const juce::Image& shot) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                count += c.getGreen() > c.getRed() + 60 && c.getGreen() > c.getBlue() + 60 ? 1 : 0;
+            }
+        return count;
+    };
+    const int greenWhenOn = greenPixels (run.x11.capture (run.window));
+    ASSERT_GT (greenWhenOn, 20) << "the switch shows the sound on";
 
     ASSERT_TRUE (run.clickAt (onScreen (sw.getCentre())));
     const auto file = AppSettings::getSettingsFile();
     EXPECT_TRUE (testenv::waitFor ([&] { return !(bool) juce::JSON::parse (file).getProperty ("rulerSound", true); }))
         << "the program saves the ruler's sound off";
-    const auto after = run.captureUntil ([&] (const juce::Image& shot) { return !testenv::samePixels (corner (shot), before); });
+    const auto after = run.captureUntil ([&] (const juce::Image& shot) { return greenPixels (shot) * 4 < greenWhenOn; });
     testenv::X11Session::savePng (after, run.folder.getChildFile ("ruler-sound-off.png"));
     testenv::X11Session::savePng (lit, run.folder.getChildFile ("twin-ruler-sound-on.png"));
-    EXPECT_FALSE (testenv::samePixels (corner (after), before)) << "the switch shows its new state, in " << run.folder.getFullPathName();
+    EXPECT_LT (greenPixels (after) * 4, greenWhenOn) << "the switch shows the sound off, in " << run.folder.getFullPathName();
 
     ASSERT_TRUE (run.handled());
     run.program->signal (SIGTERM);

@@ -5,6 +5,7 @@
 #include "pianoroll/mouse/CameraTool.h"
 #include "pianoroll/mouse/DragChain.h"
 #include "pianoroll/mouse/HoldErase.h"
+#include "pianoroll/mouse/HoverTexts.h"
 #include "pianoroll/mouse/GridPresses.h"
 #include "pianoroll/mouse/NotePress.h"
 #include "pianoroll/mouse/PointDrawing.h"
@@ -211,6 +212,8 @@ namespace quillotone::presses
         bool rulerSoundPress (RollPointer& r, const PointerEvent&)
         {
             rulersound::toggle (AppSettings::instance()); // saved at once
+            // The line under the pointer names the new state at once, not at the next move.
+            r.setHint (hovertext::rulerSoundLine (AppSettings::instance().getRulerSound()));
             r.repaintRoll();
             return true;
         }
