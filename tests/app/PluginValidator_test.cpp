@@ -23,6 +23,18 @@ namespace
         return {};
     }
 
+    // The shared object of the address sanitizer's runtime this process has loaded, from its map.
+    [[maybe_unused]] juce::File loadedAddressSanitizerRuntime()
+    {
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+        {
+            const auto path = line.fromFirstOccurrenceOf ("/", true, false).trim();
+            if (path.contains ("/libasan.so"))
+                return juce::File (path);
+        }
+        return {};
+    }
+
     struct Bundle
     {
         const char* name;
@@ -46,6 +58,16 @@ namespace
         const auto logs = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("pluginval");
         logs.createDirectory();
         const auto log = logs.getChildFile (juce::String (GetParam().name).removeCharacters (" ") + ".txt");
+#if defined(__SANITIZE_ADDRESS__)
+        // The bundles of this build carry the address sanitizer, whose runtime must come first in the
+        // validator's process: the one this test program runs on is handed to it. The validator's
+        // own allocations at exit are not ours to report.
+        const auto runtime = loadedAddressSanitizerRuntime();
+        ASSERT_TRUE (runtime.existsAsFile()) << "the address sanitizer's runtime in this process";
+        ::setenv ("LD_PRELOAD", runtime.getFullPathName().toRawUTF8(), 1);
+        const auto options = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+        ::setenv ("ASAN_OPTIONS", (options + (options.isEmpty() ? "" : ":") + "detect_leaks=0").toRawUTF8(), 1);
+#endif
         testenv::ChildProgram run (validator.getFullPathName().toRawUTF8(),
                                    {"--strictness-level", "10", "--timeout-ms", "120000", "--validate",
                                     bundle.getFullPathName()},
