@@ -445,12 +445,26 @@ TEST_F (RenderExportTest, TheLiveOutputIsSilentWhileARenderRunsAndComesBackAsItW
         const bool sounded = !outputWas || testenv::pumpUntil ([&] { return soundedOutside.load() > 0; }, 10000);
         if (sounded)
             editor->exportAudioFromRoll();
+        // A render may end before the live thread has had its blocks (a loaded machine gives the
+        // render thread the cores): it is rendered again until the live blocks add up.
+        int renders = 1;
         const bool finished = sounded && testenv::pumpUntil (
-            [&] { return activeBlocks.load() > 50 && !editor->isRenderBusy() && editor->getAudioResultModal() != nullptr; }, 60000);
+            [&]
+            {
+                if (editor->isRenderBusy() || editor->getAudioResultModal() == nullptr)
+                    return false;
+                if (activeBlocks.load() > 50)
+                    return true;
+                editor->closeAudioResultModal();
+                editor->exportAudioFromRoll();
+                ++renders;
+                return false;
+            },
+            60000);
         stop.store (true);
         audio.join();
         ASSERT_TRUE (sounded) << "the live blocks play the test tone outside a render";
-        ASSERT_TRUE (finished);
+        ASSERT_TRUE (finished) << renders << " renders, " << activeBlocks.load() << " live blocks during them";
         EXPECT_GT (activeBlocks.load(), 50);
         EXPECT_EQ (loudBlocks.load(), 0);
         EXPECT_EQ (midiBlocks.load(), 0);
