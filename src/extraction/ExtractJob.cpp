@@ -4,6 +4,7 @@
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/OnsetRefine.h"
+#include "extraction/PartialOnsets.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <juce_events/juce_events.h>
@@ -169,6 +170,8 @@ namespace quillotone::extract
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refineNoteOnsets (notes, source->samples->data() + request.startSample, request.sampleCount, source->sampleRate,
                           tempo, startBeat, request.minNoteMs / 1000.0);
+        startNotesWhereTheirPartialsRise (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                          source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;

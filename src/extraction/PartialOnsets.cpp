@@ -1,0 +1,205 @@
+#include "extraction/PartialOnsets.h"
+
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // A note this close after the one before (seconds from its end) may have been swelling
+        // under that note's release. Longer reaches notes after a rest, whose attack the level shows.
+        constexpr double kNearSec = 0.1;
+        // How far back from its placed start a note's rise is looked for: the longest swell of a
+        // slow voice. Longer reaches into the note before's own attack.
+        constexpr double kLookBackSec = 0.3;
+        // The hop of the measurement.
+        constexpr double kHopSec = 0.004;
+        // The new note's harmonics measured, and how far (a share of the harmonic's frequency) one
+        // must lie from every harmonic of the old note to be its own.
+        constexpr int kHarmonics = 8;
+        constexpr int kOldHarmonics = 16;
+        constexpr double kClearShare = 0.025;
+        // The window over which a harmonic's energy is measured resolves it from the old note's
+        // nearest one (a Hann window's main lobe reaches two bins): longer windows blur the rise,
+        // so harmonics that would need more than the longest are left out.
+        constexpr double kLongestWindowSec = 0.05;
+        constexpr double kShortestWindowSec = 0.01;
+        // The new note's own level: its partials' energy at its loudest within this of its placed start.
+        constexpr double kOwnLevelSec = 0.12;
+        // The swell is where the energy last stood within this (dB) of that level, walking back
+        // from the placed start. Larger reaches into the leakage of the old note.
+        constexpr double kRiseDb = 18.0;
+        // Before the swell the energy must once have stood this far (dB) below the note's level,
+        // or the partials were sounding already (the old note shares them, a ring).
+        constexpr double kFloorDb = 24.0;
+        // A swell climbs slowly after a first step up from the floor under the old note (the
+        // median before the swell): the note begins where the energy last stood within this
+        // (dB) of the floor. Larger keeps starts later, in the swell's first climb.
+        constexpr double kAboveFloorDb = 6.0;
+        // Notes closer than this touch.
+        constexpr double kTouchSec = 0.015;
+        // A start whose level steps up by this much (dB, span after over span before) is an
+        // attack the level placed, not a swell's midst. Lower keeps more starts where they were.
+        constexpr double kAttackDb = 3.0;
+        constexpr double kAttackSpanSec = 0.01;
+        // A start moved by less than this stays where the fine onset pass put it.
+        constexpr double kLeastMoveSec = 0.02;
+
+        double hzOf (const ExtractedNote& n)
+        {
+            return 440.0 * std::pow (2.0, (n.midiNote + n.centsOffset / 100.0 - 69.0) / 12.0);
+        }
+
+        // The level's step (dB) from the span before a moment to the span after it.
+        double attackRiseDb (const float* x, int64_t count, int64_t at, int span)
+        {
+            if (at - span < 0 || at + span > count || span < 1)
+                return 0.0;
+            double before = 0.0, after = 0.0;
+            for (int j = 0; j < span; ++j)
+            {
+                before += (double)x[at - span + j] * x[at - span + j];
+                after += (double)x[at + j] * x[at + j];
+            }
+            return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
+        }
+
+        struct Partial
+        {
+            double hz = 0.0;
+            int length = 0; // samples
+        };
+    } // namespace
+
+    void startNotesWhereTheirPartialsRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                           double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        std::vector<Partial> partials;
+        std::vector<double> energy, floorEnergy;
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            auto& before = notes[k - 1];
+            auto& note = notes[k];
+            if (before.midiNote == note.midiNote)
+                continue;
+            const double beforeStart = secondsOf (before.startBeat);
+            const double beforeEnd = secondsOf (before.startBeat + before.lengthBeats);
+            const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
+            if (t0 - beforeEnd > kNearSec)
+                continue;
+            // A start placed on an attack (the level steps up there) is where the note begins.
+            if (attackRiseDb (samples, count, (int64_t)std::llround (t0 * sampleRate),
+                              (int)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+                continue;
+            const double fNew = hzOf (note), fOld = hzOf (before);
+            partials.clear();
+            for (int h = 1; h <= kHarmonics; ++h)
+            {
+                const double f = h * fNew;
+                if (f >= 0.45 * sampleRate)
+                    break;
+                double nearest = 1e300;
+                for (int j = 1; j <= kOldHarmonics; ++j)
+                    nearest = std::min (nearest, std::abs (f - j * fOld));
+                if (nearest < kClearShare * f)
+                    continue;
+                const double seconds = std::max (kShortestWindowSec, std::max (2.0 / nearest, 3.0 / f));
+                if (seconds <= kLongestWindowSec)
+                    partials.push_back ({f, (int)std::lround (seconds * sampleRate)});
+            }
+            if (partials.empty())
+                continue;
+            // A short piece of the old note's pitch split from it (its release read as a note of
+            // its own) may stand where the new note swells: the look-back reaches through it.
+            const bool throughPiece = k >= 2 && notes[k - 2].midiNote == before.midiNote
+                                      && beforeEnd - beforeStart < kLookBackSec
+                                      && beforeStart - secondsOf (notes[k - 2].startBeat + notes[k - 2].lengthBeats) <= kTouchSec;
+            const double earliest = (throughPiece ? secondsOf (notes[k - 2].startBeat) : beforeStart) + minNoteSec;
+            const double lo = std::max (t0 - kLookBackSec, earliest);
+            const double hi = std::min (t0 + kOwnLevelSec, t1);
+            if (hi - lo < 4.0 * kHopSec || t0 <= lo)
+                continue;
+            // energy[i]: the new note's clear partials at lo + i * hop (window centres).
+            energy.clear();
+            for (double t = lo; t <= hi; t += kHopSec)
+            {
+                double e = 0.0;
+                for (const auto& p : partials)
+                {
+                    const int64_t from = (int64_t)std::llround (t * sampleRate) - p.length / 2;
+                    if (from < 0 || from + p.length > count)
+                    {
+                        e = -1.0;
+                        break;
+                    }
+                    // A Hann-weighted single-bin transform, its phasor turned by one step a sample.
+                    const double w = 2.0 * M_PI * p.hz / sampleRate, h = 2.0 * M_PI / p.length;
+                    const double cw = std::cos (w), sw = std::sin (w), ch = std::cos (h), sh = std::sin (h);
+                    double re = 0.0, im = 0.0, c = 1.0, sn = 0.0, hc = std::cos (0.5 * h), hs = std::sin (0.5 * h);
+                    for (int j = 0; j < p.length; ++j)
+                    {
+                        const double v = samples[from + j] * (0.5 - 0.5 * hc);
+                        re += v * c;
+                        im += v * sn;
+                        const double nc = c * cw - sn * sw;
+                        sn = sn * cw + c * sw;
+                        c = nc;
+                        const double nhc = hc * ch - hs * sh;
+                        hs = hs * ch + hc * sh;
+                        hc = nhc;
+                    }
+                    e += (re * re + im * im) / ((double)p.length * p.length);
+                }
+                energy.push_back (e);
+            }
+            const size_t placed = (size_t)std::lround ((t0 - lo) / kHopSec);
+            if (placed >= energy.size() || std::find (energy.begin(), energy.end(), -1.0) != energy.end())
+                continue;
+            double own = 0.0;
+            for (size_t i = placed; i < energy.size(); ++i)
+                own = std::max (own, energy[i]);
+            if (!(own > 0.0))
+                continue;
+            const double riseLevel = own * std::pow (10.0, -kRiseDb / 10.0);
+            const double floorLevel = own * std::pow (10.0, -kFloorDb / 10.0);
+            size_t at = placed;
+            while (at > 0 && energy[at - 1] >= riseLevel)
+                --at;
+            if (at == 0)
+                continue;
+            // The floor under the old note: the median before the rise. A swell climbs slowly
+            // after a first step up from it, which is where the note begins.
+            floorEnergy.assign (energy.begin(), energy.begin() + (std::ptrdiff_t)at);
+            std::nth_element (floorEnergy.begin(), floorEnergy.begin() + (std::ptrdiff_t)(at / 2), floorEnergy.end());
+            const double floor = floorEnergy[at / 2];
+            if (*std::min_element (floorEnergy.begin(), floorEnergy.end()) > floorLevel)
+                continue;
+            const double stepLevel = std::max (floor, 1e-30) * std::pow (10.0, kAboveFloorDb / 10.0);
+            while (at > 0 && energy[at - 1] >= stepLevel)
+                --at;
+            if (at == 0)
+                continue;
+            const double onset = lo + (double)at * kHopSec;
+            if (t0 - onset < kLeastMoveSec || onset <= earliest)
+                continue;
+            const double beat = onset / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
+            if (onset <= beforeStart + minNoteSec)
+            {
+                // The piece lies inside the new note's swell: the old note ends where it begins.
+                notes.erase (notes.begin() + (std::ptrdiff_t)(k - 1));
+                --k;
+            }
+            auto& old = notes[k - 1];
+            if (secondsOf (old.startBeat + old.lengthBeats) > onset)
+                old = retimeExtractedNote (old, old.startBeat, beat);
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,73 @@
+// A note that swells in under the release of a note of another pitch starts where its own
+// partials begin to rise, not where the pitch frames first follow it; a start the level places on
+// an attack, or one whose partials sounded all along, stays.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/PartialOnsets.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+
+    synth::Tone voice (double midi, double onset, double seconds, double amplitude, double ramp)
+    {
+        synth::Tone t;
+        t.midi = midi;
+        t.onset = onset;
+        t.duration = seconds;
+        t.amplitude = amplitude;
+        t.harmonics = {0.5, 0.3, 0.2};
+        t.ramp = ramp; // the synthetic voice's attack and release
+        return t;
+    }
+} // namespace
+
+TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsRise)
+{
+    const double swellStart = 0.5;
+    // The old note (A3) releases over 0.2 s from 0.55 s; the new one (D4) swells over 0.25 s
+    // from 0.5 s and was placed at 0.66 s, where it had become the louder.
+    const auto old = voice (57, 0.05, 0.7, 0.3, 0.2);
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> tones;
+        std::vector<std::pair<int, std::pair<double, double>>> given; // pitch, seconds
+        double start;   // where the last note should start
+        double within;  // and how near
+    };
+    const Case cases[] = {
+        {"a swell placed late", {old, voice (62, swellStart, 0.8, 0.3, 0.25)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, swellStart, 0.025},
+        // The release was read as a piece of its own at the old pitch: the start reaches
+        // through it and the piece goes.
+        {"a swell behind a piece of the old note's release", {old, voice (62, swellStart, 0.8, 0.3, 0.25)},
+         {{57, {0.05, 0.6}}, {57, {0.6, 0.66}}, {62, {0.66, 1.3}}}, swellStart, 0.025},
+        // The level steps up where the start was placed: that is the note's attack.
+        {"an attack placed where it is", {old, voice (62, 0.66, 0.64, 0.3, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
+        // The new pitch's partials sounded under the old note from its start: no rise to place.
+        {"partials sounding all along", {old, voice (62, swellStart, 0.8, 0.3, 0.25), voice (62, 0.05, 1.25, 0.03, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.tones, 1.4, kRate);
+        std::vector<ExtractedNote> notes;
+        for (const auto& [pitch, span] : c.given)
+            notes.push_back (noteAt (pitch, span.first, span.second));
+        startNotesWhereTheirPartialsRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.start, c.within) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+        EXPECT_NEAR (startSec (notes[0]), 0.05, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
+    }
+}
