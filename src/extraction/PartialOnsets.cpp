@@ -48,11 +48,6 @@ namespace quillotone::extract
         // A start moved by less than this stays where the fine onset pass put it.
         constexpr double kLeastMoveSec = 0.02;
 
-        double hzOf (const ExtractedNote& n)
-        {
-            return 440.0 * std::pow (2.0, (n.midiNote + n.centsOffset / 100.0 - 69.0) / 12.0);
-        }
-
         // The level's step (dB) from the span before a moment to the span after it.
         double attackRiseDb (const float* x, int64_t count, int64_t at, int span)
         {
@@ -98,7 +93,7 @@ namespace quillotone::extract
             if (attackRiseDb (samples, count, (int64_t)std::llround (t0 * sampleRate),
                               (int)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            const double fNew = hzOf (note), fOld = hzOf (before);
+            const double fNew = noteHz (note), fOld = noteHz (before);
             partials.clear();
             for (int h = 1; h <= kHarmonics; ++h)
             {

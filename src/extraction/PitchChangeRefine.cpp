@@ -31,12 +31,12 @@ namespace quillotone::extract
         constexpr double kOldPeriodLeavesBy = 0.05;
         // ... looking this far back from the switch for the old period's best fit.
         constexpr double kOldPeriodSpanSec = 0.06;
-
-        double hzOf (const ExtractedNote& n)
-        {
-            return 440.0 * std::pow (2.0, (n.midiNote + n.centsOffset / 100.0 - 69.0) / 12.0);
-        }
     } // namespace
+
+    double noteHz (const ExtractedNote& note) noexcept
+    {
+        return 440.0 * std::pow (2.0, (note.midiNote + note.centsOffset / 100.0 - 69.0) / 12.0);
+    }
 
     double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy)
     {
@@ -116,7 +116,7 @@ namespace quillotone::extract
             const double bStart = secondsOf (b.startBeat), bEnd = secondsOf (b.startBeat + b.lengthBeats);
             if (std::abs (bStart - aEnd) > kTouchSec || a.midiNote == b.midiNote)
                 continue;
-            const double pa = sampleRate / hzOf (a), pb = sampleRate / hzOf (b);
+            const double pa = sampleRate / noteHz (a), pb = sampleRate / noteHz (b);
             const int length = (int)std::ceil (std::max (2.0 * std::max (pa, pb), kLeastWindowSec * sampleRate));
             const double lo = std::max (bStart - kSearchBeforeSec, aStart + minNoteSec);
             const double hi = std::min (bStart + kSearchAfterSec, bEnd - minNoteSec);

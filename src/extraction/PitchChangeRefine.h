@@ -22,6 +22,9 @@ namespace quillotone::extract
     // reaching outside the samples reads as 1.
     double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy);
 
+    // The frequency (Hz) a note sounds at, its cents offset taken in.
+    double noteHz (const ExtractedNote& note) noexcept;
+
     // note over [startBeat, endBeat): its curve keeps its values at the same moments, held at the
     // ends where the new span reaches past the old one.
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat);

@@ -18,14 +18,7 @@ namespace
 
     synth::Tone toneAt (double midi, double onset, double seconds, double amplitude, double ramp)
     {
-        synth::Tone t;
-        t.midi = midi;
-        t.onset = onset;
-        t.duration = seconds;
-        t.amplitude = amplitude;
-        t.harmonics = {0.5, 0.3};
-        t.ramp = ramp;
-        return t;
+        return synth::toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3});
     }
 } // namespace
 

@@ -15,16 +15,10 @@ namespace
 {
     constexpr double kRate = 48000.0;
 
+    // ramp: the synthetic voice's attack and release.
     synth::Tone voice (double midi, double onset, double seconds, double amplitude, double ramp)
     {
-        synth::Tone t;
-        t.midi = midi;
-        t.onset = onset;
-        t.duration = seconds;
-        t.amplitude = amplitude;
-        t.harmonics = {0.5, 0.3, 0.2};
-        t.ramp = ramp; // the synthetic voice's attack and release
-        return t;
+        return synth::toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3, 0.2});
     }
 } // namespace
 

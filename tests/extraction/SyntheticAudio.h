@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace synth
@@ -25,6 +26,20 @@ namespace synth
         std::vector<double> harmonics; // relative amplitudes of partials 2, 3, ...
         double ramp = 0.005;           // attack and release, seconds
     };
+
+    // A tone of a few harmonics whose attack and release take ramp seconds.
+    inline Tone toneOf (double midi, double onset, double seconds, double amplitude, double ramp,
+                        std::vector<double> harmonics)
+    {
+        Tone t;
+        t.midi = midi;
+        t.onset = onset;
+        t.duration = seconds;
+        t.amplitude = amplitude;
+        t.harmonics = std::move (harmonics);
+        t.ramp = ramp;
+        return t;
+    }
 
     inline double hzFromMidi (double midi, double a4 = 440.0)
     {
