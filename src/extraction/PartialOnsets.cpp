@@ -186,7 +186,7 @@ namespace quillotone::extract
                 continue;
             const double beat = onset / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
-            if (onset <= beforeStart + minNoteSec)
+            if (throughPiece && onset <= beforeStart + minNoteSec)
             {
                 // The piece lies inside the new note's swell: the old note ends where it begins.
                 notes.erase (notes.begin() + (std::ptrdiff_t)(k - 1));
