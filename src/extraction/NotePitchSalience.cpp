@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace quillotone::extract
@@ -46,6 +47,26 @@ namespace quillotone::extract
         // and an earlier one still ringing: the best-supported candidate above it is the note.
         // Higher moves weak but real fundamentals up.
         constexpr double kSilentReadShare = 0.1;
+
+        // A bell's strike note: its partials near 2, 3 and 4 times a fundamental that hardly
+        // sounds, with a hum and stretched partials beside them. Where the read pitch has no
+        // support, the strong peaks (each at least kSievePeakShare of the strongest, the
+        // kSievePeaks strongest) are sieved: a candidate (a peak over 1 to kSieveDivisors) explains
+        // a peak within kSieveTolerance of one of its first kSieveHarmonics harmonics (a bell's
+        // stretched partials need more than kHarmonicTolerance). The highest candidate explaining
+        // nearly the most (kSieveNearBest: its own subharmonics explain as much) is the note when
+        // it explains kSieveLeastHarmonics different harmonics or more and at least kSieveShare of
+        // the peaks' amplitude. More harmonics, or two of them, find a common period among a bar's
+        // unrelated upper partials or an earlier note's ringing ones; a higher share leaves bells
+        // whose earlier notes still ring at their hum.
+        constexpr double kSievePeakShare = 0.1;
+        constexpr int kSievePeaks = 12;
+        constexpr int kSieveDivisors = 4;
+        constexpr int kSieveHarmonics = 4;
+        constexpr int kSieveLeastHarmonics = 3;
+        constexpr double kSieveTolerance = 0.025;
+        constexpr double kSieveNearBest = 0.9;
+        constexpr double kSieveShare = 0.3;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -140,6 +161,84 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        struct Peak
+        {
+            double hz, amplitude;
+        };
+
+        int harmonicOf (double hz, double f0)
+        {
+            const int n = (int)std::lround (hz / f0);
+            return n >= 1 && n <= kSieveHarmonics && std::abs (hz - n * f0) <= kSieveTolerance * n * f0 ? n : 0;
+        }
+
+        // The strike note of the note's strong peaks, or readHz when they name none or name a
+        // harmonic of the read (a weak fundamental read as such stays).
+        double strikeNote (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            const double otherwise = readHz;
+            const float floor = (float)kSievePeakShare * strongestPartial (mag, binHz);
+            std::vector<Peak> peaks;
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(kHighestHarmonicHz / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+                if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
+                    peaks.push_back ({peakCentreHz (mag, binHz, k), mag[(size_t)k]});
+            std::sort (peaks.begin(), peaks.end(), [] (const Peak& x, const Peak& y) { return x.amplitude > y.amplitude; });
+            if (peaks.size() > (size_t)kSievePeaks)
+                peaks.resize ((size_t)kSievePeaks);
+            double total = 0.0;
+            for (const auto& p : peaks)
+                total += p.amplitude;
+            auto explained = [&] (double f0, int* count)
+            {
+                double sum = 0.0;
+                unsigned harmonics = 0;
+                for (const auto& p : peaks)
+                    if (const int h = harmonicOf (p.hz, f0); h > 0)
+                    {
+                        sum += p.amplitude;
+                        harmonics |= 1u << h;
+                    }
+                *count = std::popcount (harmonics);
+                return sum;
+            };
+            std::vector<std::pair<double, double>> scored; // (explained, candidate)
+            double most = 0.0;
+            for (const auto& p : peaks)
+                for (int k = 1; k <= kSieveDivisors; ++k)
+                    if (const double c = p.hz / k; c >= kLowestHz && c <= kHighestHz)
+                    {
+                        int count = 0;
+                        const double e = explained (c, &count);
+                        if (count >= kSieveLeastHarmonics)
+                        {
+                            scored.push_back ({e, c});
+                            most = std::max (most, e);
+                        }
+                    }
+            if (!(total > 0.0) || most < kSieveShare * total)
+                return otherwise;
+            double f0 = 0.0;
+            for (const auto& [e, c] : scored)
+                if (e >= kSieveNearBest * most)
+                    f0 = std::max (f0, c);
+            if (harmonicOf (f0, readHz) > 0)
+                return otherwise;
+            // The candidate is one peak over a whole number: refined from every peak it explains.
+            double weighted = 0.0, weights = 0.0;
+            for (const auto& p : peaks)
+                if (const int n = harmonicOf (p.hz, f0); n > 0)
+                {
+                    weighted += p.amplitude * p.hz / n;
+                    weights += p.amplitude;
+                }
+            return weights > 0.0 ? weighted / weights : otherwise;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -220,6 +319,8 @@ namespace quillotone::extract
                 for (double c : candidates)
                     if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
                         chosen = c;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = strikeNote (mag, binHz, chosen);
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz

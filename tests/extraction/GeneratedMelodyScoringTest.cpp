@@ -1,9 +1,10 @@
 // Extraction scored on melodies no threshold was chosen on: a seeded generator writes lines for
 // every melodic family of General MIDI (steps and leaps, repeated notes, rests, held notes of two
 // to four seconds, runs of eight to twelve notes a second, C2 to C6), FluidSynth renders them and
-// mir_eval scores the notes the extraction job finds. Odd seeds are the "tune" half the thresholds
-// were chosen on (scripts/compare-extraction --set tune shows them); this test renders and asserts
-// only on the even, held-out seeds.
+// mir_eval scores the notes the extraction job finds. Odd seeds (and a few tune-only ones for
+// voices the families' turns leave out of that half) are the "tune" half the thresholds were chosen
+// on (scripts/compare-extraction --set tune shows them); this test renders and asserts only on the
+// even, held-out seeds.
 
 #include "extraction/scoring/WavToNotes.h"
 #include "support/ScoringTools.h"

@@ -161,3 +161,35 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
     EXPECT_EQ (note.midiNote, 62);
     EXPECT_LT (std::abs (note.centsOffset), 15.0);
 }
+
+// A tubular bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound,
+// the third a little flat and the fifth stretched, with a hum a little above the key. The frames
+// read the hum, under which nothing sounds; the note takes the strike note. (The struck bar above
+// is where a looser sieve would find a strike note that is not there.)
+TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
+{
+    struct Partial
+    {
+        double ratio, amplitude;
+    };
+    const Partial bell[] = {{1.21, 0.15}, {2.0, 0.12}, {2.93, 0.5}, {4.0, 0.9}, {5.2, 0.4}};
+    for (const double key : {60.0, 66.0, 72.0})
+    {
+        SCOPED_TRACE (key);
+        std::vector<synth::Tone> tones;
+        for (const auto& p : bell)
+        {
+            synth::Tone t;
+            t.midi = key + 12.0 * std::log2 (p.ratio);
+            t.onset = 0.1;
+            t.duration = 0.6;
+            t.amplitude = 0.3 * p.amplitude;
+            tones.push_back (t);
+        }
+        const auto samples = synth::render (tones, 0.9, kRate);
+        // The frames' read: the hum.
+        const auto note = choosePitch (samples, key + 12.0 * std::log2 (bell[0].ratio), 0.1, 0.6);
+        EXPECT_EQ (note.midiNote, (int)key);
+        EXPECT_LT (std::abs (note.centsOffset), 30.0);
+    }
+}
