@@ -68,6 +68,22 @@ namespace quillotone::extract
         constexpr double kSieveNearBest = 0.9;
         constexpr double kSieveShare = 0.3;
 
+        // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
+        // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
+        // it is, when a strong partial lies below it at a ratio no two harmonics of one tone make
+        // (p/2 within kBarRatioTolerance of the ratio: wider takes a bar's 5.40 mode for a 5.5) and
+        // began with the note. That partial must reach
+        // kBarPartialShare of the strongest (lower takes noise or an earlier note's partial for
+        // it), must stand kBarRise over the window before the note (lower takes an earlier note
+        // still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode lies
+        // about 2.76 times its first, while a recorder's breath can sound a partial a fifth or so
+        // under its tone. The note must fill a window, or the next note's start is in it.
+        constexpr double kLoneHarmonicShare = 0.1;
+        constexpr double kBarPartialShare = 0.1;
+        constexpr double kBarRise = 2.0;
+        constexpr double kBarLowestRatio = 2.5;
+        constexpr double kBarRatioTolerance = 0.015;
+
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
     } // namespace
@@ -239,6 +255,43 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        // Whether two partials ratio apart could both be harmonics of one tone whose fundamental
+        // is the lower one or an octave under it.
+        bool harmonicRatio (double ratio)
+        {
+            const double halves = std::round (2.0 * ratio);
+            return std::abs (ratio - 0.5 * halves) <= kBarRatioTolerance * ratio;
+        }
+
+        bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            return 2.0 * readHz < kHighestHarmonicHz
+                   && peakNear (mag, binHz, 2.0 * readHz) < (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
+        }
+
+        // The lowest strong partial below the read that began with the note, when its ratio to the
+        // read is no harmonics'; otherwise the read. before is the spectrum just before the note.
+        double barModeBelow (const std::vector<float>& mag, const std::vector<float>& before, double binHz,
+                             double readHz)
+        {
+            const float floor = (float)kBarPartialShare * strongestPartial (mag, binHz);
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz / kBarLowestRatio / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+            {
+                if (!(mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1]))
+                    continue;
+                const double hz = peakCentreHz (mag, binHz, k);
+                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz))
+                    continue;
+                return harmonicRatio (readHz / hz) ? readHz : hz;
+            }
+            return readHz;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -247,7 +300,7 @@ namespace quillotone::extract
         const int size = 1 << kFftOrder;
         juce::dsp::FFT fft (kFftOrder);
         std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1),
-            settled (mag.size());
+            settled (mag.size()), before (mag.size());
         for (int i = 0; i < size; ++i)
             window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
         const double binHz = sampleRate / size;
@@ -326,6 +379,17 @@ namespace quillotone::extract
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;
+            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            {
+                // The window just before the note (silence before the first).
+                std::fill (buffer.begin(), buffer.end(), 0.0f);
+                for (int i = 0; i < size; ++i)
+                    if (const int64_t at = a - size + i; at >= 0 && at < count)
+                        buffer[(size_t)i] = samples[at] * window[(size_t)i];
+                fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
+                chosen = barModeBelow (mag, before, binHz, readHz);
+            }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
             if (chosen == readHz)

@@ -193,3 +193,46 @@ TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
         EXPECT_LT (std::abs (note.centsOffset), 30.0);
     }
 }
+
+// A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
+// weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
+// bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
+// partial was there before the note.
+TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelowMovesNothing)
+{
+    struct Partial
+    {
+        double ratio, amplitude;
+        bool ringsFromBefore;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"bar read at its third mode", {{1.0, 0.15, false}, {2.76, 0.05, false}, {5.40, 1.0, false}, {8.93, 0.5, false}}, 5.40, 1.0},
+        {"bar read at its second mode", {{1.0, 0.2, false}, {2.76, 1.0, false}, {8.93, 0.3, false}}, 2.76, 1.0},
+        {"pure tone over a ringing note", {{1.0, 0.3, true}, {2.8, 1.0, false}}, 2.8, 2.8},
+    };
+    for (const double key : {55.0, 62.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            std::vector<synth::Tone> tones;
+            for (const auto& p : c.partials)
+            {
+                synth::Tone t;
+                t.midi = key + 12.0 * std::log2 (p.ratio);
+                t.onset = p.ringsFromBefore ? 0.0 : 0.2;
+                t.duration = p.ringsFromBefore ? 0.8 : 0.6;
+                t.amplitude = 0.3 * p.amplitude;
+                tones.push_back (t);
+            }
+            const auto samples = synth::render (tones, 1.0, kRate);
+            const auto note = choosePitch (samples, key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+        }
+}
