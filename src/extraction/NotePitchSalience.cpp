@@ -70,14 +70,14 @@ namespace quillotone::extract
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
-        // it is, when a strong partial lies below it at a ratio no two harmonics of one tone make
-        // (p/2 within kBarRatioTolerance of the ratio: wider takes a bar's 5.40 mode for a 5.5) and
-        // began with the note. That partial must reach
-        // kBarPartialShare of the strongest (lower takes noise or an earlier note's partial for
-        // it), must stand kBarRise over the window before the note (lower takes an earlier note
-        // still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode lies
-        // about 2.76 times its first, while a recorder's breath can sound a partial a fifth or so
-        // under its tone. The note must fill a window, or the next note's start is in it.
+        // it is, when a strong partial without a second harmonic of its own lies below it at a
+        // ratio no two harmonics of one tone make (p/2 within kBarRatioTolerance of the ratio:
+        // wider takes a bar's 5.40 mode for a 5.5) and began with the note. That partial must
+        // reach kBarPartialShare of the strongest (lower takes noise or an earlier note's partial
+        // for it), must stand kBarRise over the window before the note (lower takes an earlier
+        // note still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode
+        // lies about 2.76 times its first, while a recorder's breath can sound a partial a fifth
+        // or so under its tone. The note must fill a window, or the next note's start is in it.
         constexpr double kLoneHarmonicShare = 0.1;
         constexpr double kBarPartialShare = 0.1;
         constexpr double kBarRise = 2.0;
@@ -284,7 +284,7 @@ namespace quillotone::extract
                 if (!(mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1]))
                     continue;
                 const double hz = peakCentreHz (mag, binHz, k);
-                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz))
+                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz) || !secondHarmonicSilent (mag, binHz, hz))
                     continue;
                 return harmonicRatio (readHz / hz) ? readHz : hz;
             }

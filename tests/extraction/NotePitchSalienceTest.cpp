@@ -197,7 +197,7 @@ TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
 // A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
 // weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
 // bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
-// partial was there before the note.
+// partial was there before the note; so does one over a harmonic tone.
 TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelowMovesNothing)
 {
     struct Partial
@@ -216,6 +216,8 @@ TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelow
         {"bar read at its third mode", {{1.0, 0.15, false}, {2.76, 0.05, false}, {5.40, 1.0, false}, {8.93, 0.5, false}}, 5.40, 1.0},
         {"bar read at its second mode", {{1.0, 0.2, false}, {2.76, 1.0, false}, {8.93, 0.3, false}}, 2.76, 1.0},
         {"pure tone over a ringing note", {{1.0, 0.3, true}, {2.8, 1.0, false}}, 2.8, 2.8},
+        // A partial with a second harmonic of its own is a tone, not a bar's mode.
+        {"pure tone over a tone starting with it", {{1.0, 0.3, false}, {2.0, 0.2, false}, {2.8, 1.0, false}}, 2.8, 2.8},
     };
     for (const double key : {55.0, 62.0})
         for (const auto& c : cases)
