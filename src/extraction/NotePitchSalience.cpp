@@ -84,6 +84,16 @@ namespace quillotone::extract
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
 
+        // A note the frames read off its tone (a run's short notes inside long windows blend with
+        // their neighbours) moves to the pitch within kNearbyReach semitones whose harmonics,
+        // each read at its own frequency, the spectrum holds kNearbyGain times better, when that
+        // lies kNearbyLeast or more away (half a semitone: nearer is tuning, vibrato or a scoop).
+        // A wider reach or a smaller gain moves notes onto a neighbour still sounding in the window.
+        constexpr double kNearbyReach = 1.0;
+        constexpr double kNearbyStep = 0.05;
+        constexpr double kNearbyLeast = 0.5;
+        constexpr double kNearbyGain = 2.0;
+
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
     } // namespace
@@ -292,6 +302,47 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        // The spectrum at hz, between its bins.
+        double magnitudeAt (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const double x = hz / binHz;
+            const auto k = (size_t)x;
+            if (k + 1 >= mag.size())
+                return 0.0;
+            const double f = x - (double)k;
+            return (1.0 - f) * mag[k] + f * mag[k + 1];
+        }
+
+        // A harmonic sum that reads each harmonic at its own frequency: a pitch a semitone off the
+        // tone's loses its upper harmonics, where the binned sum would still find them.
+        double centredSalience (const std::vector<float>& mag, double binHz, double hz)
+        {
+            double sum = 0.0;
+            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHarmonicHz; ++h)
+                sum += magnitudeAt (mag, binHz, hz * h) / h;
+            return sum;
+        }
+
+        // The pitch within reach of hz whose harmonics the spectrum holds best, when it is clearly
+        // better than hz's own; otherwise hz.
+        double nearbyBetterPitch (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const double reach = kNearbyReach, step = kNearbyStep;
+            const double own = centredSalience (mag, binHz, hz);
+            double best = own, bestHz = hz;
+            for (double d = -reach; d <= reach + 1e-9; d += step)
+                if (const double f = hz * std::pow (2.0, d / 12.0); f >= kLowestHz)
+                    if (const double c = centredSalience (mag, binHz, f); c > best)
+                    {
+                        best = c;
+                        bestHz = f;
+                    }
+            return std::abs (12.0 * std::log2 (bestHz / hz)) >= kNearbyLeast && best >= kNearbyGain * own ? bestHz : hz;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -392,6 +443,10 @@ namespace quillotone::extract
             }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
+            // A read no rule moved can still lie off the tone, blurred by a neighbour in the
+            // frames' long windows; one a rule placed on a partial stays there.
+            if (chosen == readHz)
+                chosen = nearbyBetterPitch (mag, binHz, chosen);
             if (chosen == readHz)
                 continue;
             const double moved = midiOf (chosen);

@@ -238,3 +238,52 @@ TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelow
             EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
         }
 }
+
+// A note the frames read most of a semitone off its tone (a run's short note blended with its
+// neighbours in a long window) moves onto the tone, from above or below; one on a tone with a wide
+// vibrato about its read keeps it, and so does a short one whose window reaches into a louder
+// next note a semitone up. (Under about C4 the spectrum's bins are too wide to tell a semitone
+// apart on four partials; such notes keep their read.)
+TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
+{
+    struct Case
+    {
+        const char* what;
+        double offset;       // the read, in semitones over the tone
+        double vibratoCents; // the tone's
+        double length;       // seconds
+        bool louderNext;     // a note a semitone up follows at once
+        double expected;     // semitones over the tone
+    };
+    const Case cases[] = {
+        {"read above", 0.7, 0.0, 0.4, false, 0.0},
+        {"read below", -0.75, 0.0, 0.4, false, 0.0},
+        {"wide vibrato about the read", 0.0, 60.0, 0.4, false, 0.0},
+        {"short, before a louder note", 0.0, 0.0, 0.05, true, 0.0},
+    };
+    for (const double key : {61.0, 66.0, 72.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            synth::Tone t;
+            t.midi = key;
+            t.onset = 0.1;
+            t.duration = c.length;
+            t.amplitude = 0.3;
+            t.harmonics = {0.6, 0.4, 0.3};
+            t.vibratoCents = c.vibratoCents;
+            std::vector<synth::Tone> tones{t};
+            if (c.louderNext)
+            {
+                auto next = t;
+                next.midi = key + 1.0;
+                next.onset = t.onset + t.duration;
+                next.duration = 0.4;
+                next.amplitude = 0.6;
+                tones.push_back (next);
+            }
+            const auto samples = synth::render (tones, 0.7, kRate);
+            const auto note = choosePitch (samples, key + c.offset, 0.1, c.length);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + c.expected, 0.15);
+        }
+}
