@@ -28,6 +28,30 @@ namespace
         EXPECT_EQ (notes.size(), 1u);
         return notes.empty() ? note : notes[0];
     }
+
+    struct Partial
+    {
+        double ratio, amplitude; // over the key's frequency; the amplitude times the render's gain
+        bool ringsFromBefore = false;
+    };
+
+    // Pure partials of key, each from onset for length seconds, or one ringing from before from the
+    // start to the same end.
+    std::vector<float> renderPartials (const std::vector<Partial>& partials, double key, double onset, double length,
+                                       double gain, double seconds)
+    {
+        std::vector<synth::Tone> tones;
+        for (const auto& p : partials)
+        {
+            synth::Tone t;
+            t.midi = key + 12.0 * std::log2 (p.ratio);
+            t.onset = p.ringsFromBefore ? 0.0 : onset;
+            t.duration = p.ringsFromBefore ? onset + length : length;
+            t.amplitude = gain * p.amplitude;
+            tones.push_back (t);
+        }
+        return synth::render (tones, seconds, kRate);
+    }
 } // namespace
 
 TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
@@ -118,25 +142,11 @@ TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNot
 // the first rule instead, rightly or not; these do not.)
 TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesItsLowest)
 {
-    struct Partial
-    {
-        double ratio, amplitude;
-    };
-    const Partial bar[] = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
+    const std::vector<Partial> bar = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
     for (const double key : {62.0, 63.0, 64.0})
     {
         SCOPED_TRACE (key);
-        std::vector<synth::Tone> partials;
-        for (const auto& p : bar)
-        {
-            synth::Tone t;
-            t.midi = key + 12.0 * std::log2 (p.ratio);
-            t.onset = 0.1;
-            t.duration = 0.5;
-            t.amplitude = p.amplitude;
-            partials.push_back (t);
-        }
-        const auto samples = synth::render (partials, 0.8, kRate);
+        const auto samples = renderPartials (bar, key, 0.1, 0.5, 1.0, 0.8);
         // The frames' read: the period shared by the 5.40 and 8.93 partials as its 2nd and 3rd.
         const double read = key + 12.0 * std::log2 (0.5 * (5.40 / 2.0 + 8.93 / 3.0));
         EXPECT_EQ (choosePitch (samples, read, 0.1, 0.5).midiNote, (int)key);
@@ -168,25 +178,11 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
 // is where a looser sieve would find a strike note that is not there.)
 TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
 {
-    struct Partial
-    {
-        double ratio, amplitude;
-    };
-    const Partial bell[] = {{1.21, 0.15}, {2.0, 0.12}, {2.93, 0.5}, {4.0, 0.9}, {5.2, 0.4}};
+    const std::vector<Partial> bell = {{1.21, 0.15}, {2.0, 0.12}, {2.93, 0.5}, {4.0, 0.9}, {5.2, 0.4}};
     for (const double key : {60.0, 66.0, 72.0})
     {
         SCOPED_TRACE (key);
-        std::vector<synth::Tone> tones;
-        for (const auto& p : bell)
-        {
-            synth::Tone t;
-            t.midi = key + 12.0 * std::log2 (p.ratio);
-            t.onset = 0.1;
-            t.duration = 0.6;
-            t.amplitude = 0.3 * p.amplitude;
-            tones.push_back (t);
-        }
-        const auto samples = synth::render (tones, 0.9, kRate);
+        const auto samples = renderPartials (bell, key, 0.1, 0.6, 0.3, 0.9);
         // The frames' read: the hum.
         const auto note = choosePitch (samples, key + 12.0 * std::log2 (bell[0].ratio), 0.1, 0.6);
         EXPECT_EQ (note.midiNote, (int)key);
@@ -200,11 +196,6 @@ TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
 // partial was there before the note; so does one over a harmonic tone.
 TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelowMovesNothing)
 {
-    struct Partial
-    {
-        double ratio, amplitude;
-        bool ringsFromBefore;
-    };
     struct Case
     {
         const char* what;
@@ -223,17 +214,7 @@ TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelow
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
-            std::vector<synth::Tone> tones;
-            for (const auto& p : c.partials)
-            {
-                synth::Tone t;
-                t.midi = key + 12.0 * std::log2 (p.ratio);
-                t.onset = p.ringsFromBefore ? 0.0 : 0.2;
-                t.duration = p.ringsFromBefore ? 0.8 : 0.6;
-                t.amplitude = 0.3 * p.amplitude;
-                tones.push_back (t);
-            }
-            const auto samples = synth::render (tones, 1.0, kRate);
+            const auto samples = renderPartials (c.partials, key, 0.2, 0.6, 0.3, 1.0);
             const auto note = choosePitch (samples, key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
             EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
         }
