@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace quillotone::extract
@@ -46,6 +47,52 @@ namespace quillotone::extract
         // and an earlier one still ringing: the best-supported candidate above it is the note.
         // Higher moves weak but real fundamentals up.
         constexpr double kSilentReadShare = 0.1;
+
+        // A bell's strike note: its partials near 2, 3 and 4 times a fundamental that hardly
+        // sounds, with a hum and stretched partials beside them. Where the read pitch has no
+        // support, the strong peaks (each at least kSievePeakShare of the strongest, the
+        // kSievePeaks strongest) are sieved: a candidate (a peak over 1 to kSieveDivisors) explains
+        // a peak within kSieveTolerance of one of its first kSieveHarmonics harmonics (a bell's
+        // stretched partials need more than kHarmonicTolerance). The highest candidate explaining
+        // nearly the most (kSieveNearBest: its own subharmonics explain as much) is the note when
+        // it explains kSieveLeastHarmonics different harmonics or more and at least kSieveShare of
+        // the peaks' amplitude. More harmonics, or two of them, find a common period among a bar's
+        // unrelated upper partials or an earlier note's ringing ones; a higher share leaves bells
+        // whose earlier notes still ring at their hum.
+        constexpr double kSievePeakShare = 0.1;
+        constexpr int kSievePeaks = 12;
+        constexpr int kSieveDivisors = 4;
+        constexpr int kSieveHarmonics = 4;
+        constexpr int kSieveLeastHarmonics = 3;
+        constexpr double kSieveTolerance = 0.025;
+        constexpr double kSieveNearBest = 0.9;
+        constexpr double kSieveShare = 0.3;
+
+        // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
+        // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
+        // it is, when a strong partial without a second harmonic of its own lies below it at a
+        // ratio no two harmonics of one tone make (p/2 within kBarRatioTolerance of the ratio:
+        // wider takes a bar's 5.40 mode for a 5.5) and began with the note. That partial must
+        // reach kBarPartialShare of the strongest (lower takes noise or an earlier note's partial
+        // for it), must stand kBarRise over the window before the note (lower takes an earlier
+        // note still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode
+        // lies about 2.76 times its first, while a recorder's breath can sound a partial a fifth
+        // or so under its tone. The note must fill a window, or the next note's start is in it.
+        constexpr double kLoneHarmonicShare = 0.1;
+        constexpr double kBarPartialShare = 0.1;
+        constexpr double kBarRise = 2.0;
+        constexpr double kBarLowestRatio = 2.5;
+        constexpr double kBarRatioTolerance = 0.015;
+
+        // A note the frames read off its tone (a run's short notes inside long windows blend with
+        // their neighbours) moves to the pitch within kNearbyReach semitones whose harmonics,
+        // each read at its own frequency, the spectrum holds kNearbyGain times better, when that
+        // lies kNearbyLeast or more away (half a semitone: nearer is tuning, vibrato or a scoop).
+        // A wider reach or a smaller gain moves notes onto a neighbour still sounding in the window.
+        constexpr double kNearbyReach = 1.0;
+        constexpr double kNearbyStep = 0.05;
+        constexpr double kNearbyLeast = 0.5;
+        constexpr double kNearbyGain = 2.0;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -140,6 +187,162 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        struct Peak
+        {
+            double hz, amplitude;
+        };
+
+        int harmonicOf (double hz, double f0)
+        {
+            const int n = (int)std::lround (hz / f0);
+            return n >= 1 && n <= kSieveHarmonics && std::abs (hz - n * f0) <= kSieveTolerance * n * f0 ? n : 0;
+        }
+
+        // The strike note of the note's strong peaks, or readHz when they name none or name a
+        // harmonic of the read (a weak fundamental read as such stays).
+        double strikeNote (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            const double otherwise = readHz;
+            const float floor = (float)kSievePeakShare * strongestPartial (mag, binHz);
+            std::vector<Peak> peaks;
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(kHighestHarmonicHz / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+                if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
+                    peaks.push_back ({peakCentreHz (mag, binHz, k), mag[(size_t)k]});
+            std::sort (peaks.begin(), peaks.end(), [] (const Peak& x, const Peak& y) { return x.amplitude > y.amplitude; });
+            if (peaks.size() > (size_t)kSievePeaks)
+                peaks.resize ((size_t)kSievePeaks);
+            double total = 0.0;
+            for (const auto& p : peaks)
+                total += p.amplitude;
+            auto explained = [&] (double f0, int* count)
+            {
+                double sum = 0.0;
+                unsigned harmonics = 0;
+                for (const auto& p : peaks)
+                    if (const int h = harmonicOf (p.hz, f0); h > 0)
+                    {
+                        sum += p.amplitude;
+                        harmonics |= 1u << h;
+                    }
+                *count = std::popcount (harmonics);
+                return sum;
+            };
+            std::vector<std::pair<double, double>> scored; // (explained, candidate)
+            double most = 0.0;
+            for (const auto& p : peaks)
+                for (int k = 1; k <= kSieveDivisors; ++k)
+                    if (const double c = p.hz / k; c >= kLowestHz && c <= kHighestHz)
+                    {
+                        int count = 0;
+                        const double e = explained (c, &count);
+                        if (count >= kSieveLeastHarmonics)
+                        {
+                            scored.push_back ({e, c});
+                            most = std::max (most, e);
+                        }
+                    }
+            if (!(total > 0.0) || most < kSieveShare * total)
+                return otherwise;
+            double f0 = 0.0;
+            for (const auto& [e, c] : scored)
+                if (e >= kSieveNearBest * most)
+                    f0 = std::max (f0, c);
+            if (harmonicOf (f0, readHz) > 0)
+                return otherwise;
+            // The candidate is one peak over a whole number: refined from every peak it explains.
+            double weighted = 0.0, weights = 0.0;
+            for (const auto& p : peaks)
+                if (const int n = harmonicOf (p.hz, f0); n > 0)
+                {
+                    weighted += p.amplitude * p.hz / n;
+                    weights += p.amplitude;
+                }
+            return weights > 0.0 ? weighted / weights : otherwise;
+        }
+    } // namespace
+
+    namespace
+    {
+        // Whether two partials ratio apart could both be harmonics of one tone whose fundamental
+        // is the lower one or an octave under it.
+        bool harmonicRatio (double ratio)
+        {
+            const double halves = std::round (2.0 * ratio);
+            return std::abs (ratio - 0.5 * halves) <= kBarRatioTolerance * ratio;
+        }
+
+        bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            return 2.0 * readHz < kHighestHarmonicHz
+                   && peakNear (mag, binHz, 2.0 * readHz) < (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
+        }
+
+        // The lowest strong partial below the read that began with the note, when its ratio to the
+        // read is no harmonics'; otherwise the read. before is the spectrum just before the note.
+        double barModeBelow (const std::vector<float>& mag, const std::vector<float>& before, double binHz,
+                             double readHz)
+        {
+            const float floor = (float)kBarPartialShare * strongestPartial (mag, binHz);
+            const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
+            const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz / kBarLowestRatio / binHz));
+            for (int k = loBin; k <= hiBin; ++k)
+            {
+                if (!(mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1]))
+                    continue;
+                const double hz = peakCentreHz (mag, binHz, k);
+                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz) || !secondHarmonicSilent (mag, binHz, hz))
+                    continue;
+                return harmonicRatio (readHz / hz) ? readHz : hz;
+            }
+            return readHz;
+        }
+    } // namespace
+
+    namespace
+    {
+        // The spectrum at hz, between its bins.
+        double magnitudeAt (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const double x = hz / binHz;
+            const auto k = (size_t)x;
+            if (k + 1 >= mag.size())
+                return 0.0;
+            const double f = x - (double)k;
+            return (1.0 - f) * mag[k] + f * mag[k + 1];
+        }
+
+        // A harmonic sum that reads each harmonic at its own frequency: a pitch a semitone off the
+        // tone's loses its upper harmonics, where the binned sum would still find them.
+        double centredSalience (const std::vector<float>& mag, double binHz, double hz)
+        {
+            double sum = 0.0;
+            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHarmonicHz; ++h)
+                sum += magnitudeAt (mag, binHz, hz * h) / h;
+            return sum;
+        }
+
+        // The pitch within reach of hz whose harmonics the spectrum holds best, when it is clearly
+        // better than hz's own; otherwise hz.
+        double nearbyBetterPitch (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const double reach = kNearbyReach, step = kNearbyStep;
+            const double own = centredSalience (mag, binHz, hz);
+            double best = own, bestHz = hz;
+            for (double d = -reach; d <= reach + 1e-9; d += step)
+                if (const double f = hz * std::pow (2.0, d / 12.0); f >= kLowestHz)
+                    if (const double c = centredSalience (mag, binHz, f); c > best)
+                    {
+                        best = c;
+                        bestHz = f;
+                    }
+            return std::abs (12.0 * std::log2 (bestHz / hz)) >= kNearbyLeast && best >= kNearbyGain * own ? bestHz : hz;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -148,7 +351,7 @@ namespace quillotone::extract
         const int size = 1 << kFftOrder;
         juce::dsp::FFT fft (kFftOrder);
         std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1),
-            settled (mag.size());
+            settled (mag.size()), before (mag.size());
         for (int i = 0; i < size; ++i)
             window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
         const double binHz = sampleRate / size;
@@ -221,12 +424,29 @@ namespace quillotone::extract
                     if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
                         chosen = c;
             if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = strikeNote (mag, binHz, chosen);
+            if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;
+            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            {
+                // The window just before the note (silence before the first).
+                std::fill (buffer.begin(), buffer.end(), 0.0f);
+                for (int i = 0; i < size; ++i)
+                    if (const int64_t at = a - size + i; at >= 0 && at < count)
+                        buffer[(size_t)i] = samples[at] * window[(size_t)i];
+                fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
+                chosen = barModeBelow (mag, before, binHz, readHz);
+            }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
+            // A read no rule moved can still lie off the tone, blurred by a neighbour in the
+            // frames' long windows; one a rule placed on a partial stays there.
+            if (chosen == readHz)
+                chosen = nearbyBetterPitch (mag, binHz, chosen);
             if (chosen == readHz)
                 continue;
             const double moved = midiOf (chosen);

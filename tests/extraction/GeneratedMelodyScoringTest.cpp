@@ -1,9 +1,10 @@
 // Extraction scored on melodies no threshold was chosen on: a seeded generator writes lines for
 // every melodic family of General MIDI (steps and leaps, repeated notes, rests, held notes of two
 // to four seconds, runs of eight to twelve notes a second, C2 to C6), FluidSynth renders them and
-// mir_eval scores the notes the extraction job finds. Odd seeds are the "tune" half the thresholds
-// were chosen on (scripts/compare-extraction --set tune shows them); this test renders and asserts
-// only on the even, held-out seeds.
+// mir_eval scores the notes the extraction job finds. Odd seeds (and a few tune-only ones for
+// voices the families' turns leave out of that half) are the "tune" half the thresholds were chosen
+// on (scripts/compare-extraction --set tune shows them); this test renders and asserts only on the
+// even, held-out seeds.
 
 #include "extraction/scoring/WavToNotes.h"
 #include "support/ScoringTools.h"
@@ -175,16 +176,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.784, with ends 0.692, 15 of 32 at 0.9 or more, 6.1 ms (against
-        // the keys as played: 0.732 and 0.641).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.78, 0.685, 14});
+        // Today: onset+pitch F 0.816, with ends 0.719, 16 of 32 at 0.9 or more, 4.8 ms (against
+        // the keys as played: 0.761 and 0.664).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.81, 0.71, 15});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.658, with ends 0.536, 7 of 32 at 0.9 or more, 6.7 ms (against
-        // the keys as played: 0.627 and 0.505).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.655, 0.53, 6});
+        // Today: onset+pitch F 0.695, with ends 0.562, 9 of 32 at 0.9 or more, 5.6 ms (against
+        // the keys as played: 0.664 and 0.531).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.69, 0.555, 8});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";

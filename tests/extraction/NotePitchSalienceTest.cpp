@@ -28,6 +28,30 @@ namespace
         EXPECT_EQ (notes.size(), 1u);
         return notes.empty() ? note : notes[0];
     }
+
+    struct Partial
+    {
+        double ratio, amplitude; // over the key's frequency; the amplitude times the render's gain
+        bool ringsFromBefore = false;
+    };
+
+    // Pure partials of key, each from onset for length seconds, or one ringing from before from the
+    // start to the same end.
+    std::vector<float> renderPartials (const std::vector<Partial>& partials, double key, double onset, double length,
+                                       double gain, double seconds)
+    {
+        std::vector<synth::Tone> tones;
+        for (const auto& p : partials)
+        {
+            synth::Tone t;
+            t.midi = key + 12.0 * std::log2 (p.ratio);
+            t.onset = p.ringsFromBefore ? 0.0 : onset;
+            t.duration = p.ringsFromBefore ? onset + length : length;
+            t.amplitude = gain * p.amplitude;
+            tones.push_back (t);
+        }
+        return synth::render (tones, seconds, kRate);
+    }
 } // namespace
 
 TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
@@ -118,25 +142,11 @@ TEST (NotePitchSalience, AnEarlierNoteRingingIntoTheFirstWindowDoesNotMoveTheNot
 // the first rule instead, rightly or not; these do not.)
 TEST (NotePitchSalience, AStruckBarReadAtACommonPeriodOfItsUpperPartialsTakesItsLowest)
 {
-    struct Partial
-    {
-        double ratio, amplitude;
-    };
-    const Partial bar[] = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
+    const std::vector<Partial> bar = {{1.0, 0.04}, {2.76, 0.08}, {5.40, 0.3}, {8.93, 0.3}};
     for (const double key : {62.0, 63.0, 64.0})
     {
         SCOPED_TRACE (key);
-        std::vector<synth::Tone> partials;
-        for (const auto& p : bar)
-        {
-            synth::Tone t;
-            t.midi = key + 12.0 * std::log2 (p.ratio);
-            t.onset = 0.1;
-            t.duration = 0.5;
-            t.amplitude = p.amplitude;
-            partials.push_back (t);
-        }
-        const auto samples = synth::render (partials, 0.8, kRate);
+        const auto samples = renderPartials (bar, key, 0.1, 0.5, 1.0, 0.8);
         // The frames' read: the period shared by the 5.40 and 8.93 partials as its 2nd and 3rd.
         const double read = key + 12.0 * std::log2 (0.5 * (5.40 / 2.0 + 8.93 / 3.0));
         EXPECT_EQ (choosePitch (samples, read, 0.1, 0.5).midiNote, (int)key);
@@ -160,4 +170,101 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
     const auto note = choosePitch (samples, 62.0 - 12.0 * std::log2 (3.0), 0.1, 0.5);
     EXPECT_EQ (note.midiNote, 62);
     EXPECT_LT (std::abs (note.centsOffset), 15.0);
+}
+
+// A tubular bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound,
+// the third a little flat and the fifth stretched, with a hum a little above the key. The frames
+// read the hum, under which nothing sounds; the note takes the strike note. (The struck bar above
+// is where a looser sieve would find a strike note that is not there.)
+TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
+{
+    const std::vector<Partial> bell = {{1.21, 0.15}, {2.0, 0.12}, {2.93, 0.5}, {4.0, 0.9}, {5.2, 0.4}};
+    for (const double key : {60.0, 66.0, 72.0})
+    {
+        SCOPED_TRACE (key);
+        const auto samples = renderPartials (bell, key, 0.1, 0.6, 0.3, 0.9);
+        // The frames' read: the hum.
+        const auto note = choosePitch (samples, key + 12.0 * std::log2 (bell[0].ratio), 0.1, 0.6);
+        EXPECT_EQ (note.midiNote, (int)key);
+        EXPECT_LT (std::abs (note.centsOffset), 30.0);
+    }
+}
+
+// A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
+// weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
+// bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
+// partial was there before the note; so does one over a harmonic tone.
+TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelowMovesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"bar read at its third mode", {{1.0, 0.15, false}, {2.76, 0.05, false}, {5.40, 1.0, false}, {8.93, 0.5, false}}, 5.40, 1.0},
+        {"bar read at its second mode", {{1.0, 0.2, false}, {2.76, 1.0, false}, {8.93, 0.3, false}}, 2.76, 1.0},
+        {"pure tone over a ringing note", {{1.0, 0.3, true}, {2.8, 1.0, false}}, 2.8, 2.8},
+        // A partial with a second harmonic of its own is a tone, not a bar's mode.
+        {"pure tone over a tone starting with it", {{1.0, 0.3, false}, {2.0, 0.2, false}, {2.8, 1.0, false}}, 2.8, 2.8},
+    };
+    for (const double key : {55.0, 62.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            const auto samples = renderPartials (c.partials, key, 0.2, 0.6, 0.3, 1.0);
+            const auto note = choosePitch (samples, key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+        }
+}
+
+// A note the frames read most of a semitone off its tone (a run's short note blended with its
+// neighbours in a long window) moves onto the tone, from above or below; one on a tone with a wide
+// vibrato about its read keeps it, and so does a short one whose window reaches into a louder
+// next note a semitone up. (Under about C4 the spectrum's bins are too wide to tell a semitone
+// apart on four partials; such notes keep their read.)
+TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
+{
+    struct Case
+    {
+        const char* what;
+        double offset;       // the read, in semitones over the tone
+        double vibratoCents; // the tone's
+        double length;       // seconds
+        bool louderNext;     // a note a semitone up follows at once
+        double expected;     // semitones over the tone
+    };
+    const Case cases[] = {
+        {"read above", 0.7, 0.0, 0.4, false, 0.0},
+        {"read below", -0.75, 0.0, 0.4, false, 0.0},
+        {"wide vibrato about the read", 0.0, 60.0, 0.4, false, 0.0},
+        {"short, before a louder note", 0.0, 0.0, 0.05, true, 0.0},
+    };
+    for (const double key : {61.0, 66.0, 72.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            synth::Tone t;
+            t.midi = key;
+            t.onset = 0.1;
+            t.duration = c.length;
+            t.amplitude = 0.3;
+            t.harmonics = {0.6, 0.4, 0.3};
+            t.vibratoCents = c.vibratoCents;
+            std::vector<synth::Tone> tones{t};
+            if (c.louderNext)
+            {
+                auto next = t;
+                next.midi = key + 1.0;
+                next.onset = t.onset + t.duration;
+                next.duration = 0.4;
+                next.amplitude = 0.6;
+                tones.push_back (next);
+            }
+            const auto samples = synth::render (tones, 0.7, kRate);
+            const auto note = choosePitch (samples, key + c.offset, 0.1, c.length);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + c.expected, 0.15);
+        }
 }

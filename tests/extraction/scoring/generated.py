@@ -2,8 +2,8 @@
 """Seeded melodies for scoring audio-to-notes extraction on lines no threshold was chosen on.
 
   generated.py render OUTDIR SET [SOUNDFONT]
-        SET is "tune" (the seeds thresholds may be chosen on) or "heldout" (the seeds that are only
-        ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
+        SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE) or
+        "heldout" (the even seeds, only ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
         and index.json (seed, program, family and the corrected notes per melody).
@@ -35,6 +35,10 @@ from concurrent.futures import ThreadPoolExecutor
 SAMPLE_RATE = 48000
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
+# Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
+# the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart); the
+# held-out half stays as it is. Seed: program.
+EXTRA_TUNE = {65: 14, 67: 19, 69: 14}
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
@@ -67,7 +71,7 @@ def is_tune(seed):
 
 def seeds_of(which):
     if which == "tune":
-        return [s for s in SEEDS if is_tune(s)]
+        return [s for s in SEEDS if is_tune(s)] + sorted(EXTRA_TUNE)
     if which == "heldout":
         return [s for s in SEEDS if not is_tune(s)]
     raise SystemExit("SET is tune or heldout")
@@ -77,8 +81,12 @@ def instrument(seed):
     """The family and program of a seed's melody: families in turn, so both halves hold all twelve."""
     rng = random.Random(seed * 7919)
     family_index = ((seed - 1) // 2) % len(FAMILIES)
+    if seed in EXTRA_TUNE:
+        family_index = EXTRA_TUNE[seed] // 8
     name, first, low, high = FAMILIES[family_index]
-    if name == "ensemble" and rng.random() < 0.6:
+    if seed in EXTRA_TUNE:
+        program = EXTRA_TUNE[seed]
+    elif name == "ensemble" and rng.random() < 0.6:
         program = rng.choice(VOICES)
     elif name == "ensemble":
         # The orchestra hit (55) sounds a whole orchestra's chord from one key: no one pitch
