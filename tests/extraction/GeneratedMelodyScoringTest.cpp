@@ -176,16 +176,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.816, with ends 0.719, 16 of 32 at 0.9 or more, 4.8 ms (against
-        // the keys as played: 0.761 and 0.664).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.81, 0.71, 15});
+        // Today: onset+pitch F 0.827, with ends 0.727, 18 of 32 at 0.9 or more, 4.5 ms (against
+        // the keys as played: 0.769 and 0.669).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.82, 0.72, 17});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.695, with ends 0.562, 9 of 32 at 0.9 or more, 5.6 ms (against
-        // the keys as played: 0.664 and 0.531).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.69, 0.555, 8});
+        // Today: onset+pitch F 0.718, with ends 0.585, 9 of 32 at 0.9 or more, 5.6 ms (against
+        // the keys as played: 0.686 and 0.554).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.71, 0.58, 8});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
