@@ -8,12 +8,15 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+#include "support/WindowDamage.h"
 #include "support/ComponentPictures.h"
 #include "support/PostedCalls.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <fcntl.h>
 #include <future>
 #include <random>
@@ -432,4 +435,202 @@ TEST (ScanAudioDialog, TheKeptPicturesFrameMatchesDimmingThenDrawingInPlace)
         }
         EXPECT_TRUE (testenv::samePixels (kept, again));
     }
+}
+
+namespace
+{
+    // How two pictures of one size differ: the largest difference of a channel, and how many
+    // pixels differ inside and outside an area (device pixels of the pictures).
+    struct PictureDiff
+    {
+        int worst = 0, inside = 0, outside = 0;
+    };
+    PictureDiff compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+    {
+        PictureDiff d;
+        if (a.getBounds() != b.getBounds())
+            return {255, 0, a.getWidth() * a.getHeight()};
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const int v = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue())});
+                d.worst = std::max (d.worst, v);
+                if (v > 0)
+                    ++(area.contains (x, y) ? d.inside : d.outside);
+            }
+        return d;
+    }
+
+    // The window's frame as if the dialog had just opened: the kept frame dropped, all of it drawn.
+    juce::Image freshWindowFrame (RollRig& rig)
+    {
+        auto& window = rig.inWindow();
+        rig->getExtraction().scanDialogFrame().release();
+        window.damageAll();
+        window.paintDamage();
+        return window.screen.createCopy();
+    }
+
+    // A busy roll under the open dialog (standalone, so the match row shows), its overview read.
+    bool openOverBusyRoll (RollRig& rig)
+    {
+        for (int i = 0; i < 80; ++i)
+            rig.addNote (40 + (i * 7) % 40, 0.5 * i, 1.5);
+        rig->getExtraction().standaloneForTests = true;
+        rig->beginAudioScan (twoSecondFile ("loop 95 BPM.wav"));
+        return waitForOverview (rig);
+    }
+} // namespace
+
+// In the window, a change of the dialog's own (a choice, a drag step, the reset) repaints only the
+// part of the dialog that changed, draws only that part, over the dimmed roll kept under it, and
+// nothing behind the modal; the window then shows what a frame drawn afresh would.
+TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrameWould)
+{
+    ScannedRoll scan (false);
+    RollRig rig (1200, 800, &scan.processor);
+    ASSERT_TRUE (openOverBusyRoll (rig));
+    auto& window = rig.inWindow();
+    auto& frame = rig->getExtraction().scanDialogFrame();
+    auto& dialog = rig->getExtraction().scanAudioDialog();
+    window.paintDamage();
+    ASSERT_EQ (frame.counts.behindPaints, 1) << "the first frame draws the roll behind";
+    EXPECT_EQ (frame.counts.lastBehind.getBounds(), rig->getLocalBounds());
+    rig.savePng (window.screen, "scan-frame-first.png");
+    EXPECT_LE (compare (window.screen, rig.paint()).worst, 2) << "as the roll's own picture, drawn with the dialog's kept picture";
+
+    const auto strip = dialog.rects.strip;
+    const auto xAt = [&] (double t) { return strip.getX() + (float) (t / dialog.section.fileSeconds) * strip.getWidth(); };
+    const float y = strip.getCentreY();
+    struct Change
+    {
+        const char* what;
+        scan::ScanDialogPart part;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"a channel", scan::partChannel, [&] { click (rig, dialog.rects.channels[2]); }},
+        {"a detail, with its hint", scan::partDetail, [&] { click (rig, dialog.rects.details[4]); }},
+        {"the match switch", scan::partMatch, [&] { click (rig, dialog.rects.match); }},
+        {"the press on the section's end and a drag step", scan::partSection,
+         [&]
+         {
+             rig.press ({xAt (dialog.section.end) - 1.0f, y});
+             rig.dragTo ({xAt (1.3), y});
+         }},
+        {"the next drag step, and the release", scan::partSection,
+         [&]
+         {
+             rig.dragTo ({xAt (0.8), y});
+             rig.release ({xAt (0.8), y});
+         }},
+        {"the double-click that gives the whole file back", scan::partSection, [&] { rig.doubleClick (strip.getCentre()); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = window.screen.createCopy();
+        const auto counts = frame.counts;
+        c.act();
+        const auto damage = window.paintDamage();
+        const auto part = dialog.partAreas()[c.part];
+        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << "nothing behind the modal drawn again";
+        EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints + 1);
+        EXPECT_FALSE (damage.isEmpty());
+        EXPECT_TRUE (part.contains (damage.getBounds())) << "the window repainted only the part: " << damage.getBounds().toString();
+        const auto seen = compare (before, window.screen, part);
+        EXPECT_EQ (seen.outside, 0) << "no pixel outside the part changed";
+        EXPECT_GT (seen.inside, 0) << "the change shows";
+        const auto shown = window.screen.createCopy();
+        EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+    }
+    rig.savePng (window.screen, "scan-frame-after-changes.png");
+}
+
+// The kept frame serves a repaint of the window while nothing behind the modal changed, and is
+// drawn again, where and only where something behind it changed: the roll's own repaints, and a
+// theme, interface scale, size or device scale change, whoever repaints for it.
+TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModalChanged)
+{
+    ScannedRoll scan (false);
+    RollRig rig (1200, 800, &scan.processor);
+    ASSERT_TRUE (openOverBusyRoll (rig));
+    auto& window = rig.inWindow();
+    auto& frame = rig->getExtraction().scanDialogFrame();
+    window.paintDamage();
+    const int theme = ThemeRegistry::instance().current;
+    auto& settings = AppSettings::instance();
+    const int uiScale = settings.uiScale, uiScalePlugin = settings.uiScalePlugin;
+
+    // An expose: the whole window from the kept frame, nothing drawn.
+    {
+        const auto before = window.screen.createCopy();
+        const auto counts = frame.counts;
+        window.damageAll();
+        window.paintDamage();
+        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints);
+        EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
+        EXPECT_TRUE (testenv::samePixels (before, window.screen));
+    }
+
+    const juce::Rectangle<int> corner (30, 20, 140, 70);
+    struct Behind
+    {
+        const char* what;
+        std::function<void()> act;
+        bool whole; // else only `corner`
+        bool shows; // the window's picture changes outside the dialog
+    };
+    const Behind cases[] = {
+        {"the roll repaints a part of itself", [&] { rig->repaint (corner); }, false, false},
+        {"the roll scrolls and repaints", [&] { rig.view().scrollX += 300.0f; rig->repaint(); }, true, true},
+        {"a theme change the window repaints for", [&] { ThemeRegistry::instance().setCurrent (theme == 1 ? 2 : 1); window.damageAll(); }, true, true},
+        {"an interface scale change the window repaints for", [&]
+         {
+             settings.uiScale = settings.uiScalePlugin = 125;
+             window.damageAll();
+         }, true, true},
+        {"a resize", [&] { window.setSize (1100, 760); }, true, true},
+        {"the window on a screen of twice the density", [&] { window.setDeviceScale (2.0f); }, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = window.screen.createCopy();
+        const auto counts = frame.counts;
+        c.act();
+        window.paintDamage();
+        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints + 1) << "the roll behind drawn again";
+        EXPECT_EQ (frame.counts.lastBehind.getBounds(), c.whole ? rig->getLocalBounds() : corner);
+        if (c.shows)
+        {
+            const auto around = (rig->getExtraction().scanAudioDialog().rects.dialog * window.device).getSmallestIntegerContainer();
+            EXPECT_GT (compare (before, window.screen, around).outside, 0) << "the change shows around the dialog";
+        }
+        const auto shown = window.screen.createCopy();
+        EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+    }
+    rig.savePng (window.screen, "scan-frame-after-behind-changes.png");
+    ThemeRegistry::instance().setCurrent (theme);
+    settings.uiScale = uiScale;
+    settings.uiScalePlugin = uiScalePlugin;
+}
+
+// Moving the pointer over the open dialog changes its pointer shape and draws nothing.
+TEST (ScanAudioDialogFrame, MovingThePointerOverTheDialogDrawsNothing)
+{
+    ScannedRoll scan (false);
+    RollRig rig (1200, 800, &scan.processor);
+    ASSERT_TRUE (openOverBusyRoll (rig));
+    auto& window = rig.inWindow();
+    auto& frame = rig->getExtraction().scanDialogFrame();
+    const auto& r = rig->getExtraction().scanAudioDialog().rects;
+    window.paintDamage();
+    const auto counts = frame.counts;
+    for (const auto p : {r.strip.getCentre(), r.scan.getCentre(), r.channels[1].getCentre(), r.dialog.getCentre(), juce::Point<float> (8.0f, 8.0f)})
+        rig->mouseMove (rig.mouseAt (p));
+    const auto damage = window.paintDamage();
+    EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << damage.getBounds().toString();
+    EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
 }
