@@ -462,13 +462,23 @@ namespace
         return d;
     }
 
+    // Paints the window's damage, then again while the roll asks for another frame (as a notes
+    // layer does while it sharpens over frames); returns the first frame's damage.
+    juce::RectangleList<int> paintUntilStill (testenv::WindowDamage& window)
+    {
+        auto first = window.paintDamage();
+        for (int frames = 0; frames < 10000 && !window.pending.isEmpty(); ++frames)
+            window.paintDamage();
+        return first;
+    }
+
     // The window's frame as if the dialog had just opened: the kept frame dropped, all of it drawn.
     juce::Image freshWindowFrame (RollRig& rig)
     {
         auto& window = rig.inWindow();
         rig->getExtraction().scanDialogFrame().release();
         window.damageAll();
-        window.paintDamage();
+        paintUntilStill (window);
         return window.screen.createCopy();
     }
 
@@ -495,8 +505,9 @@ TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrame
     auto& frame = rig->getExtraction().scanDialogFrame();
     auto& dialog = rig->getExtraction().scanAudioDialog();
     window.paintDamage();
-    ASSERT_EQ (frame.counts.behindPaints, 1) << "the first frame draws the roll behind";
+    ASSERT_GE (frame.counts.behindPaints, 1) << "the first frame draws the roll behind";
     EXPECT_EQ (frame.counts.lastBehind.getBounds(), rig->getLocalBounds());
+    paintUntilStill (window);
     rig.savePng (window.screen, "scan-frame-first.png");
     EXPECT_LE (compare (window.screen, rig.paint()).worst, 2) << "as the roll's own picture, drawn with the dialog's kept picture";
 
@@ -533,7 +544,7 @@ TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrame
         const auto before = window.screen.createCopy();
         const auto counts = frame.counts;
         c.act();
-        const auto damage = window.paintDamage();
+        const auto damage = paintUntilStill (window);
         const auto part = dialog.partAreas()[c.part];
         EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << "nothing behind the modal drawn again";
         EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints + 1);
@@ -558,7 +569,7 @@ TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModal
     ASSERT_TRUE (openOverBusyRoll (rig));
     auto& window = rig.inWindow();
     auto& frame = rig->getExtraction().scanDialogFrame();
-    window.paintDamage();
+    paintUntilStill (window);
     const int theme = ThemeRegistry::instance().current;
     auto& settings = AppSettings::instance();
     const int uiScale = settings.uiScale, uiScalePlugin = settings.uiScalePlugin;
@@ -568,7 +579,7 @@ TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModal
         const auto before = window.screen.createCopy();
         const auto counts = frame.counts;
         window.damageAll();
-        window.paintDamage();
+        paintUntilStill (window);
         EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints);
         EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
         EXPECT_TRUE (testenv::samePixels (before, window.screen));
@@ -585,6 +596,7 @@ TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModal
     const Behind cases[] = {
         {"the roll repaints a part of itself", [&] { rig->repaint (corner); }, false, false},
         {"the roll scrolls and repaints", [&] { rig.view().scrollX += 300.0f; rig->repaint(); }, true, true},
+        {"the roll zooms and repaints", [&] { rig.view().zoomX *= 1.25f; rig->repaint(); }, true, true},
         {"a theme change the window repaints for", [&] { ThemeRegistry::instance().setCurrent (theme == 1 ? 2 : 1); window.damageAll(); }, true, true},
         {"an interface scale change the window repaints for", [&]
          {
@@ -603,6 +615,7 @@ TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModal
         window.paintDamage();
         EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints + 1) << "the roll behind drawn again";
         EXPECT_EQ (frame.counts.lastBehind.getBounds(), c.whole ? rig->getLocalBounds() : corner);
+        paintUntilStill (window); // the frames the roll asks for while it sharpens
         if (c.shows)
         {
             const auto around = (rig->getExtraction().scanAudioDialog().rects.dialog * window.device).getSmallestIntegerContainer();
@@ -626,11 +639,63 @@ TEST (ScanAudioDialogFrame, MovingThePointerOverTheDialogDrawsNothing)
     auto& window = rig.inWindow();
     auto& frame = rig->getExtraction().scanDialogFrame();
     const auto& r = rig->getExtraction().scanAudioDialog().rects;
-    window.paintDamage();
+    paintUntilStill (window);
     const auto counts = frame.counts;
     for (const auto p : {r.strip.getCentre(), r.scan.getCentre(), r.channels[1].getCentre(), r.dialog.getCentre(), juce::Point<float> (8.0f, 8.0f)})
         rig->mouseMove (rig.mouseAt (p));
     const auto damage = window.paintDamage();
     EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << damage.getBounds().toString();
     EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
+}
+
+// A repaint the roll asks for while it paints (a layer sharpening over frames, a fade) is a change
+// behind the modal: the next frame draws the roll again, it is not copied from the kept frame.
+TEST (ScanAudioDialogFrame, ARepaintAskedForWhileTheRollPaintsIsDrawnInTheNextFrame)
+{
+    struct Roll : juce::Component
+    {
+        quillotone::ScanSectionStrip section;
+        scan::ScanAudioDialog dialog {section};
+        scan::ScanDialogFrame frame;
+        int behindPaints = 0, framesToAskFor = 2;
+        void paint (juce::Graphics& g) override
+        {
+            scan::ScanAudioScene scene;
+            scene.area = getLocalBounds().toFloat();
+            const auto behind = [this] (juce::Graphics& b)
+            {
+                ++behindPaints;
+                b.fillAll (juce::Colour::fromHSV ((float) behindPaints * 0.3f, 0.8f, 0.9f, 1.0f));
+                if (framesToAskFor-- > 0)
+                    repaint();
+            };
+            if (frame.servesThisPaint())
+                frame.paint (g, dialog, scene, behind);
+            else
+            {
+                behind (g);
+                dialog.paint (g, scene);
+            }
+        }
+    } roll;
+    roll.setSize (900, 700);
+    roll.dialog.reset ("/music/take.wav", 4);
+    testenv::WindowDamage window (roll);
+    roll.frame.attach (roll);
+    window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 1);
+    for (int frame = 2; frame <= 4 && !window.pending.isEmpty(); ++frame)
+        window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 3) << "each frame asked for drawn, and no more";
+    const auto corner = window.screen.getPixelAt (5, 5);
+    const auto expected = juce::Colour::fromHSV (0.9f, 0.8f, 0.9f, 1.0f);
+    // The last colour, under the dim.
+    juce::Image reference (juce::Image::ARGB, 1, 1, true);
+    {
+        juce::Graphics g (reference);
+        g.fillAll (expected);
+        g.fillAll (juce::Colour (scan::scanDialogDim));
+    }
+    EXPECT_TRUE (nearColour (corner, reference.getPixelAt (0, 0), 1)) << corner.toString() << " against " << reference.getPixelAt (0, 0).toString();
+    roll.frame.detach();
 }

@@ -164,6 +164,8 @@ namespace quillotone::scan
         redo.clipTo (g.getClipBounds());
         if (!redo.isEmpty())
         {
+            // Taken out first: a pass that asks for another frame repaints while it paints.
+            stale.subtract (redo);
             juce::RectangleList<int> pixels;
             for (const auto& r : redo)
                 pixels.add (devicePixels (r, bounds, device));
@@ -178,7 +180,6 @@ namespace quillotone::scan
                     copyPixels (composed, {}, under, underOrigin, r);
                 dialog.paintDialog (rg, scene);
             }
-            stale.subtract (redo);
             ++counts.behindPaints;
             counts.lastBehind = redo;
         }
