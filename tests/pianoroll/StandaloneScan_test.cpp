@@ -145,6 +145,7 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
     // controls with the melody as its one layer, on each tab the steps below see.
     juce::Point<int> fileButton, loadButton, scanButton, noteAt;
     juce::Image twinRow; // the twin's LAYERS row, as the program should draw it
+    juce::Rectangle<int> rollRect, leftRect, monoRect, channelRow; // the roll, and the dialog's channel row
     juce::Rectangle<int> scanRect, lookTabOnLook, layersTabOnLook, layerRow, extractTabOnLayers, extractTabOnExtract, analyzeRect, acceptRect;
     {
         StandaloneMirror twin;
@@ -176,6 +177,10 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
         settle (editor);
         scanRect = inWindow (x.scanAudioDialog().rects.scan);
         scanButton = run.bounds.getPosition() + scanRect.getCentre();
+        rollRect = inWindow (roll.getLocalBounds().toFloat());
+        leftRect = inWindow (x.scanAudioDialog().rects.channels[1]);
+        monoRect = inWindow (x.scanAudioDialog().rects.channels[0]);
+        channelRow = inWindow (x.scanAudioDialog().partAreas()[scan::partChannel].toFloat());
         x.closeScanConfirmModal (false);
 
         auto analyser = std::make_shared<SpectralAnalyzer>();
@@ -288,6 +293,31 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
     const auto dialogShot = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, scanRect) > 40; });
     testenv::X11Session::savePng (dialogShot, run.folder.getChildFile ("scan-dialog.png"));
     ASSERT_GT (greenPixels (dialogShot, scanRect), 40) << "the Scan Audio dialog's Scan button";
+
+    // A choice in the dialog changes its channel row and no other pixel of the roll: the window's
+    // frame is drawn again there alone, the rest of it stays as the kept frame has it. Left, then
+    // Mono again (the scan below reads the mix).
+    const auto differingOutside = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        const auto r = rollRect.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += !channelRow.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    auto shown = run.waitUntilStill (run.window);
+    for (const auto& segment : {leftRect, monoRect})
+    {
+        ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + segment.getCentre()));
+        const auto chosenNow = run.captureUntil ([&] (const juce::Image& img) { return whitePixels (img, segment) > 15; });
+        ASSERT_GT (whitePixels (chosenNow, segment), 15) << "the segment shown chosen, in " << run.folder.getFullPathName();
+        const auto still = run.waitUntilStill (run.window);
+        testenv::X11Session::savePng (still, run.folder.getChildFile (segment == leftRect ? "scan-dialog-left.png" : "scan-dialog-mono.png"));
+        EXPECT_EQ (differingOutside (shown, still), 0) << "only the channel row of the dialog changed";
+        EXPECT_GT (changed (shown, still, channelRow), 0);
+        shown = still;
+    }
     ASSERT_TRUE (run.xdotoolClickAt (scanButton));
 
     // The first layer opens the panel on LOOK; LAYERS shows the layer's row.
