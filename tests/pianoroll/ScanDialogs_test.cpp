@@ -697,5 +697,17 @@ TEST (ScanAudioDialogFrame, ARepaintAskedForWhileTheRollPaintsIsDrawnInTheNextFr
         g.fillAll (juce::Colour (scan::scanDialogDim));
     }
     EXPECT_TRUE (nearColour (corner, reference.getPixelAt (0, 0), 1)) << corner.toString() << " against " << reference.getPixelAt (0, 0).toString();
+
+    // A change of the dialog that no repaint asked for, met by a frame clipped elsewhere (as the
+    // typed field's focus repaints the field alone): the window is asked for the changed part.
+    roll.dialog.channel = 2;
+    roll.frame.ownChildArea = roll.dialog.bpmFieldBounds; // as the roll marks its field's bounds
+    roll.repaint (roll.dialog.bpmFieldBounds);
+    window.paintDamage();
+    EXPECT_EQ (window.pending.getBounds(), roll.dialog.partAreas()[scan::partChannel]);
+    const auto before = window.screen.createCopy();
+    window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 3) << "nothing behind drawn for it";
+    EXPECT_FALSE (testenv::samePixels (before, window.screen)) << "the channel row shown";
     roll.frame.detach();
 }

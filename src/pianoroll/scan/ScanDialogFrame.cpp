@@ -198,6 +198,10 @@ namespace quillotone::scan
                 dialog.paintDialog (rg, scene);
                 ++counts.dialogPaints;
                 counts.lastDialog = area;
+                // A change no repaint asked for (the typed field taking the focus repaints only
+                // itself, not the box's outline): the window is asked for the rest of it.
+                if (owner != nullptr && !g.getClipBounds().contains (area))
+                    repaintForDialog (*owner, area);
             }
         }
         shown = keys;
