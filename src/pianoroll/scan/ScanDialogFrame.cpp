@@ -1,8 +1,10 @@
 #include "pianoroll/scan/ScanDialogFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace quillotone::scan
 {
@@ -55,6 +57,51 @@ namespace quillotone::scan
             jassert (src.pixelStride == dst.pixelStride);
             for (int y = 0; y < r.getHeight(); ++y)
                 std::memcpy (dst.getLinePointer (y), src.getLinePointer (y), (size_t) (r.getWidth() * src.pixelStride));
+        }
+
+        // The dim laid over opaque pixels of the picture, as the framework blends a solid colour
+        // over them: each component becomes the colour's premultiplied one plus the pixel's times
+        // one less the colour's alpha, in 256ths. Eight components at a time in one 64-bit word,
+        // in 16-bit lanes (the framework's blend takes one pixel at a time).
+        void dimPixels (juce::Image& image, const juce::RectangleList<int>& area)
+        {
+            const auto dim = juce::Colour (scanDialogDim).getPixelARGB();
+            const auto keep = (juce::uint32) (0x100 - dim.getAlpha());
+            const juce::uint32 over[3] = {dim.getBlue(), dim.getGreen(), dim.getRed()}; // the bytes of a PixelRGB
+            jassert (std::max ({over[0], over[1], over[2]}) + ((255u * keep) >> 8) <= 255u); // never clamps
+            std::vector<juce::uint8> pattern;
+            for (auto r : area)
+            {
+                r = r.getIntersection (image.getBounds());
+                if (r.isEmpty())
+                    continue;
+                juce::Image::BitmapData data (image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), juce::Image::BitmapData::readWrite);
+                jassert (data.pixelFormat == juce::Image::RGB && data.pixelStride == 3);
+                const size_t bytes = (size_t) r.getWidth() * 3;
+                pattern.resize (bytes);
+                for (size_t i = 0; i < bytes; ++i)
+                    pattern[i] = (juce::uint8) over[i % 3];
+                const auto* add = pattern.data();
+                constexpr juce::uint64 lanes = 0x00ff00ff00ff00ffull;
+                for (int y = 0; y < r.getHeight(); ++y)
+                {
+                    auto* p = data.getLinePointer (y);
+                    size_t i = 0;
+                    for (; i + 8 <= bytes; i += 8)
+                    {
+                        juce::uint64 v, plus;
+                        std::memcpy (&v, p + i, 8);
+                        std::memcpy (&plus, add + i, 8);
+                        // A lane's product stays below 2^16: no lane spills into the next.
+                        const auto even = (((v & lanes) * keep) >> 8) & lanes;
+                        const auto odd = (((v >> 8) & lanes) * keep) & ~lanes;
+                        v = (even | odd) + plus; // no component passes 255 (above)
+                        std::memcpy (p + i, &v, 8);
+                    }
+                    for (; i < bytes; ++i)
+                        p[i] = (juce::uint8) (add[i] + (((juce::uint32) p[i] * keep) >> 8));
+                }
+            }
         }
 
         // The parts whose keys differ, by the areas the dialog's last paint gave them.
@@ -174,8 +221,7 @@ namespace quillotone::scan
                 rg.reduceClipRegion (pixels); // whole device pixels: nothing blends at the edges
                 rg.addTransform (toRoll);
                 behind (rg);
-                rg.setColour (juce::Colour (scanDialogDim));
-                rg.fillRect (bounds);
+                dimPixels (composed, pixels);
                 for (const auto& r : pixels)
                     copyPixels (composed, {}, under, underOrigin, r);
                 dialog.paintDialog (rg, scene);
