@@ -164,6 +164,7 @@ namespace
         const auto left = juce::ModifierKeys::leftButtonModifier;
         if (state.range (0) == 1)
             roll.mouseDown (f.at ({strip.getRight() - 1.0f, y}, left)); // the end handle
+        const auto before = roll.getExtraction().scanDialogFrame().counts;
         int step = 0;
         for (auto _ : state)
         {
@@ -190,8 +191,9 @@ namespace
         if (state.range (0) == 1)
             roll.mouseUp (f.at ({strip.getRight() - 40.0f, y}));
         const auto& counts = roll.getExtraction().scanDialogFrame().counts;
-        state.counters["roll drawn"] = benchmark::Counter ((double) counts.behindPaints / (double) state.iterations());
-        state.counters["part drawn"] = benchmark::Counter ((double) counts.dialogPaints / (double) state.iterations());
+        // Per frame: how often the roll behind was drawn, and a part of the dialog alone.
+        state.counters["roll drawn"] = benchmark::Counter ((double) (counts.behindPaints - before.behindPaints) / (double) state.iterations());
+        state.counters["part drawn"] = benchmark::Counter ((double) (counts.dialogPaints - before.dialogPaints) / (double) state.iterations());
     }
     BENCHMARK (BM_ScanAudioDialogFrame)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
 } // namespace
