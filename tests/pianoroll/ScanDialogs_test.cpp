@@ -491,6 +491,16 @@ namespace
         rig->beginAudioScan (twoSecondFile ("loop 95 BPM.wav"));
         return waitForOverview (rig);
     }
+
+    // That roll shown as in a window, with the dialog's kept frame.
+    struct DialogInWindow
+    {
+        ScannedRoll scan {false};
+        RollRig rig {1200, 800, &scan.processor};
+        const bool open = openOverBusyRoll (rig);
+        testenv::WindowDamage& window = rig.inWindow();
+        scan::ScanDialogFrame& frame = rig->getExtraction().scanDialogFrame();
+    };
 } // namespace
 
 // In the window, a change of the dialog's own (a choice, a drag step, the reset) repaints only the
@@ -498,11 +508,9 @@ namespace
 // nothing behind the modal; the window then shows what a frame drawn afresh would.
 TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrameWould)
 {
-    ScannedRoll scan (false);
-    RollRig rig (1200, 800, &scan.processor);
-    ASSERT_TRUE (openOverBusyRoll (rig));
-    auto& window = rig.inWindow();
-    auto& frame = rig->getExtraction().scanDialogFrame();
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
     auto& dialog = rig->getExtraction().scanAudioDialog();
     window.paintDamage();
     ASSERT_GE (frame.counts.behindPaints, 1) << "the first frame draws the roll behind";
@@ -564,11 +572,9 @@ TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrame
 // theme, interface scale, size or device scale change, whoever repaints for it.
 TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModalChanged)
 {
-    ScannedRoll scan (false);
-    RollRig rig (1200, 800, &scan.processor);
-    ASSERT_TRUE (openOverBusyRoll (rig));
-    auto& window = rig.inWindow();
-    auto& frame = rig->getExtraction().scanDialogFrame();
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
     paintUntilStill (window);
     const int theme = ThemeRegistry::instance().current;
     auto& settings = AppSettings::instance();
@@ -633,11 +639,9 @@ TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModal
 // Moving the pointer over the open dialog changes its pointer shape and draws nothing.
 TEST (ScanAudioDialogFrame, MovingThePointerOverTheDialogDrawsNothing)
 {
-    ScannedRoll scan (false);
-    RollRig rig (1200, 800, &scan.processor);
-    ASSERT_TRUE (openOverBusyRoll (rig));
-    auto& window = rig.inWindow();
-    auto& frame = rig->getExtraction().scanDialogFrame();
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
     const auto& r = rig->getExtraction().scanAudioDialog().rects;
     paintUntilStill (window);
     const auto counts = frame.counts;
