@@ -527,6 +527,7 @@ namespace quillotone
         else
             ctx.repaint();
     }
+
     void RollPointerAdapter::pressMenuPanel (RollPanel panel, const PointerEvent& e)
     {
         using menupanels::Press;

@@ -220,7 +220,10 @@ namespace quillotone::scan
                 juce::Graphics rg (composed);
                 rg.reduceClipRegion (pixels); // whole device pixels: nothing blends at the edges
                 rg.addTransform (toRoll);
-                behind (rg);
+                {
+                    const juce::Graphics::ScopedSaveState passes (rg);
+                    behind (rg);
+                }
                 dimPixels (composed, pixels);
                 for (const auto& r : pixels)
                     copyPixels (composed, {}, under, underOrigin, r);
