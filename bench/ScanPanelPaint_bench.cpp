@@ -1,8 +1,10 @@
-// The scan panel's paint for each of its tabs over a layer list of five, and the Scan Audio dialog
-// with its 600-peak waveform: each within 2 ms a paint at 1000 x 800. The dialog's frames in the
+// The scan panel's paint for each of its tabs over a layer list of five (each within 2 ms a paint
+// at 1000 x 800), and the Scan Audio dialog with its 600-peak waveform. The dialog's frames in the
 // window (BM_ScanAudioDialogFrame) are timed over a real roll of 1000 x 800 as the window paints
 // them, the event that asks for the frame included: the steady frames a user sees while using the
 // dialog within 2 ms; the first frame after opening, which draws the roll behind it, reported beside.
+// BM_ScanAudioDialog times the dialog over a picture of the roll alone (a snapshot of the roll
+// outside its window, which draws everything afresh), against its floor below.
 
 #include "extraction/ScanLayerList.h"
 #include "pianoroll/PianoRollEditor.h"
