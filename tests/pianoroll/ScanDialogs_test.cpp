@@ -529,8 +529,8 @@ TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrame
         std::function<void()> act;
     };
     const Change changes[] = {
-        {"a channel", scan::partChannel, [&] { click (rig, dialog.rects.channels[2]); }},
-        {"a detail, with its hint", scan::partDetail, [&] { click (rig, dialog.rects.details[4]); }},
+        {"a channel", scan::partChannel, [&] { click (rig, dialog.rects.channels[dialog.channel == 2 ? 0 : 2]); }},
+        {"a detail, with its hint", scan::partDetail, [&] { click (rig, dialog.rects.details[scan::detailSegmentFor (dialog.detail) == 4 ? 1 : 4]); }},
         {"the match switch", scan::partMatch, [&] { click (rig, dialog.rects.match); }},
         {"the press on the section's end and a drag step", scan::partSection,
          [&]
@@ -546,25 +546,35 @@ TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrame
          }},
         {"the double-click that gives the whole file back", scan::partSection, [&] { rig.doubleClick (strip.getCentre()); }},
     };
-    for (const auto& c : changes)
+    // On a screen of one device pixel a roll pixel, and of 1.25 (the part's edges inside pixels).
+    for (const float device : {1.0f, 1.25f})
     {
-        SCOPED_TRACE (c.what);
-        const auto before = window.screen.createCopy();
-        const auto counts = frame.counts;
-        c.act();
-        const auto damage = paintUntilStill (window);
-        const auto part = dialog.partAreas()[c.part];
-        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << "nothing behind the modal drawn again";
-        EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints + 1);
-        EXPECT_FALSE (damage.isEmpty());
-        EXPECT_TRUE (part.contains (damage.getBounds())) << "the window repainted only the part: " << damage.getBounds().toString();
-        const auto seen = compare (before, window.screen, part);
-        EXPECT_EQ (seen.outside, 0) << "no pixel outside the part changed";
-        EXPECT_GT (seen.inside, 0) << "the change shows";
-        const auto shown = window.screen.createCopy();
-        EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+        SCOPED_TRACE (juce::String ("device scale ") + juce::String (device));
+        window.setDeviceScale (device);
+        paintUntilStill (window);
+        // The roll's own first frame at a new device scale is not the one it settles on (its notes
+        // a pixel off); the roll as it settles there, before the dialog's changes.
+        freshWindowFrame (rig);
+        for (const auto& c : changes)
+        {
+            SCOPED_TRACE (c.what);
+            const auto before = window.screen.createCopy();
+            const auto counts = frame.counts;
+            c.act();
+            const auto damage = paintUntilStill (window);
+            const auto part = dialog.partAreas()[c.part];
+            EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << "nothing behind the modal drawn again";
+            EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints + 1);
+            EXPECT_FALSE (damage.isEmpty());
+            EXPECT_TRUE (part.contains (damage.getBounds())) << "the window repainted only the part: " << damage.getBounds().toString();
+            const auto seen = compare (before, window.screen, (part.toFloat() * device).getSmallestIntegerContainer());
+            EXPECT_EQ (seen.outside, 0) << "no pixel outside the part changed";
+            EXPECT_GT (seen.inside, 0) << "the change shows";
+            const auto shown = window.screen.createCopy();
+            EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+        }
+        rig.savePng (window.screen, device == 1.0f ? "scan-frame-after-changes.png" : "scan-frame-after-changes-125.png");
     }
-    rig.savePng (window.screen, "scan-frame-after-changes.png");
 }
 
 // The kept frame serves a repaint of the window while nothing behind the modal changed, and is
