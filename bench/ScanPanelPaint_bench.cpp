@@ -154,7 +154,9 @@ namespace
 
     // 0: the first frame after opening (the roll behind drawn, dimmed, the dialog over it);
     // 1: a drag step of the section's end; 2: a choice clicked (a channel segment); 3: the pointer
-    // moved over the dialog; 4: the window exposed (all of it from the kept frame).
+    // moved over the dialog; 4: the window exposed (all of it from the kept frame); 5: the whole
+    // roll repainted by itself (as its timer does once when it goes idle after a move or a drag):
+    // the roll behind drawn again into the kept frame.
     void BM_ScanAudioDialogFrame (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI gui;
@@ -186,7 +188,8 @@ namespace
                     break;
                 }
                 case 3: roll.mouseMove (f.at (step % 2 == 0 ? f.rects().scan.getCentre() : strip.getCentre())); break;
-                default: window.damageAll(); break;
+                case 4: window.damageAll(); break;
+                default: roll.repaint(); break;
             }
             benchmark::DoNotOptimize (window.paintDamage());
         }
@@ -197,7 +200,7 @@ namespace
         state.counters["roll drawn"] = benchmark::Counter ((double) (counts.behindPaints - before.behindPaints) / (double) state.iterations());
         state.counters["part drawn"] = benchmark::Counter ((double) (counts.dialogPaints - before.dialogPaints) / (double) state.iterations());
     }
-    BENCHMARK (BM_ScanAudioDialogFrame)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);
+    BENCHMARK (BM_ScanAudioDialogFrame)->DenseRange (0, 5)->Unit (benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

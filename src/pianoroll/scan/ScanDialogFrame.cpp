@@ -143,6 +143,7 @@ namespace quillotone::scan
     {
         composed = {};
         under = {};
+        picture = {};
         dialogShown = false;
         stale.clear();
     }
@@ -199,11 +200,28 @@ namespace quillotone::scan
             const auto all = devicePixels (bounds, bounds, device), below = devicePixels (dialogArea, bounds, device);
             composed = juce::Image (juce::Image::RGB, std::max (1, all.getRight()), std::max (1, all.getBottom()), false);
             under = juce::Image (juce::Image::RGB, std::max (1, below.getWidth()), std::max (1, below.getHeight()), false);
+            picture = juce::Image (juce::Image::ARGB, under.getWidth(), under.getHeight(), true);
             stale.clear();
             stale.add (bounds);
             dialogShown = false;
         }
         const auto underOrigin = devicePixels (dialogArea, bounds, device).getPosition();
+        const auto underPixels = under.getBounds() + underOrigin;
+        const auto toPicture = toRoll.translated ((float) -underOrigin.x, (float) -underOrigin.y);
+        // The dialog over what the pixels of the dimmed roll hold: its picture laid over them.
+        const auto layDialog = [&] (const juce::RectangleList<int>& pixels)
+        {
+            juce::Graphics cg (composed);
+            if (cg.reduceClipRegion (pixels) && cg.reduceClipRegion (underPixels))
+                cg.drawImageAt (picture, underOrigin.x, underOrigin.y);
+        };
+        if (!dialogShown)
+        {
+            // The dialog drawn whole into its picture, over nothing.
+            juce::Graphics pg (picture);
+            pg.addTransform (toPicture);
+            dialog.paintDialog (pg, scene);
+        }
 
         // What changed behind the modal and is to be shown now: the roll, the dim, the dialog.
         stale.clipTo (bounds);
@@ -227,24 +245,29 @@ namespace quillotone::scan
                 dimPixels (composed, pixels);
                 for (const auto& r : pixels)
                     copyPixels (composed, {}, under, underOrigin, r);
-                dialog.paintDialog (rg, scene);
             }
+            layDialog (pixels);
             ++counts.behindPaints;
             counts.lastBehind = redo;
         }
 
-        // The dialog's own changes: drawn again over the dimmed roll kept under them.
+        // The dialog's own changes: the part drawn again in its picture, then laid again over the
+        // dimmed roll kept under it.
         if (dialogShown)
         {
             const auto area = changedParts (keys, shown, dialog).getIntersection (dialogArea);
             if (!area.isEmpty())
             {
-                const auto pixels = devicePixels (area, bounds, device);
+                const auto pixels = devicePixels (area, bounds, device).getIntersection (underPixels);
+                picture.clear (pixels - underOrigin);
+                {
+                    juce::Graphics pg (picture);
+                    pg.reduceClipRegion (pixels - underOrigin);
+                    pg.addTransform (toPicture);
+                    dialog.paintDialog (pg, scene);
+                }
                 copyPixels (under, underOrigin, composed, {}, pixels);
-                juce::Graphics rg (composed);
-                rg.reduceClipRegion (pixels);
-                rg.addTransform (toRoll);
-                dialog.paintDialog (rg, scene);
+                layDialog (pixels);
                 ++counts.dialogPaints;
                 counts.lastDialog = area;
                 // A change no repaint asked for (the typed field taking the focus repaints only

@@ -2,9 +2,10 @@
 
 // The window's frame of the roll kept while the Scan Audio dialog is open: the roll drawn behind
 // it, dimmed, and the dialog over that, in one opaque picture, with the dimmed roll kept under the
-// dialog. While nothing behind the modal changes, a repaint of the window costs one opaque copy of
-// its area from the picture; a change of the dialog's own draws only the part that changed, over
-// the dimmed roll kept under it; what the roll damages behind the modal is drawn again there.
+// dialog and the dialog kept in a picture of its own. While nothing behind the modal changes, a
+// repaint of the window costs one opaque copy of its area from the picture; a change of the
+// dialog's own draws only the part that changed and lays it over the dimmed roll kept under it;
+// what the roll damages behind the modal is drawn again there, the kept dialog laid over it.
 // The roll's repaints reach it through the framework's cached-image hook, which also tells the
 // window's paints from a picture taken of the roll alone (those draw everything afresh).
 // Message thread only; owned by the roll's extraction side.
@@ -76,6 +77,7 @@ namespace quillotone::scan
 
         juce::Image composed;             // the whole roll: dimmed roll and dialog, device pixels
         juce::Image under;                // the dimmed roll under the dialog's area, device pixels
+        juce::Image picture;              // the dialog alone over nothing, on `under`'s pixels
         juce::Rectangle<int> bounds;      // the roll, roll pixels
         juce::Rectangle<int> dialogArea;  // where `under` lies, roll pixels
         float device = 0.0f;
