@@ -849,9 +849,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
     support.hostBypassed = isHostBypassed();
     support.keyboardMidiOn = keys.keyboardMidiOn;
     support.unison = &keys.unison;
-    paintRoll (g, ctx, support);
     if (panels.scanConfirmOpen) // the Scan Audio dialog lies over every pass
-        extraction->paintScanConfirm (g);
+        extraction->paintScanConfirm (g, [&] (juce::Graphics& behind) { paintRoll (behind, ctx, support); });
+    else
+        paintRoll (g, ctx, support);
     quillotone::drop::paintDropOverlay (g, *this);
 }
 

@@ -1,6 +1,7 @@
 #include "pianoroll/RollRig.h"
 
 #include "settings/AppSettings.h"
+#include "support/WindowDamage.h"
 
 #include <cstdlib>
 
@@ -50,6 +51,7 @@ void RollRig::chooseMenuItem (int id)
 
 RollRig::~RollRig()
 {
+    window.reset();
     roll.reset();
 }
 
@@ -64,6 +66,13 @@ juce::Image RollRig::paint()
     juce::Graphics g (image);
     roll->paintEntireComponent (g, true);
     return image;
+}
+
+testenv::WindowDamage& RollRig::inWindow (float deviceScale)
+{
+    if (window == nullptr)
+        window = std::make_unique<testenv::WindowDamage> (*roll, deviceScale);
+    return *window;
 }
 
 juce::String RollRig::paintWithProbe (juce::Point<int> p, juce::Image* out)

@@ -17,6 +17,11 @@
 
 class QuillotoneAudioProcessor;
 
+namespace testenv
+{
+class WindowDamage;
+}
+
 namespace rollrig
 {
 
@@ -58,6 +63,9 @@ public:
 
     // Paints the whole roll into a new image (one frame).
     juce::Image paint();
+    // The roll shown as in a window from now on: its repaints are kept as the window's damage and
+    // painted, only they, into the window's kept picture (see support/WindowDamage.h).
+    testenv::WindowDamage& inWindow (float deviceScale = 1.0f);
     // Paints with the paint probe armed at p; returns the probe's text.
     juce::String paintWithProbe (juce::Point<int> p, juce::Image* out = nullptr);
     void tick() { roll->runTickForTests(); }
@@ -101,6 +109,7 @@ public:
     std::filesystem::path savePng (const juce::Image& image, const char* name);
 
 private:
+    std::unique_ptr<testenv::WindowDamage> window;
     void make (int width, int height, QuillotoneAudioProcessor* processor, NoteSequence& edited);
     juce::MouseEvent gestureEvent (juce::Point<float> p, bool dragged, int stepMs) const;
 

@@ -8,12 +8,15 @@
 #include "pianoroll/scan/AudioScanStart.h"
 #include "pianoroll/scan/ScanFields.h"
 #include "settings/AppSettings.h"
+#include "settings/ThemeColours.h"
+#include "support/WindowDamage.h"
 #include "support/ComponentPictures.h"
 #include "support/PostedCalls.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <fcntl.h>
 #include <future>
 #include <random>
@@ -432,4 +435,293 @@ TEST (ScanAudioDialog, TheKeptPicturesFrameMatchesDimmingThenDrawingInPlace)
         }
         EXPECT_TRUE (testenv::samePixels (kept, again));
     }
+}
+
+namespace
+{
+    // How two pictures of one size differ: the largest difference of a channel, and how many
+    // pixels differ inside and outside an area (device pixels of the pictures).
+    struct PictureDiff
+    {
+        int worst = 0, inside = 0, outside = 0;
+    };
+    PictureDiff compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+    {
+        PictureDiff d;
+        if (a.getBounds() != b.getBounds())
+            return {255, 0, a.getWidth() * a.getHeight()};
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                const int v = std::max ({std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue())});
+                d.worst = std::max (d.worst, v);
+                if (v > 0)
+                    ++(area.contains (x, y) ? d.inside : d.outside);
+            }
+        return d;
+    }
+
+    // Paints the window's damage, then again while the roll asks for another frame (as a notes
+    // layer does while it sharpens over frames); returns the first frame's damage.
+    juce::RectangleList<int> paintUntilStill (testenv::WindowDamage& window)
+    {
+        auto first = window.paintDamage();
+        for (int frames = 0; frames < 10000 && !window.pending.isEmpty(); ++frames)
+            window.paintDamage();
+        return first;
+    }
+
+    // The window's frame as if the dialog had just opened: the kept frame dropped, all of it drawn.
+    juce::Image freshWindowFrame (RollRig& rig)
+    {
+        auto& window = rig.inWindow();
+        rig->getExtraction().scanDialogFrame().release();
+        window.damageAll();
+        paintUntilStill (window);
+        return window.screen.createCopy();
+    }
+
+    // A busy roll under the open dialog (standalone, so the match row shows), its overview read.
+    bool openOverBusyRoll (RollRig& rig)
+    {
+        for (int i = 0; i < 80; ++i)
+            rig.addNote (40 + (i * 7) % 40, 0.5 * i, 1.5);
+        rig->getExtraction().standaloneForTests = true;
+        rig->beginAudioScan (twoSecondFile ("loop 95 BPM.wav"));
+        return waitForOverview (rig);
+    }
+
+    // That roll shown as in a window, with the dialog's kept frame.
+    struct DialogInWindow
+    {
+        ScannedRoll scan {false};
+        RollRig rig {1200, 800, &scan.processor};
+        const bool open = openOverBusyRoll (rig);
+        testenv::WindowDamage& window = rig.inWindow();
+        scan::ScanDialogFrame& frame = rig->getExtraction().scanDialogFrame();
+    };
+} // namespace
+
+// In the window, a change of the dialog's own (a choice, a drag step, the reset) repaints only the
+// part of the dialog that changed, draws only that part, over the dimmed roll kept under it, and
+// nothing behind the modal; the window then shows what a frame drawn afresh would.
+TEST (ScanAudioDialogFrame, ADialogChangeDrawsOnlyItsPartAndShowsWhatAFreshFrameWould)
+{
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
+    auto& dialog = rig->getExtraction().scanAudioDialog();
+    window.paintDamage();
+    ASSERT_GE (frame.counts.behindPaints, 1) << "the first frame draws the roll behind";
+    EXPECT_EQ (frame.counts.lastBehind.getBounds(), rig->getLocalBounds());
+    paintUntilStill (window);
+    rig.savePng (window.screen, "scan-frame-first.png");
+    EXPECT_LE (compare (window.screen, rig.paint()).worst, 2) << "as the roll's own picture, drawn with the dialog's kept picture";
+
+    const auto strip = dialog.rects.strip;
+    const auto xAt = [&] (double t) { return strip.getX() + (float) (t / dialog.section.fileSeconds) * strip.getWidth(); };
+    const float y = strip.getCentreY();
+    struct Change
+    {
+        const char* what;
+        scan::ScanDialogPart part;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"a channel", scan::partChannel, [&] { click (rig, dialog.rects.channels[dialog.channel == 2 ? 0 : 2]); }},
+        {"a detail, with its hint", scan::partDetail, [&] { click (rig, dialog.rects.details[scan::detailSegmentFor (dialog.detail) == 4 ? 1 : 4]); }},
+        {"the match switch", scan::partMatch, [&] { click (rig, dialog.rects.match); }},
+        {"the press on the section's end and a drag step", scan::partSection,
+         [&]
+         {
+             rig.press ({xAt (dialog.section.end) - 1.0f, y});
+             rig.dragTo ({xAt (1.3), y});
+         }},
+        {"the next drag step, and the release", scan::partSection,
+         [&]
+         {
+             rig.dragTo ({xAt (0.8), y});
+             rig.release ({xAt (0.8), y});
+         }},
+        {"the double-click that gives the whole file back", scan::partSection, [&] { rig.doubleClick (strip.getCentre()); }},
+    };
+    // On a screen of one device pixel a roll pixel, and of 1.25 (the part's edges inside pixels).
+    for (const float device : {1.0f, 1.25f})
+    {
+        SCOPED_TRACE (juce::String ("device scale ") + juce::String (device));
+        window.setDeviceScale (device);
+        paintUntilStill (window);
+        // The roll's own first frame at a new device scale is not the one it settles on (its notes
+        // a pixel off); the roll as it settles there, before the dialog's changes.
+        freshWindowFrame (rig);
+        for (const auto& c : changes)
+        {
+            SCOPED_TRACE (c.what);
+            const auto before = window.screen.createCopy();
+            const auto counts = frame.counts;
+            c.act();
+            const auto damage = paintUntilStill (window);
+            const auto part = dialog.partAreas()[c.part];
+            EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << "nothing behind the modal drawn again";
+            EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints + 1);
+            EXPECT_FALSE (damage.isEmpty());
+            EXPECT_TRUE (part.contains (damage.getBounds())) << "the window repainted only the part: " << damage.getBounds().toString();
+            const auto seen = compare (before, window.screen, (part.toFloat() * device).getSmallestIntegerContainer());
+            EXPECT_EQ (seen.outside, 0) << "no pixel outside the part changed";
+            EXPECT_GT (seen.inside, 0) << "the change shows";
+            const auto shown = window.screen.createCopy();
+            EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+        }
+        rig.savePng (window.screen, device == 1.0f ? "scan-frame-after-changes.png" : "scan-frame-after-changes-125.png");
+    }
+}
+
+// The kept frame serves a repaint of the window while nothing behind the modal changed, and is
+// drawn again, where and only where something behind it changed: the roll's own repaints, and a
+// theme, interface scale, size or device scale change, whoever repaints for it.
+TEST (ScanAudioDialogFrame, TheKeptFrameIsDrawnAgainWhereSomethingBehindTheModalChanged)
+{
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
+    paintUntilStill (window);
+    const int theme = ThemeRegistry::instance().current;
+    auto& settings = AppSettings::instance();
+    const int uiScale = settings.uiScale, uiScalePlugin = settings.uiScalePlugin;
+
+    // An expose: the whole window from the kept frame, nothing drawn.
+    {
+        const auto before = window.screen.createCopy();
+        const auto counts = frame.counts;
+        window.damageAll();
+        paintUntilStill (window);
+        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints);
+        EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
+        EXPECT_TRUE (testenv::samePixels (before, window.screen));
+    }
+
+    const juce::Rectangle<int> corner (30, 20, 140, 70);
+    struct Behind
+    {
+        const char* what;
+        std::function<void()> act;
+        bool whole; // else only `corner`
+        bool shows; // the window's picture changes outside the dialog
+    };
+    const Behind cases[] = {
+        {"the roll repaints a part of itself", [&] { rig->repaint (corner); }, false, false},
+        {"the roll scrolls and repaints", [&] { rig.view().scrollX += 300.0f; rig->repaint(); }, true, true},
+        {"the roll zooms and repaints", [&] { rig.view().zoomX *= 1.25f; rig->repaint(); }, true, true},
+        {"a theme change the window repaints for", [&] { ThemeRegistry::instance().setCurrent (theme == 1 ? 2 : 1); window.damageAll(); }, true, true},
+        {"an interface scale change the window repaints for", [&]
+         {
+             settings.uiScale = settings.uiScalePlugin = 125;
+             window.damageAll();
+         }, true, true},
+        {"a resize", [&] { window.setSize (1100, 760); }, true, true},
+        {"the window on a screen of twice the density", [&] { window.setDeviceScale (2.0f); }, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = window.screen.createCopy();
+        const auto counts = frame.counts;
+        c.act();
+        window.paintDamage();
+        EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints + 1) << "the roll behind drawn again";
+        EXPECT_EQ (frame.counts.lastBehind.getBounds(), c.whole ? rig->getLocalBounds() : corner);
+        paintUntilStill (window); // the frames the roll asks for while it sharpens
+        if (c.shows)
+        {
+            const auto around = (rig->getExtraction().scanAudioDialog().rects.dialog * window.device).getSmallestIntegerContainer();
+            EXPECT_GT (compare (before, window.screen, around).outside, 0) << "the change shows around the dialog";
+        }
+        const auto shown = window.screen.createCopy();
+        EXPECT_EQ (compare (shown, freshWindowFrame (rig)).worst, 0) << "what a frame drawn afresh shows";
+    }
+    rig.savePng (window.screen, "scan-frame-after-behind-changes.png");
+    ThemeRegistry::instance().setCurrent (theme);
+    settings.uiScale = uiScale;
+    settings.uiScalePlugin = uiScalePlugin;
+}
+
+// Moving the pointer over the open dialog changes its pointer shape and draws nothing.
+TEST (ScanAudioDialogFrame, MovingThePointerOverTheDialogDrawsNothing)
+{
+    DialogInWindow shown;
+    ASSERT_TRUE (shown.open);
+    auto& [processor, rig, open, window, frame] = shown;
+    const auto& r = rig->getExtraction().scanAudioDialog().rects;
+    paintUntilStill (window);
+    const auto counts = frame.counts;
+    for (const auto p : {r.strip.getCentre(), r.scan.getCentre(), r.channels[1].getCentre(), r.dialog.getCentre(), juce::Point<float> (8.0f, 8.0f)})
+        rig->mouseMove (rig.mouseAt (p));
+    const auto damage = window.paintDamage();
+    EXPECT_EQ (frame.counts.behindPaints, counts.behindPaints) << damage.getBounds().toString();
+    EXPECT_EQ (frame.counts.dialogPaints, counts.dialogPaints);
+}
+
+// A repaint the roll asks for while it paints (a layer sharpening over frames, a fade) is a change
+// behind the modal: the next frame draws the roll again, it is not copied from the kept frame.
+TEST (ScanAudioDialogFrame, ARepaintAskedForWhileTheRollPaintsIsDrawnInTheNextFrame)
+{
+    struct Roll : juce::Component
+    {
+        quillotone::ScanSectionStrip section;
+        scan::ScanAudioDialog dialog {section};
+        scan::ScanDialogFrame frame;
+        int behindPaints = 0, framesToAskFor = 2;
+        void paint (juce::Graphics& g) override
+        {
+            scan::ScanAudioScene scene;
+            scene.area = getLocalBounds().toFloat();
+            const auto behind = [this] (juce::Graphics& b)
+            {
+                ++behindPaints;
+                b.fillAll (juce::Colour::fromHSV ((float) behindPaints * 0.3f, 0.8f, 0.9f, 1.0f));
+                if (framesToAskFor-- > 0)
+                    repaint();
+            };
+            if (frame.servesThisPaint())
+                frame.paint (g, dialog, scene, behind);
+            else
+            {
+                behind (g);
+                dialog.paint (g, scene);
+            }
+        }
+    } roll;
+    roll.setSize (900, 700);
+    roll.dialog.reset ("/music/take.wav", 4);
+    testenv::WindowDamage window (roll);
+    roll.frame.attach (roll);
+    window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 1);
+    for (int frame = 2; frame <= 4 && !window.pending.isEmpty(); ++frame)
+        window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 3) << "each frame asked for drawn, and no more";
+    const auto corner = window.screen.getPixelAt (5, 5);
+    const auto expected = juce::Colour::fromHSV (0.9f, 0.8f, 0.9f, 1.0f);
+    // The last colour, under the dim.
+    juce::Image reference (juce::Image::ARGB, 1, 1, true);
+    {
+        juce::Graphics g (reference);
+        g.fillAll (expected);
+        g.fillAll (juce::Colour (scan::scanDialogDim));
+    }
+    EXPECT_TRUE (nearColour (corner, reference.getPixelAt (0, 0), 1)) << corner.toString() << " against " << reference.getPixelAt (0, 0).toString();
+
+    // A change of the dialog that no repaint asked for, met by a frame clipped elsewhere (as the
+    // typed field's focus repaints the field alone): the window is asked for the changed part.
+    roll.dialog.channel = 2;
+    roll.frame.ownChildArea = roll.dialog.bpmFieldBounds; // as the roll marks its field's bounds
+    roll.repaint (roll.dialog.bpmFieldBounds);
+    window.paintDamage();
+    EXPECT_EQ (window.pending.getBounds(), roll.dialog.partAreas()[scan::partChannel]);
+    const auto before = window.screen.createCopy();
+    window.paintDamage();
+    EXPECT_EQ (roll.behindPaints, 3) << "nothing behind drawn for it";
+    EXPECT_FALSE (testenv::samePixels (before, window.screen)) << "the channel row shown";
+    roll.frame.detach();
 }

@@ -145,6 +145,7 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
     // controls with the melody as its one layer, on each tab the steps below see.
     juce::Point<int> fileButton, loadButton, scanButton, noteAt;
     juce::Image twinRow; // the twin's LAYERS row, as the program should draw it
+    juce::Rectangle<int> rollRect, leftRect, monoRect, channelRow, stripRect, sectionRow; // the roll, and parts of the dialog
     juce::Rectangle<int> scanRect, lookTabOnLook, layersTabOnLook, layerRow, extractTabOnLayers, extractTabOnExtract, analyzeRect, acceptRect;
     {
         StandaloneMirror twin;
@@ -176,6 +177,12 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
         settle (editor);
         scanRect = inWindow (x.scanAudioDialog().rects.scan);
         scanButton = run.bounds.getPosition() + scanRect.getCentre();
+        rollRect = inWindow (roll.getLocalBounds().toFloat());
+        leftRect = inWindow (x.scanAudioDialog().rects.channels[1]);
+        monoRect = inWindow (x.scanAudioDialog().rects.channels[0]);
+        channelRow = inWindow (x.scanAudioDialog().partAreas()[scan::partChannel].toFloat());
+        stripRect = inWindow (x.scanAudioDialog().rects.strip);
+        sectionRow = inWindow (x.scanAudioDialog().partAreas()[scan::partSection].toFloat());
         x.closeScanConfirmModal (false);
 
         auto analyser = std::make_shared<SpectralAnalyzer>();
@@ -288,6 +295,52 @@ TEST (StandaloneScan, AMelodyScannedThroughTheDialogAndExtractedScoresWithMirEva
     const auto dialogShot = run.captureUntil ([&] (const juce::Image& img) { return greenPixels (img, scanRect) > 40; });
     testenv::X11Session::savePng (dialogShot, run.folder.getChildFile ("scan-dialog.png"));
     ASSERT_GT (greenPixels (dialogShot, scanRect), 40) << "the Scan Audio dialog's Scan button";
+
+    // A choice in the dialog changes its channel row and no other pixel of the roll: the window's
+    // frame is drawn again there alone, the rest of it stays as the kept frame has it. Left, then
+    // Mono again (the scan below reads the mix).
+    const auto differingOutside = [&] (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> part)
+    {
+        int n = 0;
+        const auto r = rollRect.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += !part.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    auto shown = run.waitUntilStill (run.window);
+    for (const auto& segment : {leftRect, monoRect})
+    {
+        ASSERT_TRUE (run.xdotoolClickAt (run.bounds.getPosition() + segment.getCentre()));
+        const auto chosenNow = run.captureUntil ([&] (const juce::Image& img) { return whitePixels (img, segment) > 15; });
+        ASSERT_GT (whitePixels (chosenNow, segment), 15) << "the segment shown chosen, in " << run.folder.getFullPathName();
+        const auto still = run.waitUntilStill (run.window);
+        testenv::X11Session::savePng (still, run.folder.getChildFile (segment == leftRect ? "scan-dialog-left.png" : "scan-dialog-mono.png"));
+        EXPECT_EQ (differingOutside (shown, still, channelRow), 0) << "only the channel row of the dialog changed";
+        EXPECT_GT (changed (shown, still, channelRow), 0);
+        shown = still;
+    }
+    // The section's end dragged to the middle of the strip changes only the section row; the
+    // double-click that gives the whole file back shows the dialog as it was.
+    {
+        const auto screen = [&] (int x) { return run.bounds.getPosition() + juce::Point<int> (x, stripRect.getCentreY()); };
+        const auto end = screen (stripRect.getRight() - 1), middle = screen (stripRect.getCentreX());
+        ASSERT_TRUE (xdotool ({"mousemove", juce::String (end.x), juce::String (end.y)}) && run.handled());
+        ASSERT_TRUE (xdotool ({"mousedown", "1"}) && run.handled());
+        for (const auto& p : {screen (stripRect.getRight() - 40), middle})
+            ASSERT_TRUE (xdotool ({"mousemove", juce::String (p.x), juce::String (p.y)}) && run.handled());
+        ASSERT_TRUE (xdotool ({"mouseup", "1"}) && run.handled());
+        const juce::Rectangle<int> rightHalf (stripRect.getCentreX() + 8, stripRect.getY() + 16, stripRect.getWidth() / 2 - 16, stripRect.getHeight() - 20);
+        const auto dragged = run.captureUntil ([&] (const juce::Image& img) { return changed (shown, img, rightHalf) > 20; });
+        const auto still = run.waitUntilStill (run.window);
+        testenv::X11Session::savePng (still, run.folder.getChildFile ("scan-dialog-dragged.png"));
+        ASSERT_GT (changed (shown, dragged, rightHalf), 20) << "the waveform past the dragged end shown outside the section";
+        EXPECT_EQ (differingOutside (shown, still, sectionRow), 0) << "only the section row of the dialog changed";
+        ASSERT_TRUE (xdotool ({"mousemove", juce::String (middle.x - 60), juce::String (middle.y)}) && run.handled());
+        ASSERT_TRUE (xdotool ({"click", "--repeat", "2", "--delay", "60", "1"}) && run.handled());
+        const auto reset = run.captureUntil ([&] (const juce::Image& img) { return testenv::samePixels (img.getClippedImage (rollRect), shown.getClippedImage (rollRect)); });
+        EXPECT_TRUE (testenv::samePixels (reset.getClippedImage (rollRect), shown.getClippedImage (rollRect))) << "the whole file again, as before the drag";
+    }
     ASSERT_TRUE (run.xdotoolClickAt (scanButton));
 
     // The first layer opens the panel on LOOK; LAYERS shows the layer's row.

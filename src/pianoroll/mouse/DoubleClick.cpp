@@ -163,7 +163,7 @@ namespace quillotone::doubleclick
                 s.start = 0.0;
                 s.end = s.fileSeconds;
                 s.dragPart = 0;
-                r.repaintRoll();
+                r.repaintScanDialog();
                 return 3;
             }
             return 0;

@@ -541,7 +541,7 @@ namespace quillotone::drags
         bool scanSection (RollPointer& r, const PointerEvent& e)
         {
             dragScanSection (r.gestures().scanSection, e.x);
-            r.repaintRoll();
+            r.repaintScanDialog();
             return true;
         }
         bool rightPress (RollPointer& r, const PointerEvent& e)

@@ -458,6 +458,8 @@ namespace quillotone
         virtual bool handleStatesPanelPress (const PointerEvent&) { return false; }
         // A part of the roll painted again (the whole roll by default).
         virtual void repaintArea (juce::Rectangle<float>) { repaintRoll(); }
+        // The Scan Audio dialog changed and nothing behind it: the part of it that changed is painted again.
+        virtual void repaintScanDialog() { repaintRoll(); }
 
         // ---- Export button (its rectangle as last painted; empty while hidden) ----
         virtual juce::Rectangle<float> exportButtonBounds() const { return {}; }

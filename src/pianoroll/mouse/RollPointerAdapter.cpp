@@ -519,6 +519,15 @@ namespace quillotone
     }
 
     void RollPointerAdapter::repaintRoll() { ctx.repaint(); }
+
+    void RollPointerAdapter::repaintScanDialog()
+    {
+        if (auto* roll = dynamic_cast<PianoRollEditor*> (&ctx.component))
+            roll->getExtraction().repaintScanDialog();
+        else
+            ctx.repaint();
+    }
+
     void RollPointerAdapter::pressMenuPanel (RollPanel panel, const PointerEvent& e)
     {
         using menupanels::Press;

@@ -201,6 +201,7 @@ namespace quillotone
         bool sideFlag (SideFlag) const override;
         void setSideFlag (SideFlag, bool) override;
         void repaintArea (juce::Rectangle<float> area) override { ctx.component.repaint (area.getSmallestIntegerContainer()); }
+        void repaintScanDialog() override;
         void toggleQuickBarCollapsed() override;
         void openQuickActionSettings (int index) override;
         void runQuickAction (int index, const PointerEvent&) override;

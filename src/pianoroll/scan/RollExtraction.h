@@ -9,6 +9,7 @@
 #include "pianoroll/mouse/HoverGeometry.h"
 #include "pianoroll/paint/ScanLayerPass.h"
 #include "pianoroll/scan/ScanAudioDialog.h"
+#include "pianoroll/scan/ScanDialogFrame.h"
 #include "pianoroll/scan/ScanPanel.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -94,7 +95,12 @@ namespace quillotone::scan
         void beginAudioScan (const juce::String& path);
         void startScanWaveformOverview (const juce::String& path);
         void closeScanConfirmModal (bool confirm);
-        void paintScanConfirm (juce::Graphics& g);
+        // The roll's frame while the dialog is open: `behind` paints the roll's passes. The window's
+        // paints come from the kept frame, a picture of the roll alone draws everything.
+        void paintScanConfirm (juce::Graphics& g, const std::function<void (juce::Graphics&)>& behind);
+        // A change of the dialog's own: repaints only the part of it that changed.
+        void repaintScanDialog();
+        ScanDialogFrame& scanDialogFrame() noexcept { return dialogFrame; }
         void scanAudioPress (juce::Point<float> p, int clicks);
         void scanAudioRelease() { scanAudio.release(); }
         juce::MouseCursor::StandardCursorType scanAudioCursor (juce::Point<float> p) const { return scanAudio.cursorAt (p); }
@@ -155,9 +161,11 @@ namespace quillotone::scan
     private:
         void fillPanelActions (ScanPanelActions& actions);
         bool isStandalone() const;
+        ScanAudioScene scanScene() const;
 
         PianoRollEditor& roll;
         ScanAudioDialog scanAudio;
+        ScanDialogFrame dialogFrame;
         std::unique_ptr<juce::TextEditor> scanBpmField, sourceBpmField, pitchRangeField;
         int pitchRangeEdge = 0;
         std::weak_ptr<juce::AlertWindow> heldOffsetWindow, heldRangeWindow;

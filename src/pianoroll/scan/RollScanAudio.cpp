@@ -12,6 +12,7 @@
 #include "pianoroll/drop/FileDrop.h"
 #include "pianoroll/paint/RollPaint.h"
 #include "pianoroll/scan/AudioScanStart.h"
+#include "pianoroll/scan/ScanPanelRows.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/SafeFiles.h"
 
@@ -69,6 +70,7 @@ namespace quillotone::scan
             scanAudio.matchTempo = true;
         }
         roll.addAndMakeVisible (*scanBpmField);
+        dialogFrame.attach (roll);
         roll.repaint();
     }
 
@@ -86,12 +88,12 @@ namespace quillotone::scan
                                                                        if (auto* r = safe.getComponent())
                                                                            if (r->getExtraction().scanAudioDialog().acceptOverview (n, std::move (overview->peaks),
                                                                                                                                    overview->duration))
-                                                                               r->repaint();
+                                                                               r->getExtraction().repaintScanDialog();
                                                                    });
                               });
     }
 
-    void RollExtraction::paintScanConfirm (juce::Graphics& g)
+    ScanAudioScene RollExtraction::scanScene() const
     {
         ScanAudioScene scene;
         scene.area = roll.getLocalBounds().toFloat();
@@ -101,9 +103,35 @@ namespace quillotone::scan
         auto* layers = layersOf (roll);
         scene.canReplace = layers != nullptr && layers->getActiveScanLayer() != nullptr;
         scene.bpmFocused = scanBpmField != nullptr && scanBpmField->hasKeyboardFocus (true);
-        scanAudio.paint (g, scene);
+        return scene;
+    }
+
+    void RollExtraction::paintScanConfirm (juce::Graphics& g, const std::function<void (juce::Graphics&)>& behind)
+    {
+        const auto scene = scanScene();
+        if (dialogFrame.servesThisPaint())
+        {
+            // The theme and the interface scale reach every pass: a change of either is a change
+            // behind the modal, whoever repaints for it.
+            const auto c = currentRollColours();
+            const double look[] = {(double) c.background, (double) c.gridLine, (double) c.accent, (double) c.playhead, (double) c.noteDefault,
+                                   (double) c.rulerBg, (double) c.gridOpacity, (double) scene.scale};
+            dialogFrame.behindKey = hashBytes (0, look, sizeof (look));
+            dialogFrame.paint (g, scanAudio, scene, behind);
+        }
+        else
+        {
+            behind (g);
+            scanAudio.paint (g, scene);
+        }
+        dialogFrame.ownChildArea = scanBpmField != nullptr ? scanAudio.bpmFieldBounds : juce::Rectangle<int>();
         if (scanBpmField != nullptr && scanBpmField->getBounds() != scanAudio.bpmFieldBounds)
             scanBpmField->setBounds (scanAudio.bpmFieldBounds);
+    }
+
+    void RollExtraction::repaintScanDialog()
+    {
+        dialogFrame.repaintForDialog (roll, dialogFrame.dialogChangeArea (scanAudio, scanScene()));
     }
 
     void RollExtraction::scanAudioPress (juce::Point<float> p, int clicks)
@@ -112,16 +140,12 @@ namespace quillotone::scan
         {
             // A double-click resets the section and does nothing else.
             if (scanAudio.doubleClick (p))
-                roll.repaint();
+                repaintScanDialog();
             return;
         }
-        ScanAudioScene scene;
-        scene.scale = readRollSettings().uiScale;
-        auto* layers = layersOf (roll);
-        scene.canReplace = layers != nullptr && layers->getActiveScanLayer() != nullptr;
-        switch (scanAudio.press (p, scene))
+        switch (scanAudio.press (p, scanScene()))
         {
-            case ScanAudioDialog::Press::changed: roll.repaint(); break;
+            case ScanAudioDialog::Press::changed: repaintScanDialog(); break;
             case ScanAudioDialog::Press::confirm: closeScanConfirmModal (true); break;
             case ScanAudioDialog::Press::cancel: closeScanConfirmModal (false); break;
             case ScanAudioDialog::Press::nothing: break;
@@ -130,6 +154,7 @@ namespace quillotone::scan
 
     void RollExtraction::closeScanConfirmModal (bool confirm)
     {
+        dialogFrame.detach();
         scanAudio.open = false;
         roll.getPanels().scanConfirmOpen = false;
         const auto bpmText = scanBpmField != nullptr ? scanBpmField->getText() : juce::String();

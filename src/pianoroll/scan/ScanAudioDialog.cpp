@@ -93,11 +93,24 @@ namespace quillotone::scan
             return !r.isEmpty() && p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
         }
 
-        // The dim laid over the roll around and under the dialog.
-        constexpr juce::uint32 dimColour = 0xB8000208u;
+        constexpr juce::uint32 dimColour = scanDialogDim;
+
+        juce::Rectangle<float> dialogBounds (const ScanAudioScene& scene)
+        {
+            const int rows = scene.standalone ? 5 : 4;
+            return juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float) rows * 44.0f) * scene.scale)
+                .withCentre (scene.area.getCentre());
+        }
+
+        template <typename... T>
+        juce::uint64 keyOf (juce::uint64 seed, const T&... values)
+        {
+            const double numbers[] = {(double) values...};
+            return hashBytes (seed, numbers, sizeof (numbers));
+        }
 
         void drawSegments (juce::Graphics& g, const juce::StringArray& labels, float right, float top, float w, float h, int selected,
-                           int disabled, float fontHeight, juce::Colour accent, float s, juce::Rectangle<float>* out)
+                           int disabled, float fontHeight, juce::Colour accent, float s, juce::Rectangle<float>* out, bool draw)
         {
             const int n = labels.size();
             const float left = right - w * (float)n;
@@ -105,6 +118,8 @@ namespace quillotone::scan
             {
                 const juce::Rectangle<float> r (left + w * (float)i, top, w, h);
                 out[i] = r;
+                if (!draw)
+                    continue;
                 juce::Path shape;
                 const float c = 6.0f * s;
                 shape.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), c, c, i == 0, i == n - 1, i == 0, i == n - 1);
@@ -132,32 +147,48 @@ namespace quillotone::scan
         }
     } // namespace
 
+    juce::Rectangle<int> scanDialogArea (const ScanAudioScene& scene)
+    {
+        // The outline reaches half its width beyond the dialog's edge.
+        return dialogBounds (scene)
+            .expanded (std::ceil (0.5f * scene.scale) + 1.0f)
+            .getSmallestIntegerContainer()
+            .getIntersection (scene.area.getSmallestIntegerContainer());
+    }
+
+    ScanDialogKeys ScanAudioDialog::partKeys (const ScanAudioScene& scene, float device) const
+    {
+        constexpr juce::uint64 seed = 0xCBF29CE484222325ull;
+        ScanDialogKeys k {};
+        k[partWhole] = keyOf (seed, scene.area.getX(), scene.area.getY(), scene.area.getWidth(), scene.area.getHeight(), scene.scale, device,
+                              scene.accent.getARGB(), scene.standalone);
+        k[partWhole] = hashBytes (k[partWhole], path.toRawUTF8(), path.getNumBytesAsUTF8());
+        k[partSection] = keyOf (hashBytes (seed, peaks.data(), peaks.size() * sizeof (float)), section.start, section.end, section.fileSeconds);
+        k[partBpm] = keyOf (seed, scene.bpmFocused);
+        k[partChannel] = keyOf (seed, channel);
+        k[partDetail] = keyOf (seed, detail);
+        k[partAddAs] = keyOf (seed, addAsNewLayer, scene.canReplace);
+        k[partMatch] = keyOf (seed, matchTempo);
+        return k;
+    }
+
     void ScanAudioDialog::paint (juce::Graphics& g, const ScanAudioScene& scene)
     {
         const juce::Colour dim (dimColour);
         const auto roll = scene.area.getSmallestIntegerContainer();
-        // The picture holds the dialog with its outline, which reaches half its width beyond the
-        // dialog's edge, and the dim under it (dimming, then the dialog over it, is the same as
-        // laying the dialog-over-dim on the roll): each pixel of the roll is blended once.
-        const int rows = scene.standalone ? 5 : 4;
-        const auto dialog = juce::Rectangle<float> (720.0f * scene.scale, (62.0f + 276.0f + (float)rows * 44.0f) * scene.scale)
-                                .withCentre (scene.area.getCentre());
-        const auto area = dialog.expanded (std::ceil (0.5f * scene.scale) + 1.0f).getSmallestIntegerContainer().getIntersection (roll);
+        // The picture holds the dialog with its outline and the dim under it (dimming, then the
+        // dialog over it, is the same as laying the dialog-over-dim on the roll): each pixel of the
+        // roll is blended once.
+        const auto area = scanDialogArea (scene);
         {
             juce::Graphics::ScopedSaveState around (g);
             g.excludeClipRegion (area);
             g.setColour (dim);
             g.fillRect (roll);
         }
-        // Everything the dialog shows, for the key of its kept picture.
         const float device = std::max (0.25f, std::abs (g.getInternalContext().getPhysicalPixelScaleFactor()));
-        auto key = hashBytes (0xCBF29CE484222325ull, peaks.data(), peaks.size() * sizeof (float));
-        const double numbers[] = {section.start, section.end, section.fileSeconds, scene.area.getX(), scene.area.getY(), scene.area.getWidth(),
-                                  scene.area.getHeight(), scene.scale, device};
-        key = hashBytes (key, numbers, sizeof (numbers));
-        const int flags[] = {(int)scene.accent.getARGB(), scene.standalone, scene.canReplace, scene.bpmFocused, matchTempo, addAsNewLayer, channel, detail};
-        key = hashBytes (key, flags, sizeof (flags));
-        key = hashBytes (key, path.toRawUTF8(), path.getNumBytesAsUTF8());
+        const auto keys = partKeys (scene, device);
+        const auto key = hashBytes (0, keys.data(), sizeof (keys));
         if (!picture.isValid() || key != pictureKey)
         {
             // The dialog drawn once into its own picture (which also lays out its rectangles), then
@@ -195,6 +226,10 @@ namespace quillotone::scan
         const auto dialog = juce::Rectangle<float> (dw, dh).withCentre (scene.area.getCentre());
         rects = {};
         rects.dialog = dialog;
+        // Only what meets the clip is drawn (a part drawn again alone costs its own area); the
+        // rectangles and the part areas are laid out whatever the clip.
+        const auto shows = [&g] (juce::Rectangle<int> r) { return g.clipRegionIntersects (r); };
+        areas[partWhole] = scanDialogArea (scene);
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xF20E1220u), dialog.getY(), juce::Colour (0xF2060A12u), dialog.getBottom()));
         g.fillRoundedRectangle (dialog, 10.0f * s);
         g.setColour (juce::Colour (0xFF39465Eu));
@@ -202,21 +237,22 @@ namespace quillotone::scan
 
         const float dx = dialog.getX(), dy = dialog.getY();
         float ty = dy + 24.0f * s;
-        g.setFont (sairaSemiBoldFont (20.0f));
-        g.setColour (juce::Colours::white);
-        g.drawText ("Scan Audio", juce::Rectangle<float> (dx + 30.0f * s, ty, dw - 60.0f * s, 26.0f * s), juce::Justification::centredLeft, false);
-        ty += 34.0f * s;
-        const int slash = std::max (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
-        g.setFont (juraSemiBoldFont (14.0f));
-        g.setColour (lightened (accent, 1.0f / 1.2f));
-        g.drawText (path.substring (slash + 1), juce::Rectangle<float> (dx + 30.0f * s, ty, dw - 60.0f * s, 20.0f * s),
-                    juce::Justification::centredLeft, true);
-        ty += 28.0f * s;
-        g.setFont (juraMediumFont (13.0f));
-        g.setColour (juce::Colour (0xFFA9B6C8u));
-        g.drawText ("Maps the file's frequencies onto the roll as a spectrogram. Long files take a moment.",
-                    juce::Rectangle<float> (dx + 30.0f * s, ty, dw - 60.0f * s, 18.0f * s), juce::Justification::centredLeft, true);
-        ty += 32.0f * s;
+        if (shows (juce::Rectangle<float> (dx + 30.0f * s, ty, dw - 60.0f * s, 82.0f * s).getSmallestIntegerContainer()))
+        {
+            g.setFont (sairaSemiBoldFont (20.0f));
+            g.setColour (juce::Colours::white);
+            g.drawText ("Scan Audio", juce::Rectangle<float> (dx + 30.0f * s, ty, dw - 60.0f * s, 26.0f * s), juce::Justification::centredLeft, false);
+            const int slash = std::max (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
+            g.setFont (juraSemiBoldFont (14.0f));
+            g.setColour (lightened (accent, 1.0f / 1.2f));
+            g.drawText (path.substring (slash + 1), juce::Rectangle<float> (dx + 30.0f * s, ty + 34.0f * s, dw - 60.0f * s, 20.0f * s),
+                        juce::Justification::centredLeft, true);
+            g.setFont (juraMediumFont (13.0f));
+            g.setColour (juce::Colour (0xFFA9B6C8u));
+            g.drawText ("Maps the file's frequencies onto the roll as a spectrogram. Long files take a moment.",
+                        juce::Rectangle<float> (dx + 30.0f * s, ty + 62.0f * s, dw - 60.0f * s, 18.0f * s), juce::Justification::centredLeft, true);
+        }
+        ty += 34.0f * s + 28.0f * s + 32.0f * s;
 
         const juce::Rectangle<float> panel (dx + 30.0f * s, ty, dw - 60.0f * s, ((float)rows * 44.0f + 62.0f + 20.0f) * s);
         g.setColour (juce::Colour (0x2E000000u));
@@ -225,6 +261,14 @@ namespace quillotone::scan
         g.drawRoundedRectangle (panel, 8.0f * s, 1.0f * s);
         const float cx = panel.getX() + 16.0f * s, cw = panel.getWidth() - 32.0f * s, right = cx + cw;
         float row = panel.getY() + 10.0f * s;
+        // A row's area: its label, hint and controls, the outlines' reach included. It reaches on
+        // past the dialog's right edge, as the framework's fills lose a little of the last column
+        // of a clip that cuts them there.
+        const auto rowArea = [&] (float height)
+        {
+            const auto r = juce::Rectangle<float> (cx - 3.0f * s, row - 1.0f * s, cw + 6.0f * s, height + 2.0f * s).getSmallestIntegerContainer();
+            return r.withRight (std::max (r.getRight(), areas[partWhole].getRight()));
+        };
 
         const auto label = [&] (const juce::String& text, const juce::String& hint)
         {
@@ -242,105 +286,130 @@ namespace quillotone::scan
 
         // Section.
         const bool loaded = hasOverview();
-        label ("Section", loaded ? "Drag an end, or the middle. Double-click resets." : "Reading the file...");
         const juce::Rectangle<float> strip (cx + 280.0f * s, row + 4.0f * s, right - (cx + 280.0f * s), 46.0f * s);
         rects.strip = strip;
         section.strip = strip;
-        g.setColour (juce::Colour (0xFF0A0F1Au));
-        g.fillRoundedRectangle (strip, 7.0f * s);
-        if (loaded)
+        areas[partSection] = rowArea (62.0f * s);
+        if (shows (areas[partSection]))
         {
-            const double d = section.fileSeconds;
-            const float xs = strip.getX() + (float)(section.start / d) * strip.getWidth();
-            const float xe = strip.getX() + (float)(section.end / d) * strip.getWidth();
-            g.setColour (accent.withAlpha (0.1f));
-            g.fillRect (juce::Rectangle<float> (xs, strip.getY() + 1.0f * s, xe - xs, strip.getHeight() - 2.0f * s));
-            const int n = (int)peaks.size();
-            const float mid = strip.getCentreY();
-            const auto inColour = accent.withAlpha (0.85f), outColour = juce::Colour (0x30FFFFFFu);
-            // One bar a whole pixel column, as tall as the loudest peak falling in it: the strip
-            // costs one plain fill a column however many peaks there are, and the bars do not
-            // smear into each other where more than one peak shares a pixel.
-            const int c0 = (int)std::floor (strip.getX()), c1 = (int)std::ceil (strip.getRight());
-            const float perPixel = (float)n / std::max (1.0f, strip.getWidth());
-            juce::RectangleList<float> inside, outside;
-            inside.ensureStorageAllocated (c1 - c0);
-            outside.ensureStorageAllocated (c1 - c0);
-            for (int c = c0; c < c1; ++c)
+            label ("Section", loaded ? "Drag an end, or the middle. Double-click resets." : "Reading the file...");
+            g.setColour (juce::Colour (0xFF0A0F1Au));
+            g.fillRoundedRectangle (strip, 7.0f * s);
+            if (loaded)
             {
-                const int i0 = std::clamp ((int)std::floor (((float)c - strip.getX()) * perPixel), 0, n - 1);
-                const int i1 = std::clamp ((int)std::ceil (((float)c + 1.0f - strip.getX()) * perPixel), i0 + 1, n);
-                const float peak = *std::max_element (peaks.begin() + i0, peaks.begin() + i1);
-                const float half = std::max (1.0f, juce::jlimit (0.0f, 1.0f, peak) * (23.0f - 4.0f) * s);
-                const float centre = (float)c + 0.5f;
-                (centre >= xs && centre <= xe ? inside : outside).addWithoutMerging ({(float)c, mid - half, 1.0f, 2.0f * half});
+                const double d = section.fileSeconds;
+                const float xs = strip.getX() + (float)(section.start / d) * strip.getWidth();
+                const float xe = strip.getX() + (float)(section.end / d) * strip.getWidth();
+                g.setColour (accent.withAlpha (0.1f));
+                g.fillRect (juce::Rectangle<float> (xs, strip.getY() + 1.0f * s, xe - xs, strip.getHeight() - 2.0f * s));
+                const int n = (int)peaks.size();
+                const float mid = strip.getCentreY();
+                const auto inColour = accent.withAlpha (0.85f), outColour = juce::Colour (0x30FFFFFFu);
+                // One bar a whole pixel column, as tall as the loudest peak falling in it: the strip
+                // costs one plain fill a column however many peaks there are, and the bars do not
+                // smear into each other where more than one peak shares a pixel.
+                const int c0 = (int)std::floor (strip.getX()), c1 = (int)std::ceil (strip.getRight());
+                const float perPixel = (float)n / std::max (1.0f, strip.getWidth());
+                juce::RectangleList<float> inside, outside;
+                inside.ensureStorageAllocated (c1 - c0);
+                outside.ensureStorageAllocated (c1 - c0);
+                for (int c = c0; c < c1; ++c)
+                {
+                    const int i0 = std::clamp ((int)std::floor (((float)c - strip.getX()) * perPixel), 0, n - 1);
+                    const int i1 = std::clamp ((int)std::ceil (((float)c + 1.0f - strip.getX()) * perPixel), i0 + 1, n);
+                    const float peak = *std::max_element (peaks.begin() + i0, peaks.begin() + i1);
+                    const float half = std::max (1.0f, juce::jlimit (0.0f, 1.0f, peak) * (23.0f - 4.0f) * s);
+                    const float centre = (float)c + 0.5f;
+                    (centre >= xs && centre <= xe ? inside : outside).addWithoutMerging ({(float)c, mid - half, 1.0f, 2.0f * half});
+                }
+                g.setColour (inColour);
+                g.fillRectList (inside);
+                g.setColour (outColour);
+                g.fillRectList (outside);
+                const auto handle = lightened (accent, 1.0f / 1.2f);
+                for (const float ex : {xs, xe})
+                {
+                    g.setColour (handle);
+                    g.fillRoundedRectangle (ex - 3.0f * s, strip.getY(), 6.0f * s, strip.getHeight(), 3.0f * s);
+                    g.setColour (juce::Colours::black.withAlpha (0.5f));
+                    for (int k = -1; k <= 1; ++k)
+                        g.fillRect (ex - 1.0f * s, mid + (float)k * 5.0f * s - 1.0f * s, 2.0f * s, 2.0f * s);
+                }
+                g.setFont (juraSemiBoldFont (10.5f));
+                g.setColour (juce::Colours::white.withAlpha (0.9f));
+                const auto readout = formatScanTime (section.start) + " - " + formatScanTime (section.end) + "   ("
+                                     + juce::String (section.end - section.start, 1) + " s of " + juce::String (d, 1) + " s)";
+                g.drawText (readout, juce::Rectangle<float> (strip.getX() + 8.0f * s, strip.getY() + 2.0f * s, strip.getWidth() - 16.0f * s, 14.0f * s),
+                            juce::Justification::centredRight, false);
             }
-            g.setColour (inColour);
-            g.fillRectList (inside);
-            g.setColour (outColour);
-            g.fillRectList (outside);
-            const auto handle = lightened (accent, 1.0f / 1.2f);
-            for (const float ex : {xs, xe})
+            else
             {
-                g.setColour (handle);
-                g.fillRoundedRectangle (ex - 3.0f * s, strip.getY(), 6.0f * s, strip.getHeight(), 3.0f * s);
-                g.setColour (juce::Colours::black.withAlpha (0.5f));
-                for (int k = -1; k <= 1; ++k)
-                    g.fillRect (ex - 1.0f * s, mid + (float)k * 5.0f * s - 1.0f * s, 2.0f * s, 2.0f * s);
+                g.setFont (juraMediumFont (11.0f));
+                g.setColour (juce::Colour (0xFF5F7089u));
+                g.drawText ("waveform", strip, juce::Justification::centred, false);
             }
-            g.setFont (juraSemiBoldFont (10.5f));
-            g.setColour (juce::Colours::white.withAlpha (0.9f));
-            const auto readout = formatScanTime (section.start) + " - " + formatScanTime (section.end) + "   ("
-                                 + juce::String (section.end - section.start, 1) + " s of " + juce::String (d, 1) + " s)";
-            g.drawText (readout, juce::Rectangle<float> (strip.getX() + 8.0f * s, strip.getY() + 2.0f * s, strip.getWidth() - 16.0f * s, 14.0f * s),
-                        juce::Justification::centredRight, false);
+            g.setColour (juce::Colour (0xFF3D4A60u));
+            g.drawRoundedRectangle (strip, 7.0f * s, 1.0f * s);
         }
-        else
-        {
-            g.setFont (juraMediumFont (11.0f));
-            g.setColour (juce::Colour (0xFF5F7089u));
-            g.drawText ("waveform", strip, juce::Justification::centred, false);
-        }
-        g.setColour (juce::Colour (0xFF3D4A60u));
-        g.drawRoundedRectangle (strip, 7.0f * s, 1.0f * s);
         row += 62.0f * s;
 
-        // Audio BPM: the box; the text field lies over it.
-        label ("Audio BPM", "Empty = project tempo. Set it if the audio has its own.");
+        // Audio BPM: the box; the text field lies over it. Its label never changes: the part is the box.
         const juce::Rectangle<float> box (right - 124.0f * s, row + 4.0f * s, 124.0f * s, 34.0f * s);
         rects.bpmBox = box;
-        g.setColour (juce::Colour (0xFF0A0F1Au));
-        g.fillRoundedRectangle (box, 7.0f * s);
-        if (scene.bpmFocused)
-        {
-            g.setColour (accent);
-            g.drawRoundedRectangle (box, 7.0f * s, 1.4f * s);
-        }
-        else
-        {
-            g.setColour (juce::Colour (0xFF3D4A60u));
-            g.drawRoundedRectangle (box, 7.0f * s, 1.0f * s);
-        }
         bpmFieldBounds = box.withTrimmedLeft (6.0f * s).withTrimmedRight (6.0f * s).withTrimmedTop (4.0f * s).withTrimmedBottom (4.0f * s).toNearestInt();
+        areas[partBpm] = box.expanded (2.0f * s + 1.0f).getSmallestIntegerContainer().withRight (areas[partWhole].getRight());
+        if (shows (rowArea (44.0f * s)))
+            label ("Audio BPM", "Empty = project tempo. Set it if the audio has its own.");
+        if (shows (areas[partBpm]))
+        {
+            g.setColour (juce::Colour (0xFF0A0F1Au));
+            g.fillRoundedRectangle (box, 7.0f * s);
+            if (scene.bpmFocused)
+            {
+                g.setColour (accent);
+                g.drawRoundedRectangle (box, 7.0f * s, 1.4f * s);
+            }
+            else
+            {
+                g.setColour (juce::Colour (0xFF3D4A60u));
+                g.drawRoundedRectangle (box, 7.0f * s, 1.0f * s);
+            }
+        }
         row += 44.0f * s;
 
-        label ("Channel", "A part living in one side scans cleaner alone.");
+        areas[partChannel] = rowArea (44.0f * s);
+        const bool channelShows = shows (areas[partChannel]);
+        if (channelShows)
+            label ("Channel", "A part living in one side scans cleaner alone.");
         drawSegments (g, {"Mono", "Left", "Right"}, right, row + 6.0f * s, 76.0f * s, 30.0f * s, juce::jlimit (0, 2, channel), -1, 12.5f, accent, s,
-                      rects.channels.data());
+                      rects.channels.data(), channelShows);
         row += 44.0f * s;
 
-        label ("Detail (FFT)", detailHint (detail));
+        areas[partDetail] = rowArea (44.0f * s);
+        const bool detailShows = shows (areas[partDetail]);
+        if (detailShows)
+            label ("Detail (FFT)", detailHint (detail));
         drawSegments (g, {"512", "1K", "2K", "4K", "8K", "BLND"}, right, row + 6.0f * s, 54.0f * s, 30.0f * s, detailSegmentFor (detail), -1, 11.5f,
-                      accent, s, rects.details.data());
+                      accent, s, rects.details.data(), detailShows);
         row += 44.0f * s;
 
-        label ("Add as", "Keep both for A/B, or replace the selected layer.");
+        areas[partAddAs] = rowArea (44.0f * s);
+        const bool addAsShows = shows (areas[partAddAs]);
+        if (addAsShows)
+            label ("Add as", "Keep both for A/B, or replace the selected layer.");
         const int addSelected = addAsNewLayer || !scene.canReplace ? 0 : 1;
         drawSegments (g, {"New layer", "Replace active"}, right, row + 6.0f * s, 116.0f * s, 30.0f * s, addSelected, scene.canReplace ? -1 : 1, 11.5f,
-                      accent, s, rects.addAs.data());
+                      accent, s, rects.addAs.data(), addAsShows);
         row += 44.0f * s;
 
+        areas[partMatch] = {};
         if (scene.standalone)
+        {
+            const juce::Rectangle<float> sw (right - 38.0f * s, row + 11.0f * s, 38.0f * s, 19.0f * s);
+            rects.match = sw.expanded (8.0f * s);
+            areas[partMatch] = rowArea (44.0f * s);
+        }
+        if (scene.standalone && shows (areas[partMatch]))
         {
             label ("Match project tempo", "Sets Quillotone's transport to this BPM.");
             const juce::Rectangle<float> sw (right - 38.0f * s, row + 11.0f * s, 38.0f * s, 19.0f * s);
@@ -349,7 +418,6 @@ namespace quillotone::scan
             const float knob = sw.getHeight() - 4.0f * s;
             g.setColour (matchTempo ? juce::Colours::white : juce::Colour (0xFF8B99ADu));
             g.fillEllipse (matchTempo ? sw.getRight() - 2.0f * s - knob : sw.getX() + 2.0f * s, sw.getY() + 2.0f * s, knob, knob);
-            rects.match = sw.expanded (8.0f * s);
         }
 
         // Buttons.
@@ -358,6 +426,8 @@ namespace quillotone::scan
         const juce::Rectangle<float> cancel (scan.getX() - 12.0f * s - 96.0f * s, by, 96.0f * s, 36.0f * s);
         rects.scan = scan;
         rects.cancel = cancel;
+        if (!shows (cancel.getUnion (scan).expanded (2.0f * s).getSmallestIntegerContainer()))
+            return;
         g.setColour (juce::Colour (0x14FFFFFFu));
         g.fillRoundedRectangle (cancel, 7.0f * s);
         g.setColour (juce::Colour (0x2EFFFFFFu));

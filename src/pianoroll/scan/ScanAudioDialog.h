@@ -38,6 +38,26 @@ namespace quillotone::scan
         bool bpmFocused = false;
     };
 
+    // The parts of the dialog that change on their own: a change inside one is drawn again inside
+    // its area alone. A change of the whole (size, scale, theme, file) draws everything again.
+    enum ScanDialogPart
+    {
+        partWhole,
+        partSection,
+        partBpm,
+        partChannel,
+        partDetail,
+        partAddAs,
+        partMatch,
+        scanDialogParts
+    };
+    using ScanDialogKeys = std::array<juce::uint64, scanDialogParts>;
+
+    // The dim laid over the roll around and under the dialog.
+    constexpr juce::uint32 scanDialogDim = 0xB8000208u;
+    // The dialog with the whole of its outline, in whole pixels of the roll.
+    juce::Rectangle<int> scanDialogArea (const ScanAudioScene& scene);
+
     // The detail segments in their shown order: labels, the analyser's detail codes, the hints.
     constexpr std::array<int, 6> kDetailCodes { 4, 0, 1, 2, 3, 5 };
     int detailSegmentFor (int code); // a code outside 0..5 shows the first segment
@@ -63,6 +83,13 @@ namespace quillotone::scan
         uint32_t nextRequest();
 
         void paint (juce::Graphics& g, const ScanAudioScene& scene);
+        // The dialog alone over what is already there (the dim included), drawn only where the
+        // clip reaches; lays out its rectangles and part areas either way.
+        void paintDialog (juce::Graphics& g, const ScanAudioScene& scene);
+        // What each part shows now, at a device scale: equal keys, equal pixels.
+        ScanDialogKeys partKeys (const ScanAudioScene& scene, float device) const;
+        // The area each part covers, from the last paint; the whole is the dialog with its outline.
+        const std::array<juce::Rectangle<int>, scanDialogParts>& partAreas() const noexcept { return areas; }
         // The same frame without the kept picture: the dim over the whole roll, then the dialog
         // drawn in place. Slower; what the kept picture's frame is held to.
         void paintInPlace (juce::Graphics& g, const ScanAudioScene& scene);
@@ -91,7 +118,7 @@ namespace quillotone::scan
         ScanSectionStrip& section; // start, end, the file's length and the drag (the drag chain's)
 
     private:
-        void paintDialog (juce::Graphics& g, const ScanAudioScene& scene);
+        std::array<juce::Rectangle<int>, scanDialogParts> areas;
         // The dialog's picture, drawn again only when something it shows changes.
         juce::Image picture;
         juce::uint64 pictureKey = 0;
