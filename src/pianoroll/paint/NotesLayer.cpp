@@ -171,19 +171,9 @@ PaintPool* poolOf (NotesCache& c)
     return c.pool.get();
 }
 
-// A few columns a thread, so that a thread done early takes another while a crowded one goes on.
+// A few pieces a thread, so that a thread done early takes another while a crowded one goes on. A
+// repaint behind the preview stops at its frame's deadline inside a piece, so these serve it too.
 int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
-
-// The columns of a repaint behind the preview: a thread looks at the frame's deadline only between
-// columns, so each is made to cost about half a frame's allowance (from the last whole repaint's
-// time), or a frame of a crowded full view would wait for a whole column on every thread.
-int refillColumnsFor (const PaintPool& pool, const NotesCache& cache, double wholeMs)
-{
-    const int threads = pool.threadCount();
-    const double perColumnMs = std::max (1.0, cache.parallelFrameMs * 0.5);
-    const double wanted = std::ceil (std::max (0.0, wholeMs) * threads / perColumnMs);
-    return (int) std::clamp (wanted, (double) columnsFor (pool), 1024.0);
-}
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -578,7 +568,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
-            cache.columnRefill->begin (f, cache.image.getBounds(), scale, refillColumnsFor (*pool, cache, estimateMs));
+            cache.columnRefill->begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
         }
         else
         {
