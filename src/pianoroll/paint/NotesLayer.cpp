@@ -314,8 +314,16 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
     const float left = (float) covered.getX(), right = (float) covered.getRight();
     // A box reaches well within this beside its body (markers, handles, shadow, labels).
     constexpr float reach = 160.0f;
-    for (const auto& n : f.model.localNotes)
+    // Only the notes near the two edges, from the time index: a scroll frame must not visit every note.
+    std::vector<std::uint32_t> near, nearRight;
+    notesNear (f, left - reach, left + reach, near);
+    notesNear (f, right - reach, right + reach, nearRight);
+    near.insert (near.end(), nearRight.begin(), nearRight.end());
+    std::sort (near.begin(), near.end());
+    near.erase (std::unique (near.begin(), near.end()), near.end());
+    for (const auto index : near)
     {
+        const auto& n = f.model.localNotes[index];
         const float x = v.beatToX (n.startBeat), w = std::max (0.0f, (float) n.lengthBeats * ppb);
         const bool nearLeft = x - reach < left && x + w + reach > left, nearRight = x - reach < right && x + w + reach > right;
         if (!nearLeft && !nearRight)
@@ -463,14 +471,30 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
 // Plain row copies: a blended image draw of the whole layer would cost several milliseconds.
 void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, int dx, int dy)
 {
-    to.clear (to.getBounds());
-    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
     const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
-    if (x1 <= x0)
+    const int y0 = std::max (area.getY(), area.getY() + dy), y1 = std::min (area.getBottom(), area.getBottom() + dy);
+    if (x1 <= x0 || y1 <= y0)
+    {
+        to.clear (to.getBounds());
         return;
-    for (int y = std::max (area.getY(), area.getY() + dy); y < std::min (area.getBottom(), area.getBottom() + dy); ++y)
+    }
+    // Only what the copy does not cover is cleared: clearing the whole image first would pass over
+    // every pixel twice.
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    const auto clearSpan = [&dst] (int y, int a, int b) {
+        if (b > a)
+            std::memset (dst.getPixelPointer (a, y), 0, (size_t) (b - a) * (size_t) dst.pixelStride);
+    };
+    for (int y = 0; y < dst.height; ++y)
+        if (y < y0 || y >= y1)
+            clearSpan (y, 0, dst.width);
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    for (int y = y0; y < y1; ++y)
+    {
+        clearSpan (y, 0, x0);
         std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
+        clearSpan (y, x1, dst.width);
+    }
 }
 
 // The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
