@@ -275,7 +275,7 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                 l.paintWhole (poolThreads);
                 l.paint();
                 const int builds = l.cache.builds;
-                l.cache.frameBudgetMs = l.cache.frameAimMs = fits ? 1.0e9 : 0.0;
+                l.cache.frameBudgetMs = l.cache.frameAimMs = l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
                 l.rig.view().scrollX += sc.beats;
                 l.paint();
                 ASSERT_FALSE (l.cache.isExact());

@@ -394,13 +394,13 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
         planTiles (cache, f, noteAreaRect (f.view).toFloat(), &left);
         return;
     }
-    // The tiles' share of a frame, as the tiles it stands for had: a view scrolled by less than a
-    // device pixel a frame keeps its placement, so these frames come while it still moves.
+    // The pool's share of a frame, as a repaint behind a zoom's preview has it: the pieces stop at
+    // its end between drawing steps, so the frame keeps its time however many threads there are.
     const double start = juce::Time::getMillisecondCounterHiRes();
-    double allowance = cache.frameBudgetMs;
+    double allowance = cache.parallelFrameMs;
     if (f.paintStartMs > 0.0)
     {
-        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
+        allowance -= start - f.paintStartMs;
         if (grid != nullptr && wholeCompositeDue)
             allowance -= cache.composeCostMs;
     }
