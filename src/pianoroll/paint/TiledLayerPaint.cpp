@@ -121,20 +121,23 @@ void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBound
     const int across = std::clamp ((int) std::lround ((double) area.getWidth() / std::max (1.0, side)), 1,
                                    std::max (1, area.getWidth() / minColumnPixels));
     const int bands = std::clamp ((pieces + across - 1) / across, 1, std::max (1, area.getHeight() / minBandPixels));
+    addPieces (area.getHorizontalRange(), across, area.getVerticalRange(), bands);
+}
+
+void TiledLayerPaint::addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands)
+{
+    const auto cut = [] (juce::Range<int> r, int parts, int i) {
+        return r.getStart() + (int) ((long long) r.getLength() * i / parts);
+    };
     for (int i = 0; i < across; ++i)
-    {
-        const int x0 = area.getX() + (int) ((long long) area.getWidth() * i / across);
-        const int x1 = area.getX() + (int) ((long long) area.getWidth() * (i + 1) / across);
         for (int b = 0; b < bands; ++b)
         {
-            const int y0 = area.getY() + (int) ((long long) area.getHeight() * b / bands);
-            const int y1 = area.getY() + (int) ((long long) area.getHeight() * (b + 1) / bands);
             Column c;
-            c.px = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1);
+            c.px = juce::Rectangle<int>::leftTopRightBottom (cut (xs, across, i), cut (ys, bands, b), cut (xs, across, i + 1),
+                                                             cut (ys, bands, b + 1));
             if (!c.px.isEmpty())
                 columns.push_back (std::move (c));
         }
-    }
 }
 
 void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale,
@@ -171,21 +174,7 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
     const int bands = std::clamp ((pieces + std::max (1, across) - 1) / std::max (1, across), 1,
                                   std::max (1, area.getHeight() / minBandPixels));
     for (size_t i = 0; i < merged.size(); ++i)
-        for (int cx = 0; cx < cuts[i]; ++cx)
-        {
-            const auto& r = merged[i];
-            const int x0 = r.getStart() + (int) ((long long) r.getLength() * cx / cuts[i]);
-            const int x1 = r.getStart() + (int) ((long long) r.getLength() * (cx + 1) / cuts[i]);
-            for (int by = 0; by < bands; ++by)
-            {
-                const int y0 = area.getY() + (int) ((long long) area.getHeight() * by / bands);
-                const int y1 = area.getY() + (int) ((long long) area.getHeight() * (by + 1) / bands);
-                Column c;
-                c.px = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1);
-                if (!c.px.isEmpty())
-                    columns.push_back (std::move (c));
-            }
-        }
+        addPieces (merged[i], cuts[i], area.getVerticalRange(), bands);
 }
 
 std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const

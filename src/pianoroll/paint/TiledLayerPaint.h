@@ -72,6 +72,8 @@ private:
         std::shared_ptr<Progress> progress;
     };
 
+    // `across` × `bands` pieces over xs × ys (device pixels), in that order.
+    void addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands);
     // What every column would otherwise refresh for itself in the frame's shared caches.
     void prepareShared (const RollFrame&);
     void mergeOutputs (const RollFrame&);
