@@ -372,8 +372,9 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     if (xs.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
-    // Small pieces: a frame's share ends only between pieces, and every thread takes one at once.
-    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 4);
+    // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
+    // gathering and the notes that cross between pieces.
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2);
     ++cache.stripRefills;
 }
 
