@@ -213,6 +213,39 @@ TEST (DuplicateNotes, FindsWhatComparingEveryPairFinds)
     }
 }
 
+// A selection moved over the same notes decides the kept pairs again without sweeping the notes:
+// each selection gives what comparing every pair gives, and only new notes sweep again.
+TEST (DuplicateNotes, ASelectionChangeOnTheSameNotesGivesWhatAFreshScanGives)
+{
+    for (unsigned seed : { 7u, 8u, 9u })
+    {
+        std::set<int> selected;
+        const auto notes = crowdedNotes (seed, selected);
+        DuplicateNotes d;
+        ASSERT_TRUE (d.find (notes, 1, selected, -1));
+        std::mt19937 rng (seed);
+        for (int round = 0; round < 6; ++round)
+        {
+            // Another selection each round: some of the stacked notes in, some out, a primary note.
+            std::set<int> now;
+            for (const auto& n : notes)
+                if (rng() % 4 == 0)
+                    now.insert (n.id);
+            const int primary = round % 2 == 0 ? notes[rng() % notes.size()].id : -1;
+            ASSERT_TRUE (d.find (notes, 1, now, primary));
+            const auto want = everyPair (notes, now, primary);
+            EXPECT_EQ (d.duplicateNoteIds, want.duplicates) << "seed " << seed << " round " << round;
+            EXPECT_EQ (d.notesWithDuplicates, want.withDuplicates) << "seed " << seed << " round " << round;
+        }
+        EXPECT_EQ (d.sweeps, 1);
+        auto moved = notes;
+        moved.front().startBeat += 0.5;
+        ASSERT_TRUE (d.find (moved, 2, selected, -1));
+        EXPECT_EQ (d.sweeps, 2);
+        EXPECT_EQ (d.duplicateNoteIds, everyPair (moved, selected, -1).duplicates);
+    }
+}
+
 // What "Remove duplicates" takes out of the pairs the scan finds.
 TEST (DuplicateNotes, TheVictimsOfARemoval)
 {

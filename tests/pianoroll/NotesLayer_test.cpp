@@ -579,12 +579,20 @@ TEST (NotesLayer, AnEditOfAFewNotesRepaintsOnlyWhereTheyWereAndAre)
     for (const auto& e : edits)
     {
         SCOPED_TRACE (e.name);
+        const auto& model = layer.rig->getModel();
+        const auto version = model.seenSequenceVersion;
+        const int copies = model.copies;
         e.apply (layer);
         layer.rig.tick();
+        const bool sameNotes = model.seenSequenceVersion == version && model.copies == copies;
         const int builds = layer.cache.builds, repaints = layer.cache.damage.repaints;
+        const int comparisons = layer.cache.damage.wholeComparisons;
         layer.rig.paint();
         EXPECT_EQ (layer.cache.builds, builds) << "not painted whole";
         ASSERT_EQ (layer.cache.damage.repaints, repaints + 1);
+        // A change of state alone over the same notes looks only at the notes it names.
+        if (sameNotes)
+            EXPECT_EQ (layer.cache.damage.wholeComparisons, comparisons) << "every note compared";
         std::int64_t painted = 0;
         for (const auto& r : layer.cache.damage.lastRegion)
             painted += (std::int64_t) r.getWidth() * r.getHeight();

@@ -232,7 +232,8 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             EXPECT_EQ (l.cache.isExact(), fits);
             int frames = 1;
             juce::Image settled = first;
-            while (!l.cache.isExact() && frames < 200)
+            // With no frame long enough, every thread paints one step of its piece a frame.
+            while (!l.cache.isExact() && frames < 20000)
             {
                 settled = l.paint();
                 ++frames;
@@ -240,7 +241,7 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             ASSERT_TRUE (l.cache.isExact());
             if (!fits)
             {
-                // At least one column a frame, at most one a thread.
+                // Pieces stopped at a frame's deadline go on in the next.
                 EXPECT_GT (frames, 2);
                 EXPECT_EQ (l.cache.refillsDone, 1);
             }
@@ -274,7 +275,7 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                 l.paintWhole (poolThreads);
                 l.paint();
                 const int builds = l.cache.builds;
-                l.cache.frameBudgetMs = l.cache.frameAimMs = fits ? 1.0e9 : 0.0;
+                l.cache.frameBudgetMs = l.cache.frameAimMs = l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
                 l.rig.view().scrollX += sc.beats;
                 l.paint();
                 ASSERT_FALSE (l.cache.isExact());

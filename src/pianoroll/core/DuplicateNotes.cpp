@@ -73,9 +73,55 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
         onScan();
     if (notes.size() < 2)
         return true;
-    auto& s = scratch;
-    const size_t count = notes.size();
+    // The pairs that match do not depend on the selection, only which of two is the duplicate
+    // does: a selection change on the same notes decides the kept pairs again without the sweep.
+    if (!(pairsValid && pairsVersion == version && pairsNotes == (const void*) notes.data() && pairsCount == notes.size()))
+    {
+        sweep (notes);
+        pairsValid = true;
+        pairsVersion = version;
+        pairsNotes = notes.data();
+        pairsCount = notes.size();
+    }
     const auto chosen = [&] (const NoteData& n) { return n.id == primaryId || selected.count (n.id) > 0; };
+    auto& mark = scratch.markOf;
+    mark.assign (notes.size(), 0);
+    constexpr std::uint8_t has = 1, is = 2;
+    for (const auto& [i, j] : scratch.matches)
+    {
+        const auto& a = notes[i];
+        const auto& b = notes[j];
+        const double si = a.startBeat, sj = b.startBeat;
+        const bool ci = chosen (a), cj = chosen (b);
+        bool iIsDuplicate;
+        if (ci != cj)
+            iIsDuplicate = cj;
+        else if (sj != si)
+            iIsDuplicate = sj > si;
+        else if (b.noteNumber != a.noteNumber)
+            iIsDuplicate = b.noteNumber > a.noteNumber;
+        else if (b.lengthBeats != a.lengthBeats)
+            iIsDuplicate = a.lengthBeats > b.lengthBeats;
+        else
+            iIsDuplicate = j > i;
+        mark[i] |= iIsDuplicate ? is : has;
+    }
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        if ((mark[i] & is) != 0)
+            duplicateNoteIds.insert (duplicateNoteIds.end(), notes[i].id);
+        else if ((mark[i] & has) != 0)
+            notesWithDuplicates.insert (notesWithDuplicates.end(), notes[i].id);
+    }
+    return true;
+}
+
+void DuplicateNotes::sweep (const std::vector<NoteData>& notes)
+{
+    auto& s = scratch;
+    s.matches.clear();
+    ++sweeps;
+    const size_t count = notes.size();
 
     // Each note's times and pitch reach (its points with their handles, its LFOs at full depth): a
     // pair whose reaches lie more than 0.35 semitone apart cannot match, and two flat notes need no
@@ -177,8 +223,7 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
         const auto& me = ordered[k];
         const size_t i = me.note;
         const double si = me.start, ei = me.end, over = s.laterEnd[k] - slack;
-        bool hasDuplicate = false, isDuplicate = false;
-        // True when the scan of i may stop (i became a duplicate).
+        // Every note of the lane that i matches, which of the two is the duplicate decided later.
         const auto visit = [&] (std::uint16_t laneIndex) {
             auto& act = s.active[laneIndex];
             auto& added = s.laneAdded[laneIndex];
@@ -212,38 +257,15 @@ bool DuplicateNotes::find (const std::vector<NoteData>& notes, std::uint64_t ver
                     }
                 if (!same)
                     continue;
-                const bool ci = chosen (a), cj = chosen (b);
-                bool iIsDuplicate;
-                if (ci != cj)
-                    iIsDuplicate = cj;
-                else if (sj != si)
-                    iIsDuplicate = sj > si;
-                else if (b.noteNumber != a.noteNumber)
-                    iIsDuplicate = b.noteNumber > a.noteNumber;
-                else if (b.lengthBeats != a.lengthBeats)
-                    iIsDuplicate = a.lengthBeats > b.lengthBeats;
-                else
-                    iIsDuplicate = j > i;
-                if (iIsDuplicate)
-                {
-                    isDuplicate = true;
-                    return true;
-                }
-                hasDuplicate = true;
+                s.matches.emplace_back ((std::uint32_t) i, (std::uint32_t) j);
             }
-            return false;
         };
-        bool stop = visit (wideLane);
-        for (int r = rowOf (me.low - 0.35), top = rowOf (me.high + 0.35); r <= top && !stop; ++r)
-            stop = visit ((std::uint16_t) r);
-        for (int r = rowOf (me.low - 0.35 - widestCurve), top = rowOf (me.high + 0.35); r <= top && !stop; ++r)
-            stop = visit ((std::uint16_t) (curvedLanes + r));
-        if (isDuplicate)
-            duplicateNoteIds.insert (notes[i].id);
-        else if (hasDuplicate)
-            notesWithDuplicates.insert (notes[i].id);
+        visit (wideLane);
+        for (int r = rowOf (me.low - 0.35), top = rowOf (me.high + 0.35); r <= top; ++r)
+            visit ((std::uint16_t) r);
+        for (int r = rowOf (me.low - 0.35 - widestCurve), top = rowOf (me.high + 0.35); r <= top; ++r)
+            visit ((std::uint16_t) (curvedLanes + r));
     }
-    return true;
 }
 
 std::vector<int> duplicateVictims (const std::vector<NoteData>& notes, const std::set<int>& overlapping, const std::set<int>& scope)

@@ -2,6 +2,7 @@
 
 #include "model/NoteData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -12,13 +13,16 @@ namespace quillotone
 
 // Notes stacked on one another: for each pair where one covers the other in time along the same
 // pitch (within 0.35 semitone at seven points), one is the duplicate and the other has one. The
-// scan runs again only when the model version or the selection moved on.
+// sets are worked out again only when the model version or the selection moved on, and the sweep
+// over the notes runs again only for new notes: the matching pairs are kept, and a selection
+// change only decides again which note of each pair is the duplicate.
 struct DuplicateNotes
 {
     std::set<int> duplicateNoteIds;
     std::set<int> notesWithDuplicates;
     std::uint64_t scanKey = 0;
-    std::function<void()> onScan; // tests count the scans
+    std::function<void()> onScan; // tests count the scans (the sets worked out again)
+    int sweeps = 0;               // sweeps over the notes (for tests)
 
     // Recomputes both sets when the inputs changed; true when it scanned.
     bool find (const std::vector<NoteData>& notes, std::uint64_t version, const std::set<int>& selected, int primaryId);
@@ -41,8 +45,18 @@ struct DuplicateNotes
         std::vector<std::uint32_t> laneBegin;  // per lane: its first entry; one more at the end
         std::vector<std::uint32_t> laneAdded;  // per lane: entries up to here have started
         std::vector<std::vector<std::uint32_t>> active; // per lane: started entries not yet over
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> matches; // (note, a note it matches), by index
+        std::vector<std::uint8_t> markOf;      // per note: has a duplicate, is one
     };
     Scratch scratch;
+
+private:
+    // Finds every matching pair among the notes into scratch.matches.
+    void sweep (const std::vector<NoteData>& notes);
+    bool pairsValid = false;
+    std::uint64_t pairsVersion = 0;
+    const void* pairsNotes = nullptr;
+    std::size_t pairsCount = 0;
 };
 
 // The notes "Remove duplicates" takes out. For each note A in list order that overlaps another

@@ -95,7 +95,9 @@ struct NotesCache
     // painted in strips of columns on the pool straight into the moved image.
     std::shared_ptr<TiledLayerPaint> stripRefill;
     int stripRefills = 0; // strip repaints begun (for tests)
-    double parallelFrameMs = 10.0;
+    // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
+    // follows the notes in a frame takes a few milliseconds more of its 16.
+    double parallelFrameMs = 12.0;
     double wholePaintMs = 0.0;     // the last whole repaint's wall time on the pool (0: none yet)
     int wholePaintNotes = 0;       // ... and the notes in its view, to scale it to another view
     int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame

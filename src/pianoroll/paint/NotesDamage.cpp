@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace quillotone
@@ -109,6 +110,126 @@ struct SortedIds
     }
 };
 
+// The flags of note `id` from the roll's state.
+std::uint32_t flagsOf (int id, bool selected, bool joinable, bool partner, const RollState& s) noexcept
+{
+    std::uint32_t fl = 0;
+    if (selected || id == s.selection.primaryNoteId)
+        fl |= selectedFlag | (s.selection.primaryNoteId >= 0 ? handlesShownFlag : 0u);
+    if (id == s.selection.primaryNoteId)
+    {
+        fl |= primaryFlag;
+        if (s.pointDragActive)
+            fl |= pointDraggedFlag | (packedIndex (s.draggedPointIndex) << draggedIndexShift);
+    }
+    if (id == s.endHandleHoverNote)
+        fl |= endHoverFlag;
+    if (id == s.endHandlePressedNote)
+        fl |= endPressedFlag;
+    if (id == s.selectedLfoNote)
+        fl |= lfoSelectedFlag;
+    if (id == s.lfoDragNote)
+        fl |= lfoDraggedFlag;
+    if (id == s.hoveredPointNote)
+        fl |= hoveredFlag | (packedIndex (s.hoveredPointIndex) << hoveredIndexShift);
+    if (joinable)
+        fl |= joinableFlag;
+    if (partner)
+        fl |= partnerFlag;
+    return fl;
+}
+
+using PointSet = std::set<std::pair<int, int>>;
+
+// The key of note `id`'s selected points (0: none).
+std::uint64_t pointsKeyOf (int id, const PointSet& points) noexcept
+{
+    auto it = points.lower_bound ({ id, std::numeric_limits<int>::min() });
+    if (it == points.end() || it->first != id)
+        return 0;
+    Fnv1a h;
+    for (; it != points.end() && it->first == id; ++it)
+        h.add (it->second);
+    return h.hash | 1u;
+}
+
+const PointSet& pointsOf (const RollFrame& f)
+{
+    static const PointSet none;
+    return f.selectedPoints != nullptr ? *f.selectedPoints : none;
+}
+
+NotesDamage::StateSeen stateSeenOf (const RollFrame& f)
+{
+    const auto& s = f.state;
+    NotesDamage::StateSeen seen;
+    seen.selected = s.selection.noteIds;
+    if (f.notePass != nullptr)
+    {
+        seen.joinable = f.notePass->joinable.joinableNoteIds;
+        seen.partners = f.notePass->joinable.joinPartnerNoteIds;
+    }
+    seen.points = pointsOf (f);
+    seen.primary = s.selection.primaryNoteId;
+    seen.hoveredNote = s.hoveredPointNote;
+    seen.hoveredIndex = s.hoveredPointIndex;
+    seen.draggedIndex = s.draggedPointIndex;
+    seen.endHover = s.endHandleHoverNote;
+    seen.endPressed = s.endHandlePressedNote;
+    seen.lfoSelected = s.selectedLfoNote;
+    seen.lfoDragged = s.lfoDragNote;
+    seen.pointDrag = s.pointDragActive;
+    return seen;
+}
+
+// Ids in one of two sorted sets and not the other, added to `out`.
+template <typename Set, typename IdOf>
+void addDifference (const Set& a, const Set& b, IdOf idOf, std::vector<int>& out)
+{
+    auto i = a.begin(), j = b.begin();
+    while (i != a.end() || j != b.end())
+    {
+        if (j == b.end() || (i != a.end() && *i < *j))
+            out.push_back (idOf (*i++));
+        else if (i == a.end() || *j < *i)
+            out.push_back (idOf (*j++));
+        else
+            ++i, ++j;
+    }
+}
+
+// The notes whose flags or point keys may differ between the state seen and the frame's, when
+// the notes themselves are unchanged (so are their join marks, which depend on the notes alone).
+std::vector<int> notesWhoseStateMoved (const NotesDamage::StateSeen& was, const NotesDamage::StateSeen& now)
+{
+    std::vector<int> ids;
+    const auto self = [] (int id) { return id; };
+    addDifference (was.selected, now.selected, self, ids);
+    addDifference (was.joinable, now.joinable, self, ids);
+    addDifference (was.partners, now.partners, self, ids);
+    addDifference (was.points, now.points, [] (const std::pair<int, int>& p) { return p.first; }, ids);
+    const auto pair = [&] (int a, int b, bool changed) {
+        if (changed)
+            ids.insert (ids.end(), { a, b });
+    };
+    pair (was.primary, now.primary, was.primary != now.primary || was.pointDrag != now.pointDrag || was.draggedIndex != now.draggedIndex);
+    pair (was.hoveredNote, now.hoveredNote, was.hoveredNote != now.hoveredNote || was.hoveredIndex != now.hoveredIndex);
+    pair (was.endHover, now.endHover, was.endHover != now.endHover);
+    pair (was.endPressed, now.endPressed, was.endPressed != now.endPressed);
+    pair (was.lfoSelected, now.lfoSelected, was.lfoSelected != now.lfoSelected);
+    pair (was.lfoDragged, now.lfoDragged, was.lfoDragged != now.lfoDragged);
+    // Every selected note shows its end arrowhead only while some note is current.
+    if ((was.primary >= 0) != (now.primary >= 0))
+    {
+        ids.insert (ids.end(), was.selected.begin(), was.selected.end());
+        ids.insert (ids.end(), now.selected.begin(), now.selected.end());
+    }
+    std::sort (ids.begin(), ids.end());
+    ids.erase (std::unique (ids.begin(), ids.end()), ids.end());
+    ids.erase (std::remove (ids.begin(), ids.end(), -1), ids.end());
+    return ids;
+}
+
 // The notes by ascending id, each with the state its paint reads besides its data.
 struct OwnState
 {
@@ -130,9 +251,7 @@ std::vector<OwnState> notesWithState (const RollFrame& f)
     const auto* join = f.notePass != nullptr ? &f.notePass->joinable : nullptr;
     SortedIds selected (s.selection.noteIds), joinable (join != nullptr ? join->joinableNoteIds : none),
         partner (join != nullptr ? join->joinPartnerNoteIds : none);
-    using PointSet = std::set<std::pair<int, int>>;
-    static const PointSet noPoints;
-    const auto& points = f.selectedPoints != nullptr ? *f.selectedPoints : noPoints;
+    const auto& points = pointsOf (f);
     auto point = points.begin();
     for (auto& o : out)
     {
@@ -146,30 +265,7 @@ std::vector<OwnState> notesWithState (const RollFrame& f)
                 h.add (point->second);
             o.points = h.hash | 1u;
         }
-        std::uint32_t fl = 0;
-        if (selected.has (id) || id == s.selection.primaryNoteId)
-            fl |= selectedFlag | (s.selection.primaryNoteId >= 0 ? handlesShownFlag : 0u);
-        if (id == s.selection.primaryNoteId)
-        {
-            fl |= primaryFlag;
-            if (s.pointDragActive)
-                fl |= pointDraggedFlag | (packedIndex (s.draggedPointIndex) << draggedIndexShift);
-        }
-        if (id == s.endHandleHoverNote)
-            fl |= endHoverFlag;
-        if (id == s.endHandlePressedNote)
-            fl |= endPressedFlag;
-        if (id == s.selectedLfoNote)
-            fl |= lfoSelectedFlag;
-        if (id == s.lfoDragNote)
-            fl |= lfoDraggedFlag;
-        if (id == s.hoveredPointNote)
-            fl |= hoveredFlag | (packedIndex (s.hoveredPointIndex) << hoveredIndexShift);
-        if (joinable.has (id))
-            fl |= joinableFlag;
-        if (partner.has (id))
-            fl |= partnerFlag;
-        o.flags = fl;
+        o.flags = flagsOf (id, selected.has (id), joinable.has (id), partner.has (id), s);
     }
     return out;
 }
@@ -234,6 +330,7 @@ void markPaintedNotes (NotesCache& c, const RollFrame& f)
     d.sceneKey = notesSceneHash (f);
     d.notesVersion = f.model.seenSequenceVersion;
     d.notesCopies = f.model.copies;
+    d.seen = stateSeenOf (f);
     d.frameKey = c.frameKey;
     d.scale = c.scale;
     notePlacement (d, f.view);
@@ -258,12 +355,8 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
             m.box = damageBox (v, m.note, m.flags, m.points);
         notePlacement (d, v);
     }
-    if (f.notePass != nullptr)
-        updateJoinableNotePairs (f.notePass->joinable, f.model.localNotes);
-    const auto now = notesWithState (f);
-
-    // Old and new marks walked together by id: what was added, removed or changed. The marks are
-    // brought up to date on the way; a refusal below leaves them for the whole paint to record.
+    // Old and new marks compared: what was added, removed or changed. The marks are brought up to
+    // date on the way; a refusal below leaves them for the whole paint to record.
     const bool sameNotes = d.notesVersion == f.model.seenSequenceVersion && d.notesCopies == f.model.copies;
     const auto area = layerArea (f);
     juce::RectangleList<int> region;
@@ -274,42 +367,79 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
         if (++changed > d.maxChangedNotes)
             wholeNeeded = true;
     };
-    auto it = d.marks.begin();
-    size_t k = 0;
-    while (!wholeNeeded && (it != d.marks.end() || k < now.size()))
+    if (sameNotes)
     {
-        const bool oldOnly = k >= now.size() || (it != d.marks.end() && it->first < now[k].note->id);
-        if (oldOnly)
+        // The same notes (and so the same join marks): only the notes the state names, as it was
+        // and as it is, can look different.
+        auto seenNow = stateSeenOf (f);
+        const auto& points = pointsOf (f);
+        for (const int id : notesWhoseStateMoved (d.seen, seenNow))
         {
+            const auto it = d.marks.find (id);
+            if (it == d.marks.end())
+                continue;
+            auto& m = it->second;
+            const auto flags = flagsOf (id, seenNow.selected.count (id) > 0, seenNow.joinable.count (id) > 0,
+                                        seenNow.partners.count (id) > 0, f.state);
+            const auto key = pointsKeyOf (id, points);
+            if (m.flags == flags && m.points == key)
+                continue;
             noteChanged();
-            touch (it->second.box);
-            it = d.marks.erase (it);
-            continue;
-        }
-        const auto& n = *now[k].note;
-        const auto flags = now[k].flags;
-        const auto points = now[k].points;
-        ++k;
-        if (it == d.marks.end() || n.id < it->first)
-        {
-            noteChanged();
-            const auto box = damageBox (v, n, flags, points);
-            touch (box);
-            d.marks.emplace_hint (it, n.id, NotesDamage::Mark { flags, points, box, n });
-            continue;
-        }
-        auto& m = it->second;
-        if (m.flags != flags || m.points != points || (!sameNotes && !(m.note == n)))
-        {
-            noteChanged();
+            if (wholeNeeded)
+                break;
             touch (m.box);
             m.flags = flags;
-            m.points = points;
-            m.note = n;
-            m.box = damageBox (v, n, flags, points);
+            m.points = key;
+            m.box = damageBox (v, m.note, flags, key);
             touch (m.box);
         }
-        ++it;
+        d.seen = std::move (seenNow);
+    }
+    else
+    {
+        ++d.wholeComparisons;
+        if (f.notePass != nullptr)
+            updateJoinableNotePairs (f.notePass->joinable, f.model.localNotes);
+        const auto now = notesWithState (f);
+        // Old and new marks walked together by id.
+        auto it = d.marks.begin();
+        size_t k = 0;
+        while (!wholeNeeded && (it != d.marks.end() || k < now.size()))
+        {
+            const bool oldOnly = k >= now.size() || (it != d.marks.end() && it->first < now[k].note->id);
+            if (oldOnly)
+            {
+                noteChanged();
+                touch (it->second.box);
+                it = d.marks.erase (it);
+                continue;
+            }
+            const auto& n = *now[k].note;
+            const auto flags = now[k].flags;
+            const auto points = now[k].points;
+            ++k;
+            if (it == d.marks.end() || n.id < it->first)
+            {
+                noteChanged();
+                const auto box = damageBox (v, n, flags, points);
+                touch (box);
+                d.marks.emplace_hint (it, n.id, NotesDamage::Mark { flags, points, box, n });
+                continue;
+            }
+            auto& m = it->second;
+            if (m.flags != flags || m.points != points || !(m.note == n))
+            {
+                noteChanged();
+                touch (m.box);
+                m.flags = flags;
+                m.points = points;
+                m.note = n;
+                m.box = damageBox (v, n, flags, points);
+                touch (m.box);
+            }
+            ++it;
+        }
+        d.seen = stateSeenOf (f);
     }
     if (wholeNeeded)
     {

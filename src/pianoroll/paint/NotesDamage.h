@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quillotone
@@ -55,6 +57,17 @@ struct NotesDamage
     // state needs comparing.
     std::uint64_t notesVersion = 0;
     int notesCopies = -1;
+    // The state the marks' flags were taken from: over unchanged notes only the notes this names,
+    // then or now, can have changed, so a press compares those instead of every note.
+    struct StateSeen
+    {
+        std::set<int> selected, joinable, partners;
+        std::set<std::pair<int, int>> points;
+        int primary = -1, hoveredNote = -1, hoveredIndex = -1, draggedIndex = -1, endHover = -1, endPressed = -1,
+            lfoSelected = -1, lfoDragged = -1;
+        bool pointDrag = false;
+    };
+    StateSeen seen;
     float scrollX = 0.0f, scrollY = 0.0f, pixelsPerBeat = 0.0f, rowHeight = 0.0f, scale = 0.0f;
     bool valid = false;
 
@@ -63,6 +76,7 @@ struct NotesDamage
     float maxAreaShare = 0.4f;
 
     int repaints = 0;                              // partial repaints made (for tests)
+    int wholeComparisons = 0;                      // repairs that compared every note's state (for tests)
     std::vector<juce::Rectangle<int>> lastRegion;  // the rectangles the last one painted
     std::vector<juce::Rectangle<int>> toCompose;   // repainted since the notes pass last ran
 };

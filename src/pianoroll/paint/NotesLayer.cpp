@@ -171,19 +171,9 @@ PaintPool* poolOf (NotesCache& c)
     return c.pool.get();
 }
 
-// A few columns a thread, so that a thread done early takes another while a crowded one goes on.
+// A few pieces a thread, so that a thread done early takes another while a crowded one goes on. A
+// repaint behind the preview stops at its frame's deadline inside a piece, so these serve it too.
 int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
-
-// The columns of a repaint behind the preview: a thread looks at the frame's deadline only between
-// columns, so each is made to cost about half a frame's allowance (from the last whole repaint's
-// time), or a frame of a crowded full view would wait for a whole column on every thread.
-int refillColumnsFor (const PaintPool& pool, const NotesCache& cache, double wholeMs)
-{
-    const int threads = pool.threadCount();
-    const double perColumnMs = std::max (1.0, cache.parallelFrameMs * 0.5);
-    const double wanted = std::ceil (std::max (0.0, wholeMs) * threads / perColumnMs);
-    return (int) std::clamp (wanted, (double) columnsFor (pool), 1024.0);
-}
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -324,8 +314,16 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
     const float left = (float) covered.getX(), right = (float) covered.getRight();
     // A box reaches well within this beside its body (markers, handles, shadow, labels).
     constexpr float reach = 160.0f;
-    for (const auto& n : f.model.localNotes)
+    // Only the notes near the two edges, from the time index: a scroll frame must not visit every note.
+    std::vector<std::uint32_t> near, nearRight;
+    notesNear (f, left - reach, left + reach, near);
+    notesNear (f, right - reach, right + reach, nearRight);
+    near.insert (near.end(), nearRight.begin(), nearRight.end());
+    std::sort (near.begin(), near.end());
+    near.erase (std::unique (near.begin(), near.end()), near.end());
+    for (const auto index : near)
     {
+        const auto& n = f.model.localNotes[index];
         const float x = v.beatToX (n.startBeat), w = std::max (0.0f, (float) n.lengthBeats * ppb);
         const bool nearLeft = x - reach < left && x + w + reach > left, nearRight = x - reach < right && x + w + reach > right;
         if (!nearLeft && !nearRight)
@@ -374,8 +372,9 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     if (xs.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
-    // Small pieces: a frame's share ends only between pieces, and every thread takes one at once.
-    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 4);
+    // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
+    // gathering and the notes that cross between pieces.
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2);
     ++cache.stripRefills;
 }
 
@@ -396,13 +395,13 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
         planTiles (cache, f, noteAreaRect (f.view).toFloat(), &left);
         return;
     }
-    // The tiles' share of a frame, as the tiles it stands for had: a view scrolled by less than a
-    // device pixel a frame keeps its placement, so these frames come while it still moves.
+    // The pool's share of a frame, as a repaint behind a zoom's preview has it: the pieces stop at
+    // its end between drawing steps, so the frame keeps its time however many threads there are.
     const double start = juce::Time::getMillisecondCounterHiRes();
-    double allowance = cache.frameBudgetMs;
+    double allowance = cache.parallelFrameMs;
     if (f.paintStartMs > 0.0)
     {
-        allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
+        allowance -= start - f.paintStartMs;
         if (grid != nullptr && wholeCompositeDue)
             allowance -= cache.composeCostMs;
     }
@@ -473,14 +472,30 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
 // Plain row copies: a blended image draw of the whole layer would cost several milliseconds.
 void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, int dx, int dy)
 {
-    to.clear (to.getBounds());
-    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
     const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
-    if (x1 <= x0)
+    const int y0 = std::max (area.getY(), area.getY() + dy), y1 = std::min (area.getBottom(), area.getBottom() + dy);
+    if (x1 <= x0 || y1 <= y0)
+    {
+        to.clear (to.getBounds());
         return;
-    for (int y = std::max (area.getY(), area.getY() + dy); y < std::min (area.getBottom(), area.getBottom() + dy); ++y)
+    }
+    // Only what the copy does not cover is cleared: clearing the whole image first would pass over
+    // every pixel twice.
+    juce::Image::BitmapData dst (to, juce::Image::BitmapData::writeOnly);
+    const auto clearSpan = [&dst] (int y, int a, int b) {
+        if (b > a)
+            std::memset (dst.getPixelPointer (a, y), 0, (size_t) (b - a) * (size_t) dst.pixelStride);
+    };
+    for (int y = 0; y < dst.height; ++y)
+        if (y < y0 || y >= y1)
+            clearSpan (y, 0, dst.width);
+    const juce::Image::BitmapData src (from, juce::Image::BitmapData::readOnly);
+    for (int y = y0; y < y1; ++y)
+    {
+        clearSpan (y, 0, x0);
         std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
+        clearSpan (y, x1, dst.width);
+    }
 }
 
 // The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
@@ -578,7 +593,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
-            cache.columnRefill->begin (f, cache.image.getBounds(), scale, refillColumnsFor (*pool, cache, estimateMs));
+            cache.columnRefill->begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
         }
         else
         {

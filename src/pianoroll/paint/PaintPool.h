@@ -17,7 +17,7 @@ namespace quillotone
 class PaintPool
 {
 public:
-    static constexpr int maxThreads = 8;
+    static constexpr int maxThreads = 16;
 
     // `threads` in all, the calling thread included, clamped to [1, maxThreads].
     explicit PaintPool (int threads);

@@ -95,6 +95,13 @@ private:
 std::unique_ptr<juce::ImageType> ColumnPixelData::createType() const { return std::make_unique<ColumnImageType> (columns, rows); }
 } // namespace
 
+struct TiledLayerPaint::Progress
+{
+    LayerPaintRun run;
+    juce::Image part;
+    ChopSliceCache chops;
+};
+
 void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale, int wanted)
 {
     const int restarts = restarted;
@@ -107,15 +114,30 @@ void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBound
     const auto area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
     if (area.isEmpty())
         return;
-    const int count = std::clamp (wanted, 1, std::max (1, area.getWidth() / minColumnPixels));
-    for (int i = 0; i < count; ++i)
-    {
-        const int x0 = area.getX() + (int) ((long long) area.getWidth() * i / count);
-        const int x1 = area.getX() + (int) ((long long) area.getWidth() * (i + 1) / count);
-        Column c;
-        c.px = juce::Rectangle<int>::leftTopRightBottom (x0, area.getY(), x1, area.getBottom());
-        columns.push_back (std::move (c));
-    }
+    // Near-square pieces: a note is painted once in every piece it meets, and a square meets
+    // fewer of the notes around it than a column of the same area does.
+    const int pieces = std::max (1, wanted);
+    const double side = std::sqrt ((double) area.getWidth() * (double) area.getHeight() / (double) pieces);
+    const int across = std::clamp ((int) std::lround ((double) area.getWidth() / std::max (1.0, side)), 1,
+                                   std::max (1, area.getWidth() / minColumnPixels));
+    const int bands = std::clamp ((pieces + across - 1) / across, 1, std::max (1, area.getHeight() / minBandPixels));
+    addPieces (area.getHorizontalRange(), across, area.getVerticalRange(), bands);
+}
+
+void TiledLayerPaint::addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands)
+{
+    const auto cut = [] (juce::Range<int> r, int parts, int i) {
+        return r.getStart() + (int) ((long long) r.getLength() * i / parts);
+    };
+    for (int i = 0; i < across; ++i)
+        for (int b = 0; b < bands; ++b)
+        {
+            Column c;
+            c.px = juce::Rectangle<int>::leftTopRightBottom (cut (xs, across, i), cut (ys, bands, b), cut (xs, across, i + 1),
+                                                             cut (ys, bands, b + 1));
+            if (!c.px.isEmpty())
+                columns.push_back (std::move (c));
+        }
 }
 
 void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale,
@@ -152,21 +174,7 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
     const int bands = std::clamp ((pieces + std::max (1, across) - 1) / std::max (1, across), 1,
                                   std::max (1, area.getHeight() / minBandPixels));
     for (size_t i = 0; i < merged.size(); ++i)
-        for (int cx = 0; cx < cuts[i]; ++cx)
-        {
-            const auto& r = merged[i];
-            const int x0 = r.getStart() + (int) ((long long) r.getLength() * cx / cuts[i]);
-            const int x1 = r.getStart() + (int) ((long long) r.getLength() * (cx + 1) / cuts[i]);
-            for (int by = 0; by < bands; ++by)
-            {
-                const int y0 = area.getY() + (int) ((long long) area.getHeight() * by / bands);
-                const int y1 = area.getY() + (int) ((long long) area.getHeight() * (by + 1) / bands);
-                Column c;
-                c.px = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1);
-                if (!c.px.isEmpty())
-                    columns.push_back (std::move (c));
-            }
-        }
+        addPieces (merged[i], cuts[i], area.getVerticalRange(), bands);
 }
 
 std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const
@@ -233,50 +241,62 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
         sharedReady = true;
     }
 
+    // Pieces begun in an earlier call go first, so they are done before new ones start.
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (!columns[i].done)
+        if (!columns[i].done && columns[i].progress != nullptr)
+            order.push_back (i);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].done && columns[i].progress == nullptr)
             order.push_back (i);
     std::atomic<std::size_t> next { 0 };
     std::atomic<int> paintedNow { 0 };
     std::atomic<double> costSum { 0.0 };
-    const double estimate = columnCostMs;
     const bool timed = deadlineMs != std::numeric_limits<double>::infinity();
-    // One write view of the layer's image for every thread: the columns are disjoint.
+    // One write view of the layer's image for every thread: the pieces are disjoint.
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
-    const LayerPaintRun::Outputs none;
 
     pool.run ([&] (int) {
+        bool tookOne = false;
         for (;;)
         {
-            // A column that would run past the deadline waits for the next call (one always goes).
-            if (timed && paintedNow.load() > 0 && juce::Time::getMillisecondCounterHiRes() + estimate > deadlineMs)
+            // Past the deadline no piece is taken; a thread that has none yet takes one and paints
+            // at least a step of it, so every call gets on.
+            if (timed && tookOne && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
                 return;
             const auto k = next.fetch_add (1);
             if (k >= order.size())
                 return;
+            tookOne = true;
             auto& c = columns[order[k]];
             const double t0 = juce::Time::getMillisecondCounterHiRes();
+            if (c.progress == nullptr)
+            {
+                c.progress = std::make_shared<Progress>();
+                // A pixel to spare on either side: the renderer pins a shape's edges beyond the
+                // clip to the clip's last pixel, which must not be one of the piece's own.
+                const auto held = juce::Range<int> (c.px.getX() - 1, c.px.getRight() + 1).getIntersectionWith ({ 0, image.getWidth() });
+                c.progress->part = juce::Image (juce::Image::ARGB, image.getWidth(), image.getHeight(), false,
+                                                ColumnImageType (held, c.px.getVerticalRange()));
+                c.lfoDrawnWhilePlaying = lfoDrawnBefore;
+                if (f.notePass != nullptr)
+                    c.progress->run.sendOutputsTo ({ &c.lfoTops, &c.lfoDrawnWhilePlaying });
+            }
+            auto& work = *c.progress;
             RollFrame cf = f;
             cf.repaintOfLayer = true; // the shared caches were brought up to date above
             cf.noteBoxes = nullptr;
-            ChopSliceCache chops; // the frame's is the message thread's
-            cf.chopCache = f.chopCache != nullptr ? &chops : nullptr;
-            c.lfoDrawnWhilePlaying = lfoDrawnBefore;
-            LayerPaintRun run;
-            if (f.notePass != nullptr)
-                run.sendOutputsTo ({ &c.lfoTops, &c.lfoDrawnWhilePlaying });
-            // A pixel to spare on either side: the renderer pins a shape's edges beyond the clip to
-            // the clip's last pixel, which must not be one of the column's own.
-            const auto held = juce::Range<int> (c.px.getX() - 1, c.px.getRight() + 1).getIntersectionWith ({ 0, image.getWidth() });
-            juce::Image part (juce::Image::ARGB, image.getWidth(), image.getHeight(), false,
-                              ColumnImageType (held, strips ? c.px.getVerticalRange() : juce::Range<int>()));
-            run.paintSome (part, scale, cf, std::numeric_limits<double>::infinity());
-            c.zones = run.zones().all();
-            const juce::Image::BitmapData from (part, juce::Image::BitmapData::readOnly);
-            for (int y = c.px.getY(); y < c.px.getBottom(); ++y)
-                std::memcpy (target.getPixelPointer (c.px.getX(), y), from.getPixelPointer (c.px.getX(), y),
-                             (size_t) c.px.getWidth() * (size_t) target.pixelStride);
+            cf.chopCache = f.chopCache != nullptr ? &work.chops : nullptr; // the frame's is the message thread's
+            if (!work.run.paintSome (work.part, scale, cf, timed ? deadlineMs : std::numeric_limits<double>::infinity()))
+                continue; // stopped at the deadline: the next call goes on with it
+            c.zones = work.run.zones().all();
+            {
+                const juce::Image::BitmapData from (work.part, juce::Image::BitmapData::readOnly);
+                for (int y = c.px.getY(); y < c.px.getBottom(); ++y)
+                    std::memcpy (target.getPixelPointer (c.px.getX(), y), from.getPixelPointer (c.px.getX(), y),
+                                 (size_t) c.px.getWidth() * (size_t) target.pixelStride);
+            }
+            c.progress.reset();
             c.done = true;
             ++paintedNow;
             double sum = costSum.load();

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace quillotone
@@ -14,19 +15,22 @@ namespace quillotone
 struct RollFrame;
 class PaintPool;
 
-// The notes layer painted whole as columns of device pixels side by side, on the threads of the
-// roll's paint pool. Each column goes through the layer's whole drawing order into an image of its
-// own with its own context (the software renderer shares nothing between images), then is copied
-// into the layer's image; a column gathers only the notes near it from the time index. Once every
-// column is in, their zones merge into the order one whole paint records them. A paint may stop
-// between columns and go on in a later frame while the notes and view stay the same. Message
-// thread: the pool's threads run only inside paintSome, which waits for them, so nothing they read
-// moves while they paint.
+// The notes layer painted whole as pieces of device pixels side by side (columns, cut into bands
+// of rows when that keeps them nearer square), on the threads of the roll's paint pool. Each piece
+// goes through the layer's whole drawing order into an image of its own with its own context (the
+// software renderer shares nothing between images), then is copied into the layer's image; a
+// piece gathers only the notes near it from the time index. Once every piece is in, their zones
+// merge into the order one whole paint records them. A paint may stop at a deadline in the middle
+// of a piece (between two of its drawing steps) and go on in a later frame while the notes and
+// view stay the same, so pieces can be few and large: a note crossing into several pieces is
+// painted once in each. Message thread: the pool's threads run only inside paintSome, which waits
+// for them, so nothing they read moves while they paint.
 class TiledLayerPaint
 {
 public:
-    // Columns over the note area of an image of `imageBounds` (device pixels of the layer painted
-    // at `scale`), about `columns` of them, none narrower than minColumnPixels.
+    // Pieces over the note area of an image of `imageBounds` (device pixels of the layer painted
+    // at `scale`), about `columns` of them, none narrower than minColumnPixels nor lower than
+    // minBandPixels.
     void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
     static constexpr int minColumnPixels = 16;
 
@@ -41,9 +45,10 @@ public:
     std::vector<juce::Rectangle<int>> unpainted() const;
     const std::vector<juce::Rectangle<int>>& paintedLastCall() const noexcept { return lastPainted; }
 
-    // Paints columns into `image` until all are in or the high-resolution clock reaches
-    // `deadlineMs` (at least one column a call); the first call clears the image. Notes copied
-    // elsewhere since it began start it again. True once it is done.
+    // Paints pieces into `image` until all are in or the high-resolution clock reaches
+    // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
+    // first call clears the image. Notes copied elsewhere since it began start it again. True once
+    // it is done.
     bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs);
     bool finished() const noexcept { return started && painted == columns.size(); }
 
@@ -55,15 +60,20 @@ public:
     int restarts() const noexcept { return restarted; }
 
 private:
+    // A piece begun but stopped at a deadline: its run and its pixels, kept for the next call.
+    struct Progress;
     struct Column
     {
-        juce::Rectangle<int> px; // device pixels of the layer's image (whole rows of the note area unless strips)
+        juce::Rectangle<int> px; // device pixels of the layer's image
         std::vector<HitZone> zones;
         LfoTopEdgeCache lfoTops;
         bool lfoDrawnWhilePlaying = false;
         bool done = false;
+        std::shared_ptr<Progress> progress;
     };
 
+    // `across` × `bands` pieces over xs × ys (device pixels), in that order.
+    void addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands);
     // What every column would otherwise refresh for itself in the frame's shared caches.
     void prepareShared (const RollFrame&);
     void mergeOutputs (const RollFrame&);
