@@ -37,6 +37,7 @@ std::uint64_t outlineDigest (const NoteData& n) noexcept
         h = (h ^ bits) * 1099511628211ull;
     };
     mix (n.startBeat);
+    mix (n.referenceStartBeat);
     mix (n.lengthBeats);
     mix (n.lineWidth);
     mix ((double) n.pitchPoints.size());
