@@ -75,6 +75,28 @@ LookDifference differenceOver (const juce::Image& p, const juce::Image& q, juce:
     return d;
 }
 
+// A note whose pitch curve runs through `values`, evenly spaced, with smooth handles.
+NoteData curvedNote (int note, double start, double length, std::initializer_list<double> values)
+{
+    NoteData n;
+    n.noteNumber = note;
+    n.startBeat = start;
+    n.lengthBeats = length;
+    int i = 0;
+    for (double v : values)
+    {
+        PitchPoint pt;
+        pt.time = i++ / (double) (values.size() - 1);
+        pt.value = v;
+        pt.handleInX = -0.04;
+        pt.handleOutX = 0.04;
+        pt.handleInY = 0.3;
+        pt.handleOutY = -0.3;
+        n.pitchPoints.push_back (pt);
+    }
+    return n;
+}
+
 // One note painted alone over the grid's colour at a row height and device scale, with its
 // ribbon and body fills merged or each its own; `box` receives its paint bounds in device pixels
 // and `viewUsed` the view it was painted in.
@@ -452,25 +474,7 @@ TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
 // pixel at a slant is shaded down its column, not by its exact area).
 TEST (NotePainter, ARibbonFilledInOneMatchesItsSeparateFills)
 {
-    const auto curved = [] (int note, double start, double length, std::initializer_list<double> values) {
-        NoteData n;
-        n.noteNumber = note;
-        n.startBeat = start;
-        n.lengthBeats = length;
-        int i = 0;
-        for (double v : values)
-        {
-            PitchPoint pt;
-            pt.time = i++ / (double) (values.size() - 1);
-            pt.value = v;
-            pt.handleInX = -0.04;
-            pt.handleOutX = 0.04;
-            pt.handleInY = 0.3;
-            pt.handleOutY = -0.3;
-            n.pitchPoints.push_back (pt);
-        }
-        return n;
-    };
+    const auto curved = curvedNote;
     auto custom = curved (62, 0.5, 2.0, { 0.0, 1.5, -1.0, 0.5 });
     custom.customColours = true;
     custom.colourA = 0xFFEF4444u;
@@ -602,4 +606,66 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
                 }
             EXPECT_LE (interiorWorst, 6);
         }
+}
+
+// A bent note's outline kept from an earlier paint against one built afresh: after a scroll (the
+// kept outline moved into place), a zoom (built again for it) and an edit of the curve under the
+// same model version (built again for it), at scales 1 and 2, the two pictures are the same pixel
+// for pixel, and the scroll drew every note from its kept outline.
+TEST (NotePainter, AKeptOutlineDrawsAsOneBuiltAfresh)
+{
+    std::vector<NoteData> notes = { curvedNote (60, 0.5, 1.5, { 0.0, 1.5, -1.0, 0.5 }), curvedNote (66, 2.25, 0.75, { 0.0, 2.0, -2.0, 1.5 }),
+                                    curvedNote (55, 3.5, 2.5, { 0.0, 0.4, 0.8 }) };
+    for (size_t i = 0; i < notes.size(); ++i)
+        notes[i].id = (int) i + 1;
+    rollrig::RollRig rig;
+    const NotePaintStyle style;
+    const auto paint = [&] (const RollView& v, float scale, bool kept) {
+        juce::Image image (juce::Image::RGB, (int) ((float) v.width * scale), (int) ((float) v.height * scale), false);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF0F172Au));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        notedetail::setOutlineCache (kept);
+        const NotePainter painter { v, rig->getState(), style, nullptr, 7, false, nullptr };
+        for (const auto& n : notes)
+            painter.renderNote (g, n, false);
+        notedetail::setOutlineCache (true);
+        return image;
+    };
+    const auto differing = [] (const juce::Image& p, const juce::Image& q) {
+        int count = 0;
+        for (int y = 0; y < p.getHeight(); ++y)
+            for (int x = 0; x < p.getWidth(); ++x)
+                count += p.getPixelAt (x, y) != q.getPixelAt (x, y);
+        return count;
+    };
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "scale " << scale);
+        auto v = rig.view();
+        v.zoomY = 22.0f * 128.0f / (float) (v.height - v.noteAreaTop);
+        v.zoomX = 2.0f;
+        v.scrollY = 60.0f;
+        v.scrollX = 0.0f;
+        const auto first = paint (v, scale, true);
+
+        v.scrollX += 0.013f;
+        v.scrollY -= 1.37f;
+        const auto reused = notedetail::outlinesReused();
+        const auto scrolled = paint (v, scale, true);
+        EXPECT_EQ (notedetail::outlinesReused() - reused, notes.size()) << "every note drawn from its kept outline";
+        EXPECT_GT (differing (first, scrolled), 100) << "the scroll moved the notes";
+        EXPECT_EQ (differing (scrolled, paint (v, scale, false)), 0) << "after a scroll";
+        rig.savePng (scrolled, scale == 1.0f ? "kept-outline-scrolled-1.png" : "kept-outline-scrolled-2.png");
+
+        v.zoomX *= 1.37f;
+        v.zoomY *= 1.21f;
+        EXPECT_EQ (differing (paint (v, scale, true), paint (v, scale, false)), 0) << "after a zoom";
+
+        notes[0].pitchPoints[1].value += 0.8;
+        notes[1].pitchPoints[2].time -= 0.1;
+        EXPECT_EQ (differing (paint (v, scale, true), paint (v, scale, false)), 0) << "after an edit";
+        notes[0].pitchPoints[1].value -= 0.8;
+        notes[1].pitchPoints[2].time += 0.1;
+    }
 }

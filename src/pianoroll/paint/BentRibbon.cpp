@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace quillotone
 {
@@ -23,7 +26,83 @@ Scratch& scratch()
     return s;
 }
 
+// A digest of what a ribbon's outline is built from besides the view: the note's curve and its
+// LFOs' points, length and width.
+std::uint64_t outlineDigest (const NoteData& n) noexcept
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h] (double v) {
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    mix (n.startBeat);
+    mix (n.referenceStartBeat);
+    mix (n.lengthBeats);
+    mix (n.lineWidth);
+    mix ((double) n.pitchPoints.size());
+    for (const auto& p : n.pitchPoints)
+    {
+        mix (p.time);
+        mix (p.value);
+        mix (p.handleInX);
+        mix (p.handleInY);
+        mix (p.handleOutX);
+        mix (p.handleOutY);
+        mix ((p.handlesBroken ? 1.0 : 0.0) + (p.autoEndPoint ? 2.0 : 0.0));
+    }
+    for (const auto& l : n.pitchLfos)
+    {
+        mix (l.startTime);
+        mix (l.endTime);
+        mix (l.cycles);
+        mix ((double) l.generatedPoints.size());
+        for (const auto& p : l.generatedPoints)
+        {
+            mix (p.time);
+            mix (p.value);
+        }
+    }
+    return h;
+}
+
+// Each bent note's outline in note-local units (x from the note's start, y from its row's
+// centre), built once per edit and zoom and reused by every paint at that zoom, whatever the
+// scroll: the brush discs it is made of depend on the pixel sizes, so a new zoom builds it again.
+// One cache a painting thread; it forgets everything once it holds too many notes.
+struct OutlineKey
+{
+    std::uint64_t modelVersion = 0, digest = 0;
+    float pixelsPerBeat = 0.0f, rowHeight = 0.0f, lineWidth = 0.0f;
+    bool operator== (const OutlineKey&) const = default;
+};
+struct CachedOutline
+{
+    OutlineKey key;
+    std::vector<float> x, top, bottom;
+};
+struct OutlineCache
+{
+    static constexpr std::size_t maxNotes = 16384;
+    std::uint64_t reused = 0;
+    // By note id and digest: the pieces of a chopped note and a previewed copy share the note's id.
+    std::unordered_map<std::uint64_t, CachedOutline> notes;
+};
+OutlineCache& outlineCache()
+{
+    static thread_local OutlineCache c;
+    return c;
+}
+bool cacheOn = true;
+
 } // namespace
+
+namespace notedetail
+{
+    void setOutlineCache (bool on) noexcept { cacheOn = on; }
+    bool outlineCache() noexcept { return cacheOn; }
+    std::uint64_t outlinesReused() noexcept { return quillotone::outlineCache().reused; }
+} // namespace notedetail
 
 juce::Rectangle<int> shapeAndShadowBox (juce::Rectangle<float> shape, float shadowOffset) noexcept
 {
@@ -74,10 +153,12 @@ bool ribbonUsesEnvelope (bool widthSource, bool dense, float cyclePixels) noexce
     return !widthSource || (dense && cyclePixels < 8.0f);
 }
 
-void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH,
+void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selected, float noteX, float w, float y, float rowH,
                                 float a) const
 {
-    const float centreY = y + rowH * 0.5f;
+    // The outline is worked out from the note's start and its row's centre, and moved into place
+    // at the end, so that it does not depend on the scroll.
+    const float x = 0.0f, rowCentre = y + rowH * 0.5f, centreY = 0.0f;
     const double exact = n.exactPitch();
     const float h = view.isEdoMode() ? std::min (rowH, (float) view.getPitchStepSemitones() * rowH) : rowH;
     const float f = n.lineWidth >= 0.0f ? n.lineWidth : style.defaultLineWidthFraction;
@@ -99,12 +180,14 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const float cyclePx = ribbonCyclePixels (n, span, cw);
 
     // 3. Only the visible part (with 32 px either side) is sampled.
+    bool wholeCurve = true;
     if (span > 1e-9 && cw > 4.0f)
     {
         const auto area = view.getNoteArea();
-        const float left = std::max (x0, area[0] - 32.0f), right = std::min (x0 + cw, area[0] + area[2] + 32.0f);
+        const float left = std::max (x0, area[0] - noteX - 32.0f), right = std::min (x0 + cw, area[0] + area[2] - noteX + 32.0f);
         if (right > left && right - left < 0.98f * cw)
         {
+            wholeCurve = false;
             t0 += span * (left - x0) / cw;
             span *= (right - left) / cw;
             x0 = left;
@@ -115,7 +198,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     if (cw <= 0.0f)
         return;
 
-    const auto yAt = [&] (double t) {
+    const std::function<float (double)> yAt = [&] (double t) {
         return centreY + view.pitchSpanToPixels (exact, n.pitchOffsetAt (n.startBeat + n.lengthBeats * t));
     };
     const std::function<float (double)> radiusAt = [&] (double t) {
@@ -131,13 +214,61 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const bool envelope = ribbonUsesEnvelope (widthSource, dense, cyclePx);
 
     // 5. Top edges of the pitch LFOs, for the controls placed above them.
-    storeLfoTopEdges (n, centreY, radiusAt);
+    storeLfoTopEdges (n, rowCentre, radiusAt);
 
     if (!envelope)
     {
-        renderWidthProfile (g, n, selected, x, w, y, rowH, a, t0, span, x0, cw, steps, lw, maxT, minT);
+        renderWidthProfile (g, n, selected, noteX, w, y, rowH, a, t0, span, x0 + noteX, cw, steps, lw, maxT, minT);
         return;
     }
+
+    // A row spacing that is not one straight scale (folded rows) and a width source that shapes
+    // the ribbon are left out of the cache; so is a curve sampled only where it shows.
+    auto& s = scratch();
+    const bool cacheable = cacheOn && wholeCurve && !widthSource && !(view.foldedRowsActive && !view.foldedRows.empty());
+    const std::uint64_t digest = cacheable ? outlineDigest (n) : 0;
+    const OutlineKey key { modelVersion, digest, view.getPixelsPerBeat(), rowH, lw };
+    CachedOutline* cached = nullptr;
+    if (cacheable)
+    {
+        auto& cache = outlineCache().notes;
+        if (cache.size() > OutlineCache::maxNotes)
+            cache.clear();
+        cached = &cache[digest ^ ((std::uint64_t) (std::uint32_t) n.id * 0x9E3779B97F4A7C15ull)];
+    }
+    size_t entries = 0;
+    if (cached != nullptr && cached->key == key && !cached->x.empty())
+    {
+        entries = cached->x.size();
+        ++outlineCache().reused;
+        s.edgeX.assign (cached->x.begin(), cached->x.end());
+        s.edgeTop.assign (cached->top.begin(), cached->top.end());
+        s.edgeBottom.assign (cached->bottom.begin(), cached->bottom.end());
+    }
+    else
+    {
+        entries = buildEnvelopeOutline (n, t0, span, x0, cw, dense, cyclePx, pointCount, lw, yAt, radiusAt);
+        if (cached != nullptr)
+        {
+            cached->key = key;
+            cached->x.assign (s.edgeX.begin(), s.edgeX.begin() + (std::ptrdiff_t) entries);
+            cached->top.assign (s.edgeTop.begin(), s.edgeTop.begin() + (std::ptrdiff_t) entries);
+            cached->bottom.assign (s.edgeBottom.begin(), s.edgeBottom.begin() + (std::ptrdiff_t) entries);
+        }
+    }
+    for (size_t i = 0; i < entries; ++i)
+    {
+        s.edgeX[i] += noteX;
+        s.edgeTop[i] += rowCentre;
+        s.edgeBottom[i] += rowCentre;
+    }
+    renderEnvelope (g, n, selected, noteX, w, y, rowH, a, lw, entries);
+}
+
+size_t NotePainter::buildEnvelopeOutline (const NoteData& n, double t0, double span, float x0, float cw, bool dense, float cyclePx,
+                                          size_t pointCount, float lw, const std::function<float (double)>& yAt,
+                                          const std::function<float (double)>& radiusAt) const
+{
 
     // 6. Envelope: per-column extremes of the sampled curve.
     float colPx = 2.0f;
@@ -266,6 +397,13 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
         s.edgeBottom[i] = mid + (s.edgeBottom[i] - mid) * k;
     }
 
+    return entries;
+}
+
+void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool selected, float x, float w, float y, float rowH, float a,
+                                  float lw, size_t entries) const
+{
+    auto& s = scratch();
     juce::Path outline;
     outline.preallocateSpace ((int) entries * 6 + 8);
     outline.startNewSubPath (s.edgeX[0], s.edgeTop[0]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace quillotone::notedetail
 {
 
@@ -19,5 +21,13 @@ bool enabled() noexcept;
 // its own fill, the look the merged one is held against. Message thread.
 void setMergedFills (bool on) noexcept;
 bool mergedFills() noexcept;
+
+// On: each bent note's outline is kept per edit and zoom and reused across scrolls and repaints.
+// Off: built again on every paint (the reference the kept one is held against). Message thread,
+// while no tile paints.
+void setOutlineCache (bool on) noexcept;
+bool outlineCache() noexcept;
+// How many paints on this thread have drawn a kept outline.
+std::uint64_t outlinesReused() noexcept;
 
 } // namespace quillotone::notedetail

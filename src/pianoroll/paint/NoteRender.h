@@ -93,6 +93,14 @@ private:
     bool lfoDialogEdits (const NoteData&) const noexcept;
     void renderFlat (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
     void renderRibbon (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;
+    // The brush-disc outline of a ribbon over the curve span from t0 (x0 and cw in note-local
+    // pixels) into the painter's scratch edges; returns how many edge points it holds.
+    size_t buildEnvelopeOutline (const NoteData&, double t0, double span, float x0, float cw, bool dense, float cyclePx,
+                                 size_t pointCount, float lw, const std::function<float (double)>& yAt,
+                                 const std::function<float (double)>& radiusAt) const;
+    // The ribbon whose outline the scratch edges hold, in place: shadow, wash, body and bands.
+    void renderEnvelope (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a, float lw,
+                         size_t entries) const;
     void renderLabel (juce::Graphics&, const NoteData&, float x, float w, float y, float rowH) const;
     void renderLfoBaseCurves (juce::Graphics&, const NoteData&, float x, float w, float centreY) const;
 };
