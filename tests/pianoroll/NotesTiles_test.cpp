@@ -324,7 +324,9 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                     }
                 EXPECT_EQ (inStrips, 0);
                 if (scale == 1.0f)
+                {
                     EXPECT_LE (kept, 24);
+                }
                 if ((scale == 1.0f && kept > 24) || inStrips > 0)
                 {
                     l.rig.savePng (settled, (name + "-settled.png").c_str());
