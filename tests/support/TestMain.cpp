@@ -40,6 +40,11 @@ namespace
         }
         return testx::startOwnDisplay();
     }
+
+    class AfterEachTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestEnd (const ::testing::TestInfo&) override { testenv::runAfterEachTestSteps(); }
+    };
 } // namespace
 
 // Every test process runs with its own HOME, TMPDIR, shared-memory names and (for window tests) X
@@ -48,6 +53,7 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new AfterEachTest());
     XSetErrorHandler (reportXError);
 
     testenv::useFreshFolders();
