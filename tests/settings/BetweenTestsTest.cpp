@@ -24,6 +24,8 @@ TEST (SettingsBetweenTests, TheStepAfterEachTestPutsTheStoreItsFileAndTheBinding
     store.rollPanelFlags[0] = !defaults.rollPanelFlags[0];
     store.rollChooserFolder = "/left/by/a/test";
     store.save();
+    const auto programState = AppSettings::getSettingsFile().getSiblingFile ("Quillotone.settings");
+    ASSERT_TRUE (programState.replaceWithText ("<PROPERTIES/>"));
     catalog.assignToolKey (selectTool, 'q');
     catalog.enabled = false;
     ASSERT_NE (catalog.getToolKeysLabel (selectTool), builtIn.getToolKeysLabel (selectTool));
@@ -45,4 +47,5 @@ TEST (SettingsBetweenTests, TheStepAfterEachTestPutsTheStoreItsFileAndTheBinding
     EXPECT_EQ (store.sessionId, session) << "one process is one session";
     EXPECT_EQ (catalog.getToolKeysLabel (selectTool), builtIn.getToolKeysLabel (selectTool));
     EXPECT_TRUE (catalog.enabled);
+    EXPECT_FALSE (programState.exists()) << "the standalone program's saved state goes too";
 }

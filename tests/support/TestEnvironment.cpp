@@ -94,6 +94,10 @@ void writeStartingSettings()
     std::filesystem::create_directories (settings);
     std::ofstream (settings / "settings.json", std::ios::trunc)
         << "{\"showModeOnboarding\": false, \"showQuickStartOnOpen\": false}\n";
+    // The standalone program keeps its last state (sketch, hosted synth, window) beside them and
+    // restores it at start: a program starts as first installed unless a test writes one.
+    std::error_code ignored;
+    std::filesystem::remove (settings / "Quillotone.settings", ignored);
 }
 
 std::string processUniqueName (const char* tag)

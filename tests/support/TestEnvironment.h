@@ -18,7 +18,8 @@ std::filesystem::path makeTempSubfolder (const char* prefix = "t");
 // Points HOME, TMPDIR and the XDG folders at the fresh folders (test mains call it first).
 void useFreshFolders();
 
-// (Re)writes the settings file every test process starts with (useFreshFolders does it first).
+// (Re)writes the settings file every test process starts with and removes the standalone
+// program's saved state (useFreshFolders does it first).
 void writeStartingSettings();
 
 // The environment of the test process and the programs it starts: the names of shared things
