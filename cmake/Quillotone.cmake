@@ -429,6 +429,18 @@ function(quillotone_unify_sources target alone_list heading)
     set_property(TARGET ${target} PROPERTY SOURCES ${kept})
 endfunction()
 
+# Called once every target exists: every test program that links the settings store, directly or
+# through another library, gets the step that puts the store back after each of its tests.
+function(quillotone_fresh_settings_for_tests)
+    get_property(targets GLOBAL PROPERTY QUILLOTONE_TEST_TARGETS)
+    foreach(target IN LISTS targets)
+        quillotone_linked_project_libraries(libraries ${target})
+        if(quillotone_settings IN_LIST libraries)
+            target_link_libraries(${target} PRIVATE quillotone_fresh_settings)
+        endif()
+    endforeach()
+endfunction()
+
 function(quillotone_unify_targets)
     if(QUILLOTONE_UNITY_BATCH LESS_EQUAL 1)
         return()

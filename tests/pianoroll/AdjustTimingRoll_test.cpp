@@ -124,6 +124,24 @@ TEST (AdjustTimingRoll, ReturnAppliesAsOneUndoStepAndRemembersTheSettings)
     EXPECT_EQ (r.notes(), before) << "the one step holds the notes from before the panel opened";
 }
 
+// A click on APPLY right after the keys, before the message loop tells the session of the typed
+// text, applies the amount the field shows.
+TEST (AdjustTimingRoll, ApplyRightAfterTheKeysTakesTheFieldAsItStands)
+{
+    TimingRoll r;
+    r.rig.key (ctrlShiftT());
+    ASSERT_TRUE (r.open());
+    r.rig.paint(); // the panel's rectangles
+    r.field().selectAll();
+    for (auto c : juce::String ("250"))
+        r.field().keyPressed (juce::KeyPress ((int) c, MK(), c));
+    ASSERT_NE (r.s().params.amount, 250.0) << "the session has not read the keys yet";
+    r.rig.press (r.s().applyRect.getCentre());
+    r.rig.release (r.s().applyRect.getCentre());
+    EXPECT_FALSE (r.open());
+    EXPECT_NEAR (r.note (r.a).startBeat, 1.5, 1e-9);
+}
+
 TEST (AdjustTimingRoll, ApplyWhileACheckFailsKeepsThePanelAndTheHistory)
 {
     TimingRoll r;

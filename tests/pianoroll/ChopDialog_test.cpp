@@ -241,6 +241,28 @@ TEST (ChopDialogPaint, TypedSlicesAndRate)
     EXPECT_EQ (c.note().chop.rhythmRate, 0.5);
 }
 
+// A count typed into the open value editor and not yet taken by Return or a focus loss (that comes a
+// message-loop turn after the click) is the one Save and Bake act on.
+TEST (ChopDialogPaint, SaveAndBakeTakeTheCountStillInTheValueEditor)
+{
+    for (const char* button : {"Save", "Bake"})
+    {
+        SCOPED_TRACE (button);
+        OpenChop c;
+        ASSERT_NE (c.d, nullptr);
+        auto& d = *c.d;
+        int acted = 0;
+        d.onApply = d.onBake = [&] { acted = (int) d.slices; };
+        clickAt (c.rig, d, d.getHits().slicesValue.toFloat().getCentre());
+        auto* editor = d.getValueEditor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_NE ((int) d.slices, 7);
+        editor->setText ("7", true);
+        ASSERT_TRUE (d.pressButton (button));
+        EXPECT_EQ (acted, 7);
+    }
+}
+
 TEST (ChopDialogPaint, TabsBoxesAndSlidersByMouse)
 {
     OpenChop c (700, 1.0);

@@ -253,6 +253,27 @@ TEST (LfoDialog, TypedCyclesAndDepth)
     EXPECT_DOUBLE_EQ (d.cyclesSlider.getValue(), tiny) << "the cycles untouched";
 }
 
+// Cycles typed into the open value field, which gives its text only when its editor closes (a click
+// on Apply or Bake takes no focus from it), are the ones those buttons act on.
+TEST (LfoDialog, ApplyAndBakeTakeTheCyclesStillInTheOpenField)
+{
+    for (const bool bake : {false, true})
+    {
+        SCOPED_TRACE (bake ? "Bake" : "Apply");
+        Dialog f;
+        auto& d = f.d;
+        ASSERT_NE (d.cyclesSlider.getValue(), 6.0);
+        double acted = 0.0;
+        (bake ? d.onBake : d.onApply) = [&] { acted = d.cyclesSlider.getValue(); };
+        d.cyclesValueLabel.showEditor();
+        auto* editor = d.cyclesValueLabel.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText ("6", true);
+        (bake ? d.bakeButton : d.applyButton).onClick();
+        EXPECT_DOUBLE_EQ (acted, 6.0);
+    }
+}
+
 TEST (LfoDialog, LayoutAtScaleOne)
 {
     ScopedScale scale (100);

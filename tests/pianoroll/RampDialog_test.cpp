@@ -70,6 +70,27 @@ struct Fixture
 float uiScale() { return currentUiScaleFactor(); }
 } // namespace
 
+// The depth typed into its open field is the one Apply acts on: the field gives its text only when
+// its editor closes, and a click on Apply takes no focus from it.
+TEST (RampDialogFields, ApplyTakesTheDepthStillInTheOpenField)
+{
+    Fixture f;
+    double appliedDepth = 0.0;
+    f.d.onApply = [&] { appliedDepth = f.d.getDepth(); };
+    f.d.getDepthLabel().setText ("2", juce::sendNotificationSync);
+    const double before = f.d.getDepth();
+    auto& field = f.d.getDepthLabel();
+    field.showEditor();
+    auto* editor = field.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("3.5", true);
+    ASSERT_DOUBLE_EQ (f.d.getDepth(), before) << "the field has not given its text yet";
+    ASSERT_NE (before, 7.0);
+    const auto centre = f.d.getApplyButton().getLocalBounds().getCentre().toFloat();
+    click (f.d.getApplyButton(), centre);
+    EXPECT_DOUBLE_EQ (appliedDepth, 7.0) << "3.5 either way is 7 semitones deep";
+}
+
 TEST (RampDialogHistory, ALongPointDragIsOneStepCommittedAfterRelease)
 {
     Fixture f;

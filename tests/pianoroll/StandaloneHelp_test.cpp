@@ -78,6 +78,8 @@ TEST (StandaloneHelp, TheHelpElementOpensTheOverlayAndItsPressesReachTheProgram)
     const auto help = panels.topBar[quillotone::TopBarElement::help];
     ASSERT_FALSE (help.isEmpty());
     panels.helpOverlayOpen = true;
+    // The tab a program opens the overlay on first, whatever an earlier test here chose.
+    quillotone::help::selectedTab() = 0;
     const auto openHere = pictureOf (editor);
     const auto card = panels.help.panel;
     ASSERT_FALSE (card.isEmpty());

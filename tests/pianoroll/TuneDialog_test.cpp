@@ -24,6 +24,13 @@ namespace
 {
 TuneDialog* tuneOf (toolsuite::DialogSketch& s) { return s.rig->getTuneDialog(); }
 
+// The tests that count the listed tunings start without the ones other tests of the process saved.
+void emptyTuningLibrary()
+{
+    const auto folder = tuningLibraryFolder();
+    ASSERT_TRUE (!folder.exists() || folder.deleteRecursively());
+}
+
 int catalogueIndex (const juce::String& name)
 {
     const auto c = buildTuningCatalogue();
@@ -157,6 +164,27 @@ TEST (TuneDialogOnRoll, TheReferenceEntryClampsOnReturnAndFocusLoss)
     ASSERT_TRUE (d->referenceEntry.onFocusLost != nullptr);
     d->referenceEntry.onFocusLost();
     EXPECT_DOUBLE_EQ (d->referenceHz, 600.0);
+}
+
+// A reference typed and not yet taken by Return or a focus loss (that comes a message-loop turn
+// after the click) is the one Apply Tuning applies, clamped as the entry clamps it.
+TEST (TuneDialogOnRoll, ApplyTakesTheReferenceAsTypedBeforeTheEntryCommits)
+{
+    for (const auto& [typed, hz] : std::vector<std::pair<const char*, double>> { { "432", 432.0 }, { "1000", 600.0 } })
+    {
+        SCOPED_TRACE (typed);
+        toolsuite::DialogSketch s;
+        s.select ({ s.ids[2] });
+        s.rig->openTuneDialog();
+        auto* d = tuneOf (s);
+        ASSERT_NE (d, nullptr);
+        ASSERT_NE (d->referenceHz, hz);
+        d->referenceEntry.setText (typed, true);
+        ASSERT_TRUE (d->pressButton ("Apply Tuning"));
+        EXPECT_EQ (tuneOf (s), nullptr);
+        EXPECT_TRUE (s.rig->getState().lastTuneApplied);
+        EXPECT_DOUBLE_EQ (s.rig->getState().lastTuneReferenceHz, hz);
+    }
 }
 
 TEST (TuneDialogOnRoll, OneNoteWithAutoPreviewsWithTheSelectorsRoot)
@@ -372,6 +400,7 @@ TEST (TuneDialogOnRoll, PaintsItsRowsWithTheEntryAndPreviewInside)
 
 TEST (TuneDialogOnRoll, DeleteRemovesACustomTuningsFileButNeverABuiltIn)
 {
+    emptyTuningLibrary();
     toolsuite::DialogSketch s;
     const auto folder = juce::File (juce::String (testenv::makeTempSubfolder ("scales").string()));
     const auto scl = folder.getChildFile ("odd.scl");
@@ -397,6 +426,7 @@ TEST (TuneDialogOnRoll, DeleteRemovesACustomTuningsFileButNeverABuiltIn)
 
 TEST (TuneDialogList, EachTabShowsItsCategorysTuningsAndTheWheelStaysWithinTheRows)
 {
+    emptyTuningLibrary();
     toolsuite::DialogSketch s;
     s.rig->openTuneDialog();
     auto* d = tuneOf (s);

@@ -87,6 +87,26 @@ TEST (UnisonDialog, OpensWithThreeVoicesAtTwoSemitonesInPlaceOfTheNote)
     pump();
 }
 
+// A field takes what was typed into its open editor only when the editor closes, and a click on
+// Apply takes no focus from it: Apply applies the count as typed.
+TEST (UnisonDialog, ApplyTakesTheCountStillInTheOpenField)
+{
+    UnisonRoll u;
+    auto& d = u.open();
+    pump();
+    auto& field = d.getVoicesField();
+    field.showEditor();
+    auto* editor = field.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("6", true);
+    ASSERT_EQ (d.voices, 3) << "the field has not given its text yet";
+    EXPECT_TRUE (d.pressButton ("Apply"));
+    pump();
+    EXPECT_EQ (u.rig->getUnisonDialog(), nullptr);
+    EXPECT_EQ (u.rig->getState().lastUnisonVoices, 6);
+    EXPECT_EQ (u.rig->getState().selection.noteIds.size(), 6u);
+}
+
 TEST (UnisonDialog, FieldsUnitSwitchAndDetents)
 {
     UnisonRoll u;

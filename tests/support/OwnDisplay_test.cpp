@@ -13,6 +13,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 // The rig itself: a window test program has an X server of its own, its clicks reach its own window,
 // no other program's windows are on its display, programs started at one moment each get their own,
 // and a program that crashes leaves no server behind.
@@ -151,4 +153,29 @@ TEST (OwnDisplay, AProgramThatCrashesLeavesNoServerBehind)
     const int server = readReport (reportFile)["server"].getIntValue();
     ASSERT_GT (server, 0) << "the crashed program had its own server";
     EXPECT_TRUE (testenv::waitFor ([&] { return !processRuns (server); })) << "its server " << server << " ended with it";
+}
+
+// A pointer one test leaves somewhere (over a button of its window) is back in the middle of the
+// screen, where a new server has it, for the next test.
+TEST (OwnDisplay, ThePointerIsBackInTheMiddleOfTheScreenAfterEachTest)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto root = DefaultRootWindow (display);
+    XWindowAttributes screen{};
+    ASSERT_NE (XGetWindowAttributes (display, root, &screen), 0);
+    const auto pointer = [&] {
+        Window rootReturn = 0, child = 0;
+        int x = -1, y = -1, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+        return juce::Point<int> (x, y);
+    };
+    XWarpPointer (display, None, root, 0, 0, 0, 0, 7, 9);
+    XSync (display, False);
+    ASSERT_EQ (pointer(), juce::Point<int> (7, 9));
+
+    testenv::runAfterEachTestSteps();
+    EXPECT_EQ (pointer(), juce::Point<int> (screen.width / 2, screen.height / 2));
+    XCloseDisplay (display);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace testenv
 {
@@ -27,7 +28,21 @@ namespace
         static const std::filesystem::path r = makeRoot();
         return r;
     }
+
+    std::vector<std::function<void()>>& afterEachTestSteps()
+    {
+        static std::vector<std::function<void()>> steps;
+        return steps;
+    }
 } // namespace
+
+void afterEachTest (std::function<void()> step) { afterEachTestSteps().push_back (std::move (step)); }
+
+void runAfterEachTestSteps()
+{
+    for (auto& step : afterEachTestSteps())
+        step();
+}
 
 const std::filesystem::path& homeFolder()
 {
@@ -67,13 +82,22 @@ void useFreshFolders()
     setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    writeStartingSettings();
+}
 
+void writeStartingSettings()
+{
     // The first-run output-mode choice and the Help overlay that opens by itself would cover every
     // editor and program window the tests start: both are off in the fresh settings (their own
     // tests switch them on).
-    const auto settings = home / ".config" / "Quillotone";
+    const auto settings = homeFolder() / ".config" / "Quillotone";
     std::filesystem::create_directories (settings);
-    std::ofstream (settings / "settings.json") << "{\"showModeOnboarding\": false, \"showQuickStartOnOpen\": false}\n";
+    std::ofstream (settings / "settings.json", std::ios::trunc)
+        << "{\"showModeOnboarding\": false, \"showQuickStartOnOpen\": false}\n";
+    // The standalone program keeps its last state (sketch, hosted synth, window) beside them and
+    // restores it at start: a program starts as first installed unless a test writes one.
+    std::error_code ignored;
+    std::filesystem::remove (settings / "Quillotone.settings", ignored);
 }
 
 std::string processUniqueName (const char* tag)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testenv
@@ -17,6 +18,10 @@ std::filesystem::path makeTempSubfolder (const char* prefix = "t");
 // Points HOME, TMPDIR and the XDG folders at the fresh folders (test mains call it first).
 void useFreshFolders();
 
+// (Re)writes the settings file every test process starts with and removes the standalone
+// program's saved state (useFreshFolders does it first).
+void writeStartingSettings();
+
 // The environment of the test process and the programs it starts: the names of shared things
 // (voice-bus segments, JACK servers) of this process only, and the switches every test runs with.
 // Anything a test process and its children should see goes here.
@@ -28,6 +33,14 @@ const std::string& voiceBusPrefix();
 // A name for a shared thing (a server, a segment) that no other test process uses: the tag with
 // this process's id.
 std::string processUniqueName (const char* tag);
+
+// Adds a step that the test main runs after every test (after its fixture is gone), so that
+// process-wide state one test changed cannot reach the tests after it when a whole program runs as
+// one process. Register from a static initialiser; steps run in the order they were added.
+void afterEachTest (std::function<void()> step);
+
+// Runs the registered steps (the test main's listener calls it).
+void runAfterEachTestSteps();
 
 // Removes the fresh folders unless QUILLOTONE_KEEP_TEST_DIRS is set (test mains call it last, after a
 // run that passed: a failed one keeps them for its screenshots and logs).

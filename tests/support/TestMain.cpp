@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,6 +41,11 @@ namespace
         }
         return testx::startOwnDisplay();
     }
+
+    class AfterEachTest : public ::testing::EmptyTestEventListener
+    {
+        void OnTestEnd (const ::testing::TestInfo&) override { testenv::runAfterEachTestSteps(); }
+    };
 } // namespace
 
 // Every test process runs with its own HOME, TMPDIR, shared-memory names and (for window tests) X
@@ -48,6 +54,10 @@ namespace
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new AfterEachTest());
+    // The keys and buttons the framework thinks held are those of the last event it saw: one test's
+    // Alt would still be down in the next (where code reads the held keys rather than an event's).
+    testenv::afterEachTest ([] { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); });
     XSetErrorHandler (reportXError);
 
     testenv::useFreshFolders();

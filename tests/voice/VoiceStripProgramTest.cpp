@@ -1,6 +1,7 @@
 // The voice strip in the real standalone program on the test display: a right click on the
 // header's mic shows the strip below the header, and an X11 drag on its gain knob turns the arc.
 // Where to click comes from an in-process editor of the same size and scale.
+#include "editor/voice/VoicePresetFile.h"
 #include "pianoroll/StandaloneRig.h"
 #include "settings/ThemeColours.h"
 
@@ -30,6 +31,10 @@ namespace
 TEST (VoiceStripProgram, MicShowsTheStripAndADragTurnsTheKnob)
 {
     ASSERT_TRUE (standalone::testInterfaceSettings().save());
+    // The settings window's size is that of a program without voice presets: none that another
+    // test of this process saved.
+    const auto presets = quillotone::getVoicePresetsFolder (AppSettings::getDocumentsFolder());
+    ASSERT_TRUE (!presets.exists() || presets.deleteRecursively());
 
     // The program's window up, painted by its editor corner to corner and settled.
     standalone::RunningProgram run ("voice-program");

@@ -127,8 +127,12 @@ void QuillotoneAudioProcessorEditor::startMpeCheck()
                     quillotone::faultguard::allFaults);
                 if (!finished)
                     reading = crashedReading (name);
+                // The copy goes with the report: this thread keeps no reference, so its last one
+                // is always dropped on the message thread (where the host's release has to run)
+                // and nothing of the copy runs here after the report, when the program may be
+                // quitting and unloading the plug-in's code.
                 juce::MessageManager::callAsync (
-                    [safe, shared, reading, name, finished]() mutable
+                    [safe, shared = std::move (shared), reading, name, finished]() mutable
                     {
                         if (finished)
                             releaseHiddenCopy (shared);

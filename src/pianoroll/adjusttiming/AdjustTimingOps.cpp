@@ -193,15 +193,26 @@ void syncField (PianoRollEditor& roll)
     s.field->setText (moveTo ? s.params.positionText : formatTrimmedNumber (s.params.amount, 4), false);
 }
 
+namespace
+{
+    // The field's text into the parameters.
+    void takeFieldText (AdjustTimingSession& s)
+    {
+        if (s.field == nullptr)
+            return;
+        if (s.params.mode == 1)
+            s.params.positionText = s.field->getText();
+        else
+            s.params.amount = leadingDecimal (s.field->getText());
+    }
+} // namespace
+
 void onFieldTextChanged (PianoRollEditor& roll)
 {
     auto& s = session (roll);
     if (s.field == nullptr)
         return;
-    if (s.params.mode == 1)
-        s.params.positionText = s.field->getText();
-    else
-        s.params.amount = leadingDecimal (s.field->getText());
+    takeFieldText (s);
     preview (roll);
 }
 
@@ -296,6 +307,9 @@ void close (PianoRollEditor& roll, bool apply)
     std::vector<NoteData> result;
     if (apply)
     {
+        // The field tells the session of typed keys only on the next message-loop turn; a click
+        // on APPLY right after them still acts on the text as it stands.
+        takeFieldText (s);
         juce::String message;
         if (!computeAdjustTiming (s.params, s.clock(), s.input(), result, message))
         {

@@ -112,8 +112,18 @@ ChopDialog::ChopDialog() : ToolDialog ("Chop Generator", baseWidth, baseHeight)
     applyButton.style = 1;
     cancelButton.style = 2;
     bakeButton.style = 3;
-    applyButton.onClick = [this] { if (onApply) onApply(); };
-    bakeButton.onClick = [this] { if (onBake) onBake(); };
+    // The value editor takes its text on Return or at a focus loss, a message-loop turn after a
+    // click here: these take it as it stands.
+    applyButton.onClick = [this] {
+        commitValueEditor();
+        if (onApply)
+            onApply();
+    };
+    bakeButton.onClick = [this] {
+        commitValueEditor();
+        if (onBake)
+            onBake();
+    };
     cancelButton.onClick = [this] { cancelled(); };
     followButton.onClick = [this]
     {

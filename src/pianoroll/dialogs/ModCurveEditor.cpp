@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/ModCurveEditor.h"
+#include "ui/OpenLabelEdits.h"
 
 #include "ui/StyleFonts.h"
 #include "ui/UiScale.h"
@@ -343,6 +344,7 @@ namespace quillotone
         // The owner deletes the editor from these: they run from a copy, and nothing follows.
         if (applyButton.contains (p))
         {
+            takeOpenLabelEdits (*this);
             if (auto apply = onApply)
                 apply();
             return;

@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/RampDialog.h"
+#include "ui/OpenLabelEdits.h"
 
 #include "settings/ThemeColours.h"
 #include "settings/ToolCatalog.h"
@@ -88,7 +89,11 @@ RampDialog::RampDialog() : seed (juce::Random::getSystemRandom().nextInt())
     };
     addAndMakeVisible (timeSlider);
 
-    applyButton.onClick = [this] { if (onApply) onApply(); };
+    applyButton.onClick = [this] {
+        takeOpenLabelEdits (*this);
+        if (onApply)
+            onApply();
+    };
     cancelButton.onClick = [this] { if (onCancel) onCancel(); };
     addAndMakeVisible (applyButton);
     addAndMakeVisible (cancelButton);

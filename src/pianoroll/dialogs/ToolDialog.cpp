@@ -1,4 +1,5 @@
 #include "pianoroll/dialogs/ToolDialog.h"
+#include "ui/OpenLabelEdits.h"
 
 #include "pianoroll/core/RollSettings.h"
 #include "settings/ThemeColours.h"
@@ -179,6 +180,8 @@ bool ToolDialog::pressButton (const juce::String& label)
         const auto& c = list[(size_t) h.control];
         if (c.kind == Kind::button && c.label == label && c.press && c.enabled)
         {
+            if (!c.isCancel)
+                takeOpenLabelEdits (*this);
             // The handler may close and delete-later this dialog: nothing of it is touched after.
             auto press = c.press;
             press();
@@ -373,6 +376,8 @@ void ToolDialog::mouseDown (const juce::MouseEvent& e)
             case Kind::button:
                 if (c.press && c.enabled)
                 {
+                    if (!c.isCancel)
+                        takeOpenLabelEdits (*this);
                     auto press = c.press; // may close this dialog
                     press();
                 }
@@ -437,6 +442,7 @@ bool ToolDialog::keyPressed (const juce::KeyPress& key)
     for (const auto& c : list)
         if (c.kind == Kind::button && c.isDefault && c.press && c.enabled)
         {
+            takeOpenLabelEdits (*this);
             auto press = c.press;
             press();
             return true;

@@ -233,7 +233,13 @@ std::vector<ToolDialog::Control> TuneDialog::controls()
     import.press = [this] { importScalaFile(); };
     list.push_back (import);
 
-    addCancelAndApply (list, [this] { if (onApply) onApply(); }, "Apply Tuning");
+    // The entry takes its text on Return or at a focus loss, which comes a message-loop turn after
+    // the click on Apply: Apply takes it as it stands.
+    addCancelAndApply (list, [this] {
+        commitReferenceText();
+        if (onApply)
+            onApply();
+    }, "Apply Tuning");
     return list;
 }
 

@@ -95,7 +95,7 @@ EquationDialog::EquationDialog (const equation::Settings& initial) : settings (i
 
     placeButton.setActive (true);
     placeButton.onClick = [this] {
-        takeTypedEquation();
+        takeTypedFields();
         if (onPlace)
             onPlace();
     };
@@ -158,9 +158,10 @@ juce::String EquationDialog::formatNumber (double v)
 void EquationDialog::syncFieldsFromSettings()
 {
     const double bpb = beatsPerBar <= 1e-9 ? 1e-9 : beatsPerBar;
-    auto put = [] (juce::TextEditor& field, const juce::String& text) {
+    auto put = [this] (juce::TextEditor& field, const juce::String& text) {
         if (field.getText() != text)
             field.setText (text, false);
+        takenText[&field] = text;
     };
     put (startBar, formatNumber (settings.startBeat / bpb + 1.0));
     put (length, formatNumber (settings.lengthBeats / bpb));
@@ -304,6 +305,7 @@ void EquationDialog::layoutControls()
 void EquationDialog::textEditorTextChanged (juce::TextEditor& field)
 {
     const auto text = field.getText();
+    takenText[&field] = text;
     const bool valid = validNumberText (text);
     const double v = leadingNumber (text);
     if (&field == &startBar)
@@ -362,6 +364,7 @@ void EquationDialog::textEditorTextChanged (juce::TextEditor& field)
 
 void EquationDialog::textEditorReturnKeyPressed (juce::TextEditor&)
 {
+    takeTypedFields();
     syncFieldsFromSettings();
     if (onFocusRoll)
         onFocusRoll();
@@ -377,7 +380,7 @@ bool EquationDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     if (key.getKeyCode() == juce::KeyPress::returnKey && key.getModifiers().isCommandDown())
     {
-        takeTypedEquation();
+        takeTypedFields();
         if (onPlace)
             onPlace();
         return true;
@@ -386,11 +389,20 @@ bool EquationDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
 }
 
 // The editor tells its listeners of a change only when the message loop next runs, so keys typed
-// just before a Place can still be missing from the settings: Place takes the text as it stands.
-void EquationDialog::takeTypedEquation()
+// just before a Place or a Ctrl+Return can still be missing from the settings: those take every
+// field's text as it stands.
+void EquationDialog::takeTypedFields()
 {
     if (equationEditor.getText() != settings.equation)
         textEditorTextChanged (equationEditor);
+    for (auto* field : valueFields())
+        if (const auto taken = takenText.find (field); taken == takenText.end() || field->getText() != taken->second)
+            textEditorTextChanged (*field);
+}
+
+std::array<juce::TextEditor*, 9> EquationDialog::valueFields() noexcept
+{
+    return {&startBar, &length, &mapping, &centreField, &xFromField, &xToField, &nField, &breakField, &clipField};
 }
 
 void EquationDialog::timerCallback()

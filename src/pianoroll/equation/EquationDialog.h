@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quillotone
@@ -100,7 +101,8 @@ public:
 
 private:
     void textEditorTextChanged (juce::TextEditor&) override;
-    void takeTypedEquation();
+    void takeTypedFields();
+    std::array<juce::TextEditor*, 9> valueFields() noexcept;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
@@ -119,6 +121,8 @@ private:
     std::array<juce::Slider, 4> sliders;
     GlowButton placeButton {"Place", 0xFF22C55E}, cancelButton {"Cancel", 0xFF64748B}, playButton {"Play", 0xFF22C55E};
     bool lastPlaying = false;
+    // Each value field's text as the settings last took it in (typed or written by the dialog).
+    std::map<const juce::TextEditor*, juce::String> takenText;
 
     juce::Rectangle<float> titleRect, closeRect, statusRect, chipArea, graphRect, toggleRow, moreRect, mappingCaption, stepCaption,
         snapCaption, spanChip, fixedChip, helpRect, glideRect, notesRect, beatsRect;

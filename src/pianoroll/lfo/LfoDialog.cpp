@@ -1,4 +1,5 @@
 #include "pianoroll/lfo/LfoDialog.h"
+#include "ui/OpenLabelEdits.h"
 
 #include "model/LfoShapes.h"
 #include "model/PointOrder.h"
@@ -228,10 +229,13 @@ LFODialog::LFODialog()
     styleCaption (depthEnvCaption, "Depth Env", juce::Colour (0xFFFBBF24));
     addAndMakeVisible (depthEnvCaption);
 
-    const auto action = [] (GlowButton& b, const char* text, juce::uint32 glow, std::function<void()>& callback) {
+    const auto action = [this] (GlowButton& b, const char* text, juce::uint32 glow, std::function<void()>& callback,
+                                bool takesFields = true) {
         b.setText (text);
         b.setAccent (glow);
-        b.onClick = [&callback] {
+        b.onClick = [this, &callback, takesFields] {
+            if (takesFields)
+                takeOpenLabelEdits (*this);
             if (callback)
                 callback();
         };
@@ -241,7 +245,7 @@ LFODialog::LFODialog()
     addAndMakeVisible (applyButton);
     action (bakeButton, "Bake", 0xFFF59E0B, onBake);
     addAndMakeVisible (bakeButton);
-    action (deleteButton, "Delete", 0xFF991B1B, onDelete);
+    action (deleteButton, "Delete", 0xFF991B1B, onDelete, false);
     addAndMakeVisible (deleteButton);
     deleteButton.setVisible (false);
     action (cancelButton, "Cancel", 0xFFEF4444, onCancel);

@@ -9,11 +9,16 @@
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
 
+#include "support/FakeProcessor.h"
 #include "support/ForkedChild.h"
 #include "support/MessagePump.h"
 #include "support/PostedCalls.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace quillotone;
 
@@ -426,6 +431,55 @@ TEST_F (ReportTest, AHostedSynthIsCheckedThroughAHiddenCopy)
     EXPECT_FALSE (editor->isMpeCheckRunning());
     EXPECT_EQ (editor->getMpeCheckDialog()->getLines().front().text, "The check could not run: could not load a second copy");
     EXPECT_EQ (editor->getMpeCheckDialog()->getActions(), juce::StringArray ({"Check again"}));
+}
+
+// Once the check reports, the hidden copy's last reference goes on the message thread and the thread
+// that measured it has ended: none of the program's threads runs the copy's code (its destructor
+// included) after the report, when the program may be quitting and unloading the plug-in's code.
+TEST_F (ReportTest, TheHiddenCopyGoesOnTheMessageThreadAndItsMeasuringThreadEndsWithTheCheck)
+{
+    editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+
+    struct Seen
+    {
+        std::atomic<long> measuringThread { 0 };
+        std::atomic<bool> gone { false }, goneOnMessageThread { false };
+    };
+    struct Copy : testenv::FakePluginInstance
+    {
+        std::shared_ptr<Seen> seen;
+        explicit Copy (std::shared_ptr<Seen> s)
+            : FakePluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())), seen (std::move (s))
+        {
+        }
+        ~Copy() override
+        {
+            seen->goneOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            seen->gone = true;
+        }
+        bool acceptsMidi() const override { return true; }
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            seen->measuringThread = (long) ::syscall (SYS_gettid);
+            buffer.clear();
+        }
+    };
+    const auto threadRuns = [] (long id) { return id != 0 && juce::File ("/proc/self/task/" + juce::String (id)).exists(); };
+
+    for (int check = 0; check < 12; ++check)
+    {
+        SCOPED_TRACE (check);
+        auto seen = std::make_shared<Seen>();
+        editor->makeCheckInstance = [seen] (const juce::PluginDescription&, double, QuillotoneAudioProcessorEditor::CheckInstanceReady ready)
+        { ready (std::make_unique<Copy> (seen), {}); };
+        editor->startMpeCheck();
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000));
+        ASSERT_NE (seen->measuringThread.load(), 0) << "the copy was measured on a thread of its own";
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return seen->gone.load(); }, 30000));
+        EXPECT_TRUE (seen->goneOnMessageThread.load());
+        EXPECT_TRUE (testenv::pumpUntil ([&] { return !threadRuns (seen->measuringThread.load()); }, 30000));
+    }
 }
 
 TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)
