@@ -167,6 +167,7 @@ public:
         jack_set_process_callback (client, &JackDevice::processEntry, this);
         jack_set_xrun_callback (client, &JackDevice::xrunEntry, this);
         jack_set_port_connect_callback (client, &JackDevice::connectEntry, this);
+        jack_set_graph_order_callback (client, &JackDevice::graphOrderEntry, this);
         jack_on_shutdown (client, &JackDevice::shutdownEntry, this);
         if (jack_activate (client) != 0)
             return failOpen ("Cannot activate the JACK client");
@@ -288,6 +289,10 @@ private:
 
     // A port counts as active while anything is connected to it: the channels asked for, or a
     // connection another program made. Published one flag a port, for the process thread.
+    // JACK tells of a connection change at once but runs the changed graph only from its next
+    // period on, and asked meanwhile it answers (after waiting about a period) from the old one: on
+    // a loaded machine the period can come later than that. So this runs again once the server has
+    // switched to the new graph, and the last look always sees every change.
     void updateActivePorts()
     {
         if (!portsReady.load (std::memory_order_acquire))
@@ -358,6 +363,11 @@ private:
         return 0;
     }
     static void connectEntry (jack_port_id_t, jack_port_id_t, int, void* self) { static_cast<JackDevice*> (self)->updateActivePorts(); }
+    static int graphOrderEntry (void* self)
+    {
+        static_cast<JackDevice*> (self)->updateActivePorts();
+        return 0;
+    }
     static void shutdownEntry (void* self) { static_cast<JackDevice*> (self)->serverShutDown(); }
 
     juce::StringArray sources, destinations; // the other clients' ports, our channels in order

@@ -15,7 +15,10 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -26,6 +29,9 @@ struct ToneClient
     jack_client_t* client = nullptr;
     jack_port_t* ports[2] {};
     std::atomic<int> periods { 0 };
+    // Time taken over each period, as a client on a loaded machine takes it; in a synchronous
+    // server the whole period waits for it.
+    std::atomic<int> slowMs { 0 };
 
     bool open()
     {
@@ -61,6 +67,8 @@ struct ToneClient
             quillotone::jackorder::periodEnds (out);
         }
         self.periods.fetch_add (1);
+        if (const int ms = self.slowMs.load(); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
         return 0;
     }
 };
@@ -103,6 +111,29 @@ struct Server
     testenv::JackDummyServer jack { juce::File (testenv::makeTempSubfolder ("jack").string()), "device", 1, 2, true };
     bool up = jack.waitUntilRunning ([] (int ms) { juce::Thread::sleep (ms); });
 };
+
+// Takes tone's second port off the device's second input and gives it back, again and again from
+// tone's own client, while the audio runs: each time the device's channels follow, and the blocks
+// its callback gets have the channels and the samples of the connections as they are.
+void cutAndRemakeTheSecondInput (ToneClient& tone, juce::AudioIODevice& device, Listener& listener, int rounds)
+{
+    const juce::String ourSecondInput = "Quillotone:in_2";
+    juce::BigInteger both;
+    both.setRange (0, 2, true);
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_EQ (jack_disconnect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        EXPECT_TRUE (testenv::waitFor ([&] { return device.getActiveInputChannels() == juce::BigInteger (1); }));
+        ASSERT_TRUE (listener.waitForBlocks (1, 2));
+        EXPECT_EQ (listener.first.load(), ToneClient::levels[0]);
+
+        ASSERT_EQ (jack_connect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        EXPECT_TRUE (testenv::waitFor ([&] { return device.getActiveInputChannels() == both; }));
+        ASSERT_TRUE (listener.waitForBlocks (2, 2));
+        EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
+    }
+}
 } // namespace
 
 // The server's clients as devices (to record from those with outputs, to play into those with
@@ -148,20 +179,7 @@ TEST (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
     EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
 
     // Connections changed by another client, again and again, while the process thread runs.
-    const juce::String ourSecondInput = "Quillotone:in_2";
-    for (int round = 0; round < 8; ++round)
-    {
-        SCOPED_TRACE (round);
-        ASSERT_EQ (jack_disconnect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
-        EXPECT_TRUE (testenv::waitFor ([&] { return device->getActiveInputChannels() == juce::BigInteger (1); }));
-        ASSERT_TRUE (listener.waitForBlocks (1, 2));
-        EXPECT_EQ (listener.first.load(), ToneClient::levels[0]);
-
-        ASSERT_EQ (jack_connect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
-        EXPECT_TRUE (testenv::waitFor ([&] { return device->getActiveInputChannels() == both; }));
-        ASSERT_TRUE (listener.waitForBlocks (2, 2));
-        EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
-    }
+    cutAndRemakeTheSecondInput (tone, *device, listener, 8);
 
     // Once stop returns the callback is done with: the server's clock goes on, the callback is
     // never called again.
@@ -221,4 +239,38 @@ TEST (JackDevice, TheProgramsManagerOpensJackThroughOurType)
     EXPECT_TRUE (listener.waitForBlocks (0, 1));
     manager.removeAudioCallback (&listener);
     manager.closeAudioDevice();
+}
+
+// On a loaded machine the server's periods run late. JACK tells its clients of a connection change
+// at once, but takes the change into the graph it runs only when its next period begins, and a
+// client asking about its ports meanwhile waits about one period and is then answered from the old
+// graph. Here a client takes four periods' time over every period, so the change lands long after
+// the device was told of it: the device's channels still end as the connections are.
+TEST (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    Server server;
+    ASSERT_TRUE (server.up) << server.jack.logText();
+    ToneClient tone;
+    ASSERT_TRUE (tone.open());
+
+    auto type = quillotone::createJackDeviceType();
+    type->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "tone"));
+    ASSERT_NE (device, nullptr);
+    juce::BigInteger both;
+    both.setRange (0, 2, true);
+    ASSERT_EQ (device->open (both, both, 44100.0, 512), "");
+    Listener listener;
+    device->start (&listener);
+    ASSERT_TRUE (listener.waitForBlocks (2, 2));
+
+    const int periodMs = (int) std::ceil (1000.0 * device->getCurrentBufferSizeSamples() / device->getCurrentSampleRate());
+    tone.slowMs.store (4 * periodMs);
+    cutAndRemakeTheSecondInput (tone, *device, listener, 8);
+    tone.slowMs.store (0);
+
+    device->stop();
+    device->close();
 }
