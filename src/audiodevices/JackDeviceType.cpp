@@ -15,7 +15,16 @@ namespace quillotone
 namespace
 {
 constexpr const char* jackTypeName = "JACK";
-constexpr const char* clientName = "Quillotone";
+
+// Our client's name in the server's graph. JACK keeps each client's notification socket in one
+// folder for the whole machine, named after the client alone, so two processes opening clients of
+// one name on two servers at the same moment can take each other's socket. Programs run side by
+// side on servers of their own (the tests) name theirs apart through the environment.
+juce::String clientName()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_JACK_CLIENT_NAME", {});
+    return named.isNotEmpty() ? named : juce::String ("Quillotone");
+}
 
 // The audio ports of the other clients: names "client:port", split at the first colon.
 struct PortName
@@ -133,7 +142,7 @@ public:
     {
         close();
         lastError.clear();
-        client = openClient (clientName);
+        client = openClient (clientName());
         if (client == nullptr)
         {
             lastError = "Cannot connect to the JACK server";
@@ -404,8 +413,8 @@ public:
             outputNames = clientsOf (audioPorts (scan, JackPortIsInput), self);
             jack_client_close (scan);
         }
-        inputNames.removeString (clientName);
-        outputNames.removeString (clientName);
+        inputNames.removeString (clientName());
+        outputNames.removeString (clientName());
     }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override

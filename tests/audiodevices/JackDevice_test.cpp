@@ -26,6 +26,7 @@ namespace
 struct ToneClient
 {
     static constexpr float levels[2] = { 0.25f, -0.5f };
+    const std::string name = testenv::JackDummyServer::clientName ("tone");
     jack_client_t* client = nullptr;
     jack_port_t* ports[2] {};
     std::atomic<int> periods { 0 };
@@ -35,7 +36,7 @@ struct ToneClient
 
     bool open()
     {
-        client = jack_client_open ("tone", JackNoStartServer, nullptr);
+        client = jack_client_open (name.c_str(), JackNoStartServer, nullptr);
         if (client == nullptr)
             return false;
         ports[0] = jack_port_register (client, "a", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -117,18 +118,19 @@ struct Server
 // its callback gets have the channels and the samples of the connections as they are.
 void cutAndRemakeTheSecondInput (ToneClient& tone, juce::AudioIODevice& device, Listener& listener, int rounds)
 {
-    const juce::String ourSecondInput = "Quillotone:in_2";
+    const juce::String ourSecondInput = testenv::JackDummyServer::programClientName() + ":in_2";
+    const juce::String toneSecondOutput = tone.name + ":b";
     juce::BigInteger both;
     both.setRange (0, 2, true);
     for (int round = 0; round < rounds; ++round)
     {
         SCOPED_TRACE (round);
-        ASSERT_EQ (jack_disconnect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        ASSERT_EQ (jack_disconnect (tone.client, toneSecondOutput.toRawUTF8(), ourSecondInput.toRawUTF8()), 0);
         EXPECT_TRUE (testenv::waitFor ([&] { return device.getActiveInputChannels() == juce::BigInteger (1); }));
         ASSERT_TRUE (listener.waitForBlocks (1, 2));
         EXPECT_EQ (listener.first.load(), ToneClient::levels[0]);
 
-        ASSERT_EQ (jack_connect (tone.client, "tone:b", ourSecondInput.toRawUTF8()), 0);
+        ASSERT_EQ (jack_connect (tone.client, toneSecondOutput.toRawUTF8(), ourSecondInput.toRawUTF8()), 0);
         EXPECT_TRUE (testenv::waitFor ([&] { return device.getActiveInputChannels() == both; }));
         ASSERT_TRUE (listener.waitForBlocks (2, 2));
         EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
@@ -152,16 +154,17 @@ TEST (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
     EXPECT_EQ (type->getTypeName(), "JACK");
     type->scanForDevices();
     const auto ins = type->getDeviceNames (true), outs = type->getDeviceNames (false);
-    EXPECT_TRUE (ins.contains ("system") && ins.contains ("tone")) << ins.joinIntoString (", ");
-    EXPECT_TRUE (outs.contains ("system") && !outs.contains ("tone")) << outs.joinIntoString (", ");
+    const juce::String toneName (tone.name);
+    EXPECT_TRUE (ins.contains ("system") && ins.contains (toneName)) << ins.joinIntoString (", ");
+    EXPECT_TRUE (outs.contains ("system") && !outs.contains (toneName)) << outs.joinIntoString (", ");
     EXPECT_EQ (outs[type->getDefaultDeviceIndex (false)], "system");
     EXPECT_EQ (type->createDevice ("nobody", "nobody either"), nullptr);
 
-    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "tone"));
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", toneName));
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getInputChannelNames(), juce::StringArray ({ "a", "b" }));
     EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ({ "playback_1", "playback_2" }));
-    EXPECT_EQ (type->getIndexOfDevice (device.get(), true), ins.indexOf ("tone"));
+    EXPECT_EQ (type->getIndexOfDevice (device.get(), true), ins.indexOf (toneName));
 
     juce::BigInteger both;
     both.setRange (0, 2, true);
@@ -257,7 +260,7 @@ TEST (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
 
     auto type = quillotone::createJackDeviceType();
     type->scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "tone"));
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", juce::String (tone.name)));
     ASSERT_NE (device, nullptr);
     juce::BigInteger both;
     both.setRange (0, 2, true);

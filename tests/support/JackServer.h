@@ -15,6 +15,7 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace testenv
@@ -22,6 +23,11 @@ namespace testenv
     struct JackDummyServer
     {
         static bool available() { return juce::File ("/usr/bin/jackd").existsAsFile(); }
+
+        // The name the program's JACK client takes beside a server started here.
+        static std::string programClientName() { return processUniqueName ("Quillotone"); }
+        // A name of this process for a test's own client, for the same reason.
+        static std::string clientName (const char* tag) { return processUniqueName (tag); }
 
         // Starts the server (inputs and outputs as given) with its log in the folder. A synchronous
         // server, with a long client timeout, waits for a late client instead of skipping its cycle:
@@ -35,6 +41,10 @@ namespace testenv
             const juce::String name = juce::String (processUniqueName ((std::string ("quillotone-") + tag).c_str()));
             ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            // JACK names a client's notification socket after the client alone, one folder for
+            // the machine: the program's client, here and in the programs started from here, gets
+            // a name of this process too.
+            ::setenv ("QUILLOTONE_JACK_CLIENT_NAME", programClientName().c_str(), 1);
             args = arguments (name, inputs, outputs, synchronous);
             server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
         }
