@@ -177,7 +177,9 @@ public:
         jack_set_xrun_callback (client, &JackDevice::xrunEntry, this);
         jack_set_port_connect_callback (client, &JackDevice::connectEntry, this);
         jack_set_graph_order_callback (client, &JackDevice::graphOrderEntry, this);
-        jack_on_shutdown (client, &JackDevice::shutdownEntry, this);
+        jack_set_buffer_size_callback (client, &JackDevice::bufferSizeEntry, this);
+        jack_set_sample_rate_callback (client, &JackDevice::sampleRateEntry, this);
+        jack_on_info_shutdown (client, &JackDevice::shutdownEntry, this);
         if (jack_activate (client) != 0)
             return failOpen ("Cannot activate the JACK client");
         active = true;
@@ -214,8 +216,7 @@ public:
         if (!isOpen() || newCallback == nullptr)
             return;
         stop();
-        newCallback->audioDeviceAboutToStart (this);
-        callback.store (newCallback);
+        prepareAndStart (newCallback);
     }
 
     void stop() override
@@ -333,7 +334,12 @@ private:
         }
 
         inCallback.store (true);
-        if (auto* cb = callback.load())
+        auto* cb = callback.load();
+        // A callback told of another period or rate than the server's now waits, silent, until the
+        // message thread has told it again.
+        if (cb != nullptr && ((int) frames != preparedFrames.load() || formatPending.load()))
+            cb = nullptr;
+        if (cb != nullptr)
         {
             cb->audioDeviceIOCallbackWithContext (inputBuffers.data(), ins, outputBuffers.data(), outs, (int) frames, {});
         }
@@ -350,17 +356,57 @@ private:
         return 0;
     }
 
-    void serverShutDown()
+    // Message thread. The buffer size is read when the callback is told, so a change arriving
+    // meanwhile leaves the two apart and the process thread waits for the next telling.
+    void prepareAndStart (juce::AudioIODeviceCallback* cb)
     {
-        // JACK's thread: the client is dead and may only be closed, which the message thread does.
+        preparedFrames.store (getCurrentBufferSizeSamples());
+        formatPending.store (false);
+        cb->audioDeviceAboutToStart (this);
+        callback.store (cb);
+    }
+
+    // JACK's notification thread, while the server changes its period or rate. The callback was
+    // prepared for the old ones: it is told again on the message thread, stopped and started as a
+    // device reopened would be, which also tells the device manager the new setup.
+    void formatChanged()
+    {
+        if (callback.load() == nullptr)
+            return;
+        formatPending.store (true);
         auto n = notice;
         juce::MessageManager::callAsync ([n] {
             if (auto* d = n->device)
+                d->restartForNewFormat();
+        });
+    }
+
+    void restartForNewFormat()
+    {
+        auto* cb = callback.exchange (nullptr);
+        while (inCallback.load())
+            std::this_thread::yield();
+        if (cb == nullptr)
+            return;
+        cb->audioDeviceStopped();
+        prepareAndStart (cb);
+    }
+
+    void serverShutDown (const char* reason)
+    {
+        // JACK's thread: the client is dead and may only be closed, which the message thread does.
+        // The callback hears why, then that the device stopped, as from a device closed.
+        auto n = notice;
+        auto message = juce::String ("The JACK server has shut down");
+        if (reason != nullptr && *reason != 0)
+            message << ": " << juce::String::fromUTF8 (reason);
+        juce::MessageManager::callAsync ([n, message] {
+            if (auto* d = n->device)
             {
                 d->active = false;
-                auto* cb = d->callback.exchange (nullptr);
-                if (cb != nullptr)
-                    cb->audioDeviceError ("The JACK server has shut down");
+                if (auto* cb = d->callback.load())
+                    cb->audioDeviceError (message);
+                d->stop();
             }
         });
     }
@@ -377,7 +423,17 @@ private:
         static_cast<JackDevice*> (self)->updateActivePorts();
         return 0;
     }
-    static void shutdownEntry (void* self) { static_cast<JackDevice*> (self)->serverShutDown(); }
+    static void shutdownEntry (jack_status_t, const char* reason, void* self) { static_cast<JackDevice*> (self)->serverShutDown (reason); }
+    static int bufferSizeEntry (jack_nframes_t, void* self)
+    {
+        static_cast<JackDevice*> (self)->formatChanged();
+        return 0;
+    }
+    static int sampleRateEntry (jack_nframes_t, void* self)
+    {
+        static_cast<JackDevice*> (self)->formatChanged();
+        return 0;
+    }
 
     juce::StringArray sources, destinations; // the other clients' ports, our channels in order
     jack_client_t* client = nullptr;
@@ -390,6 +446,8 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false };
     std::atomic<bool> portsReady { false };
+    std::atomic<int> preparedFrames { 0 };      // the period the callback was last told of
+    std::atomic<bool> formatPending { false };  // told of a change the callback has not heard
     std::atomic<int> xruns { 0 };
     juce::String lastError;
     std::shared_ptr<Notice> notice = std::make_shared<Notice> (Notice { this });

@@ -15,6 +15,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -78,14 +79,19 @@ struct ToneClient
 struct Listener : juce::AudioIODeviceCallback
 {
     std::atomic<int> blocks { 0 }, inputs { -1 }, outputs { -1 }, blocksAfterStop { 0 };
+    std::atomic<int> preparedSize { 0 }, lastSize { 0 }, blocksOfAnotherSize { 0 }, starts { 0 };
     std::atomic<float> first { 0.0f }, second { 0.0f };
     std::atomic<bool> started { false }, stopped { false };
+    juce::String error; // message thread
 
     void audioDeviceIOCallbackWithContext (const float* const* in, int numIns, float* const* out, int numOuts, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override
     {
         if (stopped.load())
             blocksAfterStop.fetch_add (1);
+        if (numSamples != preparedSize.load())
+            blocksOfAnotherSize.fetch_add (1);
+        lastSize.store (numSamples);
         first.store (numIns > 0 ? in[0][numSamples - 1] : 0.0f);
         second.store (numIns > 1 ? in[1][numSamples - 1] : 0.0f);
         for (int c = 0; c < numOuts; ++c)
@@ -94,8 +100,15 @@ struct Listener : juce::AudioIODeviceCallback
         outputs.store (numOuts);
         blocks.fetch_add (1);
     }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override { started.store (true); }
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
+    {
+        preparedSize.store (device->getCurrentBufferSizeSamples());
+        stopped.store (false);
+        started.store (true);
+        starts.fetch_add (1);
+    }
     void audioDeviceStopped() override { stopped.store (true); }
+    void audioDeviceError (const juce::String& message) override { error = message; }
 
     // Blocks seen from now on with these channel counts.
     bool waitForBlocks (int ins, int outs, int count = 3)
@@ -276,4 +289,69 @@ TEST (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
 
     device->stop();
     device->close();
+}
+
+// The server changes its period while the audio runs (as a user does in JACK's own settings): the
+// device tells its callback again, so the manager's setup names the new size and no block comes of
+// a size the callback was not prepared for.
+TEST (JackDevice, FollowsTheServerChangingItsPeriodWhileItRuns)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    Server server;
+    ASSERT_TRUE (server.up) << server.jack.logText();
+    ToneClient tone;
+    ASSERT_TRUE (tone.open());
+
+    quillotone::AudioDevices manager;
+    juce::XmlElement saved ("DEVICESETUP");
+    saved.setAttribute ("deviceType", "JACK");
+    saved.setAttribute ("audioOutputDeviceName", "system");
+    saved.setAttribute ("audioDeviceOutChans", "11");
+    ASSERT_EQ (manager.initialise (0, 2, &saved, false), "");
+    Listener listener;
+    manager.addAudioCallback (&listener);
+    ASSERT_TRUE (listener.waitForBlocks (0, 2));
+    ASSERT_EQ (manager.getAudioDeviceSetup().bufferSize, 512);
+
+    for (const int size : { 256, 1024, 512 })
+    {
+        SCOPED_TRACE (size);
+        ASSERT_EQ (jack_set_buffer_size (tone.client, (jack_nframes_t) size), 0);
+        EXPECT_TRUE (testenv::waitFor ([&] { return manager.getAudioDeviceSetup().bufferSize == size && listener.lastSize.load() == size; }));
+        EXPECT_EQ (manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), size);
+        EXPECT_EQ (listener.preparedSize.load(), size);
+        EXPECT_TRUE (listener.waitForBlocks (0, 2));
+    }
+    EXPECT_EQ (listener.blocksOfAnotherSize.load(), 0);
+    EXPECT_EQ (listener.starts.load(), 4) << "told once at the start and once a change";
+    manager.removeAudioCallback (&listener);
+    manager.closeAudioDevice();
+}
+
+// The server goes away under a running device: the callback hears why and that the device has
+// stopped, the device counts as closed, and closing it afterwards is safe.
+TEST (JackDevice, ReportsTheServerShuttingDownUnderIt)
+{
+    if (!testenv::JackDummyServer::available())
+        GTEST_SKIP() << "no jackd";
+    Server server;
+    ASSERT_TRUE (server.up) << server.jack.logText();
+
+    auto type = quillotone::createJackDeviceType();
+    type->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", {}));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open ({}, juce::BigInteger (3), 44100.0, 512), "");
+    Listener listener;
+    device->start (&listener);
+    ASSERT_TRUE (listener.waitForBlocks (0, 2));
+
+    server.jack.server->signal (SIGTERM);
+    EXPECT_TRUE (testenv::waitFor ([&] { return listener.stopped.load(); }));
+    EXPECT_TRUE (listener.error.contains ("JACK server has shut down")) << listener.error;
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_FALSE (device->isPlaying());
+    device->close();
+    EXPECT_EQ (listener.blocksAfterStop.load(), 0);
 }
