@@ -149,17 +149,46 @@ void cutAndRemakeTheSecondInput (ToneClient& tone, juce::AudioIODevice& device, 
         EXPECT_EQ (listener.second.load(), ToneClient::levels[1]);
     }
 }
+
+// A device of our type playing into "system" and recording from `input` (none when empty), opened
+// with every channel and running into the listener; none if any step fails.
+std::unique_ptr<juce::AudioIODevice> startDevice (const std::string& input, int inputs, Listener& listener)
+{
+    auto type = quillotone::createJackDeviceType();
+    type->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", juce::String (input)));
+    juce::BigInteger ins, outs;
+    ins.setRange (0, inputs, true);
+    outs.setRange (0, 2, true);
+    if (device == nullptr || device->open (ins, outs, 44100.0, 512).isNotEmpty())
+        return nullptr;
+    device->start (&listener);
+    if (!listener.waitForBlocks (inputs, 2))
+        return nullptr;
+    return device;
+}
 } // namespace
+
+// Every test here against a server of its own.
+class JackDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testenv::JackDummyServer::available())
+            GTEST_SKIP() << "no jackd";
+        server = std::make_unique<Server>();
+        ASSERT_TRUE (server->up) << server->jack.logText();
+    }
+
+    std::unique_ptr<Server> server;
+};
 
 // The server's clients as devices (to record from those with outputs, to play into those with
 // inputs); a device of "tone" and "system" hears tone's two ports on its two channels in order,
 // and loses and regains a channel as a connection to it is taken away and made again from outside.
-TEST (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
+TEST_F (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
 {
-    if (!testenv::JackDummyServer::available())
-        GTEST_SKIP() << "no jackd";
-    Server server;
-    ASSERT_TRUE (server.up) << server.jack.logText();
     ToneClient tone;
     ASSERT_TRUE (tone.open());
 
@@ -212,12 +241,8 @@ TEST (JackDevice, OffersTheServersClientsAndFollowsConnectionsMadeWhileItRuns)
 
 // The program's manager offers one "JACK" type, ours, and opens the server's outputs through it
 // with the channels a saved setup names.
-TEST (JackDevice, TheProgramsManagerOpensJackThroughOurType)
+TEST_F (JackDevice, TheProgramsManagerOpensJackThroughOurType)
 {
-    if (!testenv::JackDummyServer::available())
-        GTEST_SKIP() << "no jackd";
-    Server server;
-    ASSERT_TRUE (server.up) << server.jack.logText();
 
     quillotone::AudioDevices manager;
     int jackTypes = 0;
@@ -262,25 +287,14 @@ TEST (JackDevice, TheProgramsManagerOpensJackThroughOurType)
 // client asking about its ports meanwhile waits about one period and is then answered from the old
 // graph. Here a client takes four periods' time over every period, so the change lands long after
 // the device was told of it: the device's channels still end as the connections are.
-TEST (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
+TEST_F (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
 {
-    if (!testenv::JackDummyServer::available())
-        GTEST_SKIP() << "no jackd";
-    Server server;
-    ASSERT_TRUE (server.up) << server.jack.logText();
     ToneClient tone;
     ASSERT_TRUE (tone.open());
 
-    auto type = quillotone::createJackDeviceType();
-    type->scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", juce::String (tone.name)));
-    ASSERT_NE (device, nullptr);
-    juce::BigInteger both;
-    both.setRange (0, 2, true);
-    ASSERT_EQ (device->open (both, both, 44100.0, 512), "");
     Listener listener;
-    device->start (&listener);
-    ASSERT_TRUE (listener.waitForBlocks (2, 2));
+    auto device = startDevice (tone.name, 2, listener);
+    ASSERT_NE (device, nullptr);
 
     const int periodMs = (int) std::ceil (1000.0 * device->getCurrentBufferSizeSamples() / device->getCurrentSampleRate());
     tone.slowMs.store (4 * periodMs);
@@ -294,12 +308,8 @@ TEST (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
 // The server changes its period while the audio runs (as a user does in JACK's own settings): the
 // device tells its callback again, so the manager's setup names the new size and no block comes of
 // a size the callback was not prepared for.
-TEST (JackDevice, FollowsTheServerChangingItsPeriodWhileItRuns)
+TEST_F (JackDevice, FollowsTheServerChangingItsPeriodWhileItRuns)
 {
-    if (!testenv::JackDummyServer::available())
-        GTEST_SKIP() << "no jackd";
-    Server server;
-    ASSERT_TRUE (server.up) << server.jack.logText();
     ToneClient tone;
     ASSERT_TRUE (tone.open());
 
@@ -331,23 +341,14 @@ TEST (JackDevice, FollowsTheServerChangingItsPeriodWhileItRuns)
 
 // The server goes away under a running device: the callback hears why and that the device has
 // stopped, the device counts as closed, and closing it afterwards is safe.
-TEST (JackDevice, ReportsTheServerShuttingDownUnderIt)
+TEST_F (JackDevice, ReportsTheServerShuttingDownUnderIt)
 {
-    if (!testenv::JackDummyServer::available())
-        GTEST_SKIP() << "no jackd";
-    Server server;
-    ASSERT_TRUE (server.up) << server.jack.logText();
 
-    auto type = quillotone::createJackDeviceType();
-    type->scanForDevices();
-    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", {}));
-    ASSERT_NE (device, nullptr);
-    ASSERT_EQ (device->open ({}, juce::BigInteger (3), 44100.0, 512), "");
     Listener listener;
-    device->start (&listener);
-    ASSERT_TRUE (listener.waitForBlocks (0, 2));
+    auto device = startDevice ({}, 0, listener);
+    ASSERT_NE (device, nullptr);
 
-    server.jack.server->signal (SIGTERM);
+    server->jack.server->signal (SIGTERM);
     EXPECT_TRUE (testenv::waitFor ([&] { return listener.stopped.load(); }));
     EXPECT_TRUE (listener.error.contains ("JACK server has shut down")) << listener.error;
     EXPECT_FALSE (device->isOpen());
