@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -184,13 +186,14 @@ public:
             return failOpen ("Cannot activate the JACK client");
         active = true;
 
+        juce::BigInteger madeInputs, madeOutputs;
         for (int i = 0; i < (int) inputs.size(); ++i)
             if (inputChannels[i])
-                jack_connect (client, sources[i].toRawUTF8(), jack_port_name (inputs[(size_t) i]));
+                madeInputs.setBit (i, connectedOrWas (jack_connect (client, sources[i].toRawUTF8(), jack_port_name (inputs[(size_t) i]))));
         for (int i = 0; i < (int) outputs.size(); ++i)
             if (outputChannels[i])
-                jack_connect (client, jack_port_name (outputs[(size_t) i]), destinations[i].toRawUTF8());
-        updateActivePorts();
+                madeOutputs.setBit (i, connectedOrWas (jack_connect (client, jack_port_name (outputs[(size_t) i]), destinations[i].toRawUTF8())));
+        waitUntilThePortsReadConnected (madeInputs, madeOutputs);
         return {};
     }
 
@@ -295,6 +298,24 @@ private:
         close();
         lastError = error;
         return lastError;
+    }
+
+    static bool connectedOrWas (int result) { return result == 0 || result == EEXIST; }
+
+    // JACK runs the connections just made from its next period on, and asked before then answers
+    // from the old graph: the device waits (a while at most, on a loaded machine) until its ports
+    // read as connected, so the channels it reports once open are the ones it opened.
+    void waitUntilThePortsReadConnected (const juce::BigInteger& madeInputs, const juce::BigInteger& madeOutputs)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
+        for (;;)
+        {
+            updateActivePorts();
+            const auto ins = getActiveInputChannels(), outs = getActiveOutputChannels();
+            if (((ins & madeInputs) == madeInputs && (outs & madeOutputs) == madeOutputs) || juce::Time::getMillisecondCounter() > giveUpAt)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
     }
 
     // A port counts as active while anything is connected to it: the channels asked for, or a

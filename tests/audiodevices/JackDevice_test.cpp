@@ -15,7 +15,6 @@
 #include <jack/jack.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -286,18 +285,29 @@ TEST_F (JackDevice, TheProgramsManagerOpensJackThroughOurType)
 // at once, but takes the change into the graph it runs only when its next period begins, and a
 // client asking about its ports meanwhile waits about one period and is then answered from the old
 // graph. Here a client takes four periods' time over every period, so the change lands long after
-// the device was told of it: the device's channels still end as the connections are.
+// the device was told of it: the device's channels still end as the connections are, and a device
+// opened then reports at once the channels it opened.
 TEST_F (JackDevice, FollowsConnectionsWhenTheServersPeriodsRunLate)
 {
     ToneClient tone;
     ASSERT_TRUE (tone.open());
-
-    Listener listener;
-    auto device = startDevice (tone.name, 2, listener);
-    ASSERT_NE (device, nullptr);
-
-    const int periodMs = (int) std::ceil (1000.0 * device->getCurrentBufferSizeSamples() / device->getCurrentSampleRate());
+    ASSERT_TRUE (testenv::waitFor ([&] { return tone.periods.load() > 0; }));
+    const int periodMs = (int) std::ceil (1000.0 * jack_get_buffer_size (tone.client) / jack_get_sample_rate (tone.client));
     tone.slowMs.store (4 * periodMs);
+
+    auto type = quillotone::createJackDeviceType();
+    type->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", juce::String (tone.name)));
+    ASSERT_NE (device, nullptr);
+    juce::BigInteger both;
+    both.setRange (0, 2, true);
+    ASSERT_EQ (device->open (both, both, 44100.0, 512), "");
+    EXPECT_EQ (device->getActiveInputChannels(), both);
+    EXPECT_EQ (device->getActiveOutputChannels(), both);
+    Listener listener;
+    device->start (&listener);
+    ASSERT_TRUE (listener.waitForBlocks (2, 2));
+
     cutAndRemakeTheSecondInput (tone, *device, listener, 8);
     tone.slowMs.store (0);
 
@@ -343,16 +353,18 @@ TEST_F (JackDevice, FollowsTheServerChangingItsPeriodWhileItRuns)
 // stopped, the device counts as closed, and closing it afterwards is safe.
 TEST_F (JackDevice, ReportsTheServerShuttingDownUnderIt)
 {
-
     Listener listener;
     auto device = startDevice ({}, 0, listener);
     ASSERT_NE (device, nullptr);
 
-    server->jack.server->signal (SIGTERM);
+    server->jack.askToStop();
     EXPECT_TRUE (testenv::waitFor ([&] { return listener.stopped.load(); }));
     EXPECT_TRUE (listener.error.contains ("JACK server has shut down")) << listener.error;
     EXPECT_FALSE (device->isOpen());
     EXPECT_FALSE (device->isPlaying());
+    // Closed at once, as a program would: the server, still ending, may then fail to tell this
+    // client of the connections it takes down and die of it before it gives its registry place
+    // back; the rig's next server of its name takes that place back.
     device->close();
     EXPECT_EQ (listener.blocksAfterStop.load(), 0);
 }
