@@ -200,10 +200,16 @@ public:
     void close() override
     {
         stop();
+        while (inShutdownNotice.load())
+            std::this_thread::yield();
         portsReady.store (false, std::memory_order_release);
-        // Closing ends the client's threads, so nothing of JACK's reads the ports afterwards.
-        if (client != nullptr)
+        // Closing ends the client's threads, so nothing of JACK's reads the ports afterwards. A
+        // client whose server has gone is left unclosed, as the framework's own JACK device leaves
+        // it: closing it can hang in the library, or cancel its thread inside our code, and no
+        // period will come to it again.
+        if (client != nullptr && !serverGone.load())
             jack_client_close (client);
+        serverGone.store (false);
         client = nullptr;
         active = false;
         inputs.clear();
@@ -444,7 +450,15 @@ private:
         static_cast<JackDevice*> (self)->updateActivePorts();
         return 0;
     }
-    static void shutdownEntry (jack_status_t, const char* reason, void* self) { static_cast<JackDevice*> (self)->serverShutDown (reason); }
+    // Closing waits until JACK's thread has left this, as the device may go once it is closed.
+    static void shutdownEntry (jack_status_t, const char* reason, void* self)
+    {
+        auto* device = static_cast<JackDevice*> (self);
+        device->inShutdownNotice.store (true);
+        device->serverGone.store (true);
+        device->serverShutDown (reason);
+        device->inShutdownNotice.store (false);
+    }
     static int bufferSizeEntry (jack_nframes_t, void* self)
     {
         static_cast<JackDevice*> (self)->formatChanged();
@@ -467,6 +481,8 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false };
     std::atomic<bool> portsReady { false };
+    std::atomic<bool> inShutdownNotice { false };
+    std::atomic<bool> serverGone { false };
     std::atomic<int> preparedFrames { 0 };      // the period the callback was last told of
     std::atomic<bool> formatPending { false };  // told of a change the callback has not heard
     std::atomic<int> xruns { 0 };
