@@ -111,8 +111,9 @@ set(QUILLOTONE_TEST_ENVIRONMENT "" CACHE STRING "NAME=value entries (;-separated
 # start a thread beside the audio path and the rest do not.
 # JACK_TESTS marks the tests that start a JACK server of their own (Suite.Name): they run one at a
 # time. JACK allows eight servers a user on the whole machine, and a client's notification socket is
-# named after the client alone, so two programs opening "JuceJackDummy" on two servers at once take
-# each other's socket and one of them never connects.
+# named after the client alone, so two programs opening clients of one name on two servers at once
+# take each other's socket and one of them never connects. The program's and the tests' own clients
+# take names of their test process (tests/support/JackServer.h); jack_lsp's client does not.
 # WINDOWS: the program opens windows, reads the screen or sends XTest input; each of its processes
 # gets an X server of its own (tests/support/TestDisplay.h), so such programs run side by side.
 # Builds <name>_tests with the shared test main and registers its tests with CTest.

@@ -14,8 +14,58 @@ namespace
     // on the message thread, so the state is saved as when the user quits.
     volatile std::sig_atomic_t terminationRequested = 0;
 
-    // The holder opens its device as it is made, before a device type of ours can be added: a saved
-    // JACK setup found no JACK type then, so it is opened again now that there is one.
+    // The holder opens its saved device as it is made, before a device type of ours can be added, so
+    // a saved JACK setup would find no JACK type and open (and play into) the first type's default
+    // device until ours reopened it. While the holder is made it sees no saved setup and is asked
+    // for the saved device names, which no framework type offers, so it opens nothing; the setup is
+    // put back as soon as the holder is made, before the message loop runs (nothing is saved
+    // meanwhile), and opened once our type is in.
+    class SavedJackSetupKeptBack
+    {
+    public:
+        explicit SavedJackSetupKeptBack (juce::PropertySet* settingsToUse)
+        {
+            if (settingsToUse == nullptr)
+                return;
+            saved = settingsToUse->getXmlValue ("audioSetup");
+            if (saved == nullptr || saved->getStringAttribute ("deviceType") != "JACK")
+            {
+                saved.reset();
+                return;
+            }
+            settings = settingsToUse;
+            const auto both = saved->getStringAttribute ("audioDeviceName");
+            names.outputDeviceName = both.isNotEmpty() ? both : saved->getStringAttribute ("audioOutputDeviceName");
+            names.inputDeviceName = both.isNotEmpty() ? both : saved->getStringAttribute ("audioInputDeviceName");
+            // Empty names would be filled with the first type's defaults.
+            if (names.outputDeviceName.isEmpty() && names.inputDeviceName.isEmpty())
+                names.outputDeviceName = "JACK";
+            // The settings' fallback set (the program's common settings, the same file here)
+            // would answer for the setup too.
+            fallback = settings->getFallbackPropertySet();
+            settings->setFallbackPropertySet (nullptr);
+            settings->removeValue ("audioSetup");
+        }
+
+        ~SavedJackSetupKeptBack()
+        {
+            if (settings == nullptr)
+                return;
+            settings->setValue ("audioSetup", saved.get());
+            settings->setFallbackPropertySet (fallback);
+        }
+
+        // The setup the holder opens instead; none when nothing is kept back.
+        const juce::AudioDeviceManager::AudioDeviceSetup* holdersSetup() const { return settings != nullptr ? &names : nullptr; }
+
+    private:
+        juce::PropertySet* settings = nullptr;
+        juce::PropertySet* fallback = nullptr;
+        std::unique_ptr<juce::XmlElement> saved;
+        juce::AudioDeviceManager::AudioDeviceSetup names;
+    };
+
+    // With our type in, a saved JACK setup is opened on it.
     void addOwnDeviceTypes (juce::StandalonePluginHolder* holder)
     {
         if (holder == nullptr || !quillotone::addProjectDeviceTypes (holder->deviceManager))
@@ -90,17 +140,23 @@ void QuillotoneStandaloneApp::initialise (const juce::String& commandLine)
         const auto background =
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         window.reset();
-        window = std::make_unique<juce::StandaloneFilterWindow> (
-            "Quillotone", background, appProperties.getUserSettings(), false, juce::String(), nullptr,
-            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        {
+            SavedJackSetupKeptBack keptBack (appProperties.getUserSettings());
+            window = std::make_unique<juce::StandaloneFilterWindow> (
+                "Quillotone", background, appProperties.getUserSettings(), false, juce::String(), keptBack.holdersSetup(),
+                juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        }
         addOwnDeviceTypes (window->pluginHolder.get());
         window->setVisible (true);
     }
     else
     {
-        headlessHolder = std::make_unique<juce::StandalonePluginHolder> (
-            appProperties.getUserSettings(), false, juce::String(), nullptr,
-            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        {
+            SavedJackSetupKeptBack keptBack (appProperties.getUserSettings());
+            headlessHolder = std::make_unique<juce::StandalonePluginHolder> (
+                appProperties.getUserSettings(), false, juce::String(), keptBack.holdersSetup(),
+                juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        }
         addOwnDeviceTypes (headlessHolder.get());
     }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,7 +17,16 @@ namespace quillotone
 namespace
 {
 constexpr const char* jackTypeName = "JACK";
-constexpr const char* clientName = "Quillotone";
+
+// Our client's name in the server's graph. JACK keeps each client's notification socket in one
+// folder for the whole machine, named after the client alone, so two processes opening clients of
+// one name on two servers at the same moment can take each other's socket. Programs run side by
+// side on servers of their own (the tests) name theirs apart through the environment.
+juce::String clientName()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_JACK_CLIENT_NAME", {});
+    return named.isNotEmpty() ? named : juce::String ("Quillotone");
+}
 
 // The audio ports of the other clients: names "client:port", split at the first colon.
 struct PortName
@@ -133,7 +144,7 @@ public:
     {
         close();
         lastError.clear();
-        client = openClient (clientName);
+        client = openClient (clientName());
         if (client == nullptr)
         {
             lastError = "Cannot connect to the JACK server";
@@ -167,28 +178,38 @@ public:
         jack_set_process_callback (client, &JackDevice::processEntry, this);
         jack_set_xrun_callback (client, &JackDevice::xrunEntry, this);
         jack_set_port_connect_callback (client, &JackDevice::connectEntry, this);
-        jack_on_shutdown (client, &JackDevice::shutdownEntry, this);
+        jack_set_graph_order_callback (client, &JackDevice::graphOrderEntry, this);
+        jack_set_buffer_size_callback (client, &JackDevice::bufferSizeEntry, this);
+        jack_set_sample_rate_callback (client, &JackDevice::sampleRateEntry, this);
+        jack_on_info_shutdown (client, &JackDevice::shutdownEntry, this);
         if (jack_activate (client) != 0)
             return failOpen ("Cannot activate the JACK client");
         active = true;
 
+        juce::BigInteger madeInputs, madeOutputs;
         for (int i = 0; i < (int) inputs.size(); ++i)
             if (inputChannels[i])
-                jack_connect (client, sources[i].toRawUTF8(), jack_port_name (inputs[(size_t) i]));
+                madeInputs.setBit (i, connectedOrWas (jack_connect (client, sources[i].toRawUTF8(), jack_port_name (inputs[(size_t) i]))));
         for (int i = 0; i < (int) outputs.size(); ++i)
             if (outputChannels[i])
-                jack_connect (client, jack_port_name (outputs[(size_t) i]), destinations[i].toRawUTF8());
-        updateActivePorts();
+                madeOutputs.setBit (i, connectedOrWas (jack_connect (client, jack_port_name (outputs[(size_t) i]), destinations[i].toRawUTF8())));
+        waitUntilThePortsReadConnected (madeInputs, madeOutputs);
         return {};
     }
 
     void close() override
     {
         stop();
+        while (inShutdownNotice.load())
+            std::this_thread::yield();
         portsReady.store (false, std::memory_order_release);
-        // Closing ends the client's threads, so nothing of JACK's reads the ports afterwards.
-        if (client != nullptr)
+        // Closing ends the client's threads, so nothing of JACK's reads the ports afterwards. A
+        // client whose server has gone is left unclosed, as the framework's own JACK device leaves
+        // it: closing it can hang in the library, or cancel its thread inside our code, and no
+        // period will come to it again.
+        if (client != nullptr && !serverGone.load())
             jack_client_close (client);
+        serverGone.store (false);
         client = nullptr;
         active = false;
         inputs.clear();
@@ -204,8 +225,7 @@ public:
         if (!isOpen() || newCallback == nullptr)
             return;
         stop();
-        newCallback->audioDeviceAboutToStart (this);
-        callback.store (newCallback);
+        prepareAndStart (newCallback);
     }
 
     void stop() override
@@ -286,8 +306,30 @@ private:
         return lastError;
     }
 
+    static bool connectedOrWas (int result) { return result == 0 || result == EEXIST; }
+
+    // JACK runs the connections just made from its next period on, and asked before then answers
+    // from the old graph: the device waits (a while at most, on a loaded machine) until its ports
+    // read as connected, so the channels it reports once open are the ones it opened.
+    void waitUntilThePortsReadConnected (const juce::BigInteger& madeInputs, const juce::BigInteger& madeOutputs)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
+        for (;;)
+        {
+            updateActivePorts();
+            const auto ins = getActiveInputChannels(), outs = getActiveOutputChannels();
+            if (((ins & madeInputs) == madeInputs && (outs & madeOutputs) == madeOutputs) || juce::Time::getMillisecondCounter() > giveUpAt)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
     // A port counts as active while anything is connected to it: the channels asked for, or a
     // connection another program made. Published one flag a port, for the process thread.
+    // JACK tells of a connection change at once but runs the changed graph only from its next
+    // period on, and asked meanwhile it answers (after waiting about a period) from the old one: on
+    // a loaded machine the period can come later than that. So this runs again once the server has
+    // switched to the new graph, and the last look always sees every change.
     void updateActivePorts()
     {
         if (!portsReady.load (std::memory_order_acquire))
@@ -319,7 +361,12 @@ private:
         }
 
         inCallback.store (true);
-        if (auto* cb = callback.load())
+        auto* cb = callback.load();
+        // A callback told of another period or rate than the server's now waits, silent, until the
+        // message thread has told it again.
+        if (cb != nullptr && ((int) frames != preparedFrames.load() || formatPending.load()))
+            cb = nullptr;
+        if (cb != nullptr)
         {
             cb->audioDeviceIOCallbackWithContext (inputBuffers.data(), ins, outputBuffers.data(), outs, (int) frames, {});
         }
@@ -336,17 +383,57 @@ private:
         return 0;
     }
 
-    void serverShutDown()
+    // Message thread. The buffer size is read when the callback is told, so a change arriving
+    // meanwhile leaves the two apart and the process thread waits for the next telling.
+    void prepareAndStart (juce::AudioIODeviceCallback* cb)
     {
-        // JACK's thread: the client is dead and may only be closed, which the message thread does.
+        preparedFrames.store (getCurrentBufferSizeSamples());
+        formatPending.store (false);
+        cb->audioDeviceAboutToStart (this);
+        callback.store (cb);
+    }
+
+    // JACK's notification thread, while the server changes its period or rate. The callback was
+    // prepared for the old ones: it is told again on the message thread, stopped and started as a
+    // device reopened would be, which also tells the device manager the new setup.
+    void formatChanged()
+    {
+        if (callback.load() == nullptr)
+            return;
+        formatPending.store (true);
         auto n = notice;
         juce::MessageManager::callAsync ([n] {
             if (auto* d = n->device)
+                d->restartForNewFormat();
+        });
+    }
+
+    void restartForNewFormat()
+    {
+        auto* cb = callback.exchange (nullptr);
+        while (inCallback.load())
+            std::this_thread::yield();
+        if (cb == nullptr)
+            return;
+        cb->audioDeviceStopped();
+        prepareAndStart (cb);
+    }
+
+    void serverShutDown (const char* reason)
+    {
+        // JACK's thread: the client is dead and may only be closed, which the message thread does.
+        // The callback hears why, then that the device stopped, as from a device closed.
+        auto n = notice;
+        auto message = juce::String ("The JACK server has shut down");
+        if (reason != nullptr && *reason != 0)
+            message << ": " << juce::String::fromUTF8 (reason);
+        juce::MessageManager::callAsync ([n, message] {
+            if (auto* d = n->device)
             {
                 d->active = false;
-                auto* cb = d->callback.exchange (nullptr);
-                if (cb != nullptr)
-                    cb->audioDeviceError ("The JACK server has shut down");
+                if (auto* cb = d->callback.load())
+                    cb->audioDeviceError (message);
+                d->stop();
             }
         });
     }
@@ -358,7 +445,30 @@ private:
         return 0;
     }
     static void connectEntry (jack_port_id_t, jack_port_id_t, int, void* self) { static_cast<JackDevice*> (self)->updateActivePorts(); }
-    static void shutdownEntry (void* self) { static_cast<JackDevice*> (self)->serverShutDown(); }
+    static int graphOrderEntry (void* self)
+    {
+        static_cast<JackDevice*> (self)->updateActivePorts();
+        return 0;
+    }
+    // Closing waits until JACK's thread has left this, as the device may go once it is closed.
+    static void shutdownEntry (jack_status_t, const char* reason, void* self)
+    {
+        auto* device = static_cast<JackDevice*> (self);
+        device->inShutdownNotice.store (true);
+        device->serverGone.store (true);
+        device->serverShutDown (reason);
+        device->inShutdownNotice.store (false);
+    }
+    static int bufferSizeEntry (jack_nframes_t, void* self)
+    {
+        static_cast<JackDevice*> (self)->formatChanged();
+        return 0;
+    }
+    static int sampleRateEntry (jack_nframes_t, void* self)
+    {
+        static_cast<JackDevice*> (self)->formatChanged();
+        return 0;
+    }
 
     juce::StringArray sources, destinations; // the other clients' ports, our channels in order
     jack_client_t* client = nullptr;
@@ -371,6 +481,10 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false };
     std::atomic<bool> portsReady { false };
+    std::atomic<bool> inShutdownNotice { false };
+    std::atomic<bool> serverGone { false };
+    std::atomic<int> preparedFrames { 0 };      // the period the callback was last told of
+    std::atomic<bool> formatPending { false };  // told of a change the callback has not heard
     std::atomic<int> xruns { 0 };
     juce::String lastError;
     std::shared_ptr<Notice> notice = std::make_shared<Notice> (Notice { this });
@@ -394,8 +508,8 @@ public:
             outputNames = clientsOf (audioPorts (scan, JackPortIsInput), self);
             jack_client_close (scan);
         }
-        inputNames.removeString (clientName);
-        outputNames.removeString (clientName);
+        inputNames.removeString (clientName());
+        outputNames.removeString (clientName());
     }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override

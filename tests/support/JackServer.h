@@ -15,6 +15,7 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace testenv
@@ -23,37 +24,65 @@ namespace testenv
     {
         static bool available() { return juce::File ("/usr/bin/jackd").existsAsFile(); }
 
+        // The name the program's JACK client takes beside a server started here.
+        static std::string programClientName() { return processUniqueName ("Quillotone"); }
+        // A name of this process for a test's own client, for the same reason.
+        static std::string clientName (const char* tag) { return processUniqueName (tag); }
+
         // Starts the server (inputs and outputs as given) with its log in the folder. A synchronous
         // server, with a long client timeout, waits for a late client instead of skipping its cycle:
         // on a loaded machine the audio then has no gaps, but its clock falls behind real time.
         JackDummyServer (const juce::File& folder, const char* tag, int inputs = 1, int outputs = 2, bool synchronous = false)
-            : log (folder.getChildFile ("jackd.log"))
+            : log (folder.getChildFile ("jackd.log")), purpose (tag), inputs (inputs), outputs (outputs), synchronous (synchronous)
         {
-            // A name of this test process only, so parallel programs never meet on one server. The
-            // server registry has eight places; a server ended by a signal gives its place back,
-            // and one left by a killed test process gets the signal as its parent dies.
-            const juce::String name = juce::String (processUniqueName ((std::string ("quillotone-") + tag).c_str()));
-            ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
             ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
-            args = arguments (name, inputs, outputs, synchronous);
-            server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
+            // JACK names a client's notification socket after the client alone, one folder for
+            // the machine: the program's client, here and in the programs started from here, gets
+            // a name of this process too.
+            ::setenv ("QUILLOTONE_JACK_CLIENT_NAME", programClientName().c_str(), 1);
+            startAs (0);
         }
 
-        // However the test ends, the server shuts down cleanly: a killed one leaves its
-        // registration behind, and the next servers are refused.
+        // However the test ends, the server shuts down cleanly, and is told so once: a second
+        // signal while it shuts down kills it before it gives its registry place back.
         // A server whose client went away uncleanly (a program killed after a failed test) waits its
         // own 5 s for that client before it exits: the wait here outlasts that, since a server killed
         // meanwhile keeps its place in the registry and the machine's next servers are refused.
         ~JackDummyServer()
         {
-            server->signal (SIGTERM);
+            askToStop();
             server->waitForExit (waitCeilingMs);
         }
 
+        // Tells the server to shut down (as Ctrl+C does), once; it goes on shutting down by itself.
+        void askToStop()
+        {
+            if (!stopAsked)
+                server->signal (SIGTERM);
+            stopAsked = true;
+        }
+
+        // The servers of this rig take one of eight names, one a place of JACK's server registry
+        // (eight for all of a user's servers on the machine). A running server keeps its name to
+        // itself, so parallel programs never meet on one server; and a server that died without
+        // giving its place back (killed) keeps that place only until the next server of its name
+        // starts, as JACK frees a dead server's place for a server of the same name alone.
+        static constexpr int serverNames = 8;
+        static juce::String serverName (int slot) { return "quillotone-test-" + juce::String (slot); }
+
+        void startAs (int slot)
+        {
+            nameSlot = slot;
+            ::setenv ("JACK_DEFAULT_SERVER", serverName (slot).toRawUTF8(), 1);
+            args = arguments (serverName (slot), inputs, outputs, synchronous);
+            server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
+        }
+
         // Waits until the server is up and serves a client: its own ports listed by jack_lsp,
-        // which never starts a server of its own. JACK's registry has eight places for all the
-        // servers of a user on the machine; a server that finds them taken ends at once, and is
-        // started again once another's place may have come free. pump(ms) runs between looks.
+        // which never starts a server of its own. A server whose name another server has, or that
+        // finds every registry place taken, ends at once and is started under the next name;
+        // after the last name, again from the first once another's place may have come free (a
+        // dead server's is freed by trying its name). pump(ms) runs between looks.
         bool waitUntilRunning (const std::function<void (int)>& pump)
         {
             const auto listing = log.getSiblingFile ("jack_lsp.log");
@@ -68,11 +97,13 @@ namespace testenv
                     const auto text = log.loadFileAsString();
                     if (!running)
                     {
-                        if (!text.contains ("Too many servers already active"))
+                        if (!text.contains ("Too many servers already active") && !text.contains ("server already active"))
                             return failed = true;
-                        if (juce::Time::getMillisecondCounter() - startedMs > 250)
+                        if (nameSlot + 1 < serverNames)
+                            startAs (nameSlot + 1);
+                        else if (juce::Time::getMillisecondCounter() - startedMs > 250)
                         {
-                            server = std::make_unique<ChildProgram> ("/usr/bin/jackd", args, log);
+                            startAs (0);
                             startedMs = juce::Time::getMillisecondCounter();
                         }
                         return false;
@@ -88,7 +119,7 @@ namespace testenv
             return serving && !failed && server->isRunning();
         }
 
-        juce::String logText() const { return log.loadFileAsString(); }
+        juce::String logText() const { return "server " + serverName (nameSlot) + " for " + purpose + ":\n" + log.loadFileAsString(); }
 
         static juce::StringArray arguments (const juce::String& name, int inputs, int outputs, bool synchronous)
         {
@@ -117,6 +148,11 @@ namespace testenv
         }
 
         juce::File log;
+        juce::String purpose;
+        int inputs, outputs;
+        bool synchronous;
+        int nameSlot = 0;
+        bool stopAsked = false;
         juce::StringArray args;
         std::unique_ptr<ChildProgram> server;
     };
