@@ -176,6 +176,7 @@ namespace quillotone::extract
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat);
+        joinSliversToTheirNeighbours (notes, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -21,6 +21,10 @@ namespace quillotone::extract
         // vowel, a piano's repeat under its ring), whose level climbs little. Longer joins more
         // swells of held notes; shorter keeps more repeats of sustained voices apart.
         constexpr double kShortPieceSec = 0.25;
+        // A piece shorter than this that touches a neighbour is a part of it (the ring or glide at
+        // a note's end, the scoop before the next note settles), not a note of its own: no run is
+        // this fast. Longer takes the shortest notes of runs; shorter leaves more slivers.
+        constexpr double kSliverSec = 0.05;
         // The level's window and its step, and the span looked at on each side of the join: the
         // trough before an attack and the attack's peak both lie within it.
         constexpr double kWindowSec = 0.02;
@@ -79,6 +83,46 @@ namespace quillotone::extract
                     joinExtractedNotes (before, note);
                     continue;
                 }
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+
+    void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto touches = [&] (const ExtractedNote& a, const ExtractedNote& b)
+        { return secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            auto& note = notes[k];
+            if (note.lengthBeats * secondsPerBeat >= kSliverSec)
+            {
+                kept.push_back (std::move (note));
+                continue;
+            }
+            // The note before keeps its own end: the sliver after it is its ring.
+            if (!kept.empty() && touches (kept.back(), note))
+                continue;
+            if (k + 1 < notes.size() && touches (note, notes[k + 1]))
+            {
+                // The note after starts where the sliver did, at its own pitch.
+                auto& next = notes[k + 1];
+                ExtractedNote head = note;
+                const double shift = (note.midiNote - next.midiNote) * 100.0;
+                for (auto& p : head.pitchCurve)
+                    p.cents += shift;
+                head.midiNote = next.midiNote;
+                head.centsOffset = next.centsOffset;
+                joinExtractedNotes (head, next);
+                next = std::move (head);
+                continue;
             }
             kept.push_back (std::move (note));
         }

@@ -1,10 +1,12 @@
 // Touching pieces of one pitch join unless the level climbs at the join as an attack does, and
-// two pieces each as long as a held note stay apart.
+// two pieces each as long as a held note stay apart; a sliver too short for a note goes to the
+// note it touches.
 
 #include "extraction/RepeatJoins.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -79,6 +81,48 @@ TEST (RepeatJoins, TouchingPiecesOfOnePitchJoinUnlessTheLevelClimbsAtTheJoin)
             EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
             EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, row.secondEnd, 1e-9);
             EXPECT_EQ (notes[0].midiNote, 57);
+        }
+    }
+}
+
+TEST (RepeatJoins, ASliverTooShortForANoteGoesToTheNoteItTouches)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<ExtractedNote> notes;
+        // The notes left: start, end (seconds), pitch, and the cents their curve starts at (what
+        // a sliver taken in sounded, against the note's pitch).
+        std::vector<std::array<double, 4>> expected;
+    };
+    const Row rows[] = {
+        {"a sliver after a note, the note keeps its end",
+         {piece (0.1, 0.4, 60), piece (0.4, 0.44, 63), piece (0.6, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.6, 0.9, 62, 0}}},
+        {"a sliver before a note starts that note, at its pitch",
+         {piece (0.1, 0.4, 60), piece (0.5, 0.54, 65), piece (0.54, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.5, 0.9, 62, 300}}},
+        {"a short note standing alone stays",
+         {piece (0.1, 0.4, 60), piece (0.5, 0.54, 65)},
+         {{0.1, 0.4, 60, 0}, {0.5, 0.54, 65, 0}}},
+        {"a piece long enough for a run's note stays",
+         {piece (0.1, 0.4, 60), piece (0.4, 0.46, 63), piece (0.46, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.4, 0.46, 63, 0}, {0.46, 0.9, 62, 0}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto notes = row.notes;
+        joinSliversToTheirNeighbours (notes, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), row.expected.size());
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_NEAR (notes[k].startBeat * 60.0 / kTempo, row.expected[k][0], 1e-9);
+            EXPECT_NEAR ((notes[k].startBeat + notes[k].lengthBeats) * 60.0 / kTempo, row.expected[k][1], 1e-9);
+            EXPECT_EQ (notes[k].midiNote, (int)row.expected[k][2]);
+            ASSERT_FALSE (notes[k].pitchCurve.empty());
+            EXPECT_NEAR (notes[k].pitchCurve.front().cents, row.expected[k][3], 1e-9);
+            EXPECT_NEAR (notes[k].pitchCurve.back().cents, 0.0, 1e-9);
         }
     }
 }
