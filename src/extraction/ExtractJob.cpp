@@ -5,6 +5,7 @@
 #include "extraction/NoteReleases.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
+#include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <juce_events/juce_events.h>
@@ -173,6 +174,9 @@ namespace quillotone::extract
         startNotesWhereTheirPartialsRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                    source->sampleRate, tempo, startBeat);
+        joinSliversToTheirNeighbours (notes, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,0 +1,131 @@
+#include "extraction/RepeatJoins.h"
+
+#include "extraction/NoteFragments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Pieces closer than this (seconds from one's end to the next's start) touch: a note
+        // played again after a rest keeps its rest.
+        constexpr double kTouchSec = 0.005;
+        // A join whose level climbs by at least this much (dB) is an attack, and the pieces stay
+        // apart. Lower keeps more joins of swelling voices split; higher joins more soft
+        // re-attacks of one pitch into the note before.
+        constexpr double kAttackClimbDb = 10.0;
+        // ... and only where one of the pieces is shorter than this: two pieces that are each as
+        // long as a note held may be the note played again softly under its release (a sung
+        // vowel, a piano's repeat under its ring), whose level climbs little. Longer joins more
+        // swells of held notes; shorter keeps more repeats of sustained voices apart.
+        constexpr double kShortPieceSec = 0.25;
+        // A piece shorter than this that touches a neighbour is a part of it (the ring or glide at
+        // a note's end, the scoop before the next note settles), not a note of its own: no run is
+        // this fast. Longer takes the shortest notes of runs; shorter leaves more slivers.
+        constexpr double kSliverSec = 0.05;
+        // The level's window and its step, and the span looked at on each side of the join: the
+        // trough before an attack and the attack's peak both lie within it.
+        constexpr double kWindowSec = 0.02;
+        constexpr double kStepSec = 0.01;
+        constexpr double kSpanSec = 0.06;
+
+        double windowDb (const float* x, int64_t count, int64_t from, int64_t length)
+        {
+            from = std::max<int64_t> (0, from);
+            const int64_t to = std::min (count, from + length);
+            if (to <= from)
+                return -120.0;
+            double sum = 0.0;
+            for (int64_t i = from; i < to; ++i)
+                sum += (double)x[i] * x[i];
+            return 10.0 * std::log10 (sum / (double)(to - from) + 1e-12);
+        }
+
+        // How far (dB) the level climbs at a moment: the loudest short window starting from just
+        // before it to a little after, over the quietest one ending in the span before it.
+        double levelClimbDb (const float* samples, int64_t count, double sampleRate, double atSec)
+        {
+            const auto at = (int64_t)std::llround (atSec * sampleRate);
+            const auto window = std::max<int64_t> (1, (int64_t)std::llround (kWindowSec * sampleRate));
+            const auto step = std::max<int64_t> (1, (int64_t)std::llround (kStepSec * sampleRate));
+            const auto span = (int64_t)std::llround (kSpanSec * sampleRate);
+            double trough = 1e9, peak = -1e9;
+            for (int64_t k = 0; k < span; k += step)
+                trough = std::min (trough, windowDb (samples, count, at - k - window, window));
+            for (int64_t k = -step; k < span; k += step)
+                peak = std::max (peak, windowDb (samples, count, at + k, window));
+            return peak - trough;
+        }
+    } // namespace
+
+    void joinRepeatsWithoutAnAttack (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                     double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (auto& note : notes)
+        {
+            if (!kept.empty())
+            {
+                auto& before = kept.back();
+                const double start = secondsOf (note.startBeat);
+                const bool touches = start - secondsOf (before.startBeat + before.lengthBeats) < kTouchSec;
+                const double shorter = std::min (note.lengthBeats, before.lengthBeats) * secondsPerBeat;
+                if (touches && note.midiNote == before.midiNote && shorter < kShortPieceSec &&
+                    levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb)
+                {
+                    joinExtractedNotes (before, note);
+                    continue;
+                }
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+
+    void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto touches = [&] (const ExtractedNote& a, const ExtractedNote& b)
+        { return secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            auto& note = notes[k];
+            if (note.lengthBeats * secondsPerBeat >= kSliverSec)
+            {
+                kept.push_back (std::move (note));
+                continue;
+            }
+            // The note before keeps its own end: the sliver after it is its ring.
+            if (!kept.empty() && touches (kept.back(), note))
+                continue;
+            if (k + 1 < notes.size() && touches (note, notes[k + 1]))
+            {
+                // The note after starts where the sliver did, at its own pitch.
+                auto& next = notes[k + 1];
+                ExtractedNote head = note;
+                const double shift = (note.midiNote - next.midiNote) * 100.0;
+                for (auto& p : head.pitchCurve)
+                    p.cents += shift;
+                head.midiNote = next.midiNote;
+                head.centsOffset = next.centsOffset;
+                joinExtractedNotes (head, next);
+                next = std::move (head);
+                continue;
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,25 @@
+#pragma once
+
+// The passes that cut notes (pitch steps, replayed attacks, releases, partial onsets) each look at
+// their own evidence, and between them a held note can come out as two pieces of the same pitch
+// that touch: a swell or vibrato of a sustained voice, a bell's beating, a sharp head read as a
+// step. A note played again has an attack: the level climbs out of a trough at the join. These
+// last passes join touching pieces of one pitch whose join shows no such climb, and slivers too
+// short for a note into the note they touch. Run on the extraction worker, after every other pass.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples.
+    void joinRepeatsWithoutAnAttack (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                     double sampleRate, double tempoBpm, double startBeat);
+
+    // A piece too short to be a note of its own that touches a neighbour goes to it: a sliver
+    // after a note is dropped (the note keeps its end), one before a note becomes that note's
+    // start. A short note standing alone stays.
+    void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat);
+} // namespace quillotone::extract

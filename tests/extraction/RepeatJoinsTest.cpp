@@ -1,0 +1,128 @@
+// Touching pieces of one pitch join unless the level climbs at the join as an attack does, and
+// two pieces each as long as a held note stay apart; a sliver too short for a note goes to the
+// note it touches.
+
+#include "extraction/RepeatJoins.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    // A 220 Hz tone from 0.1 s to 1.0 s whose level (dB) at t seconds is levelDb (t).
+    template <typename Level> std::vector<float> tone (Level levelDb)
+    {
+        std::vector<float> out ((size_t)(1.1 * kRate), 0.0f);
+        for (size_t i = (size_t)(0.1 * kRate); i < (size_t)(1.0 * kRate); ++i)
+        {
+            const double t = (double)i / kRate;
+            out[i] = (float)(0.3 * std::pow (10.0, levelDb (t) / 20.0) * std::sin (2.0 * M_PI * 220.0 * t));
+        }
+        return out;
+    }
+
+    ExtractedNote piece (double fromSec, double toSec, int midi)
+    {
+        ExtractedNote n;
+        n.midiNote = midi;
+        n.startBeat = fromSec * kTempo / 60.0;
+        n.lengthBeats = (toSec - fromSec) * kTempo / 60.0;
+        n.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
+        return n;
+    }
+} // namespace
+
+TEST (RepeatJoins, TouchingPiecesOfOnePitchJoinUnlessTheLevelClimbsAtTheJoin)
+{
+    // A swell: the level wavers by 4 dB at 5 Hz, as a held vowel's does.
+    auto swell = [] (double t) { return 2.0 * (std::cos (2.0 * M_PI * 5.0 * t) - 1.0); };
+    // Played again: the first note falls 20 dB into the join at 0.33 s, the second climbs back
+    // within 5 ms.
+    auto attack = [] (double t)
+    {
+        if (t < 0.33)
+            return -20.0 * std::clamp ((t - 0.25) / 0.08, 0.0, 1.0);
+        return -20.0 + 20.0 * std::clamp ((t - 0.33) / 0.005, 0.0, 1.0);
+    };
+    struct Row
+    {
+        const char* what;
+        bool attackAtJoin;
+        double firstEnd, secondStart, secondEnd; // seconds; the first piece starts at 0.1 s
+        int secondMidi;
+        int expected;
+    };
+    const Row rows[] = {
+        {"a swell cuts a short piece off a held note", false, 0.33, 0.33, 0.95, 57, 1},
+        {"the same note played again with an attack", true, 0.33, 0.33, 0.95, 57, 2},
+        {"two pieces each as long as a held note", false, 0.45, 0.45, 0.95, 57, 2},
+        {"the pieces hold two pitches", false, 0.33, 0.33, 0.95, 59, 2},
+        {"a rest lies between the pieces", false, 0.32, 0.34, 0.95, 57, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto samples = row.attackAtJoin ? tone (attack) : tone (swell);
+        std::vector<ExtractedNote> notes{piece (0.1, row.firstEnd, 57),
+                                         piece (row.secondStart, row.secondEnd, row.secondMidi)};
+        joinRepeatsWithoutAnAttack (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), row.expected);
+        if (row.expected == 1)
+        {
+            // One note over both pieces, at the first's pitch.
+            EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, row.secondEnd, 1e-9);
+            EXPECT_EQ (notes[0].midiNote, 57);
+        }
+    }
+}
+
+TEST (RepeatJoins, ASliverTooShortForANoteGoesToTheNoteItTouches)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<ExtractedNote> notes;
+        // The notes left: start, end (seconds), pitch, and the cents their curve starts at (what
+        // a sliver taken in sounded, against the note's pitch).
+        std::vector<std::array<double, 4>> expected;
+    };
+    const Row rows[] = {
+        {"a sliver after a note, the note keeps its end",
+         {piece (0.1, 0.4, 60), piece (0.4, 0.44, 63), piece (0.6, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.6, 0.9, 62, 0}}},
+        {"a sliver before a note starts that note, at its pitch",
+         {piece (0.1, 0.4, 60), piece (0.5, 0.54, 65), piece (0.54, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.5, 0.9, 62, 300}}},
+        {"a short note standing alone stays",
+         {piece (0.1, 0.4, 60), piece (0.5, 0.54, 65)},
+         {{0.1, 0.4, 60, 0}, {0.5, 0.54, 65, 0}}},
+        {"a piece long enough for a run's note stays",
+         {piece (0.1, 0.4, 60), piece (0.4, 0.46, 63), piece (0.46, 0.9, 62)},
+         {{0.1, 0.4, 60, 0}, {0.4, 0.46, 63, 0}, {0.46, 0.9, 62, 0}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto notes = row.notes;
+        joinSliversToTheirNeighbours (notes, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), row.expected.size());
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_NEAR (notes[k].startBeat * 60.0 / kTempo, row.expected[k][0], 1e-9);
+            EXPECT_NEAR ((notes[k].startBeat + notes[k].lengthBeats) * 60.0 / kTempo, row.expected[k][1], 1e-9);
+            EXPECT_EQ (notes[k].midiNote, (int)row.expected[k][2]);
+            ASSERT_FALSE (notes[k].pitchCurve.empty());
+            EXPECT_NEAR (notes[k].pitchCurve.front().cents, row.expected[k][3], 1e-9);
+            EXPECT_NEAR (notes[k].pitchCurve.back().cents, 0.0, 1e-9);
+        }
+    }
+}
