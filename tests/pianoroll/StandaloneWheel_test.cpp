@@ -157,7 +157,9 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
                 return false;
             return last.back().exact;
         },
-        [&] { run.pumpAwake(); }));
+        [&] { run.pumpAwake(); }))
+        << "the steps here end at zoom " << expectedZoomX << ", the program's last frame is at "
+        << (run.loggedFrames().empty() ? 0.0 : run.loggedFrames().back().zoomX);
     EXPECT_GT (last.front().zoomX, start.zoomX) << "the steps zoomed in";
     const int exactAt = (int) std::distance (last.begin(), std::find_if (last.begin(), last.end(), [] (const auto& f) { return f.exact; })) + 1;
     RecordProperty ("frames to exact after the last step", exactAt);
