@@ -175,13 +175,15 @@ public:
         // JACK's notification thread, running since the client opened, reads the ports from here on.
         portsReady.store (true, std::memory_order_release);
 
-        jack_set_process_callback (client, &JackDevice::processEntry, this);
-        jack_set_xrun_callback (client, &JackDevice::xrunEntry, this);
-        jack_set_port_connect_callback (client, &JackDevice::connectEntry, this);
-        jack_set_graph_order_callback (client, &JackDevice::graphOrderEntry, this);
-        jack_set_buffer_size_callback (client, &JackDevice::bufferSizeEntry, this);
-        jack_set_sample_rate_callback (client, &JackDevice::sampleRateEntry, this);
-        jack_on_info_shutdown (client, &JackDevice::shutdownEntry, this);
+        link = new ClientLink;
+        link->device.store (this);
+        jack_set_process_callback (client, &JackDevice::processEntry, link);
+        jack_set_xrun_callback (client, &JackDevice::xrunEntry, link);
+        jack_set_port_connect_callback (client, &JackDevice::connectEntry, link);
+        jack_set_graph_order_callback (client, &JackDevice::graphOrderEntry, link);
+        jack_set_buffer_size_callback (client, &JackDevice::bufferSizeEntry, link);
+        jack_set_sample_rate_callback (client, &JackDevice::sampleRateEntry, link);
+        jack_on_info_shutdown (client, &JackDevice::shutdownEntry, link);
         if (jack_activate (client) != 0)
             return failOpen ("Cannot activate the JACK client");
         active = true;
@@ -208,7 +210,19 @@ public:
         // it: closing it can hang in the library, or cancel its thread inside our code, and no
         // period will come to it again.
         if (client != nullptr && !serverGone.load())
+        {
             jack_client_close (client);
+            delete link;
+        }
+        else if (link != nullptr)
+        {
+            // Its threads stay, and the server, going, can still tell it of connections it takes
+            // down: they find no device from here on, and the link goes with the client, never.
+            link->device.store (nullptr);
+            while (link->users.load() > 0)
+                std::this_thread::yield();
+        }
+        link = nullptr;
         serverGone.store (false);
         client = nullptr;
         active = false;
@@ -341,7 +355,7 @@ private:
     }
 
     // JACK's process thread: no allocation, no lock.
-    int process (jack_nframes_t frames)
+    void process (jack_nframes_t frames)
     {
         int ins = 0, outs = 0;
         for (size_t i = 0; i < inputs.size(); ++i)
@@ -380,7 +394,6 @@ private:
             jackorder::periodEnds (inputBuffers[(size_t) i]);
         for (auto* buffer : portBuffers)
             jackorder::periodEnds (buffer);
-        return 0;
     }
 
     // Message thread. The buffer size is read when the callback is told, so a change arriving
@@ -438,35 +451,63 @@ private:
         });
     }
 
-    static int processEntry (jack_nframes_t frames, void* self) { return static_cast<JackDevice*> (self)->process (frames); }
-    static int xrunEntry (void* self)
+    // What JACK's threads are handed in place of the device. A client left unclosed after its
+    // server went keeps its threads, and they may still call in after the device has gone: they
+    // count themselves in before they look for it, and close() clears it before it waits for the
+    // count, so either they find no device or close() waits for them to leave it.
+    struct ClientLink
     {
-        static_cast<JackDevice*> (self)->xruns.fetch_add (1);
+        std::atomic<JackDevice*> device { nullptr };
+        std::atomic<int> users { 0 };
+    };
+
+    template <typename Step>
+    static void withDevice (void* self, Step&& step)
+    {
+        auto* l = static_cast<ClientLink*> (self);
+        l->users.fetch_add (1);
+        if (auto* device = l->device.load())
+            step (*device);
+        l->users.fetch_sub (1);
+    }
+
+    static int processEntry (jack_nframes_t frames, void* self)
+    {
+        withDevice (self, [frames] (JackDevice& d) { d.process (frames); });
         return 0;
     }
-    static void connectEntry (jack_port_id_t, jack_port_id_t, int, void* self) { static_cast<JackDevice*> (self)->updateActivePorts(); }
+    static int xrunEntry (void* self)
+    {
+        withDevice (self, [] (JackDevice& d) { d.xruns.fetch_add (1); });
+        return 0;
+    }
+    static void connectEntry (jack_port_id_t, jack_port_id_t, int, void* self)
+    {
+        withDevice (self, [] (JackDevice& d) { d.updateActivePorts(); });
+    }
     static int graphOrderEntry (void* self)
     {
-        static_cast<JackDevice*> (self)->updateActivePorts();
+        withDevice (self, [] (JackDevice& d) { d.updateActivePorts(); });
         return 0;
     }
     // Closing waits until JACK's thread has left this, as the device may go once it is closed.
     static void shutdownEntry (jack_status_t, const char* reason, void* self)
     {
-        auto* device = static_cast<JackDevice*> (self);
-        device->inShutdownNotice.store (true);
-        device->serverGone.store (true);
-        device->serverShutDown (reason);
-        device->inShutdownNotice.store (false);
+        withDevice (self, [reason] (JackDevice& d) {
+            d.inShutdownNotice.store (true);
+            d.serverGone.store (true);
+            d.serverShutDown (reason);
+            d.inShutdownNotice.store (false);
+        });
     }
     static int bufferSizeEntry (jack_nframes_t, void* self)
     {
-        static_cast<JackDevice*> (self)->formatChanged();
+        withDevice (self, [] (JackDevice& d) { d.formatChanged(); });
         return 0;
     }
     static int sampleRateEntry (jack_nframes_t, void* self)
     {
-        static_cast<JackDevice*> (self)->formatChanged();
+        withDevice (self, [] (JackDevice& d) { d.formatChanged(); });
         return 0;
     }
 
@@ -481,6 +522,7 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
     std::atomic<bool> inCallback { false };
     std::atomic<bool> portsReady { false };
+    ClientLink* link = nullptr; // the open client's; left with a client whose server went
     std::atomic<bool> inShutdownNotice { false };
     std::atomic<bool> serverGone { false };
     std::atomic<int> preparedFrames { 0 };      // the period the callback was last told of
