@@ -346,6 +346,20 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
 // and the stale rectangles within it, painted as strips on the pool. A strip spans every row, and
 // what moved in is a strip too, so this paints no more rows than tiles would and each note about
 // once per piece it meets.
+// What is left of the pool's share of this frame at `now`: the frame's time already spent, and the
+// whole composite still to come, are taken from it.
+double poolAllowanceMs (const NotesCache& cache, const RollFrame& f, const GridCache* grid, bool wholeCompositeDue, double now)
+{
+    double allowance = cache.parallelFrameMs;
+    if (f.paintStartMs > 0.0)
+    {
+        allowance -= now - f.paintStartMs;
+        if (grid != nullptr && wholeCompositeDue)
+            allowance -= cache.composeCostMs;
+    }
+    return allowance;
+}
+
 void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, float scale, juce::Rectangle<float> covered,
                  const std::vector<juce::Rectangle<int>>& stale)
 {
@@ -398,13 +412,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     // The pool's share of a frame, as a repaint behind a zoom's preview has it: the pieces stop at
     // its end between drawing steps, so the frame keeps its time however many threads there are.
     const double start = juce::Time::getMillisecondCounterHiRes();
-    double allowance = cache.parallelFrameMs;
-    if (f.paintStartMs > 0.0)
-    {
-        allowance -= start - f.paintStartMs;
-        if (grid != nullptr && wholeCompositeDue)
-            allowance -= cache.composeCostMs;
-    }
+    const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
     run.paintSome (*pool, cache.image, runFrame, start + std::max (0.0, allowance));
@@ -614,13 +622,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
     auto* pool = poolOf (cache);
     auto& run = *cache.columnRefill;
     const double start = juce::Time::getMillisecondCounterHiRes();
-    double allowance = cache.parallelFrameMs;
-    if (f.paintStartMs > 0.0)
-    {
-        allowance -= start - f.paintStartMs;
-        if (grid != nullptr && wholeCompositeDue)
-            allowance -= cache.composeCostMs;
-    }
+    const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     if (pool == nullptr)
     {
         cache.columnRefill.reset(); // the pool went: the layer is painted again as one run
