@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <thread>
 
@@ -68,15 +67,20 @@ TEST (TriggerTablePublish, EveryDecisionComesFromOneWholeTable)
     engine.triggerTable.publish (tableA, 2);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> rewrites{0};
+    std::atomic<int> rewrites{0}, framesDone{0};
     std::thread writer ([&] {
         for (int i = 0; !stop.load(); ++i)
         {
             engine.triggerTable.publish (i % 2 == 0 ? tableB : tableA, 2);
             rewrites.fetch_add (1);
             // The panel rewrites at the pace of its timer; a writer that never rests would leave
-            // the detector no moment to copy the table in.
-            std::this_thread::sleep_for (std::chrono::microseconds (20));
+            // the detector no moment to copy the table in. Its rests are counted in the detector's
+            // frames, not in time, so that a slow build (the sanitizers) still gives the detector
+            // whole frames with a settled table; a rest of none makes bursts of rewrites, and each
+            // rewrite lands wherever the detector happens to be in its frame.
+            const int until = framesDone.load() + i % 3;
+            while (framesDone.load() < until && !stop.load())
+                std::this_thread::yield();
         }
     });
 
@@ -85,9 +89,15 @@ TEST (TriggerTablePublish, EveryDecisionComesFromOneWholeTable)
     {
         currentLow = hits % 3 != 0;
         for (int i = 0; i < 3; ++i)
+        {
             engine.processFrame (hitFrame (0.5f, currentLow));
+            framesDone.fetch_add (1);
+        }
         for (int i = 0; i < 4; ++i)
+        {
             engine.processFrame (hitFrame (0.001f, currentLow));
+            framesDone.fetch_add (1);
+        }
         if (hits > 200000)
             break;
     }
@@ -139,4 +149,71 @@ TEST (TriggerTablePublish, RouteCurveLookupsNeverMixTwoCurves)
     writer.join();
     EXPECT_GT (rewrites.load(), 100);
     EXPECT_EQ (odd, 0);
+}
+
+// The table alone, rewritten between and during the reader's copies: every copy the table hands out
+// is one whole published table (each entry's shape with its own note); torn ones are refused.
+TEST (TriggerTablePublish, ACopyIsOneWholeTableOrRefused)
+{
+    VoiceTriggerTable table;
+    const VoiceTriggerEntry tableA[] = {entry (true, 40), entry (false, 41)};
+    const VoiceTriggerEntry tableB[] = {entry (false, 50), entry (true, 51), entry (true, 52)};
+    table.publish (tableA, 2);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> attempts{0};
+    std::thread writer ([&] {
+        // Rests counted in the reader's attempts, from none to a few, whatever the build's speed:
+        // copies then begin anywhere in a rewrite and rewrites anywhere in a copy.
+        std::uint32_t rest = 1;
+        for (int i = 0; !stop.load(); ++i)
+        {
+            if (i % 2 == 0)
+                table.publish (tableB, 3);
+            else
+                table.publish (tableA, 2);
+            rest = rest * 1664525u + 1013904223u;
+            const long until = attempts.load() + (long)((rest >> 24) % 4);
+            while (attempts.load() < until && !stop.load())
+                std::this_thread::yield();
+        }
+    });
+    struct Join
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join()
+        {
+            stop.store (true);
+            thread.join();
+        }
+    } join{stop, writer};
+
+    std::array<VoiceTriggerEntry, VoiceTriggerTable::maxEntries> copy{};
+    int whole = 0, refused = 0;
+    for (long attempt = 0; (whole < 5000 || refused < 100) && attempt < 50000000L; ++attempt)
+    {
+        std::int32_t count = 0;
+        std::uint32_t counter = 0;
+        const bool took = table.copyTo (copy, count, counter);
+        attempts.fetch_add (1);
+        if (!took)
+        {
+            ++refused;
+            continue;
+        }
+        ++whole;
+        EXPECT_EQ (counter % 2u, 0u);
+        const bool isA = count == 2;
+        ASSERT_TRUE (count == 2 || count == 3) << "count " << count;
+        const VoiceTriggerEntry* source = isA ? tableA : tableB;
+        for (int k = 0; k < VoiceTriggerTable::maxEntries; ++k)
+        {
+            const VoiceTriggerEntry expected = k < count ? source[k] : VoiceTriggerEntry{};
+            ASSERT_EQ (copy[(size_t)k].note, expected.note) << "entry " << k << " of a copy of " << count;
+            ASSERT_TRUE (copy[(size_t)k].defaultShape == expected.defaultShape) << "entry " << k << " mixes two tables";
+        }
+    }
+    EXPECT_GE (whole, 5000);
+    EXPECT_GE (refused, 100) << "rewrites came during copies";
 }
