@@ -37,6 +37,19 @@ namespace quillotone::extract
         // The dip a swing is compared at, at least (a shallower one would match any wobble).
         constexpr double kSwellLeastDipDb = 6.0;
 
+        // A held voice whose level beats (two detuned layers of one sample, a flutter) dips as
+        // deep as a break between notes every few tens of milliseconds, and rises out of each
+        // dip as steeply as an attack. A note played again holds its new level for longer than
+        // that. A rise out of a dip of at least kBeatLeastDipDb is the level beating when the
+        // level dips again, at least as deep as that dip less kBeatShallowerDb (and never less
+        // than kBeatLeastDipDb), between kBeatFromSec and kBeatToSec after it. A longer reach or
+        // a smaller allowance keeps more beating voices whole and merges more quick repeats of a
+        // voice that wavers; the reach starts after the dip's own trough.
+        constexpr double kBeatLeastDipDb = 8.0;
+        constexpr double kBeatShallowerDb = 6.0;
+        constexpr double kBeatFromSec = 0.035;
+        constexpr double kBeatToSec = 0.15;
+
         bool isCancelled (const std::atomic<bool>* cancel)
         {
             return cancel != nullptr && cancel->load (std::memory_order_relaxed);
@@ -166,6 +179,23 @@ namespace quillotone::extract
                         if (j < i)
                             j = i + near - 1; // the dips before are settled: on to those after
                     }
+                }
+                return false;
+            }
+
+            // Whether the level dips about as deep again soon after frame i, at the note's pitch: a
+            // level that beats (two detuned layers of one voice, a fast flutter) rather than the
+            // break before a note played again, whose new attack holds its level for a while.
+            bool dipsAgainSoon (int i, double dip, double notePitch)
+            {
+                const int from = i + std::max (1, roundToInt (kBeatFromSec / h));
+                const int to = std::min (n - 1, i + std::max (2, roundToInt (kBeatToSec / h)));
+                for (int j = from; j <= to; ++j)
+                {
+                    if (!voiced (j) || std::abs (pitch[(size_t)j] - notePitch) > 1.0)
+                        return false;
+                    if (levelDipBefore (j) >= std::max (kBeatLeastDipDb, dip - kBeatShallowerDb))
+                        return true;
                 }
                 return false;
             }
@@ -582,6 +612,17 @@ namespace quillotone::extract
                         const double dip = levelDipBefore (i);
                         if (dip < kSwellDipCeilingDb && tremoloDipNear (i, noteStart, std::max (dip, kSwellLeastDipDb), notePitch, true))
                             o = 0.0;
+                    }
+                    // A rise at the note's pitch out of a deep dip, with another dip about as deep
+                    // close after it, is the level beating, not the note played again.
+                    if ((o > onsetThreshold || reattack) && std::abs (pitch[(size_t)i] - notePitch) <= 0.5)
+                    {
+                        const double dip = levelDipBefore (i);
+                        if (dip >= kBeatLeastDipDb && dipsAgainSoon (i, dip, notePitch))
+                        {
+                            o = 0.0;
+                            reattack = false;
+                        }
                     }
                     if (!earlyOnset && (o > onsetThreshold || reattack) && (i - anchor) * h >= minNoteSec)
                     {

@@ -10,11 +10,15 @@ namespace quillotone::extract
     namespace
     {
         // A note this close after the one before (seconds from its end) may have been swelling
-        // under that note's release. Longer reaches notes after a rest, whose attack the level shows.
-        constexpr double kNearSec = 0.1;
+        // under that note's release, or, after a short rest, swelling from the rest's quiet so
+        // slowly that the pitch frames took it up late (a pad, a bowed or sung ensemble). Longer
+        // reaches notes after longer rests, whose attack the level places well enough; shorter
+        // leaves slow swells after a rest late.
+        constexpr double kNearSec = 0.4;
         // How far back from its placed start a note's rise is looked for: the longest swell of a
-        // slow voice. Longer reaches into the note before's own attack.
-        constexpr double kLookBackSec = 0.3;
+        // slow voice. Longer reaches into the note before's own attack (the look-back never
+        // passes the note before's start); shorter leaves the slowest swells late.
+        constexpr double kLookBackSec = 0.5;
         // The hop of the measurement.
         constexpr double kHopSec = 0.004;
         // The new note's harmonics measured, and how far (a share of the harmonic's frequency) one
@@ -33,8 +37,10 @@ namespace quillotone::extract
         // from the placed start. Larger reaches into the leakage of the old note.
         constexpr double kRiseDb = 18.0;
         // Before the swell the energy must once have stood this far (dB) below the note's level,
-        // or the partials were sounding already (the old note shares them, a ring).
-        constexpr double kFloorDb = 24.0;
+        // or the partials were sounding already (the old note shares them, a ring). Larger keeps
+        // starts whose partials leak from a detuned or chorused old note late; smaller moves
+        // starts of notes whose partials did sound under the old one.
+        constexpr double kFloorDb = 21.0;
         // A swell climbs slowly after a first step up from the floor under the old note (the
         // median before the swell): the note begins where the energy last stood within this
         // (dB) of the floor. Larger keeps starts later, in the swell's first climb.

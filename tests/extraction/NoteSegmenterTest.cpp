@@ -83,6 +83,18 @@ namespace
         return segmentNotes (ev, opt, tempo, startBeat, nullptr);
     }
 
+    // The blocks in the given seconds before each of times sink to levelDb.
+    void sinkLevelBefore (PitchEvidence& ev, const std::vector<double>& times, double seconds, double levelDb)
+    {
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double start = frameStartTime (ev, (int64_t)i);
+            for (double t : times)
+                if (start >= t - seconds && start < t)
+                    ev.frames[i].blockDb = (float)levelDb;
+        }
+    }
+
     std::string describe (const std::vector<ExtractedNote>& notes)
     {
         std::string s;
@@ -437,13 +449,7 @@ TEST (NoteSegmenter, ANotePlayedAgainAfterALevelDipSplitsOnASmallerRise)
             onsets.push_back ({t, c.strength});
         auto ev = b.build (1.0, [] (double t) { return (t > 0.1 && t < 0.9) ? 64.0 : -1.0; }, onsets);
         // The level sinks over the 25 ms before each new attack.
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-        {
-            const double start = frameStartTime (ev, (int64_t)i);
-            for (double t : reattacks)
-                if (start >= t - 0.025 && start < t)
-                    ev.frames[i].blockDb = (float)(b.levelDb - c.dipDb);
-        }
+        sinkLevelBefore (ev, reattacks, 0.025, b.levelDb - c.dipDb);
         const auto notes = segment (ev);
         ASSERT_EQ (notes.size(), c.notes) << describe (notes);
         for (size_t k = 1; k < notes.size(); ++k)
@@ -505,13 +511,7 @@ TEST (NoteSegmenter, AWideVibratoWithALevelSwingStaysOneNoteWhileAFreshAttackSpl
             onsets.push_back ({0.79, 2.0f}); // as the vibrato rises through the note's centre
         auto ev = b.build (1.8, [&] (double t) { return (t > 0.1 && t < 1.7) ? 55.0 + 0.7 * std::sin (2 * M_PI * rate * (t - 0.1) + 1.2) : -1.0; },
                            onsets);
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-        {
-            const double start = frameStartTime (ev, (int64_t)i);
-            for (double t : swings)
-                if (start >= t - 0.025 && start < t)
-                    ev.frames[i].blockDb = (float)(b.levelDb - 7.0);
-        }
+        sinkLevelBefore (ev, swings, 0.025, b.levelDb - 7.0);
         const auto notes = segment (ev);
         ASSERT_EQ (notes.size(), playedAgain ? 2u : 1u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, 55);
@@ -520,6 +520,45 @@ TEST (NoteSegmenter, AWideVibratoWithALevelSwingStaysOneNoteWhileAFreshAttackSpl
             // Its number comes from its first steady frames, inside the vibrato's swing.
             EXPECT_NEAR (notes[1].midiNote, 55, 1);
             EXPECT_NEAR (noteStartSec (notes[1]), 0.79, 0.006);
+        }
+    }
+}
+
+TEST (NoteSegmenter, ALevelThatBeatsStaysOneNoteWhileABreakThatHoldsSplits)
+{
+    // A held E4 from 0.1 s to 1.48 s. A beat sinks the level 16 dB over the 15 ms before a rise as
+    // steep as an attack (onset strength 2.0, over the threshold of 1.5); a break is one such dip
+    // with the level held after it.
+    struct Case
+    {
+        const char* what;
+        std::vector<double> breaks;
+        double beatsFrom, beatsTo; // a beat every 50 ms in [beatsFrom, beatsTo)
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {"a level beating to the note's end", {}, 0.4, 1.48, {0.1}},
+        {"the note played again", {0.7}, 0.0, 0.0, {0.1, 0.7}},
+        {"played again, its level beating from 0.2 s after", {0.7}, 0.9, 1.48, {0.1, 0.7}},
+    };
+    const EvidenceBuilder b;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<double> dips = c.breaks;
+        for (double t = c.beatsFrom; t < c.beatsTo - 1e-9; t += 0.05)
+            dips.push_back (t);
+        std::vector<std::pair<double, float>> onsets{{0.1, 8.0f}};
+        for (double t : dips)
+            onsets.push_back ({t, 2.0f});
+        auto ev = b.build (1.6, [] (double t) { return (t > 0.1 && t < 1.48) ? 64.0 : -1.0; }, onsets);
+        sinkLevelBefore (ev, dips, 0.015, b.levelDb - 16.0);
+        const auto notes = segment (ev);
+        ASSERT_EQ (notes.size(), c.starts.size()) << describe (notes);
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, 64);
+            EXPECT_NEAR (noteStartSec (notes[k]), c.starts[k], 0.006) << "note " << k;
         }
     }
 }

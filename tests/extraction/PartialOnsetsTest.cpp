@@ -1,6 +1,6 @@
-// A note that swells in under the release of a note of another pitch starts where its own
-// partials begin to rise, not where the pitch frames first follow it; a start the level places on
-// an attack, or one whose partials sounded all along, stays.
+// A note that swells in under the release of a note of another pitch, or out of a short rest,
+// starts where its own partials begin to rise, not where the pitch frames first follow it; a start
+// the level places on an attack, or one whose partials sounded all along, stays.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -35,6 +35,7 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         std::vector<std::pair<int, std::pair<double, double>>> given; // pitch, seconds
         double start;   // where the last note should start
         double within;  // and how near
+        double oldEnd = -1.0; // where the old note should end, when not where the new one starts
     };
     const Case cases[] = {
         {"a swell placed late", {old, voice (62, swellStart, 0.8, 0.3, 0.25)},
@@ -49,6 +50,17 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         // The new pitch's partials sounded under the old note from its start: no rise to place.
         {"partials sounding all along", {old, voice (62, swellStart, 0.8, 0.3, 0.25), voice (62, 0.05, 1.25, 0.03, 0.003)},
          {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
+        // Partials leaking a little more faintly than that (a chorused old note's spread) still
+        // leave the swell's rise to be found.
+        {"partials leaking faintly", {old, voice (62, swellStart, 0.8, 0.3, 0.25), voice (62, 0.05, 1.25, 0.022, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, swellStart, 0.05},
+        // A swell after a short rest, placed late by the pitch frames: the rest's quiet is its
+        // floor, and the old note keeps its end.
+        {"a swell after a short rest", {voice (57, 0.05, 0.45, 0.3, 0.05), voice (62, 0.75, 0.55, 0.3, 0.3)},
+         {{57, {0.05, 0.5}}, {62, {0.85, 1.3}}}, 0.75, 0.03, 0.5},
+        // A slow swell of nearly half a second under the old note's release.
+        {"a long swell", {voice (57, 0.05, 0.9, 0.3, 0.45), voice (62, 0.45, 0.85, 0.3, 0.45)},
+         {{57, {0.05, 0.87}}, {62, {0.87, 1.3}}}, 0.45, 0.04},
     };
     for (const auto& c : cases)
     {
@@ -60,7 +72,10 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         startNotesWhereTheirPartialsRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0, 0.04);
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_NEAR (startSec (notes[1]), c.start, c.within) << describe (notes);
-        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+        if (c.oldEnd < 0.0)
+            EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+        else
+            EXPECT_NEAR (endSec (notes[0]), c.oldEnd, 1e-6) << "the old note keeps its end";
         EXPECT_NEAR (startSec (notes[0]), 0.05, 1e-6);
         EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
     }

@@ -36,9 +36,10 @@ SAMPLE_RATE = 48000
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
-# the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart); the
-# held-out half stays as it is. Seed: program.
-EXTRA_TUNE = {65: 14, 67: 19, 69: 14}
+# the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart, a
+# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble); the held-out
+# half stays as it is. Seed: program.
+EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49}
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
