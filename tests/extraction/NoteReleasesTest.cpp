@@ -213,3 +213,98 @@ TEST (NoteReleases, AFollowedDecayTakesInTheRingHeardAgainButNotANoteStruckAgain
         EXPECT_NEAR (startSec (notes.back()), 1.7, 1e-6);
     }
 }
+
+// The release's start on levels made to order: a note whose level turns off its body into a
+// release's fall ends where the fall began, whether its body holds or decays, while a level that
+// dips or fades and comes back, a decay that never turns steeper, or a fall that begins after the
+// note's end moves nothing.
+TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
+{
+    struct Case
+    {
+        const char* what;
+        double bodyDbPerSec;    // the body's course (negative: decaying)
+        double tremoloDb;       // swing of a 6 Hz tremolo through the body
+        double dipAt;           // a 0.15 s dip of 8 dB that comes back (0: none)
+        double releaseAt;       // where the level turns into the release (0: it never does)
+        double releaseDbPerSec; // how fast the release falls
+        double segmentEnd;      // the note's end before the pass
+        double expectedEnd;
+        double within;          // a slow release shows itself later
+        double backAt = 0.0;    // where a fall swells back to the body's level (0: never)
+    };
+    const Case cases[] = {
+        {"steady, then a release", 0.0, 0.0, 0.0, 1.0, 40.0, 1.3, 1.0, 0.02},
+        {"steady, then a slow release", 0.0, 0.0, 0.0, 1.0, 25.0, 1.35, 1.0, 0.05},
+        {"decaying, then damped", -12.0, 0.0, 0.0, 1.1, 80.0, 1.3, 1.1, 0.02},
+        {"a deep tremolo and no release", 0.0, 10.0, 0.0, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"a dip that comes back", 0.0, 0.0, 0.7, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"a decay that never turns", -15.0, 0.0, 0.0, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"the release after the note's end", 0.0, 0.0, 0.0, 1.2, 40.0, 0.9, 0.9, 0.02},
+        {"a long fade that swells back", 0.0, 0.0, 0.0, 0.9, 60.0, 1.5, 1.5, 0.02, 1.54},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(2.5 * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(2.5 / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double t = (double)i * h;
+            double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
+            db += 0.5 * c.tremoloDb * (std::cos (2.0 * M_PI * 6.0 * (t - 0.1)) - 1.0);
+            if (c.dipAt > 0.0 && t >= c.dipAt && t < c.dipAt + 0.15)
+                db -= 8.0;
+            if (c.releaseAt > 0.0 && t > c.releaseAt)
+                db -= c.releaseDbPerSec * (t - c.releaseAt);
+            if (c.backAt > 0.0 && t >= c.backAt)
+                db = -21.0;
+            // Silence before the strike; the next note at 1.6 s.
+            ev.frames[i].blockDb = t < 0.1 ? -90.0f : t >= 1.6 ? -18.0f : (float)std::max (db, -90.0);
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.segmentEnd), noteAt (65, 1.6, 2.2)};
+        endNotesWhereTheirReleasesBegin (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
+
+// Through the whole job: a held tone released slowly ends within a few blocks of its release's
+// start, where following its level down by a fixed drop would end it a release's fall later.
+TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
+{
+    struct Case
+    {
+        double releaseDbPerSec, tremoloDb, within;
+    };
+    // A slow release takes longer to show itself.
+    const Case cases[] = {{25.0, 0.0, 0.05}, {40.0, 0.0, 0.025}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.releaseDbPerSec);
+        SCOPED_TRACE (c.tremoloDb);
+        const double onset = 0.2, held = 0.9, second = onset + held + 0.6;
+        synth::Tone a;
+        a.midi = 64;
+        a.onset = onset;
+        a.duration = held + 0.6;
+        a.amplitude = 0.3;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = 59;
+        b.onset = second;
+        b.duration = 0.5;
+        auto samples = synth::render ({a, b}, second + 1.0, kRate);
+        shapeTone (samples, onset, {held, 0.6, c.releaseDbPerSec, 0.0, c.tremoloDb});
+        const auto notes = extractSamples (std::move (samples));
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), onset + held, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
+    }
+}
