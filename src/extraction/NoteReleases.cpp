@@ -45,6 +45,13 @@ namespace quillotone::extract
         constexpr double kRingPieceSec = 0.25;
         constexpr double kRingPieceOnset = 0.75;
         constexpr double kRingPieceOnsetNearSec = 0.02;
+        // A ring piece that starts within kRingGapSec of a note's end, where the level has not
+        // climbed kRingClimbDb above the note's last level by kRingPieceOnsetNearSec into the
+        // piece, is the note's ring heard on across a gap the segmenter left (a bell's or a bar's
+        // partials beating). Allowing a longer gap or a larger climb takes in a soft note struck
+        // again at the pitch; less leaves a ringing note in pieces.
+        constexpr double kRingGapSec = 0.15;
+        constexpr double kRingClimbDb = 1.5;
         // Where a note's level leaves its course by kReleaseDropDb lies a release's fall of that
         // much after the key let go; the release itself began where the fall turned off the body's
         // course. That turn is found by fitting two lines to the level from the attack's peak to
@@ -217,6 +224,21 @@ namespace quillotone::extract
 
         for (size_t k = 0; k < notes.size(); ++k)
         {
+            // A ring piece just after the note, where the level has not climbed, is its sound
+            // heard on across a gap the segmenter left: it joins the note.
+            while (k + 1 < notes.size() && startOf (k + 1) - endOf (k) <= kRingGapSec && isRingPiece (k, k + 1))
+            {
+                const int a = blockAt (endOf (k));
+                const int b = std::min (n, blockAt (startOf (k + 1)) + (int)std::lround (kRingPieceOnsetNearSec / h));
+                const double before = level[(size_t)std::max (0, a - 1)];
+                bool climbs = false;
+                for (int j = a; j < b && !climbs; ++j)
+                    climbs = level[(size_t)j] > before + kRingClimbDb;
+                if (climbs)
+                    break;
+                joinExtractedNotes (notes[k], notes[k + 1]);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+            }
             const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
             double t1 = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
             if (k + 1 < notes.size())

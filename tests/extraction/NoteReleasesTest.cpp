@@ -308,3 +308,60 @@ TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
         EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
     }
 }
+
+// A ringing note that the segmenter left in two pieces of its pitch with a gap between: the second
+// piece, where the level goes on down its decay, is the same sound and joins the first. A piece
+// struck again (an onset, or its level climbing), one at another pitch, or one after a long gap
+// stays a note of its own.
+TEST (NoteReleases, ARingingNoteLeftInPiecesAcrossAGapIsOneNote)
+{
+    struct Case
+    {
+        const char* what;
+        double pieceStart;
+        int piecePitch;
+        double pieceOnset; // onset strength at the piece's start
+        double climbDb;    // how far the level climbs at the piece's start
+        size_t notesAfter;
+    };
+    const Case cases[] = {
+        {"the ring heard on", 0.56, 62, 0.0, 0.0, 2},
+        {"struck again", 0.56, 62, 3.0, 0.0, 3},
+        {"struck again softly", 0.56, 62, 0.0, 6.0, 3},
+        {"another pitch", 0.56, 64, 0.0, 0.0, 3},
+        {"after a long gap", 0.8, 62, 0.0, 0.0, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(2.0 * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(2.0 / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double t = (double)i * h;
+            // A strike at 0.1 s decaying 10 dB a second; the next note at 1.3 s.
+            double db = t < 0.1 ? -90.0 : -20.0 - 10.0 * (t - 0.1);
+            if (t >= c.pieceStart && t < 1.3)
+                db += c.climbDb;
+            ev.frames[i].blockDb = t >= 1.3 ? -18.0f : (float)db;
+        }
+        ev.frames[(size_t)std::lround (0.1 / h)].onsetStrength = 8.0f;
+        ev.frames[(size_t)std::lround (c.pieceStart / h)].onsetStrength = (float)c.pieceOnset;
+        ev.frames[(size_t)std::lround (1.3 / h)].onsetStrength = 8.0f;
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.5), noteAt (c.piecePitch, c.pieceStart, c.pieceStart + 0.15),
+                                         noteAt (67, 1.3, 1.8)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.notesAfter) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 62);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        if (c.notesAfter == 2)
+            EXPECT_GE (endSec (notes[0]), c.pieceStart + 0.15 - 0.02) << describe (notes);
+        else
+            EXPECT_NEAR (startSec (notes[1]), c.pieceStart, 1e-6) << describe (notes);
+        EXPECT_NEAR (startSec (notes.back()), 1.3, 1e-6);
+    }
+}
