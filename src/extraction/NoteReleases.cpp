@@ -90,6 +90,38 @@ namespace quillotone::extract
             return level;
         }
 
+        // The notes' evidence read as a level over blocks of h seconds.
+        struct LevelTrack
+        {
+            int n = 0;
+            double h = 0.0, t00 = 0.0;
+            std::vector<double> level;
+
+            // Whether the evidence and tempo can be read at all.
+            static bool readable (const PitchEvidence& ev, double tempo)
+            {
+                return ev.frames.size() >= 4 && ev.sampleRate > 0.0 && ev.hop >= 1 && tempo > 0.0;
+            }
+
+            explicit LevelTrack (const PitchEvidence& ev)
+                : n ((int)ev.frames.size()), h (ev.hop / ev.sampleRate), t00 (frameStartTime (ev, 0)),
+                  level (smoothedLevel (ev))
+            {
+            }
+
+            int blockAt (double t) const { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); }
+
+            // The loudest block within kPeakWithinSec of from, before stop (from itself when none).
+            int attackPeak (int from, int stop) const
+            {
+                int peak = from;
+                for (int j = from; j < std::min (stop, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+                    if (level[(size_t)j] > level[(size_t)peak])
+                        peak = j;
+                return peak;
+            }
+        };
+
         // A least-squares line through running sums of (x, y) points.
         struct LineSums
         {
@@ -163,14 +195,14 @@ namespace quillotone::extract
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
                                double startBeat, double minNoteSec)
     {
-        const int n = (int)ev.frames.size();
-        if (n < 4 || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
             return;
-        const double h = ev.hop / ev.sampleRate;
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const double t00 = frameStartTime (ev, 0);
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
-        const std::vector<double> level = smoothedLevel (ev);
+        const std::vector<double>& level = track.level;
+        auto blockAt = [&] (double t) { return track.blockAt (t); };
 
         auto startOf = [&] (size_t q) { return (notes[q].startBeat - startBeat) * secondsPerBeat; };
         auto endOf = [&] (size_t q) { return (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat; };
@@ -251,10 +283,7 @@ namespace quillotone::extract
             const int from = blockAt (t0), to = blockAt (t1);
             if ((to - from) * h >= kLeastBodySec)
             {
-                int peak = from;
-                for (int j = from; j < std::min (to, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                    if (level[(size_t)j] > level[(size_t)peak])
-                        peak = j;
+                const int peak = track.attackPeak (from, to);
                 // The course: a line fitted over the body's first part, never rising, never falling
                 // faster than a struck note decays.
                 const int bodyEnd = std::min (to, peak + std::max ((int)std::lround (kBodyLeastSec / h),
@@ -306,14 +335,13 @@ namespace quillotone::extract
     void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
                                           double startBeat, double minNoteSec)
     {
-        const int n = (int)ev.frames.size();
-        if (n < 4 || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
             return;
-        const double h = ev.hop / ev.sampleRate;
+        const LevelTrack track (ev);
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const double t00 = frameStartTime (ev, 0);
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
-        const std::vector<double> level = smoothedLevel (ev);
+        const std::vector<double>& level = track.level;
+        auto blockAt = [&] (double t) { return track.blockAt (t); };
         for (size_t k = 0; k < notes.size(); ++k)
         {
             const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
@@ -321,10 +349,7 @@ namespace quillotone::extract
             const double limit = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
                                                       : (double)ev.sampleCount / ev.sampleRate;
             const int from = blockAt (t0), stop = blockAt (limit);
-            int peak = from;
-            for (int j = from; j < std::min (stop, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                if (level[(size_t)j] > level[(size_t)peak])
-                    peak = j;
+            const int peak = track.attackPeak (from, stop);
             const int knee = peak < stop ? releaseKnee (level, peak, stop, h) : -1;
             if (knee < 0)
                 continue;

@@ -39,6 +39,46 @@ namespace
             samples[first + i] *= (float)std::pow (10.0, db / 20.0);
         }
     }
+
+    // A note of pitch first at onset shaped as given, then a plain half-second note of pitch second
+    // at secondOnset; a second of silence after it.
+    std::vector<float> shapedThenPlain (int first, double onset, const Shape& shape, int second, double secondOnset)
+    {
+        synth::Tone a;
+        a.midi = first;
+        a.onset = onset;
+        a.duration = shape.heldSec + shape.tailSec;
+        a.amplitude = 0.3;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = second;
+        b.onset = secondOnset;
+        b.duration = 0.5;
+        auto samples = synth::render ({a, b}, secondOnset + 1.0, kRate);
+        shapeTone (samples, onset, shape);
+        return samples;
+    }
+
+    // Evidence made to order: seconds of 256-sample blocks at kRate whose levels dbAt gives.
+    template <typename LevelAt>
+    PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
+    {
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(seconds * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(seconds / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
+        return ev;
+    }
+
+    // Marks an onset of this strength at time t.
+    void markOnset (PitchEvidence& ev, double t, double strength)
+    {
+        ev.frames[(size_t)std::lround (t * ev.sampleRate / ev.hop)].onsetStrength = (float)strength;
+    }
 } // namespace
 
 // Each case: two notes, the first shaped as given, a rest, then a plain second note. The first
@@ -67,19 +107,7 @@ TEST (NoteReleases, ANoteEndsWhereItsOwnSoundEnds)
     {
         SCOPED_TRACE (c.what);
         const double onset = 0.2, second = onset + c.shape.heldSec + c.shape.tailSec + 0.25;
-        synth::Tone a;
-        a.midi = 62;
-        a.onset = onset;
-        a.duration = c.shape.heldSec + c.shape.tailSec;
-        a.amplitude = 0.3;
-        a.harmonics = {0.5, 0.3, 0.2};
-        synth::Tone b = a;
-        b.midi = 67;
-        b.onset = second;
-        b.duration = 0.5;
-        auto samples = synth::render ({a, b}, second + 1.0, kRate);
-        shapeTone (samples, onset, c.shape);
-        const auto notes = extractSamples (std::move (samples));
+        const auto notes = extractSamples (shapedThenPlain (62, onset, c.shape, 67, second));
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, 62);
         EXPECT_EQ (notes[1].midiNote, 67);
@@ -186,25 +214,17 @@ TEST (NoteReleases, AFollowedDecayTakesInTheRingHeardAgainButNotANoteStruckAgain
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(2.5 * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(2.5 / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
+        auto ev = evidenceOfLevels (2.5, [&] (double t)
         {
-            const double t = (double)i * h;
-            auto& f = ev.frames[i];
             // A strike at 0.1 s decaying 15 dB a second, damped; the next note at 1.7 s.
-            f.blockDb = t < 0.1 ? -90.0f : (float)(-20.0 - 15.0 * (t - 0.1) - (t > c.dampedAt ? 300.0 * (t - c.dampedAt) : 0.0));
+            double db = t < 0.1 ? -90.0 : -20.0 - 15.0 * (t - 0.1) - (t > c.dampedAt ? 300.0 * (t - c.dampedAt) : 0.0);
             if (t >= 1.7 && (c.dampedAt < 1.7 || t < c.dampedAt + 0.5))
-                f.blockDb = -18.0f;
-            f.blockDb = std::max (f.blockDb, -90.0f);
-        }
-        ev.frames[(size_t)std::lround (0.1 / h)].onsetStrength = 8.0f;
-        ev.frames[(size_t)std::lround (1.5 / h)].onsetStrength = (float)c.pieceOnset;
-        ev.frames[(size_t)std::lround (1.7 / h)].onsetStrength = 8.0f;
+                db = -18.0;
+            return std::max ((float)db, -90.0f);
+        });
+        markOnset (ev, 0.1, 8.0);
+        markOnset (ev, 1.5, c.pieceOnset);
+        markOnset (ev, 1.7, 8.0);
         // The segmenter's notes: the strike, cut where its pitch was lost; the piece; the next note.
         std::vector<ExtractedNote> notes{noteAt (57, 0.1, 1.0), noteAt (57, 1.5, 1.6), noteAt (60, 1.7, 2.2)};
         endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
@@ -246,15 +266,8 @@ TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(2.5 * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(2.5 / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
+        const auto ev = evidenceOfLevels (2.5, [&] (double t)
         {
-            const double t = (double)i * h;
             double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
             db += 0.5 * c.tremoloDb * (std::cos (2.0 * M_PI * 6.0 * (t - 0.1)) - 1.0);
             if (c.dipAt > 0.0 && t >= c.dipAt && t < c.dipAt + 0.15)
@@ -264,8 +277,8 @@ TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
             if (c.backAt > 0.0 && t >= c.backAt)
                 db = -21.0;
             // Silence before the strike; the next note at 1.6 s.
-            ev.frames[i].blockDb = t < 0.1 ? -90.0f : t >= 1.6 ? -18.0f : (float)std::max (db, -90.0);
-        }
+            return t < 0.1 ? -90.0 : t >= 1.6 ? -18.0 : std::max (db, -90.0);
+        });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.segmentEnd), noteAt (65, 1.6, 2.2)};
         endNotesWhereTheirReleasesBegin (notes, ev, 120.0, 0.0, 0.04);
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
@@ -281,28 +294,15 @@ TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
 {
     struct Case
     {
-        double releaseDbPerSec, tremoloDb, within;
+        double releaseDbPerSec, within;
     };
     // A slow release takes longer to show itself.
-    const Case cases[] = {{25.0, 0.0, 0.05}, {40.0, 0.0, 0.025}};
+    const Case cases[] = {{25.0, 0.05}, {40.0, 0.025}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.releaseDbPerSec);
-        SCOPED_TRACE (c.tremoloDb);
         const double onset = 0.2, held = 0.9, second = onset + held + 0.6;
-        synth::Tone a;
-        a.midi = 64;
-        a.onset = onset;
-        a.duration = held + 0.6;
-        a.amplitude = 0.3;
-        a.harmonics = {0.5, 0.3, 0.2};
-        synth::Tone b = a;
-        b.midi = 59;
-        b.onset = second;
-        b.duration = 0.5;
-        auto samples = synth::render ({a, b}, second + 1.0, kRate);
-        shapeTone (samples, onset, {held, 0.6, c.releaseDbPerSec, 0.0, c.tremoloDb});
-        const auto notes = extractSamples (std::move (samples));
+        const auto notes = extractSamples (shapedThenPlain (64, onset, {held, 0.6, c.releaseDbPerSec, 0.0, 0.0}, 59, second));
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_NEAR (endSec (notes[0]), onset + held, c.within) << describe (notes);
         EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
@@ -334,24 +334,17 @@ TEST (NoteReleases, ARingingNoteLeftInPiecesAcrossAGapIsOneNote)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(2.0 * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(2.0 / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
+        auto ev = evidenceOfLevels (2.0, [&] (double t)
         {
-            const double t = (double)i * h;
             // A strike at 0.1 s decaying 10 dB a second; the next note at 1.3 s.
             double db = t < 0.1 ? -90.0 : -20.0 - 10.0 * (t - 0.1);
             if (t >= c.pieceStart && t < 1.3)
                 db += c.climbDb;
-            ev.frames[i].blockDb = t >= 1.3 ? -18.0f : (float)db;
-        }
-        ev.frames[(size_t)std::lround (0.1 / h)].onsetStrength = 8.0f;
-        ev.frames[(size_t)std::lround (c.pieceStart / h)].onsetStrength = (float)c.pieceOnset;
-        ev.frames[(size_t)std::lround (1.3 / h)].onsetStrength = 8.0f;
+            return t >= 1.3 ? -18.0 : db;
+        });
+        markOnset (ev, 0.1, 8.0);
+        markOnset (ev, c.pieceStart, c.pieceOnset);
+        markOnset (ev, 1.3, 8.0);
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.5), noteAt (c.piecePitch, c.pieceStart, c.pieceStart + 0.15),
                                          noteAt (67, 1.3, 1.8)};
         endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
