@@ -58,9 +58,8 @@ namespace quillotone::extract
         // the next note: the body, then a tail that falls at least kLeastReleaseDbPerSec and
         // kSteeperThanBodyDbPerSec faster than the body, by kLeastReleaseDropDb over its length,
         // and from kLeastKneeTailSec on never climbs back to within kTailBelowBodyDb of the
-        // body's line. Looser values take
-        // a swell's dip or a tremolo's trough for a release; stricter ones miss the slow releases
-        // of bowed and sung notes.
+        // body's line. Looser values take a swell's dip or a tremolo's trough for a release;
+        // stricter ones miss the slow releases of bowed and sung notes.
         constexpr double kLeastReleaseDbPerSec = 20.0;
         constexpr double kSteeperThanBodyDbPerSec = 20.0;
         constexpr double kLeastReleaseDropDb = 3.0;
