@@ -177,6 +177,7 @@ namespace quillotone::extract
         joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat);
         joinSliversToTheirNeighbours (notes, tempo, startBeat);
+        endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

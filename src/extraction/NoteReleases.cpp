@@ -45,29 +45,163 @@ namespace quillotone::extract
         constexpr double kRingPieceSec = 0.25;
         constexpr double kRingPieceOnset = 0.75;
         constexpr double kRingPieceOnsetNearSec = 0.02;
+        // A ring piece that starts within kRingGapSec of a note's end, where the level has not
+        // climbed kRingClimbDb above the note's last level by kRingPieceOnsetNearSec into the
+        // piece, is the note's ring heard on across a gap the segmenter left (a bell's or a bar's
+        // partials beating). Allowing a longer gap or a larger climb takes in a soft note struck
+        // again at the pitch; less leaves a ringing note in pieces.
+        constexpr double kRingGapSec = 0.15;
+        constexpr double kRingClimbDb = 1.5;
+        // Where a note's level leaves its course by kReleaseDropDb lies a release's fall of that
+        // much after the key let go; the release itself began where the fall turned off the body's
+        // course. That turn is found by fitting two lines to the level from the attack's peak to
+        // the next note: the body, then a tail that falls at least kLeastReleaseDbPerSec and
+        // kSteeperThanBodyDbPerSec faster than the body, by kLeastReleaseDropDb over its length,
+        // and from kLeastKneeTailSec on never climbs back to within kTailBelowBodyDb of the
+        // body's line. Looser values take a swell's dip or a tremolo's trough for a release;
+        // stricter ones miss the slow releases of bowed and sung notes.
+        constexpr double kLeastReleaseDbPerSec = 20.0;
+        constexpr double kSteeperThanBodyDbPerSec = 20.0;
+        constexpr double kLeastReleaseDropDb = 3.0;
+        constexpr double kTailBelowBodyDb = 1.5;
+        // The body and the tail are at least this long: a shorter body is the attack's top, whose
+        // first fall a struck note's decay continues.
+        constexpr double kLeastKneeBodySec = 0.06;
+        constexpr double kLeastKneeTailSec = 0.02;
+        // The fit stops where the level has fallen this far below the attack's peak: the silence
+        // after a release would otherwise weigh as much as the release.
+        constexpr double kKneeFloorBelowPeakDb = 40.0;
+
+        // The level (dB) at each block: the mean power over kSmoothSec from it.
+        std::vector<double> smoothedLevel (const PitchEvidence& ev)
+        {
+            const int n = (int)ev.frames.size();
+            const int span = std::max (1, (int)std::lround (kSmoothSec / (ev.hop / ev.sampleRate)));
+            std::vector<double> power ((size_t)n + 1, 0.0);
+            for (int j = 0; j < n; ++j)
+                power[(size_t)j + 1] = power[(size_t)j] + std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
+            std::vector<double> level ((size_t)n);
+            for (int j = 0; j < n; ++j)
+            {
+                const int e = std::min (n, j + span);
+                level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
+            }
+            return level;
+        }
+
+        // The notes' evidence read as a level over blocks of h seconds.
+        struct LevelTrack
+        {
+            int n = 0;
+            double h = 0.0, t00 = 0.0;
+            std::vector<double> level;
+
+            // Whether the evidence and tempo can be read at all.
+            static bool readable (const PitchEvidence& ev, double tempo)
+            {
+                return ev.frames.size() >= 4 && ev.sampleRate > 0.0 && ev.hop >= 1 && tempo > 0.0;
+            }
+
+            explicit LevelTrack (const PitchEvidence& ev)
+                : n ((int)ev.frames.size()), h (ev.hop / ev.sampleRate), t00 (frameStartTime (ev, 0)),
+                  level (smoothedLevel (ev))
+            {
+            }
+
+            int blockAt (double t) const { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); }
+
+            // The loudest block within kPeakWithinSec of from, before stop (from itself when none).
+            int attackPeak (int from, int stop) const
+            {
+                int peak = from;
+                for (int j = from; j < std::min (stop, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+                    if (level[(size_t)j] > level[(size_t)peak])
+                        peak = j;
+                return peak;
+            }
+        };
+
+        // A least-squares line through running sums of (x, y) points.
+        struct LineSums
+        {
+            std::vector<double> x, y, xx, xy, yy;
+
+            explicit LineSums (size_t n) : x (n + 1), y (n + 1), xx (n + 1), xy (n + 1), yy (n + 1) {}
+
+            void set (size_t i, double px, double py)
+            {
+                x[i + 1] = x[i] + px;
+                y[i + 1] = y[i] + py;
+                xx[i + 1] = xx[i] + px * px;
+                xy[i + 1] = xy[i] + px * py;
+                yy[i + 1] = yy[i] + py * py;
+            }
+
+            // The line through points [a, b) and its squared error.
+            double fit (size_t a, size_t b, double& slope, double& intercept) const
+            {
+                const double n = (double)(b - a), sx = x[b] - x[a], sy = y[b] - y[a];
+                const double sxx = xx[b] - xx[a], sxy = xy[b] - xy[a], syy = yy[b] - yy[a];
+                const double den = n * sxx - sx * sx;
+                slope = den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
+                intercept = (sy - slope * sx) / n;
+                return std::max (0.0, syy - 2.0 * slope * sxy - 2.0 * intercept * sy + slope * slope * sxx
+                                          + 2.0 * slope * intercept * sx + intercept * intercept * n);
+            }
+        };
+
+        // The block at which the level over [peak, limit) turns from its body into a release's
+        // fall (see kLeastReleaseDbPerSec), or -1 when it shows none. h is a block's length.
+        int releaseKnee (const std::vector<double>& level, int peak, int limit, double h)
+        {
+            const double floorLevel = level[(size_t)peak] - kKneeFloorBelowPeakDb;
+            int stop = peak;
+            while (stop < limit && level[(size_t)stop] >= floorLevel)
+                ++stop;
+            const int m = stop - peak;
+            const int leastBody = std::max (3, (int)std::lround (kLeastKneeBodySec / h));
+            const int leastTail = std::max (3, (int)std::lround (kLeastKneeTailSec / h));
+            if (m < leastBody + leastTail)
+                return -1;
+            LineSums sums ((size_t)m);
+            // tailMax[i]: the highest level from block peak + i to the stop.
+            std::vector<double> tailMax ((size_t)m + 1, -1e30);
+            for (int i = 0; i < m; ++i)
+                sums.set ((size_t)i, i * h, level[(size_t)(peak + i)]);
+            for (int i = m - 1; i >= 0; --i)
+                tailMax[(size_t)i] = std::max (tailMax[(size_t)i + 1], level[(size_t)(peak + i)]);
+            double slope = 0.0, intercept = 0.0;
+            double bestError = sums.fit (0, (size_t)m, slope, intercept);
+            int best = -1;
+            for (int q = leastBody; q <= m - leastTail; ++q)
+            {
+                double bodySlope = 0.0, bodyAt0 = 0.0, tailSlope = 0.0, tailAt0 = 0.0;
+                const double error = sums.fit (0, (size_t)q, bodySlope, bodyAt0) + sums.fit ((size_t)q, (size_t)m, tailSlope, tailAt0);
+                if (error >= bestError || tailSlope > std::min (bodySlope - kSteeperThanBodyDbPerSec, -kLeastReleaseDbPerSec))
+                    continue;
+                const double drop = -tailSlope * (m - 1 - q) * h;
+                const double bodyAtKnee = bodyAt0 + bodySlope * q * h;
+                if (drop >= kLeastReleaseDropDb && tailMax[(size_t)(q + leastTail)] < bodyAtKnee - kTailBelowBodyDb)
+                {
+                    bestError = error;
+                    best = q;
+                }
+            }
+            return best >= 0 ? peak + best : -1;
+        }
     } // namespace
 
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
                                double startBeat, double minNoteSec)
     {
-        const int n = (int)ev.frames.size();
-        if (n < 4 || notes.empty() || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
             return;
-        const double h = ev.hop / ev.sampleRate;
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const double t00 = frameStartTime (ev, 0);
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
-        const int span = std::max (1, (int)std::lround (kSmoothSec / h));
-        std::vector<double> level ((size_t)n);
-        for (int j = 0; j < n; ++j)
-        {
-            // The mean power over span blocks from block j.
-            const int e = std::min (n, j + span);
-            double power = 0.0;
-            for (int i = j; i < e; ++i)
-                power += std::pow (10.0, ev.frames[(size_t)i].blockDb / 10.0);
-            level[(size_t)j] = 10.0 * std::log10 (power / (e - j) + 1e-30);
-        }
+        const std::vector<double>& level = track.level;
+        auto blockAt = [&] (double t) { return track.blockAt (t); };
 
         auto startOf = [&] (size_t q) { return (notes[q].startBeat - startBeat) * secondsPerBeat; };
         auto endOf = [&] (size_t q) { return (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat; };
@@ -121,6 +255,21 @@ namespace quillotone::extract
 
         for (size_t k = 0; k < notes.size(); ++k)
         {
+            // A ring piece just after the note, where the level has not climbed, is its sound
+            // heard on across a gap the segmenter left: it joins the note.
+            while (k + 1 < notes.size() && startOf (k + 1) - endOf (k) <= kRingGapSec && isRingPiece (k, k + 1))
+            {
+                const int a = blockAt (endOf (k));
+                const int b = std::min (n, blockAt (startOf (k + 1)) + (int)std::lround (kRingPieceOnsetNearSec / h));
+                const double before = level[(size_t)std::max (0, a - 1)];
+                bool climbs = false;
+                for (int j = a; j < b && !climbs; ++j)
+                    climbs = level[(size_t)j] > before + kRingClimbDb;
+                if (climbs)
+                    break;
+                joinExtractedNotes (notes[k], notes[k + 1]);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+            }
             const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
             double t1 = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
             if (k + 1 < notes.size())
@@ -133,10 +282,7 @@ namespace quillotone::extract
             const int from = blockAt (t0), to = blockAt (t1);
             if ((to - from) * h >= kLeastBodySec)
             {
-                int peak = from;
-                for (int j = from; j < std::min (to, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                    if (level[(size_t)j] > level[(size_t)peak])
-                        peak = j;
+                const int peak = track.attackPeak (from, to);
                 // The course: a line fitted over the body's first part, never rising, never falling
                 // faster than a struck note decays.
                 const int bodyEnd = std::min (to, peak + std::max ((int)std::lround (kBodyLeastSec / h),
@@ -182,6 +328,33 @@ namespace quillotone::extract
             const double was = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
             if (std::abs (end - was) > 1e-6)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, end / secondsPerBeat + startBeat);
+        }
+    }
+
+    void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                          double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
+            return;
+        const LevelTrack track (ev);
+        const double h = track.h;
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double>& level = track.level;
+        auto blockAt = [&] (double t) { return track.blockAt (t); };
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double limit = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
+                                                      : (double)ev.sampleCount / ev.sampleRate;
+            const int from = blockAt (t0), stop = blockAt (limit);
+            const int peak = track.attackPeak (from, stop);
+            const int knee = peak < stop ? releaseKnee (level, peak, stop, h) : -1;
+            if (knee < 0)
+                continue;
+            const double begun = std::max (frameStartTime (ev, knee), t0 + minNoteSec);
+            if (begun < end - 1e-6)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, begun / secondsPerBeat + startBeat);
         }
     }
 } // namespace quillotone::extract

@@ -17,4 +17,11 @@ namespace quillotone::extract
     // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,
                                double startBeat, double minNoteSec);
+
+    // A note whose level turns from its body's course into a release's fall before the next note
+    // ends where that fall began: the key let go there, and the level crossing a drop below the
+    // course comes a release's fall later. Runs once notes are joined, so that a shortened note
+    // still joins the pieces it touched. Never lengthens a note.
+    void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                          double tempoBpm, double startBeat, double minNoteSec);
 } // namespace quillotone::extract

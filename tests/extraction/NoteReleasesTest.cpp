@@ -39,6 +39,46 @@ namespace
             samples[first + i] *= (float)std::pow (10.0, db / 20.0);
         }
     }
+
+    // A note of pitch first at onset shaped as given, then a plain half-second note of pitch second
+    // at secondOnset; a second of silence after it.
+    std::vector<float> shapedThenPlain (int first, double onset, const Shape& shape, int second, double secondOnset)
+    {
+        synth::Tone a;
+        a.midi = first;
+        a.onset = onset;
+        a.duration = shape.heldSec + shape.tailSec;
+        a.amplitude = 0.3;
+        a.harmonics = {0.5, 0.3, 0.2};
+        synth::Tone b = a;
+        b.midi = second;
+        b.onset = secondOnset;
+        b.duration = 0.5;
+        auto samples = synth::render ({a, b}, secondOnset + 1.0, kRate);
+        shapeTone (samples, onset, shape);
+        return samples;
+    }
+
+    // Evidence made to order: seconds of 256-sample blocks at kRate whose levels dbAt gives.
+    template <typename LevelAt>
+    PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
+    {
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(seconds * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(seconds / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
+        return ev;
+    }
+
+    // Marks an onset of this strength at time t.
+    void markOnset (PitchEvidence& ev, double t, double strength)
+    {
+        ev.frames[(size_t)std::lround (t * ev.sampleRate / ev.hop)].onsetStrength = (float)strength;
+    }
 } // namespace
 
 // Each case: two notes, the first shaped as given, a rest, then a plain second note. The first
@@ -67,19 +107,7 @@ TEST (NoteReleases, ANoteEndsWhereItsOwnSoundEnds)
     {
         SCOPED_TRACE (c.what);
         const double onset = 0.2, second = onset + c.shape.heldSec + c.shape.tailSec + 0.25;
-        synth::Tone a;
-        a.midi = 62;
-        a.onset = onset;
-        a.duration = c.shape.heldSec + c.shape.tailSec;
-        a.amplitude = 0.3;
-        a.harmonics = {0.5, 0.3, 0.2};
-        synth::Tone b = a;
-        b.midi = 67;
-        b.onset = second;
-        b.duration = 0.5;
-        auto samples = synth::render ({a, b}, second + 1.0, kRate);
-        shapeTone (samples, onset, c.shape);
-        const auto notes = extractSamples (std::move (samples));
+        const auto notes = extractSamples (shapedThenPlain (62, onset, c.shape, 67, second));
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, 62);
         EXPECT_EQ (notes[1].midiNote, 67);
@@ -186,30 +214,147 @@ TEST (NoteReleases, AFollowedDecayTakesInTheRingHeardAgainButNotANoteStruckAgain
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(2.5 * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(2.5 / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
+        auto ev = evidenceOfLevels (2.5, [&] (double t)
         {
-            const double t = (double)i * h;
-            auto& f = ev.frames[i];
             // A strike at 0.1 s decaying 15 dB a second, damped; the next note at 1.7 s.
-            f.blockDb = t < 0.1 ? -90.0f : (float)(-20.0 - 15.0 * (t - 0.1) - (t > c.dampedAt ? 300.0 * (t - c.dampedAt) : 0.0));
+            double db = t < 0.1 ? -90.0 : -20.0 - 15.0 * (t - 0.1) - (t > c.dampedAt ? 300.0 * (t - c.dampedAt) : 0.0);
             if (t >= 1.7 && (c.dampedAt < 1.7 || t < c.dampedAt + 0.5))
-                f.blockDb = -18.0f;
-            f.blockDb = std::max (f.blockDb, -90.0f);
-        }
-        ev.frames[(size_t)std::lround (0.1 / h)].onsetStrength = 8.0f;
-        ev.frames[(size_t)std::lround (1.5 / h)].onsetStrength = (float)c.pieceOnset;
-        ev.frames[(size_t)std::lround (1.7 / h)].onsetStrength = 8.0f;
+                db = -18.0;
+            return std::max ((float)db, -90.0f);
+        });
+        markOnset (ev, 0.1, 8.0);
+        markOnset (ev, 1.5, c.pieceOnset);
+        markOnset (ev, 1.7, 8.0);
         // The segmenter's notes: the strike, cut where its pitch was lost; the piece; the next note.
         std::vector<ExtractedNote> notes{noteAt (57, 0.1, 1.0), noteAt (57, 1.5, 1.6), noteAt (60, 1.7, 2.2)};
         endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
         ASSERT_EQ (notes.size(), c.notesAfter) << describe (notes);
         EXPECT_NEAR (endSec (notes[0]), c.firstEnd, 0.015) << describe (notes);
         EXPECT_NEAR (startSec (notes.back()), 1.7, 1e-6);
+    }
+}
+
+// The release's start on levels made to order: a note whose level turns off its body into a
+// release's fall ends where the fall began, whether its body holds or decays, while a level that
+// dips or fades and comes back, a decay that never turns steeper, or a fall that begins after the
+// note's end moves nothing.
+TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
+{
+    struct Case
+    {
+        const char* what;
+        double bodyDbPerSec;    // the body's course (negative: decaying)
+        double tremoloDb;       // swing of a 6 Hz tremolo through the body
+        double dipAt;           // a 0.15 s dip of 8 dB that comes back (0: none)
+        double releaseAt;       // where the level turns into the release (0: it never does)
+        double releaseDbPerSec; // how fast the release falls
+        double segmentEnd;      // the note's end before the pass
+        double expectedEnd;
+        double within;          // a slow release shows itself later
+        double backAt = 0.0;    // where a fall swells back to the body's level (0: never)
+    };
+    const Case cases[] = {
+        {"steady, then a release", 0.0, 0.0, 0.0, 1.0, 40.0, 1.3, 1.0, 0.02},
+        {"steady, then a slow release", 0.0, 0.0, 0.0, 1.0, 25.0, 1.35, 1.0, 0.05},
+        {"decaying, then damped", -12.0, 0.0, 0.0, 1.1, 80.0, 1.3, 1.1, 0.02},
+        {"a deep tremolo and no release", 0.0, 10.0, 0.0, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"a dip that comes back", 0.0, 0.0, 0.7, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"a decay that never turns", -15.0, 0.0, 0.0, 0.0, 0.0, 1.5, 1.5, 0.02},
+        {"the release after the note's end", 0.0, 0.0, 0.0, 1.2, 40.0, 0.9, 0.9, 0.02},
+        {"a long fade that swells back", 0.0, 0.0, 0.0, 0.9, 60.0, 1.5, 1.5, 0.02, 1.54},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        {
+            double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
+            db += 0.5 * c.tremoloDb * (std::cos (2.0 * M_PI * 6.0 * (t - 0.1)) - 1.0);
+            if (c.dipAt > 0.0 && t >= c.dipAt && t < c.dipAt + 0.15)
+                db -= 8.0;
+            if (c.releaseAt > 0.0 && t > c.releaseAt)
+                db -= c.releaseDbPerSec * (t - c.releaseAt);
+            if (c.backAt > 0.0 && t >= c.backAt)
+                db = -21.0;
+            // Silence before the strike; the next note at 1.6 s.
+            return t < 0.1 ? -90.0 : t >= 1.6 ? -18.0 : std::max (db, -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.segmentEnd), noteAt (65, 1.6, 2.2)};
+        endNotesWhereTheirReleasesBegin (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
+
+// Through the whole job: a held tone released slowly ends within a few blocks of its release's
+// start, where following its level down by a fixed drop would end it a release's fall later.
+TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
+{
+    struct Case
+    {
+        double releaseDbPerSec, within;
+    };
+    // A slow release takes longer to show itself.
+    const Case cases[] = {{25.0, 0.05}, {40.0, 0.025}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.releaseDbPerSec);
+        const double onset = 0.2, held = 0.9, second = onset + held + 0.6;
+        const auto notes = extractSamples (shapedThenPlain (64, onset, {held, 0.6, c.releaseDbPerSec, 0.0, 0.0}, 59, second));
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), onset + held, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), second, 0.02) << describe (notes);
+    }
+}
+
+// A ringing note that the segmenter left in two pieces of its pitch with a gap between: the second
+// piece, where the level goes on down its decay, is the same sound and joins the first. A piece
+// struck again (an onset, or its level climbing), one at another pitch, or one after a long gap
+// stays a note of its own.
+TEST (NoteReleases, ARingingNoteLeftInPiecesAcrossAGapIsOneNote)
+{
+    struct Case
+    {
+        const char* what;
+        double pieceStart;
+        int piecePitch;
+        double pieceOnset; // onset strength at the piece's start
+        double climbDb;    // how far the level climbs at the piece's start
+        size_t notesAfter;
+    };
+    const Case cases[] = {
+        {"the ring heard on", 0.56, 62, 0.0, 0.0, 2},
+        {"struck again", 0.56, 62, 3.0, 0.0, 3},
+        {"struck again softly", 0.56, 62, 0.0, 6.0, 3},
+        {"another pitch", 0.56, 64, 0.0, 0.0, 3},
+        {"after a long gap", 0.8, 62, 0.0, 0.0, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto ev = evidenceOfLevels (2.0, [&] (double t)
+        {
+            // A strike at 0.1 s decaying 10 dB a second; the next note at 1.3 s.
+            double db = t < 0.1 ? -90.0 : -20.0 - 10.0 * (t - 0.1);
+            if (t >= c.pieceStart && t < 1.3)
+                db += c.climbDb;
+            return t >= 1.3 ? -18.0 : db;
+        });
+        markOnset (ev, 0.1, 8.0);
+        markOnset (ev, c.pieceStart, c.pieceOnset);
+        markOnset (ev, 1.3, 8.0);
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.5), noteAt (c.piecePitch, c.pieceStart, c.pieceStart + 0.15),
+                                         noteAt (67, 1.3, 1.8)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.notesAfter) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 62);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        if (c.notesAfter == 2)
+            EXPECT_GE (endSec (notes[0]), c.pieceStart + 0.15 - 0.02) << describe (notes);
+        else
+            EXPECT_NEAR (startSec (notes[1]), c.pieceStart, 1e-6) << describe (notes);
+        EXPECT_NEAR (startSec (notes.back()), 1.3, 1e-6);
     }
 }

@@ -11,6 +11,11 @@
         scores NAME.EXT (default "est", "onset offset midi" per line) against NAME.ref for every
         melody index.json names, with mir_eval; prints one JSON object with per-melody and mean
         figures, and under "raw" the same against NAME.raw.ref.
+  generated.py ends OUTDIR [EXT]
+        for choosing note-end rules on the tune half: among notes found with their onset and pitch,
+        per family, how many miss mir_eval's offset rule, how many of those end late or early, and
+        how many of the late ones run into the next found note where that note starts late (an
+        onset fault, not an end fault); one JSON object.
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
   generated.py sounding SOUNDFONT PROGRAM [KEY]
@@ -489,6 +494,49 @@ def score(outdir, ext):
                       "corrected": sum(len(m.get("corrections", [])) for m in melodies)}))
 
 
+# mir_eval's default offset rule: within this share of the reference note's length, or the floor.
+OFFSET_RATIO = 0.2
+OFFSET_FLOOR = 0.05
+# A found end within this of the next found note's onset was cut there.
+ENDS_AT_NEXT = 0.012
+
+
+def ends(outdir, ext):
+    """Offset misses among onset+pitch matches, per family (see the module's text)."""
+    import numpy as np
+    import mir_eval
+
+    with open(os.path.join(outdir, "index.json")) as f:
+        index = json.load(f)
+    hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
+    families = {}
+    for entry in index["melodies"]:
+        base = os.path.join(outdir, entry["name"])
+        ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
+        if not ref[0] or not est[0]:
+            continue
+        ri, ei = np.array(ref[0]), np.array(est[0])
+        pairs = mir_eval.transcription.match_notes(
+            ri, hz(ref[1]), ei, hz(est[1]), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
+            offset_ratio=None)
+        counts = families.setdefault(entry["family"], {"matched": 0, "missed": 0, "late": 0, "early": 0,
+                                                        "lateIntoALateOnset": 0})
+        for r, e in pairs:
+            counts["matched"] += 1
+            error = ei[e][1] - ri[r][1]
+            if abs(error) <= max(OFFSET_FLOOR, OFFSET_RATIO * (ri[r][1] - ri[r][0])):
+                continue
+            counts["missed"] += 1
+            counts["late" if error > 0 else "early"] += 1
+            if error > 0 and e + 1 < len(ei) and abs(ei[e][1] - ei[e + 1][0]) < ENDS_AT_NEXT:
+                next_ref = ri[r + 1][0] if r + 1 < len(ri) else None
+                if next_ref is None or ei[e + 1][0] - next_ref > ONSET_TOLERANCE:
+                    counts["lateIntoALateOnset"] += 1
+    total = {key: sum(c[key] for c in families.values()) for key in ("matched", "missed", "late", "early",
+                                                                      "lateIntoALateOnset")}
+    print(json.dumps({"set": index["set"], "families": families, "total": total}))
+
+
 def sounding(soundfont, program, key):
     import numpy as np
 
@@ -508,6 +556,8 @@ if __name__ == "__main__":
         render(args[1], args[2], args[3] if len(args) == 4 else SOUNDFONT)
     elif len(args) in (2, 3) and args[0] == "score":
         score(args[1], args[2] if len(args) == 3 else "est")
+    elif len(args) in (2, 3) and args[0] == "ends":
+        ends(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) == 2 and args[0] == "aubio":
         aubio(args[1])
     elif len(args) in (3, 4) and args[0] == "sounding":
