@@ -94,6 +94,13 @@ namespace quillotone::extract
         constexpr double kNearbyLeast = 0.5;
         constexpr double kNearbyGain = 2.0;
 
+        // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
+        // kSubOddShare of the strongest partial), whose strongest partial is one of its even
+        // harmonics, is a lone partial an octave under a tone: an organ's stop an octave below, an
+        // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
+        // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
+        constexpr double kSubOddShare = 0.05;
+
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
     } // namespace
@@ -173,6 +180,24 @@ namespace quillotone::extract
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
                     return peakCentreHz (mag, binHz, k);
             return otherwise;
+        }
+    } // namespace
+
+    namespace
+    {
+        bool readIsALoneSubOctave (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            if (5.0 * readHz > kHighestHarmonicHz)
+                return false;
+            const float top = strongestPartial (mag, binHz);
+            const float floor = (float)kSubOddShare * top;
+            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= floor
+                || peakNear (mag, binHz, 5.0 * readHz) >= floor)
+                return false;
+            for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
+                if (peakNear (mag, binHz, h * readHz) >= top)
+                    return true;
+            return false;
         }
     } // namespace
 
@@ -443,6 +468,9 @@ namespace quillotone::extract
             }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
+            // Looked for without the note's first window, which can hold an earlier note's ring.
+            if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))
+                chosen = 2.0 * readHz;
             // A read no rule moved can still lie off the tone, blurred by a neighbour in the
             // frames' long windows; one a rule placed on a partial stays there.
             if (chosen == readHz)

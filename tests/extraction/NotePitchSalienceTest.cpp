@@ -268,3 +268,33 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
             EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + c.expected, 0.15);
         }
 }
+
+// A lone partial an octave under a tone (an organ's stop an octave below): the frames read it, but
+// the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
+// the note is the tone above. A read with odd harmonics of its own stays, however weak its
+// fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
+TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the read
+        double expectedRatio;          // the note, over the read
+    };
+    const Case cases[] = {
+        {"a stop an octave under the tone", {{1.0, 0.5}, {2.0, 0.25}, {4.0, 1.0}, {6.0, 0.3}, {8.0, 0.3}}, 2.0},
+        {"... its second partial the strongest", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.4}}, 2.0},
+        {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
+        {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
+        {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
+        {"nothing sounds at the read", {{2.0, 1.0}, {4.0, 0.5}}, 1.0},
+    };
+    for (const double read : {43.0, 50.0, 57.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (read));
+            const auto samples = renderPartials (c.partials, read, 0.2, 0.6, 0.3, 1.0);
+            const auto note = choosePitch (samples, read, 0.2, 0.6);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, read + 12.0 * std::log2 (c.expectedRatio), 0.3);
+        }
+}
