@@ -74,15 +74,24 @@ namespace quillotone::extract
         // ratio no two harmonics of one tone make (p/2 within kBarRatioTolerance of the ratio:
         // wider takes a bar's 5.40 mode for a 5.5) and began with the note. That partial must
         // reach kBarPartialShare of the strongest (lower takes noise or an earlier note's partial
-        // for it), must stand kBarRise over the window before the note (lower takes an earlier
-        // note still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode
-        // lies about 2.76 times its first, while a recorder's breath can sound a partial a fifth
-        // or so under its tone. The note must fill a window, or the next note's start is in it.
+        // for it; it is measured without the note's first window, where a bar's upper modes
+        // outshine its fundamental, which rings on longer), must stand kBarRise over the window
+        // before the note (lower takes an earlier note still ringing), and lie kBarLowestRatio or
+        // more below the read: a bar's second mode lies about 2.76 times its first, while a
+        // recorder's breath can sound a partial a fifth or so under its tone. The note must fill a
+        // window, or the next note's start is in it. A second harmonic is looked for up to
+        // kLoneHarmonicTopHz (or near the spectrum's top): a high bar's modes lie above 3 kHz.
         constexpr double kLoneHarmonicShare = 0.1;
-        constexpr double kBarPartialShare = 0.1;
+        constexpr double kLoneHarmonicTopHz = 20000.0;
+        constexpr double kBarPartialShare = 0.07;
         constexpr double kBarRise = 2.0;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
+        // A read an octave under a bar's strong mode (the frames' period twice the mode's), where
+        // the read itself does not sound (under kHalfModeReadShare of the strongest partial) and
+        // the mode is the strongest partial: the bar is found below the mode as above. Higher
+        // takes reads whose fundamental is merely weak for half periods.
+        constexpr double kHalfModeReadShare = 0.05;
 
         // A note the frames read off its tone (a run's short notes inside long windows blend with
         // their neighbours) moves to the pitch within kNearbyReach semitones whose harmonics,
@@ -302,7 +311,8 @@ namespace quillotone::extract
 
         bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
         {
-            return 2.0 * readHz < kHighestHarmonicHz
+            const double top = std::min (kLoneHarmonicTopHz, 0.9 * binHz * (double)(mag.size() - 1));
+            return 2.0 * readHz < top
                    && peakNear (mag, binHz, 2.0 * readHz) < (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
         }
 
@@ -455,16 +465,28 @@ namespace quillotone::extract
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;
-            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            // The window just before the note (silence before the first).
+            auto spectrumBefore = [&]
             {
-                // The window just before the note (silence before the first).
                 std::fill (buffer.begin(), buffer.end(), 0.0f);
                 for (int i = 0; i < size; ++i)
                     if (const int64_t at = a - size + i; at >= 0 && at < count)
                         buffer[(size_t)i] = samples[at] * window[(size_t)i];
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
-                chosen = barModeBelow (mag, before, binHz, readHz);
+            };
+            const float strongest = strongestPartial (mag, binHz);
+            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            {
+                spectrumBefore();
+                chosen = barModeBelow (settled, before, binHz, readHz);
+            }
+            else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
+                     && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))
+            {
+                spectrumBefore();
+                if (const double bar = barModeBelow (settled, before, binHz, 2.0 * readHz); bar != 2.0 * readHz)
+                    chosen = bar;
             }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
