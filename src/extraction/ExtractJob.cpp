@@ -2,6 +2,7 @@
 
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
@@ -165,6 +166,8 @@ namespace quillotone::extract
 
         chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat);
+        joinOctaveSwingsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                         source->sampleRate, tempo, startBeat);
         splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                  source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -74,15 +74,24 @@ namespace quillotone::extract
         // ratio no two harmonics of one tone make (p/2 within kBarRatioTolerance of the ratio:
         // wider takes a bar's 5.40 mode for a 5.5) and began with the note. That partial must
         // reach kBarPartialShare of the strongest (lower takes noise or an earlier note's partial
-        // for it), must stand kBarRise over the window before the note (lower takes an earlier
-        // note still ringing), and lie kBarLowestRatio or more below the read: a bar's second mode
-        // lies about 2.76 times its first, while a recorder's breath can sound a partial a fifth
-        // or so under its tone. The note must fill a window, or the next note's start is in it.
+        // for it; it is measured without the note's first window, where a bar's upper modes
+        // outshine its fundamental, which rings on longer), must stand kBarRise over the window
+        // before the note (lower takes an earlier note still ringing), and lie kBarLowestRatio or
+        // more below the read: a bar's second mode lies about 2.76 times its first, while a
+        // recorder's breath can sound a partial a fifth or so under its tone. The note must fill a
+        // window, or the next note's start is in it. A second harmonic is looked for up to
+        // kLoneHarmonicTopHz (or near the spectrum's top): a high bar's modes lie above 3 kHz.
         constexpr double kLoneHarmonicShare = 0.1;
-        constexpr double kBarPartialShare = 0.1;
+        constexpr double kLoneHarmonicTopHz = 20000.0;
+        constexpr double kBarPartialShare = 0.07;
         constexpr double kBarRise = 2.0;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
+        // A read an octave under a bar's strong mode (the frames' period twice the mode's), where
+        // the read itself does not sound (under kHalfModeReadShare of the strongest partial) and
+        // the mode is the strongest partial: the bar is found below the mode as above. Higher
+        // takes reads whose fundamental is merely weak for half periods.
+        constexpr double kHalfModeReadShare = 0.05;
 
         // A note the frames read off its tone (a run's short notes inside long windows blend with
         // their neighbours) moves to the pitch within kNearbyReach semitones whose harmonics,
@@ -93,6 +102,13 @@ namespace quillotone::extract
         constexpr double kNearbyStep = 0.05;
         constexpr double kNearbyLeast = 0.5;
         constexpr double kNearbyGain = 2.0;
+
+        // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
+        // kSubOddShare of the strongest partial), whose strongest partial is one of its even
+        // harmonics, is a lone partial an octave under a tone: an organ's stop an octave below, an
+        // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
+        // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
+        constexpr double kSubOddShare = 0.05;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -173,6 +189,24 @@ namespace quillotone::extract
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
                     return peakCentreHz (mag, binHz, k);
             return otherwise;
+        }
+    } // namespace
+
+    namespace
+    {
+        bool readIsALoneSubOctave (const std::vector<float>& mag, double binHz, double readHz)
+        {
+            if (5.0 * readHz > kHighestHarmonicHz)
+                return false;
+            const float top = strongestPartial (mag, binHz);
+            const float floor = (float)kSubOddShare * top;
+            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= floor
+                || peakNear (mag, binHz, 5.0 * readHz) >= floor)
+                return false;
+            for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
+                if (peakNear (mag, binHz, h * readHz) >= top)
+                    return true;
+            return false;
         }
     } // namespace
 
@@ -277,7 +311,8 @@ namespace quillotone::extract
 
         bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
         {
-            return 2.0 * readHz < kHighestHarmonicHz
+            const double top = std::min (kLoneHarmonicTopHz, 0.9 * binHz * (double)(mag.size() - 1));
+            return 2.0 * readHz < top
                    && peakNear (mag, binHz, 2.0 * readHz) < (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
         }
 
@@ -430,19 +465,34 @@ namespace quillotone::extract
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;
-            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            // The window just before the note (silence before the first).
+            auto spectrumBefore = [&]
             {
-                // The window just before the note (silence before the first).
                 std::fill (buffer.begin(), buffer.end(), 0.0f);
                 for (int i = 0; i < size; ++i)
                     if (const int64_t at = a - size + i; at >= 0 && at < count)
                         buffer[(size_t)i] = samples[at] * window[(size_t)i];
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
-                chosen = barModeBelow (mag, before, binHz, readHz);
+            };
+            const float strongest = strongestPartial (mag, binHz);
+            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            {
+                spectrumBefore();
+                chosen = barModeBelow (settled, before, binHz, readHz);
+            }
+            else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
+                     && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))
+            {
+                spectrumBefore();
+                if (const double bar = barModeBelow (settled, before, binHz, 2.0 * readHz); bar != 2.0 * readHz)
+                    chosen = bar;
             }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
                 chosen *= 0.5;
+            // Looked for without the note's first window, which can hold an earlier note's ring.
+            if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))
+                chosen = 2.0 * readHz;
             // A read no rule moved can still lie off the tone, blurred by a neighbour in the
             // frames' long windows; one a rule placed on a partial stays there.
             if (chosen == readHz)

@@ -42,23 +42,21 @@ namespace quillotone::extract
                 sum += (double)x[i] * x[i];
             return 10.0 * std::log10 (sum / (double)(to - from) + 1e-12);
         }
-
-        // How far (dB) the level climbs at a moment: the loudest short window starting from just
-        // before it to a little after, over the quietest one ending in the span before it.
-        double levelClimbDb (const float* samples, int64_t count, double sampleRate, double atSec)
-        {
-            const auto at = (int64_t)std::llround (atSec * sampleRate);
-            const auto window = std::max<int64_t> (1, (int64_t)std::llround (kWindowSec * sampleRate));
-            const auto step = std::max<int64_t> (1, (int64_t)std::llround (kStepSec * sampleRate));
-            const auto span = (int64_t)std::llround (kSpanSec * sampleRate);
-            double trough = 1e9, peak = -1e9;
-            for (int64_t k = 0; k < span; k += step)
-                trough = std::min (trough, windowDb (samples, count, at - k - window, window));
-            for (int64_t k = -step; k < span; k += step)
-                peak = std::max (peak, windowDb (samples, count, at + k, window));
-            return peak - trough;
-        }
     } // namespace
+
+    double levelClimbDb (const float* samples, int64_t count, double sampleRate, double atSec)
+    {
+        const auto at = (int64_t)std::llround (atSec * sampleRate);
+        const auto window = std::max<int64_t> (1, (int64_t)std::llround (kWindowSec * sampleRate));
+        const auto step = std::max<int64_t> (1, (int64_t)std::llround (kStepSec * sampleRate));
+        const auto span = (int64_t)std::llround (kSpanSec * sampleRate);
+        double trough = 1e9, peak = -1e9;
+        for (int64_t k = 0; k < span; k += step)
+            trough = std::min (trough, windowDb (samples, count, at - k - window, window));
+        for (int64_t k = -step; k < span; k += step)
+            peak = std::max (peak, windowDb (samples, count, at + k, window));
+        return peak - trough;
+    }
 
     void joinRepeatsWithoutAnAttack (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                      double sampleRate, double tempoBpm, double startBeat)

@@ -18,6 +18,10 @@ namespace quillotone::extract
     void joinRepeatsWithoutAnAttack (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                      double sampleRate, double tempoBpm, double startBeat);
 
+    // How far (dB) the level climbs at atSec: the loudest short window from just before it to a
+    // little after, over the quietest one ending in the span before it. An attack climbs.
+    double levelClimbDb (const float* samples, int64_t count, double sampleRate, double atSec);
+
     // A piece too short to be a note of its own that touches a neighbour goes to it: a sliver
     // after a note is dropped (the note keeps its end), one before a note becomes that note's
     // start. A short note standing alone stays.

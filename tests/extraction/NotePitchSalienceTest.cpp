@@ -268,3 +268,78 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
             EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + c.expected, 0.15);
         }
 }
+
+// A lone partial an octave under a tone (an organ's stop an octave below): the frames read it, but
+// the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
+// the note is the tone above. A read with odd harmonics of its own stays, however weak its
+// fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
+TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the read
+        double expectedRatio;          // the note, over the read
+    };
+    const Case cases[] = {
+        {"a stop an octave under the tone", {{1.0, 0.5}, {2.0, 0.25}, {4.0, 1.0}, {6.0, 0.3}, {8.0, 0.3}}, 2.0},
+        {"... its second partial the strongest", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.4}}, 2.0},
+        {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
+        {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
+        {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
+        {"nothing sounds at the read", {{2.0, 1.0}, {4.0, 0.5}}, 1.0},
+    };
+    for (const double read : {43.0, 50.0, 57.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (read));
+            const auto samples = renderPartials (c.partials, read, 0.2, 0.6, 0.3, 1.0);
+            const auto note = choosePitch (samples, read, 0.2, 0.6);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, read + 12.0 * std::log2 (c.expectedRatio), 0.3);
+        }
+}
+
+// More struck bars: one whose fundamental sounds some 21 dB under its strongest mode, a high one
+// whose modes lie above 3 kHz (their second harmonics above 6 kHz), and one read an octave under
+// its strongest mode (the frames' period twice the mode's, where nothing sounds). Each takes its
+// fundamental. A plain tone read an octave under itself keeps that read, as above.
+TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
+{
+    struct Case
+    {
+        const char* what;
+        double key;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+    const std::vector<Partial> bar = {{1.0, 0.15}, {5.40, 1.0}, {8.93, 0.5}};
+    const Case cases[] = {
+        {"a weak fundamental", 62.0, {{1.0, 0.085}, {5.40, 1.0}, {8.93, 0.5}}, 5.40, 1.0},
+        {"a weak fundamental, lower", 55.0, {{1.0, 0.085}, {5.40, 1.0}, {8.93, 0.5}}, 5.40, 1.0},
+        {"a high bar", 79.0, bar, 5.40, 1.0},
+        {"a high bar, higher", 82.0, bar, 5.40, 1.0},
+        {"read an octave under its mode", 62.0, bar, 2.70, 1.0},
+        {"read an octave under its mode, higher", 70.0, bar, 2.70, 1.0},
+        {"a plain tone read an octave under itself", 64.0, {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.3}}, 0.5, 0.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
+    // The strike: the upper modes outshine the fundamental in the note's first 40 ms, and the
+    // fundamental is measured where the bar rings.
+    for (const double key : {55.0, 62.0})
+    {
+        SCOPED_TRACE ("a strike over a weak fundamental at " + juce::String (key));
+        auto samples = renderPartials ({{1.0, 0.085}, {5.40, 1.0}, {8.93, 0.5}}, key, 0.2, 0.6, 0.3, 1.0);
+        const auto strike = renderPartials ({{5.40, 6.0}, {8.93, 3.0}}, key, 0.2, 0.04, 0.3, 1.0);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] += strike[i];
+        const auto note = choosePitch (samples, key + 12.0 * std::log2 (5.40), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include "extraction/RepeatJoins.h"
 
+#include "NotePieces.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,15 +31,7 @@ namespace
         return out;
     }
 
-    ExtractedNote piece (double fromSec, double toSec, int midi)
-    {
-        ExtractedNote n;
-        n.midiNote = midi;
-        n.startBeat = fromSec * kTempo / 60.0;
-        n.lengthBeats = (toSec - fromSec) * kTempo / 60.0;
-        n.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return n;
-    }
+    ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
 } // namespace
 
 TEST (RepeatJoins, TouchingPiecesOfOnePitchJoinUnlessTheLevelClimbsAtTheJoin)
