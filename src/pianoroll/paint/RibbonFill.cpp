@@ -1,5 +1,7 @@
 #include "pianoroll/paint/RibbonFill.h"
 
+#include "pianoroll/paint/SoftwareCanvas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -122,7 +124,10 @@ DeviceBox deviceBox (juce::Graphics& g, const juce::Path& shape)
 // Fills the shape with the scratch image laid on the device pixels from (dx0, dy0).
 void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int dx0, int dy0)
 {
-    g.setFillType (juce::FillType (scratch().image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s)));
+    const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
+    if (softwarecanvas::fillPathWithImage (g, shape, scratch().image, placement))
+        return;
+    g.setFillType (juce::FillType (scratch().image, placement));
     g.fillPath (shape);
 }
 } // namespace

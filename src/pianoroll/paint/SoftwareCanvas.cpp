@@ -1,0 +1,205 @@
+#include "pianoroll/paint/SoftwareCanvas.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace quillotone::softwarecanvas
+{
+namespace
+{
+std::atomic<bool> canvasEnabled { true };
+
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using Regions = juce::RenderingHelpers::ClipRegions<SavedState>;
+
+// The renderer keeps its current state (target image, clip, transform, fill) in a protected
+// stack; a derived name reaches it without copying any of the framework's code.
+struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static SavedState* of (juce::Graphics& g)
+    {
+        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        if (renderer == nullptr)
+            return nullptr;
+        return &*(renderer->*(&StateAccess::stack));
+    }
+};
+
+// The state when the pixels can be reached: an ARGB target with four-byte pixels.
+SavedState* reachableState (juce::Graphics& g, const juce::Image& source)
+{
+    if (!canvasEnabled.load (std::memory_order_relaxed) || source.getFormat() != juce::Image::ARGB)
+        return nullptr;
+    auto* s = StateAccess::of (g);
+    if (s == nullptr || !s->image.isValid() || s->image.getFormat() != juce::Image::ARGB)
+        return nullptr;
+    return s;
+}
+
+// The whole device pixel the renderer lays an image at, when it lays it without resampling (the
+// renderer's own test: a translation within its tolerance, less than an eighth of a pixel off a
+// whole one unless resampling is low quality).
+bool wholePixelPlacement (const SavedState& s, const juce::AffineTransform& placement, juce::Point<int>& at)
+{
+    const auto t = s.transform.getTransformWith (placement);
+    const float tolerance = 0.002f;
+    if (!(std::abs (t.mat01) < tolerance && std::abs (t.mat10) < tolerance && std::abs (t.mat00 - 1.0f) < tolerance
+          && std::abs (t.mat11 - 1.0f) < tolerance))
+        return false;
+    int tx = (int) (t.getTranslationX() * 256.0f), ty = (int) (t.getTranslationY() * 256.0f);
+    if (s.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+    at = { (tx + 128) >> 8, (ty + 128) >> 8 };
+    return true;
+}
+
+// The renderer's full-strength blend of a premultiplied pixel, without its arithmetic where the
+// result is known: an opaque pixel replaces what is under it, a blank one leaves it.
+inline void blendWhole (juce::PixelARGB& d, const juce::PixelARGB& s) noexcept
+{
+    const auto argb = s.getNativeARGB();
+    if ((argb >> 24) == 0xffu)
+        d = s;
+    else if (argb != 0)
+        d.blend (s);
+}
+
+inline juce::PixelARGB* pixelAt (const juce::Image::BitmapData& d, int x, int y) noexcept
+{
+    return reinterpret_cast<juce::PixelARGB*> (d.getLinePointer (y) + (size_t) x * 4);
+}
+
+// An edge table's coverage laid on the target with a repeating image, as the renderer's tiled
+// image fill at full opacity lays it (the same blend per pixel, by the same coverage). A run that
+// stays inside one repeat of the image reads it straight, without the per-pixel modulo.
+struct TiledImageBlend
+{
+    const juce::Image::BitmapData& dest;
+    const juce::Image::BitmapData& src;
+    int xOffset, yOffset;
+    juce::PixelARGB* line = nullptr;
+    const juce::PixelARGB* sourceLine = nullptr;
+
+    TiledImageBlend (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Point<int> at)
+        : dest (d), src (s), xOffset (juce::negativeAwareModulo (at.x, s.width) - s.width),
+          yOffset (juce::negativeAwareModulo (at.y, s.height) - s.height)
+    {
+    }
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = pixelAt (dest, 0, y);
+        sourceLine = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer ((y - yOffset) % src.height));
+    }
+    const juce::PixelARGB& source (int x) const noexcept { return sourceLine[(x - xOffset) % src.width]; }
+    void handleEdgeTablePixel (int x, int level) const noexcept { line[x].blend (source (x), (juce::uint32) level); }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (source (x), 256u); }
+    template <typename Blend>
+    void run (int x, int width, Blend&& blend) const noexcept
+    {
+        auto* d = line + x;
+        const int from = (x - xOffset) % src.width;
+        if (from + width <= src.width)
+        {
+            const auto* s = sourceLine + from;
+            for (int i = 0; i < width; ++i)
+                blend (d[i], s[i]);
+        }
+        else
+            for (int i = 0; i < width; ++i)
+                blend (d[i], source (x + i));
+    }
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        if (level < 0xfe)
+            run (x, width, [level] (juce::PixelARGB& d, const juce::PixelARGB& s) { d.blend (s, (juce::uint32) level); });
+        else
+            handleEdgeTableLineFull (x, width);
+    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept
+    {
+        run (x, width, blendWhole);
+    }
+};
+} // namespace
+
+void setEnabled (bool on) noexcept { canvasEnabled = on; }
+
+bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
+{
+    auto* s = reachableState (g, image);
+    if (s == nullptr || s->fillType.colour.getAlpha() != 0xff)
+        return false;
+    if (s->clip == nullptr)
+        return true; // nothing of the target is left to draw on
+    juce::Point<int> at;
+    if (!wholePixelPlacement (*s, placement, at))
+        return false;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    if (rects == nullptr)
+        return false; // clipped to a shape: the renderer's edge table decides each pixel's share
+    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
+    if (area.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (dest.pixelStride != 4 || src.pixelStride != 4)
+        return false;
+    // The clip's rectangles never overlap, so each pixel takes one blend, as through the renderer.
+    for (const auto& clipRect : rects->clip)
+    {
+        const auto r = clipRect.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            auto* d = pixelAt (dest, r.getX(), y);
+            const auto* p = pixelAt (src, r.getX() - at.x, y - at.y);
+            for (int i = 0; i < r.getWidth(); ++i)
+                blendWhole (d[i], p[i]);
+        }
+    }
+    return true;
+}
+
+bool fillPathWithImage (juce::Graphics& g, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement)
+{
+    auto* s = reachableState (g, image);
+    if (s == nullptr)
+        return false;
+    if (s->clip == nullptr)
+        return true;
+    juce::Point<int> at;
+    if (!wholePixelPlacement (*s, placement, at))
+        return false;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    const auto* shaped = dynamic_cast<const Regions::EdgeTableRegion*> (s->clip.get());
+    if (rects == nullptr && shaped == nullptr)
+        return false;
+
+    // The path's edge table under the clip, built and cut as the renderer's path fill builds it.
+    const auto transform = s->transform.getTransform();
+    const auto clipBounds = s->clip->getClipBounds();
+    if (!path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+        return true;
+    juce::EdgeTable table (clipBounds, path, transform);
+    if (rects != nullptr)
+    {
+        juce::RectangleList<int> outside (table.getMaximumBounds());
+        if (outside.subtract (rects->clip))
+            for (const auto& r : outside)
+                table.excludeRectangle (r);
+    }
+    else
+        table.clipToEdgeTable (shaped->edgeTable);
+    if (table.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (dest.pixelStride != 4 || src.pixelStride != 4)
+        return false;
+    TiledImageBlend blend (dest, src, at);
+    table.iterate (blend);
+    return true;
+}
+
+} // namespace quillotone::softwarecanvas
