@@ -70,6 +70,10 @@ struct Scratch
     juce::Image image;
     std::vector<Premul> rowBody;
     std::vector<juce::PixelARGB> rowPixels;
+    // Per row, the last set of whole bands worked out over the body there and its pixel: the next
+    // columns mostly meet the same set at the same row.
+    std::vector<unsigned> rowSet;
+    std::vector<juce::PixelARGB> rowShaded;
     std::vector<char> partialColumns;
 };
 Scratch& scratch()
@@ -153,6 +157,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
             sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
         }
+        sc.rowSet.assign ((size_t) h, ~0u);
+        sc.rowShaded.resize ((size_t) h);
     }
     // The top side's bands first, then the bottom's: the two sides never overlap (each reaches at
     // most half the thickness in), so their order between them does not matter.
@@ -240,8 +246,55 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         // those bands laid over one another first are one colour, kept while the set holds.
         unsigned lastSet = ~0u;
         Premul lastOver;
+        // Each band's inner line crosses one row; every other row is covered by it wholly (above a
+        // top band's line, below a bottom band's) or not at all, which whole rows tell apart
+        // without the coverage sums.
+        int lineRow[8];
+        bool byRows = true;
+        for (int o = 0; o < bandCount; ++o)
+        {
+            byRows = byRows && std::abs (inner[o]) < 1.0e6f;
+            lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
+        }
+        const auto wholeOver = [&] (const Premul& under, unsigned whole) {
+            if (whole != lastSet)
+            {
+                lastSet = whole;
+                lastOver = {};
+                for (int o = 0; o < bandCount; ++o)
+                    if ((whole >> o) & 1u)
+                        lastOver.cover (bandColour[o], 1.0f);
+            }
+            Premul c = under;
+            c.cover (lastOver, 1.0f);
+            return pack (c);
+        };
         const auto shaded = [&] (int j) {
-            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            if (byRows)
+            {
+                bool onLine = false;
+                unsigned whole = 0;
+                for (int o = 0; o < bandCount; ++o)
+                {
+                    onLine |= j == lineRow[o];
+                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
+                }
+                if (!onLine)
+                {
+                    if (!bodyByRow)
+                        *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
+                    else if (sc.rowSet[(size_t) j] == whole)
+                        *out = sc.rowShaded[(size_t) j];
+                    else
+                    {
+                        *out = wholeOver (sc.rowBody[(size_t) j], whole);
+                        sc.rowSet[(size_t) j] = whole;
+                        sc.rowShaded[(size_t) j] = *out;
+                    }
+                    return;
+                }
+            }
             float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
@@ -251,22 +304,15 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
                 crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
             }
-            if (crossed)
-                for (int o = 0; o < bandCount; ++o)
-                    c.cover (bandColour[o], coverage[o]);
-            else
+            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            if (!crossed)
             {
-                if (whole != lastSet)
-                {
-                    lastSet = whole;
-                    lastOver = {};
-                    for (int o = 0; o < bandCount; ++o)
-                        if ((whole >> o) & 1u)
-                            lastOver.cover (bandColour[o], 1.0f);
-                }
-                c.cover (lastOver, 1.0f);
+                *out = wholeOver (c, whole);
+                return;
             }
-            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j)) = pack (c);
+            for (int o = 0; o < bandCount; ++o)
+                c.cover (bandColour[o], coverage[o]);
+            *out = pack (c);
         };
         for (int j = rowFrom; j < plainFrom; ++j)
             shaded (j);
