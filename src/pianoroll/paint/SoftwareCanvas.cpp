@@ -2,6 +2,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quillotone::softwarecanvas
 {
@@ -64,6 +69,36 @@ inline void blendWhole (juce::PixelARGB& d, const juce::PixelARGB& s) noexcept
         d.blend (s);
 }
 
+// A row of premultiplied pixels blended whole onto another, four at a time: each channel becomes
+// min (255, source + (under x (256 - source alpha)) >> 8), the renderer's own arithmetic, worked in
+// 16-bit lanes (no product exceeds 255 x 256), so every pixel comes out as blendWhole leaves it.
+void blendRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16 (256);
+    // The alpha byte's place in each pixel: the renderer's native order puts it highest.
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is expected in the top byte of each pixel");
+    const auto spread = [&] (__m128i pixels16) {
+        // Each pixel's alpha (lane 3 of its four) into all four of its lanes.
+        return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (pixels16, 0xff), 0xff);
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+        const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+        const __m128i srcLo = _mm_unpacklo_epi8 (src, zero), srcHi = _mm_unpackhi_epi8 (src, zero);
+        const __m128i dstLo = _mm_unpacklo_epi8 (dst, zero), dstHi = _mm_unpackhi_epi8 (dst, zero);
+        const __m128i keepLo = _mm_sub_epi16 (full, spread (srcLo)), keepHi = _mm_sub_epi16 (full, spread (srcHi));
+        const __m128i outLo = _mm_add_epi16 (srcLo, _mm_srli_epi16 (_mm_mullo_epi16 (dstLo, keepLo), 8));
+        const __m128i outHi = _mm_add_epi16 (srcHi, _mm_srli_epi16 (_mm_mullo_epi16 (dstHi, keepHi), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_packus_epi16 (outLo, outHi));
+    }
+#endif
+    for (; i < count; ++i)
+        blendWhole (d[i], s[i]);
+}
+
 inline juce::PixelARGB* pixelAt (const juce::Image::BitmapData& d, int x, int y) noexcept
 {
     return reinterpret_cast<juce::PixelARGB*> (d.getLinePointer (y) + (size_t) x * 4);
@@ -101,8 +136,11 @@ struct TiledImageBlend
         if (from + width <= src.width)
         {
             const auto* s = sourceLine + from;
-            for (int i = 0; i < width; ++i)
-                blend (d[i], s[i]);
+            if constexpr (std::is_same_v<std::decay_t<Blend>, decltype (&blendWhole)>)
+                blendRow (d, s, width);
+            else
+                for (int i = 0; i < width; ++i)
+                    blend (d[i], s[i]);
         }
         else
             for (int i = 0; i < width; ++i)
@@ -153,8 +191,7 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
         {
             auto* d = pixelAt (dest, r.getX(), y);
             const auto* p = pixelAt (src, r.getX() - at.x, y - at.y);
-            for (int i = 0; i < r.getWidth(); ++i)
-                blendWhole (d[i], p[i]);
+            blendRow (d, p, r.getWidth());
         }
     }
     return true;
