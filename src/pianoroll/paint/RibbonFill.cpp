@@ -269,32 +269,21 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             c.cover (lastOver, 1.0f);
             return pack (c);
         };
-        const auto shaded = [&] (int j) {
+        const auto wholeRow = [&] (int j, unsigned whole) {
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
-            if (byRows)
+            if (!bodyByRow)
+                *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
+            else if (sc.rowSet[(size_t) j] == whole)
+                *out = sc.rowShaded[(size_t) j];
+            else
             {
-                bool onLine = false;
-                unsigned whole = 0;
-                for (int o = 0; o < bandCount; ++o)
-                {
-                    onLine |= j == lineRow[o];
-                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
-                }
-                if (!onLine)
-                {
-                    if (!bodyByRow)
-                        *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
-                    else if (sc.rowSet[(size_t) j] == whole)
-                        *out = sc.rowShaded[(size_t) j];
-                    else
-                    {
-                        *out = wholeOver (sc.rowBody[(size_t) j], whole);
-                        sc.rowSet[(size_t) j] = whole;
-                        sc.rowShaded[(size_t) j] = *out;
-                    }
-                    return;
-                }
+                *out = wholeOver (sc.rowBody[(size_t) j], whole);
+                sc.rowSet[(size_t) j] = whole;
+                sc.rowShaded[(size_t) j] = *out;
             }
+        };
+        // Any row, each band's coverage summed over it.
+        const auto summed = [&] (int j) {
             float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
@@ -304,6 +293,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
                 crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
             }
+            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
             if (!crossed)
             {
@@ -314,8 +304,37 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 c.cover (bandColour[o], coverage[o]);
             *out = pack (c);
         };
-        for (int j = rowFrom; j < plainFrom; ++j)
-            shaded (j);
+        // Rows from..to: between two band lines the set of whole bands holds, so it is worked out
+        // once a run; the rows the lines cross are summed.
+        const auto shadeRows = [&] (int from, int to) {
+            if (!byRows)
+            {
+                for (int j = from; j < to; ++j)
+                    summed (j);
+                return;
+            }
+            for (int j = from; j < to;)
+            {
+                int next = to;
+                bool onLine = false;
+                unsigned whole = 0;
+                for (int o = 0; o < bandCount; ++o)
+                {
+                    onLine |= j == lineRow[o];
+                    if (lineRow[o] > j)
+                        next = std::min (next, lineRow[o]);
+                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
+                }
+                if (onLine)
+                {
+                    summed (j++);
+                    continue;
+                }
+                for (; j < next; ++j)
+                    wholeRow (j, whole);
+            }
+        };
+        shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
         {
             auto* p = pixels.getPixelPointer (i, plainFrom);
@@ -323,10 +342,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 *reinterpret_cast<juce::PixelARGB*> (p) = sc.rowPixels[(size_t) j];
         }
         else
-            for (int j = plainFrom; j < plainTo; ++j)
-                shaded (j);
-        for (int j = plainTo; j < rowTo; ++j)
-            shaded (j);
+            shadeRows (plainFrom, plainTo);
+        shadeRows (plainTo, rowTo);
     }
 
     fillWithScratch (g, outline, s, dx0, dy0);
