@@ -189,6 +189,50 @@ TEST (SoftwareCanvas, AnImageFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
     EXPECT_GT (directCount, 60);
 }
 
+TEST (SoftwareCanvas, AColourFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
+{
+    // A shadow's shape moved by half a pixel, a thin sliver, and an empty path, in an opaque, a
+    // translucent and a faint colour.
+    juce::Path ribbon;
+    ribbon.startNewSubPath (4.1f, 12.4f);
+    for (int i = 1; i <= 20; ++i)
+        ribbon.lineTo (4.1f + (float) i * 2.9f, 12.4f + 9.0f * std::cos ((float) i * 0.4f));
+    for (int i = 20; i >= 0; --i)
+        ribbon.lineTo (4.1f + (float) i * 2.9f, 19.9f + 9.0f * std::cos ((float) i * 0.4f));
+    ribbon.closeSubPath();
+    juce::Path sliver;
+    sliver.addRectangle (10.3f, 40.2f, 37.0f, 0.6f);
+    juce::Path nothing;
+
+    int directCount = 0;
+    for (const auto& s : settings)
+        for (const auto* path : { &ribbon, &sliver, &nothing })
+            for (const auto colour : { juce::Colour (0xff2a6fdbu), juce::Colours::black.withAlpha (0.22f), juce::Colour (0x0cffffffu) })
+                for (const auto& moved : { juce::AffineTransform(), juce::AffineTransform::translation (2.5f, 2.5f) })
+                {
+                    const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                        g.setColour (colour);
+                        if (softwarecanvas::fillPath (g, *path, moved))
+                            return true;
+                        g.fillPath (*path, moved);
+                        return false;
+                    });
+                    const auto where = testing::Message() << s.name << (path == &ribbon ? " ribbon" : path == &sliver ? " sliver" : " nothing")
+                                                          << " colour " << colour.toString() << (moved.isIdentity() ? "" : " moved");
+                    EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                    EXPECT_TRUE (p.drawnDirectly) << where; // any transform: the edge table takes it
+                    directCount += p.drawnDirectly ? 1 : 0;
+                    if (std::string (s.name) == "scale 2" && path == &ribbon && colour.getAlpha() < 0xff && colour.getAlpha() > 0x20)
+                        testenv::savePng (p.ours, moved.isIdentity() ? "software-canvas-colour.png" : "software-canvas-colour-moved.png");
+                }
+    EXPECT_GT (directCount, 100);
+    // A gradient is the framework's.
+    juce::Image target (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (target);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 0.0f, 20.0f, false));
+    EXPECT_FALSE (softwarecanvas::fillPath (g, ribbon));
+}
+
 TEST (SoftwareCanvas, ALayerThatIsNotTheSoftwareRenderersIsLeftToTheFramework)
 {
     // A single-channel target (a mask) cannot take ARGB pixels: nothing is drawn, false is given.
@@ -198,6 +242,8 @@ TEST (SoftwareCanvas, ALayerThatIsNotTheSoftwareRenderersIsLeftToTheFramework)
     juce::Path square;
     square.addRectangle (2.0f, 2.0f, 10.0f, 10.0f);
     EXPECT_FALSE (softwarecanvas::fillPathWithImage (g, square, mixedPicture (20, 20, 2), {}));
+    g.setColour (juce::Colours::white);
+    EXPECT_FALSE (softwarecanvas::fillPath (g, square));
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ (mask.getPixelAt (x, y).getAlpha(), 0);

@@ -1,7 +1,9 @@
 #include "pianoroll/paint/SoftwareCanvas.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -197,6 +199,88 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
     return true;
 }
 
+namespace
+{
+enum class Table
+{
+    nothing, // the fill leaves every pixel as it is
+    built,
+    framework // a clip of a kind not read here
+};
+
+// The path's edge table under the clip, built and cut as the renderer's path fill builds it.
+Table pathTable (const SavedState& s, const juce::Path& path, const juce::AffineTransform& pathTransform, std::optional<juce::EdgeTable>& table)
+{
+    if (s.clip == nullptr)
+        return Table::nothing;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s.clip.get());
+    const auto* shaped = dynamic_cast<const Regions::EdgeTableRegion*> (s.clip.get());
+    if (rects == nullptr && shaped == nullptr)
+        return Table::framework;
+    const auto transform = s.transform.getTransformWith (pathTransform);
+    const auto clipBounds = s.clip->getClipBounds();
+    if (!path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
+        return Table::nothing;
+    table.emplace (clipBounds, path, transform);
+    if (rects != nullptr)
+    {
+        juce::RectangleList<int> outside (table->getMaximumBounds());
+        if (outside.subtract (rects->clip))
+            for (const auto& r : outside)
+                table->excludeRectangle (r);
+    }
+    else
+        table->clipToEdgeTable (shaped->edgeTable);
+    return table->isEmpty() ? Table::nothing : Table::built;
+}
+
+// A row of pixels with one premultiplied colour blended whole over each, as blendRow does it.
+void blendColourRow (juce::PixelARGB* d, juce::PixelARGB colour, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) colour.getNativeARGB()), zero);
+    const __m128i keep = _mm_set1_epi16 ((short) (256 - colour.getAlpha()));
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+        const __m128i outLo = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dst, zero), keep), 8));
+        const __m128i outHi = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dst, zero), keep), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_packus_epi16 (outLo, outHi));
+    }
+#endif
+    for (; i < count; ++i)
+        d[i].blend (colour);
+}
+
+// An edge table's coverage laid on the target in one colour, as the renderer's solid fill lays it.
+struct SolidBlend
+{
+    const juce::Image::BitmapData& dest;
+    juce::PixelARGB colour;
+    juce::PixelARGB* line = nullptr;
+
+    void setEdgeTableYPos (int y) noexcept { line = pixelAt (dest, 0, y); }
+    void handleEdgeTablePixel (int x, int level) const noexcept { line[x].blend (colour, (juce::uint32) level); }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colour); }
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        auto p = colour;
+        p.multiplyAlpha (level);
+        lay (x, width, p);
+    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { lay (x, width, colour); }
+    void lay (int x, int width, juce::PixelARGB p) const noexcept
+    {
+        if (p.getAlpha() >= 0xff)
+            std::fill (line + x, line + x + width, p);
+        else
+            blendColourRow (line + x, p, width);
+    }
+};
+} // namespace
+
 bool fillPathWithImage (juce::Graphics& g, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement)
 {
     auto* s = reachableState (g, image);
@@ -207,35 +291,36 @@ bool fillPathWithImage (juce::Graphics& g, const juce::Path& path, const juce::I
     juce::Point<int> at;
     if (!wholePixelPlacement (*s, placement, at))
         return false;
-    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
-    const auto* shaped = dynamic_cast<const Regions::EdgeTableRegion*> (s->clip.get());
-    if (rects == nullptr && shaped == nullptr)
-        return false;
-
-    // The path's edge table under the clip, built and cut as the renderer's path fill builds it.
-    const auto transform = s->transform.getTransform();
-    const auto clipBounds = s->clip->getClipBounds();
-    if (!path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
-        return true;
-    juce::EdgeTable table (clipBounds, path, transform);
-    if (rects != nullptr)
-    {
-        juce::RectangleList<int> outside (table.getMaximumBounds());
-        if (outside.subtract (rects->clip))
-            for (const auto& r : outside)
-                table.excludeRectangle (r);
-    }
-    else
-        table.clipToEdgeTable (shaped->edgeTable);
-    if (table.isEmpty())
-        return true;
+    std::optional<juce::EdgeTable> table;
+    const auto made = pathTable (*s, path, {}, table);
+    if (made != Table::built)
+        return made == Table::nothing;
 
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     if (dest.pixelStride != 4 || src.pixelStride != 4)
         return false;
     TiledImageBlend blend (dest, src, at);
-    table.iterate (blend);
+    table->iterate (blend);
+    return true;
+}
+
+bool fillPath (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (!canvasEnabled.load (std::memory_order_relaxed))
+        return false;
+    auto* s = StateAccess::of (g);
+    if (s == nullptr || !s->image.isValid() || s->image.getFormat() != juce::Image::ARGB || !s->fillType.isColour())
+        return false;
+    std::optional<juce::EdgeTable> table;
+    const auto made = pathTable (*s, path, transform, table);
+    if (made != Table::built)
+        return made == Table::nothing;
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    if (dest.pixelStride != 4)
+        return false;
+    SolidBlend blend { dest, s->fillType.colour.getPixelARGB() };
+    table->iterate (blend);
     return true;
 }
 

@@ -5,7 +5,7 @@
 namespace quillotone::softwarecanvas
 {
 
-// Two of the framework's drawing calls done straight on the pixels of the image a software
+// Three of the framework's drawing calls done straight on the pixels of the image a software
 // renderer context paints into, with the renderer's own clip and transform: the same pixel
 // operations in the same order, so the result is the framework's to the bit, without the per-call
 // work (a new edge table for every blit, a modulo per pixel for every image fill) that dominates
@@ -21,7 +21,10 @@ bool blitImage (juce::Graphics&, const juce::Image& image, const juce::AffineTra
 // placed on whole device pixels (leaving the context's fill as it was).
 bool fillPathWithImage (juce::Graphics&, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement);
 
-// Off: both always return false (the framework's calls, the reference the tests compare with).
+// As `g.fillPath (path, transform)` with the context's colour (not a gradient or an image).
+bool fillPath (juce::Graphics&, const juce::Path& path, const juce::AffineTransform& transform = {});
+
+// Off: all always return false (the framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
 
 } // namespace quillotone::softwarecanvas
