@@ -300,8 +300,10 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 *out = wholeOver (c, whole);
                 return;
             }
+            // A band that covers none of the row leaves the colour exactly as it is.
             for (int o = 0; o < bandCount; ++o)
-                c.cover (bandColour[o], coverage[o]);
+                if (coverage[o] > 0.0f)
+                    c.cover (bandColour[o], coverage[o]);
             *out = pack (c);
         };
         // Rows from..to: between two band lines the set of whole bands holds, so it is worked out
