@@ -46,6 +46,26 @@ juce::Image underlay (int w, int h)
     return image;
 }
 
+// A ribbon's closed outline as the painter builds one: its upper edge through steps + 1 columns left
+// to right (raised from `start` by rise (i)), then its lower edge (thickness (i) below it) back.
+juce::Path wavyRibbon (juce::Point<float> start, int steps, float step, const std::function<float (int)>& rise,
+                       const std::function<float (int)>& thickness)
+{
+    juce::Path p;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const juce::Point<float> at (start.x + (float) i * step, start.y + rise (i));
+        if (i == 0)
+            p.startNewSubPath (at);
+        else
+            p.lineTo (at);
+    }
+    for (int i = steps; i >= 0; --i)
+        p.lineTo (start.x + (float) i * step, start.y + rise (i) + thickness (i));
+    p.closeSubPath();
+    return p;
+}
+
 // How the context is set up before the draw, in user units after the scale.
 struct Setting
 {
@@ -151,15 +171,11 @@ TEST (SoftwareCanvas, AnImageFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
 {
     // A bent ribbon (thin slanted ends, a steep rise) and a rounded body, filled with a picture that
     // holds them, or a smaller one it repeats across.
-    juce::Path ribbon;
-    ribbon.startNewSubPath (3.3f, 20.2f);
-    for (int i = 1; i <= 24; ++i)
-        ribbon.lineTo (3.3f + (float) i * 2.6f, 20.2f - 11.0f * std::sin ((float) i * 0.31f));
-    for (int i = 24; i >= 0; --i)
-        ribbon.lineTo (3.3f + (float) i * 2.6f, 28.7f - 11.0f * std::sin ((float) i * 0.31f) + (float) (i % 5) * 0.4f);
-    ribbon.closeSubPath();
-    juce::Path body;
-    body.addRoundedRectangle (6.4f, 31.6f, 49.1f, 13.7f, 3.0f);
+    const auto ribbon = wavyRibbon ({ 3.3f, 20.2f }, 24, 2.6f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
+                                    [] (int i) { return 8.5f + (float) (i % 5) * 0.4f; });
+    juce::Path bodyShape;
+    bodyShape.addRoundedRectangle (6.4f, 31.6f, 49.1f, 13.7f, 3.0f);
+    const juce::Path body = bodyShape;
     const auto large = mixedPicture (240, 170, 5), small = mixedPicture (23, 9, 6);
 
     int directCount = 0;
@@ -193,16 +209,11 @@ TEST (SoftwareCanvas, AColourFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
 {
     // A shadow's shape moved by half a pixel, a thin sliver, and an empty path, in an opaque, a
     // translucent and a faint colour.
-    juce::Path ribbon;
-    ribbon.startNewSubPath (4.1f, 12.4f);
-    for (int i = 1; i <= 20; ++i)
-        ribbon.lineTo (4.1f + (float) i * 2.9f, 12.4f + 9.0f * std::cos ((float) i * 0.4f));
-    for (int i = 20; i >= 0; --i)
-        ribbon.lineTo (4.1f + (float) i * 2.9f, 19.9f + 9.0f * std::cos ((float) i * 0.4f));
-    ribbon.closeSubPath();
-    juce::Path sliver;
-    sliver.addRectangle (10.3f, 40.2f, 37.0f, 0.6f);
-    juce::Path nothing;
+    const auto ribbon = wavyRibbon ({ 4.1f, 12.4f }, 20, 2.9f, [] (int i) { return 9.0f * std::cos ((float) i * 0.4f) - 9.0f; },
+                                    [] (int) { return 7.5f; });
+    juce::Path sliverShape;
+    sliverShape.addRectangle (10.3f, 40.2f, 37.0f, 0.6f);
+    const juce::Path sliver = sliverShape, nothing;
 
     int directCount = 0;
     for (const auto& s : settings)
