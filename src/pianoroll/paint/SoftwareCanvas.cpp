@@ -113,28 +113,36 @@ struct TiledImageBlend
 {
     const juce::Image::BitmapData& dest;
     const juce::Image::BitmapData& src;
+    juce::Point<int> at;
     int xOffset, yOffset;
     juce::PixelARGB* line = nullptr;
     const juce::PixelARGB* sourceLine = nullptr;
 
-    TiledImageBlend (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Point<int> at)
-        : dest (d), src (s), xOffset (juce::negativeAwareModulo (at.x, s.width) - s.width),
-          yOffset (juce::negativeAwareModulo (at.y, s.height) - s.height)
+    TiledImageBlend (const juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::Point<int> origin)
+        : dest (d), src (s), at (origin), xOffset (juce::negativeAwareModulo (origin.x, s.width) - s.width),
+          yOffset (juce::negativeAwareModulo (origin.y, s.height) - s.height)
     {
+    }
+    // Within the first repeat of the image (where a fill that the image holds always is) the
+    // modulo is the offset from its corner.
+    static int repeatIndex (int offset, int wrapped, int size) noexcept
+    {
+        return (unsigned) offset < (unsigned) size ? offset : wrapped % size;
     }
     void setEdgeTableYPos (int y) noexcept
     {
         line = pixelAt (dest, 0, y);
-        sourceLine = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer ((y - yOffset) % src.height));
+        sourceLine = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (repeatIndex (y - at.y, y - yOffset, src.height)));
     }
-    const juce::PixelARGB& source (int x) const noexcept { return sourceLine[(x - xOffset) % src.width]; }
+    int column (int x) const noexcept { return repeatIndex (x - at.x, x - xOffset, src.width); }
+    const juce::PixelARGB& source (int x) const noexcept { return sourceLine[column (x)]; }
     void handleEdgeTablePixel (int x, int level) const noexcept { line[x].blend (source (x), (juce::uint32) level); }
     void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (source (x), 256u); }
     template <typename Blend>
     void run (int x, int width, Blend&& blend) const noexcept
     {
         auto* d = line + x;
-        const int from = (x - xOffset) % src.width;
+        const int from = column (x);
         if (from + width <= src.width)
         {
             const auto* s = sourceLine + from;
