@@ -4,6 +4,7 @@
 
 #include "pianoroll/paint/SoftwareCanvas.h"
 
+#include "pianoroll/RollRig.h"
 #include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +259,59 @@ TEST (SoftwareCanvas, ALayerThatIsNotTheSoftwareRenderersIsLeftToTheFramework)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ (mask.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (SoftwareCanvas, TheRollPaintedStraightOnItsPixelsIsTheRollPaintedThroughTheFramework)
+{
+    // Bent notes of every size crossing one another, two of them selected (their filled markers and
+    // wash), painted whole at scales 1 and 2 both ways.
+    rollrig::RollRig rig;
+    NoteSequence::NoteList notes;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<double> start (0.2, 2.6), length (0.3, 1.4), bend (-1.5, 1.5);
+    std::uniform_int_distribution<int> pitch (64, 72), points (3, 9);
+    for (int i = 0; i < 24; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = length (rng);
+        const int count = points (rng);
+        for (int k = 0; k < count; ++k)
+        {
+            PitchPoint p;
+            p.time = k / (double) (count - 1);
+            p.value = k == 0 ? 0.0 : bend (rng);
+            n.pitchPoints.push_back (p);
+        }
+        notes.push_back (n);
+    }
+    rig.sequence.setNotesRenumbered (notes);
+    rig.tick();
+    for (const int index : { 3, 11 })
+        rig->getState().selection.noteIds.insert (rig->getLocalNotes()[(size_t) index].id);
+    auto& v = rig.view();
+    v.zoomX = 14.0f;
+    v.zoomY = 10.0f;
+    v.scrollX = 0.2f;
+    v.scrollY = 53.0f;
+    rig.tick();
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        juce::Image pictures[2];
+        for (const bool direct : { true, false })
+        {
+            softwarecanvas::setEnabled (direct);
+            rig->getNotesCache().valid = false;
+            auto& image = pictures[direct ? 0 : 1];
+            image = juce::Image (juce::Image::ARGB, (int) ((float) rig->getWidth() * scale), (int) ((float) rig->getHeight() * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            rig->paintEntireComponent (g, true);
+        }
+        softwarecanvas::setEnabled (true);
+        EXPECT_EQ (testenv::differingPixels (pictures[0], pictures[1]), 0) << "at scale " << scale;
+        testenv::savePng (pictures[0], scale == 1.0f ? "software-canvas-roll-1.png" : "software-canvas-roll-2.png");
+    }
 }
