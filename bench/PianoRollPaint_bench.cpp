@@ -6,6 +6,7 @@
 
 #include "pianoroll/PianoRollEditor.h"
 #include "pianoroll/paint/MarkerSprites.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/NotificationOverlays.h"
 #include "pianoroll/paint/OutputChannelOverlay.h"
@@ -229,14 +230,13 @@ BENCHMARK (PaintFrameAfterZoom)
 // every note selected (80,000 selected markers); 1 with the markers stroked instead of blitted
 // from their cached images (what they cost without them). Last arg: paint threads (1: one; 0: all
 // the roll uses).
-void PaintWholeNotesLayer (benchmark::State& state)
+void paintWholeNotesLayer (benchmark::State& state, float scale, bool allSelected, bool stroked, int threads)
 {
-    PaintFixture f (true, (int) state.range (3));
-    const float scale = (float) state.range (0);
-    if (state.range (1) != 0)
+    PaintFixture f (true, threads);
+    if (allSelected)
         for (const auto& n : f.roll->getLocalNotes())
             f.roll->getState().selection.noteIds.insert (n.id);
-    quillotone::MarkerSprites::setEnabled (state.range (2) == 0);
+    quillotone::MarkerSprites::setEnabled (!stroked);
     juce::Image image (juce::Image::ARGB, (int) (1600 * scale), (int) (900 * scale), true);
     const auto paint = [&] {
         juce::Graphics g (image);
@@ -255,6 +255,11 @@ void PaintWholeNotesLayer (benchmark::State& state)
     quillotone::MarkerSprites::setEnabled (true);
     state.counters["whole paints"] = (double) (cache.builds - before) / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }
+
+void PaintWholeNotesLayer (benchmark::State& state)
+{
+    paintWholeNotesLayer (state, (float) state.range (0), state.range (1) != 0, state.range (2) != 0, (int) state.range (3));
+}
 BENCHMARK (PaintWholeNotesLayer)
     ->Args ({ 1, 0, 0, 1 })
     ->Args ({ 1, 0, 0, 0 })
@@ -265,6 +270,17 @@ BENCHMARK (PaintWholeNotesLayer)
     ->Args ({ 1, 1, 1, 1 })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (3);
+
+// The same whole layer with every blit and fill made through the framework's own calls instead of
+// straight on the layer's pixels (the pictures are the same): what the direct path saves. Args: the
+// physical scale; paint threads (1: one; 0: all the roll uses).
+void PaintWholeNotesLayerThroughTheFramework (benchmark::State& state)
+{
+    quillotone::softwarecanvas::setEnabled (false);
+    paintWholeNotesLayer (state, (float) state.range (0), false, false, (int) state.range (1));
+    quillotone::softwarecanvas::setEnabled (true);
+}
+BENCHMARK (PaintWholeNotesLayerThroughTheFramework)->Args ({ 1, 1 })->Args ({ 2, 1 })->Unit (benchmark::kMillisecond)->Iterations (3);
 
 // The note painter's mix: 80 % with 8 to 32 pitch points, 10 % with an 8-cycle pitch LFO, 10 %
 // chopped, 100 selected, all 10,000 visible in a 1600 × 1000 roll. Arg 1: a new view every frame.

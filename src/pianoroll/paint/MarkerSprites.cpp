@@ -1,6 +1,7 @@
 #include "pianoroll/paint/MarkerSprites.h"
 
 #include "pianoroll/paint/PaintPool.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 
 #include <juce_events/juce_events.h>
 
@@ -290,9 +291,9 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     const float ox = (float) (px - mask.padX) + 1.0f / 64.0f, oy = (float) (py - mask.padY) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
     const auto blit = [&] (const juce::Image& image, juce::Point<int> at) {
-        g.drawImageTransformed (image, juce::AffineTransform (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse,
-                                                              (oy + (float) at.y) * inverse),
-                                false);
+        const juce::AffineTransform placement (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse, (oy + (float) at.y) * inverse);
+        if (!softwarecanvas::blitImage (g, image, placement))
+            g.drawImageTransformed (image, placement, false);
     };
     const auto& pieces = coloured.pieces;
     if (pieces.empty())
@@ -348,7 +349,9 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
     const float inverse = 1.0f / scale;
     const float ox = (float) (px - entry.pad) + 1.0f / 64.0f, oy = (float) (py - entry.pad) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black);
-    g.drawImageTransformed (entry.image, juce::AffineTransform (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse), false);
+    const juce::AffineTransform placement (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse);
+    if (!softwarecanvas::blitImage (g, entry.image, placement))
+        g.drawImageTransformed (entry.image, placement, false);
     return true;
 }
 

@@ -26,7 +26,8 @@ void strokeRingMarker (juce::Graphics&, const RingMarker&);
 // builds a path, its outline and an edge table per ring, and a layer full of bent notes has tens of
 // thousands of them. An image is rendered once per ring size, stroke, shadow offset, physical scale
 // and quarter-pixel offset (alpha masks), coloured once per colour pair, then blitted at whole
-// device pixels, which the software renderer does without any path work. A ring lands at most an
+// device pixels, straight onto the layer's pixels where the context allows it (softwarecanvas),
+// otherwise by the software renderer, without any path work either way. A ring lands at most an
 // eighth of a device pixel from where the stroke would put it.
 //
 // The images are bounded (a fixed number of masks and coloured slots). The message thread has one

@@ -9,6 +9,7 @@
 #include "pianoroll/paint/NoteDetail.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RibbonFill.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,13 +285,17 @@ void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const 
 
 void NotePainter::fillShadowAndWash (juce::Graphics& g, const NoteData& n, const juce::Path& shape, float a, bool selected) const
 {
+    const auto fill = [&g] (const juce::Path& p, const juce::AffineTransform& t) {
+        if (!softwarecanvas::fillPath (g, p, t))
+            g.fillPath (p, t);
+    };
     g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
+    fill (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     if (selected)
     {
         const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
         g.setColour (sel.withMultipliedAlpha (a * 0.2f));
-        g.fillPath (shape);
+        fill (shape, {});
     }
 }
 

@@ -1,5 +1,7 @@
 #include "pianoroll/paint/RibbonFill.h"
 
+#include "pianoroll/paint/SoftwareCanvas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -68,6 +70,10 @@ struct Scratch
     juce::Image image;
     std::vector<Premul> rowBody;
     std::vector<juce::PixelARGB> rowPixels;
+    // Per row, the last set of whole bands worked out over the body there and its pixel: the next
+    // columns mostly meet the same set at the same row.
+    std::vector<unsigned> rowSet;
+    std::vector<juce::PixelARGB> rowShaded;
     std::vector<char> partialColumns;
 };
 Scratch& scratch()
@@ -122,7 +128,10 @@ DeviceBox deviceBox (juce::Graphics& g, const juce::Path& shape)
 // Fills the shape with the scratch image laid on the device pixels from (dx0, dy0).
 void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int dx0, int dy0)
 {
-    g.setFillType (juce::FillType (scratch().image, juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s)));
+    const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
+    if (softwarecanvas::fillPathWithImage (g, shape, scratch().image, placement))
+        return;
+    g.setFillType (juce::FillType (scratch().image, placement));
     g.fillPath (shape);
 }
 } // namespace
@@ -148,6 +157,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
             sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
         }
+        sc.rowSet.assign ((size_t) h, ~0u);
+        sc.rowShaded.resize ((size_t) h);
     }
     // The top side's bands first, then the bottom's: the two sides never overlap (each reaches at
     // most half the thickness in), so their order between them does not matter.
@@ -235,8 +246,44 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         // those bands laid over one another first are one colour, kept while the set holds.
         unsigned lastSet = ~0u;
         Premul lastOver;
-        const auto shaded = [&] (int j) {
-            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+        // Each band's inner line crosses one row; every other row is covered by it wholly (above a
+        // top band's line, below a bottom band's) or not at all, which whole rows tell apart
+        // without the coverage sums.
+        int lineRow[8];
+        bool byRows = true;
+        for (int o = 0; o < bandCount; ++o)
+        {
+            byRows = byRows && std::abs (inner[o]) < 1.0e6f;
+            lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
+        }
+        const auto wholeOver = [&] (const Premul& under, unsigned whole) {
+            if (whole != lastSet)
+            {
+                lastSet = whole;
+                lastOver = {};
+                for (int o = 0; o < bandCount; ++o)
+                    if ((whole >> o) & 1u)
+                        lastOver.cover (bandColour[o], 1.0f);
+            }
+            Premul c = under;
+            c.cover (lastOver, 1.0f);
+            return pack (c);
+        };
+        const auto wholeRow = [&] (int j, unsigned whole) {
+            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            if (!bodyByRow)
+                *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
+            else if (sc.rowSet[(size_t) j] == whole)
+                *out = sc.rowShaded[(size_t) j];
+            else
+            {
+                *out = wholeOver (sc.rowBody[(size_t) j], whole);
+                sc.rowSet[(size_t) j] = whole;
+                sc.rowShaded[(size_t) j] = *out;
+            }
+        };
+        // Any row, each band's coverage summed over it.
+        const auto summed = [&] (int j) {
             float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
@@ -246,25 +293,50 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
                 crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
             }
-            if (crossed)
-                for (int o = 0; o < bandCount; ++o)
-                    c.cover (bandColour[o], coverage[o]);
-            else
+            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
+            if (!crossed)
             {
-                if (whole != lastSet)
-                {
-                    lastSet = whole;
-                    lastOver = {};
-                    for (int o = 0; o < bandCount; ++o)
-                        if ((whole >> o) & 1u)
-                            lastOver.cover (bandColour[o], 1.0f);
-                }
-                c.cover (lastOver, 1.0f);
+                *out = wholeOver (c, whole);
+                return;
             }
-            *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j)) = pack (c);
+            // A band that covers none of the row leaves the colour exactly as it is.
+            for (int o = 0; o < bandCount; ++o)
+                if (coverage[o] > 0.0f)
+                    c.cover (bandColour[o], coverage[o]);
+            *out = pack (c);
         };
-        for (int j = rowFrom; j < plainFrom; ++j)
-            shaded (j);
+        // Rows from..to: between two band lines the set of whole bands holds, so it is worked out
+        // once a run; the rows the lines cross are summed.
+        const auto shadeRows = [&] (int from, int to) {
+            if (!byRows)
+            {
+                for (int j = from; j < to; ++j)
+                    summed (j);
+                return;
+            }
+            for (int j = from; j < to;)
+            {
+                int next = to;
+                bool onLine = false;
+                unsigned whole = 0;
+                for (int o = 0; o < bandCount; ++o)
+                {
+                    onLine |= j == lineRow[o];
+                    if (lineRow[o] > j)
+                        next = std::min (next, lineRow[o]);
+                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
+                }
+                if (onLine)
+                {
+                    summed (j++);
+                    continue;
+                }
+                for (; j < next; ++j)
+                    wholeRow (j, whole);
+            }
+        };
+        shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
         {
             auto* p = pixels.getPixelPointer (i, plainFrom);
@@ -272,10 +344,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 *reinterpret_cast<juce::PixelARGB*> (p) = sc.rowPixels[(size_t) j];
         }
         else
-            for (int j = plainFrom; j < plainTo; ++j)
-                shaded (j);
-        for (int j = plainTo; j < rowTo; ++j)
-            shaded (j);
+            shadeRows (plainFrom, plainTo);
+        shadeRows (plainTo, rowTo);
     }
 
     fillWithScratch (g, outline, s, dx0, dy0);

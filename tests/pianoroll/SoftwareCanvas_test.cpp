@@ -1,0 +1,317 @@
+// The blit and the image fill done straight on the target's pixels must leave every pixel exactly
+// as the framework's own calls leave it, under every transform, clip and layer the notes are drawn
+// with, and must hand back to the framework what it cannot place on whole pixels.
+
+#include "pianoroll/paint/SoftwareCanvas.h"
+
+#include "pianoroll/RollRig.h"
+#include "support/ComponentPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace quillotone;
+
+namespace
+{
+// A premultiplied picture with blank, opaque and partly covered pixels, as a sprite or a scratch
+// fill has them.
+juce::Image mixedPicture (int w, int h, unsigned seed)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int> byte (0, 255), kind (0, 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int k = kind (rng);
+            const auto alpha = (juce::uint8) (k == 0 ? 0 : k == 1 ? 255 : byte (rng));
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (rng), (juce::uint8) byte (rng), (juce::uint8) byte (rng), alpha));
+        }
+    return image;
+}
+
+// A layer with something under the draw: stripes of several colours and opacities.
+juce::Image underlay (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    for (int i = 0; i < 12; ++i)
+    {
+        g.setColour (juce::Colour::fromHSV ((float) i / 12.0f, 0.7f, 0.8f, i % 3 == 0 ? 1.0f : 0.45f));
+        g.fillRect (juce::Rectangle<int> (i * w / 12, 0, w / 24 + 3, h));
+    }
+    return image;
+}
+
+// A ribbon's closed outline as the painter builds one: its upper edge through steps + 1 columns left
+// to right (raised from `start` by rise (i)), then its lower edge (thickness (i) below it) back.
+juce::Path wavyRibbon (juce::Point<float> start, int steps, float step, const std::function<float (int)>& rise,
+                       const std::function<float (int)>& thickness)
+{
+    juce::Path p;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const juce::Point<float> at (start.x + (float) i * step, start.y + rise (i));
+        if (i == 0)
+            p.startNewSubPath (at);
+        else
+            p.lineTo (at);
+    }
+    for (int i = steps; i >= 0; --i)
+        p.lineTo (start.x + (float) i * step, start.y + rise (i) + thickness (i));
+    p.closeSubPath();
+    return p;
+}
+
+// How the context is set up before the draw, in user units after the scale.
+struct Setting
+{
+    const char* name;
+    float scale;
+    juce::Point<int> origin;
+    int clip; // 0 none, 1 a rectangle, 2 a rectangle with a hole, 3 an ellipse
+    bool layer; // inside a transparency layer
+    bool turned; // a slight rotation: nothing lands on whole pixels
+};
+
+const Setting settings[] = {
+    { "plain", 1.0f, {}, 0, false, false },         { "scale 2", 2.0f, {}, 0, false, false },
+    { "scale 3, origin", 3.0f, { 3, -2 }, 0, false, false }, { "rectangle clip", 1.0f, { 5, 7 }, 1, false, false },
+    { "clip with a hole", 2.0f, {}, 2, false, false }, { "ellipse clip", 1.0f, {}, 3, false, false },
+    { "layer", 2.0f, { 1, 1 }, 1, true, false },    { "scale 1.5", 1.5f, {}, 0, false, false },
+    { "turned", 1.0f, {}, 1, false, true },
+};
+
+void prepare (juce::Graphics& g, const Setting& s)
+{
+    g.addTransform (juce::AffineTransform::scale (s.scale));
+    g.setOrigin (s.origin);
+    if (s.turned)
+        g.addTransform (juce::AffineTransform::rotation (0.05f, 30.0f, 20.0f));
+    if (s.clip == 1)
+        g.reduceClipRegion (4, 3, 50, 38);
+    else if (s.clip == 2)
+    {
+        g.reduceClipRegion (2, 2, 60, 44);
+        g.excludeClipRegion ({ 12, 10, 14, 9 });
+    }
+    else if (s.clip == 3)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (3.0f, 4.0f, 52.0f, 33.0f);
+        g.reduceClipRegion (ellipse);
+    }
+    if (s.layer)
+        g.beginTransparencyLayer (0.6f);
+}
+
+// The same drawing once through our calls and once through the framework's, on the same layer.
+struct Pair
+{
+    juce::Image ours, framework;
+    bool drawnDirectly = true;
+};
+
+Pair drawBoth (const Setting& s, const std::function<bool (juce::Graphics&)>& draw)
+{
+    const int w = (int) std::ceil (70.0f * s.scale), h = (int) std::ceil (52.0f * s.scale);
+    Pair p { underlay (w, h), underlay (w, h) };
+    for (const bool direct : { true, false })
+    {
+        softwarecanvas::setEnabled (direct);
+        juce::Graphics g (direct ? p.ours : p.framework);
+        prepare (g, s);
+        const bool drawn = draw (g);
+        if (direct)
+            p.drawnDirectly = drawn;
+        if (s.layer)
+            g.endTransparencyLayer();
+    }
+    softwarecanvas::setEnabled (true);
+    return p;
+}
+} // namespace
+
+TEST (SoftwareCanvas, ABlitLeavesEveryPixelAsTheFrameworksDrawImageDoes)
+{
+    const auto sprite = mixedPicture (17, 13, 3);
+    int directCount = 0;
+    for (const auto& s : settings)
+        // Sprites half off the layer's edges, on it, across the clip's edges, and at positions a
+        // hair past a whole device pixel (where the renderer rounds to the nearest one).
+        for (const auto at : { juce::Point<float> (-6.0f, -5.0f), { 9.0f, 4.0f }, { 20.0f, 14.0f }, { 45.0f, 33.0f }, { 65.0f, 48.0f } })
+            for (const float nudge : { 0.0f, 1.0f / 64.0f, 0.4f })
+            {
+                const float inverse = 1.0f / s.scale;
+                const auto placement = juce::AffineTransform (inverse, 0.0f, (std::round (at.x * s.scale) + nudge) * inverse, 0.0f,
+                                                              inverse, (std::round (at.y * s.scale) + nudge) * inverse);
+                const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                    g.setColour (juce::Colours::black);
+                    if (softwarecanvas::blitImage (g, sprite, placement))
+                        return true;
+                    g.drawImageTransformed (sprite, placement, false);
+                    return false;
+                });
+                const auto where = testing::Message() << s.name << " at " << at.x << "," << at.y << " nudged " << nudge;
+                EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                // A shape clip or a placement off whole pixels is the framework's to draw.
+                const bool reachable = !s.turned && s.clip != 3 && nudge < 0.1f;
+                EXPECT_EQ (p.drawnDirectly, reachable) << where;
+                directCount += p.drawnDirectly ? 1 : 0;
+                if (std::string (s.name) == "clip with a hole" && at.x == 9.0f && nudge == 0.0f)
+                    testenv::savePng (p.ours, "software-canvas-blit.png");
+            }
+    EXPECT_GT (directCount, 40);
+}
+
+TEST (SoftwareCanvas, AnImageFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
+{
+    // A bent ribbon (thin slanted ends, a steep rise) and a rounded body, filled with a picture that
+    // holds them, or a smaller one it repeats across.
+    const auto ribbon = wavyRibbon ({ 3.3f, 20.2f }, 24, 2.6f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
+                                    [] (int i) { return 8.5f + (float) (i % 5) * 0.4f; });
+    juce::Path bodyShape;
+    bodyShape.addRoundedRectangle (6.4f, 31.6f, 49.1f, 13.7f, 3.0f);
+    const juce::Path body = bodyShape;
+    const auto large = mixedPicture (240, 170, 5), small = mixedPicture (23, 9, 6);
+
+    int directCount = 0;
+    for (const auto& s : settings)
+        for (const auto* path : { &ribbon, &body })
+            for (const auto* picture : { &large, &small })
+                for (const juce::Point<int> corner : { juce::Point<int> (-1, -1), { 5, 17 }, { -40, 3 } })
+                    for (const float nudge : { 0.0f, 0.3f })
+                    {
+                        const auto placement = juce::AffineTransform::translation ((float) corner.x + nudge, (float) corner.y).scaled (1.0f / s.scale);
+                        const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                            if (softwarecanvas::fillPathWithImage (g, *path, *picture, placement))
+                                return true;
+                            g.setFillType (juce::FillType (*picture, placement));
+                            g.fillPath (*path);
+                            return false;
+                        });
+                        const auto where = testing::Message() << s.name << (path == &ribbon ? " ribbon" : " body")
+                                                              << (picture == &large ? " large" : " small") << " from " << corner.x << ","
+                                                              << corner.y << " nudged " << nudge;
+                        EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                        EXPECT_EQ (p.drawnDirectly, !s.turned && nudge == 0.0f) << where;
+                        directCount += p.drawnDirectly ? 1 : 0;
+                        if (std::string (s.name) == "ellipse clip" && path == &ribbon && picture == &small && corner.x == 5 && nudge == 0.0f)
+                            testenv::savePng (p.ours, "software-canvas-fill.png");
+                    }
+    EXPECT_GT (directCount, 60);
+}
+
+TEST (SoftwareCanvas, AColourFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
+{
+    // A shadow's shape moved by half a pixel, a thin sliver, and an empty path, in an opaque, a
+    // translucent and a faint colour.
+    const auto ribbon = wavyRibbon ({ 4.1f, 12.4f }, 20, 2.9f, [] (int i) { return 9.0f * std::cos ((float) i * 0.4f) - 9.0f; },
+                                    [] (int) { return 7.5f; });
+    juce::Path sliverShape;
+    sliverShape.addRectangle (10.3f, 40.2f, 37.0f, 0.6f);
+    const juce::Path sliver = sliverShape, nothing;
+
+    int directCount = 0;
+    for (const auto& s : settings)
+        for (const auto* path : { &ribbon, &sliver, &nothing })
+            for (const auto colour : { juce::Colour (0xff2a6fdbu), juce::Colours::black.withAlpha (0.22f), juce::Colour (0x0cffffffu) })
+                for (const auto& moved : { juce::AffineTransform(), juce::AffineTransform::translation (2.5f, 2.5f) })
+                {
+                    const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                        g.setColour (colour);
+                        if (softwarecanvas::fillPath (g, *path, moved))
+                            return true;
+                        g.fillPath (*path, moved);
+                        return false;
+                    });
+                    const auto where = testing::Message() << s.name << (path == &ribbon ? " ribbon" : path == &sliver ? " sliver" : " nothing")
+                                                          << " colour " << colour.toString() << (moved.isIdentity() ? "" : " moved");
+                    EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                    EXPECT_TRUE (p.drawnDirectly) << where; // any transform: the edge table takes it
+                    directCount += p.drawnDirectly ? 1 : 0;
+                    if (std::string (s.name) == "scale 2" && path == &ribbon && colour.getAlpha() < 0xff && colour.getAlpha() > 0x20)
+                        testenv::savePng (p.ours, moved.isIdentity() ? "software-canvas-colour.png" : "software-canvas-colour-moved.png");
+                }
+    EXPECT_GT (directCount, 100);
+    // A gradient is the framework's.
+    juce::Image target (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (target);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 0.0f, 20.0f, false));
+    EXPECT_FALSE (softwarecanvas::fillPath (g, ribbon));
+}
+
+TEST (SoftwareCanvas, ALayerThatIsNotTheSoftwareRenderersIsLeftToTheFramework)
+{
+    // A single-channel target (a mask) cannot take ARGB pixels: nothing is drawn, false is given.
+    juce::Image mask (juce::Image::SingleChannel, 30, 30, true);
+    juce::Graphics g (mask);
+    EXPECT_FALSE (softwarecanvas::blitImage (g, mixedPicture (5, 5, 1), {}));
+    juce::Path square;
+    square.addRectangle (2.0f, 2.0f, 10.0f, 10.0f);
+    EXPECT_FALSE (softwarecanvas::fillPathWithImage (g, square, mixedPicture (20, 20, 2), {}));
+    g.setColour (juce::Colours::white);
+    EXPECT_FALSE (softwarecanvas::fillPath (g, square));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ (mask.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (SoftwareCanvas, TheRollPaintedStraightOnItsPixelsIsTheRollPaintedThroughTheFramework)
+{
+    // Bent notes of every size crossing one another, two of them selected (their filled markers and
+    // wash), painted whole at scales 1 and 2 both ways.
+    rollrig::RollRig rig;
+    NoteSequence::NoteList notes;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<double> start (0.2, 2.6), length (0.3, 1.4), bend (-1.5, 1.5);
+    std::uniform_int_distribution<int> pitch (64, 72), points (3, 9);
+    for (int i = 0; i < 24; ++i)
+    {
+        NoteData n;
+        n.noteNumber = pitch (rng);
+        n.startBeat = start (rng);
+        n.lengthBeats = length (rng);
+        const int count = points (rng);
+        for (int k = 0; k < count; ++k)
+        {
+            PitchPoint p;
+            p.time = k / (double) (count - 1);
+            p.value = k == 0 ? 0.0 : bend (rng);
+            n.pitchPoints.push_back (p);
+        }
+        notes.push_back (n);
+    }
+    rig.sequence.setNotesRenumbered (notes);
+    rig.tick();
+    for (const int index : { 3, 11 })
+        rig->getState().selection.noteIds.insert (rig->getLocalNotes()[(size_t) index].id);
+    auto& v = rig.view();
+    v.zoomX = 14.0f;
+    v.zoomY = 10.0f;
+    v.scrollX = 0.2f;
+    v.scrollY = 53.0f;
+    rig.tick();
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        juce::Image pictures[2];
+        for (const bool direct : { true, false })
+        {
+            softwarecanvas::setEnabled (direct);
+            rig->getNotesCache().valid = false;
+            auto& image = pictures[direct ? 0 : 1];
+            image = juce::Image (juce::Image::ARGB, (int) ((float) rig->getWidth() * scale), (int) ((float) rig->getHeight() * scale), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            rig->paintEntireComponent (g, true);
+        }
+        softwarecanvas::setEnabled (true);
+        EXPECT_EQ (testenv::differingPixels (pictures[0], pictures[1]), 0) << "at scale " << scale;
+        testenv::savePng (pictures[0], scale == 1.0f ? "software-canvas-roll-1.png" : "software-canvas-roll-2.png");
+    }
+}
