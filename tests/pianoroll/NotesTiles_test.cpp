@@ -225,11 +225,11 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             l.paintWhole (poolThreads);
             l.paint();
             // No frame long enough, or every frame long enough: the frames, not the machine's
-            // speed, decide the path. With none, and no cost to spread, the first frames paint a
-            // step a thread and the repaint's last frame the rest.
+            // speed, decide the path. With none, no frame let past it and no cost to spread, the
+            // first frames paint a step a thread and the repaint's last frame the rest.
             l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
             if (!fits)
-                l.cache.wholePaintMs = 0.0;
+                l.cache.wholePaintMs = l.cache.refillFinishExtraMs = 0.0;
             m.apply (l.rig.view());
             const auto first = l.paint();
             EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
@@ -384,9 +384,10 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         l.paint();
         if (!c.costKnown)
             l.cache.wholePaintMs = 0.0;
-        // Every frame is over its time before the notes paint.
+        // Every frame is over its time before the notes paint, and none may run past it.
         l.cache.parallelFrameMs = 0.0;
         l.cache.frameAimMs = 0.0;
+        l.cache.refillFinishExtraMs = 0.0;
         c.move (l.rig.view());
         juce::Image settled = l.paint();
         ASSERT_FALSE (l.cache.isExact());

@@ -105,9 +105,10 @@ struct NotesCache
     // `refillFramesMost`-th frame however slow the machine: a frame with little or no time left
     // (a slow machine's other passes can take all of it) still gives it an even share of what is
     // left of it over the frames still to come, and the last of them paints the rest whatever it
-    // costs. A frame that could finish it within `refillStretch` times its own share finishes it.
+    // costs. A frame that could finish it with at most `refillFinishExtraMs` more than its own
+    // share finishes it (each frame behind the preview costs a few milliseconds besides).
     int refillFramesMost = 4;
-    double refillStretch = 1.5;
+    double refillFinishExtraMs = 8.0;
     struct RefillPace
     {
         int frames = 0;          // frames that painted part of the one under way

@@ -376,7 +376,7 @@ double refillDeadline (const NotesCache& c, double start, double allowanceMs)
     // What is left by the estimate, or at the pace so far once the estimate ran out.
     const double left = std::max (p.estimateMs - p.spentMs, p.frames > 0 ? p.spentMs / p.frames : 0.0);
     const double share = std::max (allowanceMs, left / framesLeft);
-    if (left > 0.0 && left <= share * c.refillStretch)
+    if (left > 0.0 && left <= share + c.refillFinishExtraMs)
         return std::numeric_limits<double>::infinity();
     return start + std::max (0.0, share);
 }
@@ -584,9 +584,13 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
                         && cache.columnRefill == nullptr;
 
+    // A repaint that ends within the frame's share, or a little past it as a repaint behind the
+    // preview may end, is done in this frame: a preview would cost its own few milliseconds in
+    // each frame it shows.
     const double estimateMs = !inTime && cache.refillAfterMoves ? wholePaintEstimateMs (cache, f) : 0.0;
+    const double elapsedMs = f.paintStartMs > 0.0 ? juce::Time::getMillisecondCounterHiRes() - f.paintStartMs : 0.0;
     if (!inTime && cache.refillAfterMoves && cache.wholePaintMs > 0.0 && poolOf (cache) != nullptr
-        && estimateMs <= cache.parallelFrameMs)
+        && estimateMs <= cache.parallelFrameMs - elapsedMs + cache.refillFinishExtraMs)
     {
         cache.placement = to;
         ++cache.moves;
