@@ -366,15 +366,20 @@ double poolAllowanceMs (const NotesCache& cache, const RollFrame& f, const GridC
 // This frame's share of a repaint under way ends here (see NotesCache::refillFramesMost): where the
 // frame's own time runs out (`allowanceMs` from `start`), or later when that would leave too much
 // for the frames still to come. The last frame, and one that can finish the repaint within a
-// little more than its share, go on to the end.
-double refillDeadline (const NotesCache& c, double start, double allowanceMs)
+// little more than its share, go on to the end. `done` is the part of it painted so far, when
+// known (below 0: not known).
+double refillDeadline (const NotesCache& c, double start, double allowanceMs, double done = -1.0)
 {
     const auto& p = c.pace;
     const int framesLeft = c.refillFramesMost - p.frames;
     if (framesLeft <= 1)
         return std::numeric_limits<double>::infinity();
-    // What is left by the estimate, or at the pace so far once the estimate ran out.
-    const double left = std::max (p.estimateMs - p.spentMs, p.frames > 0 ? p.spentMs / p.frames : 0.0);
+    // What is left at the pace so far once a fair part is painted; before that by the estimate,
+    // or at the pace so far once the estimate ran out.
+    constexpr double knownFrom = 0.25;
+    const double left = done >= knownFrom && done < 1.0 && p.spentMs > 0.0
+                            ? p.spentMs * (1.0 - done) / done
+                            : std::max (p.estimateMs - p.spentMs, p.frames > 0 ? p.spentMs / p.frames : 0.0);
     const double share = std::max (allowanceMs, left / framesLeft);
     if (left > 0.0 && left <= share + c.refillFinishExtraMs)
         return std::numeric_limits<double>::infinity();
@@ -450,7 +455,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance));
+    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress()));
     notePace (cache, juce::Time::getMillisecondCounterHiRes() - start);
     for (const auto& px : run.paintedLastCall())
         cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
@@ -674,7 +679,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance));
+    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress()));
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
