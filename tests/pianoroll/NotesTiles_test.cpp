@@ -416,6 +416,8 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         if (!c.costKnown)
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
         EXPECT_EQ (restarts, 0);
+        if (&c == &cases[0])
+            l.rig.savePng (settled, "bounded-zoom-settled.png");
         if (!c.strips) // what stayed after a scroll was painted at the old place (see above)
         {
             const Layer::Frame shown { settled, l.rig->getHitZones().all() };
