@@ -131,6 +131,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     // take its wheel input a tick after handling the events.
     auto& mirrorRoll = mirror.editor->getPianoRoll();
     const auto pointerInRoll = mirrorRoll.getLocalPoint (mirror.editor.get(), (screen.at (6.0, 66) - screen.contentOrigin).toFloat());
+    std::string mirrorSteps; // the zoom here after each step, for the failure message
     for (int step = 0; step < 3; ++step)
     {
         run.x11.wheel (1, true, false);
@@ -142,6 +143,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
                                                      juce::ModifierKeys::ctrlModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mirrorRoll,
                                                      &mirrorRoll, now, pointerInRoll, now, 1, false),
                                    w);
+        mirrorSteps += " " + std::to_string (mirrorRoll.getView().zoomX);
     }
     const double expectedZoomX = mirrorRoll.getView().zoomX;
     // The frames that show the last view, up to the first in which the layer is exact.
@@ -161,7 +163,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
             return last.back().exact;
         },
         [&] { run.pumpAwake(); }))
-        << "the steps here end at zoom " << expectedZoomX << ", the program's last frame is at "
+        << "the steps here end at zoom " << expectedZoomX << " (after each:" << mirrorSteps << "), the program's last frame is at "
         << (run.loggedFrames().empty() ? 0.0 : run.loggedFrames().back().zoomX);
     EXPECT_GT (last.front().zoomX, start.zoomX) << "the steps zoomed in";
     const int exactAt = (int) std::distance (last.begin(), std::find_if (last.begin(), last.end(), [] (const auto& f) { return f.exact; })) + 1;
