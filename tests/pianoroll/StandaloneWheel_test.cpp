@@ -107,8 +107,11 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     RunningProgram run ("standalone-zoom-exact");
     ::unsetenv ("QUILLOTONE_ROLL_FRAME_LOG");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    const Mirror mirror (state);
+    Mirror mirror (state);
     settle (*mirror.editor);
+    // The editor here applies the loaded sketch's saved view on its first tick: that tick must come
+    // before the steps below, not between two of them (it would put the view back to the start).
+    ASSERT_TRUE (testenv::waitFor ([&] { return !mirror.processor.getSketchDocument().sketchLoaded.load(); }, [] { pump (20); }));
     const ScreenMap screen (*mirror.editor, run.bounds);
     const auto rollArea = [&] {
         auto& roll = mirror.editor->getPianoRoll();
