@@ -411,8 +411,8 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         ASSERT_TRUE (l.cache.isExact()) << "still not exact after " << frames << " frames";
         // The frame of a scroll along time shows the moved image alone, and so does a move's on
         // one thread, whose finished repaint is swapped in by the frame after it.
-        const int besides = c.strips ? 1 : (c.threads == 1 ? 2 : 0);
-        EXPECT_LE (frames, l.cache.refillFramesMost + besides);
+        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2 : l.cache.refillFramesMost + (c.strips ? 1 : 0);
+        EXPECT_LE (frames, most);
         if (!c.costKnown)
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
         EXPECT_EQ (restarts, 0);

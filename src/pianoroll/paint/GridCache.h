@@ -106,8 +106,10 @@ struct NotesCache
     // (a slow machine's other passes can take all of it) still gives it an even share of what is
     // left of it over the frames still to come, and the last of them paints the rest whatever it
     // costs. A frame that could finish it with at most `refillFinishExtraMs` more than its own
-    // share finishes it (each frame behind the preview costs a few milliseconds besides).
+    // share finishes it (each frame behind the preview costs a few milliseconds besides). On one
+    // thread the repaint costs several times as much, so it is spread over more frames.
     int refillFramesMost = 4;
+    int refillFramesMostOneThread = 16;
     double refillFinishExtraMs = 8.0;
     struct RefillPace
     {

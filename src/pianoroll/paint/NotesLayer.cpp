@@ -363,15 +363,15 @@ double poolAllowanceMs (const NotesCache& cache, const RollFrame& f, const GridC
     return allowance;
 }
 
-// This frame's share of a repaint under way ends here (see NotesCache::refillFramesMost): where the
-// frame's own time runs out (`allowanceMs` from `start`), or later when that would leave too much
-// for the frames still to come. The last frame, and one that can finish the repaint within a
-// little more than its share, go on to the end. `done` is the part of it painted so far, when
-// known (below 0: not known).
-double refillDeadline (const NotesCache& c, double start, double allowanceMs, double done = -1.0)
+// This frame's share of a repaint under way ends here (see NotesCache::refillFramesMost; it ends
+// by its `framesMost`-th frame): where the frame's own time runs out (`allowanceMs` from `start`),
+// or later when that would leave too much for the frames still to come. The last frame, and a
+// later one that can finish the repaint within a little more than its share, go on to the end.
+// `done` is the part of it painted so far, when known (below 0: not known).
+double refillDeadline (const NotesCache& c, double start, double allowanceMs, double done, int framesMost)
 {
     const auto& p = c.pace;
-    const int framesLeft = c.refillFramesMost - p.frames;
+    const int framesLeft = framesMost - p.frames;
     if (framesLeft <= 1)
         return std::numeric_limits<double>::infinity();
     // What is left at the pace so far once a fair part is painted; before that by the estimate,
@@ -381,7 +381,9 @@ double refillDeadline (const NotesCache& c, double start, double allowanceMs, do
                             ? p.spentMs * (1.0 - done) / done
                             : std::max (p.estimateMs - p.spentMs, p.frames > 0 ? p.spentMs / p.frames : 0.0);
     const double share = std::max (allowanceMs, left / framesLeft);
-    if (left > 0.0 && left <= share + c.refillFinishExtraMs)
+    // Only once a frame has measured it: an estimate alone can be well short (strips reach over
+    // the notes cut at their edges), and this frame would then run long.
+    if (p.frames > 0 && left > 0.0 && left <= share + c.refillFinishExtraMs)
         return std::numeric_limits<double>::infinity();
     return start + std::max (0.0, share);
 }
@@ -455,7 +457,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress()));
+    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
     notePace (cache, juce::Time::getMillisecondCounterHiRes() - start);
     for (const auto& px : run.paintedLastCall())
         cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
@@ -679,7 +681,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress()));
+    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
@@ -724,7 +726,8 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     }
     // No budget: one step a frame, however many frames that takes. Else a frame with no time left
     // still takes its share, or the repaint would never end on a machine whose frames run long.
-    const double deadline = cache.refillBudgetMs > 0.0 ? refillDeadline (cache, start, allowance) : start;
+    const double deadline
+        = cache.refillBudgetMs > 0.0 ? refillDeadline (cache, start, allowance, -1.0, cache.refillFramesMostOneThread) : start;
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     // The notes are those the whole paint brought up to date.
