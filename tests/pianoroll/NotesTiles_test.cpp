@@ -6,6 +6,7 @@
 #include "pianoroll/BusySketch.h"
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -224,15 +225,17 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             l.paintWhole (poolThreads);
             l.paint();
             // No frame long enough, or every frame long enough: the frames, not the machine's
-            // speed, decide the path.
+            // speed, decide the path. With none, no frame let past it and no cost to spread, the
+            // first frames paint a step a thread and the repaint's last frame the rest.
             l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
+            if (!fits)
+                l.cache.wholePaintMs = l.cache.refillFinishExtraMs = 0.0;
             m.apply (l.rig.view());
             const auto first = l.paint();
             EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
             EXPECT_EQ (l.cache.isExact(), fits);
             int frames = 1;
             juce::Image settled = first;
-            // With no frame long enough, every thread paints one step of its piece a frame.
             while (!l.cache.isExact() && frames < 20000)
             {
                 settled = l.paint();
@@ -276,6 +279,8 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                 l.paint();
                 const int builds = l.cache.builds;
                 l.cache.frameBudgetMs = l.cache.frameAimMs = l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
+                if (!fits)
+                    l.cache.wholePaintMs = 0.0; // as above: nothing to spread, a step a thread first
                 l.rig.view().scrollX += sc.beats;
                 l.paint();
                 ASSERT_FALSE (l.cache.isExact());
@@ -343,6 +348,82 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                 for (size_t i = 0; i < zones.size(); ++i)
                     EXPECT_TRUE (zones[i].id == whole.zones[i].id && zones[i].rect == whole.zones[i].rect) << "zone " << i;
             }
+}
+
+// However little time the frames leave (a slow machine's other passes can take all of it), a
+// repaint behind the preview keeps what each frame painted and is exact by the frame the cache
+// names as its last, whether the cost of a whole repaint is known or not: in columns on the pool
+// after a zoom or a move across rows, in strips after a scroll along time, and as one run on one
+// thread. Pieces stopped at a frame's deadline go on in the next frame, never from their start.
+TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTheyLeave)
+{
+    const auto zoomIn = [] (RollView& v) { v.zoomX *= 1.6f, v.zoomY *= 1.25f; };
+    struct Case
+    {
+        const char* name;
+        int threads;
+        std::function<void (RollView&)> move;
+        bool costKnown;
+        bool strips = false; // a scroll along time: what moved in is painted as strips
+    };
+    const Case cases[] = {
+        { "zoom, columns", poolThreads, zoomIn, true },
+        { "zoom, columns, cost unknown", poolThreads, zoomIn, false },
+        { "rows scrolled, columns", poolThreads, [] (RollView& v) { v.scrollY += 1.4f; }, true },
+        { "time scrolled, strips", poolThreads, [] (RollView& v) { v.scrollX += 1.3f; }, true, true },
+        { "time scrolled, strips, cost unknown", poolThreads, [] (RollView& v) { v.scrollX -= 2.1f; }, false, true },
+        { "zoom, one thread", 1, zoomIn, true },
+        { "zoom, one thread, cost unknown", 1, zoomIn, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Layer l (false, 1.0f);
+        l.rig.view().scrollX = 4.0f;
+        l.paintWhole (c.threads);
+        l.paint();
+        if (!c.costKnown)
+            l.cache.wholePaintMs = 0.0;
+        // Every frame is over its time before the notes paint, and none may run past it.
+        l.cache.parallelFrameMs = 0.0;
+        l.cache.frameAimMs = 0.0;
+        l.cache.refillFinishExtraMs = 0.0;
+        c.move (l.rig.view());
+        juce::Image settled = l.paint();
+        ASSERT_FALSE (l.cache.isExact());
+        ASSERT_EQ (l.cache.stripRefill != nullptr, c.strips);
+        int frames = 1, restarts = 0;
+        const auto noteRestarts = [&] {
+            if (l.cache.columnRefill != nullptr)
+                restarts = std::max (restarts, l.cache.columnRefill->restarts());
+            if (l.cache.stripRefill != nullptr)
+                restarts = std::max (restarts, l.cache.stripRefill->restarts());
+            if (l.cache.refill != nullptr)
+                restarts = std::max (restarts, l.cache.refill->restarts());
+        };
+        noteRestarts();
+        while (!l.cache.isExact() && frames < 2000)
+        {
+            settled = l.paint();
+            noteRestarts();
+            ++frames;
+        }
+        ASSERT_TRUE (l.cache.isExact()) << "still not exact after " << frames << " frames";
+        // The frame of a scroll along time shows the moved image alone, and so does a move's on
+        // one thread, whose finished repaint is swapped in by the frame after it.
+        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2 : l.cache.refillFramesMost + (c.strips ? 1 : 0);
+        EXPECT_LE (frames, most);
+        if (!c.costKnown)
+            EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
+        EXPECT_EQ (restarts, 0);
+        if (&c == &cases[0])
+            l.rig.savePng (settled, "bounded-zoom-settled.png");
+        if (!c.strips) // what stayed after a scroll was painted at the old place (see above)
+        {
+            const Layer::Frame shown { settled, l.rig->getHitZones().all() };
+            expectSameFrame (l, shown, l.paintWhole (1), c.name);
+        }
+    }
 }
 
 // The pool's threads run one body each beside the caller's, all of a batch before it returns, and

@@ -1,4 +1,5 @@
 #include "editor/QuillotoneAudioProcessorEditor.h"
+#include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NavBar.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "support/ChildProgram.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string>
 #include <vector>
 
 // The wheel in the built program: X11 wheel clicks with Ctrl over the grid zoom about the pointer,
@@ -77,7 +79,8 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
 // of them in the first view) in the built program: the frame in which the notes layer is first exact at the last
 // step's view shows what the window shows once the roll has been idle for a second, and the roll
 // asks for no frame after it. The program logs each roll frame (QUILLOTONE_ROLL_FRAME_LOG), so the
-// frames are counted, not timed; how many the last step took is recorded with the result.
+// frames are counted, not timed: the last step's view is exact by the last frame a repaint behind
+// the preview may take, however loaded the machine (how many it took is recorded with the result).
 TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
 {
     std::vector<NoteData> notes;
@@ -104,8 +107,11 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     RunningProgram run ("standalone-zoom-exact");
     ::unsetenv ("QUILLOTONE_ROLL_FRAME_LOG");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    const Mirror mirror (state);
+    Mirror mirror (state);
     settle (*mirror.editor);
+    // The editor here applies the loaded sketch's saved view on its first tick: that tick must come
+    // before the steps below, not between two of them (it would put the view back to the start).
+    ASSERT_TRUE (testenv::waitFor ([&] { return !mirror.processor.getSketchDocument().sketchLoaded.load(); }, [] { pump (20); }));
     const ScreenMap screen (*mirror.editor, run.bounds);
     const auto rollArea = [&] {
         auto& roll = mirror.editor->getPianoRoll();
@@ -128,6 +134,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     // take its wheel input a tick after handling the events.
     auto& mirrorRoll = mirror.editor->getPianoRoll();
     const auto pointerInRoll = mirrorRoll.getLocalPoint (mirror.editor.get(), (screen.at (6.0, 66) - screen.contentOrigin).toFloat());
+    std::string mirrorSteps; // the zoom here after each step, for the failure message
     for (int step = 0; step < 3; ++step)
     {
         run.x11.wheel (1, true, false);
@@ -139,6 +146,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
                                                      juce::ModifierKeys::ctrlModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mirrorRoll,
                                                      &mirrorRoll, now, pointerInRoll, now, 1, false),
                                    w);
+        mirrorSteps += " " + std::to_string (mirrorRoll.getView().zoomX);
     }
     const double expectedZoomX = mirrorRoll.getView().zoomX;
     // The frames that show the last view, up to the first in which the layer is exact.
@@ -158,12 +166,13 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
             return last.back().exact;
         },
         [&] { run.pumpAwake(); }))
-        << "the steps here end at zoom " << expectedZoomX << ", the program's last frame is at "
+        << "the steps here end at zoom " << expectedZoomX << " (after each:" << mirrorSteps << "), the program's last frame is at "
         << (run.loggedFrames().empty() ? 0.0 : run.loggedFrames().back().zoomX);
     EXPECT_GT (last.front().zoomX, start.zoomX) << "the steps zoomed in";
     const int exactAt = (int) std::distance (last.begin(), std::find_if (last.begin(), last.end(), [] (const auto& f) { return f.exact; })) + 1;
     RecordProperty ("frames to exact after the last step", exactAt);
     std::cout << "exact in frame " << exactAt << " of the last step's view" << std::endl;
+    EXPECT_LE (exactAt, quillotone::NotesCache {}.refillFramesMost);
     ASSERT_TRUE (run.handled()); // the frame is on the screen
     const auto firstExact = run.x11.capture (run.window);
 
@@ -183,8 +192,14 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
         [&] { pump (20); }));
     ASSERT_TRUE (run.handled());
     const auto idle = run.x11.capture (run.window);
-    EXPECT_TRUE (run.loggedFrames().back().sameView (last.back()));
-    EXPECT_TRUE (run.loggedFrames().back().exact);
+    const auto idleFrames = run.loggedFrames();
+    ASSERT_FALSE (idleFrames.empty());
+    const auto describe = [] (const RunningProgram::LoggedFrame& f) {
+        return "frame " + std::to_string (f.number) + " at zoom " + std::to_string (f.zoomX) + ", scroll " + std::to_string (f.scrollX)
+               + " / " + std::to_string (f.scrollY) + (f.exact ? ", exact" : "");
+    };
+    EXPECT_TRUE (idleFrames.back().sameView (last.back())) << describe (idleFrames.back()) << " against " << describe (last.back());
+    EXPECT_TRUE (idleFrames.back().exact);
     testenv::X11Session::savePng (firstExact, run.folder.getChildFile ("first-exact-frame.png"));
     testenv::X11Session::savePng (idle, run.folder.getChildFile ("idle.png"));
     ASSERT_TRUE (firstExact.isValid() && idle.isValid());

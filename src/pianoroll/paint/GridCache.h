@@ -98,8 +98,26 @@ struct NotesCache
     // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
     // follows the notes in a frame takes a few milliseconds more of its 16.
     double parallelFrameMs = 12.0;
-    double wholePaintMs = 0.0;     // the last whole repaint's wall time on the pool (0: none yet)
+    double wholePaintMs = 0.0;     // the last whole repaint's wall time, on the pool when there is one (0: none yet)
     int wholePaintNotes = 0;       // ... and the notes in its view, to scale it to another view
+
+    // A repaint behind the preview, or the strips after a scroll, is done by its
+    // `refillFramesMost`-th frame however slow the machine: a frame with little or no time left
+    // (a slow machine's other passes can take all of it) still gives it an even share of what is
+    // left of it over the frames still to come, and the last of them paints the rest whatever it
+    // costs. A frame that could finish it with at most `refillFinishExtraMs` more than its own
+    // share finishes it (each frame behind the preview costs a few milliseconds besides). On one
+    // thread the repaint costs several times as much, so it is spread over more frames.
+    int refillFramesMost = 4;
+    int refillFramesMostOneThread = 16;
+    double refillFinishExtraMs = 8.0;
+    struct RefillPace
+    {
+        int frames = 0;          // frames that painted part of the one under way
+        double spentMs = 0.0;    // ... their wall time on it
+        double estimateMs = 0.0; // what it costs in all, from the last whole repaint (0: unknown)
+    };
+    RefillPace pace;
     int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame
 
     // The note area as a still frame shows it, one opaque image: the grid image, what the passes

@@ -219,9 +219,12 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     }
     else
     {
+        const double start = juce::Time::getMillisecondCounterHiRes();
         LayerPaintRun run;
         run.paintSome (cache.image, scale, f, std::numeric_limits<double>::infinity());
         cache.zones = run.zones().all();
+        cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
+        cache.wholePaintNotes = notesInView (f);
     }
     cache.pendingTiles.clear();
     cache.tileZones.clear();
@@ -360,6 +363,39 @@ double poolAllowanceMs (const NotesCache& cache, const RollFrame& f, const GridC
     return allowance;
 }
 
+// This frame's share of a repaint under way ends here (see NotesCache::refillFramesMost; it ends
+// by its `framesMost`-th frame): where the frame's own time runs out (`allowanceMs` from `start`),
+// or later when that would leave too much for the frames still to come. The last frame, and a
+// later one that can finish the repaint within a little more than its share, go on to the end.
+// `done` is the part of it painted so far, when known (below 0: not known).
+double refillDeadline (const NotesCache& c, double start, double allowanceMs, double done, int framesMost)
+{
+    const auto& p = c.pace;
+    const int framesLeft = framesMost - p.frames;
+    if (framesLeft <= 1)
+        return std::numeric_limits<double>::infinity();
+    // What is left at the pace so far once a fair part is painted; before that by the estimate,
+    // or at the pace so far once the estimate ran out.
+    constexpr double knownFrom = 0.25;
+    const double left = done >= knownFrom && done < 1.0 && p.spentMs > 0.0
+                            ? p.spentMs * (1.0 - done) / done
+                            : std::max (p.estimateMs - p.spentMs, p.frames > 0 ? p.spentMs / p.frames : 0.0);
+    const double share = std::max (allowanceMs, left / framesLeft);
+    // Only once a frame has measured it: an estimate alone can be well short (strips reach over
+    // the notes cut at their edges), and this frame would then run long.
+    if (p.frames > 0 && left > 0.0 && left <= share + c.refillFinishExtraMs)
+        return std::numeric_limits<double>::infinity();
+    return start + std::max (0.0, share);
+}
+
+void beginPace (NotesCache& c, double estimateMs) { c.pace = { 0, 0.0, std::max (0.0, estimateMs) }; }
+
+void notePace (NotesCache& c, double spentMs)
+{
+    ++c.pace.frames;
+    c.pace.spentMs += spentMs;
+}
+
 void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, float scale, juce::Rectangle<float> covered,
                  const std::vector<juce::Rectangle<int>>& stale)
 {
@@ -386,6 +422,12 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     if (xs.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
+    // The strips cost about their share of the note area's width of a whole repaint.
+    int stripPx = 0;
+    for (const auto& r : xs)
+        stripPx += r.getLength();
+    const double areaPx = std::max (1.0, (double) area.getWidth() * scale);
+    beginPace (cache, cache.wholePaintMs * std::min (1.0, stripPx / areaPx));
     // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
     // gathering and the notes that cross between pieces.
     cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2);
@@ -415,7 +457,8 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.image, runFrame, start + std::max (0.0, allowance));
+    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
+    notePace (cache, juce::Time::getMillisecondCounterHiRes() - start);
     for (const auto& px : run.paintedLastCall())
         cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
     if (run.finished())
@@ -548,9 +591,13 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
                         && cache.columnRefill == nullptr;
 
+    // A repaint that ends within the frame's share, or a little past it as a repaint behind the
+    // preview may end, is done in this frame: a preview would cost its own few milliseconds in
+    // each frame it shows.
     const double estimateMs = !inTime && cache.refillAfterMoves ? wholePaintEstimateMs (cache, f) : 0.0;
+    const double elapsedMs = f.paintStartMs > 0.0 ? juce::Time::getMillisecondCounterHiRes() - f.paintStartMs : 0.0;
     if (!inTime && cache.refillAfterMoves && cache.wholePaintMs > 0.0 && poolOf (cache) != nullptr
-        && estimateMs <= cache.parallelFrameMs)
+        && estimateMs <= cache.parallelFrameMs - elapsedMs + cache.refillFinishExtraMs)
     {
         cache.placement = to;
         ++cache.moves;
@@ -598,6 +645,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // into the spare image instead, each note once, over as many frames as it takes.
         cache.pendingTiles.clear();
         cache.tileZones.clear();
+        beginPace (cache, estimateMs);
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
@@ -633,11 +681,16 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, start + std::max (0.0, allowance));
+    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
+    const double took = juce::Time::getMillisecondCounterHiRes() - start;
+    notePace (cache, took);
     ++cache.refillFrames;
-    cache.refillMsTotal += juce::Time::getMillisecondCounterHiRes() - start;
+    cache.refillMsTotal += took;
     if (run.finished())
     {
+        // What this view's whole repaint costs now, for the next move's choice and pace.
+        cache.wholePaintMs = cache.pace.spentMs;
+        cache.wholePaintNotes = notesInView (f);
         std::swap (cache.image, cache.spare);
         cache.zones = run.zones (f);
         cache.columnRefill.reset();
@@ -667,12 +720,14 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     {
         allowance = std::min (allowance, cache.frameAimMs - (start - f.paintStartMs));
         // A frame that also composes the whole note area (the grid image was just built) leaves
-        // room for it; with none left the repaint waits a frame.
+        // room for it.
         if (grid != nullptr && wholeCompositeDue)
             allowance -= cache.composeCostMs;
-        if (allowance <= 0.0)
-            return;
     }
+    // No budget: one step a frame, however many frames that takes. Else a frame with no time left
+    // still takes its share, or the repaint would never end on a machine whose frames run long.
+    const double deadline
+        = cache.refillBudgetMs > 0.0 ? refillDeadline (cache, start, allowance, -1.0, cache.refillFramesMostOneThread) : start;
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     // The notes are those the whole paint brought up to date.
@@ -680,9 +735,11 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     runFrame.repaintOfLayer = true;
     if (cache.noteBoxes.size() == f.model.localNotes.size())
         runFrame.noteBoxes = &cache.noteBoxes;
-    run.paintSome (cache.spare, scale, runFrame, start + std::max (0.0, allowance));
+    run.paintSome (cache.spare, scale, runFrame, deadline);
+    const double took = juce::Time::getMillisecondCounterHiRes() - start;
+    notePace (cache, took);
     ++cache.refillFrames;
-    cache.refillMsTotal += juce::Time::getMillisecondCounterHiRes() - start;
+    cache.refillMsTotal += took;
 }
 } // namespace
 

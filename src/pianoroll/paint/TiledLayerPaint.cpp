@@ -186,6 +186,16 @@ std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const
     return out;
 }
 
+double TiledLayerPaint::progress() const noexcept
+{
+    if (columns.empty())
+        return started ? 1.0 : 0.0;
+    double done = 0.0;
+    for (const auto& c : columns)
+        done += c.done ? 1.0 : (c.progress != nullptr ? 0.5 : 0.0);
+    return done / (double) columns.size();
+}
+
 void TiledLayerPaint::prepareShared (const RollFrame& f)
 {
     // Built on first use and kept: built here, every column only reads them.

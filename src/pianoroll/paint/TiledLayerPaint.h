@@ -55,6 +55,9 @@ public:
     // Once finished: the zones in the order one whole paint records them.
     std::vector<HitZone> zones (const RollFrame&) const;
 
+    // About how much of the paint is done, 0 to 1: a piece begun counts as half done.
+    double progress() const noexcept;
+
     int columnCount() const noexcept { return (int) columns.size(); }
     int columnsPainted() const noexcept { return (int) painted; }
     int restarts() const noexcept { return restarted; }
