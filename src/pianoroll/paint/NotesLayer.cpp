@@ -5,6 +5,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/LayerBlend.h"
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
@@ -718,19 +719,51 @@ void countRollFrame (NotesCache& c, const RollView& v)
         std::fwrite (line, 1, (size_t) std::min (n, (int) sizeof line - 1), stderr);
 }
 
+namespace
+{
+// Whether the notes pass can show this frame's note area from the composite: the layer is drawn
+// as its image and nothing but the passes the composite replays paints between grid and notes.
+bool noteAreaComposable (const RollFrame& f, const NotesCache& c)
+{
+    if (!c.composeWithGrid || f.useSoftwareRenderer || !layerHasContent (f) || (f.state.revealMode && f.playing)
+        || notesClipRect (f).isEmpty())
+        return false;
+    // Nothing else may paint between the grid and the notes there. Of the passes in between only
+    // the apron and the reference image reach into the note area; a layer added under the notes
+    // (linked ghosts, a scan under the notes) must be listed here too.
+    return !(scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()) || linkghosts::mayDrawGhosts (f));
+}
+} // namespace
+
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx)
+{
+    auto* c = f.notesCache;
+    if (c == nullptr)
+        return nullptr;
+    c->composingGrid = nullptr;
+    c->gridInComposite = false;
+    if (!noteAreaComposable (f, *c))
+        return nullptr;
+    const float scale = layerScaleOf (f);
+    const int iw = std::max (1, (int) std::ceil (f.view.width * scale)), ih = std::max (1, (int) std::ceil (f.view.height * scale));
+    if (!c->composite.isValid() || c->composite.getWidth() != iw || c->composite.getHeight() != ih)
+        c->composite = juce::Image (juce::Image::RGB, iw, ih, false);
+    if (!c->composite.isValid())
+        return nullptr;
+    c->compositeValid = false; // the grid painted into it now is kept by no image
+    c->gridInComposite = true;
+    areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (c->composite.getBounds());
+    return &c->composite;
+}
+
 bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
 {
     auto* c = f.notesCache;
     if (c == nullptr)
         return false;
     c->composingGrid = nullptr;
-    if (!c->composeWithGrid || f.useSoftwareRenderer || !layerHasContent (f) || (f.state.revealMode && f.playing)
-        || notesClipRect (f).isEmpty())
-        return false;
-    // Nothing else may paint between the grid and the notes there. Of the passes in between only
-    // the apron and the reference image reach into the note area; a layer added under the notes
-    // (linked ghosts, a scan under the notes) must be listed here too.
-    if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()) || linkghosts::mayDrawGhosts (f))
+    c->gridInComposite = false;
+    if (!noteAreaComposable (f, *c))
         return false;
     const SnappedTimeScroll snapped (f.view, layerScaleOf (f));
     const auto lf = layerFrameOf (f);
@@ -802,16 +835,17 @@ bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCac
 
 // Grid, what the passes after it paint over the rows, and the layer, composed into `rectPx` of the
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
-// rectangle, so only their part inside the note area lands.
-void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce::Rectangle<int> rectPx)
+// rectangle, so only their part inside the note area lands. Without a grid image the composite
+// holds this frame's grid there already.
+void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx)
 {
     if (rectPx.isEmpty())
         return;
-    juce::Graphics cg (c.composite);
-    cg.reduceClipRegion (rectPx);
-    cg.drawImageAt (grid.image, 0, 0);
     {
-        juce::Graphics::ScopedSaveState saved (cg);
+        juce::Graphics cg (c.composite);
+        cg.reduceClipRegion (rectPx);
+        if (grid != nullptr)
+            cg.drawImageAt (*grid, 0, 0);
         cg.addTransform (juce::AffineTransform::scale (c.scale));
         static HitZones unused; // recorded by the frame's own passes already
         unused.clear();
@@ -819,7 +853,7 @@ void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce
         drawLoopMarker (cg, f, unused);
         drawKeyShadow (cg, f, unused);
     }
-    cg.drawImageAt (c.image, 0, 0);
+    blendLayerOver (c.composite, c.image, rectPx);
 }
 
 void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
@@ -834,7 +868,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
     if (needsWholeComposite (c, f, grid))
     {
         const double started = juce::Time::getMillisecondCounterHiRes();
-        composeArea (c, f, grid, coverPx);
+        composeArea (c, f, &grid.image, coverPx);
         const double cost = juce::Time::getMillisecondCounterHiRes() - started;
         c.composeCostMs = c.composeCostMs <= 0.0 ? cost : c.composeCostMs * 0.7 + cost * 0.3;
         c.compositeValid = c.composite.isValid();
@@ -844,7 +878,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
         return;
     }
     for (const auto& tile : c.tilesThisFrame)
-        composeArea (c, f, grid, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
+        composeArea (c, f, &grid.image, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
 }
 
 // A frame that must also make the whole composite (the grid image was just built) leaves its
@@ -873,17 +907,23 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     auto* cache = f.notesCache;
     // The grid left the note area to the composite: whatever happens below, it must be filled.
     const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
+    // ... or the grid was painted into the composite there.
+    const bool freshGrid = cache != nullptr && std::exchange (cache->gridInComposite, false);
+    const auto showGrid = [&] {
+        if (grid != nullptr)
+            showInNoteArea (g, f, grid->image, grid->scale);
+        else if (freshGrid)
+            showInNoteArea (g, f, cache->composite, layerScaleOf (f));
+    };
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || !layerHasContent (f))
     {
-        if (grid != nullptr)
-            showInNoteArea (g, f, grid->image, grid->scale);
+        showGrid();
         return;
     }
     if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
     {
-        if (grid != nullptr)
-            showInNoteArea (g, f, grid->image, grid->scale);
+        showGrid();
         // In reveal mode while playing the clip moves every frame.
         paintNotesDirect (g, f, zones);
         return;
@@ -969,6 +1009,18 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     for (const auto& z : cache->zones)
         zones.add (z);
 
+    if (freshGrid && cache->composite.getBounds() == cache->image.getBounds())
+    {
+        // The whole note area over this frame's grid, kept for no later frame.
+        composeArea (*cache, f, nullptr, (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds()));
+        cache->compositeValid = false;
+        ++cache->freshComposites;
+        ++cache->compositeDraws;
+        showInNoteArea (g, f, cache->composite, scale);
+        return;
+    }
+    if (freshGrid)
+        showGrid();
     if (grid != nullptr && !rebuilt && !moved)
     {
         compose (*cache, f, *grid);
