@@ -95,6 +95,7 @@ struct NotesCache
     // painted in strips of columns on the pool straight into the moved image.
     std::shared_ptr<TiledLayerPaint> stripRefill;
     int stripRefills = 0; // strip repaints begun (for tests)
+    std::vector<juce::Rectangle<int>> stripPlan; // the pieces the last one planned, device pixels (for tests)
     // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
     // follows the notes in a frame takes a few milliseconds more of its 16.
     double parallelFrameMs = 12.0;

@@ -329,12 +329,9 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
         const bool nearLeft = x - reach < left && x + w + reach > left, nearRight = x - reach < right && x + w + reach > right;
         if (!nearLeft && !nearRight)
             continue;
-        juce::Rectangle<int> box;
-        if (f.state.selection.isSelected (n.id) || hasSelectedPoint (f.selectedPoints, n.id))
-            box = juce::Rectangle<float> (x - reach, (float) covered.getY(), w + 2.0f * reach, (float) covered.getHeight())
-                      .getSmallestIntegerContainer();
-        else
-            box = notePaintBounds (v, n);
+        const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
+                             || hasSelectedPoint (f.selectedPoints, n.id);
+        const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
         const bool crosses = (box.getX() < covered.getX() && box.getRight() > covered.getX())
                              || (box.getX() < covered.getRight() && box.getRight() > covered.getRight());
         if (crosses)
@@ -379,17 +376,20 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
         if (covered.getRight() < (float) area.getRight())
             xs.push_back (toPx (covered.getRight() - 1.0f / scale, (float) area.getRight()));
     }
+    // What stays stale inside the kept part is repainted as its own rectangles.
+    std::vector<juce::Rectangle<int>> boxes;
     for (const auto& r : stale)
         if (!r.isEmpty())
-            xs.push_back (toPx (r.getX(), r.getRight()));
+            boxes.push_back ((r.toFloat() * scale).getSmallestIntegerContainer());
     cache.pendingTiles.clear();
     cache.tileZones.clear();
-    if (xs.empty())
+    if (xs.empty() && boxes.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
     // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
     // gathering and the notes that cross between pieces.
-    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2);
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2, boxes);
+    cache.stripPlan = cache.stripRefill->unpainted();
     ++cache.stripRefills;
 }
 
@@ -933,7 +933,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto lf = layerFrameOf (f);
     const float scale = lf.scale;
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
-    bool moved = false, rebuilt = false;
+    bool moved = false, rebuilt = false, timeOnly = false;
     cache->tilesThisFrame.clear();
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
@@ -954,6 +954,8 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     else if (!(cache->placement == lf.placement))
     {
+        timeOnly = cache->placement.scrollY == lf.placement.scrollY && cache->placement.pixelsPerBeat == lf.placement.pixelsPerBeat
+                   && cache->placement.rowHeight == lf.placement.rowHeight;
         if (moveImage (*cache, f, scale, lf.placement))
         {
             markPaintedNotes (*cache, f);
@@ -965,10 +967,14 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     else if (cache->pendingTiles.empty())
         ++cache->cachedDraws;
 
-    // The frame that moves the view along time shows the moved preview alone; the exact strips or
-    // tiles follow once the view holds still, so a scroll costs no repainting while it goes on. A
-    // zoom's repaint behind its preview starts in the zoom's own frame, with what the frame has left.
-    if (moved && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
+    // The frame that moves the view along time paints what moved in (and then the notes cut at the
+    // old edges) in its own share: a view that moves every frame, following the playhead or a drag,
+    // must not show the incoming side empty until it stops. A zoom's repaint behind its preview
+    // starts in the zoom's own frame, with what the frame has left.
+    const bool movedInPaintsNow = moved && timeOnly
+                                  && (cache->stripRefill != nullptr
+                                      || (!cache->pendingTiles.empty() && cache->refill == nullptr && cache->columnRefill == nullptr));
+    if (moved && !movedInPaintsNow && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
     else if (cache->stripRefill != nullptr)
     {
