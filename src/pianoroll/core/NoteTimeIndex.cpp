@@ -28,13 +28,6 @@ void NoteTimeIndex::rebuild (const NoteSequence::NoteList& notes)
     double latest = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < byStart.size(); ++i)
         latestEnd[i] = latest = std::max (latest, byStart[i].end);
-    endOfAll = endOfUnghosted = 0.0;
-    for (const auto& n : notes)
-    {
-        endOfAll = std::max (endOfAll, n.startBeat + n.lengthBeats);
-        if (!n.ghosted)
-            endOfUnghosted = std::max (endOfUnghosted, n.startBeat + n.lengthBeats);
-    }
     byId.clear();
     byId.reserve (notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i)

@@ -31,10 +31,6 @@ public:
     void collect (double fromBeat, double toBeat, std::vector<std::uint32_t>& out) const;
     // Appends the indexes of the notes with this id.
     void appendIndexesOf (int noteId, std::vector<std::uint32_t>& out) const;
-    // The latest start + length of all the notes, and of the unghosted ones, as a walk taking the
-    // larger from 0 finds it (what the canvas and the scroll's end are measured from).
-    double latestEndOfAll() const noexcept { return endOfAll; }
-    double latestEndOfUnghosted() const noexcept { return endOfUnghosted; }
 
 private:
     struct Entry
@@ -49,7 +45,6 @@ private:
     const void* notesAt = nullptr;
     std::size_t count = 0;
     std::uint64_t builtKey = 0;
-    double endOfAll = 0.0, endOfUnghosted = 0.0;
     bool built = false;
 };
 

@@ -47,10 +47,12 @@ void scrollByBeats (RollContext& c, bool playing, float dx)
 
 float getScrollableEndBeat (RollContext& c)
 {
-    // From the notes' index over time, kept with their copy: a press or a frame need not walk them.
-    const auto& index = c.model.timeIndex();
-    const int canvas = c.view.computeCanvasLengthBeatsFrom (index.latestEndOfAll(), 0.0);
-    return (float) std::max ((double) canvas, index.latestEndOfUnghosted() + 4.0);
+    double lastEnd = 0.0;
+    for (const auto& n : c.model.localNotes)
+        if (!n.ghosted)
+            lastEnd = std::max (lastEnd, n.startBeat + n.lengthBeats);
+    const int canvas = c.view.computeCanvasLengthBeats (c.model.localNotes, 0.0);
+    return (float) std::max ((double) canvas, lastEnd + 4.0);
 }
 
 void autoScrollWhileDragging (RollView& v, float x, float y, bool horizontalOnly)
