@@ -142,7 +142,4 @@ TEST (NearHits, TheHitTestsOverTheNotesNearThePointerAnswerAsOverEveryNote)
     EXPECT_EQ (notehits::hitTestShownBezierHandle (all, state, rig->getMouse().selectedPoints, handleEnd.x, handleEnd.y, in).first, farId);
     EXPECT_EQ (roll.hitTestBezierHandle (handleEnd.x, handleEnd.y).first, farId);
 
-    for (const auto& n : notes)
-        ASSERT_EQ (roll.findLocal (n.id), &n);
-    EXPECT_EQ (roll.findLocal (1 << 29), nullptr);
 }

@@ -605,6 +605,6 @@ namespace quillotone
 
         // Convenience over the selection.
         bool isNoteSelected (int id) { return selectedNoteIds().count (id) != 0; }
-        virtual const NoteData* findLocal (int id) const;
+        const NoteData* findLocal (int id) const;
     };
 } // namespace quillotone

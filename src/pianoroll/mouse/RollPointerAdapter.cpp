@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "extraction/ScanLayerLook.h"
 #include "pianoroll/paint/ImagePanel.h"
@@ -261,20 +263,6 @@ namespace quillotone
         return {ctx.view, ctx.state.selection, ctx.model.localNotes, currentUiScaleFactor()};
     }
 
-    const NoteData* RollPointerAdapter::findLocal (int id) const
-    {
-        const auto& all = ctx.model.localNotes;
-        if (all.size() < 64)
-            return RollPointer::findLocal (id);
-        idIndexes.clear();
-        ctx.model.timeIndex().appendIndexesOf (id, idIndexes);
-        // The first in list order, as a walk would find it; a walk still answers when the index
-        // names none or another note (notes edited in place since it was built).
-        const auto first = std::min_element (idIndexes.begin(), idIndexes.end());
-        const NoteData* found = first != idIndexes.end() && *first < all.size() ? &all[*first] : nullptr;
-        return found != nullptr && found->id == id ? found : RollPointer::findLocal (id);
-    }
-
     notehits::Scene RollPointerAdapter::sceneNear (float x, bool scaled) const
     {
         return {ctx.view, ctx.state.selection, notesNear (x), scaled ? currentUiScaleFactor() : 1.0f};
@@ -314,17 +302,24 @@ namespace quillotone
         // Badges and grips reach a little beside a note (the link badge 24 px before its start);
         // handles, which reach anywhere, are drawn only for the notes named above.
         constexpr float reach = 64.0f;
-        const auto& index = ctx.model.timeIndex();
-        index.collect (v.xToBeat (x - reach), v.xToBeat (x + reach), nearIndexes);
-        for (const int id : named)
-            if (id >= 0)
-                index.appendIndexesOf (id, nearIndexes);
-        for (const int id : s.selection.noteIds)
-            index.appendIndexesOf (id, nearIndexes);
-        for (const auto& point : mouse.selectedPoints)
-            index.appendIndexesOf (point.first, nearIndexes);
-        std::sort (nearIndexes.begin(), nearIndexes.end());
-        nearIndexes.erase (std::unique (nearIndexes.begin(), nearIndexes.end()), nearIndexes.end());
+        const double from = v.xToBeat (x - reach), to = v.xToBeat (x + reach);
+        const auto namedNote = [&] (int id) {
+            if (std::find (std::begin (named), std::end (named), id) != std::end (named) || s.selection.noteIds.count (id) > 0)
+                return true;
+            const auto point = mouse.selectedPoints.lower_bound ({ id, std::numeric_limits<int>::min() });
+            return point != mouse.selectedPoints.end() && point->first == id;
+        };
+        // One walk with the cheapest tests, for every hit test of the event. A span that is not
+        // finite counts as near (each test keeps its own exact check).
+        nearIndexes.clear();
+        for (std::size_t i = 0; i < all.size(); ++i)
+        {
+            const auto& n = all[i];
+            const double end = n.startBeat + std::max (0.0, n.lengthBeats);
+            const bool finite = std::isfinite (n.startBeat) && std::isfinite (end);
+            if (!finite || (end >= from && n.startBeat <= to) || namedNote (n.id))
+                nearIndexes.push_back ((std::uint32_t) i);
+        }
         nearAll = nearIndexes.size() * 4 > all.size();
         near.clear();
         if (!nearAll)
