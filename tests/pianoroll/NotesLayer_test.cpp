@@ -132,10 +132,13 @@ TEST (NotesLayer, AScrollMovesTheImageAndRepaintsItByTilesNeverWhole)
         layer.rig.paint();
         EXPECT_EQ (layer.cache.builds, 1) << "a pure move never repaints the layer whole";
         EXPECT_EQ (layer.cache.moves, ++movesMade);
-        EXPECT_EQ (layer.cache.tilesPainted, tiles) << "the frame of the move shows the moved preview alone";
+        // Along time the move's own frame paints its first tile (where the view moved in); across
+        // rows it shows the moved preview alone.
+        const int first = m.dy == 0.0f ? 1 : 0;
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + first) << "the frame of the move";
         EXPECT_FALSE (layer.cache.isExact());
         layer.rig.paint();
-        EXPECT_EQ (layer.cache.tilesPainted, tiles + 1) << "the next frame paints one tile";
+        EXPECT_EQ (layer.cache.tilesPainted, tiles + first + 1) << "the next frame paints one tile";
 
         juce::Image settled;
         const int frames = layer.settle (&settled);

@@ -282,30 +282,47 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                 if (!fits)
                     l.cache.wholePaintMs = 0.0; // as above: nothing to spread, a step a thread first
                 l.rig.view().scrollX += sc.beats;
-                l.paint();
-                ASSERT_FALSE (l.cache.isExact());
-                ASSERT_NE (l.cache.stripRefill, nullptr);
-                // Only a part of the note area is painted again.
-                std::vector<bool> repainted ((size_t) l.cache.image.getWidth(), false);
-                for (const auto& px : l.cache.stripRefill->unpainted())
-                    for (int x = std::max (0, px.getX()); x < std::min (px.getRight(), l.cache.image.getWidth()); ++x)
-                        repainted[(size_t) x] = true;
-                const auto across = std::count (repainted.begin(), repainted.end(), true);
+                juce::Image settled = l.paint();
+                ASSERT_FALSE (l.cache.stripPlan.empty());
+                EXPECT_EQ (l.cache.isExact(), fits) << "what fits is painted in the move's own frame";
+                // Only a part of the note area is painted again: what moved in, across every row,
+                // and the notes cut at the old edges, each over its own rows.
+                const int iw = l.cache.image.getWidth(), ih = l.cache.image.getHeight();
+                std::vector<bool> repainted ((size_t) iw * (size_t) ih, false);
+                std::vector<bool> column ((size_t) iw, false);
+                for (const auto& px : l.cache.stripPlan)
+                    for (int y = std::max (0, px.getY()); y < std::min (px.getBottom(), ih); ++y)
+                        for (int x = std::max (0, px.getX()); x < std::min (px.getRight(), iw); ++x)
+                            repainted[(size_t) y * (size_t) iw + (size_t) x] = column[(size_t) x] = true;
                 const auto area = l.rig.view().getNoteArea();
-                EXPECT_GE ((float) across, std::abs (sc.beats) * l.rig.view().getPixelsPerBeat() * scale);
-                EXPECT_LT ((float) across, area[2] * scale * 0.6f);
+                const auto fullColumns = [&] {
+                    int n = 0;
+                    for (int x = 0; x < iw; ++x)
+                    {
+                        bool all = true;
+                        for (int y = (int) std::ceil (area[1] * scale); y < (int) ((area[1] + area[3]) * scale) && all; ++y)
+                            all = repainted[(size_t) y * (size_t) iw + (size_t) x];
+                        n += all ? 1 : 0;
+                    }
+                    return n;
+                }();
+                const auto painted = std::count (repainted.begin(), repainted.end(), true);
+                EXPECT_GE ((float) fullColumns, std::abs (sc.beats) * l.rig.view().getPixelsPerBeat() * scale);
+                EXPECT_LT ((float) std::count (column.begin(), column.end(), true), area[2] * scale * 0.6f);
+                EXPECT_LT ((float) painted, area[2] * area[3] * scale * scale * 0.35f);
                 int frames = 1;
-                juce::Image settled;
                 while (!l.cache.isExact() && frames < 400)
                 {
                     settled = l.paint();
                     ++frames;
                 }
                 ASSERT_TRUE (l.cache.isExact());
+                // The zones the strips' frame recorded, before the whole paint below records its own.
+                const std::vector<HitZone> zones = l.rig->getHitZones().all();
                 if (fits)
-                    EXPECT_EQ (frames, 2);
+                    EXPECT_EQ (frames, 1);
                 else
-                    EXPECT_GT (frames, 2);
+                    EXPECT_GT (frames, 1);
                 EXPECT_EQ (l.cache.builds, builds);
                 EXPECT_EQ (l.cache.tilesPainted, 0);
                 EXPECT_EQ (l.cache.stripRefills, 1);
@@ -324,8 +341,9 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                         const auto p = settled.getPixelAt (x, y), q = whole.image.getPixelAt (x, y);
                         const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
                                                   std::abs (p.getBlue() - q.getBlue()) });
-                        if (repainted[(size_t) x] ? d > 0 : d > 20)
-                            ++(repainted[(size_t) x] ? inStrips : kept);
+                        const bool again = repainted[(size_t) y * (size_t) iw + (size_t) x];
+                        if (again ? d > 0 : d > 20)
+                            ++(again ? inStrips : kept);
                     }
                 EXPECT_EQ (inStrips, 0);
                 if (scale == 1.0f)
@@ -339,14 +357,15 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
                     int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
                     for (int y = (int) (area[1] * scale); y < settled.getHeight(); ++y)
                         for (int x = 0; x < settled.getWidth(); ++x)
-                            if (settled.getPixelAt (x, y) != whole.image.getPixelAt (x, y) && !repainted[(size_t) x])
+                            if (settled.getPixelAt (x, y) != whole.image.getPixelAt (x, y) && !repainted[(size_t) y * (size_t) iw + (size_t) x])
                                 minX = std::min (minX, x), maxX = std::max (maxX, x), minY = std::min (minY, y), maxY = std::max (maxY, y);
                     ADD_FAILURE() << "kept differences within x " << minX << ".." << maxX << " y " << minY << ".." << maxY;
                 }
-                const auto& zones = l.rig->getHitZones().all();
                 ASSERT_EQ (zones.size(), whole.zones.size());
                 for (size_t i = 0; i < zones.size(); ++i)
-                    EXPECT_TRUE (zones[i].id == whole.zones[i].id && zones[i].rect == whole.zones[i].rect) << "zone " << i;
+                    EXPECT_TRUE (zones[i].id == whole.zones[i].id && zones[i].rect == whole.zones[i].rect && zones[i].region == whole.zones[i].region
+                                 && zones[i].index == whole.zones[i].index && zones[i].sub == whole.zones[i].sub)
+                        << "zone " << i;
             }
 }
 
@@ -422,6 +441,57 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         {
             const Layer::Frame shown { settled, l.rig->getHitZones().all() };
             expectSameFrame (l, shown, l.paintWhole (1), c.name);
+        }
+    }
+}
+
+// A view that moves along time every frame (following the playhead, a drag of the view) shows what
+// moved in on the frame it moves, on the pool and on one thread alike: the incoming side is never
+// left empty until the view holds still.
+TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
+{
+    for (const int threads : { poolThreads, 1 })
+    {
+        SCOPED_TRACE (threads == 1 ? "one thread" : "pool");
+        Layer moving (false, 1.0f), reference (false, 1.0f);
+        for (auto* l : { &moving, &reference })
+            l->rig.view().scrollX = 4.0f;
+        moving.paintWhole (threads);
+        moving.paint();
+        auto& c = moving.cache;
+        c.frameBudgetMs = c.frameAimMs = c.parallelFrameMs = 1.0e9; // each frame may take what it needs
+        const auto area = moving.rig.view().getNoteArea();
+        for (int step = 0; step < 5; ++step)
+        {
+            SCOPED_TRACE (step);
+            for (auto* l : { &moving, &reference })
+                l->rig.view().scrollX += 0.6f;
+            const auto shown = moving.paint();
+            EXPECT_TRUE (c.isExact());
+            const auto whole = reference.paintWhole (1);
+            // The side the view moved in on, a little wider than the move.
+            const int right = (int) (area[0] + area[2]);
+            const int left = right - (int) std::ceil (0.6f * moving.rig.view().getPixelsPerBeat()) - 4;
+            int differing = 0, notesThere = 0;
+            for (int y = (int) area[1]; y < (int) (area[1] + area[3]); ++y)
+                for (int x = left; x < right; ++x)
+                    differing += rollrig::nearColour (shown.getPixelAt (x, y), whole.image.getPixelAt (x, y), 20) ? 0 : 1;
+            const auto& v = moving.rig.view();
+            for (const auto& n : moving.rig->getLocalNotes())
+            {
+                const float x = v.beatToX (n.startBeat), y = v.pitchToY (n.exactPitch());
+                notesThere += x < (float) right && x + v.getPixelsPerBeat() * (float) n.lengthBeats > (float) left && y >= area[1]
+                                      && y < area[1] + area[3]
+                                  ? 1
+                                  : 0;
+            }
+            EXPECT_GE (notesThere, 3) << "the sketch has notes where the view moves in";
+            EXPECT_LE (differing, 24);
+            if (differing > 24)
+            {
+                moving.rig.savePng (shown, "moving-shown.png");
+                moving.rig.savePng (whole.image, "moving-whole.png");
+            }
         }
     }
 }

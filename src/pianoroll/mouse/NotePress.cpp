@@ -480,7 +480,7 @@ namespace quillotone::press
         const auto& notes = roll.notes();
         const auto geometry = edges::geometryOf (roll);
 
-        edges::Candidates c{roll.hitTestNoteStartEdge (e.x, e.y), edges::endEdgeCandidate (notes, geometry, e.x, e.y)};
+        edges::Candidates c{roll.hitTestNoteStartEdge (e.x, e.y), edges::endEdgeCandidate (roll.notesNearX (e.x), geometry, e.x, e.y)};
         c = edges::resolve (notes, geometry, c, e.x);
         const bool somethingSelected = roll.currentNoteId() >= 0 || !roll.selectedNoteIds().empty();
 

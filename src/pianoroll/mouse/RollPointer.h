@@ -167,6 +167,13 @@ namespace quillotone
         // ---- Model ----
         virtual NoteSequence& sequence() = 0;
         virtual const NoteSequence::NoteList& notes() const = 0;
+        // The notes a hit at x can fall on, in list order (a roll with an index over time gives a
+        // few near x and those drawing beyond their span); every note by default.
+        virtual const NoteSequence::NoteList& notesNearX (float x) const
+        {
+            juce::ignoreUnused (x);
+            return notes();
+        }
         virtual bool resync() = 0;
 
         // ---- Selection ----

@@ -1,4 +1,10 @@
 #include "pianoroll/mouse/RollPointerAdapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include "pianoroll/menus/SetPitchPanel.h"
 #include "extraction/ScanLayerLook.h"
 #include "pianoroll/paint/ImagePanel.h"
@@ -209,7 +215,7 @@ namespace quillotone
     // The hit tests share the note painter's geometry (pianoroll/paint/NoteHitTests).
     int RollPointerAdapter::findNoteIdAt (float x, float y, bool includeGhosted) const
     {
-        return notehits::findNoteIdAt ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y, includeGhosted);
+        return notehits::findNoteIdAt (sceneNear (x, false), x, y, includeGhosted);
     }
 
     int RollPointerAdapter::findNoteIdAmong (const NoteSequence::NoteList& among, float x, float y, bool includeGhosted) const
@@ -219,24 +225,23 @@ namespace quillotone
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchPoint (float x, float y) const
     {
-        return notehits::hitTestNote (scene(), x, y, kPointRadius);
+        return notehits::hitTestNote (sceneNear (x, true), x, y, kPointRadius);
     }
 
     int RollPointerAdapter::hitTestNoteStartEdge (float x, float y) const
     {
-        return notehits::hitTestNoteStartEdge ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+        return notehits::hitTestNoteStartEdge (sceneNear (x, false), x, y);
     }
 
     std::pair<int, int> RollPointerAdapter::hitTestPitchCurve (float x, float y) const
     {
-        return notehits::hitTestCurveSegment (scene(), x, y);
+        return notehits::hitTestCurveSegment (sceneNear (x, true), x, y);
     }
 
     std::pair<int, int> RollPointerAdapter::hitTestBezierHandle (float x, float y) const
     {
         bool in = false;
-        return notehits::hitTestShownBezierHandle ({ctx.view, ctx.state.selection, ctx.model.localNotes}, ctx.state,
-                                                   mouse.selectedPoints, x, y, in);
+        return notehits::hitTestShownBezierHandle (sceneNear (x, false), ctx.state, mouse.selectedPoints, x, y, in);
     }
 
     RollPointer::HandleHit RollPointerAdapter::hitTestBezierHandle (int noteId, float x, float y) const
@@ -246,11 +251,11 @@ namespace quillotone
         return hit;
     }
 
-    int RollPointerAdapter::hitTestCurveBadge (float x, float y) const { return notehits::hitTestCurveBadge (scene(), x, y); }
+    int RollPointerAdapter::hitTestCurveBadge (float x, float y) const { return notehits::hitTestCurveBadge (sceneNear (x, true), x, y); }
 
     std::pair<int, int> RollPointerAdapter::hitTestLfoCurve (float x, float y) const
     {
-        return notehits::hitTestSegmentUnderLfo (scene(), x, y);
+        return notehits::hitTestSegmentUnderLfo (sceneNear (x, true), x, y);
     }
 
     notehits::Scene RollPointerAdapter::scene() const
@@ -258,15 +263,83 @@ namespace quillotone
         return {ctx.view, ctx.state.selection, ctx.model.localNotes, currentUiScaleFactor()};
     }
 
+    notehits::Scene RollPointerAdapter::sceneNear (float x, bool scaled) const
+    {
+        return {ctx.view, ctx.state.selection, notesNear (x), scaled ? currentUiScaleFactor() : 1.0f};
+    }
+
+    const NoteSequence::NoteList& RollPointerAdapter::notesNear (float x) const
+    {
+        const auto& all = ctx.model.localNotes;
+        const auto& v = ctx.view;
+        const auto& s = ctx.state;
+        const double ppb = v.getPixelsPerBeat();
+        if (!(ppb > 0.0) || !std::isfinite (ppb) || !std::isfinite (x) || all.size() < 64)
+            return all;
+        // What the few depend on: the notes as copied, the point, and every note that draws beyond its span.
+        std::uint64_t key = 14695981039346656037ull;
+        const auto mix = [&key] (std::uint64_t value) { key = (key ^ value) * 1099511628211ull; };
+        mix ((std::uint64_t) reinterpret_cast<std::uintptr_t> (all.data()));
+        mix (all.size());
+        mix (ctx.model.seenSequenceVersion);
+        mix ((std::uint64_t) (std::uint32_t) ctx.model.copies);
+        mix ((std::uint64_t) (std::uint32_t) juce::roundToInt (x * 4.0f));
+        mix ((std::uint64_t) (std::uint32_t) juce::roundToInt (v.scrollX * 4096.0f));
+        mix ((std::uint64_t) (std::uint32_t) juce::roundToInt (ppb * 4096.0));
+        const int named[] = {s.selection.primaryNoteId, s.hoveredPointNote, s.endHandleHoverNote, s.endHandlePressedNote,
+                             s.selectedLfoNote, s.lfoDragNote};
+        for (const int id : named)
+            mix ((std::uint64_t) (std::uint32_t) id);
+        for (const int id : s.selection.noteIds)
+            mix ((std::uint64_t) (std::uint32_t) id);
+        for (const auto& [id, index] : mouse.selectedPoints)
+            mix ((std::uint64_t) (std::uint32_t) id * 31u + (std::uint32_t) index);
+        if (nearBuilt && key == nearKey)
+            return nearAll ? all : near;
+        nearBuilt = true;
+        nearKey = key;
+
+        // Badges and grips reach a little beside a note (the link badge 24 px before its start);
+        // handles, which reach anywhere, are drawn only for the notes named above.
+        constexpr float reach = 64.0f;
+        const double from = v.xToBeat (x - reach), to = v.xToBeat (x + reach);
+        const auto namedNote = [&] (int id) {
+            if (std::find (std::begin (named), std::end (named), id) != std::end (named) || s.selection.noteIds.count (id) > 0)
+                return true;
+            const auto point = mouse.selectedPoints.lower_bound ({ id, std::numeric_limits<int>::min() });
+            return point != mouse.selectedPoints.end() && point->first == id;
+        };
+        // One walk with the cheapest tests, for every hit test of the event. A span that is not
+        // finite counts as near (each test keeps its own exact check).
+        nearIndexes.clear();
+        for (std::size_t i = 0; i < all.size(); ++i)
+        {
+            const auto& n = all[i];
+            const double end = n.startBeat + std::max (0.0, n.lengthBeats);
+            const bool finite = std::isfinite (n.startBeat) && std::isfinite (end);
+            if (!finite || (end >= from && n.startBeat <= to) || namedNote (n.id))
+                nearIndexes.push_back ((std::uint32_t) i);
+        }
+        nearAll = nearIndexes.size() * 4 > all.size();
+        near.clear();
+        if (!nearAll)
+        {
+            near.reserve (nearIndexes.size());
+            for (const auto i : nearIndexes)
+                near.push_back (all[i]);
+        }
+        return nearAll ? all : near;
+    }
+
     int RollPointerAdapter::hitTestSmartCopyBadge (float x, float y) const
     {
-        return notehits::hitTestSmartCopyBadge ({ctx.view, ctx.state.selection, ctx.model.localNotes}, x, y);
+        return notehits::hitTestSmartCopyBadge (sceneNear (x, false), x, y);
     }
 
     int RollPointerAdapter::hitTestNoteMoveHandle (float x, float y) const
     {
-        const notehits::Scene scene{ctx.view, ctx.state.selection, ctx.model.localNotes};
-        for (const auto& n : ctx.model.localNotes)
+        const auto scene = sceneNear (x, false);
+        for (const auto& n : scene.notes)
         {
             juce::Rectangle<float> drawn, grab;
             if (notehits::getNoteMoveHandleRects (scene, n, drawn, grab) && grab.contains (x, y))

@@ -280,6 +280,22 @@ namespace quillotone
 
     private:
         notehits::Scene scene() const;
+        // The notes a hit at x could fall on, in list order: those whose span comes within a
+        // reach of x, and every note whose selection, hover or points draw
+        // handles or badges beyond its span. Built once for the hit tests of one event (a few
+        // dozen notes copied, where each test would visit every note); all notes when the view
+        // has no mapping to trust or the few would not be few.
+        const NoteSequence::NoteList& notesNear (float x) const;
+        notehits::Scene sceneNear (float x, bool scaled) const;
+
+    public:
+        const NoteSequence::NoteList& notesNearX (float x) const override { return notesNear (x); }
+
+    private:
+        mutable NoteSequence::NoteList near;
+        mutable std::vector<std::uint32_t> nearIndexes;
+        mutable std::uint64_t nearKey = 0;
+        mutable bool nearAll = true, nearBuilt = false;
         void showGridDivisionMenu (PianoRollEditor&);
 
         RollContext& ctx;

@@ -95,6 +95,7 @@ struct NotesCache
     // painted in strips of columns on the pool straight into the moved image.
     std::shared_ptr<TiledLayerPaint> stripRefill;
     int stripRefills = 0; // strip repaints begun (for tests)
+    std::vector<juce::Rectangle<int>> stripPlan; // the pieces the last one planned, device pixels (for tests)
     // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
     // follows the notes in a frame takes a few milliseconds more of its 16.
     double parallelFrameMs = 12.0;
@@ -131,6 +132,12 @@ struct NotesCache
     int compositeGridBuild = -1; // the grid image's build the composite was made from
     std::uint64_t compositeUnderKey = 0; // what the passes between grid and notes drew into it
     const GridCache* composingGrid = nullptr;
+    // A frame whose grid is painted afresh (the view moves) paints the note area's grid into the
+    // composite instead of onto the frame: the layer is then laid over it by our own blend and the
+    // whole copied opaquely, where blending the layer onto the frame would cost several times more.
+    // Such a composite holds a grid no image keeps, so it is never kept for a later frame.
+    bool gridInComposite = false;
+    int freshComposites = 0; // frames composed over a grid painted afresh (for tests)
     std::vector<juce::Rectangle<int>> tilesThisFrame; // component pixels, for the composite
     int compositions = 0; // whole composites made (for tests)
     int compositeDraws = 0; // frames that showed the note area from the composite
@@ -174,6 +181,10 @@ std::uint64_t gridViewHash (const RollFrame&) noexcept;
 // note area from the composite this frame, so the grid need not be copied there. Only a frame
 // whose layer stays as it is (no edit, no move) and under whose notes nothing else paints.
 bool claimNoteAreaForComposite (const RollFrame&, const GridCache&);
+// Called by the grid pass when it paints the grid afresh: the composite to paint the note area's
+// grid into (its device pixels in `areaPx`, the image cleared of nothing), or null when the notes
+// pass cannot show this frame's note area from it.
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame&, juce::Rectangle<int>& areaPx);
 // The rectangle the notes paint in and the composite covers (component pixels).
 juce::Rectangle<int> notesClipRect (const RollFrame&);
 // What the notes layer's pixels depend on besides the view (notes, selection, style).

@@ -113,7 +113,26 @@ void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, G
 {
     if (cache != nullptr)
         ++cache->directPaints;
-    paintGridBody (g, f, in);
+    juce::Rectangle<int> areaPx;
+    auto* composite = cache != nullptr ? claimNoteAreaForFreshGrid (f, areaPx) : nullptr;
+    if (composite == nullptr)
+    {
+        paintGridBody (g, f, in);
+        return;
+    }
+    // The note area's part into the composite the notes pass shows there, on the background the
+    // frame was filled with; the rest onto the frame.
+    {
+        juce::Graphics cg (*composite);
+        cg.reduceClipRegion (areaPx);
+        cg.fillAll (in.background);
+        cg.addTransform (juce::AffineTransform::scale (std::clamp (f.physicalScale, 1.0f, 4.0f)));
+        paintGridBody (cg, f, in);
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (notesClipRect (f));
+    if (!g.getClipBounds().isEmpty())
+        paintGridBody (g, f, in);
 }
 } // namespace
 
@@ -129,7 +148,10 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
     const auto in = gatherGridInputs (f);
     auto* cache = f.gridCache;
     if (f.notesCache != nullptr)
+    {
         f.notesCache->composingGrid = nullptr; // claimed afresh by a cached draw below
+        f.notesCache->gridInComposite = false; // ... or by a direct paint
+    }
     if (cache == nullptr || f.useSoftwareRenderer || f.view.width <= 0 || f.view.height <= 0)
     {
         if (cache != nullptr && f.useSoftwareRenderer && cache->image.isValid())

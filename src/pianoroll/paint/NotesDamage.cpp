@@ -316,6 +316,11 @@ void notePlacement (NotesDamage& d, const RollView& v) noexcept
 }
 } // namespace
 
+juce::Rectangle<int> selectedNotePaintBox (const RollView& v, const NoteData& n)
+{
+    return damageBox (v, n, selectedFlag | handlesShownFlag, 1);
+}
+
 void markPaintedNotes (NotesCache& c, const RollFrame& f)
 {
     auto& d = c.damage;

@@ -16,6 +16,7 @@ namespace quillotone
 
 struct RollFrame;
 struct NotesCache;
+struct RollView;
 
 // The notes a paint of the layer draws through a clip, in drawing order: unselected, selected,
 // then soloed notes last (while any are soloed).
@@ -80,6 +81,10 @@ struct NotesDamage
     std::vector<juce::Rectangle<int>> lastRegion;  // the rectangles the last one painted
     std::vector<juce::Rectangle<int>> toCompose;   // repainted since the notes pass last ran
 };
+
+// Where a selected note (or one with selected points) paints: its box with its curve handles and
+// end arrowhead, as an edit of its selection repaints it.
+juce::Rectangle<int> selectedNotePaintBox (const RollView&, const NoteData&);
 
 // Records what the image now shows, after the layer was painted whole.
 void markPaintedNotes (NotesCache&, const RollFrame&);

@@ -5,6 +5,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
+#include "pianoroll/paint/LayerBlend.h"
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
@@ -331,12 +332,9 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
         const bool nearLeft = x - reach < left && x + w + reach > left, nearRight = x - reach < right && x + w + reach > right;
         if (!nearLeft && !nearRight)
             continue;
-        juce::Rectangle<int> box;
-        if (f.state.selection.isSelected (n.id) || hasSelectedPoint (f.selectedPoints, n.id))
-            box = juce::Rectangle<float> (x - reach, (float) covered.getY(), w + 2.0f * reach, (float) covered.getHeight())
-                      .getSmallestIntegerContainer();
-        else
-            box = notePaintBounds (v, n);
+        const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
+                             || hasSelectedPoint (f.selectedPoints, n.id);
+        const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
         const bool crosses = (box.getX() < covered.getX() && box.getRight() > covered.getX())
                              || (box.getX() < covered.getRight() && box.getRight() > covered.getRight());
         if (crosses)
@@ -414,12 +412,14 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
         if (covered.getRight() < (float) area.getRight())
             xs.push_back (toPx (covered.getRight() - 1.0f / scale, (float) area.getRight()));
     }
+    // What stays stale inside the kept part is repainted as its own rectangles.
+    std::vector<juce::Rectangle<int>> boxes;
     for (const auto& r : stale)
         if (!r.isEmpty())
-            xs.push_back (toPx (r.getX(), r.getRight()));
+            boxes.push_back ((r.toFloat() * scale).getSmallestIntegerContainer());
     cache.pendingTiles.clear();
     cache.tileZones.clear();
-    if (xs.empty())
+    if (xs.empty() && boxes.empty())
         return;
     cache.stripRefill = std::make_shared<TiledLayerPaint>();
     // The strips cost about their share of the note area's width of a whole repaint.
@@ -430,7 +430,8 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     beginPace (cache, cache.wholePaintMs * std::min (1.0, stripPx / areaPx));
     // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
     // gathering and the notes that cross between pieces.
-    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2);
+    cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2, boxes);
+    cache.stripPlan = cache.stripRefill->unpainted();
     ++cache.stripRefills;
 }
 
@@ -775,19 +776,51 @@ void countRollFrame (NotesCache& c, const RollView& v)
         std::fwrite (line, 1, (size_t) std::min (n, (int) sizeof line - 1), stderr);
 }
 
+namespace
+{
+// Whether the notes pass can show this frame's note area from the composite: the layer is drawn
+// as its image and nothing but the passes the composite replays paints between grid and notes.
+bool noteAreaComposable (const RollFrame& f, const NotesCache& c)
+{
+    if (!c.composeWithGrid || f.useSoftwareRenderer || !layerHasContent (f) || (f.state.revealMode && f.playing)
+        || notesClipRect (f).isEmpty())
+        return false;
+    // Nothing else may paint between the grid and the notes there. Of the passes in between only
+    // the apron and the reference image reach into the note area; a layer added under the notes
+    // (linked ghosts, a scan under the notes) must be listed here too.
+    return !(scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()) || linkghosts::mayDrawGhosts (f));
+}
+} // namespace
+
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx)
+{
+    auto* c = f.notesCache;
+    if (c == nullptr)
+        return nullptr;
+    c->composingGrid = nullptr;
+    c->gridInComposite = false;
+    if (!noteAreaComposable (f, *c))
+        return nullptr;
+    const float scale = layerScaleOf (f);
+    const int iw = std::max (1, (int) std::ceil (f.view.width * scale)), ih = std::max (1, (int) std::ceil (f.view.height * scale));
+    if (!c->composite.isValid() || c->composite.getWidth() != iw || c->composite.getHeight() != ih)
+        c->composite = juce::Image (juce::Image::RGB, iw, ih, false);
+    if (!c->composite.isValid())
+        return nullptr;
+    c->compositeValid = false; // the grid painted into it now is kept by no image
+    c->gridInComposite = true;
+    areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (c->composite.getBounds());
+    return &c->composite;
+}
+
 bool claimNoteAreaForComposite (const RollFrame& f, const GridCache& grid)
 {
     auto* c = f.notesCache;
     if (c == nullptr)
         return false;
     c->composingGrid = nullptr;
-    if (!c->composeWithGrid || f.useSoftwareRenderer || !layerHasContent (f) || (f.state.revealMode && f.playing)
-        || notesClipRect (f).isEmpty())
-        return false;
-    // Nothing else may paint between the grid and the notes there. Of the passes in between only
-    // the apron and the reference image reach into the note area; a layer added under the notes
-    // (linked ghosts, a scan under the notes) must be listed here too.
-    if (scrollApronShows (f) || (f.referenceImage != nullptr && f.referenceImage->isShown()) || linkghosts::mayDrawGhosts (f))
+    c->gridInComposite = false;
+    if (!noteAreaComposable (f, *c))
         return false;
     const SnappedTimeScroll snapped (f.view, layerScaleOf (f));
     const auto lf = layerFrameOf (f);
@@ -859,16 +892,17 @@ bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCac
 
 // Grid, what the passes after it paint over the rows, and the layer, composed into `rectPx` of the
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
-// rectangle, so only their part inside the note area lands.
-void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce::Rectangle<int> rectPx)
+// rectangle, so only their part inside the note area lands. Without a grid image the composite
+// holds this frame's grid there already.
+void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx)
 {
     if (rectPx.isEmpty())
         return;
-    juce::Graphics cg (c.composite);
-    cg.reduceClipRegion (rectPx);
-    cg.drawImageAt (grid.image, 0, 0);
     {
-        juce::Graphics::ScopedSaveState saved (cg);
+        juce::Graphics cg (c.composite);
+        cg.reduceClipRegion (rectPx);
+        if (grid != nullptr)
+            cg.drawImageAt (*grid, 0, 0);
         cg.addTransform (juce::AffineTransform::scale (c.scale));
         static HitZones unused; // recorded by the frame's own passes already
         unused.clear();
@@ -876,7 +910,7 @@ void composeArea (NotesCache& c, const RollFrame& f, const GridCache& grid, juce
         drawLoopMarker (cg, f, unused);
         drawKeyShadow (cg, f, unused);
     }
-    cg.drawImageAt (c.image, 0, 0);
+    blendLayerOver (c.composite, c.image, rectPx);
 }
 
 void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
@@ -891,7 +925,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
     if (needsWholeComposite (c, f, grid))
     {
         const double started = juce::Time::getMillisecondCounterHiRes();
-        composeArea (c, f, grid, coverPx);
+        composeArea (c, f, &grid.image, coverPx);
         const double cost = juce::Time::getMillisecondCounterHiRes() - started;
         c.composeCostMs = c.composeCostMs <= 0.0 ? cost : c.composeCostMs * 0.7 + cost * 0.3;
         c.compositeValid = c.composite.isValid();
@@ -901,7 +935,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
         return;
     }
     for (const auto& tile : c.tilesThisFrame)
-        composeArea (c, f, grid, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
+        composeArea (c, f, &grid.image, (tile.toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (coverPx));
 }
 
 // A frame that must also make the whole composite (the grid image was just built) leaves its
@@ -930,17 +964,23 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     auto* cache = f.notesCache;
     // The grid left the note area to the composite: whatever happens below, it must be filled.
     const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
+    // ... or the grid was painted into the composite there.
+    const bool freshGrid = cache != nullptr && std::exchange (cache->gridInComposite, false);
+    const auto showGrid = [&] {
+        if (grid != nullptr)
+            showInNoteArea (g, f, grid->image, grid->scale);
+        else if (freshGrid)
+            showInNoteArea (g, f, cache->composite, layerScaleOf (f));
+    };
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || !layerHasContent (f))
     {
-        if (grid != nullptr)
-            showInNoteArea (g, f, grid->image, grid->scale);
+        showGrid();
         return;
     }
     if (cache == nullptr || f.useSoftwareRenderer || (f.state.revealMode && f.playing))
     {
-        if (grid != nullptr)
-            showInNoteArea (g, f, grid->image, grid->scale);
+        showGrid();
         // In reveal mode while playing the clip moves every frame.
         paintNotesDirect (g, f, zones);
         return;
@@ -950,7 +990,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto lf = layerFrameOf (f);
     const float scale = lf.scale;
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
-    bool moved = false, rebuilt = false;
+    bool moved = false, rebuilt = false, timeOnly = false;
     cache->tilesThisFrame.clear();
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
@@ -971,6 +1011,8 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     }
     else if (!(cache->placement == lf.placement))
     {
+        timeOnly = cache->placement.scrollY == lf.placement.scrollY && cache->placement.pixelsPerBeat == lf.placement.pixelsPerBeat
+                   && cache->placement.rowHeight == lf.placement.rowHeight;
         if (moveImage (*cache, f, scale, lf.placement))
         {
             markPaintedNotes (*cache, f);
@@ -982,10 +1024,14 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     else if (cache->pendingTiles.empty())
         ++cache->cachedDraws;
 
-    // The frame that moves the view along time shows the moved preview alone; the exact strips or
-    // tiles follow once the view holds still, so a scroll costs no repainting while it goes on. A
-    // zoom's repaint behind its preview starts in the zoom's own frame, with what the frame has left.
-    if (moved && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
+    // The frame that moves the view along time paints what moved in (and then the notes cut at the
+    // old edges) in its own share: a view that moves every frame, following the playhead or a drag,
+    // must not show the incoming side empty until it stops. A zoom's repaint behind its preview
+    // starts in the zoom's own frame, with what the frame has left.
+    const bool movedInPaintsNow = moved && timeOnly
+                                  && (cache->stripRefill != nullptr
+                                      || (!cache->pendingTiles.empty() && cache->refill == nullptr && cache->columnRefill == nullptr));
+    if (moved && !movedInPaintsNow && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
     else if (cache->stripRefill != nullptr)
     {
@@ -1026,6 +1072,18 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     for (const auto& z : cache->zones)
         zones.add (z);
 
+    if (freshGrid && cache->composite.getBounds() == cache->image.getBounds())
+    {
+        // The whole note area over this frame's grid, kept for no later frame.
+        composeArea (*cache, f, nullptr, (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds()));
+        cache->compositeValid = false;
+        ++cache->freshComposites;
+        ++cache->compositeDraws;
+        showInNoteArea (g, f, cache->composite, scale);
+        return;
+    }
+    if (freshGrid)
+        showGrid();
     if (grid != nullptr && !rebuilt && !moved)
     {
         compose (*cache, f, *grid);

@@ -141,7 +141,8 @@ void TiledLayerPaint::addPieces (juce::Range<int> xs, int across, juce::Range<in
 }
 
 void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale,
-                                   const std::vector<juce::Range<int>>& xs, int pieces)
+                                   const std::vector<juce::Range<int>>& xs, int pieces,
+                                   const std::vector<juce::Rectangle<int>>& boxes)
 {
     begin (f, imageBounds, layerScale, 1);
     columns.clear();
@@ -175,6 +176,14 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
                                   std::max (1, area.getHeight() / minBandPixels));
     for (size_t i = 0; i < merged.size(); ++i)
         addPieces (merged[i], cuts[i], area.getVerticalRange(), bands);
+    juce::RectangleList<int> rest;
+    for (const auto& b : boxes)
+        rest.add (b.getIntersection (area));
+    for (const auto& r : merged)
+        rest.subtract (juce::Rectangle<int> (r.getStart(), area.getY(), r.getLength(), area.getHeight()));
+    rest.consolidate();
+    for (const auto& r : rest)
+        addPieces (r.getHorizontalRange(), 1, r.getVerticalRange(), 1);
 }
 
 std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const

@@ -37,9 +37,11 @@ public:
     // Only the pieces of the note area within `xs` (device pixels), painted into the image as it
     // stands (nothing else of it is cleared): what a scroll along time moved in. Each range is cut
     // into columns and, when there are too few for the threads, into bands of rows, about `pieces`
-    // in all. The zones are then the caller's to record.
+    // in all. Each of `boxes` (device pixels; notes cut at the old edges) outside the ranges is a
+    // piece of its own, so a note there repaints its own rows, not a column of every row. The zones
+    // are then the caller's to record.
     void beginStrips (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, const std::vector<juce::Range<int>>& xs,
-                      int pieces);
+                      int pieces, const std::vector<juce::Rectangle<int>>& boxes = {});
     static constexpr int minBandPixels = 32;
     // The pieces not painted yet, and those the last call painted (device pixels).
     std::vector<juce::Rectangle<int>> unpainted() const;
