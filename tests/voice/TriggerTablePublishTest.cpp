@@ -67,12 +67,13 @@ TEST (TriggerTablePublish, EveryDecisionComesFromOneWholeTable)
     engine.triggerTable.publish (tableA, 2);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> rewrites{0}, framesDone{0};
+    std::atomic<int> rewrites{0}, framesDone{0}, rewrittenAt{0};
     std::thread writer ([&] {
         for (int i = 0; !stop.load(); ++i)
         {
             engine.triggerTable.publish (i % 2 == 0 ? tableB : tableA, 2);
             rewrites.fetch_add (1);
+            rewrittenAt.store (framesDone.load());
             // The panel rewrites at the pace of its timer; a writer that never rests would leave
             // the detector no moment to copy the table in. Its rests are counted in the detector's
             // frames, not in time, so that a slow build (the sanitizers) still gives the detector
@@ -87,6 +88,10 @@ TEST (TriggerTablePublish, EveryDecisionComesFromOneWholeTable)
     int hits = 0;
     for (; hits < 4000 || rewrites.load() < 1000; ++hits)
     {
+        // Nor may the detector run far ahead of the writer: on a loaded machine the writer's
+        // thread can be left off the processor for whole time slices.
+        while (framesDone.load() - rewrittenAt.load() > 28)
+            std::this_thread::yield();
         currentLow = hits % 3 != 0;
         for (int i = 0; i < 3; ++i)
         {
