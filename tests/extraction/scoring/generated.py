@@ -45,6 +45,13 @@ SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble); the held-out
 # half stays as it is. Seed: program.
 EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49}
+# And one each for the programs the families' turns gave only the held-out half (grand and electric
+# pianos, percussive organ, harmonica, steel guitar, picked and synth basses, viola, trumpet,
+# trombone, synth brass, oboe, bassoon, recorder, sawtooth lead, polysynth and choir pads): without
+# them a rule is chosen on voices the held-out half never plays and judged on ones the tune half
+# never heard. Their melodies are their seeds' own.
+EXTRA_TUNE.update({79: 0, 81: 5, 83: 17, 85: 22, 87: 25, 89: 34, 91: 39, 93: 41, 95: 56, 97: 57, 99: 63,
+                   101: 68, 103: 70, 105: 74, 107: 81, 109: 90, 111: 91})
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
