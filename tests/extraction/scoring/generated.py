@@ -13,9 +13,11 @@
         figures, and under "raw" the same against NAME.raw.ref.
   generated.py ends OUTDIR [EXT]
         for choosing note-end rules on the tune half: among notes found with their onset and pitch,
-        per family, how many miss mir_eval's offset rule, how many of those end late or early, and
-        how many of the late ones run into the next found note where that note starts late (an
-        onset fault, not an end fault); one JSON object.
+        per family, how many miss mir_eval's offset rule, how many of those end late or early, how
+        many of the late ones run into the next found note where that note starts late, and each
+        miss's kind, late or early: its end runs over the next reference note (an onset fault, not
+        an end fault), the reference is legato, the key-up shows in the level (a release or damper
+        falling away), or it does not (a ring that goes on the same); one JSON object.
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
   generated.py sounding SOUNDFONT PROGRAM [KEY]
@@ -506,10 +508,68 @@ OFFSET_RATIO = 0.2
 OFFSET_FLOOR = 0.05
 # A found end within this of the next found note's onset was cut there.
 ENDS_AT_NEXT = 0.012
+# A key-up within this of the next reference onset is legato: the note ends where the next begins.
+LEGATO_GAP = 0.02
+# Whether a key-up shows in the sound: the level (5.3 ms blocks, 12 ms mean) over the 45 ms after
+# it falls at least RELEASE_DB_PER_SEC and RELEASE_STEEPER_BY faster than over the 100 ms before.
+LEVEL_HOP = 256
+LEVEL_SMOOTH = 0.012
+RELEASE_DB_PER_SEC = 60.0
+RELEASE_STEEPER_BY = 30.0
+RELEASE_AFTER = 0.045
+RELEASE_BEFORE = 0.1
+# The kinds of offset miss, each late or early: the end runs over the next reference note (its
+# onset found late, missed or merged: an onset fault); the reference is legato; the key-up shows in
+# the level; it does not (a bell's, a harp's or a pad's ring goes on the same).
+MISS_KINDS = ("runsOverTheNextNote", "legato", "releaseShows", "noRelease")
+
+
+def wav_level(path):
+    """The level (dB) of a WAV file over LEVEL_HOP-sample blocks, each the mean power over
+    LEVEL_SMOOTH from it, and a block's length in seconds."""
+    import wave
+    import numpy as np
+
+    with wave.open(path) as w:
+        rate, channels, count = w.getframerate(), w.getnchannels(), w.getnframes()
+        x = np.frombuffer(w.readframes(count), dtype=np.int16).astype(float).reshape(-1, channels).mean(axis=1) / 32768.0
+    blocks = len(x) // LEVEL_HOP
+    power = (x[:blocks * LEVEL_HOP].reshape(blocks, LEVEL_HOP) ** 2).mean(axis=1)
+    span = max(1, round(LEVEL_SMOOTH * rate / LEVEL_HOP))
+    sums = np.concatenate([[0.0], np.cumsum(power)])
+    first = np.arange(blocks)
+    last = np.minimum(first + span, blocks)
+    return 10.0 * np.log10((sums[last] - sums[first]) / (last - first) + 1e-30), LEVEL_HOP / rate
+
+
+def level_slope(level, h, t0, t1):
+    """The level's fall or rise (dB a second) over [t0, t1), or None when too short to read."""
+    import numpy as np
+
+    a, b = max(0, round(t0 / h)), min(len(level), round(t1 / h))
+    if b - a < 4:
+        return None
+    return float(np.polyfit(np.arange(b - a) * h, level[a:b], 1)[0])
+
+
+def miss_kind(ri, r, found_end, level, h):
+    """Which of MISS_KINDS reference note r's offset miss is, its found end being found_end."""
+    onset, offset = ri[r]
+    next_onset = ri[r + 1][0] if r + 1 < len(ri) else None
+    if found_end > offset and next_onset is not None and found_end > next_onset + ONSET_TOLERANCE:
+        return "runsOverTheNextNote"
+    if next_onset is not None and next_onset - offset <= LEGATO_GAP:
+        return "legato"
+    after_end = offset + RELEASE_AFTER if next_onset is None else min(offset + RELEASE_AFTER, next_onset)
+    after = level_slope(level, h, offset + 0.003, after_end)
+    before = level_slope(level, h, max(onset + 0.03, offset - RELEASE_BEFORE), offset)
+    if after is not None and before is not None and after <= -RELEASE_DB_PER_SEC and after <= before - RELEASE_STEEPER_BY:
+        return "releaseShows"
+    return "noRelease"
 
 
 def ends(outdir, ext):
-    """Offset misses among onset+pitch matches, per family (see the module's text)."""
+    """Offset misses among onset+pitch matches, per family and kind (see the module's text)."""
     import numpy as np
     import mir_eval
 
@@ -517,30 +577,36 @@ def ends(outdir, ext):
         index = json.load(f)
     hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
     families = {}
+    # Only a late end runs over the next note.
+    keys = ["matched", "missed", "late", "early", "lateIntoALateOnset"] + [
+        when + kind[0].upper() + kind[1:] for kind in MISS_KINDS for when in ("late", "early")
+        if when == "late" or kind != "runsOverTheNextNote"]
     for entry in index["melodies"]:
         base = os.path.join(outdir, entry["name"])
         ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
         if not ref[0] or not est[0]:
             continue
+        level, h = wav_level(base + ".wav")
         ri, ei = np.array(ref[0]), np.array(est[0])
         pairs = mir_eval.transcription.match_notes(
             ri, hz(ref[1]), ei, hz(est[1]), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
             offset_ratio=None)
-        counts = families.setdefault(entry["family"], {"matched": 0, "missed": 0, "late": 0, "early": 0,
-                                                        "lateIntoALateOnset": 0})
+        counts = families.setdefault(entry["family"], {key: 0 for key in keys})
         for r, e in pairs:
             counts["matched"] += 1
             error = ei[e][1] - ri[r][1]
             if abs(error) <= max(OFFSET_FLOOR, OFFSET_RATIO * (ri[r][1] - ri[r][0])):
                 continue
+            when = "late" if error > 0 else "early"
             counts["missed"] += 1
-            counts["late" if error > 0 else "early"] += 1
+            counts[when] += 1
+            kind = miss_kind(ri, r, ei[e][1], level, h)
+            counts[when + kind[0].upper() + kind[1:]] += 1
             if error > 0 and e + 1 < len(ei) and abs(ei[e][1] - ei[e + 1][0]) < ENDS_AT_NEXT:
                 next_ref = ri[r + 1][0] if r + 1 < len(ri) else None
                 if next_ref is None or ei[e + 1][0] - next_ref > ONSET_TOLERANCE:
                     counts["lateIntoALateOnset"] += 1
-    total = {key: sum(c[key] for c in families.values()) for key in ("matched", "missed", "late", "early",
-                                                                      "lateIntoALateOnset")}
+    total = {key: sum(c[key] for c in families.values()) for key in keys}
     print(json.dumps({"set": index["set"], "families": families, "total": total}))
 
 
