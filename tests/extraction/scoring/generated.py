@@ -531,8 +531,12 @@ def wav_level(path):
     import numpy as np
 
     with wave.open(path) as w:
-        rate, channels, count = w.getframerate(), w.getnchannels(), w.getnframes()
-        x = np.frombuffer(w.readframes(count), dtype=np.int16).astype(float).reshape(-1, channels).mean(axis=1) / 32768.0
+        rate, channels, count, width = w.getframerate(), w.getnchannels(), w.getnframes(), w.getsampwidth()
+        if width not in (2, 4):
+            raise SystemExit(path + ": only 16- and 32-bit integer WAV files are read")
+        kind = np.int16 if width == 2 else np.int32
+        x = np.frombuffer(w.readframes(count), dtype=kind).astype(float).reshape(-1, channels).mean(axis=1)
+        x /= float(np.iinfo(kind).max) + 1.0
     blocks = len(x) // LEVEL_HOP
     power = (x[:blocks * LEVEL_HOP].reshape(blocks, LEVEL_HOP) ** 2).mean(axis=1)
     span = max(1, round(LEVEL_SMOOTH * rate / LEVEL_HOP))
