@@ -16,6 +16,10 @@
         per family, how many miss mir_eval's offset rule, how many of those end late or early, and
         how many of the late ones run into the next found note where that note starts late (an
         onset fault, not an end fault); one JSON object.
+  generated.py misses OUTDIR [EXT]
+        for choosing onset and split rules on the tune half: every reference note missed on its
+        onset and pitch, and every found note left over, by kind and per family (one JSON object;
+        the kinds are named in MISS_KINDS and EXTRA_KINDS).
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
   generated.py sounding SOUNDFONT PROGRAM [KEY]
@@ -537,6 +541,89 @@ def ends(outdir, ext):
     print(json.dumps({"set": index["set"], "families": families, "total": total}))
 
 
+# Why a reference note was missed on its onset and pitch, tried in this order: a found note
+# starts at its onset at another pitch; a found note at its pitch starts late (within
+# LATE_REACH, before the reference note ends) or early (within EARLY_REACH); a found note that
+# started before it at its pitch runs through its onset (a repeat merged); one at another pitch
+# does (the onset is under an earlier note); nothing sounds there.
+MISS_KINDS = ["wrong pitch at the onset", "late", "early", "repeat merged", "under an earlier note", "nothing found"]
+# Why a found note matched nothing: it starts at a reference onset at another pitch; it is the late
+# or early piece of a reference note of its pitch that nothing matched; it starts inside a
+# reference note of its pitch (a split), of another pitch, or in a rest.
+EXTRA_KINDS = ["wrong pitch at an onset", "late piece", "early piece", "split of a held note", "inside another note",
+               "in a rest"]
+LATE_REACH = 0.4
+EARLY_REACH = 0.15
+
+
+def misses(outdir, ext):
+    """Misses and extras of onset+pitch matching by kind, per family (see MISS_KINDS)."""
+    import numpy as np
+    import mir_eval
+
+    with open(os.path.join(outdir, "index.json")) as f:
+        index = json.load(f)
+    hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
+    families = {}
+    for entry in index["melodies"]:
+        base = os.path.join(outdir, entry["name"])
+        ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
+        counts = families.setdefault(entry["family"], {"missed": dict.fromkeys(MISS_KINDS, 0),
+                                                        "extra": dict.fromkeys(EXTRA_KINDS, 0)})
+        ri, rp = ref
+        ei, ep = est
+        pairs = []
+        if ri and ei:
+            pairs = mir_eval.transcription.match_notes(
+                np.array(ri), hz(rp), np.array(ei), hz(ep), onset_tolerance=ONSET_TOLERANCE,
+                pitch_tolerance=PITCH_TOLERANCE_CENTS, offset_ratio=None)
+        matched_ref = {r for r, _ in pairs}
+        matched_est = {e for _, e in pairs}
+        same = lambda a, b: abs(a - b) < PITCH_TOLERANCE_CENTS / 100.0
+        for r, ((on, off), p) in enumerate(zip(ri, rp)):
+            if r in matched_ref:
+                continue
+            free = [e for e in range(len(ei)) if e not in matched_est]
+            at = [e for e in range(len(ei)) if abs(ei[e][0] - on) <= ONSET_TOLERANCE]
+            through = [e for e in range(len(ei)) if ei[e][0] < on - ONSET_TOLERANCE < on < ei[e][1]]
+            if at and not any(same(ep[e], p) for e in at):
+                kind = "wrong pitch at the onset"
+            elif any(same(ep[e], p) and on + ONSET_TOLERANCE < ei[e][0] < min(off, on + LATE_REACH) for e in free):
+                kind = "late"
+            elif any(same(ep[e], p) and on - EARLY_REACH < ei[e][0] < on - ONSET_TOLERANCE for e in free):
+                kind = "early"
+            elif any(same(ep[e], p) for e in through):
+                kind = "repeat merged"
+            elif through:
+                kind = "under an earlier note"
+            else:
+                kind = "nothing found"
+            counts["missed"][kind] += 1
+        for e, ((on, off), p) in enumerate(zip(ei, ep)):
+            if e in matched_est:
+                continue
+            free = [r for r in range(len(ri)) if r not in matched_ref]
+            at = [r for r in range(len(ri)) if abs(ri[r][0] - on) <= ONSET_TOLERANCE]
+            inside = [r for r in range(len(ri)) if ri[r][0] + ONSET_TOLERANCE < on < ri[r][1]]
+            if at and not any(same(rp[r], p) for r in at):
+                kind = "wrong pitch at an onset"
+            elif any(same(rp[r], p) and ri[r][0] + ONSET_TOLERANCE < on < min(ri[r][1], ri[r][0] + LATE_REACH)
+                     for r in free):
+                kind = "late piece"
+            elif any(same(rp[r], p) and ri[r][0] - EARLY_REACH < on < ri[r][0] - ONSET_TOLERANCE for r in free):
+                kind = "early piece"
+            elif any(same(rp[r], p) for r in inside):
+                kind = "split of a held note"
+            elif inside:
+                kind = "inside another note"
+            else:
+                kind = "in a rest"
+            counts["extra"][kind] += 1
+    total = {side: {kind: sum(c[side][kind] for c in families.values()) for kind in kinds}
+             for side, kinds in (("missed", MISS_KINDS), ("extra", EXTRA_KINDS))}
+    print(json.dumps({"set": index["set"], "families": families, "total": total}))
+
+
 def sounding(soundfont, program, key):
     import numpy as np
 
@@ -558,6 +645,8 @@ if __name__ == "__main__":
         score(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) in (2, 3) and args[0] == "ends":
         ends(args[1], args[2] if len(args) == 3 else "est")
+    elif len(args) in (2, 3) and args[0] == "misses":
+        misses(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) == 2 and args[0] == "aubio":
         aubio(args[1])
     elif len(args) in (3, 4) and args[0] == "sounding":
