@@ -505,24 +505,36 @@ OFFSET_FLOOR = 0.05
 ENDS_AT_NEXT = 0.012
 
 
-def ends(outdir, ext):
-    """Offset misses among onset+pitch matches, per family (see the module's text)."""
+def matched_melodies(outdir, ext):
+    """The set's name and, for every melody index.json names, (entry, reference notes, found notes,
+    mir_eval's onset+pitch matches as (reference, found) index pairs; none when a side is empty)."""
     import numpy as np
     import mir_eval
 
     with open(os.path.join(outdir, "index.json")) as f:
         index = json.load(f)
     hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
-    families = {}
+    melodies = []
     for entry in index["melodies"]:
         base = os.path.join(outdir, entry["name"])
         ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
+        pairs = []
+        if ref[0] and est[0]:
+            pairs = mir_eval.transcription.match_notes(
+                np.array(ref[0]), hz(ref[1]), np.array(est[0]), hz(est[1]), onset_tolerance=ONSET_TOLERANCE,
+                pitch_tolerance=PITCH_TOLERANCE_CENTS, offset_ratio=None)
+        melodies.append((entry, ref, est, pairs))
+    return index["set"], melodies
+
+
+def ends(outdir, ext):
+    """Offset misses among onset+pitch matches, per family (see the module's text)."""
+    which, melodies = matched_melodies(outdir, ext)
+    families = {}
+    for entry, ref, est, pairs in melodies:
         if not ref[0] or not est[0]:
             continue
-        ri, ei = np.array(ref[0]), np.array(est[0])
-        pairs = mir_eval.transcription.match_notes(
-            ri, hz(ref[1]), ei, hz(est[1]), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
-            offset_ratio=None)
+        ri, ei = ref[0], est[0]
         counts = families.setdefault(entry["family"], {"matched": 0, "missed": 0, "late": 0, "early": 0,
                                                         "lateIntoALateOnset": 0})
         for r, e in pairs:
@@ -538,7 +550,7 @@ def ends(outdir, ext):
                     counts["lateIntoALateOnset"] += 1
     total = {key: sum(c[key] for c in families.values()) for key in ("matched", "missed", "late", "early",
                                                                       "lateIntoALateOnset")}
-    print(json.dumps({"set": index["set"], "families": families, "total": total}))
+    print(json.dumps({"set": which, "families": families, "total": total}))
 
 
 # Why a reference note was missed on its onset and pitch, tried in this order: a found note
@@ -558,25 +570,11 @@ EARLY_REACH = 0.15
 
 def misses(outdir, ext):
     """Misses and extras of onset+pitch matching by kind, per family (see MISS_KINDS)."""
-    import numpy as np
-    import mir_eval
-
-    with open(os.path.join(outdir, "index.json")) as f:
-        index = json.load(f)
-    hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
+    which, melodies = matched_melodies(outdir, ext)
     families = {}
-    for entry in index["melodies"]:
-        base = os.path.join(outdir, entry["name"])
-        ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
+    for entry, (ri, rp), (ei, ep), pairs in melodies:
         counts = families.setdefault(entry["family"], {"missed": dict.fromkeys(MISS_KINDS, 0),
                                                         "extra": dict.fromkeys(EXTRA_KINDS, 0)})
-        ri, rp = ref
-        ei, ep = est
-        pairs = []
-        if ri and ei:
-            pairs = mir_eval.transcription.match_notes(
-                np.array(ri), hz(rp), np.array(ei), hz(ep), onset_tolerance=ONSET_TOLERANCE,
-                pitch_tolerance=PITCH_TOLERANCE_CENTS, offset_ratio=None)
         matched_ref = {r for r, _ in pairs}
         matched_est = {e for _, e in pairs}
         same = lambda a, b: abs(a - b) < PITCH_TOLERANCE_CENTS / 100.0
@@ -621,7 +619,7 @@ def misses(outdir, ext):
             counts["extra"][kind] += 1
     total = {side: {kind: sum(c[side][kind] for c in families.values()) for kind in kinds}
              for side, kinds in (("missed", MISS_KINDS), ("extra", EXTRA_KINDS))}
-    print(json.dumps({"set": index["set"], "families": families, "total": total}))
+    print(json.dumps({"set": which, "families": families, "total": total}))
 
 
 def sounding(soundfont, program, key):
