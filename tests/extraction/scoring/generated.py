@@ -46,9 +46,12 @@ SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
 # the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart, a
-# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble); the held-out
+# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble), and more of the
+# sustained voices whose onsets and splits are hardest (choirs, pads, bowed ensembles, a tremolo,
+# synth brass), of which the families' turns give the tune half only two to five each; the held-out
 # half stays as it is. Seed: program.
-EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49}
+EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
+              79: 52, 81: 91, 83: 90, 85: 48, 87: 44, 89: 54, 91: 63, 93: 89}
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
