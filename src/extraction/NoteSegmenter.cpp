@@ -50,6 +50,10 @@ namespace quillotone::extract
         constexpr double kBeatFromSec = 0.035;
         constexpr double kBeatToSec = 0.15;
 
+        // How far (cents) a note's body may lie from the key its head names before the key
+        // follows the body; nearer, the head is the attack's scoop into the note.
+        constexpr double kKeyFollowsBodyCents = 100.0;
+
         bool isCancelled (const std::atomic<bool>* cancel)
         {
             return cancel != nullptr && cancel->load (std::memory_order_relaxed);
@@ -405,6 +409,15 @@ namespace quillotone::extract
                 }
                 if (!scratch.empty())
                     note.centsOffset = (median (scratch) - note.midiNote) * 100.0;
+                // A head read a semitone or more away from the body (an octave slip, the note
+                // before still sounding) names another note, not a scoop into this one: the key
+                // follows the body. A straight note takes the key alone.
+                if (std::abs (note.centsOffset) >= kKeyFollowsBodyCents)
+                {
+                    const double body = note.midiNote + note.centsOffset / 100.0;
+                    note.midiNote = roundToInt (body);
+                    note.centsOffset = (body - note.midiNote) * 100.0;
+                }
 
                 std::vector<ExtractedPitchPoint> points;
                 points.reserve (usable.size() + 2);

@@ -168,6 +168,45 @@ TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
     }
 }
 
+// The tune half's misses by kind, for choosing onset and split rules: a melody written so that each
+// kind of miss and of left-over note happens once, beside notes found right.
+TEST (GeneratedMelodyScoring, MissesAndLeftOverNotesAreToldByKind)
+{
+    if (!testenv::scoringToolsPresent())
+        GTEST_SKIP() << "needs python3-mir-eval (scripts/install-deps)";
+    const juce::File folder (testenv::makeTempSubfolder ("generated-misses").string());
+    folder.getChildFile ("index.json")
+        .replaceWithText (R"({"set": "tune", "melodies": [{"name": "gen_1", "seed": 1, "program": 52, "family": "ensemble"}]})");
+    // Reference and found notes as "onset offset midi": found right, at its onset at another
+    // pitch, 100 ms late, 100 ms early, a repeat merged into the note before, a note under one of
+    // another pitch, nothing found, a held note split, a note inside another, a note in a rest.
+    folder.getChildFile ("gen_1.ref")
+        .replaceWithText ("0.0 0.5 60\n1.0 1.5 62\n2.0 2.5 65\n3.0 3.5 67\n4.0 4.3 69\n4.35 4.7 69\n"
+                          "5.0 5.3 71\n5.3 5.6 72\n6.0 6.5 74\n7.0 8.0 76\n9.0 10.0 50\n");
+    folder.getChildFile ("gen_1.est")
+        .replaceWithText ("0.0 0.5 60\n1.0 1.5 64\n2.1 2.5 65\n2.9 3.5 67\n4.0 4.7 69\n5.0 5.6 71\n"
+                          "7.0 7.5 76\n7.5 8.0 76\n9.0 10.0 50\n9.5 9.8 55\n11.0 11.3 60\n");
+    const auto json = juce::JSON::parse (script ({"misses", folder.getFullPathName()}));
+    ASSERT_TRUE (json.isObject());
+    struct Row
+    {
+        const char* side;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"missed", "wrong pitch at the onset"}, {"missed", "late"},           {"missed", "early"},
+        {"missed", "repeat merged"},            {"missed", "under an earlier note"}, {"missed", "nothing found"},
+        {"extra", "wrong pitch at an onset"},   {"extra", "late piece"},      {"extra", "early piece"},
+        {"extra", "split of a held note"},      {"extra", "inside another note"}, {"extra", "in a rest"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.side) + ": " + row.kind);
+        EXPECT_EQ ((int)json["total"][row.side][row.kind], 1);
+        EXPECT_EQ ((int)json["families"]["ensemble"][row.side][row.kind], 1);
+    }
+}
+
 TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithTheirOnsetsAndEnds)
 {
     if (!testenv::scoringToolsPresent())

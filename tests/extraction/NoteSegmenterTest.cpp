@@ -253,6 +253,47 @@ TEST (NoteSegmenter, MidiNoteComesFromTheStartAndCentsFromTheMiddle)
     EXPECT_LE (notes[0].pitchCurve.size(), 6u);
 }
 
+// A head read a semitone or more off the note's body (an octave slip, the note before still
+// sounding in the first window) names another note: the key follows the body, so that a straight
+// note, which takes the key alone, sounds what was played. A head nearer than that is a scoop into
+// the note and keeps its key (as above).
+TEST (NoteSegmenter, AHeadReadASemitoneOrMoreOffTheBodyLeavesTheKeyToTheBody)
+{
+    struct Row
+    {
+        const char* what;
+        double head;    // the pitch two frames in three read after the onset
+        double headSec; // for this long
+        int key;        // the key the note takes
+    };
+    const Row rows[] = {
+        {"an octave slip after the attack", 72.0, 0.06, 60},
+        {"the note before heard in the first windows", 63.0, 0.05, 60},
+        {"a scoop from within a semitone keeps its key", 61.2, 0.03, 61},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const EvidenceBuilder b;
+        // A clear onset at 0.1 s; the head's frames waver between its pitch and the body's, so
+        // no piece of its own holds still long enough to be a note.
+        const auto ev = b.build (1.0,
+                                 [&] (double t)
+                                 {
+                                     if (t < 0.1 || t > 0.8)
+                                         return -1.0;
+                                     const bool wavers = (int)std::floor (t * b.sampleRate / b.hop) % 3 != 0;
+                                     return t < 0.1 + row.headSec && wavers ? row.head : 60.2;
+                                 },
+                                 {{0.1, 5.0f}});
+        const auto notes = segment (ev);
+        ASSERT_EQ (notes.size(), 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, row.key) << describe (notes);
+        // The key and its offset name the body's pitch either way.
+        EXPECT_NEAR (notes[0].midiNote + notes[0].centsOffset / 100.0, 60.2, 0.01) << describe (notes);
+    }
+}
+
 TEST (NoteSegmenter, OnsetsSplitRepeatedNotesDependingOnSensitivity)
 {
     struct Case

@@ -18,6 +18,10 @@
         miss's kind, late or early: its end runs over the next reference note (an onset fault, not
         an end fault), the reference is legato, the key-up shows in the level (a release or damper
         falling away), or it does not (a ring that goes on the same); one JSON object.
+  generated.py misses OUTDIR [EXT]
+        for choosing onset and split rules on the tune half: every reference note missed on its
+        onset and pitch, and every found note left over, by kind and per family (one JSON object;
+        the kinds are named in MISS_KINDS and EXTRA_KINDS).
   generated.py aubio OUTDIR
         writes NAME.aubio from aubionotes on every NAME.wav (to score with EXT "aubio").
   generated.py sounding SOUNDFONT PROGRAM [KEY]
@@ -44,9 +48,12 @@ SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
 # the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart, a
-# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble); the held-out
+# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble), and more of the
+# sustained voices whose onsets and splits are hardest (choirs, pads, bowed ensembles, a tremolo,
+# synth brass), of which the families' turns give the tune half only two to five each; the held-out
 # half stays as it is. Seed: program.
-EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49}
+EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
+              113: 52, 115: 91, 117: 90, 119: 48, 121: 44, 123: 54, 125: 63, 127: 89}
 # And one each for the programs the families' turns gave only the held-out half (grand and electric
 # pianos, percussive organ, harmonica, steel guitar, picked and synth basses, viola, trumpet,
 # trombone, synth brass, oboe, bassoon, recorder, sawtooth lead, polysynth and choir pads): without
@@ -521,7 +528,7 @@ RELEASE_BEFORE = 0.1
 # The kinds of offset miss, each late or early: the end runs over the next reference note (its
 # onset found late, missed or merged: an onset fault); the reference is legato; the key-up shows in
 # the level; it does not (a bell's, a harp's or a pad's ring goes on the same).
-MISS_KINDS = ("runsOverTheNextNote", "legato", "releaseShows", "noRelease")
+OFFSET_MISS_KINDS = ("runsOverTheNextNote", "legato", "releaseShows", "noRelease")
 
 
 def wav_level(path):
@@ -557,7 +564,7 @@ def level_slope(level, h, t0, t1):
 
 
 def miss_kind(ri, r, found_end, level, h):
-    """Which of MISS_KINDS reference note r's offset miss is, its found end being found_end."""
+    """Which of OFFSET_MISS_KINDS reference note r's offset miss is, its found end being found_end."""
     onset, offset = ri[r]
     next_onset = ri[r + 1][0] if r + 1 < len(ri) else None
     if found_end > offset and next_onset is not None and found_end > next_onset + ONSET_TOLERANCE:
@@ -572,37 +579,49 @@ def miss_kind(ri, r, found_end, level, h):
     return "noRelease"
 
 
-def ends(outdir, ext):
-    """Offset misses among onset+pitch matches, per family and kind (see the module's text)."""
+def matched_melodies(outdir, ext):
+    """The set's name and, for every melody index.json names, (entry, reference notes, found notes,
+    mir_eval's onset+pitch matches as (reference, found) index pairs; none when a side is empty)."""
     import numpy as np
     import mir_eval
 
     with open(os.path.join(outdir, "index.json")) as f:
         index = json.load(f)
     hz = lambda midi: mir_eval.util.midi_to_hz(np.array(midi, dtype=float))
-    families = {}
-    # Only a late end runs over the next note.
-    keys = ["matched", "missed", "late", "early", "lateIntoALateOnset"] + [
-        when + kind[0].upper() + kind[1:] for kind in MISS_KINDS for when in ("late", "early")
-        if when == "late" or kind != "runsOverTheNextNote"]
+    melodies = []
     for entry in index["melodies"]:
         base = os.path.join(outdir, entry["name"])
         ref, est = read_notes(base + ".ref"), read_notes(base + "." + ext)
+        pairs = []
+        if ref[0] and est[0]:
+            pairs = mir_eval.transcription.match_notes(
+                np.array(ref[0]), hz(ref[1]), np.array(est[0]), hz(est[1]), onset_tolerance=ONSET_TOLERANCE,
+                pitch_tolerance=PITCH_TOLERANCE_CENTS, offset_ratio=None)
+        melodies.append((entry, ref, est, pairs))
+    return index["set"], melodies
+
+
+def ends(outdir, ext):
+    """Offset misses among onset+pitch matches, per family and kind (see the module's text)."""
+    which, melodies = matched_melodies(outdir, ext)
+    families = {}
+    # Only a late end runs over the next note.
+    keys = ["matched", "missed", "late", "early", "lateIntoALateOnset"] + [
+        when + kind[0].upper() + kind[1:] for kind in OFFSET_MISS_KINDS for when in ("late", "early")
+        if when == "late" or kind != "runsOverTheNextNote"]
+    for entry, ref, est, pairs in melodies:
         if not ref[0] or not est[0]:
             continue
-        level, h = wav_level(base + ".wav")
-        ri, ei = np.array(ref[0]), np.array(est[0])
-        pairs = mir_eval.transcription.match_notes(
-            ri, hz(ref[1]), ei, hz(est[1]), onset_tolerance=ONSET_TOLERANCE, pitch_tolerance=PITCH_TOLERANCE_CENTS,
-            offset_ratio=None)
+        level, h = wav_level(os.path.join(outdir, entry["name"]) + ".wav")
+        ri, ei = ref[0], est[0]
         counts = families.setdefault(entry["family"], {key: 0 for key in keys})
         for r, e in pairs:
             counts["matched"] += 1
             error = ei[e][1] - ri[r][1]
             if abs(error) <= max(OFFSET_FLOOR, OFFSET_RATIO * (ri[r][1] - ri[r][0])):
                 continue
-            when = "late" if error > 0 else "early"
             counts["missed"] += 1
+            when = "late" if error > 0 else "early"
             counts[when] += 1
             kind = miss_kind(ri, r, ei[e][1], level, h)
             counts[when + kind[0].upper() + kind[1:]] += 1
@@ -611,7 +630,76 @@ def ends(outdir, ext):
                 if next_ref is None or ei[e + 1][0] - next_ref > ONSET_TOLERANCE:
                     counts["lateIntoALateOnset"] += 1
     total = {key: sum(c[key] for c in families.values()) for key in keys}
-    print(json.dumps({"set": index["set"], "families": families, "total": total}))
+    print(json.dumps({"set": which, "families": families, "total": total}))
+
+
+# Why a reference note was missed on its onset and pitch, tried in this order: a found note
+# starts at its onset at another pitch; a found note at its pitch starts late (within
+# LATE_REACH, before the reference note ends) or early (within EARLY_REACH); a found note that
+# started before it at its pitch runs through its onset (a repeat merged); one at another pitch
+# does (the onset is under an earlier note); nothing sounds there.
+MISS_KINDS = ["wrong pitch at the onset", "late", "early", "repeat merged", "under an earlier note", "nothing found"]
+# Why a found note matched nothing: it starts at a reference onset at another pitch; it is the late
+# or early piece of a reference note of its pitch that nothing matched; it starts inside a
+# reference note of its pitch (a split), of another pitch, or in a rest.
+EXTRA_KINDS = ["wrong pitch at an onset", "late piece", "early piece", "split of a held note", "inside another note",
+               "in a rest"]
+LATE_REACH = 0.4
+EARLY_REACH = 0.15
+
+
+def misses(outdir, ext):
+    """Misses and extras of onset+pitch matching by kind, per family (see MISS_KINDS)."""
+    which, melodies = matched_melodies(outdir, ext)
+    families = {}
+    for entry, (ri, rp), (ei, ep), pairs in melodies:
+        counts = families.setdefault(entry["family"], {"missed": dict.fromkeys(MISS_KINDS, 0),
+                                                        "extra": dict.fromkeys(EXTRA_KINDS, 0)})
+        matched_ref = {r for r, _ in pairs}
+        matched_est = {e for _, e in pairs}
+        same = lambda a, b: abs(a - b) < PITCH_TOLERANCE_CENTS / 100.0
+        for r, ((on, off), p) in enumerate(zip(ri, rp)):
+            if r in matched_ref:
+                continue
+            free = [e for e in range(len(ei)) if e not in matched_est]
+            at = [e for e in range(len(ei)) if abs(ei[e][0] - on) <= ONSET_TOLERANCE]
+            through = [e for e in range(len(ei)) if ei[e][0] < on - ONSET_TOLERANCE < on < ei[e][1]]
+            if at and not any(same(ep[e], p) for e in at):
+                kind = "wrong pitch at the onset"
+            elif any(same(ep[e], p) and on + ONSET_TOLERANCE < ei[e][0] < min(off, on + LATE_REACH) for e in free):
+                kind = "late"
+            elif any(same(ep[e], p) and on - EARLY_REACH < ei[e][0] < on - ONSET_TOLERANCE for e in free):
+                kind = "early"
+            elif any(same(ep[e], p) for e in through):
+                kind = "repeat merged"
+            elif through:
+                kind = "under an earlier note"
+            else:
+                kind = "nothing found"
+            counts["missed"][kind] += 1
+        for e, ((on, off), p) in enumerate(zip(ei, ep)):
+            if e in matched_est:
+                continue
+            free = [r for r in range(len(ri)) if r not in matched_ref]
+            at = [r for r in range(len(ri)) if abs(ri[r][0] - on) <= ONSET_TOLERANCE]
+            inside = [r for r in range(len(ri)) if ri[r][0] + ONSET_TOLERANCE < on < ri[r][1]]
+            if at and not any(same(rp[r], p) for r in at):
+                kind = "wrong pitch at an onset"
+            elif any(same(rp[r], p) and ri[r][0] + ONSET_TOLERANCE < on < min(ri[r][1], ri[r][0] + LATE_REACH)
+                     for r in free):
+                kind = "late piece"
+            elif any(same(rp[r], p) and ri[r][0] - EARLY_REACH < on < ri[r][0] - ONSET_TOLERANCE for r in free):
+                kind = "early piece"
+            elif any(same(rp[r], p) for r in inside):
+                kind = "split of a held note"
+            elif inside:
+                kind = "inside another note"
+            else:
+                kind = "in a rest"
+            counts["extra"][kind] += 1
+    total = {side: {kind: sum(c[side][kind] for c in families.values()) for kind in kinds}
+             for side, kinds in (("missed", MISS_KINDS), ("extra", EXTRA_KINDS))}
+    print(json.dumps({"set": which, "families": families, "total": total}))
 
 
 def sounding(soundfont, program, key):
@@ -635,6 +723,8 @@ if __name__ == "__main__":
         score(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) in (2, 3) and args[0] == "ends":
         ends(args[1], args[2] if len(args) == 3 else "est")
+    elif len(args) in (2, 3) and args[0] == "misses":
+        misses(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) == 2 and args[0] == "aubio":
         aubio(args[1])
     elif len(args) in (3, 4) and args[0] == "sounding":
