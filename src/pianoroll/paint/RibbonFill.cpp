@@ -4,31 +4,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quillotone
 {
 namespace
 {
-// A premultiplied colour, 0..1 a channel.
-struct Premul
+// A premultiplied colour, 0..1 a channel, its channels in a pixel's byte order so that the four
+// are worked and packed side by side (the same operations a channel as one at a time).
+struct alignas (16) Premul
 {
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    float b = 0.0f, g = 0.0f, r = 0.0f, a = 0.0f;
 
     static Premul of (juce::Colour c) noexcept
     {
-        const float a = c.getFloatAlpha();
-        return { c.getFloatRed() * a, c.getFloatGreen() * a, c.getFloatBlue() * a, a };
+        const float alpha = c.getFloatAlpha();
+        Premul p;
+        p.b = c.getFloatBlue() * alpha;
+        p.g = c.getFloatGreen() * alpha;
+        p.r = c.getFloatRed() * alpha;
+        p.a = alpha;
+        return p;
     }
     void cover (const Premul& over, float coverage) noexcept
     {
         const float k = 1.0f - over.a * coverage;
+#if defined(__SSE2__)
+        _mm_store_ps (&b, _mm_add_ps (_mm_mul_ps (_mm_load_ps (&over.b), _mm_set1_ps (coverage)), _mm_mul_ps (_mm_load_ps (&b), _mm_set1_ps (k))));
+#else
         r = over.r * coverage + r * k;
         g = over.g * coverage + g * k;
         b = over.b * coverage + b * k;
         a = over.a * coverage + a * k;
+#endif
     }
 };
+static_assert (juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexA == 3, "a pixel's bytes are expected as b, g, r, a");
 
 // The body's colour at a point: one colour, or a gradient read as the renderer reads it (its
 // position along the line between its points, held beyond the ends).
@@ -75,6 +91,8 @@ struct Scratch
     std::vector<unsigned> rowSet;
     std::vector<juce::PixelARGB> rowShaded;
     std::vector<char> partialColumns;
+    // Each band's inset from its edge at every edge point.
+    std::vector<float> insets;
 };
 Scratch& scratch()
 {
@@ -85,12 +103,23 @@ Scratch& scratch()
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
 
+// Each channel clamped to 0..1, scaled to 255 and rounded half up to a byte.
 inline juce::PixelARGB pack (const Premul& c) noexcept
 {
+#if defined(__SSE2__)
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_load_ps (&c.b), _mm_setzero_ps()), _mm_set1_ps (1.0f));
+    const __m128i bytes = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (clamped, _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f)));
+    const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (bytes, bytes), _mm_setzero_si128());
+    juce::PixelARGB p;
+    const auto argb = (juce::uint32) _mm_cvtsi128_si32 (packed);
+    std::memcpy (&p, &argb, sizeof argb);
+    return p;
+#else
     const auto byte = [] (float v) noexcept { return (juce::uint8) (std::min (1.0f, std::max (0.0f, v)) * 255.0f + 0.5f); };
     juce::PixelARGB p;
     p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
     return p;
+#endif
 }
 
 // The device pixels a fill of `shape` can touch under the clip, with one to spare on every side,
@@ -179,10 +208,27 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         bandOffset[o] = band.topSide ? 0.0f : 1.0f;
     }
 
+#if defined(__SSE2__)
+    alignas (16) float signLanes[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, offsetLanes[4] = {};
+    for (int o = 0; o < std::min (bandCount, 4); ++o)
+    {
+        signLanes[o] = bandSign[o];
+        offsetLanes[o] = bandOffset[o];
+    }
+    const __m128 signs = _mm_load_ps (signLanes), offsets = _mm_load_ps (offsetLanes);
+#endif
     const float* ex = edges.x;
     const float* et = edges.top;
     const float* eb = edges.bottom;
     const std::size_t last = edges.count - 1;
+    sc.insets.resize ((size_t) bandCount * edges.count);
+    for (int o = 0; o < bandCount; ++o)
+    {
+        const auto& band = bands[order[o]];
+        float* inset = sc.insets.data() + (size_t) o * edges.count;
+        for (std::size_t e = 0; e < edges.count; ++e)
+            inset[e] = std::min (band.factor * (eb[e] - et[e]), band.limit);
+    }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
     const auto locate = [&] (float x, std::size_t& k, float& u) {
@@ -227,13 +273,13 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         float uc;
         const float centre = locate (left + 0.5f * inv, kc, uc);
         const float top = et[kc] + (et[kc + 1] - et[kc]) * uc, bottom = eb[kc] + (eb[kc + 1] - eb[kc]) * uc;
-        float inner[8];
+        alignas (16) float inner[8] = { -1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f };
         float bodyFrom = -1e30f, bodyTo = 1e30f;
         for (int o = 0; o < bandCount; ++o)
         {
             const auto& band = bands[order[o]];
-            const auto inset = [&] (std::size_t e) { return std::min (band.factor * (eb[e] - et[e]), band.limit); };
-            const float d = inset (kc) + (inset (kc + 1) - inset (kc)) * uc;
+            const float* inset = sc.insets.data() + (size_t) o * edges.count;
+            const float d = inset[kc] + (inset[kc + 1] - inset[kc]) * uc;
             inner[o] = (band.topSide ? top + d : bottom - d) * s - (float) dy0;
             if (band.topSide)
                 bodyFrom = std::max (bodyFrom, inner[o]);
@@ -284,15 +330,29 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         };
         // Any row, each band's coverage summed over it.
         const auto summed = [&] (int j) {
-            float coverage[8];
+            alignas (16) float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
-            for (int o = 0; o < bandCount; ++o)
+#if defined(__SSE2__)
+            if (bandCount <= 4)
             {
-                coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
-                whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
-                crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+                // The four bands' coverages side by side, by the same operations as one at a time
+                // (a missing band's line lies far above every row, so it covers none).
+                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+                const __m128 raw = _mm_add_ps (_mm_mul_ps (signs, _mm_sub_ps (_mm_load_ps (inner), _mm_set1_ps ((float) j))), offsets);
+                const __m128 cover = _mm_min_ps (_mm_max_ps (raw, zero), one);
+                _mm_store_ps (coverage, cover);
+                whole = (unsigned) _mm_movemask_ps (_mm_cmpge_ps (cover, one));
+                crossed = _mm_movemask_ps (_mm_and_ps (_mm_cmpgt_ps (cover, zero), _mm_cmplt_ps (cover, one))) != 0;
             }
+            else
+#endif
+                for (int o = 0; o < bandCount; ++o)
+                {
+                    coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
+                    whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
+                    crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+                }
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
             if (!crossed)
