@@ -39,10 +39,10 @@ void PolygonCoverage::grow()
     stride = wider;
 }
 
-void PolygonCoverage::add (int x, int row, int winding)
+inline void PolygonCoverage::add (int x, int row, int winding)
 {
     int* line = items.data() + (size_t) row * (size_t) stride;
-    if (2 * line[0] + 2 >= stride)
+    if (2 * line[0] + 2 >= stride) [[unlikely]]
     {
         grow();
         line = items.data() + (size_t) row * (size_t) stride;
@@ -89,7 +89,7 @@ bool PolygonCoverage::build (juce::Rectangle<int> area, const juce::Path& path, 
         const int stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (multiplier)));
         do
         {
-            const int step = std::min ({ stepSize, bottom - top, 256 - (top & 255) });
+            const int step = std::min (std::min (stepSize, bottom - top), 256 - (top & 255));
             int x = juce::roundToInt (startX + multiplier * ((top + (step >> 1)) - startY));
             if (x < leftLimit)
                 x = leftLimit;
@@ -132,6 +132,7 @@ bool PolygonCoverage::build (juce::Rectangle<int> area, const juce::Path& path, 
 // into a level of coverage (0..255).
 void PolygonCoverage::settle (bool nonZeroWinding) noexcept
 {
+    covered = false;
     for (int row = 0; row < bounds.getHeight(); ++row)
     {
         int* line = items.data() + (size_t) row * (size_t) stride;
@@ -139,6 +140,20 @@ void PolygonCoverage::settle (bool nonZeroWinding) noexcept
         if (count <= 0)
             continue;
         int* xs = line + 1; // x at xs[2i], its winding at xs[2i + 1]
+        if (count == 2 && xs[0] != xs[2] && nonZeroWinding)
+        {
+            covered = true;
+            // The common row: one edge in, one out.
+            if (xs[0] > xs[2])
+            {
+                std::swap (xs[0], xs[2]);
+                std::swap (xs[1], xs[3]);
+            }
+            const int level = std::abs (xs[1]);
+            xs[1] = level >= scale ? 255 : level;
+            xs[3] = 0;
+            continue;
+        }
         // Rows hold a few points: an insertion sort by x (the windings at one x are summed, so
         // their order among themselves does not matter).
         for (int i = 1; i < count; ++i)
@@ -177,15 +192,10 @@ void PolygonCoverage::settle (bool nonZeroWinding) noexcept
         }
         xs[2 * kept - 1] = 0;
         line[0] = kept;
+        covered = covered || kept > 1;
     }
 }
 
-bool PolygonCoverage::isEmpty() const noexcept
-{
-    for (int row = 0; row < bounds.getHeight(); ++row)
-        if (items[(size_t) row * (size_t) stride] > 1)
-            return false;
-    return true;
-}
+bool PolygonCoverage::isEmpty() const noexcept { return !covered; }
 
 } // namespace quillotone

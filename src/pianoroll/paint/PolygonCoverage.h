@@ -38,6 +38,7 @@ private:
     // Row r: items[r * stride] is its item count, then (x, level) pairs.
     std::vector<int> items;
     int stride = 0;
+    bool covered = false; // some row has a run
 
     void reset (int height);
     void add (int x, int row, int winding);
