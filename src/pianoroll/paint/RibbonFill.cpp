@@ -52,6 +52,8 @@ struct BodyColour
 {
     const juce::FillType& fill;
     Premul solid;
+    // A gradient's colours at its two ends, where every point beyond them is held.
+    Premul first, last;
     bool vertical = false;
 
     explicit BodyColour (const juce::FillType& f) : fill (f)
@@ -59,7 +61,15 @@ struct BodyColour
         if (!fill.isGradient())
             solid = Premul::of (fill.colour);
         else
+        {
             vertical = !fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x;
+            first = colourAt (0.0);
+            last = colourAt (1.0);
+        }
+    }
+    Premul colourAt (double position) const
+    {
+        return Premul::of (fill.gradient->getColourAtPosition (position).withMultipliedAlpha (fill.getOpacity()));
     }
     Premul at (float x, float y) const noexcept
     {
@@ -77,7 +87,11 @@ struct BodyColour
             const float lengthSquared = d.x * d.x + d.y * d.y;
             position = lengthSquared > 0.0f ? ((x - gr.point1.x) * d.x + (y - gr.point1.y) * d.y) / lengthSquared : 0.0;
         }
-        return Premul::of (gr.getColourAtPosition (std::clamp (position, 0.0, 1.0)).withMultipliedAlpha (fill.getOpacity()));
+        if (position <= 0.0)
+            return first;
+        if (position >= 1.0)
+            return last;
+        return colourAt (position);
     }
 };
 
@@ -93,6 +107,11 @@ struct Scratch
     std::vector<char> partialColumns;
     // Each band's inset from its edge at every edge point.
     std::vector<float> insets;
+    // Per row and set of whole bands (up to four bands), the shaded pixel once worked out in this
+    // fill: valid where its tag is the fill's number.
+    std::vector<juce::PixelARGB> setShaded;
+    std::vector<juce::uint32> setTags;
+    juce::uint32 fillNumber = 0;
 };
 Scratch& scratch()
 {
@@ -229,6 +248,30 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         for (std::size_t e = 0; e < edges.count; ++e)
             inset[e] = std::min (band.factor * (eb[e] - et[e]), band.limit);
     }
+    // Up to four bands: every set of them laid over one another, once, and each row's shaded pixel
+    // per set kept for the columns after.
+    const bool setsKept = bandCount <= 4;
+    Premul overs[16];
+    if (setsKept)
+    {
+        for (unsigned whole = 0; whole < (1u << bandCount); ++whole)
+            for (int o = 0; o < bandCount; ++o)
+                if ((whole >> o) & 1u)
+                    overs[whole].cover (bandColour[o], 1.0f);
+        if (bodyByRow)
+        {
+            if (++sc.fillNumber == 0)
+            {
+                std::fill (sc.setTags.begin(), sc.setTags.end(), 0u);
+                sc.fillNumber = 1;
+            }
+            if (sc.setTags.size() < (size_t) h * 16)
+            {
+                sc.setTags.resize ((size_t) h * 16, 0u);
+                sc.setShaded.resize ((size_t) h * 16);
+            }
+        }
+    }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
     const auto locate = [&] (float x, std::size_t& k, float& u) {
@@ -303,6 +346,12 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
         }
         const auto wholeOver = [&] (const Premul& under, unsigned whole) {
+            if (setsKept)
+            {
+                Premul c = under;
+                c.cover (overs[whole], 1.0f);
+                return pack (c);
+            }
             if (whole != lastSet)
             {
                 lastSet = whole;
@@ -319,6 +368,16 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             if (!bodyByRow)
                 *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
+            else if (setsKept)
+            {
+                const size_t at = (size_t) j * 16 + whole;
+                if (sc.setTags[at] != sc.fillNumber)
+                {
+                    sc.setShaded[at] = wholeOver (sc.rowBody[(size_t) j], whole);
+                    sc.setTags[at] = sc.fillNumber;
+                }
+                *out = sc.setShaded[at];
+            }
             else if (sc.rowSet[(size_t) j] == whole)
                 *out = sc.rowShaded[(size_t) j];
             else
@@ -353,6 +412,11 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                     whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
                     crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
                 }
+            if (!crossed && bodyByRow)
+            {
+                wholeRow (j, whole);
+                return;
+            }
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
             if (!crossed)
