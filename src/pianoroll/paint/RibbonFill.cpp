@@ -203,7 +203,9 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         for (int j = 0; j < h; ++j)
         {
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
-            sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
+            // Rows beyond a gradient's ends repeat one colour: packed once.
+            const bool asBefore = j > 0 && std::memcmp (&sc.rowBody[(size_t) j], &sc.rowBody[(size_t) j - 1], sizeof (Premul)) == 0;
+            sc.rowPixels[(size_t) j] = asBefore ? sc.rowPixels[(size_t) j - 1] : pack (sc.rowBody[(size_t) j]);
         }
         sc.rowSet.assign ((size_t) h, ~0u);
         sc.rowShaded.resize ((size_t) h);
@@ -212,6 +214,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     // most half the thickness in), so their order between them does not matter.
     Premul bandColour[8];
     float bandSign[8], bandOffset[8];
+    bool bandOnTop[8];
     int order[8], ordered = 0;
     bandCount = std::min (bandCount, 8);
     for (int side = 0; side < 2; ++side)
@@ -224,6 +227,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         bandColour[o] = Premul::of (band.colour);
         // Coverage of row j: a top band's inner line minus j, or j + 1 minus a bottom band's.
         bandSign[o] = band.topSide ? 1.0f : -1.0f;
+        bandOnTop[o] = band.topSide;
         bandOffset[o] = band.topSide ? 0.0f : 1.0f;
     }
 
@@ -446,10 +450,10 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 unsigned whole = 0;
                 for (int o = 0; o < bandCount; ++o)
                 {
-                    onLine |= j == lineRow[o];
-                    if (lineRow[o] > j)
-                        next = std::min (next, lineRow[o]);
-                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
+                    const int line = lineRow[o];
+                    onLine |= j == line;
+                    next = line > j && line < next ? line : next;
+                    whole |= (unsigned) (bandOnTop[o] ? j < line : j > line) << o;
                 }
                 if (onLine)
                 {
