@@ -16,24 +16,24 @@ PolygonCoverage& PolygonCoverage::forThisThread()
 void PolygonCoverage::reset (int height)
 {
     if (stride == 0)
-        stride = 2 * 16 + 1;
-    const size_t needed = (size_t) std::max (0, height) * (size_t) stride;
+        stride = 2 * 16;
+    height = std::max (0, height);
+    const size_t needed = (size_t) height * (size_t) stride;
     if (items.size() < needed)
         items.resize (needed);
-    for (int row = 0; row < height; ++row)
-        items[(size_t) row * (size_t) stride] = 0;
+    counts.assign ((size_t) height, 0);
 }
 
 // More room per row: every row is moved to the wider stride, its items kept.
 void PolygonCoverage::grow()
 {
     const int height = bounds.getHeight();
-    const int wider = (stride - 1) * 2 + 1;
+    const int wider = stride * 2;
     std::vector<int> moved ((size_t) height * (size_t) wider);
     for (int row = 0; row < height; ++row)
     {
         const int* from = items.data() + (size_t) row * (size_t) stride;
-        std::copy (from, from + 1 + 2 * from[0], moved.data() + (size_t) row * (size_t) wider);
+        std::copy (from, from + 2 * counts[(size_t) row], moved.data() + (size_t) row * (size_t) wider);
     }
     items.swap (moved);
     stride = wider;
@@ -41,15 +41,13 @@ void PolygonCoverage::grow()
 
 inline void PolygonCoverage::add (int x, int row, int winding)
 {
-    int* line = items.data() + (size_t) row * (size_t) stride;
-    if (2 * line[0] + 2 >= stride) [[unlikely]]
-    {
+    int& n = counts[(size_t) row];
+    if (2 * n >= stride) [[unlikely]]
         grow();
-        line = items.data() + (size_t) row * (size_t) stride;
-    }
-    const int n = line[0]++;
-    line[1 + 2 * n] = x;
-    line[2 + 2 * n] = winding;
+    int* line = items.data() + (size_t) row * (size_t) stride + 2 * n;
+    line[0] = x;
+    line[1] = winding;
+    ++n;
 }
 
 bool PolygonCoverage::build (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform)
@@ -135,11 +133,10 @@ void PolygonCoverage::settle (bool nonZeroWinding) noexcept
     covered = false;
     for (int row = 0; row < bounds.getHeight(); ++row)
     {
-        int* line = items.data() + (size_t) row * (size_t) stride;
-        const int count = line[0];
+        const int count = counts[(size_t) row];
         if (count <= 0)
             continue;
-        int* xs = line + 1; // x at xs[2i], its winding at xs[2i + 1]
+        int* xs = items.data() + (size_t) row * (size_t) stride; // x at xs[2i], its winding at xs[2i + 1]
         if (count == 2 && xs[0] != xs[2] && nonZeroWinding)
         {
             covered = true;
@@ -191,7 +188,7 @@ void PolygonCoverage::settle (bool nonZeroWinding) noexcept
             ++kept;
         }
         xs[2 * kept - 1] = 0;
-        line[0] = kept;
+        counts[(size_t) row] = kept;
         covered = covered || kept > 1;
     }
 }

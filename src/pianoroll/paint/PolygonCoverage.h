@@ -35,8 +35,9 @@ public:
 private:
     static constexpr int scale = 256;
     juce::Rectangle<int> bounds;
-    // Row r: items[r * stride] is its item count, then (x, level) pairs.
-    std::vector<int> items;
+    // Row r: counts[r] points, (x, level) pairs from items[r * stride]. The counts lie together, so
+    // the walks over every row touch little memory.
+    std::vector<int> counts, items;
     int stride = 0;
     bool covered = false; // some row has a run
 
@@ -52,14 +53,14 @@ void PolygonCoverage::iterate (Callback& callback) const noexcept
     const int height = bounds.getHeight();
     for (int row = 0; row < height; ++row)
     {
-        const int* line = items.data() + (size_t) row * (size_t) stride;
-        int remaining = line[0] - 1;
+        int remaining = counts[(size_t) row] - 1;
         if (remaining <= 0)
             continue;
+        const int* line = items.data() + (size_t) row * (size_t) stride;
         callback.setEdgeTableYPos (bounds.getY() + row);
-        int x = line[1];
+        int x = line[0];
         int carried = 0; // level times sub-pixel width not yet drawn in x's pixel
-        const int* item = line + 2;
+        const int* item = line + 1;
         for (; remaining > 0; --remaining, item += 2)
         {
             const int level = item[0], endX = item[1];
