@@ -4,31 +4,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quillotone
 {
 namespace
 {
-// A premultiplied colour, 0..1 a channel.
-struct Premul
+// A premultiplied colour, 0..1 a channel, its channels in a pixel's byte order so that the four
+// are worked and packed side by side (the same operations a channel as one at a time).
+struct alignas (16) Premul
 {
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+    float b = 0.0f, g = 0.0f, r = 0.0f, a = 0.0f;
 
     static Premul of (juce::Colour c) noexcept
     {
-        const float a = c.getFloatAlpha();
-        return { c.getFloatRed() * a, c.getFloatGreen() * a, c.getFloatBlue() * a, a };
+        const float alpha = c.getFloatAlpha();
+        Premul p;
+        p.b = c.getFloatBlue() * alpha;
+        p.g = c.getFloatGreen() * alpha;
+        p.r = c.getFloatRed() * alpha;
+        p.a = alpha;
+        return p;
     }
     void cover (const Premul& over, float coverage) noexcept
     {
         const float k = 1.0f - over.a * coverage;
+#if defined(__SSE2__)
+        _mm_store_ps (&b, _mm_add_ps (_mm_mul_ps (_mm_load_ps (&over.b), _mm_set1_ps (coverage)), _mm_mul_ps (_mm_load_ps (&b), _mm_set1_ps (k))));
+#else
         r = over.r * coverage + r * k;
         g = over.g * coverage + g * k;
         b = over.b * coverage + b * k;
         a = over.a * coverage + a * k;
+#endif
     }
 };
+static_assert (juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexA == 3, "a pixel's bytes are expected as b, g, r, a");
 
 // The body's colour at a point: one colour, or a gradient read as the renderer reads it (its
 // position along the line between its points, held beyond the ends).
@@ -36,6 +52,8 @@ struct BodyColour
 {
     const juce::FillType& fill;
     Premul solid;
+    // A gradient's colours at its two ends, where every point beyond them is held.
+    Premul first, last;
     bool vertical = false;
 
     explicit BodyColour (const juce::FillType& f) : fill (f)
@@ -43,7 +61,15 @@ struct BodyColour
         if (!fill.isGradient())
             solid = Premul::of (fill.colour);
         else
+        {
             vertical = !fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x;
+            first = colourAt (0.0);
+            last = colourAt (1.0);
+        }
+    }
+    Premul colourAt (double position) const
+    {
+        return Premul::of (fill.gradient->getColourAtPosition (position).withMultipliedAlpha (fill.getOpacity()));
     }
     Premul at (float x, float y) const noexcept
     {
@@ -61,7 +87,11 @@ struct BodyColour
             const float lengthSquared = d.x * d.x + d.y * d.y;
             position = lengthSquared > 0.0f ? ((x - gr.point1.x) * d.x + (y - gr.point1.y) * d.y) / lengthSquared : 0.0;
         }
-        return Premul::of (gr.getColourAtPosition (std::clamp (position, 0.0, 1.0)).withMultipliedAlpha (fill.getOpacity()));
+        if (position <= 0.0)
+            return first;
+        if (position >= 1.0)
+            return last;
+        return colourAt (position);
     }
 };
 
@@ -75,6 +105,13 @@ struct Scratch
     std::vector<unsigned> rowSet;
     std::vector<juce::PixelARGB> rowShaded;
     std::vector<char> partialColumns;
+    // Each band's inset from its edge at every edge point.
+    std::vector<float> insets;
+    // Per row and set of whole bands (up to four bands), the shaded pixel once worked out in this
+    // fill: valid where its tag is the fill's number.
+    std::vector<juce::PixelARGB> setShaded;
+    std::vector<juce::uint32> setTags;
+    juce::uint32 fillNumber = 0;
 };
 Scratch& scratch()
 {
@@ -85,12 +122,23 @@ Scratch& scratch()
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
 
+// Each channel clamped to 0..1, scaled to 255 and rounded half up to a byte.
 inline juce::PixelARGB pack (const Premul& c) noexcept
 {
+#if defined(__SSE2__)
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (_mm_load_ps (&c.b), _mm_setzero_ps()), _mm_set1_ps (1.0f));
+    const __m128i bytes = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (clamped, _mm_set1_ps (255.0f)), _mm_set1_ps (0.5f)));
+    const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (bytes, bytes), _mm_setzero_si128());
+    juce::PixelARGB p;
+    const auto argb = (juce::uint32) _mm_cvtsi128_si32 (packed);
+    std::memcpy (&p, &argb, sizeof argb);
+    return p;
+#else
     const auto byte = [] (float v) noexcept { return (juce::uint8) (std::min (1.0f, std::max (0.0f, v)) * 255.0f + 0.5f); };
     juce::PixelARGB p;
     p.setARGB (byte (c.a), byte (c.r), byte (c.g), byte (c.b));
     return p;
+#endif
 }
 
 // The device pixels a fill of `shape` can touch under the clip, with one to spare on every side,
@@ -155,7 +203,9 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         for (int j = 0; j < h; ++j)
         {
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
-            sc.rowPixels[(size_t) j] = pack (sc.rowBody[(size_t) j]);
+            // Rows beyond a gradient's ends repeat one colour: packed once.
+            const bool asBefore = j > 0 && std::memcmp (&sc.rowBody[(size_t) j], &sc.rowBody[(size_t) j - 1], sizeof (Premul)) == 0;
+            sc.rowPixels[(size_t) j] = asBefore ? sc.rowPixels[(size_t) j - 1] : pack (sc.rowBody[(size_t) j]);
         }
         sc.rowSet.assign ((size_t) h, ~0u);
         sc.rowShaded.resize ((size_t) h);
@@ -164,6 +214,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     // most half the thickness in), so their order between them does not matter.
     Premul bandColour[8];
     float bandSign[8], bandOffset[8];
+    bool bandOnTop[8];
     int order[8], ordered = 0;
     bandCount = std::min (bandCount, 8);
     for (int side = 0; side < 2; ++side)
@@ -176,13 +227,55 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         bandColour[o] = Premul::of (band.colour);
         // Coverage of row j: a top band's inner line minus j, or j + 1 minus a bottom band's.
         bandSign[o] = band.topSide ? 1.0f : -1.0f;
+        bandOnTop[o] = band.topSide;
         bandOffset[o] = band.topSide ? 0.0f : 1.0f;
     }
 
+#if defined(__SSE2__)
+    alignas (16) float signLanes[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, offsetLanes[4] = {};
+    for (int o = 0; o < std::min (bandCount, 4); ++o)
+    {
+        signLanes[o] = bandSign[o];
+        offsetLanes[o] = bandOffset[o];
+    }
+    const __m128 signs = _mm_load_ps (signLanes), offsets = _mm_load_ps (offsetLanes);
+#endif
     const float* ex = edges.x;
     const float* et = edges.top;
     const float* eb = edges.bottom;
     const std::size_t last = edges.count - 1;
+    sc.insets.resize ((size_t) bandCount * edges.count);
+    for (int o = 0; o < bandCount; ++o)
+    {
+        const auto& band = bands[order[o]];
+        float* inset = sc.insets.data() + (size_t) o * edges.count;
+        for (std::size_t e = 0; e < edges.count; ++e)
+            inset[e] = std::min (band.factor * (eb[e] - et[e]), band.limit);
+    }
+    // Up to four bands: every set of them laid over one another, once, and each row's shaded pixel
+    // per set kept for the columns after.
+    const bool setsKept = bandCount <= 4;
+    Premul overs[16];
+    if (setsKept)
+    {
+        for (unsigned whole = 0; whole < (1u << bandCount); ++whole)
+            for (int o = 0; o < bandCount; ++o)
+                if ((whole >> o) & 1u)
+                    overs[whole].cover (bandColour[o], 1.0f);
+        if (bodyByRow)
+        {
+            if (++sc.fillNumber == 0)
+            {
+                std::fill (sc.setTags.begin(), sc.setTags.end(), 0u);
+                sc.fillNumber = 1;
+            }
+            if (sc.setTags.size() < (size_t) h * 16)
+            {
+                sc.setTags.resize ((size_t) h * 16, 0u);
+                sc.setShaded.resize ((size_t) h * 16);
+            }
+        }
+    }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
     const auto locate = [&] (float x, std::size_t& k, float& u) {
@@ -227,13 +320,13 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         float uc;
         const float centre = locate (left + 0.5f * inv, kc, uc);
         const float top = et[kc] + (et[kc + 1] - et[kc]) * uc, bottom = eb[kc] + (eb[kc + 1] - eb[kc]) * uc;
-        float inner[8];
+        alignas (16) float inner[8] = { -1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f };
         float bodyFrom = -1e30f, bodyTo = 1e30f;
         for (int o = 0; o < bandCount; ++o)
         {
             const auto& band = bands[order[o]];
-            const auto inset = [&] (std::size_t e) { return std::min (band.factor * (eb[e] - et[e]), band.limit); };
-            const float d = inset (kc) + (inset (kc + 1) - inset (kc)) * uc;
+            const float* inset = sc.insets.data() + (size_t) o * edges.count;
+            const float d = inset[kc] + (inset[kc + 1] - inset[kc]) * uc;
             inner[o] = (band.topSide ? top + d : bottom - d) * s - (float) dy0;
             if (band.topSide)
                 bodyFrom = std::max (bodyFrom, inner[o]);
@@ -257,6 +350,12 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
         }
         const auto wholeOver = [&] (const Premul& under, unsigned whole) {
+            if (setsKept)
+            {
+                Premul c = under;
+                c.cover (overs[whole], 1.0f);
+                return pack (c);
+            }
             if (whole != lastSet)
             {
                 lastSet = whole;
@@ -273,6 +372,16 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             if (!bodyByRow)
                 *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
+            else if (setsKept)
+            {
+                const size_t at = (size_t) j * 16 + whole;
+                if (sc.setTags[at] != sc.fillNumber)
+                {
+                    sc.setShaded[at] = wholeOver (sc.rowBody[(size_t) j], whole);
+                    sc.setTags[at] = sc.fillNumber;
+                }
+                *out = sc.setShaded[at];
+            }
             else if (sc.rowSet[(size_t) j] == whole)
                 *out = sc.rowShaded[(size_t) j];
             else
@@ -284,14 +393,33 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         };
         // Any row, each band's coverage summed over it.
         const auto summed = [&] (int j) {
-            float coverage[8];
+            alignas (16) float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
-            for (int o = 0; o < bandCount; ++o)
+#if defined(__SSE2__)
+            if (bandCount <= 4)
             {
-                coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
-                whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
-                crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+                // The four bands' coverages side by side, by the same operations as one at a time
+                // (a missing band's line lies far above every row, so it covers none).
+                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+                const __m128 raw = _mm_add_ps (_mm_mul_ps (signs, _mm_sub_ps (_mm_load_ps (inner), _mm_set1_ps ((float) j))), offsets);
+                const __m128 cover = _mm_min_ps (_mm_max_ps (raw, zero), one);
+                _mm_store_ps (coverage, cover);
+                whole = (unsigned) _mm_movemask_ps (_mm_cmpge_ps (cover, one));
+                crossed = _mm_movemask_ps (_mm_and_ps (_mm_cmpgt_ps (cover, zero), _mm_cmplt_ps (cover, one))) != 0;
+            }
+            else
+#endif
+                for (int o = 0; o < bandCount; ++o)
+                {
+                    coverage[o] = std::min (1.0f, std::max (0.0f, bandSign[o] * (inner[o] - (float) j) + bandOffset[o]));
+                    whole |= (coverage[o] >= 1.0f ? 1u : 0u) << o;
+                    crossed |= coverage[o] > 0.0f && coverage[o] < 1.0f;
+                }
+            if (!crossed && bodyByRow)
+            {
+                wholeRow (j, whole);
+                return;
             }
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
@@ -322,10 +450,10 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 unsigned whole = 0;
                 for (int o = 0; o < bandCount; ++o)
                 {
-                    onLine |= j == lineRow[o];
-                    if (lineRow[o] > j)
-                        next = std::min (next, lineRow[o]);
-                    whole |= (bandSign[o] > 0.0f ? j < lineRow[o] : j > lineRow[o]) ? 1u << o : 0u;
+                    const int line = lineRow[o];
+                    onLine |= j == line;
+                    next = line > j && line < next ? line : next;
+                    whole |= (unsigned) (bandOnTop[o] ? j < line : j > line) << o;
                 }
                 if (onLine)
                 {

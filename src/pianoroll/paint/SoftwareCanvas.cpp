@@ -1,5 +1,7 @@
 #include "pianoroll/paint/SoftwareCanvas.h"
 
+#include "pianoroll/paint/PolygonCoverage.h"
+
 #include <atomic>
 #include <algorithm>
 #include <cmath>
@@ -216,8 +218,12 @@ enum class Table
     framework // a clip of a kind not read here
 };
 
-// The path's edge table under the clip, built and cut as the renderer's path fill builds it.
-Table pathTable (const SavedState& s, const juce::Path& path, const juce::AffineTransform& pathTransform, std::optional<juce::EdgeTable>& table)
+// The path's coverage under the clip, reckoned as the renderer's path fill reckons it (its edge
+// table over the clip's bounds, cut by the clip), laid on the target by `blend`. A path of straight
+// lines under one clip rectangle goes through the thread's kept coverage rows; anything else
+// through the framework's table.
+template <typename Blend>
+Table coverPath (const SavedState& s, const juce::Path& path, const juce::AffineTransform& pathTransform, Blend& blend)
 {
     if (s.clip == nullptr)
         return Table::nothing;
@@ -229,6 +235,18 @@ Table pathTable (const SavedState& s, const juce::Path& path, const juce::Affine
     const auto clipBounds = s.clip->getClipBounds();
     if (!path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clipBounds))
         return Table::nothing;
+    if (rects != nullptr && rects->clip.getNumRectangles() == 1)
+    {
+        auto& rows = PolygonCoverage::forThisThread();
+        if (rows.build (clipBounds, path, transform))
+        {
+            if (rows.isEmpty())
+                return Table::nothing;
+            rows.iterate (blend);
+            return Table::built;
+        }
+    }
+    std::optional<juce::EdgeTable> table;
     table.emplace (clipBounds, path, transform);
     if (rects != nullptr)
     {
@@ -239,7 +257,10 @@ Table pathTable (const SavedState& s, const juce::Path& path, const juce::Affine
     }
     else
         table->clipToEdgeTable (shaped->edgeTable);
-    return table->isEmpty() ? Table::nothing : Table::built;
+    if (table->isEmpty())
+        return Table::nothing;
+    table->iterate (blend);
+    return Table::built;
 }
 
 // A row of pixels with one premultiplied colour blended whole over each, as blendRow does it.
@@ -299,18 +320,12 @@ bool fillPathWithImage (juce::Graphics& g, const juce::Path& path, const juce::I
     juce::Point<int> at;
     if (!wholePixelPlacement (*s, placement, at))
         return false;
-    std::optional<juce::EdgeTable> table;
-    const auto made = pathTable (*s, path, {}, table);
-    if (made != Table::built)
-        return made == Table::nothing;
-
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     if (dest.pixelStride != 4 || src.pixelStride != 4)
         return false;
     TiledImageBlend blend (dest, src, at);
-    table->iterate (blend);
-    return true;
+    return coverPath (*s, path, {}, blend) != Table::framework;
 }
 
 bool fillPath (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
@@ -320,16 +335,11 @@ bool fillPath (juce::Graphics& g, const juce::Path& path, const juce::AffineTran
     auto* s = StateAccess::of (g);
     if (s == nullptr || !s->image.isValid() || s->image.getFormat() != juce::Image::ARGB || !s->fillType.isColour())
         return false;
-    std::optional<juce::EdgeTable> table;
-    const auto made = pathTable (*s, path, transform, table);
-    if (made != Table::built)
-        return made == Table::nothing;
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     if (dest.pixelStride != 4)
         return false;
     SolidBlend blend { dest, s->fillType.colour.getPixelARGB() };
-    table->iterate (blend);
-    return true;
+    return coverPath (*s, path, transform, blend) != Table::framework;
 }
 
 } // namespace quillotone::softwarecanvas
