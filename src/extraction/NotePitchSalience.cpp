@@ -83,8 +83,8 @@ namespace quillotone::extract
         // kLoneHarmonicTopHz (or near the spectrum's top): a high bar's modes lie above 3 kHz.
         constexpr double kLoneHarmonicShare = 0.1;
         constexpr double kLoneHarmonicTopHz = 20000.0;
-        constexpr double kBarPartialShare = 0.07;
-        constexpr double kBarRise = 2.0;
+        constexpr double kBarPartialShare = 0.04;
+        constexpr double kBarRise = 1.3;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
         // A read an octave under a bar's strong mode (the frames' period twice the mode's), where
@@ -109,6 +109,16 @@ namespace quillotone::extract
         // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
         // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
         constexpr double kSubOddShare = 0.05;
+
+        // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
+        // the window before the note as over it (under kRingRise times) is an earlier note's ring
+        // when the best-supported candidate rose with the note (kStruckRise times or more); the
+        // note neither moves to it nor stays on it. A higher kRingRise takes a repeated note's
+        // restrike for a ring; a lower kStruckRise takes a held tone's swell for a new note.
+        // Candidates within kSameCandidate of each other are one.
+        constexpr double kRingRise = 1.0;
+        constexpr double kStruckRise = 2.0;
+        constexpr double kSameCandidate = 0.03;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -179,15 +189,18 @@ namespace quillotone::extract
     {
         // A read pitch nothing supports, in a note where no lower candidate is supported either:
         // its partials are not harmonic (a struck bar), and the frames' period is a common one of
-        // two upper partials. A bar sounds at its lowest partial.
-        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise)
+        // two upper partials. A bar sounds at its lowest partial, one that is not an earlier note's ring.
+        template <typename Ringing>
+        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise,
+                                   const Ringing& earlierRing)
         {
             const float floor = (float)kLowestPartialShare * strongestPartial (mag, binHz);
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
             const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
-                    return peakCentreHz (mag, binHz, k);
+                    if (const double hz = peakCentreHz (mag, binHz, k); !earlierRing (hz))
+                        return hz;
             return otherwise;
         }
     } // namespace
@@ -453,21 +466,13 @@ namespace quillotone::extract
                     }
             if (!(best > 0.0))
                 continue;
-            double chosen = readHz;
-            if (readSalience < kSupportedShare * best)
-                for (double c : candidates)
-                    if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
-                        chosen = c;
-            if (chosen == readHz && readSalience < kSupportedShare * best)
-                chosen = strikeNote (mag, binHz, chosen);
-            if (chosen == readHz && readSalience < kSupportedShare * best)
-                chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
-            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
-                && readIsSilent (mag, binHz, readHz))
-                chosen = bestHz;
-            // The window just before the note (silence before the first).
+            // The window just before the note (silence before the first), taken once a rule asks.
+            bool haveBefore = false;
             auto spectrumBefore = [&]
             {
+                if (haveBefore)
+                    return;
+                haveBefore = true;
                 std::fill (buffer.begin(), buffer.end(), 0.0f);
                 for (int i = 0; i < size; ++i)
                     if (const int64_t at = a - size + i; at >= 0 && at < count)
@@ -475,11 +480,38 @@ namespace quillotone::extract
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
             };
-            const float strongest = strongestPartial (mag, binHz);
-            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            auto riseOver = [&] (double hz)
             {
                 spectrumBefore();
-                chosen = barModeBelow (settled, before, binHz, readHz);
+                return peakNear (mag, binHz, hz) / std::max (peakNear (before, binHz, hz), 1e-12f);
+            };
+            auto anEarlierRing = [&] (double hz)
+            {
+                return std::abs (bestHz / hz - 1.0) > kSameCandidate && riseOver (hz) < kRingRise
+                       && riseOver (bestHz) >= kStruckRise;
+            };
+            double chosen = readHz;
+            if (readSalience < kSupportedShare * best)
+                for (double c : candidates)
+                    if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best
+                        && !anEarlierRing (c))
+                        chosen = c;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = strikeNote (mag, binHz, chosen);
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);
+            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
+                && readIsSilent (mag, binHz, readHz))
+                chosen = bestHz;
+            // The read is an earlier note still ringing; the best-supported candidate began here.
+            if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz))
+                chosen = bestHz;
+            const float strongest = strongestPartial (mag, binHz);
+            // A bar read at one of its modes, or moved onto one by a rule above.
+            if (b - a >= size && secondHarmonicSilent (mag, binHz, chosen))
+            {
+                spectrumBefore();
+                chosen = barModeBelow (settled, before, binHz, chosen);
             }
             else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
                      && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))

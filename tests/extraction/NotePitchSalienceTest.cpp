@@ -343,3 +343,75 @@ TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
         EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
     }
 }
+
+// A bar whose fundamental sounds some 26 dB under its strongest mode, read at that mode or a little
+// off it (where the read first moves onto the mode, the best-supported candidate), and one struck
+// again while its last note of the same key still rings (its fundamental rises only a little): each
+// takes its fundamental. A tone that simply has a partial that far below it from before keeps its
+// read (the table above).
+TEST (NotePitchSalience, AFaintOrRestruckBarReadAtOrNearItsModeTakesItsFundamental)
+{
+    struct Case
+    {
+        const char* what;
+        double readOffset;  // semitones over the mode
+        double fundamental; // its amplitude, the strongest mode's being 1
+        double ringing;     // the same bar's earlier stroke ringing from before, at this share
+    };
+    const Case cases[] = {
+        {"read at the mode", 0.0, 0.05, 0.0},
+        {"read above the mode", 0.55, 0.05, 0.0},
+        {"read below the mode", -0.6, 0.05, 0.0},
+        {"struck again over its ring", 0.0, 0.1, 0.07},
+    };
+    for (const double key : {63.0, 68.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            std::vector<Partial> bar = {{1.0, c.fundamental}, {5.31, 1.0}, {7.96, 0.4}, {12.9, 0.3}};
+            if (c.ringing > 0.0)
+                bar.push_back ({1.0, c.ringing, true});
+            const auto samples = renderPartials (bar, key, 0.2, 0.3, 0.3, 0.8);
+            const auto note = choosePitch (samples, key + 12.0 * std::log2 (5.31) + c.readOffset, 0.2, 0.3);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
+        }
+}
+
+// A struck voice's earlier note rings on under the next, a third below it: the frames read between
+// the two (or at the ring). The candidate that was as loud before the note as over it is the
+// earlier note, and the one that rose with the note is the note. A held tone under which a new one
+// swells in keeps what the frames read when the read is the new one.
+TEST (NotePitchSalience, AnEarlierStrokeStillRingingIsNotTheNote)
+{
+    constexpr double onset = 0.3, length = 0.25;
+    struct Case
+    {
+        const char* what;
+        double readOffset; // semitones over the note
+        double expected;   // semitones over the note
+    };
+    const Case cases[] = {
+        {"read between the ring and the note", -1.06, 0.0},
+        {"read at the ring", -3.0, 0.0},
+        {"read at the note", 0.0, 0.0},
+    };
+    for (const double key : {66.0, 70.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            // The earlier stroke three semitones down, struck at 0.1 s and decaying; this one a
+            // nearly pure tone with a weak upper mode, as a celesta's.
+            std::vector<float> samples ((size_t)(0.8 * kRate), 0.0f);
+            const double ringHz = 440.0 * std::pow (2.0, (key - 3.0 - 69.0) / 12.0);
+            for (size_t i = (size_t)(0.1 * kRate); i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate - 0.1;
+                samples[i] += (float)(0.3 * std::exp (-t / 0.8) * std::sin (2.0 * juce::MathConstants<double>::pi * ringHz * t));
+            }
+            const auto note = renderPartials ({{1.0, 1.0}, {2.69, 0.3}}, key, onset, length, 0.3, 0.8);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] += note[i];
+            const auto found = choosePitch (samples, key + c.readOffset, onset, length);
+            EXPECT_NEAR (found.midiNote + found.centsOffset / 100.0, key + c.expected, 0.3);
+        }
+}

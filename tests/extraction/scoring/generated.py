@@ -42,9 +42,11 @@ SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
 # the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart, a
-# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble); the held-out
-# half stays as it is. Seed: program.
-EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49}
+# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble, and the struck
+# bars, bells and church organ, whose few turns gave the tune half too few of their notes to choose
+# their rules on); the held-out half stays as it is. Seed: program.
+EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
+              79: 8, 81: 9, 83: 10, 85: 11, 87: 12, 89: 13, 91: 14, 93: 19, 95: 19, 97: 9, 99: 14}
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
@@ -294,6 +296,8 @@ def block_pitch(x):
     explained = lambda f0: sum(a for f, a in peaks if harmonic_number(f, f0))
     candidates = [f / k for f, _ in peaks for k in range(1, LOWEST_DIVISOR + 1) if f / k >= 30.0]
     scores = [(explained(c), c) for c in candidates]
+    if not scores:  # a block with no peak in range (a bar's sample gone quiet) names no pitch
+        return UNCLEAR
     best = max(s for s, _ in scores)
     if best < HARMONIC_SHARE * sum(a for _, a in peaks):
         return UNCLEAR
