@@ -49,8 +49,8 @@ namespace quillotone::extract
         constexpr double kSilentReadShare = 0.1;
 
         // A bell's strike note: its partials near 2, 3 and 4 times a fundamental that hardly
-        // sounds, with a hum and stretched partials beside them. Where the read pitch has no
-        // support, the strong peaks (each at least kSievePeakShare of the strongest, the
+        // sounds, with a hum and stretched partials beside them. Where no rule before
+        // moved the read, the strong peaks (each at least kSievePeakShare of the strongest, the
         // kSievePeaks strongest) are sieved: a candidate (a peak over 1 to kSieveDivisors) explains
         // a peak within kSieveTolerance of one of its first kSieveHarmonics harmonics (a bell's
         // stretched partials need more than kHarmonicTolerance). The highest candidate explaining
@@ -67,6 +67,10 @@ namespace quillotone::extract
         constexpr double kSieveTolerance = 0.025;
         constexpr double kSieveNearBest = 0.9;
         constexpr double kSieveShare = 0.3;
+        // A strike note below a read the spectrum supports is taken only when its own fundamental
+        // sounds under this share of the strongest partial: a tone with an earlier note's partials
+        // beside it has a common period below it that does sound.
+        constexpr double kStrikeSilentShare = 0.2;
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
@@ -498,6 +502,14 @@ namespace quillotone::extract
                         chosen = c;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = strikeNote (mag, binHz, chosen);
+            // A bell's strike note is looked for even where the read has support: the harmonic sum
+            // favours the octave over a strike note whose fundamental does not sound, and a read at
+            // a common period of its partials sums nearly as much. Such a strike note lies below the
+            // read and its own fundamental is silent.
+            else if (chosen == readHz)
+                if (const double strike = strikeNote (mag, binHz, chosen);
+                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz))
+                    chosen = strike;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz

@@ -415,3 +415,24 @@ TEST (NotePitchSalience, AnEarlierStrokeStillRingingIsNotTheNote)
             EXPECT_NEAR (found.midiNote + found.centsOffset / 100.0, key + c.expected, 0.3);
         }
 }
+
+// A tubular bell whose partial near twice its strike note is strong: partials near 2, 3 and 4 times
+// the strike note and stretched ones at 5.2 to 8 times, its own fundamental silent. The frames read
+// the octave, which the harmonic sum supports best; the strike note is the note. (A tone with an
+// earlier note's partials beside it, whose common period below it sounds, keeps its read: the test
+// of an earlier note ringing into the first window above.)
+TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSupport)
+{
+    // Ratios over the key and levels in dB under the strongest.
+    const std::pair<double, double> partials[] = {{2.0, -3.0}, {2.95, -6.0}, {4.0, 0.0}, {5.2, -5.0}, {6.4, -11.0}, {8.0, -13.0}};
+    std::vector<Partial> bell;
+    for (const auto& [ratio, db] : partials)
+        bell.push_back ({ratio, std::pow (10.0, db / 20.0)});
+    for (const double key : {63.0, 69.0, 75.0})
+    {
+        SCOPED_TRACE (key);
+        const auto samples = renderPartials (bell, key, 0.1, 0.6, 0.1, 0.9);
+        const auto note = choosePitch (samples, key + 12.0, 0.1, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
+    }
+}
