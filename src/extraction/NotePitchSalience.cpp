@@ -33,10 +33,15 @@ namespace quillotone::extract
         constexpr double kSupportedShare = 0.7;
         // A pitch whose half also sounds its own odd partials (at the half and at one and a half
         // times the pitch, which no harmonic of the pitch explains) has the longer period: a stop
-        // an octave below, or a fundamental the frames skipped for a strong second partial. Each
-        // of the two must reach this share of the note's strongest partial: lower takes a ringing
-        // earlier note or a neighbour's partial for one, higher leaves octave-up reads standing.
+        // an octave below, or a fundamental the frames skipped for a strong second partial. The
+        // half must reach kHalfOddShare of the note's strongest partial and its third partial
+        // kHalfThirdShare (an organ's 8-foot rank sounds its third some 13 dB under its 4-foot
+        // octave): lower takes a ringing earlier note or a neighbour's partial for one, higher
+        // leaves octave-up reads standing. A half under kLowestMovedHalfHz is not looked for: a
+        // low bass note's thump sounds there.
         constexpr double kHalfOddShare = 0.25;
+        constexpr double kHalfThirdShare = 0.15;
+        constexpr double kLowestMovedHalfHz = 70.0;
         constexpr double kLowestHalfHz = 30.0;
         // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
@@ -181,10 +186,11 @@ namespace quillotone::extract
                                        double hz, double bestSalience)
         {
             const double half = 0.5 * hz;
-            if (half < kLowestHalfHz)
+            if (half < kLowestMovedHalfHz)
                 return false;
             const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
-            return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= floor
+            const float oddFloor = (float)kHalfThirdShare * strongestPartial (settled, binHz);
+            return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= oddFloor
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
         }
     } // namespace

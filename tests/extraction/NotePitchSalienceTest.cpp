@@ -436,3 +436,31 @@ TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSu
         EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
     }
 }
+
+// A church organ's key whose 8-foot fundamental sounds some 9 dB and its third partial some 13 dB
+// under the 4-foot octave above, the frames reading that octave: the note is the fundamental. Under
+// a low bass note a thump at its half and one and a half times it moves nothing: a half that low is
+// not looked for.
+TEST (NotePitchSalience, AnOrgansWeakEightFootFundamentalIsTheNoteAndALowThumpIsNot)
+{
+    struct Case
+    {
+        const char* what;
+        double key;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"organ key read at its octave", 66.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
+        {"... lower", 59.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
+        {"a low bass note over a thump", 46.0, {{0.5, 0.4}, {1.0, 1.0}, {1.5, 0.3}, {2.0, 0.6}, {3.0, 0.3}}, 1.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
+}
