@@ -246,79 +246,90 @@ namespace quillotone::extract
 
     namespace
     {
-        struct Peak
-        {
-            double hz, amplitude;
-        };
-
         int harmonicOf (double hz, double f0)
         {
             const int n = (int)std::lround (hz / f0);
             return n >= 1 && n <= kSieveHarmonics && std::abs (hz - n * f0) <= kSieveTolerance * n * f0 ? n : 0;
         }
+    } // namespace
 
+    double strikeNoteOfPeaks (std::vector<SpectralPeak> peaks, double lowestHz, double highestHz, bool refined,
+                              double* explainedShare)
+    {
+        if (explainedShare != nullptr)
+            *explainedShare = 0.0;
+        std::sort (peaks.begin(), peaks.end(), [] (const SpectralPeak& x, const SpectralPeak& y) { return x.amplitude > y.amplitude; });
+        if (peaks.size() > (size_t)kSievePeaks)
+            peaks.resize ((size_t)kSievePeaks);
+        double total = 0.0;
+        for (const auto& p : peaks)
+            total += p.amplitude;
+        auto explained = [&] (double f0, int* count)
+        {
+            double sum = 0.0;
+            unsigned harmonics = 0;
+            for (const auto& p : peaks)
+                if (const int h = harmonicOf (p.hz, f0); h > 0)
+                {
+                    sum += p.amplitude;
+                    harmonics |= 1u << h;
+                }
+            *count = std::popcount (harmonics);
+            return sum;
+        };
+        std::vector<std::pair<double, double>> scored; // (explained, candidate)
+        double most = 0.0;
+        for (const auto& p : peaks)
+            for (int k = 1; k <= kSieveDivisors; ++k)
+                if (const double c = p.hz / k; c >= lowestHz && c <= highestHz)
+                {
+                    int count = 0;
+                    const double e = explained (c, &count);
+                    if (count >= kSieveLeastHarmonics)
+                    {
+                        scored.push_back ({e, c});
+                        most = std::max (most, e);
+                    }
+                }
+        if (!(total > 0.0) || scored.empty())
+            return 0.0;
+        if (explainedShare != nullptr)
+            *explainedShare = most / total;
+        double f0 = 0.0;
+        for (const auto& [e, c] : scored)
+            if (e >= kSieveNearBest * most)
+                f0 = std::max (f0, c);
+        if (!refined)
+            return f0;
+        // The candidate is one peak over a whole number: refined from every peak it explains.
+        double weighted = 0.0, weights = 0.0;
+        for (const auto& p : peaks)
+            if (const int n = harmonicOf (p.hz, f0); n > 0)
+            {
+                weighted += p.amplitude * p.hz / n;
+                weights += p.amplitude;
+            }
+        return weights > 0.0 ? weighted / weights : f0;
+    }
+
+    namespace
+    {
         // The strike note of the note's strong peaks, or readHz when they name none or name a
         // harmonic of the read (a weak fundamental read as such stays).
         double strikeNote (const std::vector<float>& mag, double binHz, double readHz)
         {
-            const double otherwise = readHz;
             const float floor = (float)kSievePeakShare * strongestPartial (mag, binHz);
-            std::vector<Peak> peaks;
+            std::vector<SpectralPeak> peaks;
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
             const int hiBin = std::min ((int)mag.size() - 2, (int)(kHighestHarmonicHz / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
                     peaks.push_back ({peakCentreHz (mag, binHz, k), mag[(size_t)k]});
-            std::sort (peaks.begin(), peaks.end(), [] (const Peak& x, const Peak& y) { return x.amplitude > y.amplitude; });
-            if (peaks.size() > (size_t)kSievePeaks)
-                peaks.resize ((size_t)kSievePeaks);
-            double total = 0.0;
-            for (const auto& p : peaks)
-                total += p.amplitude;
-            auto explained = [&] (double f0, int* count)
-            {
-                double sum = 0.0;
-                unsigned harmonics = 0;
-                for (const auto& p : peaks)
-                    if (const int h = harmonicOf (p.hz, f0); h > 0)
-                    {
-                        sum += p.amplitude;
-                        harmonics |= 1u << h;
-                    }
-                *count = std::popcount (harmonics);
-                return sum;
-            };
-            std::vector<std::pair<double, double>> scored; // (explained, candidate)
-            double most = 0.0;
-            for (const auto& p : peaks)
-                for (int k = 1; k <= kSieveDivisors; ++k)
-                    if (const double c = p.hz / k; c >= kLowestHz && c <= kHighestHz)
-                    {
-                        int count = 0;
-                        const double e = explained (c, &count);
-                        if (count >= kSieveLeastHarmonics)
-                        {
-                            scored.push_back ({e, c});
-                            most = std::max (most, e);
-                        }
-                    }
-            if (!(total > 0.0) || most < kSieveShare * total)
-                return otherwise;
-            double f0 = 0.0;
-            for (const auto& [e, c] : scored)
-                if (e >= kSieveNearBest * most)
-                    f0 = std::max (f0, c);
-            if (harmonicOf (f0, readHz) > 0)
-                return otherwise;
-            // The candidate is one peak over a whole number: refined from every peak it explains.
-            double weighted = 0.0, weights = 0.0;
-            for (const auto& p : peaks)
-                if (const int n = harmonicOf (p.hz, f0); n > 0)
-                {
-                    weighted += p.amplitude * p.hz / n;
-                    weights += p.amplitude;
-                }
-            return weights > 0.0 ? weighted / weights : otherwise;
+            double share = 0.0;
+            const double candidate = strikeNoteOfPeaks (peaks, kLowestHz, kHighestHz, false, &share);
+            if (!(candidate > 0.0) || share < kSieveShare || harmonicOf (candidate, readHz) > 0)
+                return readHz;
+            return strikeNoteOfPeaks (std::move (peaks), kLowestHz, kHighestHz, true, nullptr);
         }
     } // namespace
 

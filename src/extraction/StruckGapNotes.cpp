@@ -1,9 +1,10 @@
 #include "extraction/StruckGapNotes.h"
 
+#include "extraction/NotePitchSalience.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace quillotone::extract
@@ -40,21 +41,13 @@ namespace quillotone::extract
         constexpr double kDiedAwayDb = 30.0;
 
         // The new partials' pitch: windows of this many samples (at 48 kHz about 12 Hz a bin) before
-        // and after the stroke, their difference's strong peaks (kSievePeaks, each kSievePeakShare
-        // of the strongest or more) sieved for a harmonic series: the highest candidate (a peak
-        // over 1 to kSieveDivisors) that explains nearly the most (kSieveNearBest) with
-        // kSieveLeastHarmonics of its first kSieveHarmonics or more, within kSieveTolerance (a
-        // bell's strike note of partials 2 to 4, a tone's fundamental). Where none does (a bar,
-        // whose partials are no series), the lowest strong peak. More harmonics, or a wider
-        // tolerance, find series among a bell's hum and stretched upper partials.
+        // and after the stroke, their difference's strong peaks (the kSievePeaks strongest, each
+        // kSievePeakShare of the strongest or more) sieved for a strike note (a bell's partials 2
+        // to 4, a tone's fundamental). Where none names one (a bar, whose partials are no series),
+        // the lowest strong peak.
         constexpr int kPitchOrder = 12;
         constexpr int kSievePeaks = 12;
         constexpr double kSievePeakShare = 0.1;
-        constexpr int kSieveDivisors = 4;
-        constexpr int kSieveHarmonics = 4;
-        constexpr int kSieveLeastHarmonics = 3;
-        constexpr double kSieveTolerance = 0.025;
-        constexpr double kSieveNearBest = 0.9;
         constexpr double kLowestPitchHz = 50.0, kHighestPitchHz = 2200.0;
         // The strong peaks (each kPeakBins either side) hold at least this share of all that rose:
         // a stroke's new partials; noise, whose every bin rises a little, holds less there. Higher
@@ -82,11 +75,6 @@ namespace quillotone::extract
             fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
         }
 
-        struct Peak
-        {
-            double hz, amplitude;
-        };
-
         // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose.
         double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz)
         {
@@ -99,7 +87,7 @@ namespace quillotone::extract
                 top = std::max (top, risen[(size_t)k]);
             if (!(top > 0.0f))
                 return 0.0;
-            std::vector<Peak> peaks;
+            std::vector<SpectralPeak> peaks;
             for (int k = lo; k <= hi; ++k)
                 if (const float m = risen[(size_t)k]; m >= (float)kSievePeakShare * top && m > risen[(size_t)k - 1] && m >= risen[(size_t)k + 1])
                 {
@@ -107,7 +95,7 @@ namespace quillotone::extract
                     const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
                     peaks.push_back ({(k + offset) * binHz, m});
                 }
-            std::sort (peaks.begin(), peaks.end(), [] (const Peak& x, const Peak& y) { return x.amplitude > y.amplitude; });
+            std::sort (peaks.begin(), peaks.end(), [] (const SpectralPeak& x, const SpectralPeak& y) { return x.amplitude > y.amplitude; });
             if (peaks.size() > (size_t)kSievePeaks)
                 peaks.resize ((size_t)kSievePeaks);
             // A stroke's new sound lies in a few partials; noise rises everywhere a little.
@@ -122,45 +110,11 @@ namespace quillotone::extract
             }
             if (!(inPeaks >= kTonalShare * all))
                 return 0.0;
-            auto harmonicOf = [] (double hz, double f0)
-            {
-                const int n = (int)std::lround (hz / f0);
-                return n >= 1 && n <= kSieveHarmonics && std::abs (hz - n * f0) <= kSieveTolerance * n * f0 ? n : 0;
-            };
-            auto explained = [&] (double f0, int& distinct)
-            {
-                double sum = 0.0;
-                unsigned harmonics = 0;
-                for (const auto& p : peaks)
-                    if (const int h = harmonicOf (p.hz, f0); h > 0)
-                    {
-                        sum += p.amplitude;
-                        harmonics |= 1u << h;
-                    }
-                distinct = std::popcount (harmonics);
-                return sum;
-            };
-            std::vector<std::pair<double, double>> scored; // (explained, candidate)
-            double most = 0.0, lowest = 0.0;
+            double lowest = 0.0;
             for (const auto& p : peaks)
-            {
                 if (p.hz <= kHighestPitchHz && (lowest == 0.0 || p.hz < lowest))
                     lowest = p.hz;
-                for (int k = 1; k <= kSieveDivisors; ++k)
-                    if (const double c = p.hz / k; c >= kLowestPitchHz && c <= kHighestPitchHz)
-                    {
-                        int distinct = 0;
-                        if (const double e = explained (c, distinct); distinct >= kSieveLeastHarmonics)
-                        {
-                            scored.push_back ({e, c});
-                            most = std::max (most, e);
-                        }
-                    }
-            }
-            double f0 = 0.0;
-            for (const auto& [e, c] : scored)
-                if (e >= kSieveNearBest * most)
-                    f0 = std::max (f0, c);
+            const double f0 = strikeNoteOfPeaks (std::move (peaks), kLowestPitchHz, kHighestPitchHz, false, nullptr);
             return f0 > 0.0 ? f0 : lowest;
         }
     } // namespace
