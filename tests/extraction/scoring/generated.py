@@ -46,7 +46,7 @@ SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # bars, bells and church organ, whose few turns gave the tune half too few of their notes to choose
 # their rules on); the held-out half stays as it is. Seed: program.
 EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
-              79: 8, 81: 9, 83: 10, 85: 11, 87: 12, 89: 13, 91: 14, 93: 19, 95: 19, 97: 9, 99: 14}
+              129: 8, 131: 9, 133: 10, 135: 11, 137: 12, 139: 13, 141: 14, 143: 19, 145: 19, 147: 9, 149: 14}
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
