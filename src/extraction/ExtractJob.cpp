@@ -8,6 +8,7 @@
 #include "extraction/PartialOnsets.h"
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
+#include "extraction/StruckGapNotes.h"
 
 #include <juce_events/juce_events.h>
 
@@ -168,6 +169,8 @@ namespace quillotone::extract
                                      source->sampleRate, tempo, startBeat);
         joinOctaveSwingsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
                                          source->sampleRate, tempo, startBeat);
+        addStruckNotesInTrackGaps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                  source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -33,10 +33,15 @@ namespace quillotone::extract
         constexpr double kSupportedShare = 0.7;
         // A pitch whose half also sounds its own odd partials (at the half and at one and a half
         // times the pitch, which no harmonic of the pitch explains) has the longer period: a stop
-        // an octave below, or a fundamental the frames skipped for a strong second partial. Each
-        // of the two must reach this share of the note's strongest partial: lower takes a ringing
-        // earlier note or a neighbour's partial for one, higher leaves octave-up reads standing.
+        // an octave below, or a fundamental the frames skipped for a strong second partial. The
+        // half must reach kHalfOddShare of the note's strongest partial and its third partial
+        // kHalfThirdShare (an organ's 8-foot rank sounds its third some 13 dB under its 4-foot
+        // octave): lower takes a ringing earlier note or a neighbour's partial for one, higher
+        // leaves octave-up reads standing. A half under kLowestMovedHalfHz is not looked for: a
+        // low bass note's thump sounds there.
         constexpr double kHalfOddShare = 0.25;
+        constexpr double kHalfThirdShare = 0.15;
+        constexpr double kLowestMovedHalfHz = 70.0;
         constexpr double kLowestHalfHz = 30.0;
         // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
@@ -49,8 +54,8 @@ namespace quillotone::extract
         constexpr double kSilentReadShare = 0.1;
 
         // A bell's strike note: its partials near 2, 3 and 4 times a fundamental that hardly
-        // sounds, with a hum and stretched partials beside them. Where the read pitch has no
-        // support, the strong peaks (each at least kSievePeakShare of the strongest, the
+        // sounds, with a hum and stretched partials beside them. Where no rule before
+        // moved the read, the strong peaks (each at least kSievePeakShare of the strongest, the
         // kSievePeaks strongest) are sieved: a candidate (a peak over 1 to kSieveDivisors) explains
         // a peak within kSieveTolerance of one of its first kSieveHarmonics harmonics (a bell's
         // stretched partials need more than kHarmonicTolerance). The highest candidate explaining
@@ -67,6 +72,10 @@ namespace quillotone::extract
         constexpr double kSieveTolerance = 0.025;
         constexpr double kSieveNearBest = 0.9;
         constexpr double kSieveShare = 0.3;
+        // A strike note below a read the spectrum supports is taken only when its own fundamental
+        // sounds under this share of the strongest partial: a tone with an earlier note's partials
+        // beside it has a common period below it that does sound.
+        constexpr double kStrikeSilentShare = 0.2;
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
@@ -83,8 +92,8 @@ namespace quillotone::extract
         // kLoneHarmonicTopHz (or near the spectrum's top): a high bar's modes lie above 3 kHz.
         constexpr double kLoneHarmonicShare = 0.1;
         constexpr double kLoneHarmonicTopHz = 20000.0;
-        constexpr double kBarPartialShare = 0.07;
-        constexpr double kBarRise = 2.0;
+        constexpr double kBarPartialShare = 0.04;
+        constexpr double kBarRise = 1.3;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
         // A read an octave under a bar's strong mode (the frames' period twice the mode's), where
@@ -109,6 +118,16 @@ namespace quillotone::extract
         // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
         // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
         constexpr double kSubOddShare = 0.05;
+
+        // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
+        // the window before the note as over it (under kRingRise times) is an earlier note's ring
+        // when the best-supported candidate rose with the note (kStruckRise times or more); the
+        // note neither moves to it nor stays on it. A higher kRingRise takes a repeated note's
+        // restrike for a ring; a lower kStruckRise takes a held tone's swell for a new note.
+        // Candidates within kSameCandidate of each other are one.
+        constexpr double kRingRise = 1.0;
+        constexpr double kStruckRise = 2.0;
+        constexpr double kSameCandidate = 0.03;
 
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
@@ -167,10 +186,11 @@ namespace quillotone::extract
                                        double hz, double bestSalience)
         {
             const double half = 0.5 * hz;
-            if (half < kLowestHalfHz)
+            if (half < kLowestMovedHalfHz)
                 return false;
             const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
-            return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= floor
+            const float oddFloor = (float)kHalfThirdShare * strongestPartial (settled, binHz);
+            return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= oddFloor
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
         }
     } // namespace
@@ -179,15 +199,18 @@ namespace quillotone::extract
     {
         // A read pitch nothing supports, in a note where no lower candidate is supported either:
         // its partials are not harmonic (a struck bar), and the frames' period is a common one of
-        // two upper partials. A bar sounds at its lowest partial.
-        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise)
+        // two upper partials. A bar sounds at its lowest partial, one that is not an earlier note's ring.
+        template <typename Ringing>
+        double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise,
+                                   const Ringing& earlierRing)
         {
             const float floor = (float)kLowestPartialShare * strongestPartial (mag, binHz);
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
             const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
-                    return peakCentreHz (mag, binHz, k);
+                    if (const double hz = peakCentreHz (mag, binHz, k); !earlierRing (hz))
+                        return hz;
             return otherwise;
         }
     } // namespace
@@ -223,79 +246,90 @@ namespace quillotone::extract
 
     namespace
     {
-        struct Peak
-        {
-            double hz, amplitude;
-        };
-
         int harmonicOf (double hz, double f0)
         {
             const int n = (int)std::lround (hz / f0);
             return n >= 1 && n <= kSieveHarmonics && std::abs (hz - n * f0) <= kSieveTolerance * n * f0 ? n : 0;
         }
+    } // namespace
 
+    double strikeNoteOfPeaks (std::vector<SpectralPeak> peaks, double lowestHz, double highestHz, bool refined,
+                              double* explainedShare)
+    {
+        if (explainedShare != nullptr)
+            *explainedShare = 0.0;
+        std::sort (peaks.begin(), peaks.end(), [] (const SpectralPeak& x, const SpectralPeak& y) { return x.amplitude > y.amplitude; });
+        if (peaks.size() > (size_t)kSievePeaks)
+            peaks.resize ((size_t)kSievePeaks);
+        double total = 0.0;
+        for (const auto& p : peaks)
+            total += p.amplitude;
+        auto explained = [&] (double f0, int* count)
+        {
+            double sum = 0.0;
+            unsigned harmonics = 0;
+            for (const auto& p : peaks)
+                if (const int h = harmonicOf (p.hz, f0); h > 0)
+                {
+                    sum += p.amplitude;
+                    harmonics |= 1u << h;
+                }
+            *count = std::popcount (harmonics);
+            return sum;
+        };
+        std::vector<std::pair<double, double>> scored; // (explained, candidate)
+        double most = 0.0;
+        for (const auto& p : peaks)
+            for (int k = 1; k <= kSieveDivisors; ++k)
+                if (const double c = p.hz / k; c >= lowestHz && c <= highestHz)
+                {
+                    int count = 0;
+                    const double e = explained (c, &count);
+                    if (count >= kSieveLeastHarmonics)
+                    {
+                        scored.push_back ({e, c});
+                        most = std::max (most, e);
+                    }
+                }
+        if (!(total > 0.0) || scored.empty())
+            return 0.0;
+        if (explainedShare != nullptr)
+            *explainedShare = most / total;
+        double f0 = 0.0;
+        for (const auto& [e, c] : scored)
+            if (e >= kSieveNearBest * most)
+                f0 = std::max (f0, c);
+        if (!refined)
+            return f0;
+        // The candidate is one peak over a whole number: refined from every peak it explains.
+        double weighted = 0.0, weights = 0.0;
+        for (const auto& p : peaks)
+            if (const int n = harmonicOf (p.hz, f0); n > 0)
+            {
+                weighted += p.amplitude * p.hz / n;
+                weights += p.amplitude;
+            }
+        return weights > 0.0 ? weighted / weights : f0;
+    }
+
+    namespace
+    {
         // The strike note of the note's strong peaks, or readHz when they name none or name a
         // harmonic of the read (a weak fundamental read as such stays).
         double strikeNote (const std::vector<float>& mag, double binHz, double readHz)
         {
-            const double otherwise = readHz;
             const float floor = (float)kSievePeakShare * strongestPartial (mag, binHz);
-            std::vector<Peak> peaks;
+            std::vector<SpectralPeak> peaks;
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
             const int hiBin = std::min ((int)mag.size() - 2, (int)(kHighestHarmonicHz / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
                     peaks.push_back ({peakCentreHz (mag, binHz, k), mag[(size_t)k]});
-            std::sort (peaks.begin(), peaks.end(), [] (const Peak& x, const Peak& y) { return x.amplitude > y.amplitude; });
-            if (peaks.size() > (size_t)kSievePeaks)
-                peaks.resize ((size_t)kSievePeaks);
-            double total = 0.0;
-            for (const auto& p : peaks)
-                total += p.amplitude;
-            auto explained = [&] (double f0, int* count)
-            {
-                double sum = 0.0;
-                unsigned harmonics = 0;
-                for (const auto& p : peaks)
-                    if (const int h = harmonicOf (p.hz, f0); h > 0)
-                    {
-                        sum += p.amplitude;
-                        harmonics |= 1u << h;
-                    }
-                *count = std::popcount (harmonics);
-                return sum;
-            };
-            std::vector<std::pair<double, double>> scored; // (explained, candidate)
-            double most = 0.0;
-            for (const auto& p : peaks)
-                for (int k = 1; k <= kSieveDivisors; ++k)
-                    if (const double c = p.hz / k; c >= kLowestHz && c <= kHighestHz)
-                    {
-                        int count = 0;
-                        const double e = explained (c, &count);
-                        if (count >= kSieveLeastHarmonics)
-                        {
-                            scored.push_back ({e, c});
-                            most = std::max (most, e);
-                        }
-                    }
-            if (!(total > 0.0) || most < kSieveShare * total)
-                return otherwise;
-            double f0 = 0.0;
-            for (const auto& [e, c] : scored)
-                if (e >= kSieveNearBest * most)
-                    f0 = std::max (f0, c);
-            if (harmonicOf (f0, readHz) > 0)
-                return otherwise;
-            // The candidate is one peak over a whole number: refined from every peak it explains.
-            double weighted = 0.0, weights = 0.0;
-            for (const auto& p : peaks)
-                if (const int n = harmonicOf (p.hz, f0); n > 0)
-                {
-                    weighted += p.amplitude * p.hz / n;
-                    weights += p.amplitude;
-                }
-            return weights > 0.0 ? weighted / weights : otherwise;
+            double share = 0.0;
+            const double candidate = strikeNoteOfPeaks (peaks, kLowestHz, kHighestHz, false, &share);
+            if (!(candidate > 0.0) || share < kSieveShare || harmonicOf (candidate, readHz) > 0)
+                return readHz;
+            return strikeNoteOfPeaks (std::move (peaks), kLowestHz, kHighestHz, true, nullptr);
         }
     } // namespace
 
@@ -453,21 +487,13 @@ namespace quillotone::extract
                     }
             if (!(best > 0.0))
                 continue;
-            double chosen = readHz;
-            if (readSalience < kSupportedShare * best)
-                for (double c : candidates)
-                    if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best)
-                        chosen = c;
-            if (chosen == readHz && readSalience < kSupportedShare * best)
-                chosen = strikeNote (mag, binHz, chosen);
-            if (chosen == readHz && readSalience < kSupportedShare * best)
-                chosen = lowestPartialBelow (mag, binHz, readHz, chosen);
-            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
-                && readIsSilent (mag, binHz, readHz))
-                chosen = bestHz;
-            // The window just before the note (silence before the first).
+            // The window just before the note (silence before the first), taken once a rule asks.
+            bool haveBefore = false;
             auto spectrumBefore = [&]
             {
+                if (haveBefore)
+                    return;
+                haveBefore = true;
                 std::fill (buffer.begin(), buffer.end(), 0.0f);
                 for (int i = 0; i < size; ++i)
                     if (const int64_t at = a - size + i; at >= 0 && at < count)
@@ -475,11 +501,46 @@ namespace quillotone::extract
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
             };
-            const float strongest = strongestPartial (mag, binHz);
-            if (chosen == readHz && b - a >= size && secondHarmonicSilent (mag, binHz, readHz))
+            auto riseOver = [&] (double hz)
             {
                 spectrumBefore();
-                chosen = barModeBelow (settled, before, binHz, readHz);
+                return peakNear (mag, binHz, hz) / std::max (peakNear (before, binHz, hz), 1e-12f);
+            };
+            auto anEarlierRing = [&] (double hz)
+            {
+                return std::abs (bestHz / hz - 1.0) > kSameCandidate && riseOver (hz) < kRingRise
+                       && riseOver (bestHz) >= kStruckRise;
+            };
+            double chosen = readHz;
+            if (readSalience < kSupportedShare * best)
+                for (double c : candidates)
+                    if (c >= kLowestHz && c < readHz && c < chosen && harmonicSalience (mag, binHz, c) >= kSupportedShare * best
+                        && !anEarlierRing (c))
+                        chosen = c;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = strikeNote (mag, binHz, chosen);
+            // A bell's strike note is looked for even where the read has support: the harmonic sum
+            // favours the octave over a strike note whose fundamental does not sound, and a read at
+            // a common period of its partials sums nearly as much. Such a strike note lies below the
+            // read and its own fundamental is silent.
+            else if (chosen == readHz)
+                if (const double strike = strikeNote (mag, binHz, chosen);
+                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz))
+                    chosen = strike;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);
+            if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
+                && readIsSilent (mag, binHz, readHz))
+                chosen = bestHz;
+            // The read is an earlier note still ringing; the best-supported candidate began here.
+            if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz))
+                chosen = bestHz;
+            const float strongest = strongestPartial (mag, binHz);
+            // A bar read at one of its modes, or moved onto one by a rule above.
+            if (b - a >= size && secondHarmonicSilent (mag, binHz, chosen))
+            {
+                spectrumBefore();
+                chosen = barModeBelow (settled, before, binHz, chosen);
             }
             else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
                      && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))

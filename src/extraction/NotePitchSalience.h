@@ -21,4 +21,18 @@ namespace quillotone::extract
     // The harmonic sum at hz over a magnitude spectrum of bins binHz apart: the strongest bin
     // within a tolerance of each of the first harmonics, weighted 1/h.
     double harmonicSalience (const std::vector<float>& magnitudes, double binHz, double hz);
+
+    struct SpectralPeak
+    {
+        double hz = 0.0, amplitude = 0.0;
+    };
+
+    // A bell's strike note (or a tone's fundamental) from spectral peaks: the strongest few are
+    // sieved for the highest candidate (a peak over 1 to 4, from lowestHz to highestHz) that
+    // explains nearly the most of their amplitude with three of its first four harmonics or more,
+    // loosely enough for a bell's stretched partials; refined from the peaks it explains when
+    // asked (otherwise the peak over its whole number). 0 where no candidate does; explainedShare,
+    // when given, the share of the peaks' amplitude the best candidate explains.
+    double strikeNoteOfPeaks (std::vector<SpectralPeak> peaks, double lowestHz, double highestHz, bool refined,
+                              double* explainedShare);
 } // namespace quillotone::extract

@@ -343,3 +343,124 @@ TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
         EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
     }
 }
+
+// A bar whose fundamental sounds some 26 dB under its strongest mode, read at that mode or a little
+// off it (where the read first moves onto the mode, the best-supported candidate), and one struck
+// again while its last note of the same key still rings (its fundamental rises only a little): each
+// takes its fundamental. A tone that simply has a partial that far below it from before keeps its
+// read (the table above).
+TEST (NotePitchSalience, AFaintOrRestruckBarReadAtOrNearItsModeTakesItsFundamental)
+{
+    struct Case
+    {
+        const char* what;
+        double readOffset;  // semitones over the mode
+        double fundamental; // its amplitude, the strongest mode's being 1
+        double ringing;     // the same bar's earlier stroke ringing from before, at this share
+    };
+    const Case cases[] = {
+        {"read at the mode", 0.0, 0.05, 0.0},
+        {"read above the mode", 0.55, 0.05, 0.0},
+        {"read below the mode", -0.6, 0.05, 0.0},
+        {"struck again over its ring", 0.0, 0.1, 0.07},
+    };
+    for (const double key : {63.0, 68.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            std::vector<Partial> bar = {{1.0, c.fundamental}, {5.31, 1.0}, {7.96, 0.4}, {12.9, 0.3}};
+            if (c.ringing > 0.0)
+                bar.push_back ({1.0, c.ringing, true});
+            const auto samples = renderPartials (bar, key, 0.2, 0.3, 0.3, 0.8);
+            const auto note = choosePitch (samples, key + 12.0 * std::log2 (5.31) + c.readOffset, 0.2, 0.3);
+            EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
+        }
+}
+
+// A struck voice's earlier note rings on under the next, a third below it: the frames read between
+// the two (or at the ring). The candidate that was as loud before the note as over it is the
+// earlier note, and the one that rose with the note is the note. A held tone under which a new one
+// swells in keeps what the frames read when the read is the new one.
+TEST (NotePitchSalience, AnEarlierStrokeStillRingingIsNotTheNote)
+{
+    constexpr double onset = 0.3, length = 0.25;
+    struct Case
+    {
+        const char* what;
+        double readOffset; // semitones over the note
+        double expected;   // semitones over the note
+    };
+    const Case cases[] = {
+        {"read between the ring and the note", -1.06, 0.0},
+        {"read at the ring", -3.0, 0.0},
+        {"read at the note", 0.0, 0.0},
+    };
+    for (const double key : {66.0, 70.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            // The earlier stroke three semitones down, struck at 0.1 s and decaying; this one a
+            // nearly pure tone with a weak upper mode, as a celesta's.
+            std::vector<float> samples ((size_t)(0.8 * kRate), 0.0f);
+            const double ringHz = 440.0 * std::pow (2.0, (key - 3.0 - 69.0) / 12.0);
+            for (size_t i = (size_t)(0.1 * kRate); i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate - 0.1;
+                samples[i] += (float)(0.3 * std::exp (-t / 0.8) * std::sin (2.0 * juce::MathConstants<double>::pi * ringHz * t));
+            }
+            const auto note = renderPartials ({{1.0, 1.0}, {2.69, 0.3}}, key, onset, length, 0.3, 0.8);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] += note[i];
+            const auto found = choosePitch (samples, key + c.readOffset, onset, length);
+            EXPECT_NEAR (found.midiNote + found.centsOffset / 100.0, key + c.expected, 0.3);
+        }
+}
+
+// A tubular bell whose partial near twice its strike note is strong: partials near 2, 3 and 4 times
+// the strike note and stretched ones at 5.2 to 8 times, its own fundamental silent. The frames read
+// the octave, which the harmonic sum supports best; the strike note is the note. (A tone with an
+// earlier note's partials beside it, whose common period below it sounds, keeps its read: the test
+// of an earlier note ringing into the first window above.)
+TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSupport)
+{
+    // Ratios over the key and levels in dB under the strongest.
+    const std::pair<double, double> partials[] = {{2.0, -3.0}, {2.95, -6.0}, {4.0, 0.0}, {5.2, -5.0}, {6.4, -11.0}, {8.0, -13.0}};
+    std::vector<Partial> bell;
+    for (const auto& [ratio, db] : partials)
+        bell.push_back ({ratio, std::pow (10.0, db / 20.0)});
+    for (const double key : {63.0, 69.0, 75.0})
+    {
+        SCOPED_TRACE (key);
+        const auto samples = renderPartials (bell, key, 0.1, 0.6, 0.1, 0.9);
+        const auto note = choosePitch (samples, key + 12.0, 0.1, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
+    }
+}
+
+// A church organ's key whose 8-foot fundamental sounds some 9 dB and its third partial some 13 dB
+// under the 4-foot octave above, the frames reading that octave: the note is the fundamental. Under
+// a low bass note a thump at its half and one and a half times it moves nothing: a half that low is
+// not looked for.
+TEST (NotePitchSalience, AnOrgansWeakEightFootFundamentalIsTheNoteAndALowThumpIsNot)
+{
+    struct Case
+    {
+        const char* what;
+        double key;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"organ key read at its octave", 66.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
+        {"... lower", 59.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
+        {"a low bass note over a thump", 46.0, {{0.5, 0.4}, {1.0, 1.0}, {1.5, 0.3}, {2.0, 0.6}, {3.0, 0.3}}, 1.0, 1.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
+}

@@ -48,12 +48,14 @@ SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 SEEDS = range(1, 65)  # 64 melodies: odd seeds tune, even seeds held out
 # Tune melodies beyond those, each for a voice of its own that the families' turns can leave out of
 # the tune half (a bell's strike note of partials 2 to 4, an organ's stops an octave apart, a
-# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble), and more of the
+# whistle's breath, a lead's layered voices, a sung "ooh", a slow strings ensemble), more of the
 # sustained voices whose onsets and splits are hardest (choirs, pads, bowed ensembles, a tremolo,
-# synth brass), of which the families' turns give the tune half only two to five each; the held-out
-# half stays as it is. Seed: program.
+# synth brass), of which the families' turns give the tune half only two to five each, and the struck
+# bars, bells and church organ, whose few turns gave the tune half too few of their notes to choose
+# their rules on; the held-out half stays as it is. Seed: program.
 EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
-              113: 52, 115: 91, 117: 90, 119: 48, 121: 44, 123: 54, 125: 63, 127: 89}
+              113: 52, 115: 91, 117: 90, 119: 48, 121: 44, 123: 54, 125: 63, 127: 89,
+              129: 8, 131: 9, 133: 10, 135: 11, 137: 12, 139: 13, 141: 14, 143: 19, 145: 19, 147: 9, 149: 14}
 # And one each for the programs the families' turns gave only the held-out half (grand and electric
 # pianos, percussive organ, harmonica, steel guitar, picked and synth basses, viola, trumpet,
 # trombone, synth brass, oboe, bassoon, recorder, sawtooth lead, polysynth and choir pads): without
@@ -310,6 +312,8 @@ def block_pitch(x):
     explained = lambda f0: sum(a for f, a in peaks if harmonic_number(f, f0))
     candidates = [f / k for f, _ in peaks for k in range(1, LOWEST_DIVISOR + 1) if f / k >= 30.0]
     scores = [(explained(c), c) for c in candidates]
+    if not scores:  # a block with no peak in range (a bar's sample gone quiet) names no pitch
+        return UNCLEAR
     best = max(s for s, _ in scores)
     if best < HARMONIC_SHARE * sum(a for _, a in peaks):
         return UNCLEAR

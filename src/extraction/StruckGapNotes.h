@@ -1,0 +1,23 @@
+#pragma once
+
+// Notes of a struck voice that the pitch frames never voiced. Bells and bars struck in a quick
+// line ring on under each other, and their inharmonic partials leave the frames no period to
+// follow, so whole runs come out as one long gap. Inside the gaps between the notes found, a new
+// stroke still shows as partials that were not sounding a moment before (spectral flux over the
+// louder of the last frames, so a ringing note adds nothing); each such stroke becomes a note, read
+// at the pitch its new partials name (a ringing chord misleads the whole note's spectrum), and the
+// passes after this one treat it as any other. Runs on the extraction worker, after the whole-note
+// pitch and the octave joins.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples; the new notes are merged
+    // in start order.
+    void addStruckNotesInTrackGaps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+} // namespace quillotone::extract

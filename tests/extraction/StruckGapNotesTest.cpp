@@ -1,0 +1,99 @@
+// Strokes of a struck voice that the pitch frames never voiced, found in the gaps between the
+// notes they did: a quick line of bells ringing on under each other becomes one note a stroke, at
+// the pitch the stroke's new partials name; a ringing note whose partials beat adds none.
+
+#include "extraction/StruckGapNotes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // two beats a second
+
+    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    // A stroke at onset: partials at ratios of the key's frequency, each decaying over decaySec,
+    // their level beating by beatDepth at beatHz.
+    void addStroke (std::vector<float>& samples, double key, double onset, const std::vector<std::pair<double, double>>& partials,
+                    double decaySec, double beatHz = 0.0, double beatDepth = 0.0)
+    {
+        const double f = hzOf (key);
+        for (auto i = (size_t)(onset * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - onset;
+            const double envelope = std::exp (-t / decaySec) * std::min (1.0, t / 0.002)
+                                    * (1.0 - beatDepth * 0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * beatHz * t)));
+            double v = 0.0;
+            for (const auto& [ratio, amplitude] : partials)
+                v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
+            samples[i] += (float)(envelope * v);
+        }
+    }
+
+    ExtractedNote noteAt (double t0, double t1, int midi)
+    {
+        ExtractedNote n;
+        n.midiNote = midi;
+        n.startBeat = t0 * kTempo / 60.0;
+        n.lengthBeats = (t1 - t0) * kTempo / 60.0;
+        return n;
+    }
+} // namespace
+
+// A bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound, with a
+// hum a little above it; ten strokes a tenth of a second apart, each ringing on under the next three, after a
+// note the frames found and before another. Each stroke comes back as a note at its key, from
+// within 30 ms of its stroke; the notes found stay as they were.
+TEST (StruckGapNotes, EachStrokeOfABellRunInAGapBecomesANoteAtItsStrikeNote)
+{
+    const std::vector<std::pair<double, double>> bell = {{1.21, 0.02}, {2.0, 0.05}, {2.93, 0.06}, {4.0, 0.04}};
+    const double keys[] = {64, 66, 69, 72, 75, 76, 79, 82, 81, 77};
+    std::vector<float> samples ((size_t)(3.0 * kRate), 0.0f);
+    addStroke (samples, 60.0, 0.1, bell, 1.5);
+    for (size_t k = 0; k < std::size (keys); ++k)
+        addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, bell, 0.3);
+    std::vector<ExtractedNote> notes{noteAt (0.1, 0.5, 60), noteAt (2.2, 2.6, 70)};
+    addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+
+    ASSERT_EQ (notes.size(), std::size (keys) + 2);
+    EXPECT_EQ (notes.front().midiNote, 60);
+    EXPECT_EQ (notes.back().midiNote, 70);
+    for (size_t k = 0; k < std::size (keys); ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto& n = notes[k + 1];
+        EXPECT_EQ (n.midiNote, (int)keys[k]);
+        EXPECT_NEAR (n.startBeat * 60.0 / kTempo, 0.6 + 0.1 * (double)k, 0.03);
+        EXPECT_GE (n.lengthBeats * 60.0 / kTempo, 0.05);
+    }
+}
+
+// One struck bar left ringing in a gap, its partials beating at 6 to 12 Hz (as two detuned samples
+// do), adds no note: each swell of the beat raises partials that were as loud a beat before. A
+// second stroke of another key on top of the ring does.
+TEST (StruckGapNotes, ABeatingRingAddsNothingAndANewStrokeOverItDoes)
+{
+    for (const double beatHz : {10.0, 12.0})
+    {
+        SCOPED_TRACE (beatHz);
+        std::vector<float> samples ((size_t)(2.5 * kRate), 0.0f);
+        addStroke (samples, 72.0, 0.1, {{1.0, 0.2}, {2.76, 0.05}}, 3.0, beatHz, 0.8);
+        std::vector<ExtractedNote> notes{noteAt (0.1, 0.3, 72)};
+        addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        EXPECT_EQ (notes.size(), 1u);
+
+        addStroke (samples, 67.0, 1.5, {{1.0, 0.2}, {2.76, 0.05}}, 1.0);
+        notes = {noteAt (0.1, 0.3, 72)};
+        addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[1].midiNote, 67);
+        EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 1.5, 0.03);
+    }
+}
