@@ -215,16 +215,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.844, with ends 0.765, 20 of 32 at 0.9 or more, 4.5 ms (against
-        // the keys as played: 0.783 and 0.704).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.84, 0.76, 20});
+        // Today: onset+pitch F 0.861, with ends 0.784, 21 of 32 at 0.9 or more, 4.5 ms (against
+        // the keys as played: 0.800 and 0.723).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.855, 0.78, 21});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.740, with ends 0.626, 10 of 32 at 0.9 or more, 5.3 ms (against
-        // the keys as played: 0.708 and 0.594).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.735, 0.62, 10});
+        // Today: onset+pitch F 0.761, with ends 0.636, 11 of 32 at 0.9 or more, 5.4 ms (against
+        // the keys as played: 0.729 and 0.605).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.755, 0.63, 11});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
