@@ -7,6 +7,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/LayerPaintRun.h"
+#include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -199,6 +200,62 @@ TEST (NotesTiles, TheFirstPaintOfTheProcessMayBeTiled)
     ASSERT_NE (l.cache.pool, nullptr);
     l.rig.savePng (tiled.image, "first-tiled.png");
     expectSameFrame (l, tiled, l.paintWhole (1), "first");
+}
+
+// A sketch crowded at one end of the view (four notes in five within its first beats): the pieces of
+// a whole repaint on the pool cover the note area once, each holds about as many notes as another
+// (pieces of equal width would leave nearly all of them to one or two threads), the most crowded
+// are taken first, and the picture and zones are still the one-thread paint's.
+TEST (NotesTiles, ThePiecesOfAWholeRepaintHoldAboutAsManyNotesEach)
+{
+    Layer l (false, 1.0f);
+    auto notes = busysketch::busySketch (400, false);
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (i % 5 != 0)
+            notes[i].startBeat = 0.5 + notes[i].startBeat * 0.08;
+    l.rig.sequence.setNotesRenumbered (notes);
+    l.rig.tick();
+    const auto tiled = l.paintWhole (poolThreads);
+    const auto pieces = l.cache.wholePlan;
+    ASSERT_GE ((int) pieces.size(), poolThreads);
+
+    const auto& v = l.rig.view();
+    const auto a = v.getNoteArea();
+    const int top = (int) std::min (a[1], (float) v.height), bottom = (int) std::ceil (std::min (a[1] + a[3], (float) v.height));
+    const juce::Rectangle<int> areaPx ((int) a[0], top, (int) a[2], bottom - top); // the layer's clip, at one device pixel a pixel
+    std::vector<int> cover ((size_t) l.cache.image.getWidth() * (size_t) l.cache.image.getHeight(), 0);
+    for (const auto& p : pieces)
+        for (int y = p.getY(); y < p.getBottom(); ++y)
+            for (int x = p.getX(); x < p.getRight(); ++x)
+                ++cover[(size_t) y * (size_t) l.cache.image.getWidth() + (size_t) x];
+    int once = 0, other = 0;
+    for (int y = 0; y < l.cache.image.getHeight(); ++y)
+        for (int x = 0; x < l.cache.image.getWidth(); ++x)
+        {
+            const int c = cover[(size_t) y * (size_t) l.cache.image.getWidth() + (size_t) x];
+            (areaPx.contains (x, y) ? (c == 1 ? once : other) : (c == 0 ? once : other))++;
+        }
+    EXPECT_EQ (other, 0) << "pixels covered by no piece or by two, or outside the note area";
+
+    // Each piece paints every note whose box meets it.
+    std::vector<int> held;
+    for (const auto& p : pieces)
+    {
+        int n = 0;
+        for (const auto& note : l.rig->getLocalNotes())
+            n += notePaintBounds (v, note).intersects (p) ? 1 : 0;
+        held.push_back (n);
+    }
+    std::string counts;
+    for (const int n : held)
+        counts += " " + std::to_string (n);
+    const auto [least, most] = std::minmax_element (held.begin(), held.end());
+    EXPECT_GT (*least, 0) << counts;
+    EXPECT_LE (2 * *most, 5 * *least) << counts; // the crowded pieces are narrow, so more notes cross into them
+    for (size_t i = 1; i < held.size(); ++i)
+        EXPECT_LE (held[i], held[i - 1] + 2) << "piece " << i << " of" << counts;
+    l.rig.savePng (tiled.image, "crowded-tiled.png");
+    expectSameFrame (l, tiled, l.paintWhole (1), "crowded");
 }
 
 // After a zoom or a move across rows, with the pool: a layer whose whole repaint fits a frame is

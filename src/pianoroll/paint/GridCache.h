@@ -96,6 +96,7 @@ struct NotesCache
     std::shared_ptr<TiledLayerPaint> stripRefill;
     int stripRefills = 0; // strip repaints begun (for tests)
     std::vector<juce::Rectangle<int>> stripPlan; // the pieces the last one planned, device pixels (for tests)
+    std::vector<juce::Rectangle<int>> wholePlan; // the pieces of the last whole repaint on the pool, in the order taken (for tests)
     // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
     // follows the notes in a frame takes a few milliseconds more of its 16.
     double parallelFrameMs = 12.0;

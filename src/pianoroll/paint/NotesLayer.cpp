@@ -172,9 +172,11 @@ PaintPool* poolOf (NotesCache& c)
     return c.pool.get();
 }
 
-// A few pieces a thread, so that a thread done early takes another while a crowded one goes on. A
-// repaint behind the preview stops at its frame's deadline inside a piece, so these serve it too.
-int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
+// Two pieces a thread: a thread that started late or was held up leaves part of its share to the
+// others, while each more piece paints again the notes that cross into it (about a quarter of a
+// note's cost each time). A repaint behind the preview stops at its frame's deadline inside a
+// piece, so these serve it too.
+int columnsFor (const PaintPool& pool) { return pool.threadCount() * 2; }
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -215,6 +217,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
         columns.begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
         columns.paintSome (*pool, cache.image, f, std::numeric_limits<double>::infinity());
         cache.zones = columns.zones (f);
+        cache.wholePlan = columns.pieces();
         cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
         cache.wholePaintNotes = notesInView (f);
     }

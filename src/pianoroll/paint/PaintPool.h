@@ -35,6 +35,16 @@ public:
     // True on a pool's own threads (never on the caller's).
     static bool onPoolThread() noexcept;
 
+    // The last batch as each thread saw it (high-resolution clock, ms): how long after the batch
+    // was handed out it began and how long its body ran. For the benchmarks: where a batch's wall
+    // time goes besides the work itself.
+    struct Timing
+    {
+        double wallMs = 0.0;
+        std::vector<double> startMs, busyMs, cpuMs; // per worker, 0 the caller's; cpu: the thread's processor time
+    };
+    const Timing& lastBatch() const noexcept { return timing; }
+
 private:
     void workerLoop (int index);
 
@@ -45,6 +55,8 @@ private:
     unsigned long long batch = 0;
     int running = 0;
     bool stopping = false;
+    double handedOutAt = 0.0;
+    Timing timing; // written by each worker in its own slot, read once the batch is done
 };
 
 } // namespace quillotone
