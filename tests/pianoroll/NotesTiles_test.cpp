@@ -286,7 +286,10 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             // first frames paint a step a thread and the repaint's last frame the rest.
             l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
             if (!fits)
+            {
                 l.cache.wholePaintMs = l.cache.refillFinishExtraMs = 0.0;
+                l.cache.refillNotesAFrame = 1; // as over a view of many notes: the frames the cache allows
+            }
             m.apply (l.rig.view());
             const auto first = l.paint();
             EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
@@ -429,8 +432,10 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
 // However little time the frames leave (a slow machine's other passes can take all of it), a
 // repaint behind the preview keeps what each frame painted and is exact by the frame the cache
 // names as its last, whether the cost of a whole repaint is known or not: in columns on the pool
-// after a zoom or a move across rows, in strips after a scroll along time, and as one run on one
-// thread. Pieces stopped at a frame's deadline go on in the next frame, never from their start.
+// after a zoom or a move across rows (by the second frame with the few hundred notes in view here,
+// by the last the cache allows when each frame is owed only a note or so), in strips after a
+// scroll along time, and as one run on one thread. Pieces stopped at a frame's deadline go on in
+// the next frame, never from their start.
 TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTheyLeave)
 {
     const auto zoomIn = [] (RollView& v) { v.zoomX *= 1.6f, v.zoomY *= 1.25f; };
@@ -441,11 +446,14 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         std::function<void (RollView&)> move;
         bool costKnown;
         bool strips = false; // a scroll along time: what moved in is painted as strips
+        int notesAFrame = 0; // the frames' due in notes in view (0: the cache's own)
     };
     const Case cases[] = {
         { "zoom, columns", poolThreads, zoomIn, true },
         { "zoom, columns, cost unknown", poolThreads, zoomIn, false },
+        { "zoom, columns, a note a frame", poolThreads, zoomIn, true, false, 1 },
         { "rows scrolled, columns", poolThreads, [] (RollView& v) { v.scrollY += 1.4f; }, true },
+        { "rows scrolled, columns, a note a frame", poolThreads, [] (RollView& v) { v.scrollY += 1.4f; }, false, false, 1 },
         { "time scrolled, strips", poolThreads, [] (RollView& v) { v.scrollX += 1.3f; }, true, true },
         { "time scrolled, strips, cost unknown", poolThreads, [] (RollView& v) { v.scrollX -= 2.1f; }, false, true },
         { "zoom, one thread", 1, zoomIn, true },
@@ -464,6 +472,8 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         l.cache.parallelFrameMs = 0.0;
         l.cache.frameAimMs = 0.0;
         l.cache.refillFinishExtraMs = 0.0;
+        if (c.notesAFrame > 0)
+            l.cache.refillNotesAFrame = c.notesAFrame;
         c.move (l.rig.view());
         juce::Image settled = l.paint();
         ASSERT_FALSE (l.cache.isExact());
@@ -487,8 +497,13 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         ASSERT_TRUE (l.cache.isExact()) << "still not exact after " << frames << " frames";
         // The frame of a scroll along time shows the moved image alone, and so does a move's on
         // one thread, whose finished repaint is swapped in by the frame after it.
-        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2 : l.cache.refillFramesMost + (c.strips ? 1 : 0);
+        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2
+                         : c.strips           ? l.cache.refillFramesMost + 1
+                         : c.notesAFrame > 0  ? l.cache.refillFramesMost
+                                              : 2;
         EXPECT_LE (frames, most);
+        if (c.notesAFrame > 0)
+            EXPECT_GT (frames, 2) << "owed a note a frame, the repaint takes the frames it may";
         if (!c.costKnown)
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
         EXPECT_EQ (restarts, 0);

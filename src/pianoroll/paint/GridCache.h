@@ -111,6 +111,10 @@ struct NotesCache
     // share finishes it (each frame behind the preview costs a few milliseconds besides). On one
     // thread the repaint costs several times as much, so it is spread over more frames.
     int refillFramesMost = 4;
+    // ... and by fewer frames when fewer notes are in view: one frame a `refillNotesAFrame` of
+    // them, but at least two (the first shows the preview). A view of a few thousand notes, the
+    // roll's usual view of even a long take, is exact by its second frame whatever the machine.
+    int refillNotesAFrame = 2500;
     int refillFramesMostOneThread = 16;
     double refillFinishExtraMs = 8.0;
     struct RefillPace
@@ -118,6 +122,7 @@ struct NotesCache
         int frames = 0;          // frames that painted part of the one under way
         double spentMs = 0.0;    // ... their wall time on it
         double estimateMs = 0.0; // what it costs in all, from the last whole repaint (0: unknown)
+        int framesMost = 4;      // the frame by which it is done
     };
     RefillPace pace;
     int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame

@@ -32,11 +32,9 @@ PaintPool::PaintPool (int threads)
 
 PaintPool::~PaintPool()
 {
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        stopping = true;
-    }
-    wake.notify_all();
+    stopping.store (true, std::memory_order_relaxed);
+    batch.fetch_add (1, std::memory_order_release);
+    batch.notify_all();
     for (auto& w : workers)
         w.join();
 }
@@ -59,19 +57,19 @@ void PaintPool::run (const std::function<void (int)>& work)
         timing.cpuMs[0] = threadCpuMs() - c0;
         return;
     }
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        body = &work;
-        running = (int) workers.size();
-        handedOutAt = t0;
-        ++batch;
-    }
-    wake.notify_all();
+    // Handed out by the counter alone: a sleeping thread wakes on it and reads the body it
+    // published, with no lock for the threads to queue on as they wake (a thread held off the
+    // processor while holding one would hold up all the others).
+    body = &work;
+    handedOutAt = t0;
+    running.store ((int) workers.size(), std::memory_order_relaxed);
+    batch.fetch_add (1, std::memory_order_release);
+    batch.notify_all();
     work (0);
     timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - t0;
     timing.cpuMs[0] = threadCpuMs() - c0;
-    std::unique_lock<std::mutex> held (lock);
-    done.wait (held, [this] { return running == 0; });
+    for (int left = running.load (std::memory_order_acquire); left != 0; left = running.load (std::memory_order_acquire))
+        running.wait (left, std::memory_order_acquire);
     body = nullptr;
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
@@ -79,32 +77,22 @@ void PaintPool::run (const std::function<void (int)>& work)
 void PaintPool::workerLoop (int index)
 {
     poolThread = true;
-    unsigned long long seen = 0;
+    std::uint64_t seen = 0;
     for (;;)
     {
-        const std::function<void (int)>* work = nullptr;
-        double handedOut = 0.0;
-        {
-            std::unique_lock<std::mutex> held (lock);
-            wake.wait (held, [&] { return stopping || batch != seen; });
-            if (stopping)
-                return;
-            seen = batch;
-            work = body;
-            handedOut = handedOutAt;
-        }
+        batch.wait (seen, std::memory_order_acquire);
+        seen = batch.load (std::memory_order_acquire);
+        if (stopping.load (std::memory_order_relaxed))
+            return;
+        const auto* work = body;
+        const double handedOut = handedOutAt;
         const double began = juce::Time::getMillisecondCounterHiRes(), cpu = threadCpuMs();
         (*work) (index);
         timing.cpuMs[(size_t) index] = threadCpuMs() - cpu;
         timing.startMs[(size_t) index] = began - handedOut;
         timing.busyMs[(size_t) index] = juce::Time::getMillisecondCounterHiRes() - began;
-        bool last = false;
-        {
-            const std::lock_guard<std::mutex> held (lock);
-            last = --running == 0;
-        }
-        if (last)
-            done.notify_one();
+        if (running.fetch_sub (1, std::memory_order_acq_rel) == 1)
+            running.notify_one();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace quillotone
 {
 
 // The few threads the roll paints its notes layer on besides the message thread: sized to the
-// machine and capped, asleep on a condition variable while the roll is idle. A batch runs one body
+// machine and capped, asleep (waiting on an atomic counter) while the roll is idle. A batch runs one body
 // on every thread at once (the caller's included, as worker 0) and returns once all have returned,
 // so what the body reads stays still for its whole run. The bodies share out the work themselves.
 // Owned by the roll through its notes cache; batches come from one thread at a time.
@@ -49,13 +49,13 @@ private:
     void workerLoop (int index);
 
     std::vector<std::thread> workers;
-    std::mutex lock;
-    std::condition_variable wake, done;
+    // The body and its start are written before `batch` moves on and read after a thread sees it
+    // move; they stay as they are until every thread has counted itself out of `running`.
     const std::function<void (int)>* body = nullptr;
-    unsigned long long batch = 0;
-    int running = 0;
-    bool stopping = false;
     double handedOutAt = 0.0;
+    std::atomic<std::uint64_t> batch { 0 };
+    std::atomic<int> running { 0 };
+    std::atomic<bool> stopping { false };
     Timing timing; // written by each worker in its own slot, read once the batch is done
 };
 
