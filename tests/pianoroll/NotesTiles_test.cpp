@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <atomic>
 
 using namespace quillotone;
 
@@ -568,28 +570,49 @@ TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
     }
 }
 
-// The pool's threads run one body each beside the caller's, all of a batch before it returns, and
-// sleep between batches; a pool of one runs the body on the caller alone.
-TEST (NotesTiles, ThePoolRunsEveryThreadOncePerBatch)
+// The pool's threads run the body beside the caller's, each at most once a batch and only the
+// batch they woke for, and the batch returns only once every body begun has returned; a caller
+// whose body waits for them sees every thread join. Between batches they sleep. A pool of one runs
+// the body on the caller alone.
+TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
 {
     for (const int threads : { 1, 3, PaintPool::maxThreads + 4 })
     {
         PaintPool pool (threads);
         const int expected = std::clamp (threads, 1, PaintPool::maxThreads);
         EXPECT_EQ (pool.threadCount(), expected);
-        for (int batch = 0; batch < 50; ++batch)
+        int sawEvery = 0;
+        for (int batch = 0; batch < 60; ++batch)
         {
-            std::vector<int> ran ((size_t) expected, 0);
+            // Every other batch the caller waits until each thread has joined; else it returns
+            // at once and a thread that wakes late may skip the batch.
+            const bool waitForAll = batch % 2 == 0;
+            std::vector<std::atomic<int>> ran ((size_t) expected);
             std::vector<int> onPool ((size_t) expected, 0);
+            std::atomic<int> joined { 0 }, inside { 0 };
             pool.run ([&] (int worker) {
+                ++inside;
                 ++ran[(size_t) worker];
                 onPool[(size_t) worker] = PaintPool::onPoolThread() ? 1 : 0;
+                ++joined;
+                if (worker == 0 && waitForAll)
+                    while (joined.load() < expected)
+                        std::this_thread::yield();
+                --inside;
             });
+            EXPECT_EQ (inside.load(), 0) << "a body still ran after its batch returned";
+            EXPECT_EQ (ran[0].load(), 1);
             for (int w = 0; w < expected; ++w)
             {
-                EXPECT_EQ (ran[(size_t) w], 1) << "worker " << w;
-                EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+                EXPECT_LE (ran[(size_t) w].load(), 1) << "worker " << w;
+                if (ran[(size_t) w].load() == 1)
+                    EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+                const double start = pool.lastBatch().startMs[(size_t) w];
+                EXPECT_EQ (ran[(size_t) w].load() == 1, w == 0 || start >= 0.0) << "worker " << w << " timed as skipped or not";
             }
+            if (waitForAll)
+                sawEvery += joined.load() == expected ? 1 : 0;
         }
+        EXPECT_EQ (sawEvery, 30);
     }
 }

@@ -60,16 +60,22 @@ void PaintPool::run (const std::function<void (int)>& work)
     // Handed out by the counter alone: a sleeping thread wakes on it and reads the body it
     // published, with no lock for the threads to queue on as they wake (a thread held off the
     // processor while holding one would hold up all the others).
+    for (size_t i = 1; i < timing.startMs.size(); ++i)
+        timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
+    const std::uint32_t number = batch.load (std::memory_order_relaxed) + 1;
     body = &work;
     handedOutAt = t0;
-    running.store ((int) workers.size(), std::memory_order_relaxed);
-    batch.fetch_add (1, std::memory_order_release);
+    finished.store (0, std::memory_order_relaxed);
+    entry.store (number << batchShift, std::memory_order_release);
+    batch.store (number, std::memory_order_release);
     batch.notify_all();
     work (0);
     timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - t0;
     timing.cpuMs[0] = threadCpuMs() - c0;
-    for (int left = running.load (std::memory_order_acquire); left != 0; left = running.load (std::memory_order_acquire))
-        running.wait (left, std::memory_order_acquire);
+    // Closed: no thread joins from here on; those that did are waited for.
+    const int joined = (int) (entry.fetch_or (closedBit, std::memory_order_acq_rel) & countMask);
+    for (int done = finished.load (std::memory_order_acquire); done != joined; done = finished.load (std::memory_order_acquire))
+        finished.wait (done, std::memory_order_acquire);
     body = nullptr;
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
@@ -77,13 +83,20 @@ void PaintPool::run (const std::function<void (int)>& work)
 void PaintPool::workerLoop (int index)
 {
     poolThread = true;
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;)
     {
         batch.wait (seen, std::memory_order_acquire);
         seen = batch.load (std::memory_order_acquire);
         if (stopping.load (std::memory_order_relaxed))
             return;
+        // Counted in only while the batch this thread woke for is still open.
+        std::uint32_t state = entry.load (std::memory_order_acquire);
+        bool joined = false;
+        while (!joined && (state >> batchShift) == (seen & (0xffffffffu >> batchShift)) && (state & closedBit) == 0)
+            joined = entry.compare_exchange_weak (state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire);
+        if (!joined)
+            continue;
         const auto* work = body;
         const double handedOut = handedOutAt;
         const double began = juce::Time::getMillisecondCounterHiRes(), cpu = threadCpuMs();
@@ -91,8 +104,8 @@ void PaintPool::workerLoop (int index)
         timing.cpuMs[(size_t) index] = threadCpuMs() - cpu;
         timing.startMs[(size_t) index] = began - handedOut;
         timing.busyMs[(size_t) index] = juce::Time::getMillisecondCounterHiRes() - began;
-        if (running.fetch_sub (1, std::memory_order_acq_rel) == 1)
-            running.notify_one();
+        finished.fetch_add (1, std::memory_order_release);
+        finished.notify_all();
     }
 }
 
