@@ -497,13 +497,16 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
     // first, then place in the list.
     const auto& notes = f.model.localNotes;
     std::vector<std::uint8_t> seen (notes.size(), 0);
+    // The order's keys are copied in, so the sort reads no note.
     struct Body
     {
-        int rank;
+        int rank, noteNumber;
+        double start, length;
         const NoteData* note;
         const HitZone* zones;
     };
     std::vector<Body> bodies;
+    bodies.reserve (notes.size());
     for (const auto& c : columns)
         for (std::size_t i = 0; i + 2 < c.zones.size(); ++i)
         {
@@ -513,20 +516,18 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
             seen[(size_t) z.index] = 1;
             const auto& n = notes[(size_t) z.index];
             const int rank = (f.soloCount > 0 && n.solo ? 2 : 0) + (f.state.selection.isSelected (n.id) ? 1 : 0);
-            bodies.push_back ({ rank, &n, &z });
+            bodies.push_back ({ rank, n.noteNumber, n.startBeat, n.lengthBeats, &n, &z });
             i += 2;
         }
     std::sort (bodies.begin(), bodies.end(), [] (const Body& a, const Body& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        const auto& x = *a.note;
-        const auto& y = *b.note;
-        if (x.startBeat != y.startBeat)
-            return x.startBeat < y.startBeat;
-        if (x.noteNumber != y.noteNumber)
-            return x.noteNumber < y.noteNumber;
-        if (x.lengthBeats != y.lengthBeats)
-            return x.lengthBeats > y.lengthBeats;
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.noteNumber != b.noteNumber)
+            return a.noteNumber < b.noteNumber;
+        if (a.length != b.length)
+            return a.length > b.length;
         return a.note < b.note;
     });
     std::vector<HitZone> out;
