@@ -32,9 +32,11 @@ PaintPool::PaintPool (int threads)
 
 PaintPool::~PaintPool()
 {
-    stopping.store (true, std::memory_order_relaxed);
-    batch.fetch_add (1, std::memory_order_release);
-    batch.notify_all();
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        stopping = true;
+    }
+    wake.notify_all();
     for (auto& w : workers)
         w.join();
 }
@@ -57,25 +59,23 @@ void PaintPool::run (const std::function<void (int)>& work)
         timing.cpuMs[0] = threadCpuMs() - c0;
         return;
     }
-    // Handed out by the counter alone: a sleeping thread wakes on it and reads the body it
-    // published, with no lock for the threads to queue on as they wake (a thread held off the
-    // processor while holding one would hold up all the others).
-    for (size_t i = 1; i < timing.startMs.size(); ++i)
-        timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
-    const std::uint32_t number = batch.load (std::memory_order_relaxed) + 1;
-    body = &work;
-    handedOutAt = t0;
-    finished.store (0, std::memory_order_relaxed);
-    entry.store (number << batchShift, std::memory_order_release);
-    batch.store (number, std::memory_order_release);
-    batch.notify_all();
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (size_t i = 1; i < timing.startMs.size(); ++i)
+            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
+        body = &work;
+        handedOutAt = t0;
+        open = true;
+        joined = finished = 0;
+        ++batch;
+    }
+    wake.notify_all();
     work (0);
     timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - t0;
     timing.cpuMs[0] = threadCpuMs() - c0;
-    // Closed: no thread joins from here on; those that did are waited for.
-    const int joined = (int) (entry.fetch_or (closedBit, std::memory_order_acq_rel) & countMask);
-    for (int done = finished.load (std::memory_order_acquire); done != joined; done = finished.load (std::memory_order_acquire))
-        finished.wait (done, std::memory_order_acquire);
+    std::unique_lock<std::mutex> held (lock);
+    open = false; // no thread joins from here on; those that did are waited for
+    done.wait (held, [this] { return finished == joined; });
     body = nullptr;
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
@@ -83,29 +83,36 @@ void PaintPool::run (const std::function<void (int)>& work)
 void PaintPool::workerLoop (int index)
 {
     poolThread = true;
-    std::uint32_t seen = 0;
+    std::uint64_t seen = 0;
     for (;;)
     {
-        batch.wait (seen, std::memory_order_acquire);
-        seen = batch.load (std::memory_order_acquire);
-        if (stopping.load (std::memory_order_relaxed))
-            return;
-        // Counted in only while the batch this thread woke for is still open.
-        std::uint32_t state = entry.load (std::memory_order_acquire);
-        bool joined = false;
-        while (!joined && (state >> batchShift) == (seen & (0xffffffffu >> batchShift)) && (state & closedBit) == 0)
-            joined = entry.compare_exchange_weak (state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire);
-        if (!joined)
-            continue;
-        const auto* work = body;
-        const double handedOut = handedOutAt;
+        const std::function<void (int)>* work = nullptr;
+        double handedOut = 0.0;
+        {
+            std::unique_lock<std::mutex> held (lock);
+            wake.wait (held, [&] { return stopping || batch != seen; });
+            if (stopping)
+                return;
+            seen = batch;
+            // Joins only while the batch it woke for is open.
+            if (!open)
+                continue;
+            ++joined;
+            work = body;
+            handedOut = handedOutAt;
+        }
         const double began = juce::Time::getMillisecondCounterHiRes(), cpu = threadCpuMs();
         (*work) (index);
         timing.cpuMs[(size_t) index] = threadCpuMs() - cpu;
         timing.startMs[(size_t) index] = began - handedOut;
         timing.busyMs[(size_t) index] = juce::Time::getMillisecondCounterHiRes() - began;
-        finished.fetch_add (1, std::memory_order_release);
-        finished.notify_all();
+        bool last = false;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            last = ++finished == joined && !open;
+        }
+        if (last)
+            done.notify_one();
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace quillotone
 {
 
 // The few threads the roll paints its notes layer on besides the message thread: sized to the
-// machine and capped, asleep (waiting on an atomic counter) while the roll is idle. A batch runs one
+// machine and capped, asleep on a condition variable while the roll is idle. A batch runs one
 // body on the caller's thread (worker 0) and on each of the pool's threads that wakes for it before
 // the caller's body is done; a thread the machine leaves asleep longer skips it, so a batch never
 // waits for a thread only to find the work gone. It returns once every body that began has
@@ -53,20 +54,15 @@ private:
     void workerLoop (int index);
 
     std::vector<std::thread> workers;
-    // The body and its start are written before `entry` opens the batch and read by a thread once
-    // it has counted itself into it; they stay as they are until every thread counted in has
-    // counted itself out in `finished`.
+    std::mutex lock;
+    std::condition_variable wake, done;
+    // Under the lock: the batch's body and start, its number, whether it is still open to threads
+    // waking for it, and how many joined it and how many of those are done.
     const std::function<void (int)>* body = nullptr;
     double handedOutAt = 0.0;
-    std::atomic<std::uint32_t> batch { 0 }; // 32 bits: waited on by the kernel's own word-sized wait
-    // The batch's number (its low bits, above `closedBit`), whether it is closed, and how many
-    // threads counted themselves in: one word, so a thread joins only the batch it woke for, and
-    // only while it is open.
-    static constexpr std::uint32_t closedBit = 1u << 16, countMask = closedBit - 1;
-    static constexpr int batchShift = 17;
-    std::atomic<std::uint32_t> entry { 0 };
-    std::atomic<int> finished { 0 };
-    std::atomic<bool> stopping { false };
+    std::uint64_t batch = 0;
+    bool open = false, stopping = false;
+    int joined = 0, finished = 0;
     Timing timing; // written by each worker in its own slot, read once the batch is done
 };
 
