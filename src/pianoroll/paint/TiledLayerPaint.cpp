@@ -408,7 +408,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     // One write view of the layer's image for every thread: the pieces are disjoint.
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
 
-    pool.run ([&] (int) {
+    // Each thread first takes the piece of its own number, then any left: a repaint of the same
+    // view (after an edit) gives each thread the notes it painted last time, whose outlines its own
+    // cache still holds.
+    std::vector<std::atomic<std::uint8_t>> claimed (order.size());
+    pool.run ([&] (int worker) {
         bool tookOne = false;
         for (;;)
         {
@@ -416,7 +420,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             // at least a step of it, so every call gets on.
             if (timed && tookOne && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
                 return;
-            const auto k = next.fetch_add (1);
+            std::size_t k = (std::size_t) worker;
+            if (tookOne || k >= order.size() || claimed[k].exchange (1) != 0)
+                do
+                    k = next.fetch_add (1);
+                while (k < order.size() && claimed[k].exchange (1) != 0);
             if (k >= order.size())
                 return;
             tookOne = true;
