@@ -476,10 +476,16 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         l.cache.refillFinishExtraMs = 0.0;
         if (c.notesAFrame > 0)
             l.cache.refillNotesAFrame = c.notesAFrame;
+        const int refills = l.cache.refills, stripRefills = l.cache.stripRefills, whole = l.cache.wholeAfterMoves;
         c.move (l.rig.view());
         juce::Image settled = l.paint();
-        ASSERT_FALSE (l.cache.isExact());
-        ASSERT_EQ (l.cache.stripRefill != nullptr, c.strips);
+        // The move began a repaint behind the preview (on a frame faster than the last whole
+        // paint, its first share may already end it).
+        EXPECT_EQ (l.cache.wholeAfterMoves, whole);
+        EXPECT_EQ (c.strips ? l.cache.stripRefills - stripRefills : l.cache.refills - refills, 1);
+        if (!c.strips && c.threads > 1)
+            EXPECT_EQ (l.cache.pace.framesMost, c.notesAFrame > 0 ? l.cache.refillFramesMost : 2)
+                << "the frames owed by the notes in view";
         int frames = 1, restarts = 0;
         const auto noteRestarts = [&] {
             if (l.cache.columnRefill != nullptr)
@@ -504,8 +510,6 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
                          : c.notesAFrame > 0  ? l.cache.refillFramesMost
                                               : 2;
         EXPECT_LE (frames, most);
-        if (c.notesAFrame > 0)
-            EXPECT_GT (frames, 2) << "owed a note a frame, the repaint takes the frames it may";
         if (!c.costKnown)
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
         EXPECT_EQ (restarts, 0);
