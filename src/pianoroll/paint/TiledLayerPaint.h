@@ -16,7 +16,7 @@ struct RollFrame;
 class PaintPool;
 
 // The notes layer painted whole as pieces of device pixels side by side (columns, cut into bands
-// of rows when that keeps them nearer square), on the threads of the roll's paint pool. Each piece
+// of rows as the notes' boxes are tall or wide), on the threads of the roll's paint pool. Each piece
 // goes through the layer's whole drawing order into an image of its own with its own context (the
 // software renderer shares nothing between images), then is copied into the layer's image; a
 // piece gathers only the notes near it from the time index. Once every piece is in, their zones
@@ -29,12 +29,12 @@ class TiledLayerPaint
 {
 public:
     // Pieces over the note area of an image of `imageBounds` (device pixels of the layer painted
-    // at `scale`), about `columns` of them, none narrower than minColumnPixels nor lower than
+    // at `scale`), about `pieces` of them, none narrower than minColumnPixels nor lower than
     // minBandPixels. They are cut in the first paintSome, once every note near the area has its
     // paint box (measured on the pool): each piece then holds about as many notes as another, and
     // they are shaped like the boxes (tall boxes, tall pieces) so that few notes cross into
     // several. The costliest pieces go first, so the last ones taken are the small ones.
-    void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
+    void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int pieces);
     static constexpr int minColumnPixels = 16;
 
     // Only the pieces of the note area within `xs` (device pixels), painted into the image as it
