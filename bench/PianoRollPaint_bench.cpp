@@ -186,18 +186,50 @@ void frameAfterMove (benchmark::State& state, Move&& move)
 }
 
 // The notes layer painted again whole every frame (all 10,000 curved notes in view): what the
-// repaint after a zoom spreads over its frames. Arg: paint threads (1: one; 0: all the roll uses).
+// repaint after a zoom spreads over its frames. Arg: paint threads (1: one; 0: all the roll uses;
+// 2: two, where the threads hardly contend, so "batch cpu ms" there shows what cutting the layer
+// into pieces costs besides the notes themselves).
 void RepaintNotesLayerWhole (benchmark::State& state)
 {
     PaintFixture f (true, (int) state.range (0));
     auto& cache = f.roll->getNotesCache();
+    // Where the wall time goes: the layer's own paint within the frame, the pool's batch within
+    // it, and each thread's time in that batch (its start after the batch was handed out, and its
+    // work), summed over the iterations.
+    double layerMs = 0.0, batchMs = 0.0, cpuSum = 0.0, busyMean = 0.0, busyLeast = 0.0, busyMost = 0.0, startMost = 0.0;
     for (auto _ : state)
     {
         cache.valid = false;
         f.paintOnce();
+        layerMs += cache.wholePaintMs;
+        if (cache.pool != nullptr)
+        {
+            const auto& t = cache.pool->lastBatch();
+            batchMs += t.wallMs;
+            double sum = 0.0, least = 1.0e9, most = 0.0;
+            for (size_t i = 0; i < t.busyMs.size(); ++i)
+            {
+                sum += t.busyMs[i];
+                cpuSum += t.cpuMs[i];
+                least = std::min (least, t.busyMs[i]);
+                most = std::max (most, t.busyMs[i]);
+                startMost = std::max (startMost, t.startMs[i]);
+            }
+            busyMean += sum / (double) std::max<size_t> (1, t.busyMs.size());
+            busyLeast += least;
+            busyMost += most;
+        }
     }
+    const double n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["layer ms"] = layerMs / n;
+    state.counters["batch ms"] = batchMs / n;
+    state.counters["busy mean ms"] = busyMean / n;
+    state.counters["busy least ms"] = busyLeast / n;
+    state.counters["busy most ms"] = busyMost / n;
+    state.counters["latest start ms"] = startMost;
+    state.counters["batch cpu ms"] = cpuSum / n; // all threads' processor time in the batch
 }
-BENCHMARK (RepaintNotesLayerWhole)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (4);
+BENCHMARK (RepaintNotesLayerWhole)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (4);
 
 void PaintFrameAfterScroll (benchmark::State& state)
 {

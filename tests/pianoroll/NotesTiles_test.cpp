@@ -7,6 +7,7 @@
 #include "pianoroll/RollRig.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/LayerPaintRun.h"
+#include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <atomic>
 
 using namespace quillotone;
 
@@ -201,6 +204,62 @@ TEST (NotesTiles, TheFirstPaintOfTheProcessMayBeTiled)
     expectSameFrame (l, tiled, l.paintWhole (1), "first");
 }
 
+// A sketch crowded at one end of the view (four notes in five within its first beats): the pieces of
+// a whole repaint on the pool cover the note area once, each holds about as many notes as another
+// (pieces of equal width would leave nearly all of them to one or two threads), the most crowded
+// are taken first, and the picture and zones are still the one-thread paint's.
+TEST (NotesTiles, ThePiecesOfAWholeRepaintHoldAboutAsManyNotesEach)
+{
+    Layer l (false, 1.0f);
+    auto notes = busysketch::busySketch (400, false);
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (i % 5 != 0)
+            notes[i].startBeat = 0.5 + notes[i].startBeat * 0.08;
+    l.rig.sequence.setNotesRenumbered (notes);
+    l.rig.tick();
+    const auto tiled = l.paintWhole (poolThreads);
+    const auto pieces = l.cache.wholePlan;
+    ASSERT_GE ((int) pieces.size(), poolThreads);
+
+    const auto& v = l.rig.view();
+    const auto a = v.getNoteArea();
+    const int top = (int) std::min (a[1], (float) v.height), bottom = (int) std::ceil (std::min (a[1] + a[3], (float) v.height));
+    const juce::Rectangle<int> areaPx ((int) a[0], top, (int) a[2], bottom - top); // the layer's clip, at one device pixel a pixel
+    std::vector<int> cover ((size_t) l.cache.image.getWidth() * (size_t) l.cache.image.getHeight(), 0);
+    for (const auto& p : pieces)
+        for (int y = p.getY(); y < p.getBottom(); ++y)
+            for (int x = p.getX(); x < p.getRight(); ++x)
+                ++cover[(size_t) y * (size_t) l.cache.image.getWidth() + (size_t) x];
+    int once = 0, other = 0;
+    for (int y = 0; y < l.cache.image.getHeight(); ++y)
+        for (int x = 0; x < l.cache.image.getWidth(); ++x)
+        {
+            const int c = cover[(size_t) y * (size_t) l.cache.image.getWidth() + (size_t) x];
+            (areaPx.contains (x, y) ? (c == 1 ? once : other) : (c == 0 ? once : other))++;
+        }
+    EXPECT_EQ (other, 0) << "pixels covered by no piece or by two, or outside the note area";
+
+    // Each piece paints every note whose box meets it.
+    std::vector<int> held;
+    for (const auto& p : pieces)
+    {
+        int n = 0;
+        for (const auto& note : l.rig->getLocalNotes())
+            n += notePaintBounds (v, note).intersects (p) ? 1 : 0;
+        held.push_back (n);
+    }
+    std::string counts;
+    for (const int n : held)
+        counts += " " + std::to_string (n);
+    const auto [least, most] = std::minmax_element (held.begin(), held.end());
+    EXPECT_GT (*least, 0) << counts;
+    EXPECT_LE (2 * *most, 5 * *least) << counts; // the crowded pieces are narrow, so more notes cross into them
+    for (size_t i = 1; i < held.size(); ++i)
+        EXPECT_LE (held[i], held[i - 1] + 2) << "piece " << i << " of" << counts;
+    l.rig.savePng (tiled.image, "crowded-tiled.png");
+    expectSameFrame (l, tiled, l.paintWhole (1), "crowded");
+}
+
 // After a zoom or a move across rows, with the pool: a layer whose whole repaint fits a frame is
 // painted whole in the move's own frame, exact at once with no preview; one that does not fit is
 // painted in columns behind the preview, a frame's share at a time, then swapped in. Either way
@@ -229,7 +288,10 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             // first frames paint a step a thread and the repaint's last frame the rest.
             l.cache.parallelFrameMs = fits ? 1.0e9 : 0.0;
             if (!fits)
+            {
                 l.cache.wholePaintMs = l.cache.refillFinishExtraMs = 0.0;
+                l.cache.refillNotesAFrame = 1; // as over a view of many notes: the frames the cache allows
+            }
             m.apply (l.rig.view());
             const auto first = l.paint();
             EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
@@ -372,8 +434,10 @@ TEST (NotesTiles, AScrollAlongTimeRepaintsWhatMovedInAsStripsOnThePool)
 // However little time the frames leave (a slow machine's other passes can take all of it), a
 // repaint behind the preview keeps what each frame painted and is exact by the frame the cache
 // names as its last, whether the cost of a whole repaint is known or not: in columns on the pool
-// after a zoom or a move across rows, in strips after a scroll along time, and as one run on one
-// thread. Pieces stopped at a frame's deadline go on in the next frame, never from their start.
+// after a zoom or a move across rows (by the second frame with the few hundred notes in view here,
+// by the last the cache allows when each frame is owed only a note or so), in strips after a
+// scroll along time, and as one run on one thread. Pieces stopped at a frame's deadline go on in
+// the next frame, never from their start.
 TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTheyLeave)
 {
     const auto zoomIn = [] (RollView& v) { v.zoomX *= 1.6f, v.zoomY *= 1.25f; };
@@ -384,11 +448,14 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         std::function<void (RollView&)> move;
         bool costKnown;
         bool strips = false; // a scroll along time: what moved in is painted as strips
+        int notesAFrame = 0; // the frames' due in notes in view (0: the cache's own)
     };
     const Case cases[] = {
         { "zoom, columns", poolThreads, zoomIn, true },
         { "zoom, columns, cost unknown", poolThreads, zoomIn, false },
+        { "zoom, columns, a note a frame", poolThreads, zoomIn, true, false, 1 },
         { "rows scrolled, columns", poolThreads, [] (RollView& v) { v.scrollY += 1.4f; }, true },
+        { "rows scrolled, columns, a note a frame", poolThreads, [] (RollView& v) { v.scrollY += 1.4f; }, false, false, 1 },
         { "time scrolled, strips", poolThreads, [] (RollView& v) { v.scrollX += 1.3f; }, true, true },
         { "time scrolled, strips, cost unknown", poolThreads, [] (RollView& v) { v.scrollX -= 2.1f; }, false, true },
         { "zoom, one thread", 1, zoomIn, true },
@@ -407,10 +474,18 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         l.cache.parallelFrameMs = 0.0;
         l.cache.frameAimMs = 0.0;
         l.cache.refillFinishExtraMs = 0.0;
+        if (c.notesAFrame > 0)
+            l.cache.refillNotesAFrame = c.notesAFrame;
+        const int refills = l.cache.refills, stripRefills = l.cache.stripRefills, whole = l.cache.wholeAfterMoves;
         c.move (l.rig.view());
         juce::Image settled = l.paint();
-        ASSERT_FALSE (l.cache.isExact());
-        ASSERT_EQ (l.cache.stripRefill != nullptr, c.strips);
+        // The move began a repaint behind the preview (on a frame faster than the last whole
+        // paint, its first share may already end it).
+        EXPECT_EQ (l.cache.wholeAfterMoves, whole);
+        EXPECT_EQ (c.strips ? l.cache.stripRefills - stripRefills : l.cache.refills - refills, 1);
+        if (!c.strips && c.threads > 1)
+            EXPECT_EQ (l.cache.pace.framesMost, c.notesAFrame > 0 ? l.cache.refillFramesMost : 2)
+                << "the frames owed by the notes in view";
         int frames = 1, restarts = 0;
         const auto noteRestarts = [&] {
             if (l.cache.columnRefill != nullptr)
@@ -430,7 +505,10 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         ASSERT_TRUE (l.cache.isExact()) << "still not exact after " << frames << " frames";
         // The frame of a scroll along time shows the moved image alone, and so does a move's on
         // one thread, whose finished repaint is swapped in by the frame after it.
-        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2 : l.cache.refillFramesMost + (c.strips ? 1 : 0);
+        const int most = c.threads == 1 ? l.cache.refillFramesMostOneThread + 2
+                         : c.strips           ? l.cache.refillFramesMost + 1
+                         : c.notesAFrame > 0  ? l.cache.refillFramesMost
+                                              : 2;
         EXPECT_LE (frames, most);
         if (!c.costKnown)
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
@@ -496,28 +574,49 @@ TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
     }
 }
 
-// The pool's threads run one body each beside the caller's, all of a batch before it returns, and
-// sleep between batches; a pool of one runs the body on the caller alone.
-TEST (NotesTiles, ThePoolRunsEveryThreadOncePerBatch)
+// The pool's threads run the body beside the caller's, each at most once a batch and only the
+// batch they woke for, and the batch returns only once every body begun has returned; a caller
+// whose body waits for them sees every thread join. Between batches they sleep. A pool of one runs
+// the body on the caller alone.
+TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
 {
     for (const int threads : { 1, 3, PaintPool::maxThreads + 4 })
     {
         PaintPool pool (threads);
         const int expected = std::clamp (threads, 1, PaintPool::maxThreads);
         EXPECT_EQ (pool.threadCount(), expected);
-        for (int batch = 0; batch < 50; ++batch)
+        int sawEvery = 0;
+        for (int batch = 0; batch < 60; ++batch)
         {
-            std::vector<int> ran ((size_t) expected, 0);
+            // Every other batch the caller waits until each thread has joined; else it returns
+            // at once and a thread that wakes late may skip the batch.
+            const bool waitForAll = batch % 2 == 0;
+            std::vector<std::atomic<int>> ran ((size_t) expected);
             std::vector<int> onPool ((size_t) expected, 0);
+            std::atomic<int> joined { 0 }, inside { 0 };
             pool.run ([&] (int worker) {
+                ++inside;
                 ++ran[(size_t) worker];
                 onPool[(size_t) worker] = PaintPool::onPoolThread() ? 1 : 0;
+                ++joined;
+                if (worker == 0 && waitForAll)
+                    while (joined.load() < expected)
+                        std::this_thread::yield();
+                --inside;
             });
+            EXPECT_EQ (inside.load(), 0) << "a body still ran after its batch returned";
+            EXPECT_EQ (ran[0].load(), 1);
             for (int w = 0; w < expected; ++w)
             {
-                EXPECT_EQ (ran[(size_t) w], 1) << "worker " << w;
-                EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+                EXPECT_LE (ran[(size_t) w].load(), 1) << "worker " << w;
+                if (ran[(size_t) w].load() == 1)
+                    EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+                const double start = pool.lastBatch().startMs[(size_t) w];
+                EXPECT_EQ (ran[(size_t) w].load() == 1, w == 0 || start >= 0.0) << "worker " << w << " timed as skipped or not";
             }
+            if (waitForAll)
+                sawEvery += joined.load() == expected ? 1 : 0;
         }
+        EXPECT_EQ (sawEvery, 30);
     }
 }

@@ -79,8 +79,9 @@ TEST (StandaloneWheel, CtrlClicksZoomAboutThePointerPlainClicksScrollAndTheViewI
 // of them in the first view) in the built program: the frame in which the notes layer is first exact at the last
 // step's view shows what the window shows once the roll has been idle for a second, and the roll
 // asks for no frame after it. The program logs each roll frame (QUILLOTONE_ROLL_FRAME_LOG), so the
-// frames are counted, not timed: the last step's view is exact by the last frame a repaint behind
-// the preview may take, however loaded the machine (how many it took is recorded with the result).
+// frames are counted, not timed: with the thousand or so notes in view, the last step's view is
+// exact by its second frame however loaded or slow the machine, as a repaint behind the preview of
+// a view of that many notes ends by then (how many it took is recorded with the result).
 TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
 {
     std::vector<NoteData> notes;
@@ -172,7 +173,7 @@ TEST (StandaloneWheel, ThreeZoomStepsOverTenThousandNotesSettleToTheIdlePicture)
     const int exactAt = (int) std::distance (last.begin(), std::find_if (last.begin(), last.end(), [] (const auto& f) { return f.exact; })) + 1;
     RecordProperty ("frames to exact after the last step", exactAt);
     std::cout << "exact in frame " << exactAt << " of the last step's view" << std::endl;
-    EXPECT_LE (exactAt, quillotone::NotesCache {}.refillFramesMost);
+    EXPECT_LE (exactAt, 2);
     ASSERT_TRUE (run.handled()); // the frame is on the screen
     const auto firstExact = run.x11.capture (run.window);
 

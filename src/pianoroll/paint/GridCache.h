@@ -96,6 +96,7 @@ struct NotesCache
     std::shared_ptr<TiledLayerPaint> stripRefill;
     int stripRefills = 0; // strip repaints begun (for tests)
     std::vector<juce::Rectangle<int>> stripPlan; // the pieces the last one planned, device pixels (for tests)
+    std::vector<juce::Rectangle<int>> wholePlan; // the pieces of the last whole repaint on the pool, in the order taken (for tests)
     // From the frame's start to where the pool's pieces stop (after a zoom or a scroll): what
     // follows the notes in a frame takes a few milliseconds more of its 16.
     double parallelFrameMs = 12.0;
@@ -110,6 +111,10 @@ struct NotesCache
     // share finishes it (each frame behind the preview costs a few milliseconds besides). On one
     // thread the repaint costs several times as much, so it is spread over more frames.
     int refillFramesMost = 4;
+    // ... and by fewer frames when fewer notes are in view: one frame a `refillNotesAFrame` of
+    // them, but at least two (the first shows the preview). A view of a few thousand notes, the
+    // roll's usual view of even a long take, is exact by its second frame whatever the machine.
+    int refillNotesAFrame = 2500;
     int refillFramesMostOneThread = 16;
     double refillFinishExtraMs = 8.0;
     struct RefillPace
@@ -117,6 +122,7 @@ struct NotesCache
         int frames = 0;          // frames that painted part of the one under way
         double spentMs = 0.0;    // ... their wall time on it
         double estimateMs = 0.0; // what it costs in all, from the last whole repaint (0: unknown)
+        int framesMost = 4;      // the frame by which it is done
     };
     RefillPace pace;
     int wholeAfterMoves = 0;       // moves the layer was painted whole for in their own frame

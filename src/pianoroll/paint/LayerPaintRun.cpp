@@ -184,6 +184,11 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
     };
     // A note's paint box as the tiles of one repaint measured it (none outside a tile).
     const auto knownBox = [&] (const NoteData& n) -> const juce::Rectangle<int>* {
+        if (sharedBoxes != nullptr)
+        {
+            const auto index = (size_t) (&n - notes.data());
+            return index < sharedBoxes->size() && !(*sharedBoxes)[index].isEmpty() ? &(*sharedBoxes)[index] : nullptr;
+        }
         if (f.noteBoxes == nullptr)
             return nullptr;
         const auto index = (size_t) (&n - notes.data());

@@ -45,6 +45,10 @@ public:
         outputsRedirected = true;
     }
 
+    // Each note's paint box by index in the local notes, measured before the run for the view it
+    // paints (empty: measured here when needed); only read, so runs side by side may share them.
+    void useBoxes (const std::vector<juce::Rectangle<int>>* measured) noexcept { sharedBoxes = measured; }
+
     bool finished() const noexcept { return stage == Stage::finished; }
     // The zones a split run recorded, as the whole paint records them.
     const HitZones& zones() const noexcept { return recorded; }
@@ -86,6 +90,7 @@ private:
     juce::Image soloLayer;
     Outputs outputs;
     bool outputsRedirected = false;
+    const std::vector<juce::Rectangle<int>>* sharedBoxes = nullptr;
     HitZones recorded;
     int steps = 0;
     int restarted = 0;

@@ -172,9 +172,11 @@ PaintPool* poolOf (NotesCache& c)
     return c.pool.get();
 }
 
-// A few pieces a thread, so that a thread done early takes another while a crowded one goes on. A
-// repaint behind the preview stops at its frame's deadline inside a piece, so these serve it too.
-int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
+// Two pieces a thread: a thread that started late or was held up leaves part of its share to the
+// others, while each more piece paints again the notes that cross into it (about a quarter of a
+// note's cost each time). A repaint behind the preview stops at its frame's deadline inside a
+// piece, so these serve it too.
+int columnsFor (const PaintPool& pool) { return pool.threadCount() * 2; }
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -215,6 +217,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
         columns.begin (f, cache.image.getBounds(), scale, columnsFor (*pool));
         columns.paintSome (*pool, cache.image, f, std::numeric_limits<double>::infinity());
         cache.zones = columns.zones (f);
+        cache.wholePlan = columns.pieces();
         cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
         cache.wholePaintNotes = notesInView (f);
     }
@@ -386,7 +389,18 @@ double refillDeadline (const NotesCache& c, double start, double allowanceMs, do
     return start + std::max (0.0, share);
 }
 
-void beginPace (NotesCache& c, double estimateMs) { c.pace = { 0, 0.0, std::max (0.0, estimateMs) }; }
+void beginPace (NotesCache& c, double estimateMs, int framesMost)
+{
+    c.pace = { 0, 0.0, std::max (0.0, estimateMs), std::max (1, framesMost) };
+}
+
+// The frames a repaint of this view behind the preview may take (see NotesCache::refillNotesAFrame):
+// counted by the notes in view, so the same on every machine.
+int refillFramesFor (const NotesCache& c, int notes)
+{
+    const int byNotes = c.refillNotesAFrame > 0 ? (notes + c.refillNotesAFrame - 1) / c.refillNotesAFrame : c.refillFramesMost;
+    return std::clamp (byNotes, std::min (2, c.refillFramesMost), c.refillFramesMost);
+}
 
 void notePace (NotesCache& c, double spentMs)
 {
@@ -427,7 +441,7 @@ void planStrips (NotesCache& cache, const RollFrame& f, const PaintPool& pool, f
     for (const auto& r : xs)
         stripPx += r.getLength();
     const double areaPx = std::max (1.0, (double) area.getWidth() * scale);
-    beginPace (cache, cache.wholePaintMs * std::min (1.0, stripPx / areaPx));
+    beginPace (cache, cache.wholePaintMs * std::min (1.0, stripPx / areaPx), cache.refillFramesMost);
     // Two pieces a thread: a frame's share ends inside a piece, so more would only repeat the
     // gathering and the notes that cross between pieces.
     cache.stripRefill->beginStrips (f, cache.image.getBounds(), scale, xs, pool.threadCount() * 2, boxes);
@@ -458,7 +472,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
+    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
     notePace (cache, juce::Time::getMillisecondCounterHiRes() - start);
     for (const auto& px : run.paintedLastCall())
         cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
@@ -646,7 +660,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // into the spare image instead, each note once, over as many frames as it takes.
         cache.pendingTiles.clear();
         cache.tileZones.clear();
-        beginPace (cache, estimateMs);
+        beginPace (cache, estimateMs, refillFramesFor (cache, notesInView (f)));
         if (auto* pool = poolOf (cache))
         {
             cache.columnRefill = std::make_shared<TiledLayerPaint>();
@@ -682,7 +696,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.refillFramesMost));
+    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;

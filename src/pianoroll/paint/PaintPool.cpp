@@ -1,17 +1,30 @@
 #include "pianoroll/paint/PaintPool.h"
 
 #include <algorithm>
+#include <time.h>
+
+#include <juce_core/juce_core.h>
 
 namespace quillotone
 {
 namespace
 {
 thread_local bool poolThread = false;
+
+double threadCpuMs() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1000.0 + (double) ts.tv_nsec / 1.0e6;
+}
 }
 
 PaintPool::PaintPool (int threads)
 {
     const int total = std::clamp (threads, 1, maxThreads);
+    timing.startMs.assign ((size_t) total, 0.0);
+    timing.busyMs.assign ((size_t) total, 0.0);
+    timing.cpuMs.assign ((size_t) total, 0.0);
     workers.reserve ((size_t) total - 1);
     for (int i = 1; i < total; ++i)
         workers.emplace_back ([this, i] { workerLoop (i); });
@@ -38,44 +51,65 @@ bool PaintPool::onPoolThread() noexcept { return poolThread; }
 
 void PaintPool::run (const std::function<void (int)>& work)
 {
+    const double t0 = juce::Time::getMillisecondCounterHiRes(), c0 = threadCpuMs();
     if (workers.empty())
     {
         work (0);
+        timing.busyMs[0] = timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
+        timing.cpuMs[0] = threadCpuMs() - c0;
         return;
     }
     {
         const std::lock_guard<std::mutex> held (lock);
+        for (size_t i = 1; i < timing.startMs.size(); ++i)
+            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
         body = &work;
-        running = (int) workers.size();
+        handedOutAt = t0;
+        open = true;
+        joined = finished = 0;
         ++batch;
     }
     wake.notify_all();
     work (0);
+    timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - t0;
+    timing.cpuMs[0] = threadCpuMs() - c0;
     std::unique_lock<std::mutex> held (lock);
-    done.wait (held, [this] { return running == 0; });
+    open = false; // no thread joins from here on; those that did are waited for
+    done.wait (held, [this] { return finished == joined; });
     body = nullptr;
+    timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
 
 void PaintPool::workerLoop (int index)
 {
     poolThread = true;
-    unsigned long long seen = 0;
+    std::uint64_t seen = 0;
     for (;;)
     {
         const std::function<void (int)>* work = nullptr;
+        double handedOut = 0.0;
         {
             std::unique_lock<std::mutex> held (lock);
             wake.wait (held, [&] { return stopping || batch != seen; });
             if (stopping)
                 return;
             seen = batch;
+            // Joins only while the batch it woke for is open.
+            if (!open)
+                continue;
+            ++joined;
             work = body;
+            handedOut = handedOutAt;
         }
+        const double began = juce::Time::getMillisecondCounterHiRes(), cpu = threadCpuMs();
         (*work) (index);
+        timing.cpuMs[(size_t) index] = threadCpuMs() - cpu;
+        timing.startMs[(size_t) index] = began - handedOut;
+        timing.busyMs[(size_t) index] = juce::Time::getMillisecondCounterHiRes() - began;
         bool last = false;
         {
             const std::lock_guard<std::mutex> held (lock);
-            last = --running == 0;
+            last = ++finished == joined && !open;
         }
         if (last)
             done.notify_one();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -10,10 +11,13 @@ namespace quillotone
 {
 
 // The few threads the roll paints its notes layer on besides the message thread: sized to the
-// machine and capped, asleep on a condition variable while the roll is idle. A batch runs one body
-// on every thread at once (the caller's included, as worker 0) and returns once all have returned,
-// so what the body reads stays still for its whole run. The bodies share out the work themselves.
-// Owned by the roll through its notes cache; batches come from one thread at a time.
+// machine and capped, asleep on a condition variable while the roll is idle. A batch runs one
+// body on the caller's thread (worker 0) and on each of the pool's threads that wakes for it before
+// the caller's body is done; a thread the machine leaves asleep longer skips it, so a batch never
+// waits for a thread only to find the work gone. It returns once every body that began has
+// returned, so what the bodies read stays still for their whole run. The bodies share out the work
+// themselves (the caller's must go on until none is left). Owned by the roll through its notes
+// cache; batches come from one thread at a time.
 class PaintPool
 {
 public:
@@ -27,7 +31,8 @@ public:
 
     int threadCount() const noexcept { return (int) workers.size() + 1; }
 
-    // body (worker) on every thread, worker 0 being the caller's; returns when every one is done.
+    // body (worker) on the caller's thread as worker 0 and on the pool's threads that join in
+    // time, each at most once; returns when every one begun is done.
     void run (const std::function<void (int worker)>& body);
 
     // The machine's cores less one for the rest of the program, within [1, maxThreads].
@@ -35,16 +40,30 @@ public:
     // True on a pool's own threads (never on the caller's).
     static bool onPoolThread() noexcept;
 
+    // The last batch as each thread saw it (high-resolution clock, ms): how long after the batch
+    // was handed out it began and how long its body ran (a thread that skipped it: start below 0,
+    // nothing else). For the benchmarks: where a batch's wall time goes besides the work itself.
+    struct Timing
+    {
+        double wallMs = 0.0;
+        std::vector<double> startMs, busyMs, cpuMs; // per worker, 0 the caller's; cpu: the thread's processor time
+    };
+    const Timing& lastBatch() const noexcept { return timing; }
+
 private:
     void workerLoop (int index);
 
     std::vector<std::thread> workers;
     std::mutex lock;
     std::condition_variable wake, done;
+    // Under the lock: the batch's body and start, its number, whether it is still open to threads
+    // waking for it, and how many joined it and how many of those are done.
     const std::function<void (int)>* body = nullptr;
-    unsigned long long batch = 0;
-    int running = 0;
-    bool stopping = false;
+    double handedOutAt = 0.0;
+    std::uint64_t batch = 0;
+    bool open = false, stopping = false;
+    int joined = 0, finished = 0;
+    Timing timing; // written by each worker in its own slot, read once the batch is done
 };
 
 } // namespace quillotone

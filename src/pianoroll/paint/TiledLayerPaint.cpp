@@ -3,6 +3,8 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/LayerPaintRun.h"
+#include "pianoroll/paint/NoteBounds.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollFrame.h"
@@ -102,7 +104,7 @@ struct TiledLayerPaint::Progress
     ChopSliceCache chops;
 };
 
-void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale, int wanted)
+void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBounds, float layerScale, int pieces)
 {
     const int restarts = restarted;
     *this = TiledLayerPaint();
@@ -111,17 +113,134 @@ void TiledLayerPaint::begin (const RollFrame& f, juce::Rectangle<int> imageBound
     started = true;
     notesAt = f.model.localNotes.data();
     noteCount = f.model.localNotes.size();
-    const auto area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
+    wanted = std::max (1, pieces);
+    area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
+    planned = area.isEmpty();
+}
+
+namespace
+{
+// Cuts [0, mass.size()) into `parts` runs of about equal mass, each at least `least` long where
+// there is room: the cut positions, `parts` + 1 of them from 0 to the end.
+std::vector<int> equalMassCuts (const std::vector<double>& mass, int parts, int least)
+{
+    const int n = (int) mass.size();
+    parts = std::clamp (parts, 1, std::max (1, n / std::max (1, least)));
+    double total = 0.0;
+    for (const double m : mass)
+        total += m;
+    std::vector<int> cuts { 0 };
+    double run = 0.0;
+    int i = 0;
+    for (int k = 1; k < parts; ++k)
+    {
+        const double goal = total * k / parts;
+        while (i < n && run + mass[(size_t) i] <= goal)
+            run += mass[(size_t) i++];
+        // Room for this piece and for each one still to come.
+        const int at = std::clamp (i, cuts.back() + least, n - (parts - k) * least);
+        while (i < at)
+            run += mass[(size_t) i++];
+        while (i > at)
+            run -= mass[(size_t) --i];
+        cuts.push_back (at);
+    }
+    cuts.push_back (n);
+    return cuts;
+}
+} // namespace
+
+void TiledLayerPaint::plan (PaintPool& pool, const RollFrame& f)
+{
+    planned = true;
     if (area.isEmpty())
         return;
-    // Near-square pieces: a note is painted once in every piece it meets, and a square meets
-    // fewer of the notes around it than a column of the same area does.
-    const int pieces = std::max (1, wanted);
-    const double side = std::sqrt ((double) area.getWidth() * (double) area.getHeight() / (double) pieces);
-    const int across = std::clamp ((int) std::lround ((double) area.getWidth() / std::max (1.0, side)), 1,
-                                   std::max (1, area.getWidth() / minColumnPixels));
-    const int bands = std::clamp ((pieces + across - 1) / across, 1, std::max (1, area.getHeight() / minBandPixels));
-    addPieces (area.getHorizontalRange(), across, area.getVerticalRange(), bands);
+    const auto& v = f.view;
+    const auto& notes = f.model.localNotes;
+    // A piece gathers the notes whose body lies within 24 pixels of it; their boxes reach further.
+    std::vector<std::uint32_t> near;
+    notesNear (f, (float) area.getX() / scale - 24.0f, (float) area.getRight() / scale + 24.0f, near);
+    boxes.assign (notes.size(), {});
+    {
+        std::atomic<std::size_t> next { 0 };
+        constexpr std::size_t chunk = 256;
+        pool.run ([&] (int) {
+            for (std::size_t k = next.fetch_add (chunk); k < near.size(); k = next.fetch_add (chunk))
+                for (std::size_t i = k; i < std::min (near.size(), k + chunk); ++i)
+                    boxes[near[i]] = notePaintBounds (v, notes[near[i]]);
+        });
+    }
+
+    // Each note counts once, spread evenly over its box within the area (device pixels), along x
+    // and along y; the boxes' mean size shapes the pieces.
+    std::vector<double> alongX ((size_t) area.getWidth() + 1, 0.0), alongY ((size_t) area.getHeight() + 1, 0.0);
+    std::vector<juce::Rectangle<int>> inArea;
+    inArea.reserve (near.size());
+    double widthSum = 0.0, heightSum = 0.0;
+    for (const auto i : near)
+    {
+        const auto b = (boxes[i].toFloat() * scale).getSmallestIntegerContainer().getIntersection (area);
+        if (b.isEmpty())
+            continue;
+        inArea.push_back (b);
+        widthSum += b.getWidth();
+        heightSum += b.getHeight();
+        const double perX = 1.0 / b.getWidth(), perY = 1.0 / b.getHeight();
+        alongX[(size_t) (b.getX() - area.getX())] += perX;
+        alongX[(size_t) (b.getRight() - area.getX())] -= perX;
+        alongY[(size_t) (b.getY() - area.getY())] += perY;
+        alongY[(size_t) (b.getBottom() - area.getY())] -= perY;
+    }
+    for (auto* density : { &alongX, &alongY })
+    {
+        double level = 0.0;
+        for (auto& d : *density)
+            d = level += d;
+        density->pop_back();
+    }
+    // A note whose box meets a piece is painted in it: with boxes of mean size w × h, pieces of
+    // cw × ch meet about (1 + w / cw) (1 + h / ch) of them per note, least when cw : ch = w : h.
+    int across = wanted, bands = 1;
+    if (!inArea.empty())
+    {
+        const double w = widthSum / (double) inArea.size(), h = heightSum / (double) inArea.size();
+        const double ratio = ((double) area.getWidth() / w) / ((double) area.getHeight() / h);
+        across = std::clamp ((int) std::lround (std::sqrt ((double) wanted * ratio)), 1, wanted);
+        bands = std::max (1, (int) std::lround ((double) wanted / across));
+    }
+    const auto xCuts = equalMassCuts (alongX, across, minColumnPixels);
+    const auto yCuts = equalMassCuts (alongY, bands, minBandPixels);
+    struct Cost
+    {
+        juce::Rectangle<int> px;
+        int notes = 0;
+    };
+    std::vector<Cost> pieces;
+    for (size_t i = 0; i + 1 < xCuts.size(); ++i)
+        for (size_t b = 0; b + 1 < yCuts.size(); ++b)
+            pieces.push_back ({ juce::Rectangle<int>::leftTopRightBottom (area.getX() + xCuts[i], area.getY() + yCuts[b],
+                                                                           area.getX() + xCuts[i + 1], area.getY() + yCuts[b + 1]) });
+    // Each note is painted in every piece its box meets.
+    const int bandCount = (int) yCuts.size() - 1;
+    for (const auto& b : inArea)
+    {
+        const auto first = [&] (const std::vector<int>& cuts, int at) {
+            return (int) (std::upper_bound (cuts.begin(), cuts.end(), at) - cuts.begin()) - 1;
+        };
+        const int x0 = first (xCuts, b.getX() - area.getX()), x1 = first (xCuts, b.getRight() - 1 - area.getX());
+        const int y0 = first (yCuts, b.getY() - area.getY()), y1 = first (yCuts, b.getBottom() - 1 - area.getY());
+        for (int x = x0; x <= x1; ++x)
+            for (int y = y0; y <= y1; ++y)
+                ++pieces[(size_t) (x * bandCount + y)].notes;
+    }
+    std::stable_sort (pieces.begin(), pieces.end(), [] (const Cost& a, const Cost& b) { return a.notes > b.notes; });
+    for (const auto& p : pieces)
+        if (!p.px.isEmpty())
+        {
+            Column c;
+            c.px = p.px;
+            columns.push_back (std::move (c));
+        }
 }
 
 void TiledLayerPaint::addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands)
@@ -146,9 +265,9 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
 {
     begin (f, imageBounds, layerScale, 1);
     columns.clear();
+    planned = true; // the strips are cut here, by the ranges they cover
     strips = true;
     cleared = true; // the image keeps what it shows outside the strips
-    const auto area = (notesClipRect (f).toFloat() * layerScale).getSmallestIntegerContainer().getIntersection (imageBounds);
     if (area.isEmpty())
         return;
     // Disjoint ranges in order, within the note area.
@@ -195,10 +314,18 @@ std::vector<juce::Rectangle<int>> TiledLayerPaint::unpainted() const
     return out;
 }
 
+std::vector<juce::Rectangle<int>> TiledLayerPaint::pieces() const
+{
+    std::vector<juce::Rectangle<int>> out;
+    for (const auto& c : columns)
+        out.push_back (c.px);
+    return out;
+}
+
 double TiledLayerPaint::progress() const noexcept
 {
     if (columns.empty())
-        return started ? 1.0 : 0.0;
+        return started && planned ? 1.0 : 0.0;
     double done = 0.0;
     for (const auto& c : columns)
         done += c.done ? 1.0 : (c.progress != nullptr ? 0.5 : 0.0);
@@ -242,15 +369,21 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             beginStrips (f, image.getBounds(), scale, xs, std::max (1, (int) columns.size()));
         }
         else
-            begin (f, image.getBounds(), scale, std::max (1, (int) columns.size()));
+            begin (f, image.getBounds(), scale, wanted);
         restarted += again ? 1 : 0;
     }
     if (!cleared)
     {
-        image.clear (image.getBounds());
+        // The pieces cover the note area whole and each is copied in opaquely: only the rest is cleared.
+        juce::RectangleList<int> outside (image.getBounds());
+        outside.subtract (area);
+        for (const auto& r : outside)
+            image.clear (r);
         cleared = true;
         prepareShared (f);
     }
+    if (!planned)
+        plan (pool, f);
     lastPainted.clear();
     if (finished())
         return true;
@@ -275,7 +408,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     // One write view of the layer's image for every thread: the pieces are disjoint.
     juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
 
-    pool.run ([&] (int) {
+    // Each thread first takes the piece of its own number, then any left: a repaint of the same
+    // view (after an edit) gives each thread the notes it painted last time, whose outlines its own
+    // cache still holds.
+    std::vector<std::atomic<std::uint8_t>> claimed (order.size());
+    pool.run ([&] (int worker) {
         bool tookOne = false;
         for (;;)
         {
@@ -283,7 +420,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             // at least a step of it, so every call gets on.
             if (timed && tookOne && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
                 return;
-            const auto k = next.fetch_add (1);
+            std::size_t k = (std::size_t) worker;
+            if (tookOne || k >= order.size() || claimed[k].exchange (1) != 0)
+                do
+                    k = next.fetch_add (1);
+                while (k < order.size() && claimed[k].exchange (1) != 0);
             if (k >= order.size())
                 return;
             tookOne = true;
@@ -306,6 +447,7 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             cf.repaintOfLayer = true; // the shared caches were brought up to date above
             cf.noteBoxes = nullptr;
             cf.chopCache = f.chopCache != nullptr ? &work.chops : nullptr; // the frame's is the message thread's
+            work.run.useBoxes (boxes.empty() ? nullptr : &boxes);
             if (!work.run.paintSome (work.part, scale, cf, timed ? deadlineMs : std::numeric_limits<double>::infinity()))
                 continue; // stopped at the deadline: the next call goes on with it
             c.zones = work.run.zones().all();
@@ -363,13 +505,16 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
     // first, then place in the list.
     const auto& notes = f.model.localNotes;
     std::vector<std::uint8_t> seen (notes.size(), 0);
+    // The order's keys are copied in, so the sort reads no note.
     struct Body
     {
-        int rank;
+        int rank, noteNumber;
+        double start, length;
         const NoteData* note;
         const HitZone* zones;
     };
     std::vector<Body> bodies;
+    bodies.reserve (notes.size());
     for (const auto& c : columns)
         for (std::size_t i = 0; i + 2 < c.zones.size(); ++i)
         {
@@ -379,20 +524,18 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
             seen[(size_t) z.index] = 1;
             const auto& n = notes[(size_t) z.index];
             const int rank = (f.soloCount > 0 && n.solo ? 2 : 0) + (f.state.selection.isSelected (n.id) ? 1 : 0);
-            bodies.push_back ({ rank, &n, &z });
+            bodies.push_back ({ rank, n.noteNumber, n.startBeat, n.lengthBeats, &n, &z });
             i += 2;
         }
     std::sort (bodies.begin(), bodies.end(), [] (const Body& a, const Body& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        const auto& x = *a.note;
-        const auto& y = *b.note;
-        if (x.startBeat != y.startBeat)
-            return x.startBeat < y.startBeat;
-        if (x.noteNumber != y.noteNumber)
-            return x.noteNumber < y.noteNumber;
-        if (x.lengthBeats != y.lengthBeats)
-            return x.lengthBeats > y.lengthBeats;
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.noteNumber != b.noteNumber)
+            return a.noteNumber < b.noteNumber;
+        if (a.length != b.length)
+            return a.length > b.length;
         return a.note < b.note;
     });
     std::vector<HitZone> out;

@@ -16,7 +16,7 @@ struct RollFrame;
 class PaintPool;
 
 // The notes layer painted whole as pieces of device pixels side by side (columns, cut into bands
-// of rows when that keeps them nearer square), on the threads of the roll's paint pool. Each piece
+// of rows as the notes' boxes are tall or wide), on the threads of the roll's paint pool. Each piece
 // goes through the layer's whole drawing order into an image of its own with its own context (the
 // software renderer shares nothing between images), then is copied into the layer's image; a
 // piece gathers only the notes near it from the time index. Once every piece is in, their zones
@@ -29,9 +29,12 @@ class TiledLayerPaint
 {
 public:
     // Pieces over the note area of an image of `imageBounds` (device pixels of the layer painted
-    // at `scale`), about `columns` of them, none narrower than minColumnPixels nor lower than
-    // minBandPixels.
-    void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int columns);
+    // at `scale`), about `pieces` of them, none narrower than minColumnPixels nor lower than
+    // minBandPixels. They are cut in the first paintSome, once every note near the area has its
+    // paint box (measured on the pool): each piece then holds about as many notes as another, and
+    // they are shaped like the boxes (tall boxes, tall pieces) so that few notes cross into
+    // several. The costliest pieces go first, so the last ones taken are the small ones.
+    void begin (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, int pieces);
     static constexpr int minColumnPixels = 16;
 
     // Only the pieces of the note area within `xs` (device pixels), painted into the image as it
@@ -46,13 +49,16 @@ public:
     // The pieces not painted yet, and those the last call painted (device pixels).
     std::vector<juce::Rectangle<int>> unpainted() const;
     const std::vector<juce::Rectangle<int>>& paintedLastCall() const noexcept { return lastPainted; }
+    // Every piece in the order the threads take them (device pixels; none before the first call
+    // has cut them).
+    std::vector<juce::Rectangle<int>> pieces() const;
 
     // Paints pieces into `image` until all are in or the high-resolution clock reaches
     // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
     // first call clears the image. Notes copied elsewhere since it began start it again. True once
     // it is done.
     bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs);
-    bool finished() const noexcept { return started && painted == columns.size(); }
+    bool finished() const noexcept { return started && planned && painted == columns.size(); }
 
     // Once finished: the zones in the order one whole paint records them.
     std::vector<HitZone> zones (const RollFrame&) const;
@@ -79,11 +85,19 @@ private:
 
     // `across` × `bands` pieces over xs × ys (device pixels), in that order.
     void addPieces (juce::Range<int> xs, int across, juce::Range<int> ys, int bands);
+    // The boxes of the notes near the area, then the pieces cut by them (see begin).
+    void plan (PaintPool&, const RollFrame&);
     // What every column would otherwise refresh for itself in the frame's shared caches.
     void prepareShared (const RollFrame&);
     void mergeOutputs (const RollFrame&);
 
     std::vector<Column> columns;
+    juce::Rectangle<int> area; // the note area in device pixels, for the pieces still to cut
+    int wanted = 1;
+    bool planned = false;
+    // Each note's paint box (component pixels) by index in the local notes, for the notes near
+    // the area (empty: not measured); every piece reads them instead of measuring its own.
+    std::vector<juce::Rectangle<int>> boxes;
     std::vector<juce::Rectangle<int>> lastPainted;
     bool strips = false;
     std::size_t painted = 0;
