@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -494,6 +495,84 @@ TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
             }
         }
     }
+}
+
+// A scroll along time, or a change of a few notes' selection, brings the kept zones up to date by
+// patching the last exact list, not by recording every note again: what comes in is merged in at
+// its place, what left is dropped, each rectangle is worked out at the new view and the notes
+// whose selection moved change group. After every step the zones a press reads are those a whole
+// paint of the same view records, on the pool and on one thread, with and without soloed notes.
+TEST (NotesTiles, TheZonesPatchedAfterAScrollOrASelectionAreThoseOfAWholePaint)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (Layer&)> apply;
+    };
+    const auto select = [] (Layer& l, size_t note, bool on) {
+        auto& sel = l.rig->getState().selection;
+        const int id = l.rig->getLocalNotes()[note].id;
+        if (on)
+            sel.noteIds.insert (id);
+        else
+            sel.noteIds.erase (id);
+    };
+    const Step steps[] = {
+        { "later by a little", [] (Layer& l) { l.rig.view().scrollX += 0.6f; } },
+        { "later by a lot", [] (Layer& l) { l.rig.view().scrollX += 2.3f; } },
+        { "earlier", [] (Layer& l) { l.rig.view().scrollX -= 1.7f; } },
+        { "a note selected", [&] (Layer& l) { select (l, 5, true); } },
+        { "a note deselected", [&] (Layer& l) { select (l, 10, false); } },
+        { "another current note", [] (Layer& l) { l.rig->getState().selection.primaryNoteId = l.rig->getLocalNotes()[2].id; } },
+        { "earlier again", [] (Layer& l) { l.rig.view().scrollX -= 0.9f; } },
+    };
+    for (const bool solo : { false, true })
+        for (const int threads : { poolThreads, 1 })
+        {
+            SCOPED_TRACE (std::string (solo ? "soloed, " : "plain, ") + (threads == 1 ? "one thread" : "pool"));
+            Layer patched (solo, 1.0f), reference (solo, 1.0f);
+            for (auto* l : { &patched, &reference })
+                l->rig.view().scrollX = 4.0f;
+            patched.paintWhole (threads);
+            patched.paint();
+            auto& c = patched.cache;
+            c.frameBudgetMs = c.frameAimMs = c.parallelFrameMs = 1.0e9;
+            for (const auto& step : steps)
+            {
+                SCOPED_TRACE (step.name);
+                for (auto* l : { &patched, &reference })
+                    step.apply (*l);
+                const int patches = c.zonePatches, builds = c.builds;
+                int frames = 0;
+                do
+                    patched.paint();
+                while (!c.isExact() && ++frames < 100);
+                ASSERT_TRUE (c.isExact());
+                EXPECT_EQ (c.builds, builds) << "the layer was not painted whole";
+                EXPECT_EQ (c.zonePatches, patches + 1) << "the zones were patched";
+                const auto zones = patched.rig->getHitZones().all();
+                const auto whole = reference.paintWhole (1);
+                std::vector<HitZone> notesOf, wholeNotesOf;
+                const auto isNoteZone = [] (const HitZone& z) {
+                    return z.region == HitRegion::noteBody || z.region == HitRegion::noteLeftEdge || z.region == HitRegion::noteRightEdge
+                           || z.region == HitRegion::noteEndHandle;
+                };
+                std::copy_if (zones.begin(), zones.end(), std::back_inserter (notesOf), isNoteZone);
+                std::copy_if (whole.zones.begin(), whole.zones.end(), std::back_inserter (wholeNotesOf), isNoteZone);
+                EXPECT_GT (wholeNotesOf.size(), 30u);
+                ASSERT_EQ (notesOf.size(), wholeNotesOf.size());
+                int wrong = 0;
+                for (size_t i = 0; i < notesOf.size(); ++i)
+                {
+                    const auto& a = notesOf[i];
+                    const auto& b = wholeNotesOf[i];
+                    if (!(a.region == b.region && a.id == b.id && a.index == b.index && a.sub == b.sub && a.rect == b.rect) && ++wrong <= 3)
+                        ADD_FAILURE() << "zone " << i << ": " << (int) a.region << " id " << a.id << " " << a.rect.toString() << " vs "
+                                      << (int) b.region << " id " << b.id << " " << b.rect.toString();
+                }
+                EXPECT_EQ (wrong, 0);
+            }
+        }
 }
 
 // The pool's threads run one body each beside the caller's, all of a batch before it returns, and

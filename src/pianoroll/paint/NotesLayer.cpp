@@ -9,6 +9,7 @@
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
+#include "pianoroll/paint/NoteZonePatch.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -99,6 +100,14 @@ NotesCache::Placement placementOf (const RollView& v) noexcept
     return { v.scrollX, v.scrollY, v.getPixelsPerBeat(), v.getRowHeight() };
 }
 
+// The zones are exact for the layer as it now stands.
+void zonesRecorded (NotesCache& c)
+{
+    c.zonesAt = c.placement;
+    c.zonesKey = c.key;
+    c.zonesExact = true;
+}
+
 // What this frame asks of the layer's image.
 struct LayerFrame
 {
@@ -142,6 +151,7 @@ bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
     if (!inPlace || !repaintChangedNotes (c, f))
         return false;
     c.key = lf.key;
+    zonesRecorded (c);
     return true;
 }
 
@@ -175,6 +185,25 @@ PaintPool* poolOf (NotesCache& c)
 // A few pieces a thread, so that a thread done early takes another while a crowded one goes on. A
 // repaint behind the preview stops at its frame's deadline inside a piece, so these serve it too.
 int columnsFor (const PaintPool& pool) { return pool.threadCount() * 3; }
+
+// The zones at the layer's placement once the image is exact again after a move: patched from the
+// last exact ones when the move since was along time alone over the same content, else recorded
+// over every note.
+void settleZones (NotesCache& c, const RollFrame& f)
+{
+    const auto& at = c.zonesAt;
+    const bool alongTime = c.zonesExact && c.zonesKey == c.key && at.scrollY == c.placement.scrollY
+                           && at.pixelsPerBeat == c.placement.pixelsPerBeat && at.rowHeight == c.placement.rowHeight;
+    if (alongTime && patchNoteZonesAfterTimeScroll (c.zones, f, at.scrollX))
+        ++c.zonePatches;
+    else
+    {
+        HitZones exact;
+        recordNoteZones (f, exact);
+        c.zones = exact.all();
+    }
+    zonesRecorded (c);
+}
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -232,6 +261,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     cache.refill.reset();
     cache.columnRefill.reset();
     cache.stripRefill.reset();
+    zonesRecorded (cache);
 }
 
 void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
@@ -465,9 +495,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     if (run.finished())
     {
         cache.stripRefill.reset();
-        HitZones exact;
-        recordNoteZones (f, exact);
-        cache.zones = exact.all();
+        settleZones (cache, f);
     }
 }
 
@@ -513,11 +541,7 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     // The zones as a whole paint records them, once the image is exact again (the tiles painted
     // only part of it).
     if (cache.pendingTiles.empty())
-    {
-        HitZones exact;
-        recordNoteZones (f, exact);
-        cache.zones = exact.all();
-    }
+        settleZones (cache, f);
 }
 
 // Copies the pixels of `area` moved by (dx, dy) whole pixels; what moves in from outside is clear.
@@ -694,6 +718,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.wholePaintNotes = notesInView (f);
         std::swap (cache.image, cache.spare);
         cache.zones = run.zones (f);
+        zonesRecorded (cache);
         cache.columnRefill.reset();
         cache.compositeValid = false;
         ++cache.refillsDone;
@@ -710,6 +735,7 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     {
         std::swap (cache.image, cache.spare);
         cache.zones = run.zones().all();
+        zonesRecorded (cache);
         cache.refill.reset();
         cache.compositeValid = false;
         ++cache.refillsDone;
