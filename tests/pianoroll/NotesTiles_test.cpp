@@ -497,6 +497,83 @@ TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
     }
 }
 
+// Curves that reach far past both edges of the view are sampled only where they show, so the
+// moved image does not hold what a whole paint at the new view draws of them anywhere along the
+// note: each is painted again over its whole box, where a note that starts inside the view keeps
+// its pixels. Long fast-bending notes across both edges (and short ones between them), scrolled by
+// steps that are no whole number of the curves' samples: what the strips leave differs from a
+// whole paint by no more than the antialiasing of edges painted at the old place.
+TEST (NotesTiles, CurvesPastBothEdgesArePaintedAgainWholeAfterAScroll)
+{
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 6; ++i)
+    {
+        NoteData n;
+        n.noteNumber = 62 + 3 * i;
+        n.startBeat = 0.25 * i;
+        n.lengthBeats = 40.0;
+        for (int p = 0; p <= 120; ++p)
+        {
+            PitchPoint pt;
+            pt.time = p / 120.0;
+            pt.value = (p % 2 == 0 ? 1.0 : -1.0) * (0.6 + 0.1 * i);
+            n.pitchPoints.push_back (pt);
+        }
+        notes.push_back (n);
+        NoteData inside;
+        inside.noteNumber = 61 + 3 * i;
+        inside.startBeat = 5.0 + i;
+        inside.lengthBeats = 1.5;
+        inside.pitchPoints = { { 0.0, 0.0 }, { 0.5, 0.8 }, { 1.0, 0.0 } };
+        notes.push_back (inside);
+    }
+    const float steps[] = { 0.37f, -0.53f, 1.1f };
+    Layer moving (false, 1.0f), reference (false, 1.0f);
+    for (auto* l : { &moving, &reference })
+    {
+        l->rig.sequence.setNotesRenumbered (notes);
+        l->rig->getState().selection.clear();
+        l->rig.tick();
+        l->rig.view().scrollX = 4.0f;
+        l->rig.view().scrollY = reference.rig.view().clampVerticalScroll (
+            (float) reference.rig.view().pitchToRowPosition (80.0));
+    }
+    moving.paintWhole (poolThreads);
+    moving.paint();
+    auto& c = moving.cache;
+    c.frameBudgetMs = c.frameAimMs = c.parallelFrameMs = 1.0e9;
+    const auto area = moving.rig.view().getNoteArea();
+    for (const float step : steps)
+    {
+        SCOPED_TRACE (step);
+        for (auto* l : { &moving, &reference })
+            l->rig.view().scrollX += step;
+        const int refills = c.stripRefills;
+        int frames = 0;
+        juce::Image shown;
+        do
+            shown = moving.paint();
+        while (!c.isExact() && ++frames < 100);
+        ASSERT_TRUE (c.isExact());
+        EXPECT_EQ (c.stripRefills, refills + 1) << "the scroll was repainted by strips";
+        const auto whole = reference.paintWhole (1);
+        int differing = 0, bent = 0;
+        for (int y = (int) area[1]; y < (int) (area[1] + area[3]); ++y)
+            for (int x = (int) area[0]; x < (int) (area[0] + area[2]); ++x)
+            {
+                differing += rollrig::nearColour (shown.getPixelAt (x, y), whole.image.getPixelAt (x, y), 20) ? 0 : 1;
+                bent += whole.image.getPixelAt (x, y).getGreen() > 150 ? 1 : 0;
+            }
+        EXPECT_GT (bent, 20000) << "the long curves fill the view";
+        EXPECT_LE (differing, 24);
+        if (differing > 24)
+        {
+            moving.rig.savePng (shown, "curves-shown.png");
+            moving.rig.savePng (whole.image, "curves-whole.png");
+        }
+    }
+}
+
 // A scroll along time, or a change of a few notes' selection, brings the kept zones up to date by
 // patching the last exact list, not by recording every note again: what comes in is merged in at
 // its place, what left is dropped, each rectangle is worked out at the new view and the notes

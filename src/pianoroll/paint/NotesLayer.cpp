@@ -355,6 +355,13 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
     near.insert (near.end(), nearRight.begin(), nearRight.end());
     std::sort (near.begin(), near.end());
     near.erase (std::unique (near.begin(), near.end()), near.end());
+    // A note's paint depends on where the note area ends in these ways only; elsewhere the moved
+    // image holds what a whole paint at this view draws. A note outside the area is left out (its
+    // reach into the area comes in with it); the renderer pins a shape's edges beyond the clip to
+    // the clip's last pixel; a curve whose note reaches well past an edge is sampled only where it
+    // shows; and the label of a note that starts before the left edge is drawn just inside it.
+    constexpr float edgePx = 4.0f, sampledBeside = 30.0f, labelEms = 12.0f, labelFontPx = 13.0f;
+    const float shift = std::abs (dx);
     for (const auto index : near)
     {
         const auto& n = f.model.localNotes[index];
@@ -365,10 +372,35 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
         const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
                              || hasSelectedPoint (f.selectedPoints, n.id);
         const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
-        const bool crosses = (box.getX() < covered.getX() && box.getRight() > covered.getX())
-                             || (box.getX() < covered.getRight() && box.getRight() > covered.getRight());
-        if (crosses)
-            stale.push_back (box.getIntersection (covered));
+        const bool crossesLeft = box.getX() < covered.getX() && box.getRight() > covered.getX();
+        const bool crossesRight = box.getX() < covered.getRight() && box.getRight() > covered.getRight();
+        if (!crossesLeft && !crossesRight)
+            continue;
+        const auto cut = box.getIntersection (covered);
+        const bool bodyOutside = x + w < left || x > right;
+        const bool bodyCrossesLeft = x < left && x + w > left;
+        const bool curved = !n.pitchPoints.empty() || !n.pitchLfos.empty();
+        if (bodyOutside || (curved && (x < left - sampledBeside || x + w > right + sampledBeside)))
+        {
+            stale.push_back (cut);
+            continue;
+        }
+        if (crossesLeft)
+        {
+            float band = edgePx;
+            if (bodyCrossesLeft)
+            {
+                // The label runs from just inside the edge (of either view) to the note's first
+                // point or its end, as far as its text reaches.
+                const double t0 = n.pitchPoints.empty() ? 1.0 : n.pitchPoints.front().time;
+                const float room = std::min (x + w * (float) t0 - 4.0f, x + w - 2.0f) - (left - shift + 2.0f);
+                if (room > 0.0f)
+                    band += shift + std::min (room, labelEms * labelFontPx * f.uiScale);
+            }
+            stale.push_back (cut.withRight (std::min (cut.getRight(), (int) std::ceil (left + band))));
+        }
+        if (crossesRight)
+            stale.push_back (cut.withLeft (std::max (cut.getX(), (int) std::floor (right - edgePx))));
     }
     return stale;
 }
