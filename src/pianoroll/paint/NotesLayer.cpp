@@ -911,7 +911,7 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
     h.add (s.loopEnd);
     h.add ((int) s.loopEndSet | (int) s.unbounded << 1 | (int) s.loopStartFlagLit << 2 | (int) s.loopEndFlagLit << 3
            | (int) s.loopGhostFlagLit << 4);
-    h.add (getSketchLengthBeats (f.view, s, f.model.localNotes, false));
+    h.add (getSketchLengthBeatsFrom (f.view, s, f.model.notesEnd, f.model.localNotes.empty(), false));
     h.add (s.explicitSketchLength);
     h.add (f.uiScale);
     if (f.timeline != nullptr)
