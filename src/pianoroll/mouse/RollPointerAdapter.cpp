@@ -303,12 +303,14 @@ namespace quillotone
         // handles, which reach anywhere, are drawn only for the notes named above.
         constexpr float reach = 64.0f;
         const double from = v.xToBeat (x - reach), to = v.xToBeat (x + reach);
-        const auto namedNote = [&] (int id) {
-            if (std::find (std::begin (named), std::end (named), id) != std::end (named) || s.selection.noteIds.count (id) > 0)
-                return true;
-            const auto point = mouse.selectedPoints.lower_bound ({ id, std::numeric_limits<int>::min() });
-            return point != mouse.selectedPoints.end() && point->first == id;
-        };
+        // The named notes' ids in one small sorted list, so the walk asks no set or map per note.
+        namedIds.assign (std::begin (named), std::end (named));
+        namedIds.insert (namedIds.end(), s.selection.noteIds.begin(), s.selection.noteIds.end());
+        for (const auto& point : mouse.selectedPoints)
+            namedIds.push_back (point.first);
+        std::sort (namedIds.begin(), namedIds.end());
+        namedIds.erase (std::unique (namedIds.begin(), namedIds.end()), namedIds.end());
+        const auto namedNote = [this] (int id) { return std::binary_search (namedIds.begin(), namedIds.end(), id); };
         // One walk with the cheapest tests, for every hit test of the event. A span that is not
         // finite counts as near (each test keeps its own exact check).
         nearIndexes.clear();

@@ -294,6 +294,7 @@ namespace quillotone
     private:
         mutable NoteSequence::NoteList near;
         mutable std::vector<std::uint32_t> nearIndexes;
+        mutable std::vector<int> namedIds;
         mutable std::uint64_t nearKey = 0;
         mutable bool nearAll = true, nearBuilt = false;
         void showGridDivisionMenu (PianoRollEditor&);
