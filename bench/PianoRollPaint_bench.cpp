@@ -30,6 +30,7 @@
 #include <memory>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <time.h>
 
@@ -120,9 +121,10 @@ void PaintDefaultView (benchmark::State& state)
 }
 BENCHMARK (PaintDefaultView)->Unit (benchmark::kMillisecond);
 
-// Every frame a new view: nothing can come from the layer caches (following while playing, a drag
-// of the view). Reported beside the steady frames above.
-void PaintWhileScrolling (benchmark::State& state)
+// Every frame a new view, a hundredth of a beat on (a fraction of a pixel in the full view, a
+// pixel or two in the default one): most frames move the layer by nothing or one pixel, so little
+// moves in. Arg 1: all 10,000 notes in view; arg 0: the default view.
+void PaintWhileScrollingAHundredthOfABeat (benchmark::State& state)
 {
     PaintFixture f (state.range (0) != 0);
     float x = 0.0f;
@@ -132,7 +134,53 @@ void PaintWhileScrolling (benchmark::State& state)
         f.paintOnce();
     }
 }
-BENCHMARK (PaintWhileScrolling)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+BENCHMARK (PaintWhileScrollingAHundredthOfABeat)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
+
+// A steady scroll as a user sees one: the view moves the same number of pixels every 60 Hz frame
+// (a smooth wheel or the view following the playhead, a few hundred pixels a second), so every
+// frame paints what moved in and the notes cut at the edges. Args: all in view (1; zoomed in a
+// little so the view has room to move) or the default view (0); pixels a frame (5: 300 px/s, 10:
+// 600 px/s). The view turns back at the ends of its scroll. "moved px" is how far the frames
+// moved on average, "process cpu ms" a frame's processor time with the paint pool's threads.
+void PaintWhileScrollingSteadily (benchmark::State& state)
+{
+    const bool allInView = state.range (0) != 0;
+    PaintFixture f (allInView);
+    auto& v = f.roll->getView();
+    if (allInView)
+    {
+        v.zoomX = 1.25f; // 51 of the 64 beats
+        for (int i = 0; i < 100 && (i < 2 || !f.roll->getNotesCache().isExact()); ++i)
+            f.paintOnce(); // the repaint after the zoom finished before the scroll begins
+    }
+    const float ppb = v.getPixelsPerBeat();
+    const float step = (float) state.range (1) / ppb;
+    // Short of the end by a bar and more: a view reaching past the canvas would grow it (a zoom).
+    const float far = std::max (0.0f, (float) v.canvasLengthBeats - v.getVisibleBeats() - 8.0f);
+    float dir = 1.0f;
+    double moved = 0.0;
+    const double process0 = (double) std::clock() * 1000.0 / CLOCKS_PER_SEC;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        if (v.scrollX + dir * step > far || v.scrollX + dir * step < 0.0f)
+            dir = -dir;
+        const float before = v.scrollX;
+        v.scrollX += dir * step;
+        f.paintOnce();
+        moved += std::abs (v.scrollX - before) * ppb;
+        ++frames;
+    }
+    state.counters["process cpu ms"] = ((double) std::clock() * 1000.0 / CLOCKS_PER_SEC - process0) / std::max (1, frames);
+    state.counters["moved px"] = moved / std::max (1, frames);
+    state.counters["zoom kept"] = v.getPixelsPerBeat() == ppb ? 1.0 : 0.0;
+    const auto& cache = f.roll->getNotesCache();
+    state.counters["strip refills"] = cache.stripRefills;
+    state.counters["builds"] = cache.builds;
+    state.counters["wholeAfterMoves"] = cache.wholeAfterMoves;
+    state.counters["refills"] = cache.refills;
+}
+BENCHMARK (PaintWhileScrollingSteadily)->Args ({ 1, 5 })->Args ({ 0, 5 })->Args ({ 1, 10 })->Args ({ 0, 10 })->Unit (benchmark::kMillisecond);
 
 // One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
 // costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter

@@ -28,7 +28,7 @@ void PianoRollEditor::setExprPanelOpen (bool open)
 
 int PianoRollEditor::getCanvasLengthBeats()
 {
-    return view.computeCanvasLengthBeats (model.localNotes, 0.0);
+    return view.computeCanvasLengthBeatsFrom (model.notesEnd, 0.0);
 }
 
 float PianoRollEditor::getLeadInBeats() const

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -572,6 +573,161 @@ TEST (NotesTiles, AViewMovingEveryFrameShowsWhatMovedInOnTheFrameItMoves)
             }
         }
     }
+}
+
+// Curves that reach far past both edges of the view are sampled only where they show, so the
+// moved image does not hold what a whole paint at the new view draws of them anywhere along the
+// note: each is painted again over its whole box, where a note that starts inside the view keeps
+// its pixels. Long fast-bending notes across both edges (and short ones between them), scrolled by
+// steps that are no whole number of the curves' samples: what the strips leave differs from a
+// whole paint by no more than the antialiasing of edges painted at the old place.
+TEST (NotesTiles, CurvesPastBothEdgesArePaintedAgainWholeAfterAScroll)
+{
+    NoteSequence::NoteList notes;
+    for (int i = 0; i < 6; ++i)
+    {
+        NoteData n;
+        n.noteNumber = 62 + 3 * i;
+        n.startBeat = 0.25 * i;
+        n.lengthBeats = 40.0;
+        for (int p = 0; p <= 120; ++p)
+        {
+            PitchPoint pt;
+            pt.time = p / 120.0;
+            pt.value = (p % 2 == 0 ? 1.0 : -1.0) * (0.6 + 0.1 * i);
+            n.pitchPoints.push_back (pt);
+        }
+        notes.push_back (n);
+        NoteData inside;
+        inside.noteNumber = 61 + 3 * i;
+        inside.startBeat = 5.0 + i;
+        inside.lengthBeats = 1.5;
+        inside.pitchPoints = { { 0.0, 0.0 }, { 0.5, 0.8 }, { 1.0, 0.0 } };
+        notes.push_back (inside);
+    }
+    const float steps[] = { 0.37f, -0.53f, 1.1f };
+    Layer moving (false, 1.0f), reference (false, 1.0f);
+    for (auto* l : { &moving, &reference })
+    {
+        l->rig.sequence.setNotesRenumbered (notes);
+        l->rig->getState().selection.clear();
+        l->rig.tick();
+        l->rig.view().scrollX = 4.0f;
+        l->rig.view().scrollY = reference.rig.view().clampVerticalScroll (
+            (float) reference.rig.view().pitchToRowPosition (80.0));
+    }
+    moving.paintWhole (poolThreads);
+    moving.paint();
+    auto& c = moving.cache;
+    c.frameBudgetMs = c.frameAimMs = c.parallelFrameMs = 1.0e9;
+    const auto area = moving.rig.view().getNoteArea();
+    for (const float step : steps)
+    {
+        SCOPED_TRACE (step);
+        for (auto* l : { &moving, &reference })
+            l->rig.view().scrollX += step;
+        const int refills = c.stripRefills;
+        int frames = 0;
+        juce::Image shown;
+        do
+            shown = moving.paint();
+        while (!c.isExact() && ++frames < 100);
+        ASSERT_TRUE (c.isExact());
+        EXPECT_EQ (c.stripRefills, refills + 1) << "the scroll was repainted by strips";
+        const auto whole = reference.paintWhole (1);
+        int differing = 0, bent = 0;
+        for (int y = (int) area[1]; y < (int) (area[1] + area[3]); ++y)
+            for (int x = (int) area[0]; x < (int) (area[0] + area[2]); ++x)
+            {
+                differing += rollrig::nearColour (shown.getPixelAt (x, y), whole.image.getPixelAt (x, y), 20) ? 0 : 1;
+                bent += whole.image.getPixelAt (x, y).getGreen() > 150 ? 1 : 0;
+            }
+        EXPECT_GT (bent, 20000) << "the long curves fill the view";
+        EXPECT_LE (differing, 24);
+        if (differing > 24)
+        {
+            moving.rig.savePng (shown, "curves-shown.png");
+            moving.rig.savePng (whole.image, "curves-whole.png");
+        }
+    }
+}
+
+// A scroll along time, or a change of a few notes' selection, brings the kept zones up to date by
+// patching the last exact list, not by recording every note again: what comes in is merged in at
+// its place, what left is dropped, each rectangle is worked out at the new view and the notes
+// whose selection moved change group. After every step the zones a press reads are those a whole
+// paint of the same view records, on the pool and on one thread, with and without soloed notes.
+TEST (NotesTiles, TheZonesPatchedAfterAScrollOrASelectionAreThoseOfAWholePaint)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (Layer&)> apply;
+    };
+    const auto select = [] (Layer& l, size_t note, bool on) {
+        auto& sel = l.rig->getState().selection;
+        const int id = l.rig->getLocalNotes()[note].id;
+        if (on)
+            sel.noteIds.insert (id);
+        else
+            sel.noteIds.erase (id);
+    };
+    const Step steps[] = {
+        { "later by a little", [] (Layer& l) { l.rig.view().scrollX += 0.6f; } },
+        { "later by a lot", [] (Layer& l) { l.rig.view().scrollX += 2.3f; } },
+        { "earlier", [] (Layer& l) { l.rig.view().scrollX -= 1.7f; } },
+        { "a note selected", [&] (Layer& l) { select (l, 5, true); } },
+        { "a note deselected", [&] (Layer& l) { select (l, 10, false); } },
+        { "another current note", [] (Layer& l) { l.rig->getState().selection.primaryNoteId = l.rig->getLocalNotes()[2].id; } },
+        { "earlier again", [] (Layer& l) { l.rig.view().scrollX -= 0.9f; } },
+    };
+    for (const bool solo : { false, true })
+        for (const int threads : { poolThreads, 1 })
+        {
+            SCOPED_TRACE (std::string (solo ? "soloed, " : "plain, ") + (threads == 1 ? "one thread" : "pool"));
+            Layer patched (solo, 1.0f), reference (solo, 1.0f);
+            for (auto* l : { &patched, &reference })
+                l->rig.view().scrollX = 4.0f;
+            patched.paintWhole (threads);
+            patched.paint();
+            auto& c = patched.cache;
+            c.frameBudgetMs = c.frameAimMs = c.parallelFrameMs = 1.0e9;
+            for (const auto& step : steps)
+            {
+                SCOPED_TRACE (step.name);
+                for (auto* l : { &patched, &reference })
+                    step.apply (*l);
+                const int patches = c.zonePatches, builds = c.builds;
+                int frames = 0;
+                do
+                    patched.paint();
+                while (!c.isExact() && ++frames < 100);
+                ASSERT_TRUE (c.isExact());
+                EXPECT_EQ (c.builds, builds) << "the layer was not painted whole";
+                EXPECT_EQ (c.zonePatches, patches + 1) << "the zones were patched";
+                const auto zones = patched.rig->getHitZones().all();
+                const auto whole = reference.paintWhole (1);
+                std::vector<HitZone> notesOf, wholeNotesOf;
+                const auto isNoteZone = [] (const HitZone& z) {
+                    return z.region == HitRegion::noteBody || z.region == HitRegion::noteLeftEdge || z.region == HitRegion::noteRightEdge
+                           || z.region == HitRegion::noteEndHandle;
+                };
+                std::copy_if (zones.begin(), zones.end(), std::back_inserter (notesOf), isNoteZone);
+                std::copy_if (whole.zones.begin(), whole.zones.end(), std::back_inserter (wholeNotesOf), isNoteZone);
+                EXPECT_GT (wholeNotesOf.size(), 30u);
+                ASSERT_EQ (notesOf.size(), wholeNotesOf.size());
+                int wrong = 0;
+                for (size_t i = 0; i < notesOf.size(); ++i)
+                {
+                    const auto& a = notesOf[i];
+                    const auto& b = wholeNotesOf[i];
+                    if (!(a.region == b.region && a.id == b.id && a.index == b.index && a.sub == b.sub && a.rect == b.rect) && ++wrong <= 3)
+                        ADD_FAILURE() << "zone " << i << ": " << (int) a.region << " id " << a.id << " " << a.rect.toString() << " vs "
+                                      << (int) b.region << " id " << b.id << " " << b.rect.toString();
+                }
+                EXPECT_EQ (wrong, 0);
+            }
+        }
 }
 
 // The pool's threads run the body beside the caller's, each at most once a batch and only the

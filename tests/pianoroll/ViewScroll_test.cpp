@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 TEST (ViewScroll, CentringAndScrollingStayStillWhileFollowingPlayback)
 {
     rollrig::RollRig rig;
@@ -37,6 +41,52 @@ TEST (ViewScroll, CentringAndScrollingStayStillWhileFollowingPlayback)
 
     const auto grid = rig->getGridArea();
     EXPECT_EQ (grid, juce::Rectangle<int> (0, v.noteAreaTop, 1000 - 52, 600 - v.noteAreaTop));
+}
+
+// The scroll's end and the canvas come from the notes' ends kept with their copy: after each edit
+// they are what a walk over the notes as they now stand gives.
+TEST (ViewScroll, TheScrollableEndFollowsEachEditOfTheNotes)
+{
+    rollrig::RollRig rig;
+    const auto walked = [&] {
+        auto& v = rig.view();
+        double lastEnd = 0.0;
+        for (const auto& n : rig->getLocalNotes())
+            if (!n.ghosted)
+                lastEnd = std::max (lastEnd, n.startBeat + n.lengthBeats);
+        const int canvas = v.computeCanvasLengthBeats (rig->getLocalNotes(), 0.0);
+        return std::pair ((float) std::max ((double) canvas, lastEnd + 4.0), canvas);
+    };
+    struct Edit
+    {
+        const char* name;
+        std::function<void (NoteSequence::NoteList&)> apply;
+    };
+    const Edit edits[] = {
+        { "a note far on", [] (NoteSequence::NoteList& l) { l.back().startBeat = 300.0; } },
+        { "ghosted", [] (NoteSequence::NoteList& l) { l.back().ghosted = true; } },
+        { "lengthened while ghosted", [] (NoteSequence::NoteList& l) { l.back().lengthBeats = 40.0; } },
+        { "shown again", [] (NoteSequence::NoteList& l) { l.back().ghosted = false; } },
+        { "moved back", [] (NoteSequence::NoteList& l) { l.back().startBeat = 12.0, l.back().lengthBeats = 1.0; } },
+        { "removed", [] (NoteSequence::NoteList& l) { l.pop_back(); } },
+    };
+    rig.addNote (60, 4.0, 2.0);
+    rig.addNote (62, 8.0, 2.0);
+    rig.tick();
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE (e.name);
+        auto notes = rig->getLocalNotes();
+        e.apply (notes);
+        rig.sequence.setNotes (notes);
+        rig.tick();
+        // The roll's own first: the canvas keeps the longest length it was asked for.
+        const float end = rig->getScrollableEndBeat();
+        const int canvas = rig->getCanvasLengthBeats();
+        const auto [walkedEnd, walkedCanvas] = walked();
+        EXPECT_FLOAT_EQ (end, walkedEnd);
+        EXPECT_EQ (canvas, walkedCanvas);
+    }
 }
 
 TEST (ViewScroll, EdgeBandsScrollFasterDeeperIn)

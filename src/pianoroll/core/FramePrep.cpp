@@ -15,7 +15,7 @@ namespace
 void growCanvas (RollContext& c, const FrameInputs& in)
 {
     auto& v = c.view;
-    const int n = std::max (1, v.computeCanvasLengthBeats (c.model.localNotes, in.extraContentEnd));
+    const int n = std::max (1, v.computeCanvasLengthBeatsFrom (c.model.notesEnd, in.extraContentEnd));
     const int o = v.canvasLengthBeats;
     if (in.noteDrag)
     {

@@ -164,6 +164,13 @@ juce::Rectangle<int> getColorPickerBounds (const RollView& v, const RollState& s
 double getSketchLengthBeats (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes,
                              bool transportPlaying)
 {
+    if (s.unbounded || (s.loopEndSet && s.loopEnd > 0.0) || notes.empty())
+        return getSketchLengthBeatsFrom (v, s, 0.0, notes.empty(), transportPlaying);
+    return getSketchLengthBeatsFrom (v, s, latestEnd (notes), false, transportPlaying);
+}
+
+double getSketchLengthBeatsFrom (const RollView& v, const RollState& s, double notesEnd, bool noNotes, bool transportPlaying)
+{
     if (s.unbounded)
         return 999999.0;
     if (s.loopEndSet && s.loopEnd > 0.0)
@@ -171,9 +178,9 @@ double getSketchLengthBeats (const RollView& v, const RollState& s, const NoteSe
     if (transportPlaying && s.recordingRuns && s.recordedLength > 0.0)
         return s.recordedLength;
     const double bar = v.beatsPerBar();
-    if (notes.empty())
+    if (noNotes)
         return bar * 4.0;
-    return std::ceil (latestEnd (notes) / bar) * bar;
+    return std::ceil (notesEnd / bar) * bar;
 }
 
 double getEditLengthBeats (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes)

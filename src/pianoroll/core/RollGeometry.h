@@ -32,6 +32,8 @@ NavButtonRowLayout getNavButtonRowLayout (const RollView&, const RollState&, flo
 juce::Rectangle<int> getColorPickerBounds (const RollView&, const RollState&, float uiScale);
 
 double getSketchLengthBeats (const RollView&, const RollState&, const NoteSequence::NoteList&, bool transportPlaying);
+// The same from the notes' latest end (start + length) already known, and whether there are none.
+double getSketchLengthBeatsFrom (const RollView&, const RollState&, double notesEnd, bool noNotes, bool transportPlaying);
 double getEditLengthBeats (const RollView&, const RollState&, const NoteSequence::NoteList&);
 double getPlaybackStartBeat (const RollView&, const RollState&) noexcept;
 inline double getBeatsPerSignatureUnit (const RollView& v) noexcept { return 4.0 / v.denominator; }

@@ -28,6 +28,7 @@ bool RollModel::resyncFromSequence (NoteSequence& sequence)
     seenSequenceVersion = version;
     ++copies;
     updatePitchesInUse();
+    updateNotesEnd();
     return true;
 }
 
@@ -51,6 +52,17 @@ const NoteTimeIndex& RollModel::timeIndex() const
         index.setKey (key);
     }
     return index;
+}
+
+void RollModel::updateNotesEnd() noexcept
+{
+    notesEnd = unghostedEnd = 0.0;
+    for (const auto& n : localNotes)
+    {
+        notesEnd = std::max (notesEnd, n.startBeat + n.lengthBeats);
+        if (!n.ghosted)
+            unghostedEnd = std::max (unghostedEnd, n.startBeat + n.lengthBeats);
+    }
 }
 
 void RollModel::updatePitchesInUse() noexcept

@@ -22,6 +22,10 @@ struct RollModel
     std::uint64_t seenCCVersion = ~std::uint64_t{0};
     std::array<std::uint64_t, 2> pitchesInUse{}; // bit n: MIDI n sounds in some local note
     int copies = 0; // how many times the copies were taken (for tests and the performance report)
+    // The latest start + length of the local notes, and of the unghosted ones, as a walk taking the
+    // larger from 0 finds it, kept with each copy: what the canvas, the scroll's end and the
+    // sketch's length are measured from, read by every frame and press without a walk.
+    double notesEnd = 0.0, unghostedEnd = 0.0;
 
 private:
     mutable NoteTimeIndex index;
@@ -33,6 +37,7 @@ public:
     // Copies the CC lanes alone when their own version moved (lane edits leave the notes' version).
     bool resyncCCLanes (NoteSequence& sequence);
     void updatePitchesInUse() noexcept;
+    void updateNotesEnd() noexcept;
     // The local notes' interval index over time, built at its first use after the copies were
     // taken (painting a part of the roll visits only the notes that meet it).
     const NoteTimeIndex& timeIndex() const;

@@ -176,11 +176,16 @@ float RollView::clampHorizontalScroll (float s, float maxScrollX) const noexcept
 
 int RollView::computeCanvasLengthBeats (const std::vector<NoteData>& notes, double extraContentEnd)
 {
-    const double bar = beatsPerBar();
     double e = 0.0;
     for (const auto& n : notes)
         e = std::max (e, n.startBeat + n.lengthBeats);
-    e = std::max (e, extraContentEnd);
+    return computeCanvasLengthBeatsFrom (e, extraContentEnd);
+}
+
+int RollView::computeCanvasLengthBeatsFrom (double notesEnd, double extraContentEnd)
+{
+    const double bar = beatsPerBar();
+    const double e = std::max (notesEnd, extraContentEnd);
 
     const int content = (int) std::ceil (std::ceil ((std::ceil (8.0 * bar) + std::ceil (e)) / bar) * bar);
     int w0 = 0;

@@ -97,6 +97,8 @@ struct RollView
     // The canvas length for these notes and extra content end (playhead, host position, scan audio,
     // in beats); raises canvasHighWater unless the timeline auto-expands. Does not store the length.
     int computeCanvasLengthBeats (const std::vector<NoteData>& notes, double extraContentEnd);
+    // The same from the notes' latest end (start + length), already known.
+    int computeCanvasLengthBeatsFrom (double notesEnd, double extraContentEnd);
 
     // Builds the folded rows: `rows` (any order) sorted top first, and the pitch-to-row table.
     void setFoldedRows (std::vector<int> rows);

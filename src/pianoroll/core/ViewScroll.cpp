@@ -47,12 +47,9 @@ void scrollByBeats (RollContext& c, bool playing, float dx)
 
 float getScrollableEndBeat (RollContext& c)
 {
-    double lastEnd = 0.0;
-    for (const auto& n : c.model.localNotes)
-        if (!n.ghosted)
-            lastEnd = std::max (lastEnd, n.startBeat + n.lengthBeats);
-    const int canvas = c.view.computeCanvasLengthBeats (c.model.localNotes, 0.0);
-    return (float) std::max ((double) canvas, lastEnd + 4.0);
+    // From the notes' ends kept with their copy: a press or a frame need not walk them.
+    const int canvas = c.view.computeCanvasLengthBeatsFrom (c.model.notesEnd, 0.0);
+    return (float) std::max ((double) canvas, c.model.unghostedEnd + 4.0);
 }
 
 void autoScrollWhileDragging (RollView& v, float x, float y, bool horizontalOnly)

@@ -303,23 +303,20 @@ namespace quillotone
         // handles, which reach anywhere, are drawn only for the notes named above.
         constexpr float reach = 64.0f;
         const double from = v.xToBeat (x - reach), to = v.xToBeat (x + reach);
-        const auto namedNote = [&] (int id) {
-            if (std::find (std::begin (named), std::end (named), id) != std::end (named) || s.selection.noteIds.count (id) > 0)
-                return true;
-            const auto point = mouse.selectedPoints.lower_bound ({ id, std::numeric_limits<int>::min() });
-            return point != mouse.selectedPoints.end() && point->first == id;
-        };
-        // One walk with the cheapest tests, for every hit test of the event. A span that is not
-        // finite counts as near (each test keeps its own exact check).
-        nearIndexes.clear();
-        for (std::size_t i = 0; i < all.size(); ++i)
-        {
-            const auto& n = all[i];
-            const double end = n.startBeat + std::max (0.0, n.lengthBeats);
-            const bool finite = std::isfinite (n.startBeat) && std::isfinite (end);
-            if (!finite || (end >= from && n.startBeat <= to) || namedNote (n.id))
-                nearIndexes.push_back ((std::uint32_t) i);
-        }
+        // From the notes' index over time (kept with their copy, as the paint reads it), then the
+        // named notes by their ids: no walk over every note. Spans that are not finite are listed
+        // (each test keeps its own exact check).
+        const auto& index = ctx.model.timeIndex();
+        index.collect (from, to, nearIndexes);
+        for (const int id : named)
+            if (id >= 0)
+                index.appendIndexesOf (id, nearIndexes);
+        for (const int id : s.selection.noteIds)
+            index.appendIndexesOf (id, nearIndexes);
+        for (const auto& point : mouse.selectedPoints)
+            index.appendIndexesOf (point.first, nearIndexes);
+        std::sort (nearIndexes.begin(), nearIndexes.end());
+        nearIndexes.erase (std::unique (nearIndexes.begin(), nearIndexes.end()), nearIndexes.end());
         nearAll = nearIndexes.size() * 4 > all.size();
         near.clear();
         if (!nearAll)

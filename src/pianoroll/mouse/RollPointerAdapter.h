@@ -281,7 +281,7 @@ namespace quillotone
     private:
         notehits::Scene scene() const;
         // The notes a hit at x could fall on, in list order: those whose span comes within a
-        // reach of x, and every note whose selection, hover or points draw
+        // reach of x, from the time index, and every note whose selection, hover or points draw
         // handles or badges beyond its span. Built once for the hit tests of one event (a few
         // dozen notes copied, where each test would visit every note); all notes when the view
         // has no mapping to trust or the few would not be few.

@@ -40,13 +40,18 @@ namespace quillotone
 
     double getNotesEndInWholeBars (const NoteSequence::NoteList& notes, double beatsPerBar) noexcept
     {
-        const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
-        if (notes.empty())
-            return 4.0 * bar;
         double end = 0.0;
         for (const auto& n : notes)
             end = std::max (end, n.startBeat + n.lengthBeats);
-        return std::max (1.0, std::ceil (end / bar - 1e-9)) * bar;
+        return getNotesEndInWholeBarsFrom (end, notes.empty(), beatsPerBar);
+    }
+
+    double getNotesEndInWholeBarsFrom (double notesEnd, bool noNotes, double beatsPerBar) noexcept
+    {
+        const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
+        if (noNotes)
+            return 4.0 * bar;
+        return std::max (1.0, std::ceil (notesEnd / bar - 1e-9)) * bar;
     }
 
     bool timeSelectionCounts (const RollState& s) noexcept

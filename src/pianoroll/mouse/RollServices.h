@@ -30,6 +30,8 @@ namespace quillotone
     // The end of the last note raised to a whole number of bars, at least one bar; four bars
     // without notes.
     double getNotesEndInWholeBars (const NoteSequence::NoteList&, double beatsPerBar) noexcept;
+    // The same from the notes' latest end (start + length) already known, and whether there are none.
+    double getNotesEndInWholeBarsFrom (double notesEnd, bool noNotes, double beatsPerBar) noexcept;
 
     // The time selection has a length (beyond 1e-6 beats).
     bool timeSelectionCounts (const RollState&) noexcept;

@@ -79,7 +79,7 @@ namespace quillotone
     bool topbarpress::loopFlagHover (RollContext& ctx, std::optional<juce::Point<float>> pointer)
     {
         auto& st = ctx.state;
-        const auto over = pointer ? loopFlagAt (loopFlagSpots (ctx.view, st, ctx.model.localNotes), (float) ctx.view.noteAreaTop, *pointer)
+        const auto over = pointer ? loopFlagAt (loopFlagSpots (ctx.view, st, ctx.model), (float) ctx.view.noteAreaTop, *pointer)
                                   : LoopFlag::none;
         const bool start = over == LoopFlag::start, end = over == LoopFlag::end, ghost = over == LoopFlag::ghost;
         if (start != st.loopStartFlagLit || end != st.loopEndFlagLit || ghost != st.loopGhostFlagLit)

@@ -61,6 +61,13 @@ struct NotesCache
     float scale = 0.0f;
     bool valid = false;
     std::vector<HitZone> zones;
+    // Where and for what content `zones` were last recorded exactly (a move carries them along
+    // approximately until then): a scroll along time from there, or a change of a few notes' state,
+    // patches them instead of recording every note again.
+    Placement zonesAt;
+    std::uint64_t zonesKey = 0;
+    bool zonesExact = false;
+    int zonePatches = 0; // zone lists patched rather than recorded whole (for tests)
 
     // The exact repaint after a move: tiles (component pixels) still to paint, the zones the
     // painted ones recorded, and how many milliseconds of tiles one frame may spend.

@@ -91,10 +91,11 @@ std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in) noexcept
     return h.hash;
 }
 
-// The pass runs right after the frame is filled with the background, so the image carries that
-// background where the grid paints nothing and is copied opaque: blending a transparent image of
-// the whole roll costs several times more than painting the grid.
-void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache)
+// The frame is filled with the background everywhere but right of the key column, which this pass
+// covers: the image carries that background where the grid paints nothing and is copied opaque
+// (blending a transparent image of the whole roll costs several times more than painting the
+// grid), and a grid painted straight onto the frame is painted on the background filled here.
+void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache, juce::Colour background)
 {
     if (g.getClipBounds().isEmpty())
         return;
@@ -106,6 +107,10 @@ void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache)
         g.excludeClipRegion (notesClipRect (f));
     if (g.getClipBounds().isEmpty())
         return;
+    // At a scale of whole device pixels the image lands on whole pixels; at another its last
+    // pixels may be blended, so the background goes under it.
+    if (cache.scale != std::round (cache.scale))
+        g.fillAll (background);
     g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / cache.scale));
 }
 
@@ -117,6 +122,7 @@ void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, G
     auto* composite = cache != nullptr ? claimNoteAreaForFreshGrid (f, areaPx) : nullptr;
     if (composite == nullptr)
     {
+        g.fillAll (in.background);
         paintGridBody (g, f, in);
         return;
     }
@@ -132,7 +138,10 @@ void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, G
     juce::Graphics::ScopedSaveState saved (g);
     g.excludeClipRegion (notesClipRect (f));
     if (!g.getClipBounds().isEmpty())
+    {
+        g.fillAll (in.background);
         paintGridBody (g, f, in);
+    }
 }
 } // namespace
 
@@ -173,7 +182,7 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
     if (cache->valid && cache->key == key && cache->scale == scale && sizeMatches)
     {
         ++cache->cachedDraws;
-        drawCached (g, f, *cache);
+        drawCached (g, f, *cache, in.background);
         return;
     }
     // A new device scale counts as a change like any other input: the image follows a frame later.
@@ -196,7 +205,7 @@ void drawGrid (juce::Graphics& g, const RollFrame& f, HitZones&)
             cache->scale = scale;
             cache->valid = true;
             ++cache->builds;
-            drawCached (g, f, *cache);
+            drawCached (g, f, *cache, in.background);
             return;
         }
         cache->key = 0; // no image could be made: paint directly, and try again next frame

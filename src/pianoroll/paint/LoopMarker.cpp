@@ -35,29 +35,43 @@ namespace quillotone
     {
         // The end flag's beat: the sketch's length while the loop is on; while off, the set end or
         // the notes' end in whole bars.
-        double endFlagBeat (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes)
+        // From the notes' latest end and whether there are none.
+        double endFlagBeat (const RollView& v, const RollState& s, double notesEnd, bool noNotes)
         {
             if (!s.unbounded)
-                return getSketchLengthBeats (v, s, notes, false);
-            return s.loopEndSet && s.loopEnd > 0.0 ? s.loopEnd : getNotesEndInWholeBars (notes, v.beatsPerBar());
+                return getSketchLengthBeatsFrom (v, s, notesEnd, noNotes, false);
+            return s.loopEndSet && s.loopEnd > 0.0 ? s.loopEnd : getNotesEndInWholeBarsFrom (notesEnd, noNotes, v.beatsPerBar());
+        }
+
+        LoopFlagSpots flagSpots (const RollView& v, const RollState& s, double notesEnd, bool noNotes)
+        {
+            LoopFlagSpots spots;
+            const float W = (float) v.width, L = (float) v.keyColumnWidth;
+            const float xs = v.beatToX (s.loopStart);
+            if (!s.unbounded && xs >= L - 1.0f && xs <= W)
+                spots.start = xs;
+            if (loopKindOf (s) == LoopKind::none)
+            {
+                if (const float xg = xs + 16.0f; xg >= L && xg <= W)
+                    spots.ghost = xg;
+            }
+            else if (const float e = v.beatToX (endFlagBeat (v, s, notesEnd, noNotes)); e >= L && e <= W)
+                spots.end = e;
+            return spots;
         }
     } // namespace
 
     LoopFlagSpots loopFlagSpots (const RollView& v, const RollState& s, const NoteSequence::NoteList& notes)
     {
-        LoopFlagSpots spots;
-        const float W = (float) v.width, L = (float) v.keyColumnWidth;
-        const float xs = v.beatToX (s.loopStart);
-        if (!s.unbounded && xs >= L - 1.0f && xs <= W)
-            spots.start = xs;
-        if (loopKindOf (s) == LoopKind::none)
-        {
-            if (const float xg = xs + 16.0f; xg >= L && xg <= W)
-                spots.ghost = xg;
-        }
-        else if (const float e = v.beatToX (endFlagBeat (v, s, notes)); e >= L && e <= W)
-            spots.end = e;
-        return spots;
+        double end = 0.0;
+        for (const auto& n : notes)
+            end = std::max (end, n.startBeat + n.lengthBeats);
+        return flagSpots (v, s, end, notes.empty());
+    }
+
+    LoopFlagSpots loopFlagSpots (const RollView& v, const RollState& s, const RollModel& model)
+    {
+        return flagSpots (v, s, model.notesEnd, model.localNotes.empty());
     }
 
     LoopFlag loopFlagAt (const LoopFlagSpots& spots, float T, juce::Point<float> p) noexcept
@@ -79,7 +93,6 @@ namespace quillotone
     {
         const auto& v = f.view;
         const auto& s = f.state;
-        const auto& notes = f.model.localNotes;
         const float W = (float) v.width, H = (float) v.height;
         const float L = (float) v.keyColumnWidth, T = (float) v.noteAreaTop;
         const auto X = [&v] (double b) { return v.beatToX (b); };
@@ -87,8 +100,8 @@ namespace quillotone
         const auto kind = loopKindOf (s);
         const bool ghosted = s.unbounded;
         const double start = s.loopStart;
-        const float e = X (endFlagBeat (v, s, notes));
-        const auto spots = loopFlagSpots (v, s, notes);
+        const float e = X (endFlagBeat (v, s, f.model.notesEnd, f.model.localNotes.empty()));
+        const auto spots = loopFlagSpots (v, s, f.model);
 
         if (!ghosted)
         {

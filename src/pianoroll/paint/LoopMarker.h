@@ -18,6 +18,8 @@ namespace quillotone
         std::optional<float> start, end, ghost;
     };
     LoopFlagSpots loopFlagSpots (const RollView&, const RollState&, const NoteSequence::NoteList&);
+    // The same from the notes' latest end kept with the roll's copy of them.
+    LoopFlagSpots loopFlagSpots (const RollView&, const RollState&, const RollModel&);
 
     enum class LoopFlag
     {

@@ -6,6 +6,7 @@
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NoteRender.h"
+#include "pianoroll/paint/NoteZonePatch.h"
 #include "pianoroll/paint/RollPasses.h"
 
 #include <algorithm>
@@ -367,6 +368,7 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
     juce::RectangleList<int> region;
     int changed = 0;
     bool wholeNeeded = false;
+    std::vector<int> restated; // notes whose state changed over the same notes
     const auto touch = [&] (juce::Rectangle<int> box) { region.addWithoutMerging (box.getIntersection (area)); };
     const auto noteChanged = [&] {
         if (++changed > d.maxChangedNotes)
@@ -393,6 +395,7 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
             if (wholeNeeded)
                 break;
             touch (m.box);
+            restated.push_back (id);
             m.flags = flags;
             m.points = key;
             m.box = damageBox (v, m.note, flags, key);
@@ -479,10 +482,18 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
         d.toCompose.push_back (r);
         d.lastRegion.push_back (r);
     }
-    // Indices into the notes move with an insertion or removal: the zones are recorded afresh.
-    HitZones zones;
-    recordNoteZones (f, zones);
-    c.zones = zones.all();
+    // Over the same notes the zones of the notes whose state changed move within the list (the
+    // image and its zones are exact at this view); indices into the notes move with an insertion
+    // or removal, so then the zones are recorded afresh.
+    const bool zonesHere = c.zonesExact && c.zonesKey == c.key && c.zonesAt == c.placement;
+    if (sameNotes && zonesHere && patchNoteZonesOfNotes (c.zones, f, restated))
+        ++c.zonePatches;
+    else
+    {
+        HitZones zones;
+        recordNoteZones (f, zones);
+        c.zones = zones.all();
+    }
     ++d.repaints;
     return true;
 }

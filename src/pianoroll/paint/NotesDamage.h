@@ -31,6 +31,9 @@ VisibleNotes gatherVisibleNotes (const RollFrame&, juce::Rectangle<int> clipBoun
 void notesNear (const RollFrame&, float left, float right, std::vector<std::uint32_t>& out);
 void addNoteBodyZones (const RollFrame&, const VisibleNotes&, HitZones&);
 void addEndHandleZones (const RollFrame&, HitZones&);
+// The indexes, in list order, of the selected notes (the current one included), from the notes'
+// id index rather than a walk over every note.
+void selectedNoteIndexes (const RollFrame&, std::vector<std::uint32_t>& out);
 // Every zone a whole paint of the layer records, without painting.
 void recordNoteZones (const RollFrame&, HitZones&);
 

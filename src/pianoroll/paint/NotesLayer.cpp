@@ -9,6 +9,7 @@
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NotePassSupport.h"
 #include "pianoroll/paint/NotesDamage.h"
+#include "pianoroll/paint/NoteZonePatch.h"
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
@@ -99,6 +100,14 @@ NotesCache::Placement placementOf (const RollView& v) noexcept
     return { v.scrollX, v.scrollY, v.getPixelsPerBeat(), v.getRowHeight() };
 }
 
+// The zones are exact for the layer as it now stands.
+void zonesRecorded (NotesCache& c)
+{
+    c.zonesAt = c.placement;
+    c.zonesKey = c.key;
+    c.zonesExact = true;
+}
+
 // What this frame asks of the layer's image.
 struct LayerFrame
 {
@@ -142,6 +151,7 @@ bool repairedInPlace (NotesCache& c, const RollFrame& f, const LayerFrame& lf)
     if (!inPlace || !repaintChangedNotes (c, f))
         return false;
     c.key = lf.key;
+    zonesRecorded (c);
     return true;
 }
 
@@ -177,6 +187,25 @@ PaintPool* poolOf (NotesCache& c)
 // note's cost each time). A repaint behind the preview stops at its frame's deadline inside a
 // piece, so these serve it too.
 int columnsFor (const PaintPool& pool) { return pool.threadCount() * 2; }
+
+// The zones at the layer's placement once the image is exact again after a move: patched from the
+// last exact ones when the move since was along time alone over the same content, else recorded
+// over every note.
+void settleZones (NotesCache& c, const RollFrame& f)
+{
+    const auto& at = c.zonesAt;
+    const bool alongTime = c.zonesExact && c.zonesKey == c.key && at.scrollY == c.placement.scrollY
+                           && at.pixelsPerBeat == c.placement.pixelsPerBeat && at.rowHeight == c.placement.rowHeight;
+    if (alongTime && patchNoteZonesAfterTimeScroll (c.zones, f, at.scrollX))
+        ++c.zonePatches;
+    else
+    {
+        HitZones exact;
+        recordNoteZones (f, exact);
+        c.zones = exact.all();
+    }
+    zonesRecorded (c);
+}
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
 // of this view paints, about.
@@ -235,6 +264,7 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     cache.refill.reset();
     cache.columnRefill.reset();
     cache.stripRefill.reset();
+    zonesRecorded (cache);
 }
 
 void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
@@ -328,6 +358,13 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
     near.insert (near.end(), nearRight.begin(), nearRight.end());
     std::sort (near.begin(), near.end());
     near.erase (std::unique (near.begin(), near.end()), near.end());
+    // A note's paint depends on where the note area ends in these ways only; elsewhere the moved
+    // image holds what a whole paint at this view draws. A note outside the area is left out (its
+    // reach into the area comes in with it); the renderer pins a shape's edges beyond the clip to
+    // the clip's last pixel; a curve whose note reaches well past an edge is sampled only where it
+    // shows; and the label of a note that starts before the left edge is drawn just inside it.
+    constexpr float edgePx = 4.0f, sampledBeside = 30.0f, labelEms = 12.0f, labelFontPx = 13.0f;
+    const float shift = std::abs (dx);
     for (const auto index : near)
     {
         const auto& n = f.model.localNotes[index];
@@ -338,10 +375,35 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
         const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
                              || hasSelectedPoint (f.selectedPoints, n.id);
         const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
-        const bool crosses = (box.getX() < covered.getX() && box.getRight() > covered.getX())
-                             || (box.getX() < covered.getRight() && box.getRight() > covered.getRight());
-        if (crosses)
-            stale.push_back (box.getIntersection (covered));
+        const bool crossesLeft = box.getX() < covered.getX() && box.getRight() > covered.getX();
+        const bool crossesRight = box.getX() < covered.getRight() && box.getRight() > covered.getRight();
+        if (!crossesLeft && !crossesRight)
+            continue;
+        const auto cut = box.getIntersection (covered);
+        const bool bodyOutside = x + w < left || x > right;
+        const bool bodyCrossesLeft = x < left && x + w > left;
+        const bool curved = !n.pitchPoints.empty() || !n.pitchLfos.empty();
+        if (bodyOutside || (curved && (x < left - sampledBeside || x + w > right + sampledBeside)))
+        {
+            stale.push_back (cut);
+            continue;
+        }
+        if (crossesLeft)
+        {
+            float band = edgePx;
+            if (bodyCrossesLeft)
+            {
+                // The label runs from just inside the edge (of either view) to the note's first
+                // point or its end, as far as its text reaches.
+                const double t0 = n.pitchPoints.empty() ? 1.0 : n.pitchPoints.front().time;
+                const float room = std::min (x + w * (float) t0 - 4.0f, x + w - 2.0f) - (left - shift + 2.0f);
+                if (room > 0.0f)
+                    band += shift + std::min (room, labelEms * labelFontPx * f.uiScale);
+            }
+            stale.push_back (cut.withRight (std::min (cut.getRight(), (int) std::ceil (left + band))));
+        }
+        if (crossesRight)
+            stale.push_back (cut.withLeft (std::max (cut.getX(), (int) std::floor (right - edgePx))));
     }
     return stale;
 }
@@ -479,9 +541,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     if (run.finished())
     {
         cache.stripRefill.reset();
-        HitZones exact;
-        recordNoteZones (f, exact);
-        cache.zones = exact.all();
+        settleZones (cache, f);
     }
 }
 
@@ -527,11 +587,7 @@ void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
     // The zones as a whole paint records them, once the image is exact again (the tiles painted
     // only part of it).
     if (cache.pendingTiles.empty())
-    {
-        HitZones exact;
-        recordNoteZones (f, exact);
-        cache.zones = exact.all();
-    }
+        settleZones (cache, f);
 }
 
 // Copies the pixels of `area` moved by (dx, dy) whole pixels; what moves in from outside is clear.
@@ -708,6 +764,7 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
         cache.wholePaintNotes = notesInView (f);
         std::swap (cache.image, cache.spare);
         cache.zones = run.zones (f);
+        zonesRecorded (cache);
         cache.columnRefill.reset();
         cache.compositeValid = false;
         ++cache.refillsDone;
@@ -724,6 +781,7 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     {
         std::swap (cache.image, cache.spare);
         cache.zones = run.zones().all();
+        zonesRecorded (cache);
         cache.refill.reset();
         cache.compositeValid = false;
         ++cache.refillsDone;
@@ -867,7 +925,7 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
     h.add (s.loopEnd);
     h.add ((int) s.loopEndSet | (int) s.unbounded << 1 | (int) s.loopStartFlagLit << 2 | (int) s.loopEndFlagLit << 3
            | (int) s.loopGhostFlagLit << 4);
-    h.add (getSketchLengthBeats (f.view, s, f.model.localNotes, false));
+    h.add (getSketchLengthBeatsFrom (f.view, s, f.model.notesEnd, f.model.localNotes.empty(), false));
     h.add (s.explicitSketchLength);
     h.add (f.uiScale);
     if (f.timeline != nullptr)

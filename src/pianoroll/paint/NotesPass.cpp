@@ -133,12 +133,15 @@ void addEndHandleZones (const RollFrame& f, HitZones& zones)
     if (f.state.selection.primaryNoteId < 0)
         return;
     const auto& notes = f.model.localNotes;
-    for (const auto& n : notes)
+    std::vector<std::uint32_t> selected;
+    selectedNoteIndexes (f, selected);
+    for (const auto i : selected)
     {
+        const auto& n = notes[i];
         EndHandle handle;
         const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
-        if (f.state.selection.isSelected (n.id) && endHandleFor (f.view, n, active, handle))
-            zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) (&n - notes.data()), n.id);
+        if (endHandleFor (f.view, n, active, handle))
+            zones.add (handle.hitArea, HitRegion::noteEndHandle, (int) i, n.id);
     }
 }
 

@@ -87,7 +87,12 @@ void paintRoll (juce::Graphics& g, RollContext& ctx, const PaintSupport& s)
     prepareFrame (ctx, in);
 
     const auto colours = currentRollColours();
-    g.fillAll (juce::Colour (colours.background));
+    {
+        // Right of the key column the grid pass paints first and covers it all (see drawGrid).
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion ({ ctx.view.keyColumnWidth, 0, std::max (0, ctx.view.width - ctx.view.keyColumnWidth), ctx.view.height });
+        g.fillAll (juce::Colour (colours.background));
+    }
     s.probe.mark ("prep: fillAll(background)");
     prep.reset();
     s.probe.mark ("prep (background, scroll clamp)");
