@@ -52,6 +52,25 @@ namespace
         }
         return synth::render (tones, seconds, kRate);
     }
+
+    // Partials of a key sounding from 0.2 s for 0.6 s, the frames reading readRatio over the key:
+    // the note leaves at expectedRatio over it.
+    struct ReadCase
+    {
+        const char* what;
+        double key;
+        std::vector<Partial> partials; // over the key
+        double readRatio;              // the frames' read, over the key
+        double expectedRatio;
+    };
+
+    void expectTheNoteOfARead (const ReadCase& c)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
 } // namespace
 
 TEST (NotePitchSalience, AnUnsupportedReadPitchMovesDownToTheSupportedOneAndASupportedOneStays)
@@ -305,16 +324,8 @@ TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
 // fundamental. A plain tone read an octave under itself keeps that read, as above.
 TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
 {
-    struct Case
-    {
-        const char* what;
-        double key;
-        std::vector<Partial> partials; // over the key
-        double readRatio;              // the frames' read, over the key
-        double expectedRatio;
-    };
     const std::vector<Partial> bar = {{1.0, 0.15}, {5.40, 1.0}, {8.93, 0.5}};
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"a weak fundamental", 62.0, {{1.0, 0.085}, {5.40, 1.0}, {8.93, 0.5}}, 5.40, 1.0},
         {"a weak fundamental, lower", 55.0, {{1.0, 0.085}, {5.40, 1.0}, {8.93, 0.5}}, 5.40, 1.0},
         {"a high bar", 79.0, bar, 5.40, 1.0},
@@ -324,12 +335,7 @@ TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
         {"a plain tone read an octave under itself", 64.0, {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.3}}, 0.5, 0.5},
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
-        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
-        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
-    }
+        expectTheNoteOfARead (c);
     // The strike: the upper modes outshine the fundamental in the note's first 40 ms, and the
     // fundamental is measured where the bar rings.
     for (const double key : {55.0, 62.0})
@@ -443,24 +449,11 @@ TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSu
 // not looked for.
 TEST (NotePitchSalience, AnOrgansWeakEightFootFundamentalIsTheNoteAndALowThumpIsNot)
 {
-    struct Case
-    {
-        const char* what;
-        double key;
-        std::vector<Partial> partials; // over the key
-        double readRatio;              // the frames' read, over the key
-        double expectedRatio;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"organ key read at its octave", 66.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
         {"... lower", 59.0, {{1.0, 0.37}, {2.0, 1.0}, {3.0, 0.22}, {4.0, 0.74}, {8.0, 0.4}, {12.0, 0.28}}, 2.0, 1.0},
         {"a low bass note over a thump", 46.0, {{0.5, 0.4}, {1.0, 1.0}, {1.5, 0.3}, {2.0, 0.6}, {3.0, 0.3}}, 1.0, 1.0},
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
-        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
-        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
-    }
+        expectTheNoteOfARead (c);
 }

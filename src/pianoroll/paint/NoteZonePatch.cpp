@@ -1,5 +1,6 @@
 #include "pianoroll/paint/NoteZonePatch.h"
 
+#include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/RollFrame.h"
@@ -43,15 +44,9 @@ struct ZoneOrder
         const auto& notes = f.model.localNotes;
         const auto& x = notes[a];
         const auto& y = notes[b];
-        const int gx = group (x), gy = group (y);
-        if (gx != gy)
-            return gx < gy;
-        if (x.startBeat != y.startBeat)
-            return x.startBeat < y.startBeat;
-        if (x.noteNumber != y.noteNumber)
-            return x.noteNumber < y.noteNumber;
-        if (x.lengthBeats != y.lengthBeats)
-            return x.lengthBeats > y.lengthBeats;
+        if (const int order = compareZoneOrder ({ group (x), x.startBeat, x.noteNumber, x.lengthBeats },
+                                                { group (y), y.startBeat, y.noteNumber, y.lengthBeats }))
+            return order < 0;
         return a < b;
     }
 };

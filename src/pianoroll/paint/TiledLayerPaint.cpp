@@ -1,5 +1,6 @@
 #include "pianoroll/paint/TiledLayerPaint.h"
 
+#include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/JoinMarks.h"
 #include "pianoroll/paint/LayerPaintRun.h"
@@ -508,8 +509,7 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
     // The order's keys are copied in, so the sort reads no note.
     struct Body
     {
-        int rank, noteNumber;
-        double start, length;
+        ZoneOrderKey key;
         const NoteData* note;
         const HitZone* zones;
     };
@@ -524,18 +524,12 @@ std::vector<HitZone> TiledLayerPaint::zones (const RollFrame& f) const
             seen[(size_t) z.index] = 1;
             const auto& n = notes[(size_t) z.index];
             const int rank = (f.soloCount > 0 && n.solo ? 2 : 0) + (f.state.selection.isSelected (n.id) ? 1 : 0);
-            bodies.push_back ({ rank, n.noteNumber, n.startBeat, n.lengthBeats, &n, &z });
+            bodies.push_back ({ { rank, n.startBeat, n.noteNumber, n.lengthBeats }, &n, &z });
             i += 2;
         }
     std::sort (bodies.begin(), bodies.end(), [] (const Body& a, const Body& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.start != b.start)
-            return a.start < b.start;
-        if (a.noteNumber != b.noteNumber)
-            return a.noteNumber < b.noteNumber;
-        if (a.length != b.length)
-            return a.length > b.length;
+        if (const int order = compareZoneOrder (a.key, b.key))
+            return order < 0;
         return a.note < b.note;
     });
     std::vector<HitZone> out;
