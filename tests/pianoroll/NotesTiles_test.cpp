@@ -294,7 +294,9 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
                 l.cache.refillNotesAFrame = 1; // as over a view of many notes: the frames the cache allows
             }
             m.apply (l.rig.view());
+            const int refillsBefore = l.cache.refills;
             const auto first = l.paint();
+            const int refillFramesInTheMove = l.cache.refillFrames;
             EXPECT_EQ (l.cache.wholeAfterMoves, fits ? 1 : 0);
             EXPECT_EQ (l.cache.isExact(), fits);
             int frames = 1;
@@ -307,8 +309,12 @@ TEST (NotesTiles, AMoveIsRepaintedWholeInItsFrameOrInColumnsBehindThePreview)
             ASSERT_TRUE (l.cache.isExact());
             if (!fits)
             {
-                // Pieces stopped at a frame's deadline go on in the next.
-                EXPECT_GT (frames, 2);
+                // Pieces stopped at the move's own deadline go on in the frames after it and are
+                // never begun again: one repaint, part of it painted in the move's frame. How many
+                // frames after it take the rest follows the pace the machine showed so far.
+                EXPECT_GE (refillFramesInTheMove, 1);
+                EXPECT_GE (frames, 2);
+                EXPECT_EQ (l.cache.refills, refillsBefore + 1);
                 EXPECT_EQ (l.cache.refillsDone, 1);
             }
             const Layer::Frame shown { settled, l.rig->getHitZones().all() };
