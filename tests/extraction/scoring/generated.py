@@ -2,8 +2,9 @@
 """Seeded melodies for scoring audio-to-notes extraction on lines no threshold was chosen on.
 
   generated.py render OUTDIR SET [SOUNDFONT]
-        SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE) or
-        "heldout" (the even seeds, only ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
+        SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE), "check"
+        (seeds 201 to 264: whether a rule chosen on the tune half is kept is judged on their mean
+        figures alone) or "heldout" (the even seeds, only ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
         and index.json (seed, program, family and the corrected notes per melody).
@@ -63,6 +64,10 @@ EXTRA_TUNE = {65: 14, 67: 19, 69: 14, 71: 78, 73: 85, 75: 53, 77: 49,
 # never heard. Their melodies are their seeds' own.
 EXTRA_TUNE.update({79: 0, 81: 5, 83: 17, 85: 22, 87: 25, 89: 34, 91: 39, 93: 41, 95: 56, 97: 57, 99: 63,
                    101: 68, 103: 70, 105: 74, 107: 81, 109: 90, 111: 91})
+# A third set, for deciding whether a rule chosen on the tune half is kept: its figures only, never
+# its melodies one by one. A gain on the tune half that does not show here was fitted to the tune
+# melodies. Both parities, in the same families' turns as SEEDS.
+CHECK_SEEDS = range(201, 265)
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
@@ -98,7 +103,9 @@ def seeds_of(which):
         return [s for s in SEEDS if is_tune(s)] + sorted(EXTRA_TUNE)
     if which == "heldout":
         return [s for s in SEEDS if not is_tune(s)]
-    raise SystemExit("SET is tune or heldout")
+    if which == "check":
+        return list(CHECK_SEEDS)
+    raise SystemExit("SET is tune, check or heldout")
 
 
 def instrument(seed):
