@@ -96,6 +96,11 @@ namespace quillotone::extract
         constexpr double kBarRise = 1.3;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
+        // A bar's mode below the read must not die away kDecayApart times faster than the read, told
+        // over kLeastDecayWindows windows or more (see Decay). Nearer 1 takes a bar whose modes die
+        // alike for a thump.
+        constexpr int kLeastDecayWindows = 3;
+        constexpr double kDecayApart = 0.8;
         // A read an octave under a bar's strong mode (the frames' period twice the mode's), where
         // the read itself does not sound (under kHalfModeReadShare of the strongest partial) and
         // the mode is the strongest partial: the bar is found below the mode as above. Higher
@@ -350,10 +355,31 @@ namespace quillotone::extract
                    && peakNear (mag, binHz, 2.0 * readHz) < (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
         }
 
+        // A partial's level over the note's last window against its first. A bar's fundamental rings
+        // on while its upper modes die away; a thump or a knock under a string's tone dies first.
+        // Told only over kLeastDecayWindows windows or more (a short note has no later window).
+        struct Decay
+        {
+            const std::vector<float>& first;
+            const std::vector<float>& last;
+            double binHz;
+            int windows;
+
+            double of (double hz) const
+            {
+                return peakNear (last, binHz, hz) / std::max (peakNear (first, binHz, hz), 1e-12f);
+            }
+
+            bool fasterThan (double hz, double otherHz) const
+            {
+                return windows >= kLeastDecayWindows && of (hz) < kDecayApart * of (otherHz);
+            }
+        };
+
         // The lowest strong partial below the read that began with the note, when its ratio to the
         // read is no harmonics'; otherwise the read. before is the spectrum just before the note.
-        double barModeBelow (const std::vector<float>& mag, const std::vector<float>& before, double binHz,
-                             double readHz)
+        double barModeBelow (const std::vector<float>& mag, const std::vector<float>& before, const Decay& decay,
+                             double binHz, double readHz)
         {
             const float floor = (float)kBarPartialShare * strongestPartial (mag, binHz);
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
@@ -363,7 +389,8 @@ namespace quillotone::extract
                 if (!(mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1]))
                     continue;
                 const double hz = peakCentreHz (mag, binHz, k);
-                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz) || !secondHarmonicSilent (mag, binHz, hz))
+                if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz) || !secondHarmonicSilent (mag, binHz, hz)
+                    || decay.fasterThan (hz, readHz))
                     continue;
                 return harmonicRatio (readHz / hz) ? readHz : hz;
             }
@@ -420,7 +447,7 @@ namespace quillotone::extract
         const int size = 1 << kFftOrder;
         juce::dsp::FFT fft (kFftOrder);
         std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1),
-            settled (mag.size()), before (mag.size());
+            settled (mag.size()), before (mag.size()), firstWindow (mag.size()), lastWindow (mag.size());
         for (int i = 0; i < size; ++i)
             window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
         const double binHz = sampleRate / size;
@@ -448,6 +475,9 @@ namespace quillotone::extract
                 for (int i = 0; i < size && from + i < count; ++i)
                     buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
                 fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                if (windows == 0)
+                    std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)firstWindow.size(), firstWindow.begin());
+                std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)lastWindow.size(), lastWindow.begin());
                 for (size_t k = 0; k < mag.size(); ++k)
                 {
                     mag[k] += buffer[k] * buffer[k];
@@ -536,17 +566,18 @@ namespace quillotone::extract
             if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz))
                 chosen = bestHz;
             const float strongest = strongestPartial (mag, binHz);
+            const Decay decay{firstWindow, lastWindow, binHz, windows};
             // A bar read at one of its modes, or moved onto one by a rule above.
             if (b - a >= size && secondHarmonicSilent (mag, binHz, chosen))
             {
                 spectrumBefore();
-                chosen = barModeBelow (settled, before, binHz, chosen);
+                chosen = barModeBelow (settled, before, decay, binHz, chosen);
             }
             else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
                      && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))
             {
                 spectrumBefore();
-                if (const double bar = barModeBelow (settled, before, binHz, 2.0 * readHz); bar != 2.0 * readHz)
+                if (const double bar = barModeBelow (settled, before, decay, binHz, 2.0 * readHz); bar != 2.0 * readHz)
                     chosen = bar;
             }
             if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))

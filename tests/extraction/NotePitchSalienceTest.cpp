@@ -191,6 +191,36 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
     EXPECT_LT (std::abs (note.centsOffset), 15.0);
 }
 
+// A tone whose second harmonic hardly sounds, with a knock under it that began with the note at a
+// ratio no harmonics make: the knock dies within the note's first windows while the tone holds, so
+// it is no bar's fundamental and the tone keeps its pitch. A bar read at its upper mode, which dies
+// away while the fundamental rings on, still takes the fundamental.
+TEST (NotePitchSalience, AKnockThatDiesUnderAToneIsNoBarsFundamental)
+{
+    struct Case
+    {
+        const char* what;
+        double lowRatio, lowAmplitude, lowSeconds;   // the partial below, over the key
+        double highRatio, highAmplitude, highSeconds; // the read partial
+        std::vector<double> highHarmonics;            // partials 2, 3, ... of the read one
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"a knock under a tone", 1.0 / 3.84, 0.3, 0.12, 1.0, 1.0, 0.6, {0.06, 0.3, 0.2}, 1.0},
+        {"a bar whose upper mode dies first", 1.0 / 2.76, 0.2, 0.6, 1.0, 1.0, 0.3, {}, 1.0 / 2.76},
+    };
+    const double key = 70.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render ({synth::toneOf (key + 12.0 * std::log2 (c.lowRatio), 0.2, c.lowSeconds, 0.3 * c.lowAmplitude, 0.005, {}),
+                                             synth::toneOf (key + 12.0 * std::log2 (c.highRatio), 0.2, c.highSeconds, 0.3 * c.highAmplitude, 0.005, c.highHarmonics)},
+                                            1.0, kRate);
+        const auto note = choosePitch (samples, key, 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
+}
+
 // A tubular bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound,
 // the third a little flat and the fifth stretched, with a hum a little above the key. The frames
 // read the hum, under which nothing sounds; the note takes the strike note. (The struck bar above
