@@ -341,11 +341,17 @@ namespace quillotone::extract
     namespace
     {
         // Whether two partials ratio apart could both be harmonics of one tone whose fundamental
-        // is the lower one or an octave under it.
-        bool harmonicRatio (double ratio)
+        // is the lower one or an octave under it. An odd number of halves makes the lower partial
+        // the tone's second harmonic, so its fundamental, halfHz, must sound (kLoneHarmonicShare of
+        // the strongest partial or more): a bar's 5.40 mode can lie near 11 halves of its
+        // fundamental, under which nothing sounds.
+        bool harmonicRatio (const std::vector<float>& mag, double binHz, double ratio, double halfHz)
         {
             const double halves = std::round (2.0 * ratio);
-            return std::abs (ratio - 0.5 * halves) <= kBarRatioTolerance * ratio;
+            if (std::abs (ratio - 0.5 * halves) > kBarRatioTolerance * ratio)
+                return false;
+            return std::fmod (halves, 2.0) == 0.0
+                   || peakNear (mag, binHz, halfHz) >= (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
         }
 
         bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
@@ -392,7 +398,7 @@ namespace quillotone::extract
                 if (mag[(size_t)k] < (float)kBarRise * peakNear (before, binHz, hz) || !secondHarmonicSilent (mag, binHz, hz)
                     || decay.fasterThan (hz, readHz))
                     continue;
-                return harmonicRatio (readHz / hz) ? readHz : hz;
+                return harmonicRatio (mag, binHz, readHz / hz, 0.5 * hz) ? readHz : hz;
             }
             return readHz;
         }

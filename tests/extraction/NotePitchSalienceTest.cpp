@@ -221,6 +221,32 @@ TEST (NotePitchSalience, AKnockThatDiesUnderAToneIsNoBarsFundamental)
     }
 }
 
+// A bar whose third mode lies a little sharp, near 11 halves of its fundamental: nothing sounds an
+// octave under the fundamental, so no tone has both as harmonics, and the bar takes its
+// fundamental. With a partial sounding an octave under, the same two are harmonics of that tone
+// and the read stays.
+TEST (NotePitchSalience, ABarsModeNearAnOddNumberOfHalvesIsNoHarmonicUnlessTheHalfSounds)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the key
+        double readRatio, expectedRatio;
+    };
+    const Case cases[] = {
+        {"bar", {{1.0, 0.15}, {5.44, 1.0}, {8.93, 0.5}}, 5.44, 1.0},
+        {"tone an octave under", {{0.5, 0.3}, {1.0, 0.15}, {5.5, 1.0}}, 5.5, 5.5},
+    };
+    const double key = 62.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = renderPartials (c.partials, key, 0.2, 0.6, 0.3, 1.0);
+        const auto note = choosePitch (samples, key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+    }
+}
+
 // A tubular bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound,
 // the third a little flat and the fifth stretched, with a hum a little above the key. The frames
 // read the hum, under which nothing sounds; the note takes the strike note. (The struck bar above
