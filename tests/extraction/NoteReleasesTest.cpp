@@ -410,3 +410,43 @@ TEST (NoteReleases, ADecayingNoteEndsWhereItsReleaseTurnsTheFallSteeper)
         EXPECT_NEAR (startSec (notes[1]), 1.2, 1e-6);
     }
 }
+
+// The pass on its own, on levels made to order: a struck bar falls fast just after its strike and
+// slower after that; its course follows the fast fall, so the bar keeps the end the segmenter gave
+// it rather than ending where its fall slowed. A held note that is released still ends at its
+// release.
+TEST (NoteReleases, AStruckBarsFastEarlyDecayIsItsCourseNotItsRelease)
+{
+    struct Case
+    {
+        const char* what;
+        double earlyDbPerSec; // the fall over the first 0.12 s after the strike at 0.1 s
+        double lateDbPerSec;  // the fall after that
+        double releaseAt;     // where it falls 300 dB a second (0: never)
+        double earliest, latest;
+    };
+    const Case cases[] = {
+        {"a marimba's bar", 90.0, 40.0, 0.0, 0.58, 0.6},
+        {"a xylophone's bar", 120.0, 45.0, 0.0, 0.58, 0.6},
+        {"a held note, released", 0.0, 0.0, 0.4, 0.38, 0.43},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (1.5, [&] (double t)
+        {
+            const double after = t - 0.1;
+            double db = -20.0 - c.earlyDbPerSec * std::min (after, 0.12) - c.lateDbPerSec * std::max (0.0, after - 0.12);
+            if (c.releaseAt > 0.0 && t > c.releaseAt)
+                db -= 300.0 * (t - c.releaseAt);
+            // Silence before the strike; the next note at 0.7 s.
+            return t < 0.1 ? -90.0 : t >= 0.7 ? -18.0 : std::max (db, -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (72, 0.1, 0.6), noteAt (76, 0.7, 1.2)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_GE (endSec (notes[0]), c.earliest) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), c.latest) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 0.7, 1e-6);
+    }
+}
