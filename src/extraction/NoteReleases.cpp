@@ -22,11 +22,9 @@ namespace quillotone::extract
         // release out of it.
         constexpr double kBodyShare = 0.3;
         constexpr double kBodyLeastSec = 0.05;
-        // The steepest decay (dB a second) the course follows: a struck bar's (a marimba's, a
-        // glockenspiel's) early fall comes near it, and a course held shallower than the fall ends
-        // the bar where its decay began. A release falls faster still; following one on would
-        // reach its level before the release.
-        constexpr double kSteepestCourseDbPerSec = 120.0;
+        // The steepest decay (dB a second) the course follows: a struck note's early fall is
+        // steeper, and following it on would reach a release's level before the release.
+        constexpr double kSteepestCourseDbPerSec = 30.0;
         // The note ends where its level last stood within this of its course. Smaller ends a
         // held note sooner in its release; larger keeps a tremolo's last trough inside the note.
         constexpr double kReleaseDropDb = 3.0;
