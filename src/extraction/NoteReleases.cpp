@@ -71,6 +71,14 @@ namespace quillotone::extract
         // The fit stops where the level has fallen this far below the attack's peak: the silence
         // after a release would otherwise weigh as much as the release.
         constexpr double kKneeFloorBelowPeakDb = 40.0;
+        // A note whose level leaves its course by kReleaseDropDb, then falls no faster than this
+        // (dB a second) to a turn into a release's fall before the next note, was decaying, not
+        // released: it ends at that turn. It must have sounded kLeastDecayBodySec before leaving
+        // its course (a short note's course is read from too little). A faster fall here takes a
+        // release's first part for a decay; a slower one leaves synth basses and plucked notes,
+        // whose level falls away from a short held top, ending where that decay began.
+        constexpr double kSteepestDecayDbPerSec = 60.0;
+        constexpr double kLeastDecayBodySec = 0.15;
 
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
@@ -188,6 +196,22 @@ namespace quillotone::extract
                 }
             }
             return best >= 0 ? peak + best : -1;
+        }
+
+        // Where a note whose level last stood on its course at block last (its attack's peak at
+        // peak, the next note at block stop) was let go, when the level falls on from last as a
+        // decay (see kSteepestDecayDbPerSec) to a release's turn; -1 when it does not.
+        int releaseAfterADecay (const std::vector<double>& level, int peak, int last, int stop, double h)
+        {
+            const int knee = last < stop ? releaseKnee (level, peak, stop, h) : -1;
+            if (knee <= last + (int)std::lround (kLeastShorteningSec / h))
+                return -1;
+            LineSums fall ((size_t)(knee - last));
+            for (int j = last; j < knee; ++j)
+                fall.set ((size_t)(j - last), (j - last) * h, level[(size_t)j]);
+            double slope = 0.0, at0 = 0.0;
+            fall.fit (0, (size_t)(knee - last), slope, at0);
+            return slope <= 0.0 && slope >= -kSteepestDecayDbPerSec ? knee : -1;
         }
     } // namespace
 
@@ -319,6 +343,11 @@ namespace quillotone::extract
                         const double found = frameStartTime (ev, last) + h;
                         if (found < t1 - kLeastShorteningSec && found > t0 + minNoteSec)
                             end = found;
+                        const double limit = k + 1 < notes.size() ? startOf (k + 1) : (double)ev.sampleCount / ev.sampleRate;
+                        const int knee = frameStartTime (ev, last) - t0 >= kLeastDecayBodySec
+                                             ? releaseAfterADecay (level, peak, last, blockAt (limit), h) : -1;
+                        if (knee >= 0)
+                            end = std::max (end, std::min (frameStartTime (ev, knee), limit));
                     }
                     if (last == to - 1 && slope <= kFollowedDecayDbPerSec
                         && level[(size_t)peak] - level[(size_t)(to - 1)] >= kFadedBelowPeakDb)

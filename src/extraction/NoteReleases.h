@@ -5,8 +5,10 @@
 // ring. This pass follows each note's level from its attack's peak, with the decay the note
 // showed early on (flat for a held sound, falling for a struck one), and ends the note where the
 // level leaves that course for good. A struck note's decay is followed on past where its pitch
-// faded from hearing, to where its level leaves the course (its damping). Notes of the one line never overlap: a note that runs into
-// the next onset ends there. Runs on the extraction worker, after the segmenter.
+// faded from hearing, to where its level leaves the course (its damping). A level that leaves
+// the course only to fall on as a decay, and later turns into a release's fall, ends at that
+// turn. Notes of the one line never overlap: a note that runs into the next onset ends there.
+// Runs on the extraction worker, after the segmenter.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -358,3 +358,55 @@ TEST (NoteReleases, ARingingNoteLeftInPiecesAcrossAGapIsOneNote)
         EXPECT_NEAR (startSec (notes.back()), 1.3, 1e-6);
     }
 }
+
+// The passes on their own, on levels made to order: a note held briefly at its attack's level,
+// whose level then falls away as a decay until a release turns it steeper, ends at that release,
+// not where its decay began; a slow release to silence, a level that climbs again after its fall
+// (another sound swelling in) and a short note keep the end their level gives.
+TEST (NoteReleases, ADecayingNoteEndsWhereItsReleaseTurnsTheFallSteeper)
+{
+    struct Case
+    {
+        const char* what;
+        double holdSec;      // the level holds from the strike at 0.1 s for this long
+        double fallDbPerSec; // then falls this fast
+        double fallSec;      // for this long (then climbs 20 dB a second)
+        double releaseAt;    // until here, where it falls 300 dB a second (0: never)
+        double segmentEnd;   // the segmenter's end
+        double earliest, latest;
+    };
+    const Case cases[] = {
+        // A synth bass's or a plucked string's decay from a short top, released at 0.75 s.
+        {"held top, decay, release", 0.15, 35.0, 1.0, 0.75, 0.55, 0.73, 0.77},
+        // ... a gentler decay.
+        {"held top, slow decay, release", 0.2, 15.0, 1.0, 0.8, 0.6, 0.78, 0.82},
+        // A pad's slow release to silence: no later turn.
+        {"a slow release", 0.5, 25.0, 1.0, 0.0, 0.95, 0.6, 0.76},
+        // A fall of 8 dB that climbs back 5 dB before the turn at 0.85 s.
+        {"a fall that climbs again", 0.2, 40.0, 0.2, 0.85, 0.45, 0.3, 0.46},
+        // A short note, its level off its course 0.1 s after the strike: too little to tell a
+        // decay from a release by.
+        {"a short note", 0.04, 50.0, 1.0, 0.45, 0.25, 0.12, 0.22},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (2.0, [&] (double t)
+        {
+            const double top = 0.1 + c.holdSec, until = c.releaseAt > 0.0 ? std::min (t, c.releaseAt) : t;
+            double db = -20.0 - c.fallDbPerSec * std::clamp (until - top, 0.0, c.fallSec)
+                        + 20.0 * std::max (0.0, until - top - c.fallSec);
+            if (c.releaseAt > 0.0 && t > c.releaseAt)
+                db -= 300.0 * (t - c.releaseAt);
+            // Silence before the strike; the next note at 1.2 s.
+            return t < 0.1 ? -90.0 : t >= 1.2 ? -18.0 : std::max (db, -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.segmentEnd), noteAt (65, 1.2, 1.8)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        endNotesWhereTheirReleasesBegin (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_GE (endSec (notes[0]), c.earliest) << describe (notes);
+        EXPECT_LE (endSec (notes[0]), c.latest) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.2, 1e-6);
+    }
+}
