@@ -23,6 +23,11 @@ namespace quillotone::extract
         // either side. Lower finds softer restrikes; higher keeps a wavering voice (a choir, whose
         // detuned voices beat) whole.
         constexpr double kLeastDeparture = 0.4;
+        // A new sound adds partials of their own phase: the spectrum departs from the prediction
+        // by at most about as much as noise does (the square root of 2). Further, the partials
+        // ran against the prediction (a fast vibrato of a high voice, a tremolo at the frame
+        // rate): no stroke.
+        constexpr double kMostDeparture = 1.6;
         constexpr double kOverOwn = 3.0;
         constexpr int kPeakFrames = 4;
         // The fewest frames before a stroke its median is taken over.
@@ -156,7 +161,7 @@ namespace quillotone::extract
             {
                 const double t = timeOf (i);
                 if (t < t0 + kEdgeSec || t > t1 - leastPart || departure[(size_t)i] < kLeastDeparture ||
-                    level[(size_t)i] < quiet)
+                    departure[(size_t)i] > kMostDeparture || level[(size_t)i] < quiet)
                     continue;
                 // What the note departs by of its own: the median over the whole note, or over
                 // the part before this frame where that is lower (two notes ringing together
