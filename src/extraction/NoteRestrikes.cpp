@@ -72,6 +72,49 @@ namespace quillotone::extract
             fft.performRealOnlyForwardTransform (buffer.data(), true);
         }
 
+        // The spectrum of a windowed real frame through a complex transform of half its size (its
+        // even and odd samples as one complex signal, parted after), twice as fast as a full one.
+        class RealSpectrum
+        {
+        public:
+            explicit RealSpectrum (int order)
+                : half (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
+                  twiddles ((size_t)size / 2 + 1)
+            {
+                for (int k = 0; k <= size / 2; ++k)
+                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+            }
+
+            // bin k of the window starting at sample from (zero outside the samples), k up to size / 2.
+            void transform (const std::vector<float>& window, const float* samples, int64_t count, int64_t from)
+            {
+                const int halfSize = size / 2;
+                auto sample = [&] (int i)
+                {
+                    const int64_t at = from + i;
+                    return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
+                };
+                for (int n = 0; n < halfSize; ++n)
+                    packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                half.perform (packed.data(), spectrum.data(), false);
+            }
+
+            std::complex<float> bin (int k) const
+            {
+                const int halfSize = size / 2;
+                const auto zk = spectrum[(size_t)(k % halfSize)];
+                const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
+                const auto even = 0.5f * (zk + zc);
+                const auto odd = std::complex<float> (0.0f, -0.5f) * (zk - zc);
+                return even + twiddles[(size_t)k] * odd;
+            }
+
+        private:
+            juce::dsp::FFT half;
+            int size;
+            std::vector<std::complex<float>> packed, spectrum, twiddles;
+        };
+
         std::vector<float> magnitudesOf (const std::vector<float>& buffer, size_t bins)
         {
             std::vector<float> m (bins);
@@ -90,7 +133,8 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;
-        juce::dsp::FFT fft (kOrder), pitchFft (kPitchOrder);
+        RealSpectrum frameSpectrum (kOrder);
+        juce::dsp::FFT pitchFft (kPitchOrder);
         const auto window = hannWindow (size), pitchWindow = hannWindow (pitchSize);
         const double binHz = sampleRate / size;
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
@@ -98,8 +142,9 @@ namespace quillotone::extract
             return;
         const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
-        std::vector<float> buffer ((size_t)size * 2), pitchBuffer ((size_t)pitchSize * 2);
+        std::vector<float> pitchBuffer ((size_t)pitchSize * 2);
         std::vector<std::complex<float>> previous ((size_t)(hi - lo + 1)), older ((size_t)(hi - lo + 1));
+        std::vector<float> previousMagnitude ((size_t)(hi - lo + 1)), olderMagnitude ((size_t)(hi - lo + 1));
         std::vector<double> departure, level, sorted, rise;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
@@ -120,24 +165,29 @@ namespace quillotone::extract
             rise.clear();
             for (int64_t centre = first, i = 0; centre <= last; centre += hop, ++i)
             {
-                transform (fft, window, samples, count, centre - size / 2, buffer);
+                frameSpectrum.transform (window, samples, count, centre - size / 2);
                 double miss = 0.0, sum = 0.0, up = 0.0;
                 for (int k = lo; k <= hi; ++k)
                 {
-                    const std::complex<float> x (buffer[(size_t)(2 * k)], buffer[(size_t)(2 * k + 1)]);
-                    const auto& p1 = previous[(size_t)(k - lo)];
-                    const auto& p2 = older[(size_t)(k - lo)];
+                    const auto b = (size_t)(k - lo);
+                    const std::complex<float> x = frameSpectrum.bin (k);
+                    const float magnitude = std::abs (x);
                     if (i >= 2)
                     {
-                        const double phase = 2.0 * std::arg (p1) - std::arg (p2);
-                        const std::complex<double> predicted = std::polar ((double)std::abs (p1), phase);
-                        miss += std::abs (std::complex<double> (x) - predicted);
+                        // The last frame's magnitude at its phase run on by the last step:
+                        // p1 (p1 / |p1|) (conj p2 / |p2|), without the angles.
+                        const float scale = previousMagnitude[b] * olderMagnitude[b];
+                        const std::complex<float> predicted = scale > 0.0f ? previous[b] * previous[b] * std::conj (older[b]) / scale
+                                                                           : std::complex<float>{};
+                        miss += std::abs (x - predicted);
                     }
-                    sum += std::abs (x);
+                    sum += magnitude;
                     if (i >= 1)
-                        up += std::max (0.0, (double)std::abs (x) - (double)std::abs (p1));
-                    older[(size_t)(k - lo)] = p1;
-                    previous[(size_t)(k - lo)] = x;
+                        up += std::max (0.0f, magnitude - previousMagnitude[b]);
+                    older[b] = previous[b];
+                    olderMagnitude[b] = previousMagnitude[b];
+                    previous[b] = x;
+                    previousMagnitude[b] = magnitude;
                 }
                 departure.push_back (i >= 2 && sum > 0.0 ? miss / sum : 0.0);
                 level.push_back (sum);
