@@ -4,6 +4,7 @@
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
+#include "extraction/NoteRestrikes.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
 #include "extraction/RepeatJoins.h"
@@ -182,6 +183,8 @@ namespace quillotone::extract
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat);
+        splitNotesAtRestrikes (notes, source->samples->data() + request.startSample, request.sampleCount,
+                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinSliversToTheirNeighbours (notes, tempo, startBeat);
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);

@@ -1,0 +1,295 @@
+#include "extraction/NoteRestrikes.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The departure frames: windows of 2^kOrder samples (at 48 kHz about 21 ms, short enough
+        // that a stroke stands out of the frames around it), kHopSec apart, over kLowHz to kHighHz.
+        constexpr int kOrder = 10;
+        constexpr double kHopSec = 0.005;
+        constexpr double kLowHz = 60.0, kHighHz = 6000.0;
+        // A stroke: the departure (0 where the spectrum runs on as predicted, about 1.4 for noise)
+        // reaches kLeastDeparture and kOverOwn times the note's median, at a peak over kPeakFrames
+        // either side. Lower finds softer restrikes; higher keeps a wavering voice (a choir, whose
+        // detuned voices beat) whole.
+        constexpr double kLeastDeparture = 0.4;
+        // A new sound adds partials of their own phase: the spectrum departs from the prediction
+        // by at most about as much as noise does (the square root of 2). Further, the partials
+        // ran against the prediction (a fast vibrato of a high voice, a tremolo at the frame
+        // rate): no stroke.
+        constexpr double kMostDeparture = 1.6;
+        constexpr double kOverOwn = 3.0;
+        constexpr int kPeakFrames = 4;
+        // The fewest frames before a stroke its median is taken over.
+        constexpr int kLeastOwnFrames = 8;
+        // ... and kOverBefore times the most it reaches from kAroundFromFrames to kAroundToFrames
+        // before it, kOverAfter times the most after it, with the magnitude over the frames at it
+        // rising by kLeastRise of the whole.
+        constexpr double kOverBefore = 2.0, kOverAfter = 1.2;
+        constexpr int kAroundFromFrames = 8, kAroundToFrames = 30;
+        constexpr double kLeastRise = 0.15;
+        // Strokes this near the note's start are its own attack (seconds).
+        constexpr double kEdgeSec = 0.06;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
+        constexpr double kLeastPartSec = 0.06;
+        // Frames this far under the note's loudest (dB) are its tail, where the departure reads noise.
+        constexpr double kQuietDb = 30.0;
+        // The new note's pitch: windows of 2^kPitchOrder samples (about 12 Hz a bin) either side of
+        // the cut, the partials that rose sieved over the semitones within kReach of the note's;
+        // the old pitch stays unless another has over kOtherShare more harmonic support there.
+        constexpr int kPitchOrder = 12;
+        constexpr int kReach = 7;
+        constexpr double kOtherShare = 1.2;
+
+        std::vector<float> hannWindow (int size)
+        {
+            std::vector<float> w ((size_t)size);
+            for (int i = 0; i < size; ++i)
+                w[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
+            return w;
+        }
+
+        // The window starting at sample from, zero outside the samples, transformed in place: the
+        // first size / 2 + 1 bins as interleaved complex values.
+        void transform (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
+                        int64_t from, std::vector<float>& buffer)
+        {
+            const int size = (int)window.size();
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            for (int i = 0; i < size; ++i)
+                if (const int64_t at = from + i; at >= 0 && at < count)
+                    buffer[(size_t)i] = samples[at] * window[(size_t)i];
+            fft.performRealOnlyForwardTransform (buffer.data(), true);
+        }
+
+        // The spectrum of a windowed real frame through a complex transform of half its size (its
+        // even and odd samples as one complex signal, parted after), twice as fast as a full one.
+        class RealSpectrum
+        {
+        public:
+            explicit RealSpectrum (int order)
+                : half (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
+                  twiddles ((size_t)size / 2 + 1)
+            {
+                for (int k = 0; k <= size / 2; ++k)
+                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+            }
+
+            // bin k of the window starting at sample from (zero outside the samples), k up to size / 2.
+            void transform (const std::vector<float>& window, const float* samples, int64_t count, int64_t from)
+            {
+                const int halfSize = size / 2;
+                auto sample = [&] (int i)
+                {
+                    const int64_t at = from + i;
+                    return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
+                };
+                for (int n = 0; n < halfSize; ++n)
+                    packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                half.perform (packed.data(), spectrum.data(), false);
+            }
+
+            std::complex<float> bin (int k) const
+            {
+                const int halfSize = size / 2;
+                const auto zk = spectrum[(size_t)(k % halfSize)];
+                const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
+                const auto even = 0.5f * (zk + zc);
+                const auto odd = std::complex<float> (0.0f, -0.5f) * (zk - zc);
+                return even + twiddles[(size_t)k] * odd;
+            }
+
+        private:
+            juce::dsp::FFT half;
+            int size;
+            std::vector<std::complex<float>> packed, spectrum, twiddles;
+        };
+
+        std::vector<float> magnitudesOf (const std::vector<float>& buffer, size_t bins)
+        {
+            std::vector<float> m (bins);
+            for (size_t k = 0; k < bins; ++k)
+                m[k] = std::hypot (buffer[2 * k], buffer[2 * k + 1]);
+            return m;
+        }
+
+        double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+    } // namespace
+
+    void splitNotesAtRestrikes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;
+        RealSpectrum frameSpectrum (kOrder);
+        juce::dsp::FFT pitchFft (kPitchOrder);
+        const auto window = hannWindow (size), pitchWindow = hannWindow (pitchSize);
+        const double binHz = sampleRate / size;
+        const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
+        if (hi <= lo)
+            return;
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        std::vector<float> pitchBuffer ((size_t)pitchSize * 2);
+        std::vector<std::complex<float>> previous ((size_t)(hi - lo + 1)), older ((size_t)(hi - lo + 1));
+        std::vector<float> previousMagnitude ((size_t)(hi - lo + 1)), olderMagnitude ((size_t)(hi - lo + 1));
+        std::vector<double> departure, level, sorted, rise;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        for (const auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            if (t1 - t0 < 2.0 * leastPart || t1 - t0 < kEdgeSec + leastPart)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // Frame i is centred at t0 + (i - 2) * hop; the first two only seed the prediction.
+            const auto first = (int64_t)std::llround (t0 * sampleRate) - 2 * hop;
+            const auto last = (int64_t)std::llround (t1 * sampleRate);
+            departure.clear();
+            level.clear();
+            rise.clear();
+            for (int64_t centre = first, i = 0; centre <= last; centre += hop, ++i)
+            {
+                frameSpectrum.transform (window, samples, count, centre - size / 2);
+                double miss = 0.0, sum = 0.0, up = 0.0;
+                for (int k = lo; k <= hi; ++k)
+                {
+                    const auto b = (size_t)(k - lo);
+                    const std::complex<float> x = frameSpectrum.bin (k);
+                    const float magnitude = std::abs (x);
+                    if (i >= 2)
+                    {
+                        // The last frame's magnitude at its phase run on by the last step:
+                        // p1 (p1 / |p1|) (conj p2 / |p2|), without the angles.
+                        const float scale = previousMagnitude[b] * olderMagnitude[b];
+                        const std::complex<float> predicted = scale > 0.0f ? previous[b] * previous[b] * std::conj (older[b]) / scale
+                                                                           : std::complex<float>{};
+                        miss += std::abs (x - predicted);
+                    }
+                    sum += magnitude;
+                    if (i >= 1)
+                        up += std::max (0.0f, magnitude - previousMagnitude[b]);
+                    older[b] = previous[b];
+                    olderMagnitude[b] = previousMagnitude[b];
+                    previous[b] = x;
+                    previousMagnitude[b] = magnitude;
+                }
+                departure.push_back (i >= 2 && sum > 0.0 ? miss / sum : 0.0);
+                level.push_back (sum);
+                rise.push_back (sum > 0.0 ? up / sum : 0.0);
+            }
+            const int frames = (int)departure.size();
+            if (frames < 4)
+            {
+                out.push_back (note);
+                continue;
+            }
+            sorted.assign (departure.begin() + 2, departure.end());
+            std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t)(sorted.size() / 2), sorted.end());
+            const double wholeNote = sorted[sorted.size() / 2];
+            const double loudest = *std::max_element (level.begin() + 2, level.end());
+            const double quiet = loudest * std::pow (10.0, -kQuietDb / 20.0);
+            auto timeOf = [&] (int i) { return t0 + (double)(i - 2) * (double)hop / sampleRate; };
+
+            std::vector<double> cuts;
+            for (int i = 2; i < frames; ++i)
+            {
+                const double t = timeOf (i);
+                if (t < t0 + kEdgeSec || t > t1 - leastPart || departure[(size_t)i] < kLeastDeparture ||
+                    departure[(size_t)i] > kMostDeparture || level[(size_t)i] < quiet)
+                    continue;
+                // What the note departs by of its own: the median over the whole note, or over
+                // the part before this frame where that is lower (two notes ringing together
+                // after a stroke beat, and may fill most of the note).
+                double own = wholeNote;
+                if (i - 2 >= kLeastOwnFrames)
+                {
+                    sorted.assign (departure.begin() + 2, departure.begin() + i);
+                    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t)(sorted.size() / 2), sorted.end());
+                    own = std::min (own, sorted[sorted.size() / 2]);
+                }
+                if (departure[(size_t)i] < kOverOwn * own)
+                    continue;
+                bool peak = true;
+                for (int j = std::max (2, i - kPeakFrames); j <= std::min (frames - 1, i + kPeakFrames) && peak; ++j)
+                    peak = j == i || departure[(size_t)j] < departure[(size_t)i] || (departure[(size_t)j] == departure[(size_t)i] && j > i);
+                if (!peak)
+                    continue;
+                // A stroke stands alone: the note's own attack, a vibrato's or a tremolo's swings
+                // depart about as far in the frames around it.
+                double before = 0.0, after = 0.0, up = 0.0;
+                for (int j = std::max (2, i - kAroundToFrames); j <= i - kAroundFromFrames; ++j)
+                    before = std::max (before, departure[(size_t)j]);
+                for (int j = i + kAroundFromFrames; j <= std::min (frames - 1, i + kAroundToFrames); ++j)
+                    after = std::max (after, departure[(size_t)j]);
+                for (int j = std::max (2, i - 3); j <= i + 1 && j < frames; ++j)
+                    up = std::max (up, rise[(size_t)j]);
+                if (departure[(size_t)i] < kOverBefore * before || departure[(size_t)i] < kOverAfter * after
+                    || up < kLeastRise)
+                    continue;
+                // The stroke begins where the departure first rose halfway to this peak.
+                int start = i;
+                const double half = 0.5 * (departure[(size_t)i] + own);
+                while (start > 2 && departure[(size_t)start - 1] >= half)
+                    --start;
+                const double cut = timeOf (start);
+                if (cut - (cuts.empty() ? t0 : cuts.back()) >= leastPart && t1 - cut >= leastPart)
+                    cuts.push_back (cut);
+            }
+            if (cuts.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            ExtractedNote rest = note;
+            for (const double cut : cuts)
+            {
+                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                out.push_back (std::move (before));
+                // The partials that rose at the stroke name the new note.
+                const auto at = (int64_t)std::llround (cut * sampleRate);
+                transform (pitchFft, pitchWindow, samples, count, at - pitchSize, pitchBuffer);
+                const auto old = magnitudesOf (pitchBuffer, (size_t)pitchSize / 2 + 1);
+                transform (pitchFft, pitchWindow, samples, count, at, pitchBuffer);
+                auto risen = magnitudesOf (pitchBuffer, (size_t)pitchSize / 2 + 1);
+                for (size_t k = 0; k < risen.size(); ++k)
+                    risen[k] = std::max (0.0f, risen[k] - old[k]);
+                const double pitch = after.midiNote + after.centsOffset / 100.0;
+                const double pitchBinHz = sampleRate / pitchSize;
+                const double same = harmonicSalience (risen, pitchBinHz, hzOfMidi (pitch));
+                double best = same;
+                int step = 0;
+                for (int s = -kReach; s <= kReach; ++s)
+                    if (const double v = harmonicSalience (risen, pitchBinHz, hzOfMidi (pitch + s)); s != 0 && v > best)
+                    {
+                        best = v;
+                        step = s;
+                    }
+                if (step != 0 && best > kOtherShare * same && after.midiNote + step >= 0 && after.midiNote + step <= 127)
+                {
+                    after.midiNote += step;
+                    for (auto& p : after.pitchCurve)
+                        p.cents -= step * 100.0;
+                }
+                rest = std::move (after);
+            }
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract
