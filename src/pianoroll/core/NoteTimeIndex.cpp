@@ -68,4 +68,10 @@ void NoteTimeIndex::appendIndexesOf (int noteId, std::vector<std::uint32_t>& out
         out.push_back (it->second);
 }
 
+std::int64_t NoteTimeIndex::firstIndexOf (int noteId) const noexcept
+{
+    const auto it = std::lower_bound (byId.begin(), byId.end(), std::make_pair (noteId, std::uint32_t {0}));
+    return it != byId.end() && it->first == noteId ? (std::int64_t) it->second : -1;
+}
+
 } // namespace quillotone

@@ -54,6 +54,20 @@ const NoteTimeIndex& RollModel::timeIndex() const
     return index;
 }
 
+const NoteData* RollModel::findLocal (int id) const
+{
+    const auto at = timeIndex().firstIndexOf (id);
+    if (at < 0)
+        return nullptr;
+    if ((std::size_t) at < localNotes.size() && localNotes[(size_t) at].id == id)
+        return &localNotes[(size_t) at];
+    // The list changed under an unchanged key: the walk answers.
+    for (const auto& n : localNotes)
+        if (n.id == id)
+            return &n;
+    return nullptr;
+}
+
 void RollModel::updateNotesEnd() noexcept
 {
     notesEnd = unghostedEnd = 0.0;

@@ -13,6 +13,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
@@ -1027,7 +1028,9 @@ void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& i
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (notesClipRect (f));
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    const auto placement = juce::AffineTransform::scale (1.0f / scale);
+    if (!softwarecanvas::copyOpaqueImage (g, image, placement))
+        g.drawImageTransformed (image, placement);
 }
 } // namespace
 
