@@ -56,7 +56,17 @@ const NoteTimeIndex& RollModel::timeIndex() const
 
 const NoteData* RollModel::findLocal (int id) const
 {
-    const auto at = timeIndex().firstIndexOf (id);
+    // The index as it stands, never rebuilt for this: a drag's events each take new copies of the
+    // notes, and sorting them again for one look-up would cost more than the walk.
+    const auto key = seenSequenceVersion * 1000003u + (std::uint64_t) (std::uint32_t) copies;
+    if (!index.matches (localNotes, key))
+    {
+        for (const auto& n : localNotes)
+            if (n.id == id)
+                return &n;
+        return nullptr;
+    }
+    const auto at = index.firstIndexOf (id);
     if (at < 0)
         return nullptr;
     if ((std::size_t) at < localNotes.size() && localNotes[(size_t) at].id == id)
