@@ -245,6 +245,7 @@ void RepaintNotesLayerWhole (benchmark::State& state)
     // it, and each thread's time in that batch (its start after the batch was handed out, and its
     // work), summed over the iterations.
     double layerMs = 0.0, batchMs = 0.0, cpuSum = 0.0, busyMean = 0.0, busyLeast = 0.0, busyMost = 0.0, startMost = 0.0;
+    double cpuLeast = 0.0, cpuMost = 0.0; // the threads' own processor time: the balance, whatever else the machine runs
     for (auto _ : state)
     {
         cache.valid = false;
@@ -254,9 +255,14 @@ void RepaintNotesLayerWhole (benchmark::State& state)
         {
             const auto& t = cache.pool->lastBatch();
             batchMs += t.wallMs;
-            double sum = 0.0, least = 1.0e9, most = 0.0;
+            double sum = 0.0, least = 1.0e9, most = 0.0, cpuLow = 1.0e9, cpuHigh = 0.0;
             for (size_t i = 0; i < t.busyMs.size(); ++i)
             {
+                if (t.startMs[i] >= 0.0) // a thread that skipped the batch did none of it
+                {
+                    cpuLow = std::min (cpuLow, t.cpuMs[i]);
+                    cpuHigh = std::max (cpuHigh, t.cpuMs[i]);
+                }
                 sum += t.busyMs[i];
                 cpuSum += t.cpuMs[i];
                 least = std::min (least, t.busyMs[i]);
@@ -266,6 +272,8 @@ void RepaintNotesLayerWhole (benchmark::State& state)
             busyMean += sum / (double) std::max<size_t> (1, t.busyMs.size());
             busyLeast += least;
             busyMost += most;
+            cpuLeast += cpuLow < 1.0e9 ? cpuLow : 0.0;
+            cpuMost += cpuHigh;
         }
     }
     const double n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
@@ -276,6 +284,8 @@ void RepaintNotesLayerWhole (benchmark::State& state)
     state.counters["busy most ms"] = busyMost / n;
     state.counters["latest start ms"] = startMost;
     state.counters["batch cpu ms"] = cpuSum / n; // all threads' processor time in the batch
+    state.counters["cpu least ms"] = cpuLeast / n;
+    state.counters["cpu most ms"] = cpuMost / n;
 }
 BENCHMARK (RepaintNotesLayerWhole)->Arg (1)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (4);
 

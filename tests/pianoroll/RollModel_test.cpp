@@ -164,7 +164,8 @@ TEST (RollModel, TheTimeIndexFindsWhatAScanFinds)
     std::vector<std::uint32_t> found;
     for (int q = 0; q < 300; ++q)
     {
-        const double from = start (rng), to = q % 10 == 0 ? from - 1.0 : from + span (rng);
+        // Reversed spans, short ones, and wide ones that meet most of the notes.
+        const double from = start (rng), to = q % 10 == 0 ? from - 1.0 : q % 3 == 0 ? from + 60.0 + 3.0 * span (rng) : from + span (rng);
         index.collect (from, to, found);
         ASSERT_EQ (found, scan (from, to)) << from << " .. " << to;
     }
@@ -180,6 +181,9 @@ TEST (RollModel, TheTimeIndexFindsWhatAScanFinds)
     ids.clear();
     index.appendIndexesOf (4000, ids);
     EXPECT_TRUE (ids.empty());
+    EXPECT_EQ (index.firstIndexOf (5), 5);
+    EXPECT_EQ (index.firstIndexOf (1899), 1899);
+    EXPECT_EQ (index.firstIndexOf (4000), -1);
 }
 
 // The roll's copies carry their index: taken again after an edit, the index follows the notes.

@@ -86,6 +86,34 @@ TEST_F (RollMouse, AClickSelectsADragMovesAndBothAreOneUndoStep)
     EXPECT_EQ (note (id).noteNumber, 70);
 }
 
+// A click that does not move, on a note's body or by either edge (where a press arms a resize),
+// leaves the notes as they were: no new version for the frames to follow, no undo step.
+TEST_F (RollMouse, AStillClickOnANoteOrItsEdgesChangesNoNote)
+{
+    const int id = rig.addNote (70, 4.0, 1.0);
+    rig->resyncFromSequence();
+    frame();
+    const struct
+    {
+        const char* name;
+        double beat;
+    } spots[] = { { "body", 4.5 }, { "by the start", 4.03 }, { "by the end", 4.97 } };
+    for (const auto& spot : spots)
+    {
+        SCOPED_TRACE (spot.name);
+        const auto version = rig.sequence.getVersion();
+        const auto p = rig.at (spot.beat, 70);
+        rig.press (p);
+        rig.release (p);
+        frame();
+        EXPECT_TRUE (rig->getState().selection.isSelected (id));
+        EXPECT_EQ (rig.sequence.getVersion(), version);
+        EXPECT_EQ (rig.sequence.getUndoDepth(), 0);
+        EXPECT_DOUBLE_EQ (note (id).startBeat, 4.0);
+        EXPECT_DOUBLE_EQ (note (id).lengthBeats, 1.0);
+    }
+}
+
 TEST_F (RollMouse, TheEndEdgeResizesAndTheDrawnLengthFollows)
 {
     const int id = rig.addNote (72, 4.0, 1.0);

@@ -222,6 +222,30 @@ TEST (RollTick, IdleStopsAfterOneTickAndWakeRestarts)
     EXPECT_FALSE (rig->isTimerRunningForTests());
 }
 
+// A tick woken with nothing to do (a hint's delay, a focus change) leaves the window as it is; the
+// tick that ends an animation still shows its last frame.
+TEST (RollTick, AWokenTickWithNothingToDoRepaintsNothing)
+{
+    rollrig::RollRig rig;
+    rig.addNote (60, 0.0, 1.0);
+    auto& window = rig.inWindow();
+    rig.tick(); // takes the new note in
+    EXPECT_FALSE (window.paintDamage().isEmpty());
+    for (int i = 0; i < 3; ++i)
+    {
+        rig->wakeTimer();
+        rig.advance (33);
+        rig.tick();
+        EXPECT_FALSE (rig->isTimerRunningForTests());
+        EXPECT_TRUE (window.paintDamage().isEmpty()) << "idle tick " << i;
+    }
+    rig->getState().noticeFade = 0.02f;
+    rig->wakeTimer();
+    rig.tick(); // the fade ends in this tick
+    EXPECT_FALSE (rig->isTimerRunningForTests());
+    EXPECT_EQ (window.paintDamage().getBounds(), rig->getLocalBounds());
+}
+
 TEST (RollTick, WakeKeepsARunningPeriod)
 {
     rollrig::RollRig rig;

@@ -168,6 +168,62 @@ TEST (SoftwareCanvas, ABlitLeavesEveryPixelAsTheFrameworksDrawImageDoes)
     EXPECT_GT (directCount, 40);
 }
 
+// An opaque picture (a cached grid or composite) copied onto a layer or onto an opaque frame.
+TEST (SoftwareCanvas, ACopyOfAnOpaqueImageLeavesEveryPixelAsTheFrameworksDrawImageDoes)
+{
+    juce::Image picture (juce::Image::RGB, 23, 19, false);
+    {
+        std::mt19937 rng (5);
+        std::uniform_int_distribution<int> byte (0, 255);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint8) byte (rng), (juce::uint8) byte (rng), (juce::uint8) byte (rng)));
+    }
+    const auto opaque = [] (const juce::Image& im) { return im.convertedToFormat (juce::Image::RGB); };
+    int directCount = 0;
+    for (const bool opaqueTarget : { false, true })
+        for (const auto& s : settings)
+            for (const auto at : { juce::Point<float> (-6.0f, -5.0f), { 20.0f, 14.0f }, { 60.0f, 40.0f } })
+                for (const float nudge : { 0.0f, 0.4f })
+                {
+                    const float inverse = 1.0f / s.scale;
+                    const auto placement = juce::AffineTransform (inverse, 0.0f, (std::round (at.x * s.scale) + nudge) * inverse, 0.0f,
+                                                                  inverse, (std::round (at.y * s.scale) + nudge) * inverse);
+                    const int w = (int) std::ceil (70.0f * s.scale), h = (int) std::ceil (52.0f * s.scale);
+                    juce::Image ours = opaqueTarget ? opaque (underlay (w, h)) : underlay (w, h);
+                    juce::Image framework = ours.createCopy();
+                    bool drawnDirectly = false;
+                    for (const bool direct : { true, false })
+                    {
+                        softwarecanvas::setEnabled (direct);
+                        juce::Graphics g (direct ? ours : framework);
+                        prepare (g, s);
+                        g.setOpacity (1.0f);
+                        const bool drawn = softwarecanvas::copyOpaqueImage (g, picture, placement);
+                        if (!drawn)
+                            g.drawImageTransformed (picture, placement, false);
+                        if (direct)
+                            drawnDirectly = drawn;
+                        if (s.layer)
+                            g.endTransparencyLayer();
+                    }
+                    softwarecanvas::setEnabled (true);
+                    const auto where = testing::Message() << s.name << (opaqueTarget ? " on RGB" : " on ARGB") << " at " << at.x << ","
+                                                          << at.y << " nudged " << nudge;
+                    EXPECT_EQ (testenv::differingPixels (ours, framework), 0) << where;
+                    const bool reachable = !s.turned && s.clip != 3 && nudge < 0.1f;
+                    EXPECT_EQ (drawnDirectly, reachable) << where;
+                    directCount += drawnDirectly ? 1 : 0;
+                }
+    EXPECT_GT (directCount, 20);
+    // Not opaque, or not full strength: the framework's.
+    juce::Image layer (juce::Image::ARGB, 40, 30, true);
+    juce::Graphics g (layer);
+    EXPECT_FALSE (softwarecanvas::copyOpaqueImage (g, juce::Image (juce::Image::ARGB, 8, 8, true), {}));
+    g.setOpacity (0.5f);
+    EXPECT_FALSE (softwarecanvas::copyOpaqueImage (g, picture, {}));
+}
+
 TEST (SoftwareCanvas, AnImageFillOfAPathLeavesEveryPixelAsTheFrameworksFillDoes)
 {
     // A bent ribbon (thin slanted ends, a steep rise) and a rounded body, filled with a picture that

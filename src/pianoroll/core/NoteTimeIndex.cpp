@@ -55,6 +55,22 @@ void NoteTimeIndex::collect (double fromBeat, double toBeat, std::vector<std::ui
     const auto last = (std::size_t) (std::upper_bound (byStart.begin(), byStart.end(), toBeat,
                                                        [] (double beat, const Entry& e) { return beat < e.start; })
                                      - byStart.begin());
+    if ((last - std::min (first, last)) * 8 >= count)
+    {
+        // A large share of the notes (a view of the whole sketch): marked, then read in list
+        // order, which costs a pass over the notes where sorting them would cost many.
+        std::vector<std::uint8_t> marked (count, 0);
+        for (const auto i : out)
+            marked[i] = 1;
+        for (std::size_t i = first; i < last; ++i)
+            if (byStart[i].end >= fromBeat)
+                marked[byStart[i].index] = 1;
+        out.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            if (marked[i] != 0)
+                out.push_back ((std::uint32_t) i);
+        return;
+    }
     for (std::size_t i = first; i < last; ++i)
         if (byStart[i].end >= fromBeat)
             out.push_back (byStart[i].index);
@@ -66,6 +82,12 @@ void NoteTimeIndex::appendIndexesOf (int noteId, std::vector<std::uint32_t>& out
     for (auto it = std::lower_bound (byId.begin(), byId.end(), std::make_pair (noteId, std::uint32_t {0})); it != byId.end() && it->first == noteId;
          ++it)
         out.push_back (it->second);
+}
+
+std::int64_t NoteTimeIndex::firstIndexOf (int noteId) const noexcept
+{
+    const auto it = std::lower_bound (byId.begin(), byId.end(), std::make_pair (noteId, std::uint32_t {0}));
+    return it != byId.end() && it->first == noteId ? (std::int64_t) it->second : -1;
 }
 
 } // namespace quillotone

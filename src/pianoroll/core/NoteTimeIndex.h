@@ -31,6 +31,8 @@ public:
     void collect (double fromBeat, double toBeat, std::vector<std::uint32_t>& out) const;
     // Appends the indexes of the notes with this id.
     void appendIndexesOf (int noteId, std::vector<std::uint32_t>& out) const;
+    // The first index of a note with this id, or -1.
+    std::int64_t firstIndexOf (int noteId) const noexcept;
 
 private:
     struct Entry

@@ -54,6 +54,30 @@ const NoteTimeIndex& RollModel::timeIndex() const
     return index;
 }
 
+const NoteData* RollModel::findLocal (int id) const
+{
+    // The index as it stands, never rebuilt for this: a drag's events each take new copies of the
+    // notes, and sorting them again for one look-up would cost more than the walk.
+    const auto key = seenSequenceVersion * 1000003u + (std::uint64_t) (std::uint32_t) copies;
+    if (!index.matches (localNotes, key))
+    {
+        for (const auto& n : localNotes)
+            if (n.id == id)
+                return &n;
+        return nullptr;
+    }
+    const auto at = index.firstIndexOf (id);
+    if (at < 0)
+        return nullptr;
+    if ((std::size_t) at < localNotes.size() && localNotes[(size_t) at].id == id)
+        return &localNotes[(size_t) at];
+    // The list changed under an unchanged key: the walk answers.
+    for (const auto& n : localNotes)
+        if (n.id == id)
+            return &n;
+    return nullptr;
+}
+
 void RollModel::updateNotesEnd() noexcept
 {
     notesEnd = unghostedEnd = 0.0;

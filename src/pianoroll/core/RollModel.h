@@ -41,6 +41,8 @@ public:
     // The local notes' interval index over time, built at its first use after the copies were
     // taken (painting a part of the roll visits only the notes that meet it).
     const NoteTimeIndex& timeIndex() const;
+    // The first local note with this id (list order), or null, from the index's ids.
+    const NoteData* findLocal (int id) const;
     bool isPitchInUse (int note) const noexcept
     {
         return note >= 0 && note < 128 && ((pitchesInUse[(size_t) (note >> 6)] >> (note & 63)) & 1u) != 0;

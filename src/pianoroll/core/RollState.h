@@ -102,6 +102,7 @@ struct RollState
     float noticeFade = 0.0f;
     std::uint32_t cursorRestoreAt = 0;
     bool repaintAfterA = false, repaintAfterB = false;
+    bool loopRanOn = true; // the roll's last tick left its loop running (it had work to go on with)
     std::uint32_t repaintAfterAStart = 0, repaintAfterBStart = 0;
     int pendingRebaseNote = -1;
     juce::uint32 iconTintColour = 0; // the accent the tool icons were last drawn in

@@ -359,8 +359,16 @@ bool goIdle (C& c, const I& in, A& a)
     if (!rollTickHasWork (c, in))
     {
         a.timer.stopTimer();
-        c.repaint();
+        // The last frame of what ran on (playback, a fade) is shown; a tick woken with nothing
+        // to do, that changed nothing, repaints nothing.
+        const auto& s = a.start;
+        if (!s.seen || c.state.loopRanOn || s.hadWork || s.bottomBarHeight != c.view.bottomBarHeight
+            || s.beatsPerBar != c.state.beatsPerBar)
+            c.repaint();
+        c.state.loopRanOn = false;
     }
+    else
+        c.state.loopRanOn = true;
     return true;
 }
 
@@ -434,6 +442,7 @@ const std::vector<TickStep>& getRollTickSteps()
 void runRollTick (RollContext& c, const TickInputs& in, TickActions& a)
 {
     ++c.state.ticks;
+    a.start = { true, rollTickHasWork (c, in), c.view.bottomBarHeight, c.state.beatsPerBar };
     for (const auto& step : steps)
         if (!step.run (c, in, a))
             return;

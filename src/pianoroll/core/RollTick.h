@@ -51,6 +51,16 @@ struct TickActions
     std::function<void (int numerator, int denominator)> hostSignatureWaits;
     // The watched instances brought up to date and handed to the registry when they changed.
     std::function<void()> refreshLinkWatch;
+    // What the tick began with (runRollTick sets it): whether it had work, and the layout its steps
+    // set without a repaint of their own. Going idle shows the last frame only after work or a
+    // layout change; a tick woken with nothing to do leaves the roll as it is. Steps run one by
+    // one (no start seen) repaint on going idle.
+    struct Start
+    {
+        bool seen = false, hadWork = false;
+        int bottomBarHeight = 0;
+        double beatsPerBar = 0.0;
+    } start;
 };
 
 struct TickStep

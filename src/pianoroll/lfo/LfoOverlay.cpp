@@ -6,6 +6,7 @@
 #include "ui/StyleFonts.h"
 #include "model/CurveEvaluation.h"
 #include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/RollFrame.h"
 #include "pianoroll/paint/RollPasses.h"
 #include "settings/AppSettings.h"
@@ -59,13 +60,7 @@ struct Pass
     juce::Colour accent2;
     float u = 1.0f;
 
-    const NoteData* note (int id) const
-    {
-        for (const auto& n : f.model.localNotes)
-            if (n.id == id)
-                return &n;
-        return nullptr;
-    }
+    const NoteData* note (int id) const { return f.model.findLocal (id); }
     bool selectedLfo (const NoteData& n, int i) const { return f.state.selectedLfoNote == n.id && f.state.selectedLfoIndex == i; }
     bool draggedLfo (const NoteData& n, int i) const { return o.draggedNote == n.id && o.draggedIndex == i; }
     const std::vector<PitchPoint>& baseCurve (const NoteData& n) const
@@ -92,8 +87,13 @@ struct Pass
 void Pass::badges()
 {
     const auto& v = f.view;
-    for (const auto& n : f.model.localNotes)
+    // A badge sits 21 px before its note's start and shows only whole inside the view: the notes
+    // starting there, from the notes' index over time.
+    std::vector<std::uint32_t> near;
+    notesNear (f, (float) v.keyColumnWidth, (float) v.width + 8.0f, near);
+    for (const auto index : near)
     {
+        const auto& n = f.model.localNotes[index];
         if (n.stackGroup <= 0 || n.ghosted)
             continue;
         float y = v.pitchToY (n.exactPitch()) + v.getRowHeight() * 0.5f;
@@ -463,11 +463,21 @@ void drawLfoDepthHandles (juce::Graphics& g, const RollFrame& f, HitZones&)
     g.saveState();
     clipToRevealedSpan (g, f);
     pass.rangeButtons();
-    for (const auto& n : f.model.localNotes)
+    // The selected notes and the edited LFO's note, in list order.
+    std::vector<std::uint32_t> shown;
+    selectedNoteIndexes (f, shown);
+    if (f.state.selectedLfoNote >= 0)
     {
-        if (n.ghosted)
+        f.model.timeIndex().appendIndexesOf (f.state.selectedLfoNote, shown);
+        std::sort (shown.begin(), shown.end());
+        shown.erase (std::unique (shown.begin(), shown.end()), shown.end());
+    }
+    for (const auto index : shown)
+    {
+        if (index >= f.model.localNotes.size())
             continue;
-        if (n.id != f.state.selectedLfoNote && !f.state.selection.isSelected (n.id))
+        const auto& n = f.model.localNotes[index];
+        if (n.ghosted)
             continue;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
             pass.lfoElements (n, i);

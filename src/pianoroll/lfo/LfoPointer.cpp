@@ -51,9 +51,10 @@ std::pair<int, int> RollPointerAdapter::hitTestLfoSpeedHandle (float x, float y)
     if (const auto* n = findLocal (selectedNote); n != nullptr && geo.speedHandleHit (*n, selectedIndex, x, y))
         return {selectedNote, selectedIndex};
     // Then the handles of the current and selected notes, which show them too.
-    for (const auto& n : ctx.model.localNotes)
+    for (const auto* shown : localsOf (ctx.state.selection.noteIds, ctx.state.selection.primaryNoteId))
     {
-        if (n.ghosted || n.id == selectedNote || (n.id != ctx.state.selection.primaryNoteId && !ctx.state.selection.isSelected (n.id)))
+        const auto& n = *shown;
+        if (n.ghosted || n.id == selectedNote)
             continue;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
             if (geo.speedHandleHit (n, i, x, y))

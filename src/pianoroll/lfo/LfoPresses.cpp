@@ -149,9 +149,10 @@ void LfoPress::grabBody (int noteId, int index, int part, const PointerEvent& e)
 LfoPress::HandleHit LfoPress::existingHandleAt (float x, float y) const
 {
     LfoGeometry geo { view, overlay, state.defaultLineWidthFraction, &overlay.speedPanel };
-    for (const auto& n : roll.notes())
+    for (const auto* selected : roll.localsOf (state.selection.noteIds, state.selection.primaryNoteId))
     {
-        if (n.ghosted || !state.selection.isSelected (n.id))
+        const auto& n = *selected;
+        if (n.ghosted)
             continue;
         for (int i = 0; i < (int) n.pitchLfos.size(); ++i)
         {

@@ -26,9 +26,8 @@ namespace quillotone::press
             if (!(selected.size() > 1 && selected.count (pressedId) != 0))
                 selected = {pressedId};
             drag::PressSnapshot s;
-            for (const auto& n : roll.notes())
-                if (selected.count (n.id) != 0)
-                    s[n.id] = atPress (n);
+            for (const auto* n : roll.localsOf (selected))
+                s[n->id] = atPress (*n);
             return s;
         }
 

@@ -90,7 +90,8 @@ namespace quillotone::pencilhover
 
         const auto& notes = roll.notes();
         const auto geometry = edges::geometryOf (roll);
-        const int endNote = edges::endEdgeCandidate (notes, geometry, x, y);
+        // Only the notes near the pointer can put their end under it.
+        const int endNote = edges::endEdgeCandidate (roll.notesNearX (x), geometry, x, y);
         int startNote = roll.curveLayer() == 0 ? roll.hitTestNoteStartEdge (x, y) : -1;
         h.edgeAtJunction = false;
 

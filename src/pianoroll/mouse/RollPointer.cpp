@@ -101,6 +101,24 @@ namespace quillotone
         return nullptr;
     }
 
+    std::vector<const NoteData*> RollPointer::localsOf (const std::set<int>& ids, int alsoId) const
+    {
+        std::vector<const NoteData*> out;
+        out.reserve (ids.size() + 1);
+        const auto add = [&] (int id) {
+            if (const auto* n = findLocal (id))
+                out.push_back (n);
+        };
+        if (alsoId >= 0)
+            add (alsoId);
+        for (const int id : ids)
+            add (id);
+        // One list, so its order is that of the addresses.
+        std::sort (out.begin(), out.end());
+        out.erase (std::unique (out.begin(), out.end()), out.end());
+        return out;
+    }
+
     void RollPointer::armHold (int kind, int noteId, int index, bool inHandle, const PointerEvent& e)
     {
         auto* h = handleHold();

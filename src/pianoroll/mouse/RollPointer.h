@@ -605,6 +605,10 @@ namespace quillotone
 
         // Convenience over the selection.
         bool isNoteSelected (int id) { return selectedNoteIds().count (id) != 0; }
-        const NoteData* findLocal (int id) const;
+        // The first local note with this id (list order), or null.
+        virtual const NoteData* findLocal (int id) const;
+        // The local notes with these ids (and `alsoId`), in list order: a walk over the few that
+        // draw handles rather than over every note.
+        std::vector<const NoteData*> localsOf (const std::set<int>& ids, int alsoId = -1) const;
     };
 } // namespace quillotone

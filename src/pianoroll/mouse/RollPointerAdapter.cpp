@@ -204,6 +204,8 @@ namespace quillotone
 
     NoteSequence& RollPointerAdapter::sequence() { return ctx.sequence; }
     const NoteSequence::NoteList& RollPointerAdapter::notes() const { return ctx.model.localNotes; }
+
+    const NoteData* RollPointerAdapter::findLocal (int id) const { return ctx.model.findLocal (id); }
     bool RollPointerAdapter::resync() { return ctx.resync(); }
 
     int RollPointerAdapter::currentNoteId() const { return ctx.state.selection.primaryNoteId; }

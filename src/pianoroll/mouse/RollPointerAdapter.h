@@ -290,6 +290,9 @@ namespace quillotone
 
     public:
         const NoteSequence::NoteList& notesNearX (float x) const override { return notesNear (x); }
+        // From the notes' id index: a hover or press asks for a few notes by id, often for none
+        // (id -1), and a walk over every note each time adds up on a long sketch.
+        const NoteData* findLocal (int id) const override;
 
     private:
         mutable NoteSequence::NoteList near;

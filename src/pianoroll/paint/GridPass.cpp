@@ -1,6 +1,7 @@
 #include "pianoroll/paint/GridBody.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "settings/ThemeColours.h"
 
 #include <algorithm>
@@ -111,7 +112,9 @@ void drawCached (juce::Graphics& g, const RollFrame& f, const GridCache& cache, 
     // pixels may be blended, so the background goes under it.
     if (cache.scale != std::round (cache.scale))
         g.fillAll (background);
-    g.drawImageTransformed (cache.image, juce::AffineTransform::scale (1.0f / cache.scale));
+    const auto placement = juce::AffineTransform::scale (1.0f / cache.scale);
+    if (!softwarecanvas::copyOpaqueImage (g, cache.image, placement))
+        g.drawImageTransformed (cache.image, placement);
 }
 
 void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, GridCache* cache)

@@ -468,11 +468,15 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
         {
             juce::Graphics::ScopedSaveState handlesState (g);
             clipToNotes (g, f);
-            for (const auto& n : notes)
+            // The selected notes alone, from the notes' id index, in model order.
+            std::vector<std::uint32_t> handleNotes;
+            selectedNoteIndexes (f, handleNotes);
+            for (const auto index : handleNotes)
             {
+                const auto& n = notes[index];
                 EndHandle handle;
                 const bool active = f.state.endHandleHoverNote == n.id || f.state.endHandlePressedNote == n.id;
-                if (!f.state.selection.isSelected (n.id) || !endHandleFor (v, n, active, handle))
+                if (!endHandleFor (v, n, active, handle))
                     continue;
                 const auto colour = n.pointColourOn ? juce::Colour (n.pointColour) : style.noteColourAt (n, 0.5);
                 drawEndHandle (g, handle, colour, active);

@@ -36,7 +36,9 @@ void paintInsideNoteBounds (juce::Graphics& g, const RollView& view, const NoteD
         return;
     }
     const auto box = knownBox != nullptr ? *knownBox : notePaintBounds (view, note);
-    if (!g.getClipBounds().intersects (box))
+    // The clip's own rectangles, not their bounds: a repair of a few far apart rectangles paints
+    // in one run, and a note between them is not drawn.
+    if (!g.clipRegionIntersects (box))
         return;
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (box);

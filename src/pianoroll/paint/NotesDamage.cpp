@@ -303,6 +303,32 @@ juce::Rectangle<int> damageBox (const RollView& v, const NoteData& n, std::uint3
 
 juce::Rectangle<int> layerArea (const RollFrame& f) { return notesClipRect (f); }
 
+// The rectangles a repair paints: the region's boxes, those that meet or touch merged into one
+// rectangle around them. Each is painted in its own run of the drawing order, and a note that
+// meets several is drawn in each, so a few boxes that overlap (a note's old and new place, the
+// old and new selection side by side) are one run, not the many pieces their union cuts into.
+std::vector<juce::Rectangle<int>> paintedPieces (const juce::RectangleList<int>& region)
+{
+    std::vector<juce::Rectangle<int>> out;
+    for (const auto& r : region)
+        if (!r.isEmpty())
+            out.push_back (r);
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < out.size() && !merged; ++i)
+            for (size_t j = i + 1; j < out.size(); ++j)
+                if (out[i].expanded (1).intersects (out[j]))
+                {
+                    out[i] = out[i].getUnion (out[j]);
+                    out.erase (out.begin() + (std::ptrdiff_t) j);
+                    merged = true;
+                    break;
+                }
+    }
+    return out;
+}
+
 bool placedAt (const NotesDamage& d, const RollView& v) noexcept
 {
     return d.scrollX == v.scrollX && d.scrollY == v.scrollY && d.pixelsPerBeat == v.getPixelsPerBeat() && d.rowHeight == v.getRowHeight();
@@ -456,9 +482,9 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
     }
     d.notesVersion = f.model.seenSequenceVersion;
     d.notesCopies = f.model.copies;
-    region.consolidate();
+    const auto pieces = paintedPieces (region);
     std::int64_t painted = 0;
-    for (const auto& r : region)
+    for (const auto& r : pieces)
         painted += (std::int64_t) r.getWidth() * r.getHeight();
     if ((double) painted > d.maxAreaShare * (double) area.getWidth() * (double) area.getHeight())
         return false; // the marks are current; the whole paint records them again anyway
@@ -467,7 +493,7 @@ bool repaintChangedNotes (NotesCache& c, const RollFrame& f)
     RollFrame clipFrame = f;
     clipFrame.repaintOfLayer = true; // the join marks are current already
     d.lastRegion.clear();
-    for (const auto& r : region)
+    for (const auto& r : pieces)
     {
         if (r.isEmpty())
             continue;

@@ -13,6 +13,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
@@ -1027,7 +1028,9 @@ void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& i
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (notesClipRect (f));
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    const auto placement = juce::AffineTransform::scale (1.0f / scale);
+    if (!softwarecanvas::copyOpaqueImage (g, image, placement))
+        g.drawImageTransformed (image, placement);
 }
 } // namespace
 
@@ -1171,8 +1174,21 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     if (grid != nullptr)
         showInNoteArea (g, f, grid->image, grid->scale);
     const auto clip = noteAreaRect (f.view);
-    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), (int) (clip.getX() * scale),
-                 (int) (clip.getY() * scale), (int) (clip.getWidth() * scale), (int) (clip.getHeight() * scale));
+    const juce::Rectangle<int> from ((int) (clip.getX() * scale), (int) (clip.getY() * scale), (int) (clip.getWidth() * scale),
+                                     (int) (clip.getHeight() * scale));
+    // Where the layer's pixels map onto the frame's whole device pixels (a whole scale), they are
+    // blended straight onto them: the same blend as the framework's, without its pass over the
+    // edge table of the whole note area.
+    if ((clip.toFloat() * scale).toNearestInt() == from)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (clip);
+        if (softwarecanvas::blitImage (g, cache->image.getClippedImage (from),
+                                       juce::AffineTransform::scale (1.0f / scale).translated ((float) clip.getX(), (float) clip.getY())))
+            return;
+    }
+    g.drawImage (cache->image, clip.getX(), clip.getY(), clip.getWidth(), clip.getHeight(), from.getX(), from.getY(), from.getWidth(),
+                 from.getHeight());
 }
 
 } // namespace quillotone

@@ -6,6 +6,7 @@
 #include "pianoroll/mouse/BoxGeometry.h"
 #include "pianoroll/mouse/RollMouse.h"
 #include "pianoroll/paint/KeptStamps.h"
+#include "pianoroll/paint/NotesDamage.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -319,6 +320,7 @@ namespace quillotone::pointlabels
             std::vector<juce::Rectangle<float>> boxes;
             std::vector<Kept*> kept;
             std::vector<float> fades;
+            std::vector<std::uint32_t> near;
         };
     } // namespace
 
@@ -397,8 +399,11 @@ namespace quillotone::pointlabels
         if (keptTags().size() > 512)
             keptTags().clear();
         const auto clip = g.getClipBounds();
-        for (const auto& n : f.model.localNotes)
+        // Only the notes whose span meets the note area, from the notes' index over time.
+        notesNear (f, a[0], areaRight, scratch.near);
+        for (const auto index : scratch.near)
         {
+            const auto& n = f.model.localNotes[index];
             if (n.ghosted || n.pitchPoints.empty())
                 continue;
             const float x0 = f.view.beatToX (n.startBeat), w = ppb * (float) n.lengthBeats;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -340,6 +341,72 @@ bool fillPath (juce::Graphics& g, const juce::Path& path, const juce::AffineTran
         return false;
     SolidBlend blend { dest, s->fillType.colour.getPixelARGB() };
     return coverPath (*s, path, transform, blend) != Table::framework;
+}
+
+namespace
+{
+// One row of opaque RGB pixels onto the target's row, as the renderer's image fill lays them at
+// full strength: an RGB pixel over an ARGB one sets it opaque, over an RGB one replaces it.
+void copyOpaqueRow (juce::uint8* d, int destStride, juce::Image::PixelFormat destFormat, const juce::uint8* s, int srcStride, int count) noexcept
+{
+    if (destFormat == juce::Image::RGB && destStride == srcStride)
+    {
+        std::memcpy (d, s, (size_t) count * (size_t) srcStride);
+        return;
+    }
+    if (destFormat == juce::Image::ARGB && destStride == 4 && srcStride == 3)
+    {
+        auto* out = reinterpret_cast<juce::PixelARGB*> (d);
+        const auto* in = reinterpret_cast<const juce::PixelRGB*> (s);
+        for (int i = 0; i < count; ++i)
+            out[i].set (in[i]);
+        return;
+    }
+    for (int i = 0; i < count; ++i, d += destStride, s += srcStride)
+    {
+        const auto& from = *reinterpret_cast<const juce::PixelRGB*> (s);
+        if (destFormat == juce::Image::ARGB)
+            reinterpret_cast<juce::PixelARGB*> (d)->set (from);
+        else
+            reinterpret_cast<juce::PixelRGB*> (d)->set (from);
+    }
+}
+} // namespace
+
+bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
+{
+    if (!canvasEnabled.load (std::memory_order_relaxed) || !image.isValid() || image.getFormat() != juce::Image::RGB)
+        return false;
+    auto* s = StateAccess::of (g);
+    if (s == nullptr || !s->image.isValid())
+        return false;
+    const auto destFormat = s->image.getFormat();
+    if ((destFormat != juce::Image::ARGB && destFormat != juce::Image::RGB) || s->fillType.colour.getAlpha() != 0xff)
+        return false;
+    if (s->clip == nullptr)
+        return true; // nothing of the target is left to draw on
+    juce::Point<int> at;
+    if (!wholePixelPlacement (*s, placement, at))
+        return false;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    if (rects == nullptr)
+        return false; // clipped to a shape: the renderer's edge table decides each pixel's share
+    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
+    if (area.isEmpty())
+        return true;
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (src.pixelStride < 3 || dest.pixelStride < (destFormat == juce::Image::ARGB ? 4 : 3))
+        return false;
+    // The clip's rectangles never overlap, so each pixel is written once, as through the renderer.
+    for (const auto& clipRect : rects->clip)
+    {
+        const auto r = clipRect.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            copyOpaqueRow (dest.getPixelPointer (r.getX(), y), dest.pixelStride, destFormat,
+                           src.getPixelPointer (r.getX() - at.x, y - at.y), src.pixelStride, r.getWidth());
+    }
+    return true;
 }
 
 } // namespace quillotone::softwarecanvas

@@ -24,6 +24,12 @@ bool fillPathWithImage (juce::Graphics&, const juce::Path& path, const juce::Ima
 // As `g.fillPath (path, transform)` with the context's colour (not a gradient or an image).
 bool fillPath (juce::Graphics&, const juce::Path& path, const juce::AffineTransform& transform = {});
 
+// As `g.drawImageTransformed (image, placement, false)` at full opacity for an opaque RGB image
+// placed on whole device pixels, onto an ARGB or RGB target: each pixel of the clip inside it is
+// replaced by the image's (the renderer's own result), with no edge table of the image's whole
+// size made first. A cached background blitted under a small clip then costs that clip only.
+bool copyOpaqueImage (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement);
+
 // Off: all always return false (the framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
 
