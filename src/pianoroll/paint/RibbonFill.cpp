@@ -185,13 +185,18 @@ void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int d
 } // namespace
 
 bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
-                      const RibbonBand* bands, int bandCount)
+                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
 {
     if (edges.count < 2)
         return false;
     const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
     if (!fits)
+    {
+        // Nothing of the ribbon under the clip: its shadow may still reach into it.
+        if (empty && underlay != nullptr)
+            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
         return empty;
+    }
     auto& sc = scratch();
 
     const BodyColour bodyColour (body);
@@ -476,6 +481,19 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         shadeRows (plainTo, rowTo);
     }
 
+    if (underlay != nullptr)
+    {
+        const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
+        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, sc.image, placement, underlay->shadow, underlay->offset, underlay->wash))
+            return true;
+        softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
+        if (!underlay->wash.isTransparent())
+        {
+            g.setColour (underlay->wash);
+            if (!softwarecanvas::fillPath (g, outline))
+                g.fillPath (outline);
+        }
+    }
     fillWithScratch (g, outline, s, dx0, dy0);
     return true;
 }

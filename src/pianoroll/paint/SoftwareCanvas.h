@@ -24,7 +24,23 @@ bool fillPathWithImage (juce::Graphics&, const juce::Path& path, const juce::Ima
 // As `g.fillPath (path, transform)` with the context's colour (not a gradient or an image).
 bool fillPath (juce::Graphics&, const juce::Path& path, const juce::AffineTransform& transform = {});
 
-// Off: all always return false (the framework's calls, the reference the tests compare with).
+// A shape's soft shadow in `colour`, `offset` logical px right of and below it: the shape's own
+// coverage moved by the offset in device pixels, a part of a pixel shared between the two whole
+// pixels either side (so a half-pixel offset lightly blurs it). Straight on the pixels when they can
+// be reached, else as a mask image through the framework's image blit: the same pixels either way.
+// A context that is no software renderer, or turned or stretched, gets the framework's fill of the
+// shape moved by the offset instead.
+void fillShadow (juce::Graphics&, const juce::Path& path, juce::Colour colour, float offset);
+
+// fillShadow, then (when `wash` is not transparent) the path filled with `wash`, then
+// fillPathWithImage, in one walk over the path's coverage: the same pixels as the three one after
+// the other. False, having drawn nothing, where fillPathWithImage would be, or when the clip is
+// not one rectangle or the context is turned or stretched.
+bool fillPathWithImageOverShadow (juce::Graphics&, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement,
+                                  juce::Colour shadow, float offset, juce::Colour wash);
+
+// Off: those that return a flag always return false and fillShadow goes through the framework (the
+// framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
 
 } // namespace quillotone::softwarecanvas
