@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -350,9 +349,10 @@ bool fillPath (juce::Graphics& g, const juce::Path& path, const juce::AffineTran
 namespace
 {
 // A path's coverage over a rectangle of device pixels as the edge table hands it out, a pixel at a
-// time: `alpha`, the extra alpha (0..256) an image fill lays it with, and `code`, its level with
-// 0x100 set when it came in a run (a fill of one colour lays a run of level l at l + 1, and a run
-// that comes in from beyond the clip starts as a single pixel there); 0x1ff: full. Zero outside
+// time: `alpha`, the extra alpha (0..256) an image fill lays it with, and, where asked for, `code`:
+// its level with 0x100 set when it came in a run (a fill of one colour lays a run of level l at
+// l + 1, and a run that comes in from beyond the clip starts as a single pixel there); 0x1ff:
+// full. The codes are kept for every pixel when asked for, else only in one column. Zero outside
 // each row's span, cleared again after each use. One a painting thread.
 struct CoverageGrid
 {
@@ -360,21 +360,26 @@ struct CoverageGrid
     juce::Rectangle<int> area;
     std::vector<std::uint16_t> codes, alpha;
     std::vector<int> from, to; // each row's covered span, relative to the area (empty: from >= to)
+    std::vector<std::uint16_t> columnCodes; // each row's code in the kept column
     std::uint16_t *codeLine = nullptr, *alphaLine = nullptr;
-    int row = 0;
+    int row = 0, keptColumn = INT_MIN;
+    bool allCodes = false;
 
-    void start (juce::Rectangle<int> a)
+    // Codes for every pixel when `withCodes`, else only at x = `column` (device pixels).
+    void start (juce::Rectangle<int> a, bool withCodes, int column)
     {
         area = a;
+        allCodes = withCodes;
+        keptColumn = column;
         // Four pixels to spare past the end: the blends read their alphas four at a time.
         const size_t needed = (size_t) a.getWidth() * (size_t) a.getHeight() + 8;
-        if (codes.size() < needed)
-        {
-            codes.resize (needed, 0);
+        if (alpha.size() < needed)
             alpha.resize (needed, 0);
-        }
+        if (withCodes && codes.size() < needed)
+            codes.resize (needed, 0);
         from.assign ((size_t) a.getHeight(), INT_MAX);
         to.assign ((size_t) a.getHeight(), INT_MIN);
+        columnCodes.assign ((size_t) a.getHeight(), 0);
     }
     // Clears what the last fill wrote.
     void finish() noexcept
@@ -384,8 +389,9 @@ struct CoverageGrid
             {
                 const size_t at = (size_t) r * (size_t) area.getWidth() + (size_t) from[(size_t) r];
                 const auto n = (size_t) (to[(size_t) r] - from[(size_t) r]);
-                std::fill_n (codes.data() + at, n, (std::uint16_t) 0);
                 std::fill_n (alpha.data() + at, n, (std::uint16_t) 0);
+                if (allCodes)
+                    std::fill_n (codes.data() + at, n, (std::uint16_t) 0);
             }
     }
     bool covers (int r) const noexcept { return from[(size_t) r] < to[(size_t) r]; }
@@ -394,18 +400,24 @@ struct CoverageGrid
 
     void put (int x, int width, std::uint16_t code, std::uint16_t a) noexcept
     {
-        std::fill_n (codeLine + x, width, code);
-        std::fill_n (alphaLine + x, width, a);
-        x -= area.getX();
-        from[(size_t) row] = std::min (from[(size_t) row], x);
-        to[(size_t) row] = std::max (to[(size_t) row], x + width);
+        std::uint16_t* out = alphaLine + x;
+        for (int i = 0; i < width; ++i)
+            out[i] = a;
+        if (allCodes)
+            std::fill_n (codeLine + x, width, code);
+        if (x <= keptColumn && keptColumn < x + width)
+            columnCodes[(size_t) row] = code;
+        const int at = x - area.getX();
+        auto& f = from[(size_t) row];
+        f = std::min (f, at);
+        to[(size_t) row] = at + width; // a row's pixels come left to right
     }
     void setEdgeTableYPos (int y) noexcept
     {
         row = y - area.getY();
         const auto at = (std::ptrdiff_t) row * area.getWidth() - area.getX();
-        codeLine = codes.data() + at;
         alphaLine = alpha.data() + at;
+        codeLine = allCodes ? codes.data() + at : nullptr;
     }
     void handleEdgeTablePixel (int x, int level) noexcept { put (x, 1, (std::uint16_t) level, (std::uint16_t) level); }
     void handleEdgeTablePixelFull (int x) noexcept { put (x, 1, full, 256); }
@@ -428,9 +440,10 @@ CoverageGrid& gridForThisThread()
 inline juce::uint32 colourAlpha (std::uint16_t c) noexcept { return (c & 0xffu) + ((c >> 8) & 1u); }
 
 // The path's coverage over `area` (device pixels) under `transform`.
-void buildGrid (CoverageGrid& grid, juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform)
+void buildGrid (CoverageGrid& grid, juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform,
+                bool withCodes = false, int column = INT_MIN)
 {
-    grid.start (area);
+    grid.start (area, withCodes, column);
     auto& rows = PolygonCoverage::forThisThread();
     if (rows.build (area, path, transform))
     {
@@ -613,6 +626,7 @@ void blendUnderlaidRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, c
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i shadow16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) shadow.getNativeARGB()), zero);
+        const __m128i alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
         for (; i + 4 <= count; i += 4)
         {
             std::uint64_t shadowFour, bodyFour = 0;
@@ -627,6 +641,16 @@ void blendUnderlaidRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, c
                 for (int k = i; k < i + 4; ++k)
                     one (k);
                 continue;
+            }
+            if (src != nullptr && bodyFour == 0x0100010001000100ull)
+            {
+                // Four opaque body pixels laid whole: each replaces whatever was under it.
+                const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_and_si128 (body4, alphaBytes), alphaBytes)) == 0xffff)
+                {
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), body4);
+                    continue;
+                }
             }
             const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
             __m128i lo = _mm_unpacklo_epi8 (dst, zero), hi = _mm_unpackhi_epi8 (dst, zero);
@@ -764,10 +788,10 @@ bool fillPathWithImageOverShadow (juce::Graphics& g, const juce::Path& path, con
     // The coverage from the shadow's reach up and left to the clip's right edge, where the body's
     // own is pinned as a fill under the clip pins it.
     auto& grid = gridForThisThread();
-    buildGrid (grid, shadowSourceArea (box, step).withRight (clip.getRight()), path, transform);
+    const bool washed = !wash.isTransparent();
+    buildGrid (grid, shadowSourceArea (box, step).withRight (clip.getRight()), path, transform, washed, clip.getX());
     auto& shadow = shadowRowForThisThread();
     const auto shadowPixel = shadowColour.getPixelARGB(), washPixel = wash.getPixelARGB();
-    const bool washed = !wash.isTransparent();
     const int left = step.whole + 1, right = box.getRight() - grid.area.getX();
     // The clip's first column, where a fill under the clip starts a run that comes in from beyond
     // it as a single pixel of the run's level.
@@ -791,7 +815,7 @@ bool fillPathWithImageOverShadow (juce::Graphics& g, const juce::Path& path, con
         widenToFours (from, to, left, right);
         shadow.makeOver (grid, step, r, from, to);
         auto* d = pixelAt (dest, ax + from, y);
-        const auto* codes = grid.codeRow (r) + from;
+        const auto* codes = washed ? grid.codeRow (r) + from : nullptr;
         const auto* alpha = grid.alphaRow (r) + from;
         body.setEdgeTableYPos (y);
         const int firstColumn = ax + from - at.x;
@@ -801,15 +825,16 @@ bool fillPathWithImageOverShadow (juce::Graphics& g, const juce::Path& path, con
             return c >= 0 && c + 4 <= src.width ? body.sourceLine + c : nullptr;
         };
         int i = 0;
-        if (from == clipLeft && codes[0] != 0)
+        if (from == clipLeft && grid.columnCodes[(size_t) r] != 0)
         {
             // The one pixel the clip pins: a run's code read as a single pixel's.
-            const std::uint16_t c = codes[0] == CoverageGrid::full ? CoverageGrid::full : (std::uint16_t) (codes[0] & 0xff);
+            const std::uint16_t kept = grid.columnCodes[(size_t) r];
+            const std::uint16_t c = kept == CoverageGrid::full ? CoverageGrid::full : (std::uint16_t) (kept & 0xff);
             const std::uint16_t a = c == CoverageGrid::full ? 256 : c;
             blendUnderlaidRow (d, 1, shadowPixel, shadow.alpha.data(), &a, &c, washed, washPixel, bodyAt, bodyRun);
             i = 1;
         }
-        blendUnderlaidRow (d + i, to - from - i, shadowPixel, shadow.alpha.data() + i, alpha + i, codes + i, washed, washPixel,
+        blendUnderlaidRow (d + i, to - from - i, shadowPixel, shadow.alpha.data() + i, alpha + i, washed ? codes + i : nullptr, washed, washPixel,
                            [&] (int k) -> const juce::PixelARGB& { return bodyAt (k + i); },
                            [&] (int k) { return bodyRun (k + i); });
     }
