@@ -488,7 +488,10 @@ juce::Rectangle<int> shadowedBox (juce::Rectangle<int> shape, juce::Rectangle<in
 juce::Rectangle<int> shadowSourceArea (juce::Rectangle<int> box, const ShadowStep& step)
 {
     const int reach = step.whole + 1;
-    return { box.getX() - reach, box.getY() - reach, box.getWidth() + reach, box.getHeight() + reach };
+    // Never left of the target's first column: the edge table reckons its pixels from there on,
+    // and it pins what lies beyond the area to the area's edge as a fill under the clip does.
+    const int left = std::min (box.getX(), std::max (0, box.getX() - reach));
+    return { left, box.getY() - reach, box.getRight() - left, box.getHeight() + reach };
 }
 
 // One row of the shadow's alpha (0..256): the coverage the offset moves there, the part of a pixel
@@ -518,21 +521,32 @@ struct ShadowRow
         span (grid, step, r, f, t);
         makeOver (grid, step, r, f, t);
     }
-    // The alphas of row r from x0 to x1 (x0 at least whole + 1, x1 within the area).
+    // The alphas of row r from x0 to x1 (within the area; what lies left of the area is none).
     void makeOver (const CoverageGrid& grid, const ShadowStep& step, int r, int x0, int x1)
     {
         from = x0;
         to = x1;
         if (from >= to)
             return;
-        const auto n = (size_t) (to - from);
-        if (alpha.size() < n + 8)
-            alpha.resize (n + 8);
-        // near: the row the whole offset moves here, far: the one above it; each read at x and x - 1.
-        const std::uint16_t* near = grid.alphaRow (r - step.whole) + (from - step.whole);
-        const std::uint16_t* far = grid.alphaRow (r - step.whole - 1) + (from - step.whole);
-        std::uint16_t* out = alpha.data();
+        if (alpha.size() < (size_t) (to - from) + 8)
+            alpha.resize ((size_t) (to - from) + 8);
         const juce::uint32 moved = (juce::uint32) step.part, keep = 256u - moved;
+        const std::uint16_t* nearRow = grid.alphaRow (r - step.whole);
+        const std::uint16_t* farRow = grid.alphaRow (r - step.whole - 1);
+        // The first pixels, whose sources may lie left of the area.
+        const int checked = std::clamp (step.whole + 1 - from, 0, to - from);
+        for (int k = 0; k < checked; ++k)
+        {
+            const int c = from + k - step.whole;
+            const auto at = [c] (const std::uint16_t* line, int d) -> juce::uint32 { return c - d >= 0 ? line[c - d] : 0u; };
+            const juce::uint32 a = at (nearRow, 0) * keep + at (nearRow, 1) * moved, b = at (farRow, 0) * keep + at (farRow, 1) * moved;
+            alpha[(size_t) k] = (std::uint16_t) (moved == 0 ? at (nearRow, 0) : (a * keep + b * moved + 32768u) >> 16);
+        }
+        const auto n = (size_t) (to - from - checked);
+        // near: the row the whole offset moves here, far: the one above it; each read at x and x - 1.
+        const std::uint16_t* near = nearRow + (from + checked - step.whole);
+        const std::uint16_t* far = farRow + (from + checked - step.whole);
+        std::uint16_t* out = alpha.data() + checked;
         size_t i = 0;
         if (moved == 0)
         {
@@ -715,7 +729,7 @@ void fillShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
     buildGrid (grid, shadowSourceArea (box, step), path, transform);
     auto& shadow = shadowRowForThisThread();
     const auto pixel = colour.getPixelARGB();
-    const int left = step.whole + 1, right = box.getRight() - grid.area.getX();
+    const int left = box.getX() - grid.area.getX(), right = box.getRight() - grid.area.getX();
     const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
     if (canvasEnabled.load (std::memory_order_relaxed) && s->image.isValid() && s->image.getFormat() == juce::Image::ARGB && rects != nullptr
         && rects->clip.getNumRectangles() == 1)
@@ -792,7 +806,7 @@ bool fillPathWithImageOverShadow (juce::Graphics& g, const juce::Path& path, con
     buildGrid (grid, shadowSourceArea (box, step).withRight (clip.getRight()), path, transform, washed, clip.getX());
     auto& shadow = shadowRowForThisThread();
     const auto shadowPixel = shadowColour.getPixelARGB(), washPixel = wash.getPixelARGB();
-    const int left = step.whole + 1, right = box.getRight() - grid.area.getX();
+    const int left = box.getX() - grid.area.getX(), right = box.getRight() - grid.area.getX();
     // The clip's first column, where a fill under the clip starts a run that comes in from beyond
     // it as a single pixel of the run's level.
     const int clipLeft = clip.getX() - grid.area.getX();
