@@ -91,9 +91,20 @@ void blendRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept
         // Each pixel's alpha (lane 3 of its four) into all four of its lanes.
         return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (pixels16, 0xff), 0xff);
     };
+    const __m128i alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
     for (; i + 4 <= count; i += 4)
     {
         const __m128i src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+        // Four blank pixels leave what is under them; four opaque ones replace it (a sprite's
+        // corners and its ring's middle), as the arithmetic below would.
+        const int opaque = _mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_and_si128 (src, alphaBytes), alphaBytes));
+        if (opaque == 0xffff)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), src);
+            continue;
+        }
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (src, zero)) == 0xffff)
+            continue;
         const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
         const __m128i srcLo = _mm_unpacklo_epi8 (src, zero), srcHi = _mm_unpackhi_epi8 (src, zero);
         const __m128i dstLo = _mm_unpacklo_epi8 (dst, zero), dstHi = _mm_unpackhi_epi8 (dst, zero);
