@@ -593,20 +593,12 @@ ShadowRow& shadowRowForThisThread()
     static thread_local ShadowRow row;
     return row;
 }
-std::vector<std::uint16_t>& shadowUnder()
-{
-    static thread_local std::vector<std::uint16_t> alphas;
-    return alphas;
-}
 
 // The premultiplied pixel a blit lays as `colour` laid at extra alpha `e`.
 inline juce::PixelARGB scaledPixel (juce::PixelARGB colour, juce::uint32 e) noexcept
 {
-    const juce::uint32 even = colour.getEvenBytes(), odd = colour.getOddBytes();
-    const juce::uint32 argb = (((even * e) >> 8) & 0x00ff00ffu) | ((((odd * e) >> 8) & 0x00ff00ffu) << 8);
-    juce::PixelARGB p;
-    std::memcpy (&p, &argb, sizeof argb);
-    return p;
+    const juce::uint32 rb = ((colour.getEvenBytes() * e) >> 8) & 0x00ff00ffu, ag = ((colour.getOddBytes() * e) >> 8) & 0x00ff00ffu;
+    return juce::PixelARGB ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag, (juce::uint8) rb);
 }
 
 #if defined(__SSE2__)
