@@ -460,6 +460,20 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                     c.cover (bandColour[o], coverage[o]);
             *out = pack (c);
         };
+        // The rows the band lines cross, in order, each with its band.
+        int lines[8], lineBand[8], lineCount = 0;
+        if (byRows)
+            for (int o = 0; o < bandCount; ++o)
+            {
+                int at = lineCount++;
+                for (; at > 0 && lines[at - 1] > lineRow[o]; --at)
+                {
+                    lines[at] = lines[at - 1];
+                    lineBand[at] = lineBand[at - 1];
+                }
+                lines[at] = lineRow[o];
+                lineBand[at] = o;
+            }
         // Rows from..to: between two band lines the set of whole bands holds, so it is worked out
         // once a run; the rows the lines cross are summed.
         const auto shadeRows = [&] (int from, int to) QUILLOTONE_INLINE {
@@ -469,21 +483,25 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                     summed (j);
                 return;
             }
+            if (from >= to)
+                return;
+            // The set of whole bands at the first row; past each line's row its band's bit turns
+            // (a top band stops covering, a bottom band starts), and the line's row is summed.
+            unsigned whole = 0;
+            for (int o = 0; o < bandCount; ++o)
+                whole |= (unsigned) (bandOnTop[o] ? from < lineRow[o] : from > lineRow[o]) << o;
+            int k = 0;
+            while (k < lineCount && lines[k] < from)
+                ++k;
             for (int j = from; j < to;)
             {
-                int next = to;
-                bool onLine = false;
-                unsigned whole = 0;
-                for (int o = 0; o < bandCount; ++o)
+                const int next = k < lineCount ? std::min (lines[k], to) : to;
+                if (j == next)
                 {
-                    const int line = lineRow[o];
-                    onLine |= j == line;
-                    next = line > j && line < next ? line : next;
-                    whole |= (unsigned) (bandOnTop[o] ? j < line : j > line) << o;
-                }
-                if (onLine)
-                {
-                    summed (j++);
+                    summed (j);
+                    for (; k < lineCount && lines[k] == j; ++k)
+                        whole = bandOnTop[lineBand[k]] ? whole & ~(1u << lineBand[k]) : whole | (1u << lineBand[k]);
+                    ++j;
                     continue;
                 }
                 if (bodyByRow && setsKept)
