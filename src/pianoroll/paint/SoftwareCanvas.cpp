@@ -373,6 +373,7 @@ struct CoverageGrid
     std::vector<int> from, to; // each row's covered span, relative to the area (empty: from >= to)
     std::vector<std::uint16_t> columnCodes; // each row's code in the kept column
     std::uint16_t *codeLine = nullptr, *alphaLine = nullptr;
+    int *rowFrom = nullptr, *rowTo = nullptr;
     int row = 0, keptColumn = INT_MIN;
     bool allCodes = false;
 
@@ -412,16 +413,19 @@ struct CoverageGrid
     void put (int x, int width, std::uint16_t code, std::uint16_t a) noexcept
     {
         std::uint16_t* out = alphaLine + x;
-        for (int i = 0; i < width; ++i)
-            out[i] = a;
+        if (width == 1)
+            out[0] = a;
+        else
+            for (int i = 0; i < width; ++i)
+                out[i] = a;
         if (allCodes)
             std::fill_n (codeLine + x, width, code);
         if (x <= keptColumn && keptColumn < x + width)
             columnCodes[(size_t) row] = code;
-        const int at = x - area.getX();
-        auto& f = from[(size_t) row];
-        f = std::min (f, at);
-        to[(size_t) row] = at + width; // a row's pixels come left to right
+        // A row's pixels come left to right: its first sets where it starts.
+        if (*rowFrom == INT_MAX)
+            *rowFrom = x - area.getX();
+        *rowTo = x - area.getX() + width;
     }
     void setEdgeTableYPos (int y) noexcept
     {
@@ -429,6 +433,8 @@ struct CoverageGrid
         const auto at = (std::ptrdiff_t) row * area.getWidth() - area.getX();
         alphaLine = alpha.data() + at;
         codeLine = allCodes ? codes.data() + at : nullptr;
+        rowFrom = from.data() + row;
+        rowTo = to.data() + row;
     }
     void handleEdgeTablePixel (int x, int level) noexcept { put (x, 1, (std::uint16_t) level, (std::uint16_t) level); }
     void handleEdgeTablePixelFull (int x) noexcept { put (x, 1, full, 256); }
