@@ -5,7 +5,7 @@
 namespace quillotone::softwarecanvas
 {
 
-// Three of the framework's drawing calls done straight on the pixels of the image a software
+// The framework's drawing calls below done straight on the pixels of the image a software
 // renderer context paints into, with the renderer's own clip and transform: the same pixel
 // operations in the same order, so the result is the framework's to the bit, without the per-call
 // work (a new edge table for every blit, a modulo per pixel for every image fill) that dominates
