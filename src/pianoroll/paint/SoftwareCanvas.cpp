@@ -609,12 +609,15 @@ inline juce::PixelARGB scaledPixel (juce::PixelARGB colour, juce::uint32 e) noex
 
 #if defined(__SSE2__)
 // Four pixels' extra alphas, each spread over its pixel's four lanes: pixels 0 and 1, 2 and 3.
-inline void spreadAlphas (const std::uint16_t* e, __m128i& lo, __m128i& hi) noexcept
+inline void spreadAlphas (__m128i four, __m128i& lo, __m128i& hi) noexcept
 {
-    const __m128i four = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (e));
     const __m128i pairs = _mm_unpacklo_epi16 (four, four);
     lo = _mm_unpacklo_epi32 (pairs, pairs);
     hi = _mm_unpackhi_epi32 (pairs, pairs);
+}
+inline void spreadAlphas (const std::uint16_t* e, __m128i& lo, __m128i& hi) noexcept
+{
+    spreadAlphas (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (e)), lo, hi);
 }
 // PixelARGB::blend (src, e) on two pixels in 16-bit lanes, `src` and `e` a lane each channel.
 inline __m128i blendLanes (__m128i dst, __m128i src, __m128i e) noexcept
@@ -645,10 +648,10 @@ void blendUnderlaidRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, c
         d[k].blend (body (k), bodyAlpha[k]);
     };
 #if defined(__SSE2__)
-    if (!washed)
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i shadow16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) shadow.getNativeARGB()), zero);
+        const __m128i wash16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) wash.getNativeARGB()), zero);
         const __m128i alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
         for (; i + 4 <= count; i += 4)
         {
@@ -686,6 +689,16 @@ void blendUnderlaidRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, c
             }
             if (src != nullptr)
             {
+                if (washed)
+                {
+                    // A run's level l is laid at l + 1 by a fill of one colour.
+                    const __m128i c4 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (codes + i));
+                    const __m128i level = _mm_and_si128 (c4, _mm_set1_epi16 (0xff));
+                    const __m128i run = _mm_and_si128 (_mm_srli_epi16 (c4, 8), _mm_set1_epi16 (1));
+                    spreadAlphas (_mm_add_epi16 (level, run), eLo, eHi);
+                    lo = blendLanes (lo, wash16, eLo);
+                    hi = blendLanes (hi, wash16, eHi);
+                }
                 const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
                 spreadAlphas (bodyAlpha + i, eLo, eHi);
                 lo = blendLanes (lo, _mm_unpacklo_epi8 (body4, zero), eLo);
