@@ -622,3 +622,5 @@ bool fillFlatBodyInOne (juce::Graphics& g, const juce::Path& shape, const juce::
 }
 
 } // namespace quillotone
+
+#undef QUILLOTONE_INLINE
