@@ -371,3 +371,141 @@ TEST (SoftwareCanvas, TheRollPaintedStraightOnItsPixelsIsTheRollPaintedThroughTh
         testenv::savePng (pictures[0], scale == 1.0f ? "software-canvas-roll-1.png" : "software-canvas-roll-2.png");
     }
 }
+
+namespace
+{
+// The centre of a picture's alpha and its sum (alpha levels over all pixels).
+struct AlphaMass
+{
+    double x = 0.0, y = 0.0, sum = 0.0;
+};
+AlphaMass alphaMassOf (const juce::Image& image)
+{
+    AlphaMass m;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const double a = image.getPixelAt (x, y).getAlpha();
+            m.x += a * (x + 0.5);
+            m.y += a * (y + 0.5);
+            m.sum += a;
+        }
+    if (m.sum > 0.0)
+    {
+        m.x /= m.sum;
+        m.y /= m.sum;
+    }
+    return m;
+}
+} // namespace
+
+TEST (SoftwareCanvas, AShadowIsTheShapesCoverageMovedByItsOffset)
+{
+    const auto ribbon = wavyRibbon ({ 6.2f, 24.7f }, 18, 2.7f, [] (int i) { return -10.0f * std::sin ((float) i * 0.37f); },
+                                    [] (int) { return 8.0f; });
+    const auto shadow = juce::Colours::black.withAlpha (0.6f);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "scale " << scale);
+        const int w = (int) (70.0f * scale), h = (int) (52.0f * scale);
+        juce::Image ours (juce::Image::ARGB, w, h, true), moved (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (ours);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            softwarecanvas::fillShadow (g, ribbon, shadow, 2.5f);
+        }
+        {
+            // The shape itself, moved by the offset through the framework.
+            softwarecanvas::setEnabled (false);
+            juce::Graphics g (moved);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (shadow);
+            g.fillPath (ribbon, juce::AffineTransform::translation (2.5f, 2.5f));
+            softwarecanvas::setEnabled (true);
+        }
+        const auto a = alphaMassOf (ours), b = alphaMassOf (moved);
+        ASSERT_GT (b.sum, 255.0 * 100.0);
+        // As much shadow as shape, in the same place (to a fiftieth of a pixel).
+        EXPECT_NEAR (a.sum / b.sum, 1.0, 0.01);
+        EXPECT_NEAR (a.x, b.x, 0.02 * scale);
+        EXPECT_NEAR (a.y, b.y, 0.02 * scale);
+        // On whole pixels the moved coverage is the shape's own, pixel for pixel, but for the single
+        // colour fill's rounding of a run (a level at most).
+        if (scale == 2.0f)
+        {
+            int worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    worst = std::max (worst, std::abs ((int) ours.getPixelAt (x, y).getAlpha() - (int) moved.getPixelAt (x, y).getAlpha()));
+            EXPECT_LE (worst, 1);
+        }
+    }
+}
+
+TEST (SoftwareCanvas, AShadowLeavesEveryPixelAsItsMaskLaidThroughTheFrameworkDoes)
+{
+    const auto ribbon = wavyRibbon ({ 3.3f, 20.2f }, 24, 2.6f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
+                                    [] (int i) { return 8.5f + (float) (i % 5) * 0.4f; });
+    juce::Path bodyShape;
+    bodyShape.addRoundedRectangle (6.4f, 31.6f, 49.1f, 13.7f, 3.0f);
+    const juce::Path body = bodyShape;
+    for (const auto& s : settings)
+        for (const auto* path : { &ribbon, &body })
+            for (const float offset : { 2.5f, 1.3f })
+            {
+                const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                    softwarecanvas::fillShadow (g, *path, juce::Colours::black.withAlpha (0.22f), offset);
+                    return true;
+                });
+                EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0)
+                    << s.name << (path == &ribbon ? " ribbon" : " body") << " offset " << offset;
+            }
+}
+
+TEST (SoftwareCanvas, AShadowedImageFillIsTheShadowTheWashAndTheFillOneAfterTheOther)
+{
+    const auto ribbon = wavyRibbon ({ 3.3f, 20.2f }, 24, 2.6f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
+                                    [] (int i) { return 8.5f + (float) (i % 5) * 0.4f; });
+    juce::Path bodyShape;
+    bodyShape.addRoundedRectangle (6.4f, 31.6f, 49.1f, 13.7f, 3.0f);
+    const juce::Path body = bodyShape;
+    const auto large = mixedPicture (240, 170, 7), opaque = [] {
+        auto image = mixedPicture (240, 170, 8);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, image.getPixelAt (x, y).withAlpha ((juce::uint8) 255));
+        return image;
+    }();
+    const auto shadow = juce::Colours::black.withAlpha (0.22f);
+    int directCount = 0;
+    for (const auto& s : settings)
+        for (const auto* path : { &ribbon, &body })
+            for (const auto* picture : { &large, &opaque })
+                for (const auto wash : { juce::Colours::transparentBlack, juce::Colour (0x338be2abu) })
+                {
+                    const auto placement = juce::AffineTransform::translation (-1.0f, -1.0f).scaled (1.0f / s.scale);
+                    const auto p = drawBoth (s, [&] (juce::Graphics& g) {
+                        if (softwarecanvas::fillPathWithImageOverShadow (g, *path, *picture, placement, shadow, 2.5f, wash))
+                            return true;
+                        softwarecanvas::fillShadow (g, *path, shadow, 2.5f);
+                        if (!wash.isTransparent())
+                        {
+                            g.setColour (wash);
+                            g.fillPath (*path);
+                        }
+                        g.setFillType (juce::FillType (*picture, placement));
+                        g.fillPath (*path);
+                        return false;
+                    });
+                    const auto where = testing::Message() << s.name << (path == &ribbon ? " ribbon" : " body")
+                                                          << (picture == &large ? " translucent" : " opaque") << (wash.isTransparent() ? "" : " washed");
+                    EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                    // One rectangle of clip on whole pixels: the one walk.
+                    const bool oneRectangle = s.clip <= 1 && !s.turned;
+                    EXPECT_EQ (p.drawnDirectly, oneRectangle) << where;
+                    directCount += p.drawnDirectly ? 1 : 0;
+                    if (std::string (s.name) == "rectangle clip" && path == &ribbon && picture == &opaque && !wash.isTransparent())
+                        testenv::savePng (p.ours, "software-canvas-shadowed-fill.png");
+                }
+    EXPECT_GT (directCount, 20);
+}

@@ -425,8 +425,6 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
         g.fillPath (outline);
         return;
     }
-    fillShadowAndWash (g, n, outline, a, selected);
-
     // 10. Shading bands along the edges, over the body fill.
     const float d = style.shadingDepth;
     RibbonBand bands[6];
@@ -462,10 +460,12 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
         }
     }
     const auto body = bodyFill (n, { x, y, w, rowH }, a, selected);
+    const auto underlay = underlayOf (n, a, selected);
     if (notedetail::mergedFills()
-        && fillRibbonInOne (g, outline, { s.edgeX.data(), s.edgeTop.data(), s.edgeBottom.data(), entries }, body, bands, bandCount))
+        && fillRibbonInOne (g, outline, { s.edgeX.data(), s.edgeTop.data(), s.edgeBottom.data(), entries }, body, bands, bandCount, &underlay))
         return;
 
+    fillShadowAndWash (g, n, outline, a, selected);
     g.setFillType (body);
     g.fillPath (outline);
     // A band between an edge and a line inset from it. Every band winds the same way round (the

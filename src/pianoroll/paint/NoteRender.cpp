@@ -285,18 +285,27 @@ void NotePainter::fillShadowedBody (juce::Graphics& g, const NoteData& n, const 
 
 void NotePainter::fillShadowAndWash (juce::Graphics& g, const NoteData& n, const juce::Path& shape, float a, bool selected) const
 {
-    const auto fill = [&g] (const juce::Path& p, const juce::AffineTransform& t) {
-        if (!softwarecanvas::fillPath (g, p, t))
-            g.fillPath (p, t);
-    };
-    g.setColour (juce::Colours::black.withAlpha (a * 0.22f));
-    fill (shape, juce::AffineTransform::translation (2.5f, 2.5f));
+    const auto [shadow, offset, wash] = underlayOf (n, a, selected);
+    softwarecanvas::fillShadow (g, shape, shadow, offset);
+    if (!wash.isTransparent())
+    {
+        g.setColour (wash);
+        if (!softwarecanvas::fillPath (g, shape))
+            g.fillPath (shape);
+    }
+}
+
+RibbonUnderlay NotePainter::underlayOf (const NoteData& n, float a, bool selected) const
+{
+    RibbonUnderlay u;
+    u.shadow = juce::Colours::black.withAlpha (a * 0.22f);
+    u.offset = 2.5f;
     if (selected)
     {
         const auto sel = n.customColours ? juce::Colour (n.colourA).interpolatedWith (juce::Colours::white, 0.35f) : style.selectedFill;
-        g.setColour (sel.withMultipliedAlpha (a * 0.2f));
-        fill (shape, {});
+        u.wash = sel.withMultipliedAlpha (a * 0.2f);
     }
+    return u;
 }
 
 bool NotePainter::lfoDialogEdits (const NoteData& n) const noexcept

@@ -5,6 +5,7 @@
 #include "pianoroll/core/RollView.h"
 #include "pianoroll/paint/NoteColours.h"
 #include "pianoroll/paint/NotePassSupport.h"
+#include "pianoroll/paint/RibbonFill.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -84,6 +85,8 @@ struct NotePainter
     // The soft shadow of a shaped body, and the selection wash over it when selected.
     void fillShadowAndWash (juce::Graphics&, const NoteData&, const juce::Path& shape, float alpha, bool selected) const;
     float noteAlpha (const NoteData&) const;
+    // The shadow and (when selected) the wash under a shaped body.
+    RibbonUnderlay underlayOf (const NoteData&, float alpha, bool selected) const;
 
 private:
     bool renderExpressionShape (juce::Graphics&, const NoteData&, bool selected, float x, float w, float y, float rowH, float a) const;

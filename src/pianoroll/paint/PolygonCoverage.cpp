@@ -52,11 +52,6 @@ inline void PolygonCoverage::add (int x, int row, int winding)
 
 bool PolygonCoverage::build (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform)
 {
-    // Curves are flattened by a tolerance the framework keeps to itself: not read here.
-    for (juce::Path::Iterator it (path); it.next();)
-        if (it.elementType == juce::Path::Iterator::quadraticTo || it.elementType == juce::Path::Iterator::cubicTo)
-            return false;
-
     bounds = area;
     reset (bounds.getHeight());
     const int leftLimit = scale * bounds.getX(), topLimit = scale * bounds.getY();
@@ -101,6 +96,13 @@ bool PolygonCoverage::build (juce::Rectangle<int> area, const juce::Path& path, 
     float x = 0.0f, y = 0.0f, closeX = 0.0f, closeY = 0.0f;
     for (juce::Path::Iterator it (path); it.next();)
     {
+        // Curves are flattened by a tolerance the framework keeps to itself: not read here (what
+        // was built so far is left unused).
+        if (it.elementType == juce::Path::Iterator::quadraticTo || it.elementType == juce::Path::Iterator::cubicTo)
+        {
+            covered = false;
+            return false;
+        }
         if (it.elementType == juce::Path::Iterator::closePath)
         {
             if (x != closeX || y != closeY)

@@ -11,6 +11,13 @@
  #include <emmintrin.h>
 #endif
 
+// The per-pixel steps of the fills below, worked into their loops rather than called.
+#if defined(__GNUC__)
+ #define QUILLOTONE_INLINE __attribute__ ((always_inline))
+#else
+ #define QUILLOTONE_INLINE
+#endif
+
 namespace quillotone
 {
 namespace
@@ -100,6 +107,9 @@ struct Scratch
     juce::Image image;
     std::vector<Premul> rowBody;
     std::vector<juce::PixelARGB> rowPixels;
+    // Per row, the first row of the run of rows with its very body colour (beyond a gradient's
+    // ends every row has one): the shaded pixels of a set are kept once for them all.
+    std::vector<int> rowClass;
     // Per row, the last set of whole bands worked out over the body there and its pixel: the next
     // columns mostly meet the same set at the same row.
     std::vector<unsigned> rowSet;
@@ -185,13 +195,18 @@ void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int d
 } // namespace
 
 bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
-                      const RibbonBand* bands, int bandCount)
+                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
 {
     if (edges.count < 2)
         return false;
     const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
     if (!fits)
+    {
+        // Nothing of the ribbon under the clip: its shadow may still reach into it.
+        if (empty && underlay != nullptr)
+            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
         return empty;
+    }
     auto& sc = scratch();
 
     const BodyColour bodyColour (body);
@@ -200,12 +215,14 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     {
         sc.rowBody.resize ((size_t) h);
         sc.rowPixels.resize ((size_t) h);
+        sc.rowClass.resize ((size_t) h);
         for (int j = 0; j < h; ++j)
         {
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
             // Rows beyond a gradient's ends repeat one colour: packed once.
             const bool asBefore = j > 0 && std::memcmp (&sc.rowBody[(size_t) j], &sc.rowBody[(size_t) j - 1], sizeof (Premul)) == 0;
             sc.rowPixels[(size_t) j] = asBefore ? sc.rowPixels[(size_t) j - 1] : pack (sc.rowBody[(size_t) j]);
+            sc.rowClass[(size_t) j] = asBefore ? sc.rowClass[(size_t) j - 1] : j;
         }
         sc.rowSet.assign ((size_t) h, ~0u);
         sc.rowShaded.resize ((size_t) h);
@@ -278,7 +295,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
-    const auto locate = [&] (float x, std::size_t& k, float& u) {
+    const auto locate = [&] (float x, std::size_t& k, float& u) QUILLOTONE_INLINE {
         x = std::clamp (x, ex[0], ex[last]);
         while (k + 1 < last && ex[k + 1] < x)
             ++k;
@@ -289,6 +306,15 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
 
     juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
     const float inv = 1.0f / s;
+    // Held apart from the scratch's vectors: the stores to the image would otherwise have them
+    // read again at every pixel.
+    juce::uint32* const tags = sc.setTags.data();
+    juce::PixelARGB* const shadedBySet = sc.setShaded.data();
+    const Premul* const rowBody = sc.rowBody.data();
+    const int* const rowClass = sc.rowClass.data();
+    const juce::PixelARGB* const rowPixels = sc.rowPixels.data();
+    const juce::uint32 fillNumber = sc.fillNumber;
+    const int lineStride = pixels.lineStride;
     for (int i = 0; i < w; ++i)
     {
         const float left = (float) (dx0 + i) * inv, right = left + inv;
@@ -349,7 +375,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             byRows = byRows && std::abs (inner[o]) < 1.0e6f;
             lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
         }
-        const auto wholeOver = [&] (const Premul& under, unsigned whole) {
+        const auto wholeOver = [&] (const Premul& under, unsigned whole) QUILLOTONE_INLINE {
             if (setsKept)
             {
                 Premul c = under;
@@ -368,13 +394,13 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             c.cover (lastOver, 1.0f);
             return pack (c);
         };
-        const auto wholeRow = [&] (int j, unsigned whole) {
+        const auto wholeRow = [&] (int j, unsigned whole) QUILLOTONE_INLINE {
             auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
             if (!bodyByRow)
                 *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
             else if (setsKept)
             {
-                const size_t at = (size_t) j * 16 + whole;
+                const size_t at = (size_t) rowClass[j] * 16 + whole;
                 if (sc.setTags[at] != sc.fillNumber)
                 {
                     sc.setShaded[at] = wholeOver (sc.rowBody[(size_t) j], whole);
@@ -392,7 +418,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             }
         };
         // Any row, each band's coverage summed over it.
-        const auto summed = [&] (int j) {
+        const auto summed = [&] (int j) QUILLOTONE_INLINE {
             alignas (16) float coverage[8];
             unsigned whole = 0;
             bool crossed = false;
@@ -434,48 +460,94 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                     c.cover (bandColour[o], coverage[o]);
             *out = pack (c);
         };
+        // The rows the band lines cross, in order, each with its band.
+        int lines[8], lineBand[8], lineCount = 0;
+        if (byRows)
+            for (int o = 0; o < bandCount; ++o)
+            {
+                int at = lineCount++;
+                for (; at > 0 && lines[at - 1] > lineRow[o]; --at)
+                {
+                    lines[at] = lines[at - 1];
+                    lineBand[at] = lineBand[at - 1];
+                }
+                lines[at] = lineRow[o];
+                lineBand[at] = o;
+            }
         // Rows from..to: between two band lines the set of whole bands holds, so it is worked out
         // once a run; the rows the lines cross are summed.
-        const auto shadeRows = [&] (int from, int to) {
+        const auto shadeRows = [&] (int from, int to) QUILLOTONE_INLINE {
             if (!byRows)
             {
                 for (int j = from; j < to; ++j)
                     summed (j);
                 return;
             }
+            if (from >= to)
+                return;
+            // The set of whole bands at the first row; past each line's row its band's bit turns
+            // (a top band stops covering, a bottom band starts), and the line's row is summed.
+            unsigned whole = 0;
+            for (int o = 0; o < bandCount; ++o)
+                whole |= (unsigned) (bandOnTop[o] ? from < lineRow[o] : from > lineRow[o]) << o;
+            int k = 0;
+            while (k < lineCount && lines[k] < from)
+                ++k;
             for (int j = from; j < to;)
             {
-                int next = to;
-                bool onLine = false;
-                unsigned whole = 0;
-                for (int o = 0; o < bandCount; ++o)
+                const int next = k < lineCount ? std::min (lines[k], to) : to;
+                if (j == next)
                 {
-                    const int line = lineRow[o];
-                    onLine |= j == line;
-                    next = line > j && line < next ? line : next;
-                    whole |= (unsigned) (bandOnTop[o] ? j < line : j > line) << o;
-                }
-                if (onLine)
-                {
-                    summed (j++);
+                    summed (j);
+                    for (; k < lineCount && lines[k] == j; ++k)
+                        whole = bandOnTop[lineBand[k]] ? whole & ~(1u << lineBand[k]) : whole | (1u << lineBand[k]);
+                    ++j;
                     continue;
                 }
-                for (; j < next; ++j)
-                    wholeRow (j, whole);
+                if (bodyByRow && setsKept)
+                {
+                    auto* p = pixels.getPixelPointer (i, j);
+                    for (; j < next; ++j, p += lineStride)
+                    {
+                        const size_t at = (size_t) rowClass[j] * 16 + whole;
+                        if (tags[at] != fillNumber)
+                        {
+                            shadedBySet[at] = wholeOver (rowBody[j], whole);
+                            tags[at] = fillNumber;
+                        }
+                        *reinterpret_cast<juce::PixelARGB*> (p) = shadedBySet[at];
+                    }
+                }
+                else
+                    for (; j < next; ++j)
+                        wholeRow (j, whole);
             }
         };
         shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
         {
             auto* p = pixels.getPixelPointer (i, plainFrom);
-            for (int j = plainFrom; j < plainTo; ++j, p += pixels.lineStride)
-                *reinterpret_cast<juce::PixelARGB*> (p) = sc.rowPixels[(size_t) j];
+            for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
+                *reinterpret_cast<juce::PixelARGB*> (p) = rowPixels[j];
         }
         else
             shadeRows (plainFrom, plainTo);
         shadeRows (plainTo, rowTo);
     }
 
+    if (underlay != nullptr)
+    {
+        const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
+        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, sc.image, placement, underlay->shadow, underlay->offset, underlay->wash))
+            return true;
+        softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
+        if (!underlay->wash.isTransparent())
+        {
+            g.setColour (underlay->wash);
+            if (!softwarecanvas::fillPath (g, outline))
+                g.fillPath (outline);
+        }
+    }
     fillWithScratch (g, outline, s, dx0, dy0);
     return true;
 }
@@ -550,3 +622,5 @@ bool fillFlatBodyInOne (juce::Graphics& g, const juce::Path& shape, const juce::
 }
 
 } // namespace quillotone
+
+#undef QUILLOTONE_INLINE

@@ -33,8 +33,17 @@ struct RibbonEdges
 // differs from a separate fill of it by its slope's share of one pixel. False when the ribbon is
 // too big for the scratch image or the device scale is not a whole number (then nothing is
 // drawn). Any thread: the image is the thread's.
+// With `underlay`, its shadow and wash are laid under the body first (as fillShadow and a fill of
+// the wash would lay them), in the same walk over the ribbon's pixels where the context allows;
+// false again means nothing is drawn.
+struct RibbonUnderlay
+{
+    juce::Colour shadow;
+    float offset = 0.0f;
+    juce::Colour wash; // transparent: none
+};
 bool fillRibbonInOne (juce::Graphics&, const juce::Path& outline, const RibbonEdges&, const juce::FillType& body,
-                      const RibbonBand* bands, int bandCount);
+                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay = nullptr);
 
 // A rectangle of one colour laid over a flat body (its tint, a shading line or band), cut to the
 // body's shape.

@@ -3,6 +3,10 @@
 #include "pianoroll/paint/PolygonCoverage.h"
 
 #include <atomic>
+#include <climits>
+#include <cstring>
+#include <cstdint>
+#include <vector>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -88,9 +92,20 @@ void blendRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept
         // Each pixel's alpha (lane 3 of its four) into all four of its lanes.
         return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (pixels16, 0xff), 0xff);
     };
+    const __m128i alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
     for (; i + 4 <= count; i += 4)
     {
         const __m128i src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+        // Four blank pixels leave what is under them; four opaque ones replace it (a sprite's
+        // corners and its ring's middle), as the arithmetic below would.
+        const int opaque = _mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_and_si128 (src, alphaBytes), alphaBytes));
+        if (opaque == 0xffff)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), src);
+            continue;
+        }
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (src, zero)) == 0xffff)
+            continue;
         const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
         const __m128i srcLo = _mm_unpacklo_epi8 (src, zero), srcHi = _mm_unpackhi_epi8 (src, zero);
         const __m128i dstLo = _mm_unpacklo_epi8 (dst, zero), dstHi = _mm_unpackhi_epi8 (dst, zero);
@@ -406,6 +421,527 @@ bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::A
             copyOpaqueRow (dest.getPixelPointer (r.getX(), y), dest.pixelStride, destFormat,
                            src.getPixelPointer (r.getX() - at.x, y - at.y), src.pixelStride, r.getWidth());
     }
+    return true;
+}
+
+namespace
+{
+// A path's coverage over a rectangle of device pixels as the edge table hands it out, a pixel at a
+// time: `alpha`, the extra alpha (0..256) an image fill lays it with, and, where asked for, `code`:
+// its level with 0x100 set when it came in a run (a fill of one colour lays a run of level l at
+// l + 1, and a run that comes in from beyond the clip starts as a single pixel there); 0x1ff:
+// full. The codes are kept for every pixel when asked for, else only in one column. Zero outside
+// each row's span, cleared again after each use. One a painting thread.
+struct CoverageGrid
+{
+    static constexpr std::uint16_t full = 0x1ff;
+    juce::Rectangle<int> area;
+    std::vector<std::uint16_t> codes, alpha;
+    std::vector<int> from, to; // each row's covered span, relative to the area (empty: from >= to)
+    std::vector<std::uint16_t> columnCodes; // each row's code in the kept column
+    std::uint16_t *codeLine = nullptr, *alphaLine = nullptr;
+    int *rowFrom = nullptr, *rowTo = nullptr;
+    int row = 0, keptColumn = INT_MIN;
+    bool allCodes = false;
+
+    // Codes for every pixel when `withCodes`, else only at x = `column` (device pixels).
+    void start (juce::Rectangle<int> a, bool withCodes, int column)
+    {
+        area = a;
+        allCodes = withCodes;
+        keptColumn = column;
+        // Four pixels to spare past the end: the blends read their alphas four at a time.
+        const size_t needed = (size_t) a.getWidth() * (size_t) a.getHeight() + 8;
+        if (alpha.size() < needed)
+            alpha.resize (needed, 0);
+        if (withCodes && codes.size() < needed)
+            codes.resize (needed, 0);
+        from.assign ((size_t) a.getHeight(), INT_MAX);
+        to.assign ((size_t) a.getHeight(), INT_MIN);
+        columnCodes.assign ((size_t) a.getHeight(), 0);
+    }
+    // Clears what the last fill wrote.
+    void finish() noexcept
+    {
+        for (int r = 0; r < area.getHeight(); ++r)
+            if (from[(size_t) r] < to[(size_t) r])
+            {
+                const size_t at = (size_t) r * (size_t) area.getWidth() + (size_t) from[(size_t) r];
+                const auto n = (size_t) (to[(size_t) r] - from[(size_t) r]);
+                std::fill_n (alpha.data() + at, n, (std::uint16_t) 0);
+                if (allCodes)
+                    std::fill_n (codes.data() + at, n, (std::uint16_t) 0);
+            }
+    }
+    bool covers (int r) const noexcept { return from[(size_t) r] < to[(size_t) r]; }
+    const std::uint16_t* codeRow (int r) const noexcept { return codes.data() + (size_t) r * (size_t) area.getWidth(); }
+    const std::uint16_t* alphaRow (int r) const noexcept { return alpha.data() + (size_t) r * (size_t) area.getWidth(); }
+
+    void put (int x, int width, std::uint16_t code, std::uint16_t a) noexcept
+    {
+        std::uint16_t* out = alphaLine + x;
+        if (width == 1)
+            out[0] = a;
+        else
+            for (int i = 0; i < width; ++i)
+                out[i] = a;
+        if (allCodes)
+            std::fill_n (codeLine + x, width, code);
+        if (x <= keptColumn && keptColumn < x + width)
+            columnCodes[(size_t) row] = code;
+        // A row's pixels come left to right: its first sets where it starts.
+        if (*rowFrom == INT_MAX)
+            *rowFrom = x - area.getX();
+        *rowTo = x - area.getX() + width;
+    }
+    void setEdgeTableYPos (int y) noexcept
+    {
+        row = y - area.getY();
+        const auto at = (std::ptrdiff_t) row * area.getWidth() - area.getX();
+        alphaLine = alpha.data() + at;
+        codeLine = allCodes ? codes.data() + at : nullptr;
+        rowFrom = from.data() + row;
+        rowTo = to.data() + row;
+    }
+    void handleEdgeTablePixel (int x, int level) noexcept { put (x, 1, (std::uint16_t) level, (std::uint16_t) level); }
+    void handleEdgeTablePixelFull (int x) noexcept { put (x, 1, full, 256); }
+    void handleEdgeTableLine (int x, int width, int level) noexcept
+    {
+        if (level >= 255)
+            put (x, width, full, 256);
+        else
+            put (x, width, (std::uint16_t) (0x100 | level), (std::uint16_t) (level >= 0xfe ? 256 : level));
+    }
+    void handleEdgeTableLineFull (int x, int width) noexcept { put (x, width, full, 256); }
+};
+CoverageGrid& gridForThisThread()
+{
+    static thread_local CoverageGrid grid;
+    return grid;
+}
+
+// The extra alpha a code is laid with by a fill of one colour.
+inline juce::uint32 colourAlpha (std::uint16_t c) noexcept { return (c & 0xffu) + ((c >> 8) & 1u); }
+
+// The path's coverage over `area` (device pixels) under `transform`.
+void buildGrid (CoverageGrid& grid, juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform,
+                bool withCodes = false, int column = INT_MIN)
+{
+    grid.start (area, withCodes, column);
+    auto& rows = PolygonCoverage::forThisThread();
+    if (rows.build (area, path, transform))
+    {
+        if (!rows.isEmpty())
+            rows.iterate (grid);
+        return;
+    }
+    const juce::EdgeTable table (area, path, transform);
+    table.iterate (grid);
+}
+
+// Where a shadow `offset` logical px off lands in device pixels: whole pixels down and right, and
+// the part of the next one (0..255 in 256ths), for a context that is only scaled alike both ways
+// and moved.
+struct ShadowStep
+{
+    int whole = 0, part = 0;
+};
+bool shadowStepOf (const juce::AffineTransform& t, float offset, ShadowStep& step)
+{
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 != t.mat11 || !(t.mat00 > 0.0f))
+        return false;
+    const float o = std::max (0.0f, offset * t.mat00);
+    step.whole = (int) std::floor (o);
+    step.part = juce::roundToInt ((o - (float) step.whole) * 256.0f);
+    if (step.part >= 256)
+    {
+        ++step.whole;
+        step.part = 0;
+    }
+    return true;
+}
+
+// The pixels a shape's fill and its shadow can touch under the clip (device pixels).
+juce::Rectangle<int> shadowedBox (juce::Rectangle<int> shape, juce::Rectangle<int> clip, const ShadowStep& step)
+{
+    return shape.withSize (shape.getWidth() + step.whole + 1, shape.getHeight() + step.whole + 1).getIntersection (clip);
+}
+
+// The area whose coverage a shadow over `box` reads: the box, and the pixels up and left of it
+// the shadow is moved from.
+juce::Rectangle<int> shadowSourceArea (juce::Rectangle<int> box, const ShadowStep& step)
+{
+    const int reach = step.whole + 1;
+    // Never left of the target's first column: the edge table reckons its pixels from there on,
+    // and it pins what lies beyond the area to the area's edge as a fill under the clip does.
+    const int left = std::min (box.getX(), std::max (0, box.getX() - reach));
+    return { left, box.getY() - reach, box.getRight() - left, box.getHeight() + reach };
+}
+
+// One row of the shadow's alpha (0..256): the coverage the offset moves there, the part of a pixel
+// shared between the two pixels either side on each axis.
+struct ShadowRow
+{
+    int from = INT_MAX, to = INT_MIN; // the alphas held, relative to the grid's area
+    std::vector<std::uint16_t> alpha; // from `from` on, four to spare
+
+    // Where row r of the grid's area (at least whole + 1 in) may have some shadow.
+    static void span (const CoverageGrid& grid, const ShadowStep& step, int r, int& f, int& t) noexcept
+    {
+        f = INT_MAX;
+        t = INT_MIN;
+        for (int k = 0; k < 2; ++k)
+            if (grid.covers (r - step.whole - k))
+            {
+                f = std::min (f, grid.from[(size_t) (r - step.whole - k)] + step.whole);
+                t = std::max (t, grid.to[(size_t) (r - step.whole - k)] + step.whole + 1);
+            }
+        t = std::min (t, grid.area.getWidth());
+    }
+    // The alphas of row r over its whole span.
+    void make (const CoverageGrid& grid, const ShadowStep& step, int r)
+    {
+        int f, t;
+        span (grid, step, r, f, t);
+        makeOver (grid, step, r, f, t);
+    }
+    // The alphas of row r from x0 to x1 (within the area; what lies left of the area is none).
+    void makeOver (const CoverageGrid& grid, const ShadowStep& step, int r, int x0, int x1)
+    {
+        from = x0;
+        to = x1;
+        if (from >= to)
+            return;
+        if (alpha.size() < (size_t) (to - from) + 8)
+            alpha.resize ((size_t) (to - from) + 8);
+        const juce::uint32 moved = (juce::uint32) step.part, keep = 256u - moved;
+        const std::uint16_t* nearRow = grid.alphaRow (r - step.whole);
+        const std::uint16_t* farRow = grid.alphaRow (r - step.whole - 1);
+        // The first pixels, whose sources may lie left of the area.
+        const int checked = std::clamp (step.whole + 1 - from, 0, to - from);
+        for (int k = 0; k < checked; ++k)
+        {
+            const int c = from + k - step.whole;
+            const auto at = [c] (const std::uint16_t* line, int d) -> juce::uint32 { return c - d >= 0 ? line[c - d] : 0u; };
+            const juce::uint32 a = at (nearRow, 0) * keep + at (nearRow, 1) * moved, b = at (farRow, 0) * keep + at (farRow, 1) * moved;
+            alpha[(size_t) k] = (std::uint16_t) (moved == 0 ? at (nearRow, 0) : (a * keep + b * moved + 32768u) >> 16);
+        }
+        const auto n = (size_t) (to - from - checked);
+        // near: the row the whole offset moves here, far: the one above it; each read at x and x - 1.
+        const std::uint16_t* near = nearRow + (from + checked - step.whole);
+        const std::uint16_t* far = farRow + (from + checked - step.whole);
+        std::uint16_t* out = alpha.data() + checked;
+        size_t i = 0;
+        if (moved == 0)
+        {
+            std::copy (near, near + n, out);
+            return;
+        }
+        if (moved == 128)
+        {
+            // Half a pixel each way: the mean of the four, rounded.
+#if defined(__SSE2__)
+            const __m128i two = _mm_set1_epi16 (2);
+            for (; i + 8 <= n; i += 8)
+            {
+                const auto load = [] (const std::uint16_t* p) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); };
+                const __m128i sum = _mm_add_epi16 (_mm_add_epi16 (load (near + i), load (near + i - 1)),
+                                                   _mm_add_epi16 (_mm_add_epi16 (load (far + i), load (far + i - 1)), two));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_srli_epi16 (sum, 2));
+            }
+#endif
+            for (; i < n; ++i)
+                out[i] = (std::uint16_t) ((near[i] + near[i - 1] + far[i] + far[i - 1] + 2u) >> 2);
+            return;
+        }
+        for (; i < n; ++i)
+        {
+            const juce::uint32 a = near[i] * keep + near[i - 1] * moved, b = far[i] * keep + far[i - 1] * moved;
+            out[i] = (std::uint16_t) ((a * keep + b * moved + 32768u) >> 16);
+        }
+    }
+};
+ShadowRow& shadowRowForThisThread()
+{
+    static thread_local ShadowRow row;
+    return row;
+}
+
+// The premultiplied pixel a blit lays as `colour` laid at extra alpha `e`.
+inline juce::PixelARGB scaledPixel (juce::PixelARGB colour, juce::uint32 e) noexcept
+{
+    const juce::uint32 rb = ((colour.getEvenBytes() * e) >> 8) & 0x00ff00ffu, ag = ((colour.getOddBytes() * e) >> 8) & 0x00ff00ffu;
+    return juce::PixelARGB ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag, (juce::uint8) rb);
+}
+
+#if defined(__SSE2__)
+// Four pixels' extra alphas, each spread over its pixel's four lanes: pixels 0 and 1, 2 and 3.
+inline void spreadAlphas (__m128i four, __m128i& lo, __m128i& hi) noexcept
+{
+    const __m128i pairs = _mm_unpacklo_epi16 (four, four);
+    lo = _mm_unpacklo_epi32 (pairs, pairs);
+    hi = _mm_unpackhi_epi32 (pairs, pairs);
+}
+inline void spreadAlphas (const std::uint16_t* e, __m128i& lo, __m128i& hi) noexcept
+{
+    spreadAlphas (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (e)), lo, hi);
+}
+// PixelARGB::blend (src, e) on two pixels in 16-bit lanes, `src` and `e` a lane each channel.
+inline __m128i blendLanes (__m128i dst, __m128i src, __m128i e) noexcept
+{
+    const __m128i s = _mm_srli_epi16 (_mm_mullo_epi16 (src, e), 8);
+    const __m128i keep = _mm_sub_epi16 (_mm_set1_epi16 (256), _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, 0xff), 0xff));
+    return _mm_min_epi16 (_mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (dst, keep), 8)), _mm_set1_epi16 (255));
+}
+#endif
+
+// Over `count` pixels of a row: each blended with `shadow` at its shadow alpha, then (where
+// `body` is given) with `wash` at its codes' colour alpha when `washed`, then with its body pixel
+// at the body alpha: PixelARGB::blend (colour, alpha) each, one after the other. `body(i)` is the
+// i-th pixel's body pixel, read only where its alpha is not zero; `bodyRun(i)` the four from the
+// i-th on when they lie side by side in the body's image, else null.
+template <typename Body, typename BodyRun>
+void blendUnderlaidRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, const std::uint16_t* shadowAlpha, const std::uint16_t* bodyAlpha,
+                        const std::uint16_t* codes, bool washed, juce::PixelARGB wash, Body&& body, BodyRun&& bodyRun) noexcept
+{
+    int i = 0;
+    const auto one = [&] (int k) {
+        if (shadowAlpha[k] != 0)
+            d[k].blend (shadow, shadowAlpha[k]);
+        if (bodyAlpha == nullptr || bodyAlpha[k] == 0)
+            return;
+        if (washed)
+            d[k].blend (wash, colourAlpha (codes[k]));
+        d[k].blend (body (k), bodyAlpha[k]);
+    };
+#if defined(__SSE2__)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i shadow16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) shadow.getNativeARGB()), zero);
+        const __m128i wash16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) wash.getNativeARGB()), zero);
+        const __m128i alphaBytes = _mm_set1_epi32 ((int) 0xff000000u);
+        for (; i + 4 <= count; i += 4)
+        {
+            std::uint64_t shadowFour, bodyFour = 0;
+            std::memcpy (&shadowFour, shadowAlpha + i, sizeof shadowFour);
+            if (bodyAlpha != nullptr)
+                std::memcpy (&bodyFour, bodyAlpha + i, sizeof bodyFour);
+            if ((shadowFour | bodyFour) == 0)
+                continue;
+            const juce::PixelARGB* src = bodyFour != 0 ? bodyRun (i) : nullptr;
+            if (bodyFour != 0 && src == nullptr)
+            {
+                for (int k = i; k < i + 4; ++k)
+                    one (k);
+                continue;
+            }
+            if (src != nullptr && bodyFour == 0x0100010001000100ull)
+            {
+                // Four opaque body pixels laid whole: each replaces whatever was under it.
+                const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
+                if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_and_si128 (body4, alphaBytes), alphaBytes)) == 0xffff)
+                {
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), body4);
+                    continue;
+                }
+            }
+            const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+            __m128i lo = _mm_unpacklo_epi8 (dst, zero), hi = _mm_unpackhi_epi8 (dst, zero);
+            __m128i eLo, eHi;
+            if (shadowFour != 0)
+            {
+                spreadAlphas (shadowAlpha + i, eLo, eHi);
+                lo = blendLanes (lo, shadow16, eLo);
+                hi = blendLanes (hi, shadow16, eHi);
+            }
+            if (src != nullptr)
+            {
+                if (washed)
+                {
+                    // A run's level l is laid at l + 1 by a fill of one colour.
+                    const __m128i c4 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (codes + i));
+                    const __m128i level = _mm_and_si128 (c4, _mm_set1_epi16 (0xff));
+                    const __m128i run = _mm_and_si128 (_mm_srli_epi16 (c4, 8), _mm_set1_epi16 (1));
+                    spreadAlphas (_mm_add_epi16 (level, run), eLo, eHi);
+                    lo = blendLanes (lo, wash16, eLo);
+                    hi = blendLanes (hi, wash16, eHi);
+                }
+                const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src));
+                spreadAlphas (bodyAlpha + i, eLo, eHi);
+                lo = blendLanes (lo, _mm_unpacklo_epi8 (body4, zero), eLo);
+                hi = blendLanes (hi, _mm_unpackhi_epi8 (body4, zero), eHi);
+            }
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), _mm_packus_epi16 (lo, hi));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        one (i);
+}
+
+// A row of the shadow alone.
+void blendShadowRow (juce::PixelARGB* d, int count, juce::PixelARGB shadow, const std::uint16_t* shadowAlpha) noexcept
+{
+    const auto none = [] (int) { return juce::PixelARGB(); };
+    const auto noRun = [] (int) -> const juce::PixelARGB* { return nullptr; };
+    blendUnderlaidRow (d, count, shadow, shadowAlpha, nullptr, nullptr, false, {}, none, noRun);
+}
+
+// The pixels from..to widened, within left..right, to whole groups of four where there is room.
+void widenToFours (int& from, int& to, int left, int right) noexcept
+{
+    int missing = (4 - (to - from) % 4) % 4;
+    const int after = std::min (missing, right - to);
+    to += after;
+    missing -= after;
+    from -= std::min (missing, from - left);
+}
+} // namespace
+
+void fillShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float offset)
+{
+    auto* s = StateAccess::of (g);
+    ShadowStep step;
+    const auto transform = s != nullptr ? s->transform.getTransform() : juce::AffineTransform();
+    if (s == nullptr || !shadowStepOf (transform, offset, step))
+    {
+        g.setColour (colour);
+        g.fillPath (path, juce::AffineTransform::translation (offset, offset));
+        return;
+    }
+    if (s->clip == nullptr || colour.isTransparent())
+        return;
+    const auto box = shadowedBox (path.getBoundsTransformed (transform).getSmallestIntegerContainer(), s->clip->getClipBounds(), step);
+    if (box.isEmpty())
+        return;
+    auto& grid = gridForThisThread();
+    buildGrid (grid, shadowSourceArea (box, step), path, transform);
+    auto& shadow = shadowRowForThisThread();
+    const auto pixel = colour.getPixelARGB();
+    const int left = box.getX() - grid.area.getX(), right = box.getRight() - grid.area.getX();
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    if (canvasEnabled.load (std::memory_order_relaxed) && s->image.isValid() && s->image.getFormat() == juce::Image::ARGB && rects != nullptr
+        && rects->clip.getNumRectangles() == 1)
+    {
+        const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+        if (dest.pixelStride == 4)
+        {
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+            {
+                const int r = y - grid.area.getY();
+                int from, to;
+                ShadowRow::span (grid, step, r, from, to);
+                from = std::max (from, left);
+                to = std::min (to, right);
+                if (from >= to)
+                    continue;
+                widenToFours (from, to, left, right);
+                shadow.makeOver (grid, step, r, from, to);
+                blendShadowRow (pixelAt (dest, grid.area.getX() + from, y), to - from, pixel, shadow.alpha.data());
+            }
+            grid.finish();
+            return;
+        }
+    }
+    // Through the framework: the shadow as a mask image laid on whole device pixels.
+    juce::Image mask (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData out (mask, juce::Image::BitmapData::writeOnly);
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+        {
+            const int r = y - grid.area.getY();
+            shadow.make (grid, step, r);
+            for (int x = std::max (shadow.from, left); x < std::min (shadow.to, right); ++x)
+                *pixelAt (out, x - left, y - box.getY()) = scaledPixel (pixel, shadow.alpha[(size_t) (x - shadow.from)]);
+        }
+    }
+    grid.finish();
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    // Whole device pixels: a rounding error of the inverse transform must not resample it.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (mask, juce::AffineTransform::translation ((float) box.getX(), (float) box.getY()).followedBy (transform.inverted()));
+}
+
+bool fillPathWithImageOverShadow (juce::Graphics& g, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement,
+                                  juce::Colour shadowColour, float offset, juce::Colour wash)
+{
+    auto* s = reachableState (g, image);
+    if (s == nullptr)
+        return false;
+    if (s->clip == nullptr)
+        return true;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    if (rects == nullptr || rects->clip.getNumRectangles() != 1)
+        return false;
+    const auto transform = s->transform.getTransform();
+    ShadowStep step;
+    juce::Point<int> at;
+    if (!shadowStepOf (transform, offset, step) || !wholePixelPlacement (*s, placement, at))
+        return false;
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (dest.pixelStride != 4 || src.pixelStride != 4)
+        return false;
+
+    const auto clip = s->clip->getClipBounds();
+    const auto box = shadowedBox (path.getBoundsTransformed (transform).getSmallestIntegerContainer(), clip, step);
+    if (box.isEmpty())
+        return true;
+    // The coverage from the shadow's reach up and left to the clip's right edge, where the body's
+    // own is pinned as a fill under the clip pins it.
+    auto& grid = gridForThisThread();
+    const bool washed = !wash.isTransparent();
+    buildGrid (grid, shadowSourceArea (box, step).withRight (clip.getRight()), path, transform, washed, clip.getX());
+    auto& shadow = shadowRowForThisThread();
+    const auto shadowPixel = shadowColour.getPixelARGB(), washPixel = wash.getPixelARGB();
+    const int left = box.getX() - grid.area.getX(), right = box.getRight() - grid.area.getX();
+    // The clip's first column, where a fill under the clip starts a run that comes in from beyond
+    // it as a single pixel of the run's level.
+    const int clipLeft = clip.getX() - grid.area.getX();
+    const int ax = grid.area.getX();
+    TiledImageBlend body (dest, src, at);
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+    {
+        const int r = y - grid.area.getY();
+        int from, to;
+        ShadowRow::span (grid, step, r, from, to);
+        if (grid.covers (r))
+        {
+            from = std::min (from, grid.from[(size_t) r]);
+            to = std::max (to, grid.to[(size_t) r]);
+        }
+        from = std::max (from, left);
+        to = std::min (to, right);
+        if (from >= to)
+            continue;
+        widenToFours (from, to, left, right);
+        shadow.makeOver (grid, step, r, from, to);
+        auto* d = pixelAt (dest, ax + from, y);
+        const auto* codes = washed ? grid.codeRow (r) + from : nullptr;
+        const auto* alpha = grid.alphaRow (r) + from;
+        body.setEdgeTableYPos (y);
+        const int firstColumn = ax + from - at.x;
+        const auto bodyAt = [&] (int i) -> const juce::PixelARGB& { return body.source (ax + from + i); };
+        const auto bodyRun = [&] (int i) -> const juce::PixelARGB* {
+            const int c = firstColumn + i;
+            return c >= 0 && c + 4 <= src.width ? body.sourceLine + c : nullptr;
+        };
+        int i = 0;
+        if (from == clipLeft && grid.columnCodes[(size_t) r] != 0)
+        {
+            // The one pixel the clip pins: a run's code read as a single pixel's.
+            const std::uint16_t kept = grid.columnCodes[(size_t) r];
+            const std::uint16_t c = kept == CoverageGrid::full ? CoverageGrid::full : (std::uint16_t) (kept & 0xff);
+            const std::uint16_t a = c == CoverageGrid::full ? 256 : c;
+            blendUnderlaidRow (d, 1, shadowPixel, shadow.alpha.data(), &a, &c, washed, washPixel, bodyAt, bodyRun);
+            i = 1;
+        }
+        blendUnderlaidRow (d + i, to - from - i, shadowPixel, shadow.alpha.data() + i, alpha + i, washed ? codes + i : nullptr, washed, washPixel,
+                           [&] (int k) -> const juce::PixelARGB& { return bodyAt (k + i); },
+                           [&] (int k) { return bodyRun (k + i); });
+    }
+    grid.finish();
     return true;
 }
 

@@ -5,7 +5,7 @@
 namespace quillotone::softwarecanvas
 {
 
-// Three of the framework's drawing calls done straight on the pixels of the image a software
+// The framework's drawing calls below done straight on the pixels of the image a software
 // renderer context paints into, with the renderer's own clip and transform: the same pixel
 // operations in the same order, so the result is the framework's to the bit, without the per-call
 // work (a new edge table for every blit, a modulo per pixel for every image fill) that dominates
@@ -30,7 +30,23 @@ bool fillPath (juce::Graphics&, const juce::Path& path, const juce::AffineTransf
 // size made first. A cached background blitted under a small clip then costs that clip only.
 bool copyOpaqueImage (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement);
 
-// Off: all always return false (the framework's calls, the reference the tests compare with).
+// A shape's soft shadow in `colour`, `offset` logical px right of and below it: the shape's own
+// coverage moved by the offset in device pixels, a part of a pixel shared between the two whole
+// pixels either side (so a half-pixel offset lightly blurs it). Straight on the pixels when they can
+// be reached, else as a mask image through the framework's image blit: the same pixels either way.
+// A context that is no software renderer, or turned or stretched, gets the framework's fill of the
+// shape moved by the offset instead.
+void fillShadow (juce::Graphics&, const juce::Path& path, juce::Colour colour, float offset);
+
+// fillShadow, then (when `wash` is not transparent) the path filled with `wash`, then
+// fillPathWithImage, in one walk over the path's coverage: the same pixels as the three one after
+// the other. False, having drawn nothing, where fillPathWithImage would be, or when the clip is
+// not one rectangle or the context is turned or stretched.
+bool fillPathWithImageOverShadow (juce::Graphics&, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement,
+                                  juce::Colour shadow, float offset, juce::Colour wash);
+
+// Off: those that return a flag always return false and fillShadow goes through the framework (the
+// framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
 
 } // namespace quillotone::softwarecanvas
