@@ -134,6 +134,20 @@ namespace quillotone::extract
         constexpr double kStruckRise = 2.0;
         constexpr double kSameCandidate = 0.03;
 
+        // A read whose own partial does not sound, in a note begun over an earlier tone still
+        // sounding, can be the common period of the two (the earlier tone at its octave, say). The
+        // note is the lowest multiple of the read (2 to kMostMultiple times) whose partial rose with
+        // the note kSharedRise times or more, when a partial at another multiple (one no harmonic of
+        // that note explains, up to kHighestOtherMultiple) rose under kStruckRise and kRiseApart
+        // times less: the earlier tone's. Each must reach kSilentReadShare of the strongest partial.
+        // A lone tone with a weak fundamental has all its partials begun with it, and keeps its
+        // read. A lower kSharedRise takes a held tone's swell for the new note; a lower kRiseApart
+        // takes one tone's partials rising unevenly for two tones.
+        constexpr int kMostMultiple = 4;
+        constexpr int kHighestOtherMultiple = 6;
+        constexpr double kSharedRise = 2.0;
+        constexpr double kRiseApart = 4.0;
+
         double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
         double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
     } // namespace
@@ -445,6 +459,35 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        // The note above a read at the common period of it and an earlier tone, or readHz.
+        // riseOver (hz) is how much the spectrum's partial at hz rose with the note.
+        template <typename Rise>
+        double multipleThatRoseOverAnEarlierTone (const std::vector<float>& mag, double binHz, double readHz,
+                                                  const Rise& riseOver)
+        {
+            const float floor = (float)kSilentReadShare * strongestPartial (mag, binHz);
+            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) >= floor)
+                return readHz;
+            for (int n = 2; n <= kMostMultiple && n * readHz <= kHighestHz; ++n)
+            {
+                const double hz = n * readHz;
+                if (peakNear (mag, binHz, hz) < floor)
+                    continue;
+                const double rise = riseOver (hz);
+                if (rise < kSharedRise)
+                    continue;
+                for (int m = 2; m <= kHighestOtherMultiple && m * readHz <= kHighestHarmonicHz; ++m)
+                    if (m % n != 0 && peakNear (mag, binHz, m * readHz) >= floor)
+                        if (const double other = riseOver (m * readHz); other < kStruckRise && kRiseApart * other <= rise)
+                            return hz;
+                return readHz;
+            }
+            return readHz;
+        }
+    } // namespace
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -571,6 +614,8 @@ namespace quillotone::extract
             // The read is an earlier note still ringing; the best-supported candidate began here.
             if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz))
                 chosen = bestHz;
+            if (chosen == readHz && readSalience < kSupportedShare * best)
+                chosen = multipleThatRoseOverAnEarlierTone (mag, binHz, readHz, riseOver);
             const float strongest = strongestPartial (mag, binHz);
             const Decay decay{firstWindow, lastWindow, binHz, windows};
             // A bar read at one of its modes, or moved onto one by a rule above.

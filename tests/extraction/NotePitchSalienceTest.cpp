@@ -191,6 +191,47 @@ TEST (NotePitchSalience, ACommonPeriodOfThisNoteAndARingingOneMovesUpToTheNote)
     EXPECT_LT (std::abs (note.centsOffset), 15.0);
 }
 
+// A tone begun over an earlier one a fifth below it, still sounding: the frames' period is common
+// to both (a third of the tone's), where nothing sounds, but its octave is the earlier tone's
+// fundamental. The note moves up to the multiple of the read that rose with it. A tone whose own
+// fundamental is missing has its partials at the same multiples, all begun with it: it keeps its
+// read.
+TEST (NotePitchSalience, ACommonPeriodWithAnEarlierToneSoundingAtItsOctaveMovesUpToTheToneThatBegan)
+{
+    struct Case
+    {
+        const char* what;
+        bool earlierTone;
+        double readOverKey, expectedOverKey; // semitones
+    };
+    const Case cases[] = {
+        {"over an earlier tone a fifth below", true, -12.0 * std::log2 (3.0), 0.0},
+        {"a missing fundamental, alone", false, 0.0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double key = 62.0;
+        std::vector<synth::Tone> tones;
+        if (c.earlierTone)
+        {
+            tones.push_back (synth::toneOf (key, 0.3, 0.5, 0.25, 0.005, {0.3}));
+            tones.push_back (synth::toneOf (key - 12.0 * std::log2 (1.5), 0.0, 0.8, 0.4, 0.005, {0.6, 0.4}));
+        }
+        else
+        {
+            // Partials 2 to 6 of the key as pure tones, the even ones stronger: its octave sums more
+            // than it does.
+            const double amplitudes[] = {1.0, 0.3, 0.8, 0.2, 0.5};
+            for (int h = 2; h <= 6; ++h)
+                tones.push_back (synth::toneOf (key + 12.0 * std::log2 ((double)h), 0.3, 0.5, 0.3 * amplitudes[h - 2], 0.005, {}));
+        }
+        const auto samples = synth::render (tones, 1.0, kRate);
+        const auto note = choosePitch (samples, key + c.readOverKey, 0.3, 0.5);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key + c.expectedOverKey, 0.3);
+    }
+}
+
 // A tone whose second harmonic hardly sounds, with a knock under it that began with the note at a
 // ratio no harmonics make: the knock dies within the note's first windows while the tone holds, so
 // it is no bar's fundamental and the tone keeps its pitch. A bar read at its upper mode, which dies
