@@ -215,16 +215,17 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.861, with ends 0.784, 21 of 32 at 0.9 or more, 4.5 ms (against
-        // the keys as played: 0.800 and 0.723).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.855, 0.78, 21});
+        // Today: onset+pitch F 0.868, with ends 0.787, 21 of 32 at 0.9 or more, 4.5 ms (against
+        // the keys as played: 0.808 and 0.726).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.863, 0.782, 21});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.761, with ends 0.636, 11 of 32 at 0.9 or more, 5.4 ms (against
-        // the keys as played: 0.729 and 0.605).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.755, 0.63, 11});
+        // Today: onset+pitch F 0.768, with ends 0.650, 10 of 32 at 0.9 or more, 5.3 ms (against
+        // the keys as played: 0.737 and 0.618). The restrike cuts and the common-period rule,
+        // each kept on the tune and check sets, raised both means and left one melody under 0.9.
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.763, 0.645, 10});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
