@@ -37,9 +37,12 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
         removeMouseListener (zOrderListener.get());
     stopTimer();
     dragFlush.stopTimer();
-    // 7. A running render stops and its thread is joined; the processor gets its output back.
+    // 7. A running render stops and its thread is joined; the processor gets its output back. The
+    // same for a running MPE check. Their hidden plug-in copies go here, before the program can
+    // unload the plug-ins' code.
     if (renderJob != nullptr)
         renderJob->cancelAndJoin();
+    mpeCheckJob.cancelAndJoin();
     // 8. The game controller stops delivering to this editor.
     if (gamepadStarted)
     {

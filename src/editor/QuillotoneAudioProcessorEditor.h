@@ -21,6 +21,7 @@
 #include "editor/panels/HostedSynthSetupCheck.h"
 #include "editor/panels/AudioRenderJob.h"
 #include "editor/panels/MpeCheckDialog.h"
+#include "editor/panels/MpeCheckJob.h"
 #include "editor/panels/MpeCheckMeasure.h"
 #include "ui/DelayedCalls.h"
 #include "editor/loop/FirstRunMidi.h"
@@ -938,7 +939,9 @@ private:
     std::unique_ptr<DetachedSynthWindow> detachedWindow;
     std::unique_ptr<juce::FileChooser> videoChooser;
     std::unique_ptr<MpeCheckDialog> mpeCheckDialog;
+    // From the copy's loading to the report.
     bool mpeCheckRunning = false;
+    quillotone::MpeCheckJob mpeCheckJob;
     std::unique_ptr<SmartZOrderListener> zOrderListener;
     std::unique_ptr<quillotone::PerfTrace> perfTrace;
     quillotone::WindowKeyForwarder windowKeys {*this, pianoRoll};

@@ -40,21 +40,18 @@ namespace
         return false;
     }
 
-    // The render's borrowed copies go back to the message thread, where they were made.
-    void releaseOnMessageThread (std::shared_ptr<juce::AudioPluginInstance> hosted, std::shared_ptr<quillotone::FxChain> fx)
+    // A hidden copy made for a render: released and freed where its last holder lets go. Every
+    // holder does so on the message thread, where the copy was made (the render job lets its work
+    // go there once the render's thread has ended, at the latest when the editor goes).
+    template <typename Copy>
+    std::shared_ptr<Copy> releasedWhenLastGoes (Copy* copy)
     {
-        if (hosted == nullptr && fx == nullptr)
-            return;
-        juce::MessageManager::callAsync (
-            [hosted, fx]() mutable
-            {
-                if (hosted != nullptr)
-                    hosted->releaseResources();
-                hosted.reset();
-                if (fx != nullptr)
-                    fx->releaseResources();
-                fx.reset();
-            });
+        return std::shared_ptr<Copy> (copy,
+                                      [] (Copy* c)
+                                      {
+                                          c->releaseResources();
+                                          delete c;
+                                      });
     }
 } // namespace
 
@@ -180,15 +177,11 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
     {
         auto* editor = safe.getComponent();
         if (editor == nullptr)
-        {
-            releaseOnMessageThread (prep->setup.hosted, prep->setup.fx);
             return;
-        }
         editor->renderPreparing = false;
         auto outcome = std::make_shared<RenderOutcome>();
         if (editor->renderCancelRequested || prep->failure.isNotEmpty())
         {
-            releaseOnMessageThread (prep->setup.hosted, prep->setup.fx);
             editor->closeRenderProgressModal();
             editor->setDetachedSynthWindowEnabled (true);
             if (prep->failure.isNotEmpty() && !editor->renderCancelRequested)
@@ -247,7 +240,6 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                 }
                 outcome->ok = ok;
                 outcome->cancelled = cancel.load();
-                releaseOnMessageThread (std::move (setup.hosted), std::move (setup.fx));
                 return ok ? output : juce::File();
             },
             [safe, outcome, forScan, tempo, startBeat, label] (const juce::File& rendered)
@@ -262,7 +254,6 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
             });
         if (!started)
         {
-            releaseOnMessageThread (setup.hosted, setup.fx);
             editor->closeRenderProgressModal();
             editor->setDetachedSynthWindowEnabled (true);
         }
@@ -290,7 +281,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
                 copy->enableAllBuses();
                 copy->setRateAndBufferSizeDetails (rate, blockSize);
                 copy->prepareToPlay (rate, blockSize);
-                prep->setup.hosted = std::shared_ptr<juce::AudioPluginInstance> (copy.release());
+                prep->setup.hosted = releasedWhenLastGoes (copy.release());
             }
             if (--prep->outstanding == 0)
                 launch();
@@ -316,7 +307,7 @@ void QuillotoneAudioProcessorEditor::startAudioExportRender (bool forScan)
     {
         if (slots > 0)
         {
-            auto copy = std::make_shared<quillotone::FxChain>();
+            auto copy = releasedWhenLastGoes (new quillotone::FxChain());
             prep->setup.fx = copy;
             ++prep->outstanding;
             const double rate = settings.sampleRate;

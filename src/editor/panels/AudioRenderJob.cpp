@@ -10,12 +10,13 @@ namespace quillotone
 
     AudioRenderJob::~AudioRenderJob() { cancelAndJoin(); }
 
-    bool AudioRenderJob::start (Work work, Finished onFinished)
+    bool AudioRenderJob::start (Work toRun, Finished onFinished)
     {
-        if (running.load() || work == nullptr)
+        if (running.load() || toRun == nullptr)
             return false;
         if (thread.joinable())
             thread.join();
+        work = std::move (toRun);
         // The live output pauses while the sketch renders offline.
         savedOutputEnabled = processor.getSketchSettings().outputEnabled;
         restored = false;
@@ -25,7 +26,7 @@ namespace quillotone
         cancel.store (false);
         running.store (true);
         thread = std::thread (
-            [this, work = std::move (work), onFinished = std::move (onFinished), alive = receiver]
+            [this, onFinished = std::move (onFinished), alive = receiver]
             {
                 const auto rendered = work (cancel);
                 running.store (false);
@@ -38,6 +39,10 @@ namespace quillotone
                                 rendered.deleteFile();
                             return;
                         }
+                        // The thread is past the work and only posted this; a newer render's
+                        // work (started in between) stays while it runs.
+                        if (!running.load())
+                            letWorkGo();
                         restoreProcessor();
                         if (onFinished)
                             onFinished (rendered);
@@ -56,11 +61,17 @@ namespace quillotone
         processor.renderActive.store (false);
     }
 
+    void AudioRenderJob::letWorkGo()
+    {
+        if (thread.joinable())
+            thread.join();
+        work = nullptr;
+    }
+
     void AudioRenderJob::cancelAndJoin()
     {
         cancel.store (true);
-        if (thread.joinable())
-            thread.join();
+        letWorkGo();
         running.store (false);
         receiver->store (false);
         restoreProcessor();

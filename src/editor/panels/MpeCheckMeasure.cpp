@@ -6,8 +6,8 @@
 
 namespace quillotone
 {
-    OfflineSynthRender::OfflineSynthRender (juce::AudioPluginInstance& i, double rate)
-        : instance (i), sampleRate (rate),
+    OfflineSynthRender::OfflineSynthRender (juce::AudioPluginInstance& i, double rate, const std::atomic<bool>* stopFlag)
+        : instance (i), sampleRate (rate), stop (stopFlag),
           buffer (juce::jmax (i.getTotalNumInputChannels(), i.getTotalNumOutputChannels(), 2), blockSize)
     {
         midi.ensureSize (4096);
@@ -33,7 +33,8 @@ namespace quillotone
         for (int b = 0; b < blocks; ++b)
         {
             buffer.clear();
-            instance.processBlock (buffer, midi);
+            if (stop == nullptr || !stop->load())
+                instance.processBlock (buffer, midi);
             midi.clear();
             if (!capture)
                 continue;
@@ -76,12 +77,13 @@ namespace quillotone
         }
     } // namespace
 
-    MpeCheckReading measureMpeResponse (juce::AudioPluginInstance& instance, double sampleRate, int sentRangeIn)
+    MpeCheckReading measureMpeResponse (juce::AudioPluginInstance& instance, double sampleRate, int sentRangeIn,
+                                        const std::atomic<bool>* stop)
     {
         MpeCheckReading reading;
         reading.sentRange = juce::jlimit (1, 96, sentRangeIn);
         const int sent = reading.sentRange;
-        OfflineSynthRender context (instance, sampleRate);
+        OfflineSynthRender context (instance, sampleRate, stop);
         const auto render = [&context] (double ms) { context.renderBlocks (ms, false); };
         const auto analyse = [&context] (double ms)
         {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <vector>
 
 // What the MPE check hears from a private copy of the played synth: does each note bend on its
@@ -28,11 +29,12 @@ namespace quillotone
     };
 
     // One offline playing context over a prepared instance (not owned): 512-sample blocks, the
-    // MIDI queued since the last block reaching the synth at the start of the next one.
+    // MIDI queued since the last block reaching the synth at the start of the next one. Once the
+    // stop flag (when given) is raised, no block reaches the synth any more and renders are silent.
     class OfflineSynthRender
     {
     public:
-        OfflineSynthRender (juce::AudioPluginInstance& instance, double sampleRate);
+        OfflineSynthRender (juce::AudioPluginInstance& instance, double sampleRate, const std::atomic<bool>* stop = nullptr);
 
         // A registered-parameter write on channel 1..16 (clamped), ended by the null parameter.
         void sendRpn (int channel, int parameter, int value);
@@ -47,13 +49,16 @@ namespace quillotone
     private:
         juce::AudioPluginInstance& instance;
         double sampleRate;
+        const std::atomic<bool>* stop;
         juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
     };
 
     // The whole test sequence against a prepared instance; blocking (seconds of audio, rendered as
-    // fast as the synth computes). Never the audio or the message thread.
-    MpeCheckReading measureMpeResponse (juce::AudioPluginInstance& instance, double sampleRate, int sentRange);
+    // fast as the synth computes). Never the audio or the message thread. A raised stop flag ends
+    // the synth's part at its next block (what is read after it means nothing).
+    MpeCheckReading measureMpeResponse (juce::AudioPluginInstance& instance, double sampleRate, int sentRange,
+                                        const std::atomic<bool>* stop = nullptr);
 
     // The synth's bend range from the measured shift of a bend of t semitones: the nearest common
     // range when one is near enough, else the rounded estimate; 0 when not positive.

@@ -8,28 +8,9 @@
 #include "hosting/SynthHost.h"
 #include "processor/QuillotoneAudioProcessor.h"
 
-#include <thread>
-
 namespace
 {
     using SafeEditor = juce::Component::SafePointer<QuillotoneAudioProcessorEditor>;
-
-    // The copy is released on the message thread by whoever holds it last.
-    void releaseHiddenCopy (std::shared_ptr<juce::AudioPluginInstance>& instance)
-    {
-        if (instance != nullptr)
-            instance->releaseResources();
-        instance.reset();
-    }
-
-    // A copy that crashed is abandoned where it stood: never called, never freed.
-    void keepFaultedCopy (std::shared_ptr<juce::AudioPluginInstance> instance)
-    {
-        static auto* faulted = new std::vector<std::shared_ptr<juce::AudioPluginInstance>>();
-        if (instance != nullptr)
-            quillotone::faultguard::keepCodeLoaded (instance->getPluginDescription().fileOrIdentifier);
-        faulted->push_back (std::move (instance));
-    }
 
     quillotone::MpeCheckReading crashedReading (const juce::String& name)
     {
@@ -112,39 +93,22 @@ void QuillotoneAudioProcessorEditor::startMpeCheck()
             quillotone::faultguard::allFaults);
         if (!prepared)
         {
-            keepFaultedCopy (std::move (shared));
+            quillotone::MpeCheckJob::keepFaultedCopy (std::move (shared));
             safe->mpeCheckRunning = false;
             safe->showMpeCheckResults (crashedReading (name), name);
             return;
         }
-        std::thread (
-            [safe, shared, rate, sentRange, name]() mutable
+        // The editor's job owns the copy from here and lets it go on the message thread, at the
+        // latest when the editor goes.
+        const bool started = safe->mpeCheckJob.start (
+            std::move (shared), rate, sentRange,
+            [editor = safe.getComponent(), name] (const quillotone::MpeCheckReading& reading, bool crashed)
             {
-                quillotone::MpeCheckReading reading;
-                auto* measured = shared.get();
-                const bool finished = quillotone::faultguard::call (
-                    [&reading, measured, rate, sentRange] { reading = quillotone::measureMpeResponse (*measured, rate, sentRange); },
-                    quillotone::faultguard::allFaults);
-                if (!finished)
-                    reading = crashedReading (name);
-                // The copy goes with the report: this thread keeps no reference, so its last one
-                // is always dropped on the message thread (where the host's release has to run)
-                // and nothing of the copy runs here after the report, when the program may be
-                // quitting and unloading the plug-in's code.
-                juce::MessageManager::callAsync (
-                    [safe, shared = std::move (shared), reading, name, finished]() mutable
-                    {
-                        if (finished)
-                            releaseHiddenCopy (shared);
-                        else
-                            keepFaultedCopy (std::move (shared));
-                        if (safe == nullptr)
-                            return;
-                        safe->mpeCheckRunning = false;
-                        safe->showMpeCheckResults (reading, name);
-                    });
-            })
-            .detach();
+                editor->mpeCheckRunning = false;
+                editor->showMpeCheckResults (crashed ? crashedReading (name) : reading, name);
+            });
+        if (!started)
+            safe->mpeCheckRunning = false;
     };
 
     if (makeCheckInstance)

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +34,40 @@ namespace
         const bool isRange = juce::String (name) == "Pitch Bend Range";
         parameter->setValueNotifyingHost (isRange ? (plainValue - 1.0f) / 95.0f : plainValue);
     }
+
+    // What a silent stand-in for a hosted synth saw: the thread that played it, its blocks, and
+    // where it was destroyed.
+    struct Seen
+    {
+        std::atomic<long> measuringThread{0};
+        std::atomic<int> blocks{0};
+        std::atomic<bool> gone{false}, goneOnMessageThread{false};
+        // Called in each block with its number (from 1), before the block returns.
+        std::function<void (int block)> onBlock;
+    };
+    struct SeenCopy : testenv::FakePluginInstance
+    {
+        std::shared_ptr<Seen> seen;
+        explicit SeenCopy (std::shared_ptr<Seen> s)
+            : FakePluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())), seen (std::move (s))
+        {
+        }
+        ~SeenCopy() override
+        {
+            seen->goneOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            seen->gone = true;
+        }
+        bool acceptsMidi() const override { return true; }
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            seen->measuringThread = (long) ::syscall (SYS_gettid);
+            const int block = ++seen->blocks;
+            buffer.clear();
+            if (seen->onBlock)
+                seen->onBlock (block);
+        }
+    };
+    bool threadRuns (long id) { return id != 0 && juce::File ("/proc/self/task/" + juce::String (id)).exists(); }
 } // namespace
 
 TEST (MpeCheckMeasure, TheSineSynthSetUpInDifferentWaysIsHeardAsItIs)
@@ -124,6 +160,31 @@ TEST (MpeCheckMeasure, RpnWritesAreTheSixControllersOnAClampedChannel)
     EXPECT_EQ (context.renderBlocks (21.0, true).size(), 1024u) << "whole blocks, rounded up";
     EXPECT_TRUE (context.renderBlocks (100.0, false).empty());
     synth->releaseResources();
+}
+
+// A raised stop flag ends the synth's part of the measuring at the next block: no block reaches
+// the synth after the one that raised it.
+TEST (MpeCheckMeasure, ARaisedStopFlagPlaysTheSynthNoFurther)
+{
+    for (const int raisedIn : {1, 5, 0})
+    {
+        SCOPED_TRACE (raisedIn);
+        auto seen = std::make_shared<Seen>();
+        std::atomic<bool> stop{false};
+        seen->onBlock = [&stop, raisedIn] (int block)
+        {
+            if (block == raisedIn)
+                stop.store (true);
+        };
+        SeenCopy synth (seen);
+        synth.prepareToPlay (48000.0, 512);
+        const auto r = measureMpeResponse (synth, 48000.0, 48, &stop);
+        EXPECT_FALSE (r.madeSound);
+        if (raisedIn > 0)
+            EXPECT_EQ (seen->blocks.load(), raisedIn);
+        else
+            EXPECT_GT (seen->blocks.load(), 5) << "never raised: the whole sequence is played";
+    }
 }
 
 //==================================================================================================
@@ -441,38 +502,12 @@ TEST_F (ReportTest, TheHiddenCopyGoesOnTheMessageThreadAndItsMeasuringThreadEnds
     editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
     ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
 
-    struct Seen
-    {
-        std::atomic<long> measuringThread { 0 };
-        std::atomic<bool> gone { false }, goneOnMessageThread { false };
-    };
-    struct Copy : testenv::FakePluginInstance
-    {
-        std::shared_ptr<Seen> seen;
-        explicit Copy (std::shared_ptr<Seen> s)
-            : FakePluginInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())), seen (std::move (s))
-        {
-        }
-        ~Copy() override
-        {
-            seen->goneOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-            seen->gone = true;
-        }
-        bool acceptsMidi() const override { return true; }
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
-        {
-            seen->measuringThread = (long) ::syscall (SYS_gettid);
-            buffer.clear();
-        }
-    };
-    const auto threadRuns = [] (long id) { return id != 0 && juce::File ("/proc/self/task/" + juce::String (id)).exists(); };
-
     for (int check = 0; check < 12; ++check)
     {
         SCOPED_TRACE (check);
         auto seen = std::make_shared<Seen>();
         editor->makeCheckInstance = [seen] (const juce::PluginDescription&, double, QuillotoneAudioProcessorEditor::CheckInstanceReady ready)
-        { ready (std::make_unique<Copy> (seen), {}); };
+        { ready (std::make_unique<SeenCopy> (seen), {}); };
         editor->startMpeCheck();
         ASSERT_TRUE (testenv::pumpUntil ([&] { return !editor->isMpeCheckRunning(); }, 30000));
         ASSERT_NE (seen->measuringThread.load(), 0) << "the copy was measured on a thread of its own";
@@ -480,6 +515,38 @@ TEST_F (ReportTest, TheHiddenCopyGoesOnTheMessageThreadAndItsMeasuringThreadEnds
         EXPECT_TRUE (seen->goneOnMessageThread.load());
         EXPECT_TRUE (testenv::pumpUntil ([&] { return !threadRuns (seen->measuringThread.load()); }, 30000));
     }
+}
+
+// The editor closed while its check measures (the program quitting, say): the teardown stops the
+// measuring, waits for its thread and lets the copy go there, on the message thread, before the
+// program could unload the plug-in's code; nothing of the check is left to run after it.
+TEST_F (ReportTest, ClosingTheEditorWhileACheckMeasuresLetsTheCopyGoWithIt)
+{
+    editor->loadHostedSynthFile (juce::File (QUILLOTONE_TEST_BUNDLES).getChildFile ("Test MPE Sine.vst3").getFullPathName());
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return processor.getSynthHost().isReady(); }, 20000));
+
+    auto seen = std::make_shared<Seen>();
+    std::atomic<bool> letGo{false};
+    // The measuring waits in its first block until the editor is about to close.
+    seen->onBlock = [&letGo] (int)
+    {
+        while (!letGo.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+    editor->makeCheckInstance = [seen] (const juce::PluginDescription&, double, QuillotoneAudioProcessorEditor::CheckInstanceReady ready)
+    { ready (std::make_unique<SeenCopy> (seen), {}); };
+    editor->startMpeCheck();
+    ASSERT_TRUE (testenv::pumpUntil ([&] { return seen->blocks.load() > 0; }, 30000));
+    ASSERT_TRUE (editor->isMpeCheckRunning());
+
+    letGo.store (true);
+    editor = nullptr;
+    EXPECT_TRUE (seen->gone.load()) << "the copy went with the editor";
+    EXPECT_TRUE (seen->goneOnMessageThread.load());
+    EXPECT_TRUE (testenv::pumpUntil ([&] { return !threadRuns (seen->measuringThread.load()); }, 30000));
+    const int blocks = seen->blocks.load();
+    ASSERT_TRUE (testenv::runPostedCalls());
+    EXPECT_EQ (seen->blocks.load(), blocks);
 }
 
 TEST_F (ReportTest, ACopyThatCrashesWhileMeasuredEndsTheCheckAndTheProgramLives)

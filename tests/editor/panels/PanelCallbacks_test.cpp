@@ -261,6 +261,52 @@ TEST_F (PanelCallbacksTest, AFinishedRenderHandsItsFileOverAndRestoresTheOutput)
     EXPECT_FALSE (editor->getRenderJob().isRunning());
 }
 
+// What a render's work holds (the hidden plug-in copies it renders with) goes on the message thread
+// once the render's thread is done with it: when the finished render is taken, and at the latest in
+// the editor's teardown, never on the render's thread or in a message left for later.
+TEST_F (PanelCallbacksTest, ARendersWorkIsLetGoOnTheMessageThread)
+{
+    struct Held
+    {
+        std::atomic<bool> gone{false}, goneOnMessageThread{false};
+    };
+    struct Holder
+    {
+        std::shared_ptr<Held> held;
+        explicit Holder (std::shared_ptr<Held> h) : held (std::move (h)) {}
+        ~Holder()
+        {
+            held->goneOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            held->gone = true;
+        }
+    };
+    // Last: the editor closes while the render runs.
+    for (const bool closeEditor : {false, true})
+    {
+        SCOPED_TRACE (closeEditor ? "the editor closes during the render" : "the render finishes");
+        auto held = std::make_shared<Held>();
+        std::atomic<bool> inside{false};
+        bool finished = false;
+        ASSERT_TRUE (editor->getRenderJob().start (
+            [holder = std::make_shared<Holder> (held), &inside, closeEditor] (const std::atomic<bool>& cancel)
+            {
+                inside.store (true);
+                while (closeEditor && !cancel.load())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                return juce::File();
+            },
+            [&] (const juce::File&) { finished = true; }));
+        ASSERT_TRUE (testenv::pumpUntil ([&] { return inside.load(); }, 5000));
+        if (closeEditor)
+            editor = nullptr;
+        else
+            ASSERT_TRUE (testenv::pumpUntil ([&] { return finished; }, 5000));
+        EXPECT_TRUE (held->gone.load());
+        EXPECT_TRUE (held->goneOnMessageThread.load());
+    }
+    ASSERT_TRUE (testenv::runPostedCalls());
+}
+
 TEST_F (PanelCallbacksTest, TheProcessorAsksTheRollWhetherAnEditMayGoAhead)
 {
     ASSERT_TRUE (processor.editBlockedQuery != nullptr);
