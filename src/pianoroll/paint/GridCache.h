@@ -90,6 +90,11 @@ struct NotesCache
     int refills = 0;              // whole repaints begun after moves
     int refillsDone = 0;          // ... and swapped in
     int refillFrames = 0;         // frames that painted part of one
+    // The view the repaint under way paints, which a scroll along time leaves as it is: the preview
+    // moves with the view while the repaint goes on where it began, then is moved by whole pixels
+    // into place and what that leaves inexact is painted as after any scroll along time.
+    Placement refillAt;
+    int refillsCarried = 0;       // scrolls along time that kept a repaint under way (for tests)
     double refillMsTotal = 0.0;   // their paint time (for the benchmark)
 
     // Whole repaints run as columns on the roll's paint pool (the message thread takes part). After

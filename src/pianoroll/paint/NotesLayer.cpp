@@ -93,6 +93,21 @@ private:
     float exact;
 };
 
+// The view's time scroll set to where a repaint under way began, for as long as it paints (a scroll
+// along time leaves that repaint painting the view it began with).
+class TimeScrollAt
+{
+public:
+    TimeScrollAt (const RollView& v, float scrollX) : view (const_cast<RollView&> (v)), was (v.scrollX) { view.scrollX = scrollX; }
+    ~TimeScrollAt() { view.scrollX = was; }
+    TimeScrollAt (const TimeScrollAt&) = delete;
+    TimeScrollAt& operator= (const TimeScrollAt&) = delete;
+
+private:
+    RollView& view;
+    float was;
+};
+
 float layerScaleOf (const RollFrame& f) noexcept { return std::clamp (f.physicalScale, 1.0f, 4.0f); }
 
 NotesCache::Placement placementOf (const RollView& v) noexcept
@@ -620,6 +635,78 @@ void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
     }
 }
 
+// The pixels of `area` moved along its rows by `dx` whole pixels within the same image; what moves
+// in is clear. The spare image holds a repaint under way then, so the copy cannot go through it.
+void shiftRowsInPlace (juce::Image& image, juce::Rectangle<int> area, int dx)
+{
+    area = area.getIntersection (image.getBounds());
+    if (dx == 0 || area.isEmpty())
+        return;
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
+    const auto stride = (size_t) data.pixelStride;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        if (x1 <= x0)
+        {
+            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) area.getWidth() * stride);
+            continue;
+        }
+        std::memmove (data.getPixelPointer (x0, y), data.getPixelPointer (x0 - dx, y), (size_t) (x1 - x0) * stride);
+        if (x0 > area.getX())
+            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) (x0 - area.getX()) * stride);
+        if (area.getRight() > x1)
+            std::memset (data.getPixelPointer (x1, y), 0, (size_t) (area.getRight() - x1) * stride);
+    }
+}
+
+// What a scroll along time by `dx` (component pixels, whole device pixels) leaves inexact of an
+// image that was exact before it: the moved-in part and the notes cut at the old edges, planned as
+// strips on the pool or as tiles. `waiting`: what was still to paint before the move, moved along.
+void planAfterTimeShift (NotesCache& cache, const RollFrame& f, float scale, float dx, const std::vector<juce::Rectangle<int>>& waiting)
+{
+    const auto area = noteAreaRect (f.view).toFloat();
+    const auto covered = area.translated (dx, 0.0f).getIntersection (area);
+    const auto stale = staleAfterTimeShift (f, waiting, dx, covered.getSmallestIntegerContainer());
+    auto* pool = cache.refillAfterMoves ? poolOf (cache) : nullptr;
+    if (pool != nullptr)
+        planStrips (cache, f, *pool, scale, covered, stale);
+    else
+        planTiles (cache, f, covered, &stale);
+}
+
+// A finished repaint behind the preview into place, with the zones it recorded. When the view
+// kept its place it is swapped in; after a scroll along time meanwhile it is moved by whole pixels
+// to where the view is now, over the preview, and what that leaves inexact is painted next.
+void landRefill (NotesCache& cache, const RollFrame& f, float scale, std::vector<HitZone> zones)
+{
+    cache.compositeValid = false;
+    ++cache.refillsDone;
+    if (cache.refillAt == cache.placement)
+    {
+        std::swap (cache.image, cache.spare);
+        cache.zones = std::move (zones);
+        zonesRecorded (cache);
+        return;
+    }
+    const int dxPx = juce::roundToInt ((cache.refillAt.scrollX - cache.placement.scrollX) * cache.placement.pixelsPerBeat * scale);
+    const float dx = (float) dxPx / scale;
+    const auto areaPx = (noteAreaRect (f.view).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache.image.getBounds());
+    shiftPixels (cache.spare, cache.image, areaPx, dxPx, 0);
+    // The zones are those of the repaint's view, carried along as a move carries them: the
+    // patch after the strips works them out at the view from there.
+    const auto t = juce::AffineTransform::translation (dx, 0.0f);
+    for (auto& z : zones)
+        z.rect = z.rect.transformedBy (t);
+    cache.zones = std::move (zones);
+    cache.zonesAt = cache.refillAt;
+    cache.zonesKey = cache.key;
+    cache.zonesExact = true;
+    planAfterTimeShift (cache, f, scale, dx, {});
+    if (cache.isExact()) // nothing moved in and nothing cut: the zones are patched at once
+        settleZones (cache, f);
+}
+
 // The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
 // few frames until the tiles repaint it, at a fraction of a filtered image draw's cost.
 void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, const juce::AffineTransform& t)
@@ -648,8 +735,9 @@ void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
 
 // The old image moved and scaled to the new view, as the preview the tiles then replace. A zoom
 // or a move across rows whose whole repaint on the pool fits a frame paints the layer whole
-// instead, with no preview: true then.
-bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
+// instead, with no preview: true then. `keptRefill`: a scroll along time moved the preview of a
+// repaint under way, which goes on where it began.
+bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to, bool& keptRefill)
 {
     const auto& v = f.view;
     auto t = moveBetween (cache.placement, to, v);
@@ -657,10 +745,27 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     if (!zoomed) // a pure scroll moves by whole pixels, so the copy stays sharp
         t = juce::AffineTransform::translation (std::round (t.mat02 * scale) / scale, std::round (t.mat12 * scale) / scale);
     // Along time only, the layer's snapped scroll makes the move whole device pixels (t above): an
-    // exact image stays exact where it still shows. A preview that a whole repaint was replacing
-    // is exact nowhere, so that repaint starts again at the new view.
-    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
-                        && cache.columnRefill == nullptr;
+    // exact image stays exact where it still shows.
+    const bool alongTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f;
+    const bool refilling = cache.refill != nullptr || cache.columnRefill != nullptr;
+    const bool inTime = alongTime && !refilling;
+    keptRefill = false;
+    if (alongTime && refilling)
+    {
+        // A preview that a whole repaint is replacing is exact nowhere, but the repaint is exact
+        // wherever it has painted: it goes on at the view it began with, never begun again however
+        // long the scroll lasts, while the preview moves with the view (a steady scroll would
+        // otherwise throw a frame's repaint away every frame and never end one).
+        const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer();
+        shiftRowsInPlace (cache.image, areaPx, juce::roundToInt (t.mat02 * scale));
+        for (auto& z : cache.zones)
+            z.rect = z.rect.transformedBy (t);
+        cache.placement = to;
+        ++cache.moves;
+        ++cache.refillsCarried;
+        keptRefill = true;
+        return false;
+    }
 
     // A repaint that ends within the frame's share, or a little past it as a repaint behind the
     // preview may end, is done in this frame: a preview would cost its own few milliseconds in
@@ -716,6 +821,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // into the spare image instead, each note once, over as many frames as it takes.
         cache.pendingTiles.clear();
         cache.tileZones.clear();
+        cache.refillAt = to;
         beginPace (cache, estimateMs, refillFramesFor (cache, notesInView (f)));
         if (auto* pool = poolOf (cache))
         {
@@ -750,9 +856,18 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
     }
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    RollFrame runFrame = f;
-    runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
+    std::vector<HitZone> zones;
+    {
+        const TimeScrollAt began (f.view, cache.refillAt.scrollX);
+        RollFrame runFrame = f;
+        runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
+        run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
+        if (run.finished())
+        {
+            zones = run.zones (f);
+            cache.wholePaintNotes = notesInView (f);
+        }
+    }
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
@@ -761,13 +876,8 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
     {
         // What this view's whole repaint costs now, for the next move's choice and pace.
         cache.wholePaintMs = cache.pace.spentMs;
-        cache.wholePaintNotes = notesInView (f);
-        std::swap (cache.image, cache.spare);
-        cache.zones = run.zones (f);
-        zonesRecorded (cache);
         cache.columnRefill.reset();
-        cache.compositeValid = false;
-        ++cache.refillsDone;
+        landRefill (cache, f, cache.scale, std::move (zones));
     }
 }
 
@@ -779,12 +889,10 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     auto& run = *cache.refill;
     if (run.finished())
     {
-        std::swap (cache.image, cache.spare);
-        cache.zones = run.zones().all();
-        zonesRecorded (cache);
+        const auto& recorded = run.zones().all();
+        std::vector<HitZone> zones (recorded.begin(), recorded.end());
         cache.refill.reset();
-        cache.compositeValid = false;
-        ++cache.refillsDone;
+        landRefill (cache, f, scale, std::move (zones));
         return;
     }
     const double start = juce::Time::getMillisecondCounterHiRes();
@@ -803,12 +911,15 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
         = cache.refillBudgetMs > 0.0 ? refillDeadline (cache, start, allowance, -1.0, cache.refillFramesMostOneThread) : start;
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    // The notes are those the whole paint brought up to date.
-    RollFrame runFrame = f;
-    runFrame.repaintOfLayer = true;
-    if (cache.noteBoxes.size() == f.model.localNotes.size())
-        runFrame.noteBoxes = &cache.noteBoxes;
-    run.paintSome (cache.spare, scale, runFrame, deadline);
+    {
+        const TimeScrollAt began (f.view, cache.refillAt.scrollX);
+        // The notes are those the whole paint brought up to date.
+        RollFrame runFrame = f;
+        runFrame.repaintOfLayer = true;
+        if (cache.noteBoxes.size() == f.model.localNotes.size())
+            runFrame.noteBoxes = &cache.noteBoxes;
+        run.paintSome (cache.spare, scale, runFrame, deadline);
+    }
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
@@ -1062,7 +1173,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto lf = layerFrameOf (f);
     const float scale = lf.scale;
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
-    bool moved = false, rebuilt = false, timeOnly = false;
+    bool moved = false, rebuilt = false, timeOnly = false, keptRefill = false;
     cache->tilesThisFrame.clear();
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
@@ -1085,7 +1196,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         timeOnly = cache->placement.scrollY == lf.placement.scrollY && cache->placement.pixelsPerBeat == lf.placement.pixelsPerBeat
                    && cache->placement.rowHeight == lf.placement.rowHeight;
-        if (moveImage (*cache, f, scale, lf.placement))
+        if (moveImage (*cache, f, scale, lf.placement, keptRefill))
         {
             markPaintedNotes (*cache, f);
             rebuilt = true;
@@ -1103,7 +1214,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const bool movedInPaintsNow = moved && timeOnly
                                   && (cache->stripRefill != nullptr
                                       || (!cache->pendingTiles.empty() && cache->refill == nullptr && cache->columnRefill == nullptr));
-    if (moved && !movedInPaintsNow && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
+    if (moved && !movedInPaintsNow && !keptRefill && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
     else if (cache->stripRefill != nullptr)
     {
