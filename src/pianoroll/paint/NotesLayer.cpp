@@ -13,6 +13,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "pianoroll/paint/TimelinePaint.h"
 
@@ -987,7 +988,7 @@ juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>
     const float scale = layerScaleOf (f);
     const int iw = std::max (1, (int) std::ceil (f.view.width * scale)), ih = std::max (1, (int) std::ceil (f.view.height * scale));
     if (!c->composite.isValid() || c->composite.getWidth() != iw || c->composite.getHeight() != ih)
-        c->composite = juce::Image (juce::Image::RGB, iw, ih, false);
+        c->composite = juce::Image (juce::Image::ARGB, iw, ih, false);
     if (!c->composite.isValid())
         return nullptr;
     c->compositeValid = false; // the grid painted into it now is kept by no image
@@ -1077,7 +1078,7 @@ bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCac
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
 // rectangle, so only their part inside the note area lands. Without a grid image the composite
 // holds this frame's grid there already.
-void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx)
+void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx, bool withLayer = true)
 {
     if (rectPx.isEmpty())
         return;
@@ -1093,7 +1094,8 @@ void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, ju
         drawLoopMarker (cg, f, unused);
         drawKeyShadow (cg, f, unused);
     }
-    blendLayerOver (c.composite, c.image, rectPx);
+    if (withLayer)
+        blendLayerOver (c.composite, c.image, rectPx);
 }
 
 void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
@@ -1102,7 +1104,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
     const auto coverPx = (notesClipRect (f).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (bounds);
     if (!c.composite.isValid() || c.composite.getBounds() != bounds)
     {
-        c.composite = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+        c.composite = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false);
         c.compositeValid = false;
     }
     if (needsWholeComposite (c, f, grid))
@@ -1132,13 +1134,22 @@ bool tilesWait (const NotesCache& c, const RollFrame& f, const GridCache* grid)
     return elapsed + c.composeCostMs + c.tileCostMs > c.frameAimMs;
 }
 
-// Draws `image` (device pixels, the whole roll) into the note area of the frame.
-void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& image, float scale)
+// Draws `image` (device pixels, the whole roll) into the note area of the frame. The composite is
+// opaque wherever it shows: its rows are copied when the frame's pixels can be reached.
+void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& image, float scale, bool opaque = false)
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (notesClipRect (f));
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    const auto placement = juce::AffineTransform::scale (1.0f / scale);
+    if (opaque && softwarecanvas::copyOpaqueImage (g, image, placement))
+        return;
+    if (opaque && image.getFormat() == juce::Image::ARGB)
+    {
+        // As an opaque image: a pixel whose alpha fell short still replaces what is under it.
+        g.fillAll (juce::Colours::black);
+    }
+    g.drawImageTransformed (image, placement);
 }
 } // namespace
 
@@ -1153,7 +1164,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         if (grid != nullptr)
             showInNoteArea (g, f, grid->image, grid->scale);
         else if (freshGrid)
-            showInNoteArea (g, f, cache->composite, layerScaleOf (f));
+            showInNoteArea (g, f, cache->composite, layerScaleOf (f), true);
     };
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || !layerHasContent (f))
@@ -1258,11 +1269,22 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     if (freshGrid && cache->composite.getBounds() == cache->image.getBounds())
     {
         // The whole note area over this frame's grid, kept for no later frame.
-        composeArea (*cache, f, nullptr, (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds()));
+        const auto areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds());
+        composeArea (*cache, f, nullptr, areaPx, false);
         cache->compositeValid = false;
         ++cache->freshComposites;
         ++cache->compositeDraws;
-        showInNoteArea (g, f, cache->composite, scale);
+        // The layer goes over it on its way to the frame: one pass over the area instead of a blend
+        // into the composite and then a copy of it.
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (notesClipRect (f));
+            g.setOpacity (1.0f);
+            if (softwarecanvas::copyOpaqueWithLayer (g, cache->composite, cache->image, juce::AffineTransform::scale (1.0f / scale)))
+                return;
+        }
+        blendLayerOver (cache->composite, cache->image, areaPx);
+        showInNoteArea (g, f, cache->composite, scale, true);
         return;
     }
     if (freshGrid)
@@ -1273,7 +1295,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         if (cache->compositeValid)
         {
             ++cache->compositeDraws;
-            showInNoteArea (g, f, cache->composite, scale);
+            showInNoteArea (g, f, cache->composite, scale, true);
             return;
         }
     }
