@@ -390,6 +390,15 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
             continue;
         const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
                              || hasSelectedPoint (f.selectedPoints, n.id);
+        if (!handled)
+        {
+            // A plain note's box spans its body and 16 px either side: one that cannot reach an
+            // edge (a pixel to spare for rounding) needs no box measured.
+            const float boxLeft = x - 17.0f, boxRight = x + w + 17.0f;
+            const auto reaches = [&] (int edge) { return boxLeft < (float) edge && boxRight > (float) edge; };
+            if (!reaches (covered.getX()) && !reaches (covered.getRight()))
+                continue;
+        }
         const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
         const bool crossesLeft = box.getX() < covered.getX() && box.getRight() > covered.getX();
         const bool crossesRight = box.getX() < covered.getRight() && box.getRight() > covered.getRight();
