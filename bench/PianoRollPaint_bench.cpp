@@ -179,6 +179,7 @@ void PaintWhileScrollingSteadily (benchmark::State& state)
     state.counters["builds"] = cache.builds;
     state.counters["wholeAfterMoves"] = cache.wholeAfterMoves;
     state.counters["refills"] = cache.refills;
+    state.counters["grid moved"] = (double) cache.freshShifts / std::max (1, frames);
 }
 BENCHMARK (PaintWhileScrollingSteadily)->Args ({ 1, 5 })->Args ({ 0, 5 })->Args ({ 1, 10 })->Args ({ 0, 10 })->Unit (benchmark::kMillisecond);
 

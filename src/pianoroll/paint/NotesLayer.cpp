@@ -985,24 +985,71 @@ bool noteAreaComposable (const RollFrame& f, const NotesCache& c)
 }
 } // namespace
 
-juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx)
+namespace
 {
+std::uint64_t underNotesHash (const RollFrame& f) noexcept;
+}
+
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx, std::uint64_t gridKey,
+                                        std::vector<juce::Rectangle<int>>& toPaint)
+{
+    toPaint.clear();
     auto* c = f.notesCache;
     if (c == nullptr)
         return nullptr;
     c->composingGrid = nullptr;
     c->gridInComposite = false;
     if (!noteAreaComposable (f, *c))
+    {
+        c->freshKept = false;
         return nullptr;
+    }
     const float scale = layerScaleOf (f);
     const int iw = std::max (1, (int) std::ceil (f.view.width * scale)), ih = std::max (1, (int) std::ceil (f.view.height * scale));
     if (!c->composite.isValid() || c->composite.getWidth() != iw || c->composite.getHeight() != ih)
+    {
         c->composite = juce::Image (juce::Image::ARGB, iw, ih, false);
+        c->freshKept = false;
+    }
     if (!c->composite.isValid())
         return nullptr;
     c->compositeValid = false; // the grid painted into it now is kept by no image
     c->gridInComposite = true;
     areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (c->composite.getBounds());
+
+    Fnv1a key { gridKey };
+    key.add (scale);
+    key.add (underNotesHash (f));
+    key.add ((std::uint64_t) (std::uint32_t) areaPx.getX() << 32 | (std::uint32_t) areaPx.getWidth());
+    key.add ((std::uint64_t) (std::uint32_t) areaPx.getY() << 32 | (std::uint32_t) areaPx.getHeight());
+    // The pixels move only when every one of them lands where this view's paint puts it: a move of
+    // whole device pixels (the grid and the marks under the notes are painted at the exact scroll),
+    // over the same grid and marks, and no scrub line (it stays where the pointer is).
+    const double moved = ((double) c->freshScrollX - (double) f.view.scrollX) * (double) f.view.getPixelsPerBeat() * (double) scale;
+    const int dx = (int) std::lround (moved);
+    const bool scrubbing = f.timeline != nullptr && f.timeline->in.scrubActive;
+    const bool shiftable = c->freshKept && c->freshKey == key.hash && !scrubbing && std::abs (moved - dx) < 1.0e-3
+                           && std::abs (dx) < areaPx.getWidth();
+    c->freshKey = key.hash;
+    c->freshScrollX = f.view.scrollX;
+    c->freshKept = true;
+    if (!shiftable)
+        toPaint.push_back (areaPx);
+    else if (dx != 0)
+    {
+        shiftRowsInPlace (c->composite, areaPx, dx);
+        // What moved in, and the key column's shadow, which lies over the area's left edge wherever
+        // the view is (moved right, the old one went along): apart, so that nothing is painted over
+        // twice.
+        const int shadow = (int) std::ceil (7.0f * scale) + 1;
+        juce::RectangleList<int> parts (dx > 0 ? areaPx.withWidth (std::min (dx + shadow, areaPx.getWidth()))
+                                               : areaPx.withLeft (areaPx.getRight() + dx));
+        parts.add (areaPx.withWidth (std::min (shadow, areaPx.getWidth())));
+        for (const auto& r : parts)
+            toPaint.push_back (r);
+        ++c->freshShifts;
+    }
+    c->freshPainted = toPaint;
     return &c->composite;
 }
 
@@ -1057,7 +1104,8 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
         h.add (in.playbackMode);
         h.add ((int) in.hasProcessor);
         h.add ((int) in.scrubActive);
-        h.add (in.scrubX);
+        if (in.scrubActive) // the line shows only while scrubbing; its place follows the view otherwise
+            h.add (in.scrubX);
         h.add ((int) in.triggerDialogOpen);
         h.add (in.dialogSelected);
         for (const auto* list : { &in.cues, &in.dialogCues })
@@ -1169,6 +1217,9 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
     // ... or the grid was painted into the composite there.
     const bool freshGrid = cache != nullptr && std::exchange (cache->gridInComposite, false);
+    // Whether the composite still holds only the grid and what lies under the notes: each way out
+    // below but the one that composes over the fresh grid leaves it holding something else.
+    const bool freshKept = cache != nullptr && std::exchange (cache->freshKept, false);
     const auto showGrid = [&] {
         if (grid != nullptr)
             showInNoteArea (g, f, grid->image, grid->scale);
@@ -1279,7 +1330,11 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         // The whole note area over this frame's grid, kept for no later frame.
         const auto areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds());
-        composeArea (*cache, f, nullptr, areaPx, false);
+        // What lies under the notes goes over the grid where the grid pass painted it; elsewhere the
+        // composite moved it along with the grid.
+        for (const auto& r : cache->freshPainted)
+            composeArea (*cache, f, nullptr, r.getIntersection (areaPx), false);
+        cache->freshKept = freshKept;
         cache->compositeValid = false;
         ++cache->freshComposites;
         ++cache->compositeDraws;
@@ -1292,6 +1347,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             if (softwarecanvas::copyOpaqueWithLayer (g, cache->composite, cache->image, juce::AffineTransform::scale (1.0f / scale)))
                 return;
         }
+        cache->freshKept = false;
         blendLayerOver (cache->composite, cache->image, areaPx);
         showInNoteArea (g, f, cache->composite, scale, true);
         return;
