@@ -447,8 +447,8 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
 }
 
 // A view moving along time by whole pixels every frame moves the grid it painted into the composite
-// the frame before and paints only what moved in and the key column's shadow: each frame is still
-// the one a roll that paints the grid whole onto the frame and lays the layer over it shows, with a
+// the frame before and paints only what moved in, the edges and the key column's shadow: each frame
+// is still the one a roll that paints the grid whole onto the frame and lays the layer over it shows, with a
 // time range, the play marker and the loop under the notes. A move by a fraction of a pixel, or one
 // that changes what lies under the notes, paints the grid whole.
 TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
@@ -474,7 +474,9 @@ TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
         for (auto* l : { &composed, &layered })
             l->rig.view().scrollX += pixels / l->rig.view().getPixelsPerBeat();
         const auto a = composed.rig.paint(), b = layered.rig.paint();
-        const int differing = differingPixels (a, b, 0);
+        // What was moved was painted at another place: an antialiased edge may round a level
+        // otherwise, where a mark left behind or painted twice differs by several.
+        const int differing = differingPixels (a, b, 2);
         if (differing != 0)
         {
             composed.rig.savePng (a, "moving-grid-composed.png");
@@ -482,7 +484,7 @@ TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
             juce::Rectangle<int> where;
             for (int y = 0; y < a.getHeight(); ++y)
                 for (int x = 0; x < a.getWidth(); ++x)
-                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    if (!rollrig::nearColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
                         where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
             ADD_FAILURE() << "differing within " << where.toString() << ", e.g. " << a.getPixelAt (where.getX(), where.getY()).toDisplayString (true)
                           << " vs " << b.getPixelAt (where.getX(), where.getY()).toDisplayString (true);
@@ -510,6 +512,24 @@ TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
         l->rig->getState().playMarkerBeat = 11.0;
     both (5.0f, false); // the play marker moved under the notes
     both (5.0f, true);
+    // The play marker's line out over the left edge of the note area, then over the right one: a
+    // whole paint leaves out a line whose place is off the area.
+    const auto& view = composed.rig.view();
+    const float left = view.getNoteArea()[0], right = left + view.getNoteArea()[2];
+    const auto markerAt = [&] (float x) {
+        for (auto* l : { &composed, &layered })
+            l->rig->getState().playMarkerBeat = view.scrollX + (x - left) / view.getPixelsPerBeat();
+        both (3.0f, false);
+    };
+    const auto markerX = [&] { return view.beatToX (composed.rig->getState().playMarkerBeat); };
+    markerAt (left + 30.0f);
+    for (int i = 0; i < 4; ++i)
+        both (13.0f, true);
+    EXPECT_LT (markerX(), left);
+    markerAt (right - 30.0f);
+    for (int i = 0; i < 4; ++i)
+        both (-13.0f, true);
+    EXPECT_GT (markerX(), right);
     EXPECT_GT (composed.cache.freshComposites, 8);
 }
 

@@ -1038,13 +1038,15 @@ juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>
     else if (dx != 0)
     {
         shiftRowsInPlace (c->composite, areaPx, dx);
-        // What moved in, and the key column's shadow, which lies over the area's left edge wherever
-        // the view is (moved right, the old one went along): apart, so that nothing is painted over
-        // twice.
-        const int shadow = (int) std::ceil (7.0f * scale) + 1;
+        // What moved in, the key column's shadow, which lies over the area's left edge wherever the
+        // view is (moved right, the old one went along), and a band at each edge, where a line or
+        // mark whose place is just outside is left out by a whole paint but would stay partly in
+        // by the move: apart, so that nothing is painted over twice.
+        const int shadow = (int) std::ceil (7.0f * scale) + 1, edge = (int) std::ceil (4.0f * scale);
         juce::RectangleList<int> parts (dx > 0 ? areaPx.withWidth (std::min (dx + shadow, areaPx.getWidth()))
-                                               : areaPx.withLeft (areaPx.getRight() + dx));
+                                               : areaPx.withLeft (std::max (areaPx.getX(), areaPx.getRight() + dx - edge)));
         parts.add (areaPx.withWidth (std::min (shadow, areaPx.getWidth())));
+        parts.add (areaPx.withLeft (std::max (areaPx.getX(), areaPx.getRight() - edge)));
         for (const auto& r : parts)
             toPaint.push_back (r);
         ++c->freshShifts;
