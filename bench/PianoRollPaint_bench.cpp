@@ -179,8 +179,44 @@ void PaintWhileScrollingSteadily (benchmark::State& state)
     state.counters["builds"] = cache.builds;
     state.counters["wholeAfterMoves"] = cache.wholeAfterMoves;
     state.counters["refills"] = cache.refills;
+    state.counters["grid moved"] = (double) cache.freshShifts / std::max (1, frames);
 }
 BENCHMARK (PaintWhileScrollingSteadily)->Args ({ 1, 5 })->Args ({ 0, 5 })->Args ({ 1, 10 })->Args ({ 0, 10 })->Unit (benchmark::kMillisecond);
+
+// A zoom, then at once a steady scroll of 5 px a frame for 12 frames, while the layer is still being
+// painted again behind the zoom's preview (all 10,000 curved notes in view): one iteration is the
+// zoom's frame and the scroll's. "process cpu ms" is a frame's processor time with the paint
+// pool's threads, "refills a zoom" the whole repaints begun per zoom (one: the scroll goes on with
+// the repaint instead of beginning it again), "exact at the end" whether the layer was exact when
+// each scroll ended.
+void PaintWhileScrollingRightAfterAZoom (benchmark::State& state)
+{
+    PaintFixture f (true);
+    auto& v = f.roll->getView();
+    auto& cache = f.roll->getNotesCache();
+    const float z = v.zoomX;
+    int zooms = 0, frames = 0, exactAtEnd = 0;
+    const double process0 = (double) std::clock() * 1000.0 / CLOCKS_PER_SEC;
+    const int refills0 = cache.refills;
+    for (auto _ : state)
+    {
+        v.zoomX = (zooms++ % 2 == 0) ? z * 1.25f : z * 1.4f;
+        v.scrollX = 0.0f;
+        f.paintOnce();
+        ++frames;
+        for (int i = 0; i < 12; ++i)
+        {
+            v.scrollX += 5.0f / v.getPixelsPerBeat();
+            f.paintOnce();
+            ++frames;
+        }
+        exactAtEnd += cache.isExact() ? 1 : 0;
+    }
+    state.counters["process cpu ms"] = ((double) std::clock() * 1000.0 / CLOCKS_PER_SEC - process0) / std::max (1, frames);
+    state.counters["refills a zoom"] = (double) (cache.refills - refills0) / std::max (1, zooms);
+    state.counters["exact at the end"] = (double) exactAtEnd / std::max (1, zooms);
+}
+BENCHMARK (PaintWhileScrollingRightAfterAZoom)->Unit (benchmark::kMillisecond)->Iterations (8);
 
 // One frame right after the view moved, then back to a settled view (untimed): what a wheel notch
 // costs on a big sketch. Arg 1: all 10,000 notes in view; arg 0: the default view. The counter

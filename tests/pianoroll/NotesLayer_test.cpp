@@ -446,6 +446,93 @@ TEST (NotesLayer, TheCompositeFrameEqualsTheGridWithTheNotesOverIt)
     EXPECT_EQ (composed.cache.compositeDraws, drawsNow);
 }
 
+// A view moving along time by whole pixels every frame moves the grid it painted into the composite
+// the frame before and paints only what moved in, the edges and the key column's shadow: each frame
+// is still the one a roll that paints the grid whole onto the frame and lays the layer over it shows, with a
+// time range, the play marker and the loop under the notes. A move by a fraction of a pixel, or one
+// that changes what lies under the notes, paints the grid whole.
+TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
+{
+    Layer composed, layered;
+    layered.cache.composeWithGrid = false;
+    for (auto* l : { &composed, &layered })
+    {
+        l->cache.frameBudgetMs = 0.0; // one tile a frame: both repaint the same tiles in step
+        auto& st = l->rig->getState();
+        st.playMarkerBeat = 9.0;
+        st.rulerRange.active = true;
+        st.rulerRange.start = 10.5;
+        st.rulerRange.end = 13.0;
+        st.loopStart = 4.0;
+        st.loopEnd = 16.0;
+        st.loopEndSet = true;
+        l->rig.view().scrollX = 2.0f;
+    }
+    int frame = 0, shifts = composed.cache.freshShifts;
+    const auto both = [&] (float pixels, bool moves) {
+        SCOPED_TRACE (frame);
+        for (auto* l : { &composed, &layered })
+            l->rig.view().scrollX += pixels / l->rig.view().getPixelsPerBeat();
+        const auto a = composed.rig.paint(), b = layered.rig.paint();
+        // What was moved was painted at another place: an antialiased edge may round a level
+        // otherwise, where a mark left behind or painted twice differs by several.
+        const int differing = differingPixels (a, b, 2);
+        if (differing != 0)
+        {
+            composed.rig.savePng (a, "moving-grid-composed.png");
+            composed.rig.savePng (b, "moving-grid-layered.png");
+            juce::Rectangle<int> where;
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (!rollrig::nearColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                        where = where.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+            ADD_FAILURE() << "differing within " << where.toString() << ", e.g. " << a.getPixelAt (where.getX(), where.getY()).toDisplayString (true)
+                          << " vs " << b.getPixelAt (where.getX(), where.getY()).toDisplayString (true);
+            const int yy = where.getCentreY();
+            juce::String row;
+            for (int x = where.getX() - 2; x < where.getRight() + 4; ++x)
+                row << x << ":" << a.getPixelAt (x, yy).toDisplayString (false) << "/" << b.getPixelAt (x, yy).toDisplayString (false) << " ";
+            ADD_FAILURE() << row;
+        }
+        EXPECT_EQ (differing, 0);
+        if (frame > 0)
+            EXPECT_EQ (composed.cache.freshShifts, shifts + (moves ? 1 : 0));
+        shifts = composed.cache.freshShifts;
+        ++frame;
+    };
+    both (0.0f, false);
+    both (0.0f, false);
+    both (6.0f, false); // from a still frame: no grid painted into the composite to move
+    for (const float px : { 6.0f, -11.0f, 3.0f, 40.0f })
+        both (px, true);
+    both (2.3f, false); // a fraction of a pixel: painted whole
+    both (4.0f, true);  // ... and moved on from there
+    both (7.0f, true);
+    for (auto* l : { &composed, &layered })
+        l->rig->getState().playMarkerBeat = 11.0;
+    both (5.0f, false); // the play marker moved under the notes
+    both (5.0f, true);
+    // The play marker's line out over the left edge of the note area, then over the right one: a
+    // whole paint leaves out a line whose place is off the area.
+    const auto& view = composed.rig.view();
+    const float left = view.getNoteArea()[0], right = left + view.getNoteArea()[2];
+    const auto markerAt = [&] (float x) {
+        for (auto* l : { &composed, &layered })
+            l->rig->getState().playMarkerBeat = view.scrollX + (x - left) / view.getPixelsPerBeat();
+        both (3.0f, false);
+    };
+    const auto markerX = [&] { return view.beatToX (composed.rig->getState().playMarkerBeat); };
+    markerAt (left + 30.0f);
+    for (int i = 0; i < 4; ++i)
+        both (13.0f, true);
+    EXPECT_LT (markerX(), left);
+    markerAt (right - 30.0f);
+    for (int i = 0; i < 4; ++i)
+        both (-13.0f, true);
+    EXPECT_GT (markerX(), right);
+    EXPECT_GT (composed.cache.freshComposites, 8);
+}
+
 // The frame after a move builds the grid image and so composes the whole note area: when that and
 // a tile would together run it past its aim, the tiles wait one frame; otherwise one goes.
 TEST (NotesLayer, TilesWaitForAFrameThatComposesWholeWhenBothWouldOverrun)

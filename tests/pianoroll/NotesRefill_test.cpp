@@ -230,14 +230,13 @@ TEST (NotesRefill, AZoomSettlesExactByOneWholeRepaintOrByItsManyTiles)
     EXPECT_EQ (tilesWhileRefilling, 0) << "the whole repaint plans no tiles";
 }
 
-// A move while the layer is being painted again starts that repaint again from the preview on
-// screen: the preview moves (a bright note shows where it now is, and is hit there), nothing goes
-// back to tiles, and the layer settles on the whole repaint of the new view.
+// A zoom or a move across rows while the layer is being painted again starts that repaint again
+// from the preview on screen: the preview moves (a bright note shows where it now is, and is hit
+// there), nothing goes back to tiles, and the layer settles on the whole repaint of the new view.
 TEST (NotesRefill, AMoveDuringTheRepaintStartsItAgainFromThePreview)
 {
     const std::vector<Move> second = {
         { "zoom again", [] (RollView& v) { v.zoomX *= 1.25f; } },
-        { "scroll along time", [] (RollView& v) { v.scrollX += 0.8f; } },
         { "scroll rows", [] (RollView& v) { v.scrollY += 1.2f; } },
     };
     for (const auto& m : second)
@@ -273,6 +272,84 @@ TEST (NotesRefill, AMoveDuringTheRepaintStartsItAgainFromThePreview)
         EXPECT_EQ (r.cache.builds, 1);
         expectLikeAWholeRepaint (r, settled, m.name);
     }
+}
+
+// A steady scroll along time that begins while the layer is being painted again goes on with that
+// repaint: never begun again, a step further every frame however long the scroll lasts, while the
+// preview moves with the view (a bright note shows where it now is, and is hit there). The finished
+// repaint is moved into place and what moved in is painted as after any scroll along time; where
+// the scroll stops the layer settles on a whole paint of that view, zones and all.
+TEST (NotesRefill, AScrollAlongTimeDuringTheRepaintGoesOnWithIt)
+{
+    Refill r;
+    const int builds = r.cache.builds;
+    r.rig.view().zoomX *= 1.5f;
+    r.paint();
+    for (int i = 0; i < 10; ++i)
+        r.paint();
+    ASSERT_NE (r.cache.refill, nullptr);
+    const auto* run = r.cache.refill.get();
+    int steps = r.cache.refill->stepsPainted();
+    int frames = 0, landedAt = -1;
+    // Back and forth a few pixels a frame, on past the frame the repaint lands in.
+    while (frames < 5000 && (landedAt < 0 || frames < landedAt + 12))
+    {
+        auto& v = r.rig.view();
+        v.scrollX += ((frames / 25) % 2 == 0 ? 3.0f : -3.0f) / v.getPixelsPerBeat();
+        const auto shown = r.paint();
+        ++frames;
+        ASSERT_EQ (r.cache.refills, 1) << "begun again at frame " << frames;
+        if (r.cache.refill != nullptr)
+        {
+            ASSERT_EQ (r.cache.refill.get(), run);
+            // A finished run waits for the next frame to be swapped in.
+            EXPECT_TRUE (r.cache.refill->stepsPainted() > steps || r.cache.refill->finished()) << "frame " << frames;
+            steps = r.cache.refill->stepsPainted();
+        }
+        else if (landedAt < 0)
+            landedAt = frames;
+        if (frames % 10 == 0 && landedAt < 0)
+        {
+            SCOPED_TRACE (frames);
+            const auto c = r.brightCentre();
+            const auto pixel = shown.getPixelAt ((int) c.x, (int) c.y);
+            EXPECT_GT (pixel.getRed(), pixel.getGreen() + 60) << pixel.toDisplayString (true);
+            const auto* zone = r.rig->getHitZones().topmostAt (c, HitRegion::noteBody);
+            ASSERT_NE (zone, nullptr);
+            EXPECT_EQ (zone->id, r.rig->getLocalNotes().back().id);
+        }
+    }
+    ASSERT_GT (landedAt, 30) << "the scroll went on through the repaint";
+    EXPECT_EQ (r.cache.refillsDone, 1);
+    EXPECT_GE (r.cache.refillsCarried, landedAt);
+
+    juce::Image settled;
+    r.settle (&settled);
+    ASSERT_TRUE (r.cache.isExact());
+    EXPECT_EQ (r.cache.builds, builds) << "never painted whole in one frame";
+    EXPECT_EQ (r.cache.refills, 1);
+    const auto& now = r.rig->getHitZones().all();
+    const std::vector<HitZone> zones (now.begin(), now.end());
+    r.cache.valid = false;
+    const auto whole = r.paint();
+    // What the repaint and the moved strip kept was painted at another place: an antialiased edge
+    // may round a few levels otherwise there, where a missing or misplaced note differs by far more.
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            differing += rollrig::nearColour (settled.getPixelAt (x, y), whole.getPixelAt (x, y), 12) ? 0 : 1;
+    if (differing > 24)
+    {
+        r.rig.savePng (settled, "scroll-during-refill-settled.png");
+        r.rig.savePng (whole, "scroll-during-refill-whole.png");
+    }
+    EXPECT_LE (differing, 24);
+    const auto& wholeZones = r.rig->getHitZones().all();
+    ASSERT_EQ (zones.size(), wholeZones.size());
+    for (size_t i = 0; i < zones.size(); ++i)
+        EXPECT_TRUE (zones[i].region == wholeZones[i].region && zones[i].id == wholeZones[i].id && zones[i].index == wholeZones[i].index
+                     && zones[i].rect == wholeZones[i].rect)
+            << "zone " << i;
 }
 
 // An edit while the layer is being painted again paints it whole in its own frame, as any edit of

@@ -530,6 +530,71 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
     }
 }
 
+// A steady scroll along time that begins while the columns behind a zoom's preview are painting
+// goes on with them on the pool: no piece begun again, the repaint done by the frame its pace names
+// however long the scroll lasts, then moved into place with what moved in meanwhile painted as
+// strips. Where the scroll stops the layer is the one-thread whole paint of that view, zone for
+// zone, and pixel for pixel but for the antialiased edges of what was painted at another place.
+TEST (NotesTiles, AScrollAlongTimeDuringTheColumnsGoesOnWithThem)
+{
+    Layer l (false, 1.0f);
+    l.rig.view().scrollX = 4.0f;
+    l.paintWhole (poolThreads);
+    l.paint();
+    const int builds = l.cache.builds, refills = l.cache.refills, done = l.cache.refillsDone, strips = l.cache.stripRefills;
+    // No frame has time to spare and no cost is known: each paints a step a thread, and the last
+    // frame the cache allows paints the rest.
+    l.cache.parallelFrameMs = l.cache.frameAimMs = l.cache.refillFinishExtraMs = 0.0;
+    l.cache.wholePaintMs = 0.0;
+    l.cache.refillNotesAFrame = 1;
+    l.rig.view().zoomX *= 1.3f;
+    l.paint();
+    ASSERT_NE (l.cache.columnRefill, nullptr);
+    const auto* run = l.cache.columnRefill.get();
+    int frames = 0, landedAt = -1;
+    while (frames < 200 && (landedAt < 0 || frames < landedAt + 6))
+    {
+        auto& v = l.rig.view();
+        v.scrollX += 4.0f / v.getPixelsPerBeat();
+        l.paint();
+        ++frames;
+        ASSERT_EQ (l.cache.refills, refills + 1) << "begun again at frame " << frames;
+        if (l.cache.columnRefill != nullptr)
+        {
+            ASSERT_EQ (l.cache.columnRefill.get(), run);
+            EXPECT_EQ (l.cache.columnRefill->restarts(), 0);
+        }
+        else if (landedAt < 0)
+            landedAt = frames;
+    }
+    ASSERT_GT (landedAt, 0) << "still painting after " << frames << " frames of the scroll";
+    EXPECT_LE (landedAt, l.cache.refillFramesMost);
+    EXPECT_EQ (l.cache.refillsDone, done + 1);
+    EXPECT_GT (l.cache.stripRefills, strips) << "what moved in is painted as strips";
+    juce::Image settled;
+    for (int i = 0; i < 400 && !l.cache.isExact(); ++i)
+        settled = l.paint();
+    ASSERT_TRUE (l.cache.isExact());
+    settled = l.paint();
+    EXPECT_EQ (l.cache.builds, builds);
+    const Layer::Frame shown { settled, l.rig->getHitZones().all() };
+    const auto whole = l.paintWhole (1);
+    const auto [count, largest] = differences (shown.image, whole.image, 20);
+    if (count > 24)
+    {
+        l.rig.savePng (shown.image, "scroll-during-columns-settled.png");
+        l.rig.savePng (whole.image, "scroll-during-columns-whole.png");
+    }
+    EXPECT_LE (count, 24) << "largest difference " << largest;
+    ASSERT_EQ (shown.zones.size(), whole.zones.size());
+    for (size_t i = 0; i < shown.zones.size(); ++i)
+    {
+        const auto& a = shown.zones[i];
+        const auto& b = whole.zones[i];
+        EXPECT_TRUE (a.region == b.region && a.id == b.id && a.index == b.index && a.sub == b.sub && a.rect == b.rect) << "zone " << i;
+    }
+}
+
 // A view that moves along time every frame (following the playhead, a drag of the view) shows what
 // moved in on the frame it moves, on the pool and on one thread alike: the incoming side is never
 // left empty until the view holds still.

@@ -90,6 +90,11 @@ struct NotesCache
     int refills = 0;              // whole repaints begun after moves
     int refillsDone = 0;          // ... and swapped in
     int refillFrames = 0;         // frames that painted part of one
+    // The view the repaint under way paints, which a scroll along time leaves as it is: the preview
+    // moves with the view while the repaint goes on where it began, then is moved by whole pixels
+    // into place and what that leaves inexact is painted as after any scroll along time.
+    Placement refillAt;
+    int refillsCarried = 0;       // scrolls along time that kept a repaint under way (for tests)
     double refillMsTotal = 0.0;   // their paint time (for the benchmark)
 
     // Whole repaints run as columns on the roll's paint pool (the message thread takes part). After
@@ -151,6 +156,15 @@ struct NotesCache
     // Such a composite holds a grid no image keeps, so it is never kept for a later frame.
     bool gridInComposite = false;
     int freshComposites = 0; // frames composed over a grid painted afresh (for tests)
+    // Such a composite, the layer left out, holds the note area's grid and what lies under the
+    // notes at the view it was painted for. The next such frame, moved along time by whole device
+    // pixels and otherwise the same, moves those pixels and paints only what moved in and the key
+    // column's shadow (fixed to the view); `freshPainted` is what a frame painted (device pixels).
+    bool freshKept = false;
+    std::uint64_t freshKey = 0; // the grid's inputs but its time scroll, the scale, the area and what lies under the notes
+    float freshScrollX = 0.0f;
+    std::vector<juce::Rectangle<int>> freshPainted;
+    int freshShifts = 0; // frames that moved the composite's grid instead of painting it (for tests)
     std::vector<juce::Rectangle<int>> tilesThisFrame; // component pixels, for the composite
     int compositions = 0; // whole composites made (for tests)
     int compositeDraws = 0; // frames that showed the note area from the composite
@@ -197,7 +211,10 @@ bool claimNoteAreaForComposite (const RollFrame&, const GridCache&);
 // Called by the grid pass when it paints the grid afresh: the composite to paint the note area's
 // grid into (its device pixels in `areaPx`, the image cleared of nothing), or null when the notes
 // pass cannot show this frame's note area from it.
-juce::Image* claimNoteAreaForFreshGrid (const RollFrame&, juce::Rectangle<int>& areaPx);
+// `gridKey`: the grid's inputs but its time scroll. What the grid pass must paint of the note area
+// goes to `toPaint` (device pixels; the rest was moved into place).
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame&, juce::Rectangle<int>& areaPx, std::uint64_t gridKey,
+                                        std::vector<juce::Rectangle<int>>& toPaint);
 // The rectangle the notes paint in and the composite covers (component pixels).
 juce::Rectangle<int> notesClipRect (const RollFrame&);
 // What the notes layer's pixels depend on besides the view (notes, selection, style).

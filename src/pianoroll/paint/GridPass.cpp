@@ -11,13 +11,14 @@ namespace quillotone
 {
 namespace
 {
-std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in) noexcept
+std::uint64_t gridStateHash (const RollFrame& f, const GridInputs& in, bool withTimeScroll = true) noexcept
 {
     const auto& v = f.view;
     const auto& s = f.state;
     Fnv1a h;
     h.add (in.opacity);
-    h.add (v.scrollX);
+    if (withTimeScroll)
+        h.add (v.scrollX);
     h.add (v.scrollY);
     h.add (v.zoomX);
     h.add (v.zoomY);
@@ -122,7 +123,8 @@ void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, G
     if (cache != nullptr)
         ++cache->directPaints;
     juce::Rectangle<int> areaPx;
-    auto* composite = cache != nullptr ? claimNoteAreaForFreshGrid (f, areaPx) : nullptr;
+    std::vector<juce::Rectangle<int>> toPaint;
+    auto* composite = cache != nullptr ? claimNoteAreaForFreshGrid (f, areaPx, gridStateHash (f, in, false), toPaint) : nullptr;
     if (composite == nullptr)
     {
         g.fillAll (in.background);
@@ -131,9 +133,13 @@ void paintDirect (juce::Graphics& g, const RollFrame& f, const GridInputs& in, G
     }
     // The note area's part into the composite the notes pass shows there, on the background the
     // frame was filled with; the rest onto the frame.
+    if (!toPaint.empty())
     {
+        juce::RectangleList<int> parts;
+        for (const auto& r : toPaint)
+            parts.add (r);
         juce::Graphics cg (*composite);
-        cg.reduceClipRegion (areaPx);
+        cg.reduceClipRegion (parts);
         cg.fillAll (in.background);
         cg.addTransform (juce::AffineTransform::scale (std::clamp (f.physicalScale, 1.0f, 4.0f)));
         paintGridBody (cg, f, in);

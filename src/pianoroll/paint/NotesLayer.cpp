@@ -94,6 +94,21 @@ private:
     float exact;
 };
 
+// The view's time scroll set to where a repaint under way began, for as long as it paints (a scroll
+// along time leaves that repaint painting the view it began with).
+class TimeScrollAt
+{
+public:
+    TimeScrollAt (const RollView& v, float scrollX) : view (const_cast<RollView&> (v)), was (v.scrollX) { view.scrollX = scrollX; }
+    ~TimeScrollAt() { view.scrollX = was; }
+    TimeScrollAt (const TimeScrollAt&) = delete;
+    TimeScrollAt& operator= (const TimeScrollAt&) = delete;
+
+private:
+    RollView& view;
+    float was;
+};
+
 float layerScaleOf (const RollFrame& f) noexcept { return std::clamp (f.physicalScale, 1.0f, 4.0f); }
 
 NotesCache::Placement placementOf (const RollView& v) noexcept
@@ -375,6 +390,15 @@ std::vector<juce::Rectangle<int>> staleAfterTimeShift (const RollFrame& f, const
             continue;
         const bool handled = f.state.selection.isSelected (n.id) || n.id == f.state.selection.primaryNoteId
                              || hasSelectedPoint (f.selectedPoints, n.id);
+        if (!handled)
+        {
+            // A plain note's box spans its body and 16 px either side: one that cannot reach an
+            // edge (a pixel to spare for rounding) needs no box measured.
+            const float boxLeft = x - 17.0f, boxRight = x + w + 17.0f;
+            const auto reaches = [&] (int edge) { return boxLeft < (float) edge && boxRight > (float) edge; };
+            if (!reaches (covered.getX()) && !reaches (covered.getRight()))
+                continue;
+        }
         const auto box = handled ? selectedNotePaintBox (v, n) : notePaintBounds (v, n);
         const bool crossesLeft = box.getX() < covered.getX() && box.getRight() > covered.getX();
         const bool crossesRight = box.getX() < covered.getRight() && box.getRight() > covered.getRight();
@@ -621,6 +645,78 @@ void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
     }
 }
 
+// The pixels of `area` moved along its rows by `dx` whole pixels within the same image; what moves
+// in is clear. The spare image holds a repaint under way then, so the copy cannot go through it.
+void shiftRowsInPlace (juce::Image& image, juce::Rectangle<int> area, int dx)
+{
+    area = area.getIntersection (image.getBounds());
+    if (dx == 0 || area.isEmpty())
+        return;
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
+    const auto stride = (size_t) data.pixelStride;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        if (x1 <= x0)
+        {
+            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) area.getWidth() * stride);
+            continue;
+        }
+        std::memmove (data.getPixelPointer (x0, y), data.getPixelPointer (x0 - dx, y), (size_t) (x1 - x0) * stride);
+        if (x0 > area.getX())
+            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) (x0 - area.getX()) * stride);
+        if (area.getRight() > x1)
+            std::memset (data.getPixelPointer (x1, y), 0, (size_t) (area.getRight() - x1) * stride);
+    }
+}
+
+// What a scroll along time by `dx` (component pixels, whole device pixels) leaves inexact of an
+// image that was exact before it: the moved-in part and the notes cut at the old edges, planned as
+// strips on the pool or as tiles. `waiting`: what was still to paint before the move, moved along.
+void planAfterTimeShift (NotesCache& cache, const RollFrame& f, float scale, float dx, const std::vector<juce::Rectangle<int>>& waiting)
+{
+    const auto area = noteAreaRect (f.view).toFloat();
+    const auto covered = area.translated (dx, 0.0f).getIntersection (area);
+    const auto stale = staleAfterTimeShift (f, waiting, dx, covered.getSmallestIntegerContainer());
+    auto* pool = cache.refillAfterMoves ? poolOf (cache) : nullptr;
+    if (pool != nullptr)
+        planStrips (cache, f, *pool, scale, covered, stale);
+    else
+        planTiles (cache, f, covered, &stale);
+}
+
+// A finished repaint behind the preview into place, with the zones it recorded. When the view
+// kept its place it is swapped in; after a scroll along time meanwhile it is moved by whole pixels
+// to where the view is now, over the preview, and what that leaves inexact is painted next.
+void landRefill (NotesCache& cache, const RollFrame& f, float scale, std::vector<HitZone> zones)
+{
+    cache.compositeValid = false;
+    ++cache.refillsDone;
+    if (cache.refillAt == cache.placement)
+    {
+        std::swap (cache.image, cache.spare);
+        cache.zones = std::move (zones);
+        zonesRecorded (cache);
+        return;
+    }
+    const int dxPx = juce::roundToInt ((cache.refillAt.scrollX - cache.placement.scrollX) * cache.placement.pixelsPerBeat * scale);
+    const float dx = (float) dxPx / scale;
+    const auto areaPx = (noteAreaRect (f.view).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache.image.getBounds());
+    shiftPixels (cache.spare, cache.image, areaPx, dxPx, 0);
+    // The zones are those of the repaint's view, carried along as a move carries them: the
+    // patch after the strips works them out at the view from there.
+    const auto t = juce::AffineTransform::translation (dx, 0.0f);
+    for (auto& z : zones)
+        z.rect = z.rect.transformedBy (t);
+    cache.zones = std::move (zones);
+    cache.zonesAt = cache.refillAt;
+    cache.zonesKey = cache.key;
+    cache.zonesExact = true;
+    planAfterTimeShift (cache, f, scale, dx, {});
+    if (cache.isExact()) // nothing moved in and nothing cut: the zones are patched at once
+        settleZones (cache, f);
+}
+
 // The pixels of `area` through an axis-aligned scale and move, nearest pixel: a preview for the
 // few frames until the tiles repaint it, at a fraction of a filtered image draw's cost.
 void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area, const juce::AffineTransform& t)
@@ -649,8 +745,9 @@ void scalePixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
 
 // The old image moved and scaled to the new view, as the preview the tiles then replace. A zoom
 // or a move across rows whose whole repaint on the pool fits a frame paints the layer whole
-// instead, with no preview: true then.
-bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to)
+// instead, with no preview: true then. `keptRefill`: a scroll along time moved the preview of a
+// repaint under way, which goes on where it began.
+bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesCache::Placement& to, bool& keptRefill)
 {
     const auto& v = f.view;
     auto t = moveBetween (cache.placement, to, v);
@@ -658,10 +755,27 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
     if (!zoomed) // a pure scroll moves by whole pixels, so the copy stays sharp
         t = juce::AffineTransform::translation (std::round (t.mat02 * scale) / scale, std::round (t.mat12 * scale) / scale);
     // Along time only, the layer's snapped scroll makes the move whole device pixels (t above): an
-    // exact image stays exact where it still shows. A preview that a whole repaint was replacing
-    // is exact nowhere, so that repaint starts again at the new view.
-    const bool inTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f && cache.refill == nullptr
-                        && cache.columnRefill == nullptr;
+    // exact image stays exact where it still shows.
+    const bool alongTime = !zoomed && cache.placement.scrollY == to.scrollY && t.mat12 == 0.0f;
+    const bool refilling = cache.refill != nullptr || cache.columnRefill != nullptr;
+    const bool inTime = alongTime && !refilling;
+    keptRefill = false;
+    if (alongTime && refilling)
+    {
+        // A preview that a whole repaint is replacing is exact nowhere, but the repaint is exact
+        // wherever it has painted: it goes on at the view it began with, never begun again however
+        // long the scroll lasts, while the preview moves with the view (a steady scroll would
+        // otherwise throw a frame's repaint away every frame and never end one).
+        const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer();
+        shiftRowsInPlace (cache.image, areaPx, juce::roundToInt (t.mat02 * scale));
+        for (auto& z : cache.zones)
+            z.rect = z.rect.transformedBy (t);
+        cache.placement = to;
+        ++cache.moves;
+        ++cache.refillsCarried;
+        keptRefill = true;
+        return false;
+    }
 
     // A repaint that ends within the frame's share, or a little past it as a repaint behind the
     // preview may end, is done in this frame: a preview would cost its own few milliseconds in
@@ -717,6 +831,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // into the spare image instead, each note once, over as many frames as it takes.
         cache.pendingTiles.clear();
         cache.tileZones.clear();
+        cache.refillAt = to;
         beginPace (cache, estimateMs, refillFramesFor (cache, notesInView (f)));
         if (auto* pool = poolOf (cache))
         {
@@ -751,9 +866,18 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
     }
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    RollFrame runFrame = f;
-    runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
+    std::vector<HitZone> zones;
+    {
+        const TimeScrollAt began (f.view, cache.refillAt.scrollX);
+        RollFrame runFrame = f;
+        runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
+        run.paintSome (*pool, cache.spare, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
+        if (run.finished())
+        {
+            zones = run.zones (f);
+            cache.wholePaintNotes = notesInView (f);
+        }
+    }
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
@@ -762,13 +886,8 @@ void columnRefillStep (NotesCache& cache, const RollFrame& f, const GridCache* g
     {
         // What this view's whole repaint costs now, for the next move's choice and pace.
         cache.wholePaintMs = cache.pace.spentMs;
-        cache.wholePaintNotes = notesInView (f);
-        std::swap (cache.image, cache.spare);
-        cache.zones = run.zones (f);
-        zonesRecorded (cache);
         cache.columnRefill.reset();
-        cache.compositeValid = false;
-        ++cache.refillsDone;
+        landRefill (cache, f, cache.scale, std::move (zones));
     }
 }
 
@@ -780,12 +899,10 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
     auto& run = *cache.refill;
     if (run.finished())
     {
-        std::swap (cache.image, cache.spare);
-        cache.zones = run.zones().all();
-        zonesRecorded (cache);
+        const auto& recorded = run.zones().all();
+        std::vector<HitZone> zones (recorded.begin(), recorded.end());
         cache.refill.reset();
-        cache.compositeValid = false;
-        ++cache.refillsDone;
+        landRefill (cache, f, scale, std::move (zones));
         return;
     }
     const double start = juce::Time::getMillisecondCounterHiRes();
@@ -804,12 +921,15 @@ void refillStep (NotesCache& cache, const RollFrame& f, float scale, const GridC
         = cache.refillBudgetMs > 0.0 ? refillDeadline (cache, start, allowance, -1.0, cache.refillFramesMostOneThread) : start;
     if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
         cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
-    // The notes are those the whole paint brought up to date.
-    RollFrame runFrame = f;
-    runFrame.repaintOfLayer = true;
-    if (cache.noteBoxes.size() == f.model.localNotes.size())
-        runFrame.noteBoxes = &cache.noteBoxes;
-    run.paintSome (cache.spare, scale, runFrame, deadline);
+    {
+        const TimeScrollAt began (f.view, cache.refillAt.scrollX);
+        // The notes are those the whole paint brought up to date.
+        RollFrame runFrame = f;
+        runFrame.repaintOfLayer = true;
+        if (cache.noteBoxes.size() == f.model.localNotes.size())
+            runFrame.noteBoxes = &cache.noteBoxes;
+        run.paintSome (cache.spare, scale, runFrame, deadline);
+    }
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     notePace (cache, took);
     ++cache.refillFrames;
@@ -865,24 +985,73 @@ bool noteAreaComposable (const RollFrame& f, const NotesCache& c)
 }
 } // namespace
 
-juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx)
+namespace
 {
+std::uint64_t underNotesHash (const RollFrame& f) noexcept;
+}
+
+juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>& areaPx, std::uint64_t gridKey,
+                                        std::vector<juce::Rectangle<int>>& toPaint)
+{
+    toPaint.clear();
     auto* c = f.notesCache;
     if (c == nullptr)
         return nullptr;
     c->composingGrid = nullptr;
     c->gridInComposite = false;
     if (!noteAreaComposable (f, *c))
+    {
+        c->freshKept = false;
         return nullptr;
+    }
     const float scale = layerScaleOf (f);
     const int iw = std::max (1, (int) std::ceil (f.view.width * scale)), ih = std::max (1, (int) std::ceil (f.view.height * scale));
     if (!c->composite.isValid() || c->composite.getWidth() != iw || c->composite.getHeight() != ih)
-        c->composite = juce::Image (juce::Image::RGB, iw, ih, false);
+    {
+        c->composite = juce::Image (juce::Image::ARGB, iw, ih, false);
+        c->freshKept = false;
+    }
     if (!c->composite.isValid())
         return nullptr;
     c->compositeValid = false; // the grid painted into it now is kept by no image
     c->gridInComposite = true;
     areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (c->composite.getBounds());
+
+    Fnv1a key { gridKey };
+    key.add (scale);
+    key.add (underNotesHash (f));
+    key.add ((std::uint64_t) (std::uint32_t) areaPx.getX() << 32 | (std::uint32_t) areaPx.getWidth());
+    key.add ((std::uint64_t) (std::uint32_t) areaPx.getY() << 32 | (std::uint32_t) areaPx.getHeight());
+    // The pixels move only when every one of them lands where this view's paint puts it: a move of
+    // whole device pixels (the grid and the marks under the notes are painted at the exact scroll),
+    // over the same grid and marks, and no scrub line (it stays where the pointer is).
+    const double moved = ((double) c->freshScrollX - (double) f.view.scrollX) * (double) f.view.getPixelsPerBeat() * (double) scale;
+    const int dx = (int) std::lround (moved);
+    const bool scrubbing = f.timeline != nullptr && f.timeline->in.scrubActive;
+    const bool shiftable = c->freshKept && c->freshKey == key.hash && !scrubbing && std::abs (moved - dx) < 1.0e-3
+                           && std::abs (dx) < areaPx.getWidth();
+    c->freshKey = key.hash;
+    c->freshScrollX = f.view.scrollX;
+    c->freshKept = true;
+    if (!shiftable)
+        toPaint.push_back (areaPx);
+    else if (dx != 0)
+    {
+        shiftRowsInPlace (c->composite, areaPx, dx);
+        // What moved in, the key column's shadow, which lies over the area's left edge wherever the
+        // view is (moved right, the old one went along), and a band at each edge, where a line or
+        // mark whose place is just outside is left out by a whole paint but would stay partly in
+        // by the move: apart, so that nothing is painted over twice.
+        const int shadow = (int) std::ceil (7.0f * scale) + 1, edge = (int) std::ceil (4.0f * scale);
+        juce::RectangleList<int> parts (dx > 0 ? areaPx.withWidth (std::min (dx + shadow, areaPx.getWidth()))
+                                               : areaPx.withLeft (std::max (areaPx.getX(), areaPx.getRight() + dx - edge)));
+        parts.add (areaPx.withWidth (std::min (shadow, areaPx.getWidth())));
+        parts.add (areaPx.withLeft (std::max (areaPx.getX(), areaPx.getRight() - edge)));
+        for (const auto& r : parts)
+            toPaint.push_back (r);
+        ++c->freshShifts;
+    }
+    c->freshPainted = toPaint;
     return &c->composite;
 }
 
@@ -937,7 +1106,8 @@ std::uint64_t underNotesHash (const RollFrame& f) noexcept
         h.add (in.playbackMode);
         h.add ((int) in.hasProcessor);
         h.add ((int) in.scrubActive);
-        h.add (in.scrubX);
+        if (in.scrubActive) // the line shows only while scrubbing; its place follows the view otherwise
+            h.add (in.scrubX);
         h.add ((int) in.triggerDialogOpen);
         h.add (in.dialogSelected);
         for (const auto* list : { &in.cues, &in.dialogCues })
@@ -967,7 +1137,7 @@ bool needsWholeComposite (const NotesCache& c, const RollFrame& f, const GridCac
 // composite (device pixels) as the passes put them on the frame. The passes run clipped to the
 // rectangle, so only their part inside the note area lands. Without a grid image the composite
 // holds this frame's grid there already.
-void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx)
+void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, juce::Rectangle<int> rectPx, bool withLayer = true)
 {
     if (rectPx.isEmpty())
         return;
@@ -983,7 +1153,8 @@ void composeArea (NotesCache& c, const RollFrame& f, const juce::Image* grid, ju
         drawLoopMarker (cg, f, unused);
         drawKeyShadow (cg, f, unused);
     }
-    blendLayerOver (c.composite, c.image, rectPx);
+    if (withLayer)
+        blendLayerOver (c.composite, c.image, rectPx);
 }
 
 void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
@@ -992,7 +1163,7 @@ void compose (NotesCache& c, const RollFrame& f, const GridCache& grid)
     const auto coverPx = (notesClipRect (f).toFloat() * c.scale).getSmallestIntegerContainer().getIntersection (bounds);
     if (!c.composite.isValid() || c.composite.getBounds() != bounds)
     {
-        c.composite = juce::Image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+        c.composite = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), false);
         c.compositeValid = false;
     }
     if (needsWholeComposite (c, f, grid))
@@ -1022,15 +1193,25 @@ bool tilesWait (const NotesCache& c, const RollFrame& f, const GridCache* grid)
     return elapsed + c.composeCostMs + c.tileCostMs > c.frameAimMs;
 }
 
-// Draws `image` (device pixels, the whole roll) into the note area of the frame.
-void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& image, float scale)
+// Draws `image` (device pixels, the whole roll) into the note area of the frame. The composite is
+// opaque wherever it shows: its rows are copied when the frame's pixels can be reached.
+void showInNoteArea (juce::Graphics& g, const RollFrame& f, const juce::Image& image, float scale, bool opaque = false)
 {
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (notesClipRect (f));
     g.setOpacity (1.0f);
     const auto placement = juce::AffineTransform::scale (1.0f / scale);
-    if (!softwarecanvas::copyOpaqueImage (g, image, placement))
-        g.drawImageTransformed (image, placement);
+    // An RGB image is opaque by its format; an ARGB one only when the caller says so.
+    if (image.getFormat() == juce::Image::RGB && softwarecanvas::copyOpaqueImage (g, image, placement))
+        return;
+    if (opaque && softwarecanvas::copyColoursOpaque (g, image, placement))
+        return;
+    if (opaque && image.getFormat() == juce::Image::ARGB)
+    {
+        // As an opaque image: a pixel whose alpha fell short still replaces what is under it.
+        g.fillAll (juce::Colours::black);
+    }
+    g.drawImageTransformed (image, placement);
 }
 } // namespace
 
@@ -1041,11 +1222,14 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const GridCache* grid = cache != nullptr ? std::exchange (cache->composingGrid, nullptr) : nullptr;
     // ... or the grid was painted into the composite there.
     const bool freshGrid = cache != nullptr && std::exchange (cache->gridInComposite, false);
+    // Whether the composite still holds only the grid and what lies under the notes: each way out
+    // below but the one that composes over the fresh grid leaves it holding something else.
+    const bool freshKept = cache != nullptr && std::exchange (cache->freshKept, false);
     const auto showGrid = [&] {
         if (grid != nullptr)
             showInNoteArea (g, f, grid->image, grid->scale);
         else if (freshGrid)
-            showInNoteArea (g, f, cache->composite, layerScaleOf (f));
+            showInNoteArea (g, f, cache->composite, layerScaleOf (f), true);
     };
     const auto area = f.view.getNoteArea();
     if (area[2] <= 0.0f || area[3] <= 0.0f || !layerHasContent (f))
@@ -1065,7 +1249,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const auto lf = layerFrameOf (f);
     const float scale = lf.scale;
     const bool sizeMatches = cache->image.isValid() && cache->image.getWidth() == lf.iw && cache->image.getHeight() == lf.ih;
-    bool moved = false, rebuilt = false, timeOnly = false;
+    bool moved = false, rebuilt = false, timeOnly = false, keptRefill = false;
     cache->tilesThisFrame.clear();
 
     if (!cache->valid || cache->key != lf.key || cache->frameKey != lf.frameKey || !sizeMatches || !lf.movableFrom (*cache))
@@ -1088,7 +1272,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     {
         timeOnly = cache->placement.scrollY == lf.placement.scrollY && cache->placement.pixelsPerBeat == lf.placement.pixelsPerBeat
                    && cache->placement.rowHeight == lf.placement.rowHeight;
-        if (moveImage (*cache, f, scale, lf.placement))
+        if (moveImage (*cache, f, scale, lf.placement, keptRefill))
         {
             markPaintedNotes (*cache, f);
             rebuilt = true;
@@ -1106,7 +1290,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     const bool movedInPaintsNow = moved && timeOnly
                                   && (cache->stripRefill != nullptr
                                       || (!cache->pendingTiles.empty() && cache->refill == nullptr && cache->columnRefill == nullptr));
-    if (moved && !movedInPaintsNow && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
+    if (moved && !movedInPaintsNow && !keptRefill && cache->columnRefill == nullptr && f.wantsAnotherFrame != nullptr)
         *f.wantsAnotherFrame = true;
     else if (cache->stripRefill != nullptr)
     {
@@ -1150,11 +1334,27 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
     if (freshGrid && cache->composite.getBounds() == cache->image.getBounds())
     {
         // The whole note area over this frame's grid, kept for no later frame.
-        composeArea (*cache, f, nullptr, (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds()));
+        const auto areaPx = (notesClipRect (f).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache->image.getBounds());
+        // What lies under the notes goes over the grid where the grid pass painted it; elsewhere the
+        // composite moved it along with the grid.
+        for (const auto& r : cache->freshPainted)
+            composeArea (*cache, f, nullptr, r.getIntersection (areaPx), false);
+        cache->freshKept = freshKept;
         cache->compositeValid = false;
         ++cache->freshComposites;
         ++cache->compositeDraws;
-        showInNoteArea (g, f, cache->composite, scale);
+        // The layer goes over it on its way to the frame: one pass over the area instead of a blend
+        // into the composite and then a copy of it.
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (notesClipRect (f));
+            g.setOpacity (1.0f);
+            if (softwarecanvas::copyOpaqueWithLayer (g, cache->composite, cache->image, juce::AffineTransform::scale (1.0f / scale)))
+                return;
+        }
+        cache->freshKept = false;
+        blendLayerOver (cache->composite, cache->image, areaPx);
+        showInNoteArea (g, f, cache->composite, scale, true);
         return;
     }
     if (freshGrid)
@@ -1165,7 +1365,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         if (cache->compositeValid)
         {
             ++cache->compositeDraws;
-            showInNoteArea (g, f, cache->composite, scale);
+            showInNoteArea (g, f, cache->composite, scale, true);
             return;
         }
     }

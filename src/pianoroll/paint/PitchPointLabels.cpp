@@ -379,6 +379,15 @@ namespace quillotone::pointlabels
     {
         if (f.state.pointsHidden || hasGroupSelection (f))
             return;
+        // A point is labelled only while it is selected or a point, segment or note drag holds it
+        // (see labelledPoints): with none of those there is nothing to look for in the notes.
+        if (f.mouse == nullptr)
+            return;
+        {
+            const auto& gs = f.mouse->gestures;
+            if (!gs.pointDragActive && !gs.segmentDragActive && !gs.moveActive && (f.selectedPoints == nullptr || f.selectedPoints->empty()))
+                return;
+        }
         const auto a = f.view.getNoteArea();
         const float areaRight = a[0] + a[2];
         const float s = f.uiScale;

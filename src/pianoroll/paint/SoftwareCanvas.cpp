@@ -227,6 +227,63 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
 
 namespace
 {
+// The rows of `image` (and, blended over them, of `layer`) under the clip, copied with full alpha.
+bool copyOpaqueRows (juce::Graphics& g, const juce::Image& image, const juce::Image* layer, const juce::AffineTransform& placement)
+{
+    auto* s = reachableState (g, image);
+    if (s == nullptr || s->fillType.colour.getAlpha() != 0xff)
+        return false;
+    if (layer != nullptr && (layer->getFormat() != juce::Image::ARGB || layer->getBounds() != image.getBounds()))
+        return false;
+    if (s->clip == nullptr)
+        return true; // nothing of the target is left to draw on
+    juce::Point<int> at;
+    if (!wholePixelPlacement (*s, placement, at))
+        return false;
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
+    if (rects == nullptr)
+        return false;
+    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
+    if (area.isEmpty())
+        return true;
+    const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    std::optional<juce::Image::BitmapData> over;
+    if (layer != nullptr)
+        over.emplace (*layer, juce::Image::BitmapData::readOnly);
+    if (dest.pixelStride != 4 || src.pixelStride != 4 || (over.has_value() && over->pixelStride != 4))
+        return false;
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is expected in the top byte of each pixel");
+    for (const auto& clipRect : rects->clip)
+    {
+        const auto r = clipRect.getIntersection (area);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            auto* d = pixelAt (dest, r.getX(), y);
+            auto* words = reinterpret_cast<juce::uint32*> (d);
+            const auto* p = reinterpret_cast<const juce::uint32*> (pixelAt (src, r.getX() - at.x, y - at.y));
+            for (int x = 0; x < r.getWidth(); ++x)
+                words[x] = p[x] | 0xff000000u;
+            if (over.has_value())
+                blendRow (d, pixelAt (*over, r.getX() - at.x, y - at.y), r.getWidth());
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool copyColoursOpaque (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
+{
+    return copyOpaqueRows (g, image, nullptr, placement);
+}
+
+bool copyOpaqueWithLayer (juce::Graphics& g, const juce::Image& under, const juce::Image& layer, const juce::AffineTransform& placement)
+{
+    return copyOpaqueRows (g, under, &layer, placement);
+}
+
+namespace
+{
 enum class Table
 {
     nothing, // the fill leaves every pixel as it is

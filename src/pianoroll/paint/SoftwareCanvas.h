@@ -17,6 +17,17 @@ namespace quillotone::softwarecanvas
 // premultiplied ARGB image placed on whole device pixels.
 bool blitImage (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement);
 
+// As `g.drawImageTransformed (image, placement, false)` with an opaque colour set, for an RGB image
+// holding the colours of the ARGB `image` (alpha left out) placed on whole device pixels: each
+// pixel's colour is copied with full alpha. The notes' composite is kept with four-byte pixels so
+// that it can be blended into and copied out a row at a time (copyOpaqueImage below takes a
+// three-byte RGB image).
+bool copyColoursOpaque (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement);
+
+// As copyColoursOpaque of `under` with the premultiplied ARGB `layer` (as large) blended over it as
+// blendLayerOver blends it, in one pass: neither image changes.
+bool copyOpaqueWithLayer (juce::Graphics&, const juce::Image& under, const juce::Image& layer, const juce::AffineTransform& placement);
+
 // As `g.setFillType (juce::FillType (image, placement)); g.fillPath (path);` for an ARGB image
 // placed on whole device pixels (leaving the context's fill as it was).
 bool fillPathWithImage (juce::Graphics&, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement);
