@@ -67,6 +67,31 @@ bool wholePixelPlacement (const SavedState& s, const juce::AffineTransform& plac
     return true;
 }
 
+// Where an image laid whole-pixel by `placement` meets a clip of rectangles: `nothing` when no
+// pixel of it is left to draw, `framework` when the renderer has to lay it (resampled, or under a
+// clip of another shape), else the device pixels `area` it covers, `at` its corner and the clip.
+struct ImageReach
+{
+    enum Kind { nothing, framework, reached } kind = framework;
+    juce::Point<int> at;
+    const Regions::RectangleListRegion* rects = nullptr;
+    juce::Rectangle<int> area;
+};
+ImageReach reachImage (const SavedState& s, const juce::Image& image, const juce::AffineTransform& placement)
+{
+    ImageReach reach;
+    if (s.clip == nullptr)
+        return { ImageReach::nothing };
+    if (!wholePixelPlacement (s, placement, reach.at))
+        return reach;
+    reach.rects = dynamic_cast<const Regions::RectangleListRegion*> (s.clip.get());
+    if (reach.rects == nullptr)
+        return reach; // clipped to a shape: the renderer's edge table decides each pixel's share
+    reach.area = juce::Rectangle<int> (reach.at.x, reach.at.y, image.getWidth(), image.getHeight()).getIntersection (s.image.getBounds());
+    reach.kind = reach.area.isEmpty() ? ImageReach::nothing : ImageReach::reached;
+    return reach;
+}
+
 // The renderer's full-strength blend of a premultiplied pixel, without its arithmetic where the
 // result is known: an opaque pixel replaces what is under it, a blank one leaves it.
 inline void blendWhole (juce::PixelARGB& d, const juce::PixelARGB& s) noexcept
@@ -195,17 +220,12 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
     auto* s = reachableState (g, image);
     if (s == nullptr || s->fillType.colour.getAlpha() != 0xff)
         return false;
-    if (s->clip == nullptr)
-        return true; // nothing of the target is left to draw on
-    juce::Point<int> at;
-    if (!wholePixelPlacement (*s, placement, at))
-        return false;
-    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
-    if (rects == nullptr)
-        return false; // clipped to a shape: the renderer's edge table decides each pixel's share
-    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
-    if (area.isEmpty())
-        return true;
+    const auto reach = reachImage (*s, image, placement);
+    if (reach.kind != ImageReach::reached)
+        return reach.kind == ImageReach::nothing;
+    const auto at = reach.at;
+    const auto area = reach.area;
+    const auto* rects = reach.rects;
 
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
@@ -235,17 +255,12 @@ bool copyOpaqueRows (juce::Graphics& g, const juce::Image& image, const juce::Im
         return false;
     if (layer != nullptr && (layer->getFormat() != juce::Image::ARGB || layer->getBounds() != image.getBounds()))
         return false;
-    if (s->clip == nullptr)
-        return true; // nothing of the target is left to draw on
-    juce::Point<int> at;
-    if (!wholePixelPlacement (*s, placement, at))
-        return false;
-    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
-    if (rects == nullptr)
-        return false;
-    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
-    if (area.isEmpty())
-        return true;
+    const auto reach = reachImage (*s, image, placement);
+    if (reach.kind != ImageReach::reached)
+        return reach.kind == ImageReach::nothing;
+    const auto at = reach.at;
+    const auto area = reach.area;
+    const auto* rects = reach.rects;
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     std::optional<juce::Image::BitmapData> over;
@@ -455,17 +470,12 @@ bool copyOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::A
     const auto destFormat = s->image.getFormat();
     if ((destFormat != juce::Image::ARGB && destFormat != juce::Image::RGB) || s->fillType.colour.getAlpha() != 0xff)
         return false;
-    if (s->clip == nullptr)
-        return true; // nothing of the target is left to draw on
-    juce::Point<int> at;
-    if (!wholePixelPlacement (*s, placement, at))
-        return false;
-    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (s->clip.get());
-    if (rects == nullptr)
-        return false; // clipped to a shape: the renderer's edge table decides each pixel's share
-    const auto area = juce::Rectangle<int> (at.x, at.y, image.getWidth(), image.getHeight()).getIntersection (s->image.getBounds());
-    if (area.isEmpty())
-        return true;
+    const auto reach = reachImage (*s, image, placement);
+    if (reach.kind != ImageReach::reached)
+        return reach.kind == ImageReach::nothing;
+    const auto at = reach.at;
+    const auto area = reach.area;
+    const auto* rects = reach.rects;
     const juce::Image::BitmapData dest (s->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     if (src.pixelStride < 3 || dest.pixelStride < (destFormat == juce::Image::ARGB ? 4 : 3))
