@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,24 +52,14 @@ namespace quillotone::extract
         constexpr int kReach = 7;
         constexpr double kOtherShare = 1.2;
 
-        std::vector<float> hannWindow (int size)
-        {
-            std::vector<float> w ((size_t)size);
-            for (int i = 0; i < size; ++i)
-                w[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
-            return w;
-        }
+        using windowedframes::hannWindow;
 
         // The window starting at sample from, zero outside the samples, transformed in place: the
         // first size / 2 + 1 bins as interleaved complex values.
         void transform (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
                         int64_t from, std::vector<float>& buffer)
         {
-            const int size = (int)window.size();
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
-            for (int i = 0; i < size; ++i)
-                if (const int64_t at = from + i; at >= 0 && at < count)
-                    buffer[(size_t)i] = samples[at] * window[(size_t)i];
+            windowedframes::fillWindowed (window, samples, count, from, buffer);
             fft.performRealOnlyForwardTransform (buffer.data(), true);
         }
 

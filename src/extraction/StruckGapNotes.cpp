@@ -1,6 +1,7 @@
 #include "extraction/StruckGapNotes.h"
 
 #include "extraction/NotePitchSalience.h"
+#include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -55,23 +56,13 @@ namespace quillotone::extract
         constexpr int kPeakBins = 2;
         constexpr double kTonalShare = 0.5;
 
-        std::vector<float> hannWindow (int size)
-        {
-            std::vector<float> w ((size_t)size);
-            for (int i = 0; i < size; ++i)
-                w[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
-            return w;
-        }
+        using windowedframes::hannWindow;
 
         // Magnitudes of the window starting at sample from (zero outside the samples).
         void magnitudes (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
                          int64_t from, std::vector<float>& buffer)
         {
-            const int size = (int)window.size();
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
-            for (int i = 0; i < size; ++i)
-                if (const int64_t at = from + i; at >= 0 && at < count)
-                    buffer[(size_t)i] = samples[at] * window[(size_t)i];
+            windowedframes::fillWindowed (window, samples, count, from, buffer);
             fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
         }
 
