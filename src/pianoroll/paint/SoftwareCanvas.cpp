@@ -215,6 +215,8 @@ struct TiledImageBlend
 
 void setEnabled (bool on) noexcept { canvasEnabled = on; }
 
+void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept { blendRow (d, s, count); }
+
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
 {
     auto* s = reachableState (g, image);

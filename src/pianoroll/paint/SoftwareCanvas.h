@@ -56,6 +56,11 @@ void fillShadow (juce::Graphics&, const juce::Path& path, juce::Colour colour, f
 bool fillPathWithImageOverShadow (juce::Graphics&, const juce::Path& path, const juce::Image& image, const juce::AffineTransform& placement,
                                   juce::Colour shadow, float offset, juce::Colour wash);
 
+// A row of premultiplied pixels blended whole onto another as the renderer blends them at full
+// strength (a clear pixel leaves the one under it, an opaque one replaces it), four at a time where
+// the machine can. Not turned off by setEnabled: it is the renderer's arithmetic, not a shortcut.
+void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept;
+
 // Off: those that return a flag always return false and fillShadow goes through the framework (the
 // framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
