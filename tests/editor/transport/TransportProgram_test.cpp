@@ -108,6 +108,8 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     // program's transport follows the server, not the wall clock.
     ServerClock clock;
     ASSERT_TRUE (clock.open()) << jack.logText();
+    const double tPlay = juce::Time::getMillisecondCounterHiRes();
+    const std::int64_t fPlay = clock.frames.load();
     ASSERT_TRUE (clickPlay());
     // The playhead shows once the transport runs; then a picture once it has moved half a beat on.
     // Each picture's times are taken as it is read from the screen.
@@ -131,14 +133,20 @@ TEST (TransportProgram, PlayMovesThePlayheadAtTheTempoAndStopReturnsItToTheMarke
     testenv::X11Session::savePng (second, folder.getChildFile ("playing-2.png"));
     ASSERT_GT (x2, x1) << "the playhead moved right";
     // The beats the tempo gives for the server's time between the pictures, at the roll's pixels
-    // per beat; never more than real time allows.
+    // per beat: the playhead moves at least half of them.
     const double serverBeats = (double) (f2 - f1) / 44100.0 * tempo / 60.0;
-    const double wallBeats = (t2 - t1) / 1000.0 * tempo / 60.0;
     const double movedBeats = (x2 - x1) / pixelsPerBeat;
     const double slack = 4.0 / pixelsPerBeat + 1024.0 / 44100.0 * tempo / 60.0; // pixels and a block or two
     EXPECT_GT (movedBeats, serverBeats * 0.5 - slack) << "moved " << movedBeats << " beats in " << (f2 - f1) << " server frames";
-    EXPECT_LT (movedBeats, serverBeats * 1.3 + slack) << "moved " << movedBeats << " beats in " << (f2 - f1) << " server frames";
-    EXPECT_LT (movedBeats, wallBeats * 1.3 + slack) << "moved " << movedBeats << " beats in " << (t2 - t1) << " ms";
+    // Never ahead of the tempo: a picture shows the playhead where it stood when its frame was
+    // painted, which on a slow machine can be well before the picture is read, so the time between
+    // two pictures can undercount the way between them; the time since Play cannot. The playhead
+    // starts at the marker, beat 0.
+    const double beatsOn = (x2 - inWindow (screen.at (0.0, 72)).x) / pixelsPerBeat;
+    const double serverBeatsSincePlay = (double) (f2 - fPlay) / 44100.0 * tempo / 60.0;
+    const double wallBeatsSincePlay = (t2 - tPlay) / 1000.0 * tempo / 60.0;
+    EXPECT_LT (beatsOn, serverBeatsSincePlay * 1.3 + slack) << "at " << beatsOn << " beats " << (f2 - fPlay) << " server frames after Play";
+    EXPECT_LT (beatsOn, wallBeatsSincePlay * 1.3 + slack) << "at " << beatsOn << " beats " << (t2 - tPlay) << " ms after Play";
 
     ASSERT_TRUE (clickPlay());
     // Stopped: no line runs on past the marker (at beat 0).
