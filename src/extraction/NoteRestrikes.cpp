@@ -54,6 +54,13 @@ namespace quillotone::extract
 
         using windowedframes::hannWindow;
 
+        // |re + i im|, worked in double so that it rounds as the library's modulus does, without
+        // its care for overflow that float spectra of audio never reach.
+        inline float modulus (float re, float im) noexcept
+        {
+            return (float)std::sqrt ((double)re * (double)re + (double)im * (double)im);
+        }
+
         // The window starting at sample from, zero outside the samples, transformed in place: the
         // first size / 2 + 1 bins as interleaved complex values.
         void transform (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
@@ -162,15 +169,24 @@ namespace quillotone::extract
                 {
                     const auto b = (size_t)(k - lo);
                     const std::complex<float> x = frameSpectrum.bin (k);
-                    const float magnitude = std::abs (x);
+                    const float magnitude = modulus (x.real(), x.imag());
                     if (i >= 2)
                     {
                         // The last frame's magnitude at its phase run on by the last step:
-                        // p1 (p1 / |p1|) (conj p2 / |p2|), without the angles.
+                        // p1 (p1 / |p1|) (conj p2 / |p2|), without the angles. Spelled out: the
+                        // library's complex product guards against infinities at several times
+                        // the cost, and every value here is finite.
                         const float scale = previousMagnitude[b] * olderMagnitude[b];
-                        const std::complex<float> predicted = scale > 0.0f ? previous[b] * previous[b] * std::conj (older[b]) / scale
-                                                                           : std::complex<float>{};
-                        miss += std::abs (x - predicted);
+                        float pr = 0.0f, pi = 0.0f;
+                        if (scale > 0.0f)
+                        {
+                            const float ar = previous[b].real(), ai = previous[b].imag();
+                            const float sr = ar * ar - ai * ai, si = 2.0f * ar * ai;
+                            const float orr = older[b].real(), oi = older[b].imag();
+                            pr = (sr * orr + si * oi) / scale;
+                            pi = (si * orr - sr * oi) / scale;
+                        }
+                        miss += modulus (x.real() - pr, x.imag() - pi);
                     }
                     sum += magnitude;
                     if (i >= 1)
