@@ -1,6 +1,7 @@
 #include "extraction/NoteRestrikes.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/FrameFft.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -63,11 +64,11 @@ namespace quillotone::extract
 
         // The window starting at sample from, zero outside the samples, transformed in place: the
         // first size / 2 + 1 bins as interleaved complex values.
-        void transform (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
+        void transform (FrameFft& fft, const std::vector<float>& window, const float* samples, int64_t count,
                         int64_t from, std::vector<float>& buffer)
         {
             windowedframes::fillWindowed (window, samples, count, from, buffer);
-            fft.performRealOnlyForwardTransform (buffer.data(), true);
+            fft.performRealOnlyForwardTransform (buffer.data());
         }
 
         // The spectrum of a windowed real frame through a complex transform of half its size (its
@@ -108,7 +109,7 @@ namespace quillotone::extract
             }
 
         private:
-            juce::dsp::FFT half;
+            FrameFft half;
             int size;
             std::vector<std::complex<float>> packed, spectrum, twiddles;
         };
@@ -132,7 +133,7 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;
         RealSpectrum frameSpectrum (kOrder);
-        juce::dsp::FFT pitchFft (kPitchOrder);
+        FrameFft pitchFft (kPitchOrder);
         const auto window = hannWindow (size), pitchWindow = hannWindow (pitchSize);
         const double binHz = sampleRate / size;
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));

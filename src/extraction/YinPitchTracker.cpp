@@ -1,5 +1,7 @@
 #include "extraction/YinPitchTracker.h"
 
+#include "extraction/FrameFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ namespace quillotone::extract
             int W = 0;
             int F = 0;
             int M = 0; // F / 2
-            std::unique_ptr<juce::dsp::FFT> fft;
+            std::unique_ptr<FrameFft> fft;
             std::vector<Complex> timeBuf, freqBuf;
             std::vector<Complex> twiddle; // e^(-2 pi i k / F), k = 0..M-1
             std::vector<float> power;     // |X[k]|^2, k = 0..M
@@ -74,7 +76,7 @@ namespace quillotone::extract
                     ++order;
                 F = 1 << order;
                 M = F / 2;
-                fft = std::make_unique<juce::dsp::FFT> (order - 1);
+                fft = std::make_unique<FrameFft> (order - 1);
                 timeBuf.resize ((size_t)M);
                 freqBuf.resize ((size_t)M);
                 twiddle.resize ((size_t)M);

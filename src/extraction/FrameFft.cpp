@@ -1,0 +1,191 @@
+#include "extraction/FrameFft.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <functional>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The library's twiddle table: the first quarter from the angles, the rest by symmetry,
+        // which rounds differently from taking every angle (and so must be kept as it is).
+        std::vector<std::complex<float>> twiddleTable (int n, bool inverse)
+        {
+            std::vector<std::complex<float>> table ((size_t)n);
+            const double factor = (inverse ? 2.0 : -2.0) * juce::MathConstants<double>::pi / (double)n;
+            const int direct = n <= 4 ? n : n / 4;
+            for (int i = 0; i < direct; ++i)
+            {
+                const double phase = i * factor;
+                table[(size_t)i] = {(float)std::cos (phase), (float)std::sin (phase)};
+            }
+            if (n > 4)
+            {
+                for (int i = n / 4; i < n / 2; ++i)
+                {
+                    const auto other = table[(size_t)(i - n / 4)];
+                    table[(size_t)i] = {inverse ? -other.imag() : other.imag(), inverse ? other.real() : -other.real()};
+                }
+                table[(size_t)n / 2] = {-1.0f, 0.0f};
+                for (int i = n / 2; i < n; ++i)
+                    table[(size_t)i] = std::conj (table[(size_t)(n / 2 - (i - n / 2))]);
+            }
+            return table;
+        }
+
+        // (ar + i ai)(br + i bi) as the compiler's unguarded complex product rounds it.
+        struct Product
+        {
+            float re, im;
+        };
+        inline Product times (float ar, float ai, float br, float bi) noexcept
+        {
+            return {ar * br - ai * bi, ar * bi + ai * br};
+        }
+
+        void butterfly2 (float* data, const float* tw, int length) noexcept
+        {
+            float* end = data + 2 * length;
+            for (int i = 0; i < length; ++i)
+            {
+                const auto s = times (end[2 * i], end[2 * i + 1], tw[2 * i], tw[2 * i + 1]);
+                const float dr = data[2 * i], di = data[2 * i + 1];
+                end[2 * i] = dr - s.re;
+                end[2 * i + 1] = di - s.im;
+                data[2 * i] = dr + s.re;
+                data[2 * i + 1] = di + s.im;
+            }
+        }
+
+        template <bool inverse>
+        void butterfly4 (float* data, const float* tw, int length) noexcept
+        {
+            float* d1 = data + 2 * length;
+            float* d2 = data + 4 * length;
+            float* d3 = data + 6 * length;
+            for (int i = 0; i < length; ++i)
+            {
+                const float* w = tw + 6 * i;
+                const auto s0 = times (d1[2 * i], d1[2 * i + 1], w[0], w[1]);
+                const auto s1 = times (d2[2 * i], d2[2 * i + 1], w[2], w[3]);
+                const auto s2 = times (d3[2 * i], d3[2 * i + 1], w[4], w[5]);
+                const float s3r = s0.re + s2.re, s3i = s0.im + s2.im;
+                const float s4r = s0.re - s2.re, s4i = s0.im - s2.im;
+                const float s5r = data[2 * i] - s1.re, s5i = data[2 * i + 1] - s1.im;
+                const float ar = data[2 * i] + s1.re, ai = data[2 * i + 1] + s1.im;
+                d2[2 * i] = ar - s3r;
+                d2[2 * i + 1] = ai - s3i;
+                data[2 * i] = ar + s3r;
+                data[2 * i + 1] = ai + s3i;
+                if constexpr (inverse)
+                {
+                    d1[2 * i] = s5r - s4i;
+                    d1[2 * i + 1] = s5i + s4r;
+                    d3[2 * i] = s5r + s4i;
+                    d3[2 * i + 1] = s5i - s4r;
+                }
+                else
+                {
+                    d1[2 * i] = s5r + s4i;
+                    d1[2 * i + 1] = s5i - s4r;
+                    d3[2 * i] = s5r - s4i;
+                    d3[2 * i + 1] = s5i + s4r;
+                }
+            }
+        }
+    } // namespace
+
+    FrameFft::FrameFft (int order) : size (1 << juce::jlimit (0, 20, order))
+    {
+        // The library's factors: fours while they divide, then a two.
+        struct Factor
+        {
+            int radix, length;
+        };
+        std::vector<Factor> factors;
+        for (int n = size; n > 1;)
+        {
+            const int radix = n % 4 == 0 ? 4 : 2;
+            n /= radix;
+            factors.push_back ({radix, n});
+        }
+
+        // Where the recursive stages leave each input sample before the first butterflies.
+        gather.assign ((size_t)size, 0);
+        std::function<void (int, int, int, size_t)> place = [&] (int in, int out, int stride, size_t level)
+        {
+            if (level == factors.size())
+            {
+                gather[(size_t)out] = in;
+                return;
+            }
+            const auto f = factors[level];
+            for (int j = 0; j < f.radix; ++j)
+                place (in + j * stride, out + j * f.length, stride * f.radix, level + 1);
+        };
+        place (0, 0, 1, 0);
+
+        const auto forward = twiddleTable (size, false), inverse = twiddleTable (size, true);
+        int stride = 1;
+        std::vector<Stage> topDown;
+        for (const auto& f : factors)
+        {
+            Stage stage{f.radix, f.length, stride, forwardTwiddles.size()};
+            for (int i = 0; i < f.length; ++i)
+                for (int q = 1; q < f.radix; ++q)
+                {
+                    forwardTwiddles.push_back (forward[(size_t)(q * i * stride)]);
+                    inverseTwiddles.push_back (inverse[(size_t)(q * i * stride)]);
+                }
+            topDown.push_back (stage);
+            stride *= f.radix;
+        }
+        stages.assign (topDown.rbegin(), topDown.rend());
+        scratch.resize ((size_t)size);
+    }
+
+    void FrameFft::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept
+    {
+        if (size == 1)
+        {
+            *output = *input;
+            return;
+        }
+        for (int o = 0; o < size; ++o)
+            output[o] = input[gather[(size_t)o]];
+        auto* data = reinterpret_cast<float*> (output);
+        const auto* twiddles = reinterpret_cast<const float*> (inverse ? inverseTwiddles.data() : forwardTwiddles.data());
+        for (const auto& stage : stages)
+        {
+            const int block = stage.radix * stage.length;
+            const float* tw = twiddles + 2 * stage.twiddleAt;
+            for (int b = 0; b < size; b += block)
+            {
+                float* at = data + 2 * b;
+                if (stage.radix == 2)
+                    butterfly2 (at, tw, stage.length);
+                else if (inverse)
+                    butterfly4<true> (at, tw, stage.length);
+                else
+                    butterfly4<false> (at, tw, stage.length);
+            }
+        }
+        if (inverse)
+        {
+            const float scale = 1.0f / (float)size;
+            for (int i = 0; i < 2 * size; ++i)
+                data[i] *= scale;
+        }
+    }
+
+    void FrameFft::performRealOnlyForwardTransform (float* d) noexcept
+    {
+        if (size == 1)
+            return;
+        for (int i = 0; i < size; ++i)
+            scratch[(size_t)i] = {d[i], 0.0f};
+        perform (scratch.data(), reinterpret_cast<std::complex<float>*> (d), false);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,45 @@
+#pragma once
+// A power-of-two complex FFT for the extraction passes, which run tens of thousands of transforms
+// a song. It gives the same values, bit for bit, as juce::dsp::FFT's built-in engine (the one in
+// use without IPP, FFTW or Accelerate): the same radix-4 and radix-2 stages over the same
+// twiddles, each product and sum in the same order. So the notes do not move whichever of the two
+// a pass uses. It is faster because its stages run as flat loops over tables laid out for them,
+// and its complex products are spelled out (the library's guard against infinities costs several
+// times the product, and audio spectra never reach them).
+
+#include <complex>
+#include <vector>
+
+namespace quillotone::extract
+{
+    class FrameFft
+    {
+    public:
+        // 2^order points, order 0 to 20.
+        explicit FrameFft (int order);
+
+        int getSize() const noexcept { return size; }
+
+        // The transform of input into output (distinct buffers of getSize() values); the inverse
+        // is scaled by 1 / size, as the library's is.
+        void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept;
+
+        // The library's real forward transform in place: d holds getSize() real samples and room
+        // for 2 * getSize() floats; it ends as the full interleaved complex spectrum.
+        void performRealOnlyForwardTransform (float* d) noexcept;
+
+    private:
+        struct Stage
+        {
+            int radix, length, stride;
+            size_t twiddleAt; // into the direction's stage twiddles
+        };
+
+        int size = 1;
+        std::vector<int> gather;   // output position -> input index, the stages' digit reversal
+        std::vector<Stage> stages; // the deepest first, the order they run in
+        // Per direction: each stage's twiddles side by side, radix - 1 of them for each position.
+        std::vector<std::complex<float>> forwardTwiddles, inverseTwiddles;
+        std::vector<std::complex<float>> scratch;
+    };
+} // namespace quillotone::extract
