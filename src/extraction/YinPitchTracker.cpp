@@ -99,14 +99,21 @@ namespace quillotone::extract
                 for (int n = 0; 2 * n < W; ++n)
                     timeBuf[(size_t)n] = Complex (x[2 * n], 2 * n + 1 < W ? x[2 * n + 1] : 0.0f);
                 fft->perform (timeBuf.data(), freqBuf.data(), false);
+                // even + w odd, with even = (zk + conj zm) / 2 and odd = (zk - conj zm) (-i / 2), the
+                // complex products spelled out as the compiler forms them without its guard against
+                // infinities (a spectrum of audio never holds one), which cost several times more.
                 for (int k = 0; k <= M; ++k)
                 {
                     const Complex zk = freqBuf[(size_t)(k % M)];
-                    const Complex zc = std::conj (freqBuf[(size_t)((M - k) % M)]);
-                    const Complex even = (zk + zc) * 0.5f;
-                    const Complex odd = (zk - zc) * Complex (0.0f, -0.5f);
-                    const Complex w = k < M ? twiddle[(size_t)k] : Complex (-1.0f, 0.0f);
-                    power[(size_t)k] = std::norm (even + w * odd);
+                    const Complex zm = freqBuf[(size_t)((M - k) % M)];
+                    const float zcr = zm.real(), zci = -zm.imag();
+                    const float er = (zk.real() + zcr) * 0.5f, ei = (zk.imag() + zci) * 0.5f;
+                    const float dr = zk.real() - zcr, di = zk.imag() - zci;
+                    const float orr = dr * 0.0f - di * -0.5f, oi = dr * -0.5f + di * 0.0f;
+                    const float wr = k < M ? twiddle[(size_t)k].real() : -1.0f;
+                    const float wi = k < M ? twiddle[(size_t)k].imag() : 0.0f;
+                    const float xr = er + (wr * orr - wi * oi), xi = ei + (wr * oi + wi * orr);
+                    power[(size_t)k] = xr * xr + xi * xi;
                 }
             }
 
@@ -116,9 +123,12 @@ namespace quillotone::extract
                 for (int k = 0; k < M; ++k)
                 {
                     const float pk = power[(size_t)k], pm = power[(size_t)(M - k)];
-                    const Complex even ((pk + pm) * 0.5f, 0.0f);
-                    const Complex odd = Complex ((pk - pm) * 0.5f, 0.0f) * std::conj (twiddle[(size_t)k]);
-                    freqBuf[(size_t)k] = even + Complex (0.0f, 1.0f) * odd;
+                    // even + i odd, even = (pk + pm) / 2, odd = (pk - pm) / 2 conj w, spelled out as
+                    // above.
+                    const float er = (pk + pm) * 0.5f, a = (pk - pm) * 0.5f;
+                    const float wr = twiddle[(size_t)k].real(), wi = -twiddle[(size_t)k].imag();
+                    const float orr = a * wr - 0.0f * wi, oi = a * wi + 0.0f * wr;
+                    freqBuf[(size_t)k] = Complex (er + (0.0f * orr - 1.0f * oi), 0.0f + (0.0f * oi + 1.0f * orr));
                 }
                 fft->perform (freqBuf.data(), timeBuf.data(), true);
                 for (int n = 0; n < M; ++n)
@@ -126,6 +136,25 @@ namespace quillotone::extract
                     autocorr[(size_t)(2 * n)] = timeBuf[(size_t)n].real();
                     autocorr[(size_t)(2 * n + 1)] = timeBuf[(size_t)n].imag();
                 }
+            }
+
+            // The spectral flatness between 60 Hz and 8 kHz of the frame analysed last: asked only of
+            // the window whose answer is taken (its thousands of logarithms are a fair share of a frame).
+            float flatness (double sampleRate) const
+            {
+                const int lo = std::max (1, (int)(F * 60.0 / sampleRate));
+                const int hi = std::min ((int)(F * 8000.0 / sampleRate), F / 2);
+                if (hi <= lo)
+                    return 1.0f;
+                double logSum = 0.0, sum = 0.0;
+                for (int k = lo; k < hi; ++k)
+                {
+                    const double p = (double)power[(size_t)k] + 1e-12;
+                    logSum += std::log (p);
+                    sum += p;
+                }
+                const int count = hi - lo;
+                return (float)(std::exp (logSum / count) / (sum / count));
             }
 
             YinWindowResult analyse (const std::vector<float>& padded, int64_t longFrameStart, int longFrameSize,
@@ -138,24 +167,6 @@ namespace quillotone::extract
 
                 const float* x = padded.data() + start;
                 forwardPower (x);
-
-                // Spectral flatness between 60 Hz and 8 kHz.
-                {
-                    const int lo = std::max (1, (int)(F * 60.0 / sampleRate));
-                    const int hi = std::min ((int)(F * 8000.0 / sampleRate), F / 2);
-                    if (hi > lo)
-                    {
-                        double logSum = 0.0, sum = 0.0;
-                        for (int k = lo; k < hi; ++k)
-                        {
-                            const double p = (double)power[(size_t)k] + 1e-12;
-                            logSum += std::log (p);
-                            sum += p;
-                        }
-                        const int count = hi - lo;
-                        result.flatness = (float)(std::exp (logSum / count) / (sum / count));
-                    }
-                }
 
                 // Autocorrelation through the power spectrum.
                 inversePower();
@@ -402,7 +413,8 @@ namespace quillotone::extract
                     suspect = true;
 
                 const YinWindowResult& chosen = chooseShort ? shortRes : longRes;
-                frame.flatness = chosen.flatness;
+                if (chosen.valid)
+                    frame.flatness = (chooseShort ? *shortWindow : longWindow).flatness (sampleRate);
                 frame.shortWindowUsed = chooseShort ? 1 : 0;
 
                 // Threshold sweep: each threshold's weight goes to the smallest lag that passes it.
