@@ -71,11 +71,13 @@ namespace quillotone::extract
             label.clear();
             for (int64_t c = a; c + length / 2 <= b; c += hop)
             {
-                double best = 2.0, second = 2.0, energy = 0.0;
+                double best = 2.0, second = 2.0;
                 int bestStep = 0;
+                double misfits[2 * kReach + 1];
+                periodMisfits (samples, count, c - length / 2, length, periods, 2 * kReach + 1, misfits);
                 for (int s = -kReach; s <= kReach; ++s)
                 {
-                    const double m = periodMisfit (samples, count, c - length / 2, length, periods[s + kReach], energy);
+                    const double m = misfits[s + kReach];
                     if (m < best)
                     {
                         second = best;

@@ -57,6 +57,68 @@ namespace quillotone::extract
         return energy <= 1e-12 ? 1.0 : err / energy;
     }
 
+    namespace
+    {
+        // K periods' sums over one span, each summed in periodMisfit's order.
+        template <int K>
+        void misfitsOverSpan (const float* x, int64_t from, int length, const int* whole, const double* frac,
+                              double* misfits)
+        {
+            double err[K] = {}, energy[K] = {};
+            for (int j = 0; j < length; ++j)
+            {
+                const int64_t i = from + j;
+                const double a = x[i];
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k)
+                {
+                    const double b = x[i + whole[k]] + frac[k] * (x[i + whole[k] + 1] - x[i + whole[k]]);
+                    err[k] += (a - b) * (a - b);
+                    energy[k] += a * a + b * b;
+                }
+            }
+            for (int k = 0; k < K; ++k)
+                misfits[k] = energy[k] <= 1e-12 ? 1.0 : err[k] / energy[k];
+        }
+    } // namespace
+
+    void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
+                        double* misfits)
+    {
+        // Three at a time keeps each one's two sums in registers.
+        constexpr int kGroup = 3;
+        int whole[kGroup], at[kGroup];
+        double frac[kGroup], group[kGroup];
+        int filled = 0;
+        auto flush = [&]
+        {
+            if (filled == 3)
+                misfitsOverSpan<3> (x, from, length, whole, frac, group);
+            else if (filled == 2)
+                misfitsOverSpan<2> (x, from, length, whole, frac, group);
+            else if (filled == 1)
+                misfitsOverSpan<1> (x, from, length, whole, frac, group);
+            for (int k = 0; k < filled; ++k)
+                misfits[at[k]] = group[k];
+            filled = 0;
+        };
+        for (int k = 0; k < n; ++k)
+        {
+            const int w = (int)periods[k];
+            if (from < 0 || from + length + w + 1 >= count)
+            {
+                misfits[k] = 1.0;
+                continue;
+            }
+            whole[filled] = w;
+            frac[filled] = periods[k] - w;
+            at[filled++] = k;
+            if (filled == kGroup)
+                flush();
+        }
+        flush();
+    }
+
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
     {
         ExtractedNote out = note;

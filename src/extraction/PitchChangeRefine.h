@@ -22,6 +22,11 @@ namespace quillotone::extract
     // reaching outside the samples reads as 1.
     double periodMisfit (const float* x, int64_t count, int64_t from, int length, double p, double& energy);
 
+    // periodMisfit at each of n periods over the same span into misfits: the same values, the
+    // periods' sums run side by side rather than each waiting on its own last step.
+    void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
+                        double* misfits);
+
     // The frequency (Hz) a note sounds at, its cents offset taken in.
     double noteHz (const ExtractedNote& note) noexcept;
 

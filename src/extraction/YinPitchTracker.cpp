@@ -248,6 +248,22 @@ namespace quillotone::extract
             return std::sqrt (s / (double)n);
         }
 
+        // rms over kFrames windows of n samples, hop apart, from x: each window summed in rms's
+        // order, the windows' sums run side by side rather than each waiting on its own last step.
+        constexpr int kFrames = 8;
+        void rmsOfFrames (const float* x, int hop, int n, double* out)
+        {
+            double s[kFrames] = {};
+            for (int64_t i = 0; i < n; ++i)
+            {
+#pragma GCC unroll 8
+                for (int k = 0; k < kFrames; ++k)
+                    s[k] += (double)x[k * hop + i] * x[k * hop + i];
+            }
+            for (int k = 0; k < kFrames; ++k)
+                out[k] = std::sqrt (s[k] / (double)n);
+        }
+
         double toDb (double v)
         {
             return 20.0 * std::log10 (std::max (v, 1e-6));
@@ -372,9 +388,12 @@ namespace quillotone::extract
             std::vector<double> scores;
             std::vector<int> order;
             std::vector<double> refineBuffer;
+            double frameRms[kFrames];
 
             for (int64_t i = firstFrame; i < endFrame; ++i)
             {
+                if ((i - firstFrame) % kFrames == 0 && i + kFrames <= endFrame)
+                    rmsOfFrames (padded.data() + i * hop, hop, N, frameRms);
                 if ((i - firstFrame) % 32 == 0)
                 {
                     if (isCancelled (cancel))
@@ -387,7 +406,9 @@ namespace quillotone::extract
 
                 PitchEvidenceFrame& frame = ev.frames[(size_t)i];
                 const int64_t frameStart = i * hop;
-                frame.frameDb = (float)toDb (rms (padded.data() + frameStart, N));
+                const auto inGroup = (i - firstFrame) % kFrames;
+                const bool grouped = i - inGroup + kFrames <= endFrame;
+                frame.frameDb = (float)toDb (grouped ? frameRms[inGroup] : rms (padded.data() + frameStart, N));
                 frame.blockDb = (float)toDb (blocks[(size_t)i]);
                 // Below -60 dB a frame's clarity is nought whatever its period: silence and the
                 // quiet ends of releases skip the search.
