@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace quillotone::extract
 {
@@ -68,6 +69,9 @@ namespace quillotone::extract
             return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
         }
 
+        // Windows measured side by side.
+        constexpr size_t kWindows = 4;
+
         struct Partial
         {
             double hz = 0.0;
@@ -83,7 +87,8 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         std::vector<Partial> partials;
-        std::vector<double> energy, floorEnergy;
+        std::vector<double> energy, floorEnergy, hann;
+        std::vector<std::complex<double>> phasor;
         for (size_t k = 1; k < notes.size(); ++k)
         {
             auto& before = notes[k - 1];
@@ -127,38 +132,69 @@ namespace quillotone::extract
             const double hi = std::min (t0 + kOwnLevelSec, t1);
             if (hi - lo < 4.0 * kHopSec || t0 <= lo)
                 continue;
-            // energy[i]: the new note's clear partials at lo + i * hop (window centres).
+            // energy[i]: the new note's clear partials at lo + i * hop (window centres), -1 where
+            // a window reaches outside the samples.
             energy.clear();
             for (double t = lo; t <= hi; t += kHopSec)
+                energy.push_back (0.0);
+            for (const auto& p : partials)
             {
-                double e = 0.0;
-                for (const auto& p : partials)
+                // A Hann-weighted single-bin transform, its phasor turned by one step a sample:
+                // the phasor and the window run the same way over every window, so they are
+                // turned once and the windows' sums then run side by side.
+                const double w = 2.0 * M_PI * p.hz / sampleRate, h = 2.0 * M_PI / p.length;
+                const double cw = std::cos (w), sw = std::sin (w), ch = std::cos (h), sh = std::sin (h);
+                double c = 1.0, sn = 0.0, hc = std::cos (0.5 * h), hs = std::sin (0.5 * h);
+                hann.resize ((size_t)p.length);
+                phasor.resize ((size_t)p.length);
+                for (int j = 0; j < p.length; ++j)
                 {
-                    const int64_t from = (int64_t)std::llround (t * sampleRate) - p.length / 2;
-                    if (from < 0 || from + p.length > count)
-                    {
-                        e = -1.0;
-                        break;
-                    }
-                    // A Hann-weighted single-bin transform, its phasor turned by one step a sample.
-                    const double w = 2.0 * M_PI * p.hz / sampleRate, h = 2.0 * M_PI / p.length;
-                    const double cw = std::cos (w), sw = std::sin (w), ch = std::cos (h), sh = std::sin (h);
-                    double re = 0.0, im = 0.0, c = 1.0, sn = 0.0, hc = std::cos (0.5 * h), hs = std::sin (0.5 * h);
-                    for (int j = 0; j < p.length; ++j)
-                    {
-                        const double v = samples[from + j] * (0.5 - 0.5 * hc);
-                        re += v * c;
-                        im += v * sn;
-                        const double nc = c * cw - sn * sw;
-                        sn = sn * cw + c * sw;
-                        c = nc;
-                        const double nhc = hc * ch - hs * sh;
-                        hs = hs * ch + hc * sh;
-                        hc = nhc;
-                    }
-                    e += (re * re + im * im) / ((double)p.length * p.length);
+                    hann[(size_t)j] = 0.5 - 0.5 * hc;
+                    phasor[(size_t)j] = {c, sn};
+                    const double nc = c * cw - sn * sw;
+                    sn = sn * cw + c * sw;
+                    c = nc;
+                    const double nhc = hc * ch - hs * sh;
+                    hs = hs * ch + hc * sh;
+                    hc = nhc;
                 }
-                energy.push_back (e);
+                double t = lo;
+                for (size_t i = 0; i < energy.size(); i += kWindows)
+                {
+                    int64_t from[kWindows];
+                    bool inside[kWindows];
+                    const size_t n = std::min (kWindows, energy.size() - i);
+                    for (size_t k = 0; k < n; ++k, t += kHopSec)
+                    {
+                        from[k] = (int64_t)std::llround (t * sampleRate) - p.length / 2;
+                        inside[k] = energy[i + k] >= 0.0 && from[k] >= 0 && from[k] + p.length <= count;
+                    }
+                    double re[kWindows] = {}, im[kWindows] = {};
+                    if (n == kWindows && std::all_of (inside, inside + kWindows, [] (bool b) { return b; }))
+                        for (int j = 0; j < p.length; ++j)
+                        {
+#pragma GCC unroll 4
+                            for (size_t k = 0; k < kWindows; ++k)
+                            {
+                                const double v = samples[from[k] + j] * hann[(size_t)j];
+                                re[k] += v * phasor[(size_t)j].real();
+                                im[k] += v * phasor[(size_t)j].imag();
+                            }
+                        }
+                    else
+                        for (size_t k = 0; k < n; ++k)
+                            for (int j = 0; inside[k] && j < p.length; ++j)
+                            {
+                                const double v = samples[from[k] + j] * hann[(size_t)j];
+                                re[k] += v * phasor[(size_t)j].real();
+                                im[k] += v * phasor[(size_t)j].imag();
+                            }
+                    for (size_t k = 0; k < n; ++k)
+                        if (!inside[k])
+                            energy[i + k] = -1.0;
+                        else
+                            energy[i + k] += (re[k] * re[k] + im[k] * im[k]) / ((double)p.length * p.length);
+                }
             }
             const size_t placed = (size_t)std::lround ((t0 - lo) / kHopSec);
             if (placed >= energy.size() || std::find (energy.begin(), energy.end(), -1.0) != energy.end())

@@ -102,33 +102,41 @@ namespace quillotone::extract
                 // even + w odd, with even = (zk + conj zm) / 2 and odd = (zk - conj zm) (-i / 2), the
                 // complex products spelled out as the compiler forms them without its guard against
                 // infinities (a spectrum of audio never holds one), which cost several times more.
-                for (int k = 0; k <= M; ++k)
+                // Bins 0 and M pair bin 0 with itself; between, bin k pairs with bin M - k.
+                auto binPower = [] (float zkr, float zki, float zmr, float zmi, float wr, float wi)
                 {
-                    const Complex zk = freqBuf[(size_t)(k % M)];
-                    const Complex zm = freqBuf[(size_t)((M - k) % M)];
-                    const float zcr = zm.real(), zci = -zm.imag();
-                    const float er = (zk.real() + zcr) * 0.5f, ei = (zk.imag() + zci) * 0.5f;
-                    const float dr = zk.real() - zcr, di = zk.imag() - zci;
+                    const float zcr = zmr, zci = -zmi;
+                    const float er = (zkr + zcr) * 0.5f, ei = (zki + zci) * 0.5f;
+                    const float dr = zkr - zcr, di = zki - zci;
                     const float orr = dr * 0.0f - di * -0.5f, oi = dr * -0.5f + di * 0.0f;
-                    const float wr = k < M ? twiddle[(size_t)k].real() : -1.0f;
-                    const float wi = k < M ? twiddle[(size_t)k].imag() : 0.0f;
                     const float xr = er + (wr * orr - wi * oi), xi = ei + (wr * oi + wi * orr);
-                    power[(size_t)k] = xr * xr + xi * xi;
-                }
+                    return xr * xr + xi * xi;
+                };
+                const float* z = reinterpret_cast<const float*> (freqBuf.data());
+                const float* w = reinterpret_cast<const float*> (twiddle.data());
+                float* p = power.data();
+                p[0] = binPower (z[0], z[1], z[0], z[1], w[0], w[1]);
+                for (int k = 1; k < M; ++k)
+                    p[k] = binPower (z[2 * k], z[2 * k + 1], z[2 * (M - k)], z[2 * (M - k) + 1], w[2 * k], w[2 * k + 1]);
+                p[M] = binPower (z[0], z[1], z[0], z[1], -1.0f, 0.0f);
             }
 
             // r = inverse transform of the real, even power spectrum, up to a constant factor.
             void inversePower()
             {
+                const float* w = reinterpret_cast<const float*> (twiddle.data());
+                const float* p = power.data();
+                float* z = reinterpret_cast<float*> (freqBuf.data());
                 for (int k = 0; k < M; ++k)
                 {
-                    const float pk = power[(size_t)k], pm = power[(size_t)(M - k)];
+                    const float pk = p[k], pm = p[M - k];
                     // even + i odd, even = (pk + pm) / 2, odd = (pk - pm) / 2 conj w, spelled out as
                     // above.
                     const float er = (pk + pm) * 0.5f, a = (pk - pm) * 0.5f;
-                    const float wr = twiddle[(size_t)k].real(), wi = -twiddle[(size_t)k].imag();
+                    const float wr = w[2 * k], wi = -w[2 * k + 1];
                     const float orr = a * wr - 0.0f * wi, oi = a * wi + 0.0f * wr;
-                    freqBuf[(size_t)k] = Complex (er + (0.0f * orr - 1.0f * oi), 0.0f + (0.0f * oi + 1.0f * orr));
+                    z[2 * k] = er + (0.0f * orr - 1.0f * oi);
+                    z[2 * k + 1] = 0.0f + (0.0f * oi + 1.0f * orr);
                 }
                 fft->perform (freqBuf.data(), timeBuf.data(), true);
                 for (int n = 0; n < M; ++n)
@@ -297,16 +305,35 @@ namespace quillotone::extract
                 return period;
             const float* x = padded.data() + start;
 
+            // Each lag's sum runs over j in order; four lags at a time side by side over the span
+            // they share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
-            for (int tau = lo; tau <= hi; ++tau)
+            constexpr int kLags = 4;
+            for (int first = lo; first <= hi; first += kLags)
             {
-                double s = 0.0;
-                for (int j = 0; j < L - tau; ++j)
+                const int lags = std::min (kLags, hi - first + 1);
+                double s[kLags] = {};
+                const int shared = L - (first + lags - 1);
+                if (lags == kLags)
+                    for (int j = 0; j < shared; ++j)
+                    {
+#pragma GCC unroll 4
+                        for (int k = 0; k < kLags; ++k)
+                        {
+                            const double e = (double)x[j] - x[j + first + k];
+                            s[k] += e * e;
+                        }
+                    }
+                for (int k = 0; k < lags; ++k)
                 {
-                    const double e = (double)x[j] - x[j + tau];
-                    s += e * e;
+                    const int tau = first + k;
+                    for (int j = lags == kLags ? shared : 0; j < L - tau; ++j)
+                    {
+                        const double e = (double)x[j] - x[j + tau];
+                        s[k] += e * e;
+                    }
+                    d[(size_t)(tau - lo)] = s[k];
                 }
-                d[(size_t)(tau - lo)] = s;
             }
             int bestTau = lo + 1;
             for (int tau = lo + 2; tau <= hi - 1; ++tau)
