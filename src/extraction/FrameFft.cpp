@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -187,5 +188,18 @@ namespace quillotone::extract
         for (int i = 0; i < size; ++i)
             scratch[(size_t)i] = {d[i], 0.0f};
         perform (scratch.data(), reinterpret_cast<std::complex<float>*> (d), false);
+    }
+
+    void FrameFft::performFrequencyOnlyForwardTransform (float* d, bool ignoreNegativeFrequencies) noexcept
+    {
+        if (size == 1)
+            return;
+        performRealOnlyForwardTransform (d);
+        const auto* bins = reinterpret_cast<const std::complex<float>*> (d);
+        const int limit = ignoreNegativeFrequencies ? size / 2 + 1 : size;
+        // Each magnitude lands at or before the bin it was read from, after that bin is read.
+        for (int i = 0; i < limit; ++i)
+            d[i] = std::abs (bins[i]);
+        std::fill (d + limit, d + 2 * size, 0.0f);
     }
 } // namespace quillotone::extract

@@ -28,6 +28,11 @@ namespace quillotone::extract
         // for 2 * getSize() floats; it ends as the full interleaved complex spectrum.
         void performRealOnlyForwardTransform (float* d) noexcept;
 
+        // The library's magnitudes of the real forward transform in place: the first
+        // getSize() / 2 + 1 (or, not ignoring the negative frequencies, all getSize()) values of d
+        // become the magnitudes of the bins, the rest of its 2 * getSize() floats zero.
+        void performFrequencyOnlyForwardTransform (float* d, bool ignoreNegativeFrequencies) noexcept;
+
     private:
         struct Stage
         {

@@ -1,5 +1,7 @@
 #include "extraction/NotePitchSalience.h"
 
+#include "extraction/FrameFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -494,7 +496,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
         const int size = 1 << kFftOrder;
-        juce::dsp::FFT fft (kFftOrder);
+        FrameFft fft (kFftOrder);
         std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1),
             settled (mag.size()), before (mag.size()), firstWindow (mag.size()), lastWindow (mag.size());
         for (int i = 0; i < size; ++i)

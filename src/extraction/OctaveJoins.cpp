@@ -1,5 +1,6 @@
 #include "extraction/OctaveJoins.h"
 
+#include "extraction/FrameFft.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/RepeatJoins.h"
 
@@ -37,7 +38,7 @@ namespace quillotone::extract
         double spectralLikeness (const float* samples, int64_t count, double sampleRate, double atSec)
         {
             const int size = 1 << kFftOrder;
-            juce::dsp::FFT fft (kFftOrder);
+            FrameFft fft (kFftOrder);
             const auto at = (int64_t)std::llround (atSec * sampleRate);
             const auto apart = (int64_t)std::llround (kApartSec * sampleRate);
             std::vector<float> a ((size_t)size * 2), b ((size_t)size * 2);

@@ -1,5 +1,6 @@
 #include "extraction/StruckGapNotes.h"
 
+#include "extraction/FrameFft.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -59,7 +60,7 @@ namespace quillotone::extract
         using windowedframes::hannWindow;
 
         // Magnitudes of the window starting at sample from (zero outside the samples).
-        void magnitudes (juce::dsp::FFT& fft, const std::vector<float>& window, const float* samples, int64_t count,
+        void magnitudes (FrameFft& fft, const std::vector<float>& window, const float* samples, int64_t count,
                          int64_t from, std::vector<float>& buffer)
         {
             windowedframes::fillWindowed (window, samples, count, from, buffer);
@@ -140,7 +141,7 @@ namespace quillotone::extract
             return;
 
         const int fluxSize = 1 << kFluxOrder, pitchSize = 1 << kPitchOrder;
-        juce::dsp::FFT fluxFft (kFluxOrder), pitchFft (kPitchOrder);
+        FrameFft fluxFft (kFluxOrder), pitchFft (kPitchOrder);
         const auto fluxWindow = hannWindow (fluxSize), pitchWindow = hannWindow (pitchSize);
         // A full-scale sine's magnitude through the window, for the quiet floor.
         const double windowGain = 0.25 * fluxSize;

@@ -1,6 +1,6 @@
 // The extraction passes' transform gives the library's transform's values bit for bit, so moving a
 // pass onto it cannot move a note: forward, inverse and real, over the sizes the passes use and
-// the small ones whose tables are built another way.
+// the small ones whose tables are built another way, and the magnitudes taken from them.
 
 #include "extraction/FrameFft.h"
 
@@ -71,6 +71,24 @@ TEST (FrameFft, RealForwardTransformMatchesTheLibraryBitForBit)
         juce::dsp::FFT (order).performRealOnlyForwardTransform (theirs.data(), true);
         EXPECT_EQ (firstDifference (ours.data(), theirs.data(), 2 * size), -1) << "order " << order;
     }
+}
+
+TEST (FrameFft, MagnitudesMatchTheLibraryBitForBit)
+{
+    for (const int order : {1, 2, 11, 12})
+        for (const bool positiveOnly : {true, false})
+        {
+            const int size = 1 << order;
+            const auto x = noise (size, 200u + (unsigned)order);
+            std::vector<float> ours ((size_t)size * 2, 0.5f), theirs;
+            for (int i = 0; i < size; ++i)
+                ours[(size_t)i] = x[(size_t)i].imag();
+            theirs = ours;
+            FrameFft (order).performFrequencyOnlyForwardTransform (ours.data(), positiveOnly);
+            juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (theirs.data(), positiveOnly);
+            EXPECT_EQ (firstDifference (ours.data(), theirs.data(), 2 * size), -1)
+                << "order " << order << (positiveOnly ? " positive" : " all");
+        }
 }
 
 TEST (FrameFft, ATransformIsThatOfItsInput)
