@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <functional>
 
@@ -60,41 +63,91 @@ namespace quillotone::extract
             }
         }
 
+        // One radix-4 butterfly at position i of a block: tw holds the block's first, second and
+        // third twiddles, length apart.
         template <bool inverse>
-        void butterfly4 (float* data, const float* tw, int length) noexcept
+        inline void butterfly4At (float* data, const float* tw, int length, int i) noexcept
         {
             float* d1 = data + 2 * length;
             float* d2 = data + 4 * length;
             float* d3 = data + 6 * length;
-            for (int i = 0; i < length; ++i)
+            const float* w1 = tw + 2 * i;
+            const float* w2 = tw + 2 * (length + i);
+            const float* w3 = tw + 2 * (2 * length + i);
+            const auto s0 = times (d1[2 * i], d1[2 * i + 1], w1[0], w1[1]);
+            const auto s1 = times (d2[2 * i], d2[2 * i + 1], w2[0], w2[1]);
+            const auto s2 = times (d3[2 * i], d3[2 * i + 1], w3[0], w3[1]);
+            const float s3r = s0.re + s2.re, s3i = s0.im + s2.im;
+            const float s4r = s0.re - s2.re, s4i = s0.im - s2.im;
+            const float s5r = data[2 * i] - s1.re, s5i = data[2 * i + 1] - s1.im;
+            const float ar = data[2 * i] + s1.re, ai = data[2 * i + 1] + s1.im;
+            d2[2 * i] = ar - s3r;
+            d2[2 * i + 1] = ai - s3i;
+            data[2 * i] = ar + s3r;
+            data[2 * i + 1] = ai + s3i;
+            if constexpr (inverse)
             {
-                const float* w = tw + 6 * i;
-                const auto s0 = times (d1[2 * i], d1[2 * i + 1], w[0], w[1]);
-                const auto s1 = times (d2[2 * i], d2[2 * i + 1], w[2], w[3]);
-                const auto s2 = times (d3[2 * i], d3[2 * i + 1], w[4], w[5]);
-                const float s3r = s0.re + s2.re, s3i = s0.im + s2.im;
-                const float s4r = s0.re - s2.re, s4i = s0.im - s2.im;
-                const float s5r = data[2 * i] - s1.re, s5i = data[2 * i + 1] - s1.im;
-                const float ar = data[2 * i] + s1.re, ai = data[2 * i + 1] + s1.im;
-                d2[2 * i] = ar - s3r;
-                d2[2 * i + 1] = ai - s3i;
-                data[2 * i] = ar + s3r;
-                data[2 * i + 1] = ai + s3i;
-                if constexpr (inverse)
-                {
-                    d1[2 * i] = s5r - s4i;
-                    d1[2 * i + 1] = s5i + s4r;
-                    d3[2 * i] = s5r + s4i;
-                    d3[2 * i + 1] = s5i - s4r;
-                }
-                else
-                {
-                    d1[2 * i] = s5r + s4i;
-                    d1[2 * i + 1] = s5i - s4r;
-                    d3[2 * i] = s5r - s4i;
-                    d3[2 * i + 1] = s5i + s4r;
-                }
+                d1[2 * i] = s5r - s4i;
+                d1[2 * i + 1] = s5i + s4r;
+                d3[2 * i] = s5r + s4i;
+                d3[2 * i + 1] = s5i - s4r;
             }
+            else
+            {
+                d1[2 * i] = s5r + s4i;
+                d1[2 * i + 1] = s5i - s4r;
+                d3[2 * i] = s5r - s4i;
+                d3[2 * i + 1] = s5i + s4r;
+            }
+        }
+
+#if defined(__SSE2__)
+        // Two positions' complex products at once, lane for lane the sums of times(): the real
+        // lanes ar br - ai bi, the imaginary ones ai br + ar bi.
+        inline __m128 times2 (__m128 a, __m128 b) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000));
+            return _mm_add_ps (_mm_mul_ps (a, real), _mm_xor_ps (_mm_mul_ps (swapped, imag), negateReal));
+        }
+#endif
+
+        template <bool inverse>
+        void butterfly4 (float* data, const float* tw, int length) noexcept
+        {
+            int i = 0;
+#if defined(__SSE2__)
+            // Two positions at a time; every lane's sums are those of butterfly4At.
+            float* d1 = data + 2 * length;
+            float* d2 = data + 4 * length;
+            float* d3 = data + 6 * length;
+            const float* w1 = tw;
+            const float* w2 = tw + 2 * length;
+            const float* w3 = tw + 4 * length;
+            // (x, y) -> (y, -x) forward, (-y, x) inverse: the +-i s4 of the outer outputs.
+            const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
+                                                          : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+            for (; i + 2 <= length; i += 2)
+            {
+                const __m128 s0 = times2 (_mm_loadu_ps (d1 + 2 * i), _mm_loadu_ps (w1 + 2 * i));
+                const __m128 s1 = times2 (_mm_loadu_ps (d2 + 2 * i), _mm_loadu_ps (w2 + 2 * i));
+                const __m128 s2 = times2 (_mm_loadu_ps (d3 + 2 * i), _mm_loadu_ps (w3 + 2 * i));
+                const __m128 d0 = _mm_loadu_ps (data + 2 * i);
+                const __m128 s3 = _mm_add_ps (s0, s2);
+                const __m128 s4 = _mm_sub_ps (s0, s2);
+                const __m128 s5 = _mm_sub_ps (d0, s1);
+                const __m128 a = _mm_add_ps (d0, s1);
+                _mm_storeu_ps (d2 + 2 * i, _mm_sub_ps (a, s3));
+                _mm_storeu_ps (data + 2 * i, _mm_add_ps (a, s3));
+                const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                _mm_storeu_ps (d1 + 2 * i, _mm_add_ps (s5, turned));
+                _mm_storeu_ps (d3 + 2 * i, _mm_sub_ps (s5, turned));
+            }
+#endif
+            for (; i < length; ++i)
+                butterfly4At<inverse> (data, tw, length, i);
         }
     } // namespace
 
@@ -134,8 +187,8 @@ namespace quillotone::extract
         for (const auto& f : factors)
         {
             Stage stage{f.radix, f.length, stride, forwardTwiddles.size()};
-            for (int i = 0; i < f.length; ++i)
-                for (int q = 1; q < f.radix; ++q)
+            for (int q = 1; q < f.radix; ++q)
+                for (int i = 0; i < f.length; ++i)
                 {
                     forwardTwiddles.push_back (forward[(size_t)(q * i * stride)]);
                     inverseTwiddles.push_back (inverse[(size_t)(q * i * stride)]);
@@ -154,12 +207,42 @@ namespace quillotone::extract
             *output = *input;
             return;
         }
-        for (int o = 0; o < size; ++o)
-            output[o] = input[gather[(size_t)o]];
         auto* data = reinterpret_cast<float*> (output);
         const auto* twiddles = reinterpret_cast<const float*> (inverse ? inverseTwiddles.data() : forwardTwiddles.data());
-        for (const auto& stage : stages)
+        // The deepest stage's butterflies (each over one position) run as their inputs are
+        // gathered: a loop of a few steps for each of thousands of blocks costs more than its sums.
+        const auto& deepest = stages.front();
+        const float* in = reinterpret_cast<const float*> (input);
+        const int* from = gather.data();
+        if (deepest.radix == 2)
         {
+            const float wr = twiddles[2 * deepest.twiddleAt], wi = twiddles[2 * deepest.twiddleAt + 1];
+            for (int o = 0; o < size; o += 2)
+            {
+                const float* a = in + 2 * from[o];
+                const float* b = in + 2 * from[o + 1];
+                const auto s = times (b[0], b[1], wr, wi);
+                const float dr = a[0], di = a[1];
+                data[2 * o + 2] = dr - s.re;
+                data[2 * o + 3] = di - s.im;
+                data[2 * o] = dr + s.re;
+                data[2 * o + 1] = di + s.im;
+            }
+        }
+        else
+        {
+            for (int o = 0; o < size; ++o)
+                output[o] = input[from[o]];
+            if (inverse)
+                for (int b = 0; b < size; b += 4)
+                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+            else
+                for (int b = 0; b < size; b += 4)
+                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+        }
+        for (size_t k = 1; k < stages.size(); ++k)
+        {
+            const auto& stage = stages[k];
             const int block = stage.radix * stage.length;
             const float* tw = twiddles + 2 * stage.twiddleAt;
             for (int b = 0; b < size; b += block)
