@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillotone::extract
 {
@@ -80,43 +83,90 @@ namespace quillotone::extract
             for (int k = 0; k < K; ++k)
                 misfits[k] = energy[k] <= 1e-12 ? 1.0 : err[k] / energy[k];
         }
+
+#if defined(__SSE2__)
+        // 2 P periods' sums, two to a register: lane for lane the operations of misfitsOverSpan
+        // (the samples' step taken in float, then widened, as there).
+        template <int P>
+        void misfitsOverSpanInPairs (const float* x, int64_t from, int length, const int* whole, const double* frac,
+                                     double* misfits)
+        {
+            __m128d err[P], energy[P], f[P];
+            for (int q = 0; q < P; ++q)
+            {
+                err[q] = energy[q] = _mm_setzero_pd();
+                f[q] = _mm_set_pd (frac[2 * q + 1], frac[2 * q]);
+            }
+            for (int j = 0; j < length; ++j)
+            {
+                const int64_t i = from + j;
+                const double a = x[i];
+                const __m128d av = _mm_set1_pd (a), aa = _mm_set1_pd (a * a);
+#pragma GCC unroll 2
+                for (int q = 0; q < P; ++q)
+                {
+                    const float* p0 = x + i + whole[2 * q];
+                    const float* p1 = x + i + whole[2 * q + 1];
+                    const __m128 both = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p0))),
+                                                      reinterpret_cast<const __m64*> (p1));
+                    const __m128 here = _mm_shuffle_ps (both, both, _MM_SHUFFLE (2, 0, 2, 0));
+                    const __m128 next = _mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 3, 1));
+                    const __m128d step = _mm_cvtps_pd (_mm_sub_ps (next, here));
+                    const __m128d b = _mm_add_pd (_mm_cvtps_pd (here), _mm_mul_pd (f[q], step));
+                    const __m128d e = _mm_sub_pd (av, b);
+                    err[q] = _mm_add_pd (err[q], _mm_mul_pd (e, e));
+                    energy[q] = _mm_add_pd (energy[q], _mm_add_pd (aa, _mm_mul_pd (b, b)));
+                }
+            }
+            for (int q = 0; q < P; ++q)
+            {
+                double es[2], ns[2];
+                _mm_storeu_pd (es, err[q]);
+                _mm_storeu_pd (ns, energy[q]);
+                for (int k = 0; k < 2; ++k)
+                    misfits[2 * q + k] = ns[k] <= 1e-12 ? 1.0 : es[k] / ns[k];
+            }
+        }
+#endif
     } // namespace
 
     void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
                         double* misfits)
     {
-        // Three at a time keeps each one's two sums in registers.
-        constexpr int kGroup = 3;
-        int whole[kGroup], at[kGroup];
-        double frac[kGroup], group[kGroup];
-        int filled = 0;
-        auto flush = [&]
+        constexpr int kMost = 16;
+        int whole[kMost], at[kMost];
+        double frac[kMost], found[kMost];
+        for (int first = 0; first < n; first += kMost)
         {
-            if (filled == 3)
-                misfitsOverSpan<3> (x, from, length, whole, frac, group);
-            else if (filled == 2)
-                misfitsOverSpan<2> (x, from, length, whole, frac, group);
-            else if (filled == 1)
-                misfitsOverSpan<1> (x, from, length, whole, frac, group);
-            for (int k = 0; k < filled; ++k)
-                misfits[at[k]] = group[k];
-            filled = 0;
-        };
-        for (int k = 0; k < n; ++k)
-        {
-            const int w = (int)periods[k];
-            if (from < 0 || from + length + w + 1 >= count)
+            int filled = 0;
+            for (int k = first; k < std::min (n, first + kMost); ++k)
             {
-                misfits[k] = 1.0;
-                continue;
+                const int w = (int)periods[k];
+                if (from < 0 || from + length + w + 1 >= count)
+                {
+                    misfits[k] = 1.0;
+                    continue;
+                }
+                whole[filled] = w;
+                frac[filled] = periods[k] - w;
+                at[filled++] = k;
             }
-            whole[filled] = w;
-            frac[filled] = periods[k] - w;
-            at[filled++] = k;
-            if (filled == kGroup)
-                flush();
+            // Four at a time, then two, then one, each one's sums held in registers.
+            int done = 0;
+#if defined(__SSE2__)
+            for (; done + 4 <= filled; done += 4)
+                misfitsOverSpanInPairs<2> (x, from, length, whole + done, frac + done, found + done);
+            for (; done + 2 <= filled; done += 2)
+                misfitsOverSpanInPairs<1> (x, from, length, whole + done, frac + done, found + done);
+#else
+            for (; done + 3 <= filled; done += 3)
+                misfitsOverSpan<3> (x, from, length, whole + done, frac + done, found + done);
+#endif
+            for (; done < filled; ++done)
+                misfitsOverSpan<1> (x, from, length, whole + done, frac + done, found + done);
+            for (int k = 0; k < filled; ++k)
+                misfits[at[k]] = found[k];
         }
-        flush();
     }
 
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
