@@ -5,6 +5,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -50,6 +53,19 @@ namespace quillotone::extract
 
     namespace
     {
+#if defined(__SSE2__)
+        // Two complex products to a register, lane for lane a b as the compiler's unguarded
+        // product rounds it: real lanes ar br - ai bi, imaginary lanes ai br + ar bi.
+        inline __m128 times2 (__m128 a, __m128 b) noexcept
+        {
+            const __m128 real = _mm_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m128 imag = _mm_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m128 swapped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m128 negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000));
+            return _mm_add_ps (_mm_mul_ps (a, real), _mm_xor_ps (_mm_mul_ps (swapped, imag), negateReal));
+        }
+#endif
+
         // Transforms of size F = 2W with the buffers one window length needs; allocated once per
         // tracking call. The real signal goes through a complex FFT of half that size (even samples as
         // real parts, odd samples as imaginary parts), which halves the work per frame.
@@ -115,10 +131,39 @@ namespace quillotone::extract
                 const float* z = reinterpret_cast<const float*> (freqBuf.data());
                 const float* w = reinterpret_cast<const float*> (twiddle.data());
                 float* p = power.data();
+                // The frame's running energy, c(j + 1) = c(j) + x(j)^2, a chain of sums that each
+                // wait on the last: its steps ride along the bins' independent sums below.
+                double* c = prefix.data();
+                c[0] = 0.0;
+                int j = 0;
                 p[0] = binPower (z[0], z[1], z[0], z[1], w[0], w[1]);
-                for (int k = 1; k < M; ++k)
+                int k = 1;
+#if defined(__SSE2__)
+                // Bins k and k + 1 to a register, lane for lane binPower's sums.
+                const __m128 half = _mm_set1_ps (0.5f);
+                const __m128 minusHalfI = _mm_set_ps (-0.5f, 0.0f, -0.5f, 0.0f);
+                const __m128 conjugate = _mm_castsi128_ps (_mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+                for (; k + 1 < M; k += 2)
+                {
+                    const __m128 zk = _mm_loadu_ps (z + 2 * k);
+                    const __m128 zmPair = _mm_loadu_ps (z + 2 * (M - k - 1));
+                    const __m128 zc = _mm_xor_ps (_mm_shuffle_ps (zmPair, zmPair, _MM_SHUFFLE (1, 0, 3, 2)), conjugate);
+                    const __m128 e = _mm_mul_ps (_mm_add_ps (zk, zc), half);
+                    const __m128 o = times2 (_mm_sub_ps (zk, zc), minusHalfI);
+                    const __m128 x2 = _mm_add_ps (e, times2 (o, _mm_loadu_ps (w + 2 * k)));
+                    const __m128 sq = _mm_mul_ps (x2, x2);
+                    const __m128 sums = _mm_add_ps (_mm_shuffle_ps (sq, sq, _MM_SHUFFLE (3, 1, 2, 0)),
+                                                    _mm_shuffle_ps (sq, sq, _MM_SHUFFLE (2, 0, 3, 1)));
+                    _mm_storel_pi (reinterpret_cast<__m64*> (p + k), sums);
+                    for (const int end = std::min (W, j + 2); j < end; ++j)
+                        c[j + 1] = c[j] + (double)x[j] * x[j];
+                }
+#endif
+                for (; k < M; ++k)
                     p[k] = binPower (z[2 * k], z[2 * k + 1], z[2 * (M - k)], z[2 * (M - k) + 1], w[2 * k], w[2 * k + 1]);
                 p[M] = binPower (z[0], z[1], z[0], z[1], -1.0f, 0.0f);
+                for (; j < W; ++j)
+                    c[j + 1] = c[j] + (double)x[j] * x[j];
             }
 
             // r = inverse transform of the real, even power spectrum, up to a constant factor.
@@ -127,7 +172,27 @@ namespace quillotone::extract
                 const float* w = reinterpret_cast<const float*> (twiddle.data());
                 const float* p = power.data();
                 float* z = reinterpret_cast<float*> (freqBuf.data());
-                for (int k = 0; k < M; ++k)
+                int k = 0;
+#if defined(__SSE2__)
+                // Bins k and k + 1 to a register, lane for lane the sums below.
+                const __m128 half = _mm_set1_ps (0.5f);
+                const __m128 i = _mm_set_ps (1.0f, 0.0f, 1.0f, 0.0f);
+                const __m128 conjugate = _mm_castsi128_ps (_mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+                const __m128 realOnly = _mm_castsi128_ps (_mm_set_epi32 (0, -1, 0, -1));
+                for (; k + 1 < M; k += 2)
+                {
+                    // (pk, pk, pk+1, pk+1) and (pm, pm, pm-1, pm-1).
+                    const __m128 pk = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p + k)));
+                    const __m128 pm = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p + M - k - 1)));
+                    const __m128 pkPair = _mm_shuffle_ps (pk, pk, _MM_SHUFFLE (1, 1, 0, 0));
+                    const __m128 pmPair = _mm_shuffle_ps (pm, pm, _MM_SHUFFLE (0, 0, 1, 1));
+                    const __m128 even = _mm_and_ps (_mm_mul_ps (_mm_add_ps (pkPair, pmPair), half), realOnly);
+                    const __m128 a = _mm_and_ps (_mm_mul_ps (_mm_sub_ps (pkPair, pmPair), half), realOnly);
+                    const __m128 odd = times2 (a, _mm_xor_ps (_mm_loadu_ps (w + 2 * k), conjugate));
+                    _mm_storeu_ps (z + 2 * k, _mm_add_ps (even, times2 (i, odd)));
+                }
+#endif
+                for (; k < M; ++k)
                 {
                     const float pk = p[k], pm = p[M - k];
                     // even + i odd, even = (pk + pm) / 2, odd = (pk - pm) / 2 conj w, spelled out as
@@ -180,9 +245,6 @@ namespace quillotone::extract
                 inversePower();
                 const float* r = autocorr.data();
 
-                prefix[0] = 0.0;
-                for (int j = 0; j < W; ++j)
-                    prefix[(size_t)j + 1] = prefix[(size_t)j] + (double)x[j] * x[j];
                 const double cW = prefix[(size_t)W];
                 const double scale = std::abs ((double)r[0]) <= 1e-20 ? 0.0 : cW / r[0];
 
