@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace quillotone::extract
 {
@@ -42,10 +43,67 @@ namespace quillotone::extract
 
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
+        // The measure's frames looked at first, one in this many.
+        constexpr int kScreenStride = 4;
+        constexpr int kNoStep = 1000;
+
         struct Held
         {
             int step = 0; // semitones from the note's pitch
             int first = 0, last = 0; // frames
+        };
+
+        // Magnitudes of bins lo to hi of a windowed real frame, through a complex transform of half
+        // its size (the even and odd samples as one complex signal, parted after): the harmonic
+        // sums need only the bins below kHighestHz.
+        class HalfSizeSpectrum
+        {
+        public:
+            explicit HalfSizeSpectrum (int order)
+                : fft (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
+                  twiddles ((size_t)size / 2 + 1)
+            {
+                for (int k = 0; k <= size / 2; ++k)
+                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+            }
+
+            void magnitudes (const std::vector<float>& window, const float* samples, int64_t count, int64_t from,
+                             int lo, int hi, std::vector<float>& out)
+            {
+                const int halfSize = size / 2;
+                if (from >= 0 && from + size <= count)
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {samples[from + 2 * n] * window[(size_t)(2 * n)],
+                                             samples[from + 2 * n + 1] * window[(size_t)(2 * n + 1)]};
+                else
+                {
+                    auto sample = [&] (int i)
+                    {
+                        const int64_t at = from + i;
+                        return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
+                    };
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                }
+                fft.perform (packed.data(), spectrum.data(), false);
+                for (int k = lo; k <= hi; ++k)
+                {
+                    const auto zk = spectrum[(size_t)(k % halfSize)];
+                    const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
+                    const std::complex<float> even = 0.5f * (zk + zc);
+                    const std::complex<float> diff = zk - zc;
+                    const std::complex<float> odd (0.5f * diff.imag(), -0.5f * diff.real());
+                    const auto tw = twiddles[(size_t)k];
+                    const float re = even.real() + tw.real() * odd.real() - tw.imag() * odd.imag();
+                    const float im = even.imag() + tw.real() * odd.imag() + tw.imag() * odd.real();
+                    out[(size_t)k] = std::sqrt (re * re + im * im);
+                }
+            }
+
+        private:
+            juce::dsp::FFT fft;
+            int size;
+            std::vector<std::complex<float>> packed, spectrum, twiddles;
         };
 
         ExtractedNote shifted (ExtractedNote part, int step)
@@ -64,9 +122,9 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         const int size = 1 << kOrder;
-        juce::dsp::FFT fft (kOrder);
+        HalfSizeSpectrum spectrum (kOrder);
         const auto window = windowedframes::hannWindow (size);
-        std::vector<float> buffer ((size_t)size * 2);
+        std::vector<float> buffer ((size_t)size / 2 + 1);
         const double binHz = sampleRate / size;
         const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -107,13 +165,20 @@ namespace quillotone::extract
                     ++spans[s];
                 }
             }
+            int lowestBin = size / 2, highestBin = 0;
+            for (int s = 0; s < kSteps; ++s)
+                for (int h = 0; h < spans[s]; ++h)
+                {
+                    lowestBin = std::min (lowestBin, spanLo[s][h]);
+                    highestBin = std::max (highestBin, spanHi[s][h]);
+                }
             const auto a = (int64_t)(t0 * sampleRate), b = (int64_t)(t1 * sampleRate);
-            sums.clear();
-            label.clear();
-            for (int64_t centre = a; centre < b; centre += hop)
+            const int frames = (int)((b - a + hop - 1) / hop);
+            sums.assign ((size_t)frames * kSteps, 0.0f);
+            label.assign ((size_t)frames, kNoStep);
+            auto measure = [&] (int i)
             {
-                windowedframes::fillWindowed (window, samples, count, centre - size / 2, buffer);
-                fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                spectrum.magnitudes (window, samples, count, a + (int64_t)i * hop - size / 2, lowestBin, highestBin, buffer);
                 float best = -1.0f, second = -1.0f;
                 int bestStep = 0;
                 for (int s = 0; s < kSteps; ++s)
@@ -126,7 +191,7 @@ namespace quillotone::extract
                             top = std::max (top, buffer[(size_t)k]);
                         sum += top / (float)(h + 1);
                     }
-                    sums.push_back (sum);
+                    sums[(size_t)i * kSteps + (size_t)s] = sum;
                     if (sum > best)
                     {
                         second = best;
@@ -136,8 +201,38 @@ namespace quillotone::extract
                     else
                         second = std::max (second, sum);
                 }
-                label.push_back (best > 0.0f && best >= (float)kLeastLead * second ? bestStep : 1000);
+                label[(size_t)i] = best > 0.0f && best >= (float)kLeastLead * second ? bestStep : kNoStep;
+            };
+            // Most notes hold one semitone throughout: every kScreenStride-th frame first. A run
+            // held long enough shows in at least hold / kScreenStride of them in a row; unless two
+            // semitones do, the note cannot split and its other frames are not needed.
+            for (int i = 0; i < frames; i += kScreenStride)
+                measure (i);
+            {
+                const int least = std::max (1, hold / kScreenStride);
+                int first = kNoStep, distinct = 0;
+                for (int i = 0; i < frames;)
+                {
+                    int j = i;
+                    while (j < frames && label[(size_t)j] == label[(size_t)i])
+                        j += kScreenStride;
+                    if (label[(size_t)i] != kNoStep && (j - i) / kScreenStride >= least && label[(size_t)i] != first)
+                    {
+                        if (distinct == 0)
+                            first = label[(size_t)i];
+                        ++distinct;
+                    }
+                    i = j;
+                }
+                if (distinct < 2)
+                {
+                    out.push_back (note);
+                    continue;
+                }
             }
+            for (int i = 0; i < frames; ++i)
+                if (i % kScreenStride != 0)
+                    measure (i);
             // Runs of one semitone held long enough; a different one between two of the same that
             // is too short to hold does not part them.
             held.clear();
@@ -146,7 +241,7 @@ namespace quillotone::extract
                 int j = i;
                 while (j < (int)label.size() && label[(size_t)j] == label[(size_t)i])
                     ++j;
-                if (label[(size_t)i] != 1000 && j - i >= hold)
+                if (label[(size_t)i] != kNoStep && j - i >= hold)
                 {
                     if (!held.empty() && held.back().step == label[(size_t)i])
                         held.back().last = j - 1;
