@@ -93,7 +93,7 @@ TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
     {
         SCOPED_TRACE ("a wide vibrato");
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
-        addKey (samples, 64, 0.2, 0.6, 0.06, 0.05, 60.0);
+        addKey (samples, 64, 0.2, 0.6, 0.06, 0.05, 80.0);
         const auto notes = afterThePass (samples, {noteOver (64, 0.2, 0.6)});
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_EQ (notes[0].midiNote, 64);
