@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 namespace quillotone::extract
 {
@@ -43,8 +44,9 @@ namespace quillotone::extract
 
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
-        // The measure's frames looked at first, one in this many.
-        constexpr int kScreenStride = 4;
+        // The measure's frames looked at first, one in this many, then one in this many; each
+        // divides the one before.
+        constexpr int kScreenStrides[] = {8, 4};
         constexpr int kNoStep = 1000;
 
         struct Held
@@ -203,35 +205,47 @@ namespace quillotone::extract
                 }
                 label[(size_t)i] = best > 0.0f && best >= (float)kLeastLead * second ? bestStep : kNoStep;
             };
-            // Most notes hold one semitone throughout: every kScreenStride-th frame first. A run
-            // held long enough shows in at least hold / kScreenStride of them in a row; unless two
-            // semitones do, the note cannot split and its other frames are not needed.
-            for (int i = 0; i < frames; i += kScreenStride)
-                measure (i);
+            // Most notes hold one semitone throughout: every kScreenStrides[0]-th frame first, then
+            // every kScreenStrides[1]-th. A run held long enough shows in at least hold / stride of
+            // them in a row; unless two semitones do, the note cannot split and its other frames
+            // are not needed.
+            auto twoSemitonesHold = [&] (int stride)
             {
-                const int least = std::max (1, hold / kScreenStride);
-                int first = kNoStep, distinct = 0;
+                const int least = std::max (1, hold / stride);
+                int first = kNoStep;
                 for (int i = 0; i < frames;)
                 {
                     int j = i;
                     while (j < frames && label[(size_t)j] == label[(size_t)i])
-                        j += kScreenStride;
-                    if (label[(size_t)i] != kNoStep && (j - i) / kScreenStride >= least && label[(size_t)i] != first)
+                        j += stride;
+                    if (label[(size_t)i] != kNoStep && (j - i) / stride >= least)
                     {
-                        if (distinct == 0)
+                        if (first == kNoStep)
                             first = label[(size_t)i];
-                        ++distinct;
+                        else if (label[(size_t)i] != first)
+                            return true;
                     }
                     i = j;
                 }
-                if (distinct < 2)
-                {
-                    out.push_back (note);
-                    continue;
-                }
+                return false;
+            };
+            bool mayStep = true;
+            for (size_t level = 0; level < std::size (kScreenStrides) && mayStep; ++level)
+            {
+                const int stride = kScreenStrides[level];
+                for (int i = 0; i < frames; i += stride)
+                    if (level == 0 || i % kScreenStrides[level - 1] != 0)
+                        measure (i);
+                mayStep = twoSemitonesHold (stride);
             }
+            if (!mayStep)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const int last = kScreenStrides[std::size (kScreenStrides) - 1];
             for (int i = 0; i < frames; ++i)
-                if (i % kScreenStride != 0)
+                if (i % last != 0)
                     measure (i);
             // Runs of one semitone held long enough; a different one between two of the same that
             // is too short to hold does not part them.
