@@ -5,6 +5,7 @@
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/NoteRestrikes.h"
+#include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
 #include "extraction/RepeatJoins.h"
@@ -187,6 +188,8 @@ namespace quillotone::extract
                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinSliversToTheirNeighbours (notes, tempo, startBeat);
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,0 +1,308 @@
+#include "extraction/NoteSalienceSteps.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/WindowedFrames.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <iterator>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (at 48 kHz about 85 ms, a Hann's worth of about 40 ms:
+        // fine enough in frequency that neighbouring semitones' harmonics part), kHopSec apart.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        // Only notes up to this long are looked at: a run's notes hidden under one are that short,
+        // while a held note's vibrato, chorus and swells would read as steps.
+        constexpr double kLongestNoteSec = 0.5;
+        // The semitones either side of the note's pitch that are tried: a run's steps, short of the
+        // fourths and fifths whose harmonics the note's own share.
+        constexpr int kReach = 4;
+        // The harmonic sum: the strongest bin within kTolerance octaves of each of the first
+        // kHarmonics harmonics below kHighestHz, weighted 1/h.
+        constexpr int kHarmonics = 8;
+        constexpr double kTolerance = 0.03;
+        constexpr double kHighestHz = 6000.0;
+        // A moment reads as a semitone when its sum leads every other tried by this factor; lower
+        // finds more of the blurred notes, and more steps in the mixture where one note fades into the next.
+        constexpr double kLeastLead = 1.05;
+        // A semitone must hold this long to be a note of its own.
+        constexpr double kLeastHoldSec = 0.05;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
+        constexpr double kLeastPartSec = 0.06;
+        // A note's head that settles on the note's pitch within this of its start is its scoop.
+        constexpr double kScoopSec = 0.08;
+        // A note that starts within this of the last one's end may begin under that note's ring: a
+        // head held at the last note's semitone is its tail, not a note.
+        constexpr double kTailGapSec = 0.05;
+
+        double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+        // The measure's frames looked at first, one in this many, then one in this many; each
+        // divides the one before.
+        constexpr int kScreenStrides[] = {8, 4};
+        constexpr int kNoStep = 1000;
+
+        struct Held
+        {
+            int step = 0; // semitones from the note's pitch
+            int first = 0, last = 0; // frames
+        };
+
+        // Magnitudes of bins lo to hi of a windowed real frame, through a complex transform of half
+        // its size (the even and odd samples as one complex signal, parted after): the harmonic
+        // sums need only the bins below kHighestHz.
+        class HalfSizeSpectrum
+        {
+        public:
+            explicit HalfSizeSpectrum (int order)
+                : fft (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
+                  twiddles ((size_t)size / 2 + 1)
+            {
+                for (int k = 0; k <= size / 2; ++k)
+                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+            }
+
+            void magnitudes (const std::vector<float>& window, const float* samples, int64_t count, int64_t from,
+                             int lo, int hi, std::vector<float>& out)
+            {
+                const int halfSize = size / 2;
+                if (from >= 0 && from + size <= count)
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {samples[from + 2 * n] * window[(size_t)(2 * n)],
+                                             samples[from + 2 * n + 1] * window[(size_t)(2 * n + 1)]};
+                else
+                {
+                    auto sample = [&] (int i)
+                    {
+                        const int64_t at = from + i;
+                        return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
+                    };
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                }
+                fft.perform (packed.data(), spectrum.data(), false);
+                for (int k = lo; k <= hi; ++k)
+                {
+                    const auto zk = spectrum[(size_t)(k % halfSize)];
+                    const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
+                    const std::complex<float> even = 0.5f * (zk + zc);
+                    const std::complex<float> diff = zk - zc;
+                    const std::complex<float> odd (0.5f * diff.imag(), -0.5f * diff.real());
+                    const auto tw = twiddles[(size_t)k];
+                    const float re = even.real() + tw.real() * odd.real() - tw.imag() * odd.imag();
+                    const float im = even.imag() + tw.real() * odd.imag() + tw.imag() * odd.real();
+                    out[(size_t)k] = std::sqrt (re * re + im * im);
+                }
+            }
+
+        private:
+            juce::dsp::FFT fft;
+            int size;
+            std::vector<std::complex<float>> packed, spectrum, twiddles;
+        };
+
+        ExtractedNote shifted (ExtractedNote part, int step)
+        {
+            part.midiNote += step;
+            for (auto& p : part.pitchCurve)
+                p.cents -= step * 100.0;
+            return part;
+        }
+    } // namespace
+
+    void splitNotesAtSalienceSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        std::vector<float> buffer ((size_t)size / 2 + 1);
+        const double binHz = sampleRate / size;
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const int hold = std::max (1, (int)std::lround (kLeastHoldSec / kHopSec));
+        constexpr int kSteps = 2 * kReach + 1;
+        // Each semitone's harmonics as bin spans [lo, hi], recomputed per note.
+        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
+        std::vector<float> sums; // frames x kSteps
+        std::vector<int> label;
+        std::vector<Held> held;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const auto& note = notes[n];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            if (t1 - t0 < 2.0 * leastPart || t1 - t0 > kLongestNoteSec || note.midiNote - kReach < 0
+                || note.midiNote + kReach > 127)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            for (int s = 0; s < kSteps; ++s)
+            {
+                spans[s] = 0;
+                const double f0 = hzOfMidi (pitch + s - kReach);
+                for (int h = 1; h <= kHarmonics; ++h)
+                {
+                    const double k = f0 * h / binHz;
+                    const int lo = (int)std::floor (k * std::pow (2.0, -kTolerance));
+                    const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
+                    if (f0 * h > kHighestHz || hi > size / 2)
+                        break;
+                    spanLo[s][spans[s]] = std::max (0, lo);
+                    spanHi[s][spans[s]] = hi;
+                    ++spans[s];
+                }
+            }
+            int lowestBin = size / 2, highestBin = 0;
+            for (int s = 0; s < kSteps; ++s)
+                for (int h = 0; h < spans[s]; ++h)
+                {
+                    lowestBin = std::min (lowestBin, spanLo[s][h]);
+                    highestBin = std::max (highestBin, spanHi[s][h]);
+                }
+            const auto a = (int64_t)(t0 * sampleRate), b = (int64_t)(t1 * sampleRate);
+            const int frames = (int)((b - a + hop - 1) / hop);
+            sums.assign ((size_t)frames * kSteps, 0.0f);
+            label.assign ((size_t)frames, kNoStep);
+            auto measure = [&] (int i)
+            {
+                spectrum.magnitudes (window, samples, count, a + (int64_t)i * hop - size / 2, lowestBin, highestBin, buffer);
+                float best = -1.0f, second = -1.0f;
+                int bestStep = 0;
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    float sum = 0.0f;
+                    for (int h = 0; h < spans[s]; ++h)
+                    {
+                        float top = 0.0f;
+                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
+                            top = std::max (top, buffer[(size_t)k]);
+                        sum += top / (float)(h + 1);
+                    }
+                    sums[(size_t)i * kSteps + (size_t)s] = sum;
+                    if (sum > best)
+                    {
+                        second = best;
+                        best = sum;
+                        bestStep = s - kReach;
+                    }
+                    else
+                        second = std::max (second, sum);
+                }
+                label[(size_t)i] = best > 0.0f && best >= (float)kLeastLead * second ? bestStep : kNoStep;
+            };
+            // Most notes hold one semitone throughout: every kScreenStrides[0]-th frame first, then
+            // every kScreenStrides[1]-th. A run held long enough shows in at least hold / stride of
+            // them in a row; unless two semitones do, the note cannot split and its other frames
+            // are not needed.
+            auto twoSemitonesHold = [&] (int stride)
+            {
+                const int least = std::max (1, hold / stride);
+                int first = kNoStep;
+                for (int i = 0; i < frames;)
+                {
+                    int j = i;
+                    while (j < frames && label[(size_t)j] == label[(size_t)i])
+                        j += stride;
+                    if (label[(size_t)i] != kNoStep && (j - i) / stride >= least)
+                    {
+                        if (first == kNoStep)
+                            first = label[(size_t)i];
+                        else if (label[(size_t)i] != first)
+                            return true;
+                    }
+                    i = j;
+                }
+                return false;
+            };
+            bool mayStep = true;
+            for (size_t level = 0; level < std::size (kScreenStrides) && mayStep; ++level)
+            {
+                const int stride = kScreenStrides[level];
+                for (int i = 0; i < frames; i += stride)
+                    if (level == 0 || i % kScreenStrides[level - 1] != 0)
+                        measure (i);
+                mayStep = twoSemitonesHold (stride);
+            }
+            if (!mayStep)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const int last = kScreenStrides[std::size (kScreenStrides) - 1];
+            for (int i = 0; i < frames; ++i)
+                if (i % last != 0)
+                    measure (i);
+            // Runs of one semitone held long enough; a different one between two of the same that
+            // is too short to hold does not part them.
+            held.clear();
+            for (int i = 0; i < (int)label.size();)
+            {
+                int j = i;
+                while (j < (int)label.size() && label[(size_t)j] == label[(size_t)i])
+                    ++j;
+                if (label[(size_t)i] != kNoStep && j - i >= hold)
+                {
+                    if (!held.empty() && held.back().step == label[(size_t)i])
+                        held.back().last = j - 1;
+                    else
+                        held.push_back ({label[(size_t)i], i, j - 1});
+                }
+                i = j;
+            }
+            // A head at the last note's semitone, right after it, is that note ringing on.
+            if (n > 0)
+            {
+                const auto& last = notes[n - 1];
+                const double lastEnd = (last.startBeat + last.lengthBeats - startBeat) * secondsPerBeat;
+                const long lastKey = std::lround (last.midiNote + last.centsOffset / 100.0);
+                if (t0 - lastEnd < kTailGapSec)
+                    while (held.size() >= 2 && held[0].step != 0 && std::lround (pitch + held[0].step) == lastKey)
+                        held.erase (held.begin());
+            }
+            if (held.size() >= 2 && held[0].step != 0 && held[1].step == 0 && (held[0].last + 1) * kHopSec <= kScoopSec)
+                held.erase (held.begin());
+            if (held.size() < 2)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The new semitone begins where its harmonics start to rise, back from where it leads.
+            ExtractedNote rest = note;
+            int restStep = held.front().step;
+            double restStart = t0;
+            for (size_t k = 1; k < held.size(); ++k)
+            {
+                const int step = held[k].step, column = step + kReach;
+                int f = held[k].first;
+                while (f > held[k - 1].last + 1
+                       && sums[(size_t)(f - 1) * kSteps + (size_t)column] < sums[(size_t)f * kSteps + (size_t)column])
+                    --f;
+                const double cut = t0 + (double)f * (double)hop / sampleRate;
+                if (cut - restStart < leastPart || t1 - cut < leastPart || step == restStep)
+                    continue;
+                auto [first, second] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                out.push_back (shifted (std::move (first), restStep));
+                rest = std::move (second);
+                restStep = step;
+                restStart = cut;
+            }
+            out.push_back (shifted (std::move (rest), restStep));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

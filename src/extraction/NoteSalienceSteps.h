@@ -1,0 +1,20 @@
+#pragma once
+
+// A run played legato on a slow voice (a choir, a pad, an ensemble of strings) can pass under one
+// note: each new key's sound swells in under the last one's without an attack, and the detuned
+// voices blur the period the frames and the period-step pass look for. The harmonics still show
+// which semitone sounds: this pass sums, on a fine hop over each short note, the spectrum's
+// harmonics of the semitones near the note's pitch, and splits the note where the best of them
+// changes and holds. Runs on the extraction worker, after every pass that places the notes.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order.
+    void splitNotesAtSalienceSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+} // namespace quillotone::extract

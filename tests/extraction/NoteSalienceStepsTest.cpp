@@ -1,0 +1,113 @@
+// A legato run on a slow ensemble voice (detuned voices, each key swelling in under the last one's
+// fading sound, no attack) read as one short note is split where the next key's harmonics take
+// the lead, and the part after takes that key; a note held with a vibrato or a chorus, and a note
+// that begins under the last one's ring, stay whole.
+
+#include "extraction/NoteSalienceSteps.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    // A key of an ensemble from onset to offset: three voices detuned by 12 cents, six harmonics,
+    // swelling in over swellSec and fading over fadeSec after the key-up, its pitch wavering by
+    // vibratoCents at 5.5 Hz.
+    void addKey (std::vector<float>& samples, double key, double onset, double offset, double swellSec,
+                 double fadeSec, double vibratoCents = 0.0)
+    {
+        for (int v = 0; v < 3; ++v)
+        {
+            double phase = 1.3 * v;
+            const auto end = std::min (samples.size(), (size_t)((offset + 4.0 * fadeSec) * kRate));
+            for (auto i = (size_t)(onset * kRate); i < end; ++i)
+            {
+                const double t = (double)i / kRate;
+                const double midi = key + ((v - 1) * 12.0 + vibratoCents * std::sin (kTwoPi * 5.5 * (t - onset))) / 100.0;
+                phase += kTwoPi * hzOf (midi) / kRate;
+                const double swell = std::min (1.0, (t - onset) / swellSec);
+                const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
+                double s = 0.0;
+                for (int h = 1; h <= 6; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                samples[i] += (float)(0.1 * swell * fade * s);
+            }
+        }
+    }
+
+    ExtractedNote noteOver (int key, double fromSec, double toSec)
+    {
+        ExtractedNote note;
+        note.midiNote = key;
+        note.startBeat = fromSec / 0.5;
+        note.lengthBeats = (toSec - fromSec) / 0.5;
+        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
+        return note;
+    }
+
+    std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        splitNotesAtSalienceSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteSalienceSteps, TheNextKeyOfASlowLegatoRunStartsANoteAtItsOwnKeyNearItsKeyDown)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+    };
+    const Case cases[] = {{"a step up", 64, 66}, {"a step down", 67, 64}, {"a semitone up", 60, 61}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The first key from 0.2 s, the second from 0.35 s, each swelling over 60 ms while the
+        // first fades under it; the segmenter read both as one note of the first key.
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        addKey (samples, c.first, 0.2, 0.35, 0.06, 0.05);
+        addKey (samples, c.second, 0.35, 0.6, 0.06, 0.05);
+        const auto notes = afterThePass (samples, {noteOver (c.first, 0.2, 0.6)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, 0.35, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.6, 1e-9);
+    }
+}
+
+TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
+{
+    {
+        SCOPED_TRACE ("a wide vibrato");
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        addKey (samples, 64, 0.2, 0.6, 0.06, 0.05, 80.0);
+        const auto notes = afterThePass (samples, {noteOver (64, 0.2, 0.6)});
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, 64);
+    }
+    {
+        SCOPED_TRACE ("a note beginning under the last one's ring");
+        // The last note (62) fades slowly under this one, which swells in late: its head reads
+        // as the last note's key.
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        addKey (samples, 62, 0.1, 0.3, 0.03, 0.12);
+        addKey (samples, 65, 0.3, 0.75, 0.15, 0.05);
+        const auto notes = afterThePass (samples, {noteOver (62, 0.1, 0.3), noteOver (65, 0.3, 0.75)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[1].midiNote, 65);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, 0.3, 1e-9);
+    }
+}
