@@ -257,11 +257,19 @@ TEST (RollScan, TheStartHandleMovesTheActiveLayerAndATraceRunsOverIt)
     ASSERT_TRUE (scanfix::waitForLoad (*analyser)) << "the layer reloads at its new place";
 
     // A second of audio at 120 BPM: beats 3 to 5. A Pencil trace over it becomes the traced note,
-    // once the layer's picture has replaced its snapshot (a newer snapshot would end the trace).
+    // once the picture shows the reloaded layer's finished analysis: the load ends before the
+    // analysis is published, and a picture of the old place may still be valid meanwhile, so a
+    // newer snapshot could arrive mid-stroke and end the trace.
+    const auto settled = [&]
+    {
+        const auto analysis = analyser->getAnalysisSnapshot();
+        return analyser->isAnalysisComplete() && analysis != nullptr && analyser->getLatestSnapshot() == analysis
+               && analyser->getColourView().valid;
+    };
     const auto pictured = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (!analyser->getColourView().valid && std::chrono::steady_clock::now() < pictured)
+    while (!settled() && std::chrono::steady_clock::now() < pictured)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    ASSERT_TRUE (analyser->getColourView().valid);
+    ASSERT_TRUE (settled());
     mouse.traceMode = true;
     const auto from = rig.at (3.5, 70);
     rig.press (from);
