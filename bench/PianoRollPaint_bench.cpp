@@ -378,6 +378,12 @@ void paintWholeNotesLayer (benchmark::State& state, float scale, bool allSelecte
         cache.valid = false;
         paint();
     }
+    if (const char* png = std::getenv ("QUILLOTONE_LAYER_PNG"))
+    {
+        juce::File (png).deleteFile();
+        juce::FileOutputStream out { juce::File (png) };
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
     quillotone::MarkerSprites::setEnabled (true);
     state.counters["whole paints"] = (double) (cache.builds - before) / (double) std::max<benchmark::IterationCount> (1, state.iterations());
 }

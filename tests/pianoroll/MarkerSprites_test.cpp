@@ -6,6 +6,7 @@
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/PointMarkers.h"
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,37 @@ TEST (MarkerSprites, CacheStaysBounded)
     EXPECT_LE (same.maskCount(), 16); // one per quarter-pixel offset
     EXPECT_LE (same.spritesColoured(), same.maskCount());
     EXPECT_EQ (same.spritesColoured() + same.spritesReused(), 2000);
+}
+
+// Markers of two sizes at every quarter-pixel offset, in a mixed order, drawn with one set of
+// sprites: each lands exactly as it does drawn alone with a fresh set (the right mask is found
+// whichever came before it), and each size and offset has one mask.
+TEST (MarkerSprites, EachMarkerFindsItsOwnMaskWhicheverCameBefore)
+{
+    // 32 kinds (a size, a quarter across, a quarter down), taken in a scattered order, three times.
+    const auto markerAt = [] (int i) {
+        const int kind = (i * 37) % 32;
+        const float d = kind >= 16 ? 11.0f : 9.3f;
+        const float x = 20.0f + (float) (kind % 4) * 0.25f + (float) (i % 5) * 14.0f, y = 20.0f + (float) ((kind / 4) % 4) * 0.25f + (float) (i % 4) * 14.0f;
+        return RingMarker { { x, y, d, d }, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (0.3f), juce::Colour (0xFF4ADE80u).withAlpha (0.5f) };
+    };
+    MarkerSprites shared;
+    for (int i = 0; i < 96; ++i)
+    {
+        const auto m = markerAt (i);
+        juce::Image one (juce::Image::ARGB, 120, 120, true), alone (juce::Image::ARGB, 120, 120, true);
+        {
+            juce::Graphics g (one);
+            ASSERT_TRUE (shared.draw (g, m));
+        }
+        {
+            MarkerSprites fresh;
+            juce::Graphics g (alone);
+            ASSERT_TRUE (fresh.draw (g, m));
+        }
+        ASSERT_EQ (testenv::differingPixels (one, alone), 0) << "marker " << i;
+    }
+    EXPECT_EQ (shared.maskCount(), 2 * 16);
 }
 
 // Painting from another thread (an export rendering the roll) strokes: the images are the

@@ -409,8 +409,13 @@ TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
         const char* name;
         NoteData note;
         float threshold; // row height at which the full look starts
+        // A ribbon this thin still leaves out its edge lines above the threshold (see
+        // ARibbonLeavesOutItsEdgeLinesOnlyBelowTheSizeTheyShowAt): it differs from the full look by
+        // them alone there.
+        bool edgeLinesLeftOutAbove;
     };
-    const Case cases[] = { { "flat", flat, notedetail::flatBodyPixels + 4.0f }, { "bent", bent, notedetail::ribbonPixels * 2.0f } };
+    const Case cases[] = { { "flat", flat, notedetail::flatBodyPixels + 4.0f, false },
+                           { "bent", bent, notedetail::ribbonPixels * 2.0f, notedetail::ribbonPixels < notedetail::ribbonEdgeLinePixels } };
 
     rollrig::RollRig rig;
     const RollState& state = rig->getState();
@@ -462,9 +467,67 @@ TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
         EXPECT_LT (mean, 6.0) << differing << " pixels differ";
         juce::Rectangle<int> aboveBox;
         const auto kept = paintAt (c.note, above, true, aboveBox);
-        EXPECT_EQ (compare (kept, paintAt (c.note, above, false, aboveBox), aboveBox, differing), 0.0);
+        const auto fullAbove = paintAt (c.note, above, false, aboveBox);
+        if (c.edgeLinesLeftOutAbove)
+        {
+            const auto [meanAbove, worstAbove, painted] = differenceOver (kept, fullAbove, aboveBox, juce::Colour (0xFF0F172Au));
+            EXPECT_GT (painted, 0);
+            EXPECT_LE (worstAbove, 26) << "from the threshold up, the full look but for the edge lines";
+            EXPECT_LT (meanAbove, 0.5) << worstAbove << " at worst";
+            continue;
+        }
+        EXPECT_EQ (compare (kept, fullAbove, aboveBox, differing), 0.0);
         EXPECT_EQ (differing, 0) << "from the threshold up, the full look";
     }
+}
+
+// Below ribbonEdgeLinePixels device pixels of thickness a ribbon leaves out its two faint 1 px
+// edge lines. Just under that size, at 1x and 2x, for a gentle and a steeply zigzagging curve,
+// plain and selected, the look without them differs from the full look only by what the lines laid
+// (white at a tenth: at most 26 levels a channel), on average by under half a level a channel over
+// the note's box; from that size up the two are the same pixels.
+TEST (NotePainter, ARibbonLeavesOutItsEdgeLinesOnlyBelowTheSizeTheyShowAt)
+{
+    const NoteData notes[] = { curvedNote (60, 1.0, 3.0, { 0.0, 0.5, 1.0 }), curvedNote (62, 0.5, 0.8, { 0.0, 2.0, -2.0, 1.5, -1.5, 2.0, -1.0, 0.5 }) };
+    rollrig::RollRig rig;
+    const NotePaintStyle style;
+    for (const float scale : { 1.0f, 2.0f })
+        for (const bool selected : { false, true })
+            for (size_t k = 0; k < std::size (notes); ++k)
+            {
+                SCOPED_TRACE (testing::Message() << "scale " << scale << " selected " << selected << " note " << k);
+                // The default line is half the row: the thickness crosses the threshold at this row height.
+                const float threshold = 2.0f * notedetail::ribbonEdgeLinePixels / scale;
+                const auto paint = [&] (float rowHeight, bool detailBySize, juce::Rectangle<int>& box) {
+                    notedetail::setEnabled (detailBySize);
+                    auto image = paintOneNote (rig, style, notes[k], rowHeight, scale, selected, true, box);
+                    notedetail::setEnabled (true);
+                    return image;
+                };
+                juce::Rectangle<int> box;
+                const auto small = paint (threshold - 0.2f, true, box);
+                const auto full = paint (threshold - 0.2f, false, box);
+                ASSERT_FALSE (box.isEmpty());
+                const auto [mean, worst, painted] = differenceOver (small, full, box, juce::Colour (0xFF0F172Au));
+                EXPECT_GT (painted, 100) << "the ribbon is drawn";
+                EXPECT_GT (worst, 0) << "below the threshold the lines are left out";
+                EXPECT_LE (worst, 26) << mean << " on average";
+                EXPECT_LT (mean, 0.5) << worst << " at worst";
+                if (k == 1 && !selected)
+                {
+                    const auto crop = [&] (const juce::Image& image) {
+                        const auto part = box.getIntersection (image.getBounds());
+                        return image.getClippedImage (part).rescaled (part.getWidth() * 4, part.getHeight() * 4, juce::Graphics::lowResamplingQuality);
+                    };
+                    const auto name = std::to_string ((int) scale);
+                    rig.savePng (crop (small), ("edge-lines-left-out-" + name + "x.png").c_str());
+                    rig.savePng (crop (full), ("edge-lines-kept-" + name + "x.png").c_str());
+                }
+                juce::Rectangle<int> aboveBox;
+                const auto kept = paint (threshold + 0.2f, true, aboveBox);
+                const auto reference = paint (threshold + 0.2f, false, aboveBox);
+                EXPECT_EQ (differenceOver (kept, reference, aboveBox, juce::Colour (0xFF0F172Au)).worst, 0) << "from the threshold up, the full look";
+            }
 }
 
 // A ribbon's body and shading bands filled in one (each pixel's colour worked out first) against

@@ -418,7 +418,8 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
     // the fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
-    if (notedetail::enabled() && lw * g.getInternalContext().getPhysicalPixelScaleFactor() < notedetail::ribbonPixels)
+    const float deviceThickness = lw * g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (notedetail::enabled() && deviceThickness < notedetail::ribbonPixels)
     {
         // Too thin on screen for its shadow, selection wash and shading bands: the body fill alone.
         setBodyFill (g, n, { x, y, w, rowH }, a, selected);
@@ -455,8 +456,11 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
             addBandOf (true, hi, 0.45f, juce::Colours::white.withAlpha (a * 0.2f));
             addBandOf (false, lo, 0.35f, juce::Colours::black.withAlpha (a * 0.22f));
             // The two edge lines: each at most half the thickness deep, so they never overlap.
-            addBandOf (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
-            addBandOf (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+            if (!notedetail::enabled() || deviceThickness >= notedetail::ribbonEdgeLinePixels)
+            {
+                addBandOf (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+                addBandOf (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (a * 0.1f));
+            }
         }
     }
     const auto body = bodyFill (n, { x, y, w, rowH }, a, selected);

@@ -71,7 +71,7 @@ void MarkerSprites::clear()
 {
     masks.clear();
     painted.clear();
-    lastMask = 0;
+    std::fill (std::begin (lastMask), std::end (lastMask), 0);
 }
 
 namespace
@@ -159,13 +159,15 @@ juce::Rectangle<int> MarkerSprites::clearHole (const Mask& m)
 
 MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
 {
-    // Markers of one note come in runs of one size and colour: the last mask first.
-    if (lastMask < (int) masks.size() && masks[(size_t) lastMask].key == key)
-        return masks[(size_t) lastMask];
+    // Markers of one note come in runs of one size and colour, at every quarter-pixel offset: the
+    // last mask of the key's offset first.
+    int& last = lastMask[(key.quarterX & 3) * 4 + (key.quarterY & 3)];
+    if (last < (int) masks.size() && masks[(size_t) last].key == key)
+        return masks[(size_t) last];
     for (size_t i = 0; i < masks.size(); ++i)
         if (masks[i].key == key)
         {
-            lastMask = (int) i;
+            last = (int) i;
             return masks[i];
         }
     if ((int) masks.size() >= maxMasks)
@@ -196,7 +198,7 @@ MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
     m.hole = clearHole (m);
     masks.reserve ((size_t) maxMasks);
     masks.push_back (std::move (m));
-    lastMask = (int) masks.size() - 1;
+    last = (int) masks.size() - 1;
     return masks.back();
 }
 

@@ -113,7 +113,7 @@ private:
     std::unordered_map<std::uint64_t, Painted> painted;
 
     std::vector<Mask> masks;
-    int lastMask = 0;
+    int lastMask[16] = {}; // by quarter-pixel offset
     int coloured = 0, reused = 0;
 };
 

@@ -11,6 +11,9 @@ namespace quillotone::notedetail
 // sizes up every note has its full look.
 inline constexpr float flatBodyPixels = 4.0f;
 inline constexpr float ribbonPixels = 3.0f;
+// A ribbon thinner than this many device pixels leaves out the faint 1 px lines along its edges:
+// at that size they only soften the edge the body's own anti-aliasing already draws.
+inline constexpr float ribbonEdgeLinePixels = 12.0f;
 
 // Off: every note in its full look at any size (to hold the two looks side by side). Message
 // thread.
