@@ -53,16 +53,6 @@ namespace quillotone::extract
         // How far (cents) a note's body may lie from the key its head names before the key
         // follows the body; nearer, the head is the attack's scoop into the note.
         constexpr double kKeyFollowsBodyCents = 100.0;
-        // The body whose median pitch the note sounds at, as shares of its span. In a note shorter
-        // than kShortBodySec the frames' windows reach over the attack for much of it, and the
-        // first part still holds the note before (a slow voice's cross-fade, a ring) or the scoop
-        // into the key: its body starts later and runs nearer its end. An earlier start takes the
-        // blend for the pitch; in longer notes a later one takes a bend after the key for the key.
-        constexpr double kBodyFrom = 0.2;
-        constexpr double kBodyTo = 0.8;
-        constexpr double kShortBodySec = 0.15;
-        constexpr double kShortBodyFrom = 0.4;
-        constexpr double kShortBodyTo = 0.9;
 
         bool isCancelled (const std::atomic<bool>* cancel)
         {
@@ -414,7 +404,7 @@ namespace quillotone::extract
                 for (int i : usable)
                 {
                     const double rel = (centreTime (i) - t0) / span;
-                    if (span < kShortBodySec ? rel >= kShortBodyFrom && rel <= kShortBodyTo : rel >= kBodyFrom && rel <= kBodyTo)
+                    if (rel >= 0.2 && rel <= 0.8)
                         scratch.push_back (pitch[(size_t)i]);
                 }
                 if (!scratch.empty())

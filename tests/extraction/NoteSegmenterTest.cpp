@@ -294,48 +294,6 @@ TEST (NoteSegmenter, AHeadReadASemitoneOrMoreOffTheBodyLeavesTheKeyToTheBody)
     }
 }
 
-// A short note's first part can still sound the note before it, or scoop up into the key: the
-// pitch it sounds at is read late in its span, where it holds, not from the middle of the way in.
-// A long note's key stays where it starts (a bend after it is the curve's, see above).
-TEST (NoteSegmenter, AShortNoteSoundsThePitchItReachesLateInItsSpan)
-{
-    struct Row
-    {
-        const char* what;
-        double before;   // the pitch of a note just before, or below 0 for none
-        double from;     // the pitch the note's frames start at
-        double inSec;    // they reach the key this long after its onset
-        double key;
-    };
-    const Row rows[] = {
-        {"a scoop of two and a half semitones", -1.0, 57.5, 0.09, 60.0},
-        {"a scoop down", -1.0, 67.5, 0.09, 65.0},
-        {"the note before fading out", 63.0, 63.0, 0.08, 60.0},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.what);
-        const EvidenceBuilder b;
-        // The note sounds from 0.4 s to 0.52 s.
-        const auto ev = b.build (1.0,
-                                 [&] (double t)
-                                 {
-                                     if (t >= 0.1 && t < 0.4 && row.before >= 0.0)
-                                         return row.before;
-                                     if (t < 0.4 || t > 0.52)
-                                         return -1.0;
-                                     const double f = std::min (1.0, (t - 0.4) / row.inSec);
-                                     return row.from + (row.key - row.from) * f;
-                                 },
-                                 {{0.1, 5.0f}, {0.4, 5.0f}});
-        const auto notes = segment (ev);
-        ASSERT_FALSE (notes.empty());
-        const auto& note = notes.back();
-        EXPECT_NEAR (noteStartSec (note), 0.4, 0.03) << describe (notes);
-        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, row.key, 0.4) << describe (notes);
-    }
-}
-
 TEST (NoteSegmenter, OnsetsSplitRepeatedNotesDependingOnSensitivity)
 {
     struct Case
