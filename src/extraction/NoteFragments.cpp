@@ -21,11 +21,19 @@ namespace quillotone::extract
         // voices overlapping at a change of note) began where the note before it broke off.
         constexpr double kBlurredGapSec = 0.15;
         constexpr double kBlurredGapDb = 12.0;
+        // Pieces whose heads round to the same note are one note drifting, unless their bodies lie
+        // this many semitones apart or more: the split was placed at the level's onset, before the
+        // frames' pitch jumped an octave, so the later piece's head still reads the note before it.
+        // Nearer, a body can be a drift's or a vibrato's.
+        constexpr double kDriftBodiesApart = 11.0;
         // A note's own swell comes this soon after its onset.
         constexpr double kSwellSec = 0.25;
         // An attack may rise twice; a note played again this soon falls away first.
         constexpr double kSecondRiseSec = 0.15;
         constexpr double kSecondRiseDipDb = 6.0;
+
+        // The pitch a note sounds at over its body (its head's pitch is in its facts).
+        double bodyPitch (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
 
         bool isOctaveSlip (double a, double b)
         {
@@ -161,7 +169,8 @@ namespace quillotone::extract
                 const auto& b = facts[k];
                 const bool touching = b.start - a.end <= kTouchSec;
                 const bool samePitch = std::abs (b.pitch - a.pitch) < 0.5;
-                const bool driftOnly = !b.startedByOnset && std::lround (a.pitch) == std::lround (b.pitch);
+                const bool driftOnly = !b.startedByOnset && std::lround (a.pitch) == std::lround (b.pitch)
+                                       && std::abs (bodyPitch (notes[last]) - bodyPitch (notes[k])) < kDriftBodiesApart;
                 const bool swell = samePitch && b.startedByOnset
                                    && ((b.weakStart && b.start - a.start < kSwellSec)
                                        || (b.start - a.start < kSecondRiseSec && b.startDipDb < kSecondRiseDipDb));

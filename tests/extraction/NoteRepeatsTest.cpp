@@ -118,6 +118,43 @@ TEST (NoteFragments, PiecesOfOneNoteJoinAndNotesOfTheirOwnStay)
     }
 }
 
+// A note split where the level shows the next one begin, before the frames' pitch jumps an octave:
+// the later piece's head still reads the note before it, its body the octave. It is a note of its
+// own, not that note drifting; a body that stays near the head's note is still a drift.
+TEST (NoteFragments, APieceWhoseHeadHeldTheNoteBeforeAndWhoseBodyIsAnOctaveOffStays)
+{
+    struct Row
+    {
+        const char* what;
+        double body;     // the later piece's body; its head reads 54.2 like the note before
+        size_t notes;
+    };
+    const Row rows[] = {
+        {"an octave step", 66.05, 2},
+        {"an octave step down", 42.1, 2},
+        {"a drift", 53.7, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        std::vector<SegmentedNoteFacts> facts = {piece (4.05, 4.61, 54.0, true), piece (4.61, 6.1, 54.2, false)};
+        std::vector<ExtractedNote> notes = {noteFor (facts[0]), noteFor (facts[1])};
+        notes[1].midiNote = (int)std::lround (row.body);
+        notes[1].centsOffset = (row.body - notes[1].midiNote) * 100.0;
+        joinNoteFragments (notes, facts, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), row.notes);
+        EXPECT_EQ (notes[0].midiNote, 54);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 4.05, 1e-9);
+        if (row.notes == 2)
+        {
+            EXPECT_EQ (notes[1].midiNote, (int)std::lround (row.body));
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 4.61, 1e-9);
+        }
+        else
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 6.1, 1e-9);
+    }
+}
+
 TEST (NoteFragments, JoinedPiecesKeepTheirPitchCurvesAtTheSameMoments)
 {
     // A drift from 59.3 down to 58.75 split in two: joined, the curve still passes through each
