@@ -123,6 +123,13 @@ namespace quillotone::extract
         // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
         // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
         constexpr double kSubOddShare = 0.05;
+        // Where the tone an octave up sounds its own second harmonic (the read's fourth, at
+        // kSubToneSecondShare of the strongest or more), odd harmonics up to kSubOddShareUnderATone
+        // still leave the read a lone partial: an organ's octave ranks add a little of the stop
+        // below's third. Without that second harmonic, a horn's or a choir's weak odd harmonics
+        // look the same.
+        constexpr double kSubToneSecondShare = 0.25;
+        constexpr double kSubOddShareUnderATone = 0.08;
 
         // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
         // the window before the note as over it (under kRingRise times) is an earlier note's ring
@@ -228,8 +235,14 @@ namespace quillotone::extract
             const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
-                    if (const double hz = peakCentreHz (mag, binHz, k); !earlierRing (hz))
+                {
+                    const double hz = peakCentreHz (mag, binHz, k);
+                    // The read's own partial, its centre a bin under the read: nothing lies below.
+                    if (hz >= readHz * (1.0 - kHarmonicTolerance))
+                        break;
+                    if (!earlierRing (hz))
                         return hz;
+                }
             return otherwise;
         }
     } // namespace
@@ -242,8 +255,11 @@ namespace quillotone::extract
                 return false;
             const float top = strongestPartial (mag, binHz);
             const float floor = (float)kSubOddShare * top;
-            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= floor
-                || peakNear (mag, binHz, 5.0 * readHz) >= floor)
+            const float oddFloor = peakNear (mag, binHz, 4.0 * readHz) >= (float)kSubToneSecondShare * top
+                                       ? (float)kSubOddShareUnderATone * top
+                                       : floor;
+            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= oddFloor
+                || peakNear (mag, binHz, 5.0 * readHz) >= oddFloor)
                 return false;
             for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
                 if (peakNear (mag, binHz, h * readHz) >= top)

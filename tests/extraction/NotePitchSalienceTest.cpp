@@ -387,7 +387,8 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 
 // A lone partial an octave under a tone (an organ's stop an octave below): the frames read it, but
 // the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
-// the note is the tone above. A read with odd harmonics of its own stays, however weak its
+// the note is the tone above; where that tone sounds its own second harmonic, a little of the
+// stop's third and fifth leaves it so. A read with odd harmonics of its own stays, however weak its
 // fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
 TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
 {
@@ -400,6 +401,10 @@ TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
     const Case cases[] = {
         {"a stop an octave under the tone", {{1.0, 0.5}, {2.0, 0.25}, {4.0, 1.0}, {6.0, 0.3}, {8.0, 0.3}}, 2.0},
         {"... its second partial the strongest", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.4}}, 2.0},
+        {"... the stop's upper octaves loud, the read unsupported", {{1.0, 0.45}, {2.0, 0.3}, {4.0, 1.0}, {8.0, 0.8}}, 2.0},
+        {"... a little of the stop's third and fifth under the tone's second harmonic",
+         {{1.0, 0.5}, {2.0, 0.3}, {3.0, 0.065}, {4.0, 1.0}, {5.0, 0.065}, {8.0, 0.3}}, 2.0},
+        {"weak odd harmonics without the tone's second harmonic", {{1.0, 0.4}, {2.0, 1.0}, {3.0, 0.065}, {4.0, 0.1}}, 1.0},
         {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
         {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
         {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
