@@ -299,17 +299,22 @@ namespace quillotone::extract
         double total = 0.0;
         for (const auto& p : peaks)
             total += p.amplitude;
+        // Each harmonic is one partial, the strongest within the tolerance: a loose candidate
+        // would otherwise take two neighbouring stretched partials of a bell for one harmonic.
         auto explained = [&] (double f0, int* count)
         {
-            double sum = 0.0;
+            double strongest[kSieveHarmonics + 1] = {};
             unsigned harmonics = 0;
             for (const auto& p : peaks)
                 if (const int h = harmonicOf (p.hz, f0); h > 0)
                 {
-                    sum += p.amplitude;
+                    strongest[h] = std::max (strongest[h], p.amplitude);
                     harmonics |= 1u << h;
                 }
             *count = std::popcount (harmonics);
+            double sum = 0.0;
+            for (const double a : strongest)
+                sum += a;
             return sum;
         };
         std::vector<std::pair<double, double>> scored; // (explained, candidate)

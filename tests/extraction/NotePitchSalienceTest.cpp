@@ -306,6 +306,18 @@ TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
     }
 }
 
+// A tubular bell's partials lie near 2, 3 and 4 times its strike note, the third 2% flat, with
+// stretched pairs beside the fourth and fifth: two neighbours within the sieve's tolerance of one
+// harmonic are one partial, so a candidate a fourth up that takes both for its third explains no
+// more than the strike note does. Read at that fourth, the note is the strike note.
+TEST (NotePitchSalience, ABellsStretchedPairsDoNotLiftItsStrikeNoteAFourth)
+{
+    const std::vector<Partial> bell = {{1.223, 0.13}, {2.006, 0.26}, {2.676, 0.22}, {2.937, 0.72}, {3.921, 0.33},
+                                       {4.002, 1.0},  {5.166, 0.56}, {5.338, 0.24}, {6.415, 0.2}};
+    for (const double key : {62.0, 68.0})
+        expectTheNoteOfARead ({"tubular bell", key, bell, 4.0 / 3.0, 1.0});
+}
+
 // A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
 // weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
 // bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
