@@ -183,6 +183,8 @@ namespace quillotone::extract
         std::vector<double> departure, level, sorted, rise;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
+        // Where in out the parts of the notes cut lie.
+        std::vector<size_t> cutParts;
         for (const auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -307,6 +309,7 @@ namespace quillotone::extract
             for (const double cut : cuts)
             {
                 auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                cutParts.push_back (out.size());
                 out.push_back (std::move (before));
                 // The partials that rose at the stroke name the new note.
                 const auto at = (int64_t)std::llround (cut * sampleRate);
@@ -335,7 +338,22 @@ namespace quillotone::extract
                 }
                 rest = std::move (after);
             }
+            cutParts.push_back (out.size());
             out.push_back (std::move (rest));
+        }
+        // The risen partials name a key near the old note's; the whole-note rules then settle
+        // every part as they did the segmenter's notes (a bar's fundamental, a bell's strike note,
+        // a tone over a lone partial an octave under it), the first part too: its spectrum no
+        // longer holds the strokes after it.
+        if (!cutParts.empty())
+        {
+            std::vector<ExtractedNote> parts;
+            parts.reserve (cutParts.size());
+            for (const size_t i : cutParts)
+                parts.push_back (out[i]);
+            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
+            for (size_t j = 0; j < cutParts.size(); ++j)
+                out[cutParts[j]] = std::move (parts[j]);
         }
         notes = std::move (out);
     }

@@ -2,7 +2,7 @@
 // cut where the new stroke breaks the ringing partials, and the part after takes the key the new
 // partials name, also in a quick run where each stroke lands on the ring of the last; a note that
 // rings alone, or holds with a vibrato, a tremolo or a chorus of detuned voices, or whose attack
-// comes in two bumps, stays whole.
+// comes in two bumps, stays whole. The parts then take the whole-note pitch rules.
 
 #include "JobOnSamples.h"
 #include "extraction/NoteRestrikes.h"
@@ -178,4 +178,28 @@ TEST (NoteRestrikes, AnAttackInTwoBumpsStaysOneNote)
     const auto notes = afterThePass (samples, noteAt (69, 0.1, 0.9));
     ASSERT_EQ (notes.size(), 1u) << jobtest::describe (notes);
     EXPECT_EQ (notes[0].midiNote, 69);
+}
+
+TEST (NoteRestrikes, ThePartsOfACutNoteTakeTheWholeNotePitchRules)
+{
+    // The second stroke sounds a tone an octave above the first key with a lone partial at that
+    // key under it (an organ's stop an octave below): the risen partials, looked for near the
+    // old key, name the lone partial; the whole-note rules name the tone.
+    std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+    addPluck (samples, 57.0, 0.1, 0.06);
+    const double f = hzOf (57.0);
+    const std::pair<double, double> partials[] = {{1.0, 0.5}, {2.0, 0.3}, {4.0, 1.0}, {8.0, 0.3}};
+    for (auto i = (size_t)(0.5 * kRate); i < samples.size(); ++i)
+    {
+        const double t = (double)i / kRate - 0.5;
+        double v = 0.0;
+        for (const auto& [ratio, amplitude] : partials)
+            v += amplitude * std::sin (kTwoPi * f * ratio * t);
+        samples[i] += (float)(0.15 * std::exp (-t / 0.8) * std::min (1.0, t / 0.002) * v);
+    }
+    const auto notes = afterThePass (samples, noteAt (57, 0.1, 1.2));
+    ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
+    EXPECT_EQ (notes[0].midiNote, 57) << jobtest::describe (notes);
+    EXPECT_EQ (notes[1].midiNote, 69) << jobtest::describe (notes);
+    EXPECT_NEAR (startSec (notes[1]), 0.5, 0.012) << jobtest::describe (notes);
 }
