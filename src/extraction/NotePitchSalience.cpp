@@ -125,6 +125,13 @@ namespace quillotone::extract
         // earlier note's low ring. The tone is the note. Higher moves tones whose odd harmonics are
         // merely weak (a low reed, a bowed string); lower leaves the organ's octave-low reads.
         constexpr double kSubOddShare = 0.05;
+        // Where the tone an octave up sounds its own second harmonic (the read's fourth, at
+        // kSubToneSecondShare of the strongest or more), odd harmonics up to kSubOddShareUnderATone
+        // still leave the read a lone partial: an organ's octave ranks add a little of the stop
+        // below's third. Without that second harmonic, a horn's or a choir's weak odd harmonics
+        // look the same.
+        constexpr double kSubToneSecondShare = 0.25;
+        constexpr double kSubOddShareUnderATone = 0.08;
 
         // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
         // the window before the note as over it (under kRingRise times) is an earlier note's ring
@@ -230,8 +237,14 @@ namespace quillotone::extract
             const int hiBin = std::min ((int)mag.size() - 2, (int)(readHz * (1.0 - kHarmonicTolerance) / binHz));
             for (int k = loBin; k <= hiBin; ++k)
                 if (mag[(size_t)k] >= floor && mag[(size_t)k] > mag[(size_t)k - 1] && mag[(size_t)k] >= mag[(size_t)k + 1])
-                    if (const double hz = peakCentreHz (mag, binHz, k); !earlierRing (hz))
+                {
+                    const double hz = peakCentreHz (mag, binHz, k);
+                    // The read's own partial, its centre a bin under the read: nothing lies below.
+                    if (hz >= readHz * (1.0 - kHarmonicTolerance))
+                        break;
+                    if (!earlierRing (hz))
                         return hz;
+                }
             return otherwise;
         }
     } // namespace
@@ -244,8 +257,11 @@ namespace quillotone::extract
                 return false;
             const float top = strongestPartial (mag, binHz);
             const float floor = (float)kSubOddShare * top;
-            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= floor
-                || peakNear (mag, binHz, 5.0 * readHz) >= floor)
+            const float oddFloor = peakNear (mag, binHz, 4.0 * readHz) >= (float)kSubToneSecondShare * top
+                                       ? (float)kSubOddShareUnderATone * top
+                                       : floor;
+            if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= oddFloor
+                || peakNear (mag, binHz, 5.0 * readHz) >= oddFloor)
                 return false;
             for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
                 if (peakNear (mag, binHz, h * readHz) >= top)
@@ -285,17 +301,22 @@ namespace quillotone::extract
         double total = 0.0;
         for (const auto& p : peaks)
             total += p.amplitude;
+        // Each harmonic is one partial, the strongest within the tolerance: a loose candidate
+        // would otherwise take two neighbouring stretched partials of a bell for one harmonic.
         auto explained = [&] (double f0, int* count)
         {
-            double sum = 0.0;
+            double strongest[kSieveHarmonics + 1] = {};
             unsigned harmonics = 0;
             for (const auto& p : peaks)
                 if (const int h = harmonicOf (p.hz, f0); h > 0)
                 {
-                    sum += p.amplitude;
+                    strongest[h] = std::max (strongest[h], p.amplitude);
                     harmonics |= 1u << h;
                 }
             *count = std::popcount (harmonics);
+            double sum = 0.0;
+            for (const double a : strongest)
+                sum += a;
             return sum;
         };
         std::vector<std::pair<double, double>> scored; // (explained, candidate)

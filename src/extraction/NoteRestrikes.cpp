@@ -40,6 +40,21 @@ namespace quillotone::extract
         constexpr double kOverBefore = 2.0, kOverAfter = 1.2;
         constexpr int kAroundFromFrames = 8, kAroundToFrames = 30;
         constexpr double kLeastRise = 0.15;
+        // A stroke in a quick run lands on the ring of the last one, which departs as far and came
+        // 40-150 ms before: the guards above take it for a wavering voice. It still stands out
+        // in the level: the frames before it had died under kRunDecayed of the loudest earlier in
+        // the note (a second bump of one attack comes while its level still stands), and it rose
+        // kRunRise times over them, with kRunLeastRise of the whole newly risen, departing
+        // kRunOverOwn times the note's own and no further than kRunMostDeparture (a breathy or
+        // bowed voice departs further).
+        constexpr double kRunDecayed = 0.8;
+        constexpr double kRunRise = 1.8;
+        constexpr double kRunLeastRise = 0.3;
+        constexpr double kRunOverOwn = 1.5;
+        constexpr double kRunMostDeparture = 1.0;
+        // The frames before the stroke its rise is measured over, and how far back the loudest
+        // earlier frame is looked for.
+        constexpr int kRunBeforeFrames = 5, kRunEarlierFrames = 30;
         // Strokes this near the note's start are its own attack (seconds).
         constexpr double kEdgeSec = 0.06;
         // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
@@ -123,6 +138,28 @@ namespace quillotone::extract
         }
 
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+        // Whether the departure peak at frame i is a stroke landing on the last one's ring.
+        bool strokeOverADecayingRing (const std::vector<double>& departure, const std::vector<double>& level,
+                                      const std::vector<double>& rise, int i, double own)
+        {
+            const int frames = (int)departure.size();
+            if (departure[(size_t)i] > kRunMostDeparture || departure[(size_t)i] < kRunOverOwn * own)
+                return false;
+            double up = 0.0, peak = 0.0;
+            for (int j = std::max (2, i - 3); j <= i + 1 && j < frames; ++j)
+                up = std::max (up, rise[(size_t)j]);
+            for (int j = i - 1; j <= i + 3 && j < frames; ++j)
+                peak = std::max (peak, level[(size_t)j]);
+            if (up < kRunLeastRise || i - kRunBeforeFrames - 1 < 2)
+                return false;
+            double low = peak, earlier = 0.0;
+            for (int j = i - kRunBeforeFrames - 1; j < i - 1; ++j)
+                low = std::min (low, level[(size_t)j]);
+            for (int j = std::max (2, i - kRunEarlierFrames - 1); j < i - kRunBeforeFrames - 1; ++j)
+                earlier = std::max (earlier, level[(size_t)j]);
+            return low > 0.0 && peak >= kRunRise * low && low <= kRunDecayed * earlier;
+        }
     } // namespace
 
     void splitNotesAtRestrikes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -147,6 +184,8 @@ namespace quillotone::extract
         std::vector<double> departure, level, sorted, rise;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
+        // Where in out the parts of the notes cut lie.
+        std::vector<size_t> cutParts;
         for (const auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -231,25 +270,28 @@ namespace quillotone::extract
                     std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t)(sorted.size() / 2), sorted.end());
                     own = std::min (own, sorted[sorted.size() / 2]);
                 }
-                if (departure[(size_t)i] < kOverOwn * own)
-                    continue;
                 bool peak = true;
                 for (int j = std::max (2, i - kPeakFrames); j <= std::min (frames - 1, i + kPeakFrames) && peak; ++j)
                     peak = j == i || departure[(size_t)j] < departure[(size_t)i] || (departure[(size_t)j] == departure[(size_t)i] && j > i);
                 if (!peak)
                     continue;
-                // A stroke stands alone: the note's own attack, a vibrato's or a tremolo's swings
-                // depart about as far in the frames around it.
-                double before = 0.0, after = 0.0, up = 0.0;
-                for (int j = std::max (2, i - kAroundToFrames); j <= i - kAroundFromFrames; ++j)
-                    before = std::max (before, departure[(size_t)j]);
-                for (int j = i + kAroundFromFrames; j <= std::min (frames - 1, i + kAroundToFrames); ++j)
-                    after = std::max (after, departure[(size_t)j]);
-                for (int j = std::max (2, i - 3); j <= i + 1 && j < frames; ++j)
-                    up = std::max (up, rise[(size_t)j]);
-                if (departure[(size_t)i] < kOverBefore * before || departure[(size_t)i] < kOverAfter * after
-                    || up < kLeastRise)
-                    continue;
+                if (!strokeOverADecayingRing (departure, level, rise, i, own))
+                {
+                    if (departure[(size_t)i] < kOverOwn * own)
+                        continue;
+                    // A stroke stands alone: the note's own attack, a vibrato's or a tremolo's swings
+                    // depart about as far in the frames around it.
+                    double before = 0.0, after = 0.0, up = 0.0;
+                    for (int j = std::max (2, i - kAroundToFrames); j <= i - kAroundFromFrames; ++j)
+                        before = std::max (before, departure[(size_t)j]);
+                    for (int j = i + kAroundFromFrames; j <= std::min (frames - 1, i + kAroundToFrames); ++j)
+                        after = std::max (after, departure[(size_t)j]);
+                    for (int j = std::max (2, i - 3); j <= i + 1 && j < frames; ++j)
+                        up = std::max (up, rise[(size_t)j]);
+                    if (departure[(size_t)i] < kOverBefore * before || departure[(size_t)i] < kOverAfter * after
+                        || up < kLeastRise)
+                        continue;
+                }
                 // The stroke begins where the departure first rose halfway to this peak.
                 int start = i;
                 const double half = 0.5 * (departure[(size_t)i] + own);
@@ -268,6 +310,7 @@ namespace quillotone::extract
             for (const double cut : cuts)
             {
                 auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                cutParts.push_back (out.size());
                 out.push_back (std::move (before));
                 // The partials that rose at the stroke name the new note.
                 const auto at = (int64_t)std::llround (cut * sampleRate);
@@ -296,7 +339,22 @@ namespace quillotone::extract
                 }
                 rest = std::move (after);
             }
+            cutParts.push_back (out.size());
             out.push_back (std::move (rest));
+        }
+        // The risen partials name a key near the old note's; the whole-note rules then settle
+        // every part as they did the segmenter's notes (a bar's fundamental, a bell's strike note,
+        // a tone over a lone partial an octave under it), the first part too: its spectrum no
+        // longer holds the strokes after it.
+        if (!cutParts.empty())
+        {
+            std::vector<ExtractedNote> parts;
+            parts.reserve (cutParts.size());
+            for (const size_t i : cutParts)
+                parts.push_back (out[i]);
+            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
+            for (size_t j = 0; j < cutParts.size(); ++j)
+                out[cutParts[j]] = std::move (parts[j]);
         }
         notes = std::move (out);
     }

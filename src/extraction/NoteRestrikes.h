@@ -7,7 +7,9 @@
 // start. This pass measures, on short frames over each note, how far the spectrum departs from
 // the one its last two frames predict (the complex-domain onset measure) and cuts the note where
 // that departure stands far above the note's own, giving the part after the cut the pitch its
-// newly risen partials name. Runs on the extraction worker, after the repeat joins.
+// newly risen partials name. In a quick run every stroke departs as far as the last, so there a
+// stroke is told by the level: it rises sharply over a ring that was dying away. Runs on the
+// extraction worker, after the repeat joins.
 
 #include "extraction/NoteSegmenter.h"
 

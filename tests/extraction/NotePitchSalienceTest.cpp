@@ -306,6 +306,18 @@ TEST (NotePitchSalience, ABellReadAtItsHumTakesItsStrikeNote)
     }
 }
 
+// A tubular bell's partials lie near 2, 3 and 4 times its strike note, the third 2% flat, with
+// stretched pairs beside the fourth and fifth: two neighbours within the sieve's tolerance of one
+// harmonic are one partial, so a candidate a fourth up that takes both for its third explains no
+// more than the strike note does. Read at that fourth, the note is the strike note.
+TEST (NotePitchSalience, ABellsStretchedPairsDoNotLiftItsStrikeNoteAFourth)
+{
+    const std::vector<Partial> bell = {{1.223, 0.13}, {2.006, 0.26}, {2.676, 0.22}, {2.937, 0.72}, {3.921, 0.33},
+                                       {4.002, 1.0},  {5.166, 0.56}, {5.338, 0.24}, {6.415, 0.2}};
+    for (const double key : {62.0, 68.0})
+        expectTheNoteOfARead ({"tubular bell", key, bell, 4.0 / 3.0, 1.0});
+}
+
 // A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
 // weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
 // bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
@@ -387,7 +399,8 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 
 // A lone partial an octave under a tone (an organ's stop an octave below): the frames read it, but
 // the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
-// the note is the tone above. A read with odd harmonics of its own stays, however weak its
+// the note is the tone above; where that tone sounds its own second harmonic, a little of the
+// stop's third and fifth leaves it so. A read with odd harmonics of its own stays, however weak its
 // fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
 TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
 {
@@ -400,6 +413,10 @@ TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
     const Case cases[] = {
         {"a stop an octave under the tone", {{1.0, 0.5}, {2.0, 0.25}, {4.0, 1.0}, {6.0, 0.3}, {8.0, 0.3}}, 2.0},
         {"... its second partial the strongest", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.4}}, 2.0},
+        {"... the stop's upper octaves loud, the read unsupported", {{1.0, 0.45}, {2.0, 0.3}, {4.0, 1.0}, {8.0, 0.8}}, 2.0},
+        {"... a little of the stop's third and fifth under the tone's second harmonic",
+         {{1.0, 0.5}, {2.0, 0.3}, {3.0, 0.065}, {4.0, 1.0}, {5.0, 0.065}, {8.0, 0.3}}, 2.0},
+        {"weak odd harmonics without the tone's second harmonic", {{1.0, 0.4}, {2.0, 1.0}, {3.0, 0.065}, {4.0, 0.1}}, 1.0},
         {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
         {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
         {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
