@@ -367,25 +367,49 @@ namespace quillotone::extract
                 return period;
             const float* x = padded.data() + start;
 
-            // Each lag's sum runs over j in order; four lags at a time side by side over the span
+            // Each lag's sum runs over j in order; eight lags at a time side by side over the span
             // they share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
-            constexpr int kLags = 4;
+            constexpr int kLags = 8;
             for (int first = lo; first <= hi; first += kLags)
             {
                 const int lags = std::min (kLags, hi - first + 1);
                 double s[kLags] = {};
                 const int shared = L - (first + lags - 1);
                 if (lags == kLags)
+                {
+#if defined(__SSE2__)
+                    // Two neighbouring lags to a register, lane for lane the sums below.
+                    __m128d sum[kLags / 2];
+                    for (auto& v : sum)
+                        v = _mm_setzero_pd();
                     for (int j = 0; j < shared; ++j)
                     {
+                        const __m128d a = _mm_set1_pd ((double)x[j]);
+                        const float* later = x + j + first;
 #pragma GCC unroll 4
+                        for (int q = 0; q < kLags / 2; ++q)
+                        {
+                            const __m128d b = _mm_cvtps_pd (
+                                _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (later + 2 * q))));
+                            const __m128d e = _mm_sub_pd (a, b);
+                            sum[q] = _mm_add_pd (sum[q], _mm_mul_pd (e, e));
+                        }
+                    }
+                    for (int q = 0; q < kLags / 2; ++q)
+                        _mm_storeu_pd (s + 2 * q, sum[q]);
+#else
+                    for (int j = 0; j < shared; ++j)
+                    {
+#pragma GCC unroll 8
                         for (int k = 0; k < kLags; ++k)
                         {
                             const double e = (double)x[j] - x[j + first + k];
                             s[k] += e * e;
                         }
                     }
+#endif
+                }
                 for (int k = 0; k < lags; ++k)
                 {
                     const int tau = first + k;
