@@ -85,9 +85,10 @@ namespace quillotone::extract
         }
 
 #if defined(__SSE2__)
-        // 2 P periods' sums, two to a register: lane for lane the operations of misfitsOverSpan
-        // (the samples' step taken in float, then widened, as there).
-        template <int P>
+        // 2 P periods' sums two to a register, and with odd one more alone, in one pass: lane for
+        // lane the operations of misfitsOverSpan (the samples' step taken in float, then widened,
+        // as there).
+        template <int P, bool odd>
         void misfitsOverSpanInPairs (const float* x, int64_t from, int length, const int* whole, const double* frac,
                                      double* misfits)
         {
@@ -97,12 +98,15 @@ namespace quillotone::extract
                 err[q] = energy[q] = _mm_setzero_pd();
                 f[q] = _mm_set_pd (frac[2 * q + 1], frac[2 * q]);
             }
+            double lastErr = 0.0, lastEnergy = 0.0;
+            const int lastWhole = odd ? whole[2 * P] : 0;
+            const double lastFrac = odd ? frac[2 * P] : 0.0;
             for (int j = 0; j < length; ++j)
             {
                 const int64_t i = from + j;
                 const double a = x[i];
                 const __m128d av = _mm_set1_pd (a), aa = _mm_set1_pd (a * a);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
                 for (int q = 0; q < P; ++q)
                 {
                     const float* p0 = x + i + whole[2 * q];
@@ -117,6 +121,12 @@ namespace quillotone::extract
                     err[q] = _mm_add_pd (err[q], _mm_mul_pd (e, e));
                     energy[q] = _mm_add_pd (energy[q], _mm_add_pd (aa, _mm_mul_pd (b, b)));
                 }
+                if constexpr (odd)
+                {
+                    const double b = x[i + lastWhole] + lastFrac * (x[i + lastWhole + 1] - x[i + lastWhole]);
+                    lastErr += (a - b) * (a - b);
+                    lastEnergy += a * a + b * b;
+                }
             }
             for (int q = 0; q < P; ++q)
             {
@@ -126,6 +136,8 @@ namespace quillotone::extract
                 for (int k = 0; k < 2; ++k)
                     misfits[2 * q + k] = ns[k] <= 1e-12 ? 1.0 : es[k] / ns[k];
             }
+            if constexpr (odd)
+                misfits[2 * P] = lastEnergy <= 1e-12 ? 1.0 : lastErr / lastEnergy;
         }
 #endif
     } // namespace
@@ -133,7 +145,8 @@ namespace quillotone::extract
     void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
                         double* misfits)
     {
-        constexpr int kMost = 16;
+        // Up to nine periods in one pass over the span, so that no one sum's chain sets the pace.
+        constexpr int kMost = 9;
         int whole[kMost], at[kMost];
         double frac[kMost], found[kMost];
         for (int first = 0; first < n; first += kMost)
@@ -151,19 +164,27 @@ namespace quillotone::extract
                 frac[filled] = periods[k] - w;
                 at[filled++] = k;
             }
-            // Four at a time, then two, then one, each one's sums held in registers.
-            int done = 0;
 #if defined(__SSE2__)
-            for (; done + 4 <= filled; done += 4)
-                misfitsOverSpanInPairs<2> (x, from, length, whole + done, frac + done, found + done);
-            for (; done + 2 <= filled; done += 2)
-                misfitsOverSpanInPairs<1> (x, from, length, whole + done, frac + done, found + done);
+            switch (filled)
+            {
+                case 0: break;
+                case 1: misfitsOverSpan<1> (x, from, length, whole, frac, found); break;
+                case 2: misfitsOverSpanInPairs<1, false> (x, from, length, whole, frac, found); break;
+                case 3: misfitsOverSpanInPairs<1, true> (x, from, length, whole, frac, found); break;
+                case 4: misfitsOverSpanInPairs<2, false> (x, from, length, whole, frac, found); break;
+                case 5: misfitsOverSpanInPairs<2, true> (x, from, length, whole, frac, found); break;
+                case 6: misfitsOverSpanInPairs<3, false> (x, from, length, whole, frac, found); break;
+                case 7: misfitsOverSpanInPairs<3, true> (x, from, length, whole, frac, found); break;
+                case 8: misfitsOverSpanInPairs<4, false> (x, from, length, whole, frac, found); break;
+                default: misfitsOverSpanInPairs<4, true> (x, from, length, whole, frac, found); break;
+            }
 #else
+            int done = 0;
             for (; done + 3 <= filled; done += 3)
                 misfitsOverSpan<3> (x, from, length, whole + done, frac + done, found + done);
-#endif
             for (; done < filled; ++done)
                 misfitsOverSpan<1> (x, from, length, whole + done, frac + done, found + done);
+#endif
             for (int k = 0; k < filled; ++k)
                 misfits[at[k]] = found[k];
         }
