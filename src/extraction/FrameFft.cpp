@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <functional>
 
@@ -114,10 +117,72 @@ namespace quillotone::extract
         }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define QUILLOTONE_FRAME_FFT_AVX 1
+        // Where the processor has them, four positions to a register: the same lane operations
+        // as times2 and butterfly4 below, on eight lanes.
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
+        {
+            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const int s = (int)0x80000000;
+            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
+            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
+        }
+
+        // The positions from 0 in fours while four remain; returns the first position left.
+        template <bool inverse>
+        __attribute__ ((target ("avx"))) int butterfly4InFours (float* data, const float* tw, int length) noexcept
+        {
+            float* d1 = data + 2 * length;
+            float* d2 = data + 4 * length;
+            float* d3 = data + 6 * length;
+            const float* w1 = tw;
+            const float* w2 = tw + 2 * length;
+            const float* w3 = tw + 4 * length;
+            const int s = (int)0x80000000;
+            const __m256 turn = _mm256_castsi256_ps (inverse ? _mm256_set_epi32 (0, s, 0, s, 0, s, 0, s)
+                                                             : _mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            int i = 0;
+            for (; i + 4 <= length; i += 4)
+            {
+                const __m256 s0 = times4 (_mm256_loadu_ps (d1 + 2 * i), _mm256_loadu_ps (w1 + 2 * i));
+                const __m256 s1 = times4 (_mm256_loadu_ps (d2 + 2 * i), _mm256_loadu_ps (w2 + 2 * i));
+                const __m256 s2 = times4 (_mm256_loadu_ps (d3 + 2 * i), _mm256_loadu_ps (w3 + 2 * i));
+                const __m256 d0 = _mm256_loadu_ps (data + 2 * i);
+                const __m256 s3 = _mm256_add_ps (s0, s2);
+                const __m256 s4 = _mm256_sub_ps (s0, s2);
+                const __m256 s5 = _mm256_sub_ps (d0, s1);
+                const __m256 a = _mm256_add_ps (d0, s1);
+                _mm256_storeu_ps (d2 + 2 * i, _mm256_sub_ps (a, s3));
+                _mm256_storeu_ps (data + 2 * i, _mm256_add_ps (a, s3));
+                const __m256 turned = _mm256_xor_ps (_mm256_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                _mm256_storeu_ps (d1 + 2 * i, _mm256_add_ps (s5, turned));
+                _mm256_storeu_ps (d3 + 2 * i, _mm256_sub_ps (s5, turned));
+            }
+            return i;
+        }
+#endif
+
         template <bool inverse>
         void butterfly4 (float* data, const float* tw, int length) noexcept
         {
             int i = 0;
+#if defined(QUILLOTONE_FRAME_FFT_AVX)
+            if (length >= 4 && processorHasAvx())
+                i = butterfly4InFours<inverse> (data, tw, length);
+#endif
 #if defined(__SSE2__)
             // Two positions at a time; every lane's sums are those of butterfly4At.
             float* d1 = data + 2 * length;
