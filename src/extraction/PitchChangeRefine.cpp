@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillotone::extract
 {
@@ -139,6 +142,102 @@ namespace quillotone::extract
             if constexpr (odd)
                 misfits[2 * P] = lastEnergy <= 1e-12 ? 1.0 : lastErr / lastEnergy;
         }
+
+#if defined(__x86_64__)
+#define QUILLOTONE_PERIOD_FITS_AVX 1
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        // Where the processor has AVX: Q fours of periods to a register, then P pairs, then with
+        // odd one alone, in one pass; lane for lane the operations of misfitsOverSpan.
+        template <int Q, int P, bool odd>
+        __attribute__ ((target ("avx"))) void misfitsOverSpanInFours (const float* x, int64_t from, int length,
+                                                                      const int* whole, const double* frac,
+                                                                      double* misfits)
+        {
+            __m256d err4[Q > 0 ? Q : 1], energy4[Q > 0 ? Q : 1], f4[Q > 0 ? Q : 1];
+            __m128d err2[P > 0 ? P : 1], energy2[P > 0 ? P : 1], f2[P > 0 ? P : 1];
+            for (int q = 0; q < Q; ++q)
+            {
+                err4[q] = energy4[q] = _mm256_setzero_pd();
+                f4[q] = _mm256_set_pd (frac[4 * q + 3], frac[4 * q + 2], frac[4 * q + 1], frac[4 * q]);
+            }
+            for (int q = 0; q < P; ++q)
+            {
+                err2[q] = energy2[q] = _mm_setzero_pd();
+                f2[q] = _mm_set_pd (frac[4 * Q + 2 * q + 1], frac[4 * Q + 2 * q]);
+            }
+            const int single = 4 * Q + 2 * P;
+            double lastErr = 0.0, lastEnergy = 0.0;
+            const int lastWhole = odd ? whole[single] : 0;
+            const double lastFrac = odd ? frac[single] : 0.0;
+            auto pairAt = [&] (int64_t i, int k)
+            {
+                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x + i + whole[k]))),
+                                     reinterpret_cast<const __m64*> (x + i + whole[k + 1]));
+            };
+            for (int j = 0; j < length; ++j)
+            {
+                const int64_t i = from + j;
+                const double a = x[i];
+#pragma GCC unroll 2
+                for (int q = 0; q < Q; ++q)
+                {
+                    const __m128 lo = pairAt (i, 4 * q), hi = pairAt (i, 4 * q + 2);
+                    const __m128 here = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+                    const __m128 next = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+                    const __m256d step = _mm256_cvtps_pd (_mm_sub_ps (next, here));
+                    const __m256d b = _mm256_add_pd (_mm256_cvtps_pd (here), _mm256_mul_pd (f4[q], step));
+                    const __m256d e = _mm256_sub_pd (_mm256_set1_pd (a), b);
+                    err4[q] = _mm256_add_pd (err4[q], _mm256_mul_pd (e, e));
+                    energy4[q] = _mm256_add_pd (energy4[q], _mm256_add_pd (_mm256_set1_pd (a * a), _mm256_mul_pd (b, b)));
+                }
+                for (int q = 0; q < P; ++q)
+                {
+                    const __m128 both = pairAt (i, 4 * Q + 2 * q);
+                    const __m128 here = _mm_shuffle_ps (both, both, _MM_SHUFFLE (2, 0, 2, 0));
+                    const __m128 next = _mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 3, 1));
+                    const __m128d step = _mm_cvtps_pd (_mm_sub_ps (next, here));
+                    const __m128d b = _mm_add_pd (_mm_cvtps_pd (here), _mm_mul_pd (f2[q], step));
+                    const __m128d e = _mm_sub_pd (_mm_set1_pd (a), b);
+                    err2[q] = _mm_add_pd (err2[q], _mm_mul_pd (e, e));
+                    energy2[q] = _mm_add_pd (energy2[q], _mm_add_pd (_mm_set1_pd (a * a), _mm_mul_pd (b, b)));
+                }
+                if constexpr (odd)
+                {
+                    const double b = x[i + lastWhole] + lastFrac * (x[i + lastWhole + 1] - x[i + lastWhole]);
+                    lastErr += (a - b) * (a - b);
+                    lastEnergy += a * a + b * b;
+                }
+            }
+            auto ratio = [] (double e, double n) { return n <= 1e-12 ? 1.0 : e / n; };
+            for (int q = 0; q < Q; ++q)
+            {
+                double es[4], ns[4];
+                _mm256_storeu_pd (es, err4[q]);
+                _mm256_storeu_pd (ns, energy4[q]);
+                for (int k = 0; k < 4; ++k)
+                    misfits[4 * q + k] = ratio (es[k], ns[k]);
+            }
+            for (int q = 0; q < P; ++q)
+            {
+                double es[2], ns[2];
+                _mm_storeu_pd (es, err2[q]);
+                _mm_storeu_pd (ns, energy2[q]);
+                for (int k = 0; k < 2; ++k)
+                    misfits[4 * Q + 2 * q + k] = ratio (es[k], ns[k]);
+            }
+            if constexpr (odd)
+                misfits[single] = ratio (lastErr, lastEnergy);
+        }
+#endif
 #endif
     } // namespace
 
@@ -164,6 +263,27 @@ namespace quillotone::extract
                 frac[filled] = periods[k] - w;
                 at[filled++] = k;
             }
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+            if (processorHasAvx())
+            {
+                switch (filled)
+                {
+                    case 0: break;
+                    case 1: misfitsOverSpan<1> (x, from, length, whole, frac, found); break;
+                    case 2: misfitsOverSpanInFours<0, 1, false> (x, from, length, whole, frac, found); break;
+                    case 3: misfitsOverSpanInFours<0, 1, true> (x, from, length, whole, frac, found); break;
+                    case 4: misfitsOverSpanInFours<1, 0, false> (x, from, length, whole, frac, found); break;
+                    case 5: misfitsOverSpanInFours<1, 0, true> (x, from, length, whole, frac, found); break;
+                    case 6: misfitsOverSpanInFours<1, 1, false> (x, from, length, whole, frac, found); break;
+                    case 7: misfitsOverSpanInFours<1, 1, true> (x, from, length, whole, frac, found); break;
+                    case 8: misfitsOverSpanInFours<2, 0, false> (x, from, length, whole, frac, found); break;
+                    default: misfitsOverSpanInFours<2, 0, true> (x, from, length, whole, frac, found); break;
+                }
+                for (int k = 0; k < filled; ++k)
+                    misfits[at[k]] = found[k];
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
             switch (filled)
             {
