@@ -214,6 +214,38 @@ namespace quillotone::extract
             for (; i < length; ++i)
                 butterfly4At<inverse> (data, tw, length, i);
         }
+
+        // The radix-4 butterflies of blocks of two positions (eight values) each, the blocks side
+        // by side: the same sums as butterfly4 on each block, its twiddles taken once.
+        template <bool inverse>
+        void butterfly4OfTwo (float* data, const float* tw, int blocks) noexcept
+        {
+            int b = 0;
+#if defined(__SSE2__)
+            const __m128 w1 = _mm_loadu_ps (tw), w2 = _mm_loadu_ps (tw + 4), w3 = _mm_loadu_ps (tw + 8);
+            const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
+                                                          : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+            for (; b < blocks; ++b)
+            {
+                float* at = data + 16 * b;
+                const __m128 s0 = times2 (_mm_loadu_ps (at + 4), w1);
+                const __m128 s1 = times2 (_mm_loadu_ps (at + 8), w2);
+                const __m128 s2 = times2 (_mm_loadu_ps (at + 12), w3);
+                const __m128 d0 = _mm_loadu_ps (at);
+                const __m128 s3 = _mm_add_ps (s0, s2);
+                const __m128 s4 = _mm_sub_ps (s0, s2);
+                const __m128 s5 = _mm_sub_ps (d0, s1);
+                const __m128 a = _mm_add_ps (d0, s1);
+                _mm_storeu_ps (at + 8, _mm_sub_ps (a, s3));
+                _mm_storeu_ps (at, _mm_add_ps (a, s3));
+                const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                _mm_storeu_ps (at + 4, _mm_add_ps (s5, turned));
+                _mm_storeu_ps (at + 12, _mm_sub_ps (s5, turned));
+            }
+#endif
+            for (; b < blocks; ++b)
+                butterfly4<inverse> (data + 16 * b, tw, 2);
+        }
     } // namespace
 
     FrameFft::FrameFft (int order) : size (1 << juce::jlimit (0, 20, order))
@@ -310,6 +342,15 @@ namespace quillotone::extract
             const auto& stage = stages[k];
             const int block = stage.radix * stage.length;
             const float* tw = twiddles + 2 * stage.twiddleAt;
+            if (stage.radix == 4 && stage.length == 2)
+            {
+                // Thousands of blocks of two positions: one loop over them all.
+                if (inverse)
+                    butterfly4OfTwo<true> (data, tw, size / block);
+                else
+                    butterfly4OfTwo<false> (data, tw, size / block);
+                continue;
+            }
             for (int b = 0; b < size; b += block)
             {
                 float* at = data + 2 * b;
