@@ -143,7 +143,7 @@ namespace quillotone::extract
 
         // The positions from 0 in fours while four remain; returns the first position left.
         template <bool inverse>
-        __attribute__ ((target ("avx"))) int butterfly4InFours (float* data, const float* tw, int length) noexcept
+        __attribute__ ((target ("avx"))) int butterfly4InFours (float* data, const float* tw, int length, int count) noexcept
         {
             float* d1 = data + 2 * length;
             float* d2 = data + 4 * length;
@@ -155,7 +155,7 @@ namespace quillotone::extract
             const __m256 turn = _mm256_castsi256_ps (inverse ? _mm256_set_epi32 (0, s, 0, s, 0, s, 0, s)
                                                              : _mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
             int i = 0;
-            for (; i + 4 <= length; i += 4)
+            for (; i + 4 <= count; i += 4)
             {
                 const __m256 s0 = times4 (_mm256_loadu_ps (d1 + 2 * i), _mm256_loadu_ps (w1 + 2 * i));
                 const __m256 s1 = times4 (_mm256_loadu_ps (d2 + 2 * i), _mm256_loadu_ps (w2 + 2 * i));
@@ -175,13 +175,14 @@ namespace quillotone::extract
         }
 #endif
 
+        // The butterflies of positions [0, count) of a block of 4 length (count at most length).
         template <bool inverse>
-        void butterfly4 (float* data, const float* tw, int length) noexcept
+        void butterfly4 (float* data, const float* tw, int length, int count) noexcept
         {
             int i = 0;
 #if defined(QUILLOTONE_FRAME_FFT_AVX)
-            if (length >= 4 && processorHasAvx())
-                i = butterfly4InFours<inverse> (data, tw, length);
+            if (count >= 4 && processorHasAvx())
+                i = butterfly4InFours<inverse> (data, tw, length, count);
 #endif
 #if defined(__SSE2__)
             // Two positions at a time; every lane's sums are those of butterfly4At.
@@ -194,7 +195,7 @@ namespace quillotone::extract
             // (x, y) -> (y, -x) forward, (-y, x) inverse: the +-i s4 of the outer outputs.
             const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
                                                           : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
-            for (; i + 2 <= length; i += 2)
+            for (; i + 2 <= count; i += 2)
             {
                 const __m128 s0 = times2 (_mm_loadu_ps (d1 + 2 * i), _mm_loadu_ps (w1 + 2 * i));
                 const __m128 s1 = times2 (_mm_loadu_ps (d2 + 2 * i), _mm_loadu_ps (w2 + 2 * i));
@@ -211,7 +212,7 @@ namespace quillotone::extract
                 _mm_storeu_ps (d3 + 2 * i, _mm_sub_ps (s5, turned));
             }
 #endif
-            for (; i < length; ++i)
+            for (; i < count; ++i)
                 butterfly4At<inverse> (data, tw, length, i);
         }
 
@@ -244,7 +245,7 @@ namespace quillotone::extract
             }
 #endif
             for (; b < blocks; ++b)
-                butterfly4<inverse> (data + 16 * b, tw, 2);
+                butterfly4<inverse> (data + 16 * b, tw, 2, 2);
         }
     } // namespace
 
@@ -299,6 +300,13 @@ namespace quillotone::extract
 
     void FrameFft::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept
     {
+        perform (input, output, inverse, size);
+    }
+
+    void FrameFft::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse,
+                            int wanted) const noexcept
+    {
+        wanted = std::clamp (wanted, 1, size);
         if (size == 1)
         {
             *output = *input;
@@ -332,10 +340,10 @@ namespace quillotone::extract
                 output[o] = input[from[o]];
             if (inverse)
                 for (int b = 0; b < size; b += 4)
-                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
             else
                 for (int b = 0; b < size; b += 4)
-                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
         }
         for (size_t k = 1; k < stages.size(); ++k)
         {
@@ -351,21 +359,23 @@ namespace quillotone::extract
                     butterfly4OfTwo<false> (data, tw, size / block);
                 continue;
             }
+            // The top stage's butterflies past the outputs wanted write only outputs past them.
+            const int count = k + 1 == stages.size() ? std::min (stage.length, wanted) : stage.length;
             for (int b = 0; b < size; b += block)
             {
                 float* at = data + 2 * b;
                 if (stage.radix == 2)
                     butterfly2 (at, tw, stage.length);
                 else if (inverse)
-                    butterfly4<true> (at, tw, stage.length);
+                    butterfly4<true> (at, tw, stage.length, count);
                 else
-                    butterfly4<false> (at, tw, stage.length);
+                    butterfly4<false> (at, tw, stage.length, count);
             }
         }
         if (inverse)
         {
             const float scale = 1.0f / (float)size;
-            for (int i = 0; i < 2 * size; ++i)
+            for (int i = 0; i < 2 * wanted; ++i)
                 data[i] *= scale;
         }
     }

@@ -24,6 +24,11 @@ namespace quillotone::extract
         // is scaled by 1 / size, as the library's is.
         void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept;
 
+        // The same, when only the first `wanted` outputs are needed: those are the same values,
+        // the rest left unfinished (the top stage's butterflies past them, and their scaling, skipped).
+        void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse,
+                      int wanted) const noexcept;
+
         // The library's real forward transform in place: d holds getSize() real samples and room
         // for 2 * getSize() floats; it ends as the full interleaved complex spectrum.
         void performRealOnlyForwardTransform (float* d) noexcept;

@@ -166,8 +166,9 @@ namespace quillotone::extract
                     c[j + 1] = c[j] + (double)x[j] * x[j];
             }
 
-            // r = inverse transform of the real, even power spectrum, up to a constant factor.
-            void inversePower()
+            // r = inverse transform of the real, even power spectrum, up to a constant factor, for
+            // lags 0 to lastLag (the transform's later outputs are not finished).
+            void inversePower (int lastLag)
             {
                 const float* w = reinterpret_cast<const float*> (twiddle.data());
                 const float* p = power.data();
@@ -203,8 +204,9 @@ namespace quillotone::extract
                     z[2 * k] = er + (0.0f * orr - 1.0f * oi);
                     z[2 * k + 1] = 0.0f + (0.0f * oi + 1.0f * orr);
                 }
-                fft->perform (freqBuf.data(), timeBuf.data(), true);
-                for (int n = 0; n < M; ++n)
+                const int wanted = std::min (M, lastLag / 2 + 1);
+                fft->perform (freqBuf.data(), timeBuf.data(), true, wanted);
+                for (int n = 0; n < wanted; ++n)
                 {
                     autocorr[(size_t)(2 * n)] = timeBuf[(size_t)n].real();
                     autocorr[(size_t)(2 * n + 1)] = timeBuf[(size_t)n].imag();
@@ -242,13 +244,13 @@ namespace quillotone::extract
                 forwardPower (x);
 
                 // Autocorrelation through the power spectrum.
-                inversePower();
+                const int lastLag = std::min (maxLag + 1, W / 2);
+                inversePower (lastLag);
                 const float* r = autocorr.data();
 
                 const double cW = prefix[(size_t)W];
                 const double scale = std::abs ((double)r[0]) <= 1e-20 ? 0.0 : cW / r[0];
 
-                const int lastLag = std::min (maxLag + 1, W / 2);
                 diff[0] = 0.0;
                 norm[0] = 1.0;
                 double running = 0.0;
@@ -368,15 +370,16 @@ namespace quillotone::extract
             const float* x = padded.data() + start;
 
             // Each lag's sum runs over j in order; eight lags at a time side by side over the span
-            // they share, then each on over the rest of its own.
+            // the eight share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
             constexpr int kLags = 8;
             for (int first = lo; first <= hi; first += kLags)
             {
+                // A last group of fewer lags runs as a whole one too, the lags past hi measured
+                // and dropped (they stay inside the window: hi is at most half of it).
                 const int lags = std::min (kLags, hi - first + 1);
                 double s[kLags] = {};
-                const int shared = L - (first + lags - 1);
-                if (lags == kLags)
+                const int shared = L - (first + kLags - 1);
                 {
 #if defined(__SSE2__)
                     // Two neighbouring lags to a register, lane for lane the sums below.
@@ -413,7 +416,7 @@ namespace quillotone::extract
                 for (int k = 0; k < lags; ++k)
                 {
                     const int tau = first + k;
-                    for (int j = lags == kLags ? shared : 0; j < L - tau; ++j)
+                    for (int j = shared; j < L - tau; ++j)
                     {
                         const double e = (double)x[j] - x[j + tau];
                         s[k] += e * e;
