@@ -310,6 +310,136 @@ namespace quillotone::extract
         }
     }
 
+    void PeriodShifts::build (const float* samples, int64_t sampleCount, int64_t from, int64_t to,
+                              const double* ps, int n)
+    {
+        x = samples;
+        count = sampleCount;
+        first = from;
+        end = std::max (from, to);
+        periodCount = std::clamp (n, 0, kMostPeriods);
+        double frac[kMostPeriods] = {};
+        for (int k = 0; k < periodCount; ++k)
+        {
+            periods[k] = ps[k];
+            whole[k] = (int)ps[k];
+            frac[k] = ps[k] - whole[k];
+        }
+        later.assign ((size_t)(end - first) * kMostPeriods, 0.0);
+        for (int64_t i = first; i < end; ++i)
+        {
+            double* row = later.data() + (size_t)(i - first) * kMostPeriods;
+            for (int k = 0; k < periodCount; ++k)
+                if (i >= 0 && i + whole[k] + 1 < count)
+                    row[k] = x[i + whole[k]] + frac[k] * (x[i + whole[k] + 1] - x[i + whole[k]]);
+        }
+    }
+
+    namespace
+    {
+        // The sums over a span of rows of later sides, kMostPeriods to a row: each period's in
+        // periodMisfit's order.
+        void sumsOverRows (const float* x, int64_t from, int length, const double* rows, double* err, double* energy)
+        {
+            constexpr int kRow = PeriodShifts::kMostPeriods;
+#if defined(__SSE2__)
+            __m128d e2[kRow / 2], n2[kRow / 2];
+            for (int q = 0; q < kRow / 2; ++q)
+                e2[q] = n2[q] = _mm_setzero_pd();
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const __m128d av = _mm_set1_pd (a), aa = _mm_set1_pd (a * a);
+                const double* row = rows + (size_t)j * kRow;
+#pragma GCC unroll 6
+                for (int q = 0; q < kRow / 2; ++q)
+                {
+                    const __m128d b = _mm_loadu_pd (row + 2 * q);
+                    const __m128d e = _mm_sub_pd (av, b);
+                    e2[q] = _mm_add_pd (e2[q], _mm_mul_pd (e, e));
+                    n2[q] = _mm_add_pd (n2[q], _mm_add_pd (aa, _mm_mul_pd (b, b)));
+                }
+            }
+            for (int q = 0; q < kRow / 2; ++q)
+            {
+                _mm_storeu_pd (err + 2 * q, e2[q]);
+                _mm_storeu_pd (energy + 2 * q, n2[q]);
+            }
+#else
+            for (int k = 0; k < kRow; ++k)
+                err[k] = energy[k] = 0.0;
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const double* row = rows + (size_t)j * kRow;
+                for (int k = 0; k < kRow; ++k)
+                {
+                    const double b = row[k];
+                    err[k] += (a - b) * (a - b);
+                    energy[k] += a * a + b * b;
+                }
+            }
+#endif
+        }
+
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+        __attribute__ ((target ("avx"))) void sumsOverRowsInFours (const float* x, int64_t from, int length,
+                                                                   const double* rows, double* err, double* energy)
+        {
+            constexpr int kRow = PeriodShifts::kMostPeriods;
+            __m256d e4[kRow / 4], n4[kRow / 4];
+            for (int q = 0; q < kRow / 4; ++q)
+                e4[q] = n4[q] = _mm256_setzero_pd();
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const __m256d av = _mm256_set1_pd (a), aa = _mm256_set1_pd (a * a);
+                const double* row = rows + (size_t)j * kRow;
+#pragma GCC unroll 3
+                for (int q = 0; q < kRow / 4; ++q)
+                {
+                    const __m256d b = _mm256_loadu_pd (row + 4 * q);
+                    const __m256d e = _mm256_sub_pd (av, b);
+                    e4[q] = _mm256_add_pd (e4[q], _mm256_mul_pd (e, e));
+                    n4[q] = _mm256_add_pd (n4[q], _mm256_add_pd (aa, _mm256_mul_pd (b, b)));
+                }
+            }
+            for (int q = 0; q < kRow / 4; ++q)
+            {
+                _mm256_storeu_pd (err + 4 * q, e4[q]);
+                _mm256_storeu_pd (energy + 4 * q, n4[q]);
+            }
+        }
+#endif
+    } // namespace
+
+    void PeriodShifts::misfits (int64_t from, int length, double* out) const
+    {
+        if (from < first || from + length > end || length < 1)
+        {
+            periodMisfits (x, count, from, length, periods, periodCount, out);
+            return;
+        }
+        // A span outside the samples fits no period (and its samples are not there to read).
+        if (from < 0 || from + length >= count)
+        {
+            std::fill (out, out + periodCount, 1.0);
+            return;
+        }
+        double err[kMostPeriods], energy[kMostPeriods];
+        const double* rows = later.data() + (size_t)(from - first) * kMostPeriods;
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+        if (processorHasAvx())
+            sumsOverRowsInFours (x, from, length, rows, err, energy);
+        else
+#endif
+            sumsOverRows (x, from, length, rows, err, energy);
+        for (int k = 0; k < periodCount; ++k)
+            out[k] = from < 0 || from + length + whole[k] + 1 >= count ? 1.0
+                     : energy[k] <= 1e-12                              ? 1.0
+                                                                       : err[k] / energy[k];
+    }
+
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
     {
         ExtractedNote out = note;
