@@ -71,7 +71,7 @@ namespace quillotone::extract
             const int64_t a = (int64_t)std::llround (t0 * sampleRate), b = (int64_t)std::llround (t1 * sampleRate);
             label.clear();
             // The spans come kChunk at a time over one stretch of worked-out later sides.
-            constexpr int kChunk = 32;
+            constexpr int kChunk = 64;
             int64_t chunkEnd = a;
             for (int64_t c = a; c + length / 2 <= b; c += hop)
             {
