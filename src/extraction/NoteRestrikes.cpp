@@ -93,8 +93,18 @@ namespace quillotone::extract
                     const int64_t at = from + i;
                     return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
                 };
-                for (int n = 0; n < halfSize; ++n)
-                    packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                if (from >= 0 && from + size <= count)
+                {
+                    // The whole window inside the samples, as nearly every one is: no edge to test.
+                    const float* x = samples + from;
+                    const float* w = window.data();
+                    auto* out = reinterpret_cast<float*> (packed.data());
+                    for (int i = 0; i < size; ++i)
+                        out[i] = x[i] * w[i];
+                }
+                else
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
                 half.perform (packed.data(), spectrum.data(), false);
             }
 

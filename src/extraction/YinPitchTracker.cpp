@@ -77,7 +77,7 @@ namespace quillotone::extract
             int F = 0;
             int M = 0; // F / 2
             std::unique_ptr<FrameFft> fft;
-            std::vector<Complex> timeBuf, freqBuf;
+            std::vector<Complex> timeBuf, freqBuf, lagBuf; // timeBuf past the frame stays zero
             std::vector<Complex> twiddle; // e^(-2 pi i k / F), k = 0..M-1
             std::vector<float> power;     // |X[k]|^2, k = 0..M
             std::vector<float> autocorr;  // r(0..F-1)
@@ -94,6 +94,7 @@ namespace quillotone::extract
                 M = F / 2;
                 fft = std::make_unique<FrameFft> (order - 1);
                 timeBuf.resize ((size_t)M);
+                lagBuf.resize ((size_t)M);
                 freqBuf.resize ((size_t)M);
                 twiddle.resize ((size_t)M);
                 for (int k = 0; k < M; ++k)
@@ -111,7 +112,6 @@ namespace quillotone::extract
             // Power spectrum of x[0..W) zero-padded to F points, bins 0..F/2.
             void forwardPower (const float* x)
             {
-                std::fill (timeBuf.begin(), timeBuf.end(), Complex (0.0f, 0.0f));
                 for (int n = 0; 2 * n < W; ++n)
                     timeBuf[(size_t)n] = Complex (x[2 * n], 2 * n + 1 < W ? x[2 * n + 1] : 0.0f);
                 fft->perform (timeBuf.data(), freqBuf.data(), false);
@@ -205,11 +205,11 @@ namespace quillotone::extract
                     z[2 * k + 1] = 0.0f + (0.0f * oi + 1.0f * orr);
                 }
                 const int wanted = std::min (M, lastLag / 2 + 1);
-                fft->perform (freqBuf.data(), timeBuf.data(), true, wanted);
+                fft->perform (freqBuf.data(), lagBuf.data(), true, wanted);
                 for (int n = 0; n < wanted; ++n)
                 {
-                    autocorr[(size_t)(2 * n)] = timeBuf[(size_t)n].real();
-                    autocorr[(size_t)(2 * n + 1)] = timeBuf[(size_t)n].imag();
+                    autocorr[(size_t)(2 * n)] = lagBuf[(size_t)n].real();
+                    autocorr[(size_t)(2 * n + 1)] = lagBuf[(size_t)n].imag();
                 }
             }
 
