@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -63,6 +66,90 @@ namespace quillotone::extract
             const __m128 swapped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
             const __m128 negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000));
             return _mm_add_ps (_mm_mul_ps (a, real), _mm_xor_ps (_mm_mul_ps (swapped, imag), negateReal));
+        }
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define QUILLOTONE_YIN_AVX 1
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        // times2 on four products.
+        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
+        {
+            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const int s = (int)0x80000000;
+            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
+            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
+        }
+
+        // Where the processor has AVX: the power spectrum's bins from k four at a time while four
+        // remain (the same lane operations as the pairs in forwardPower), the running energy's
+        // steps alongside. Returns the first bin left.
+        __attribute__ ((target ("avx"))) int powerInFours (const float* z, const float* w, float* p, int M, int k,
+                                                           const float* x, double* c, int W, int& j) noexcept
+        {
+            const __m256 half = _mm256_set1_ps (0.5f);
+            const __m256 minusHalfI = _mm256_set_ps (-0.5f, 0.0f, -0.5f, 0.0f, -0.5f, 0.0f, -0.5f, 0.0f);
+            const int s = (int)0x80000000;
+            const __m256 conjugate = _mm256_castsi256_ps (_mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            for (; k + 3 < M; k += 4)
+            {
+                const __m256 zk = _mm256_loadu_ps (z + 2 * k);
+                // Bins M - k - 3 to M - k, turned to M - k down to M - k - 3.
+                const __m256 raw = _mm256_loadu_ps (z + 2 * (M - k - 3));
+                const __m256 halves = _mm256_permute2f128_ps (raw, raw, 1);
+                const __m256 zm = _mm256_shuffle_ps (halves, halves, _MM_SHUFFLE (1, 0, 3, 2));
+                const __m256 zc = _mm256_xor_ps (zm, conjugate);
+                const __m256 e = _mm256_mul_ps (_mm256_add_ps (zk, zc), half);
+                const __m256 o = times4 (_mm256_sub_ps (zk, zc), minusHalfI);
+                const __m256 x4 = _mm256_add_ps (e, times4 (o, _mm256_loadu_ps (w + 2 * k)));
+                const __m256 sq = _mm256_mul_ps (x4, x4);
+                const __m256 sums = _mm256_add_ps (_mm256_shuffle_ps (sq, sq, _MM_SHUFFLE (3, 1, 2, 0)),
+                                                   _mm256_shuffle_ps (sq, sq, _MM_SHUFFLE (2, 0, 3, 1)));
+                _mm_storeu_ps (p + k, _mm_movelh_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1)));
+                for (const int end = std::min (W, j + 4); j < end; ++j)
+                    c[j + 1] = c[j] + (double)x[j] * x[j];
+            }
+            return k;
+        }
+
+        // (a, b, c, d) -> (a, a, b, b, c, c, d, d)
+        __attribute__ ((target ("avx"))) inline __m256 doubled (__m128 v) noexcept
+        {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_unpacklo_ps (v, v)), _mm_unpackhi_ps (v, v), 1);
+        }
+
+        // Where the processor has AVX: inversePower's packing of bins from k four at a time while
+        // four remain, the same lane operations as its pairs. Returns the first bin left.
+        __attribute__ ((target ("avx"))) int packInFours (const float* p, const float* w, float* z, int M, int k) noexcept
+        {
+            const __m256 half = _mm256_set1_ps (0.5f);
+            const __m256 i = _mm256_set_ps (1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+            const int s = (int)0x80000000;
+            const __m256 conjugate = _mm256_castsi256_ps (_mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            const __m256 realOnly = _mm256_castsi256_ps (_mm256_set_epi32 (0, -1, 0, -1, 0, -1, 0, -1));
+            for (; k + 3 < M; k += 4)
+            {
+                const __m128 pk = _mm_loadu_ps (p + k);
+                const __m128 raw = _mm_loadu_ps (p + M - k - 3);
+                const __m128 pm = _mm_shuffle_ps (raw, raw, _MM_SHUFFLE (0, 1, 2, 3));
+                const __m256 pkPair = doubled (pk), pmPair = doubled (pm);
+                const __m256 even = _mm256_and_ps (_mm256_mul_ps (_mm256_add_ps (pkPair, pmPair), half), realOnly);
+                const __m256 a = _mm256_and_ps (_mm256_mul_ps (_mm256_sub_ps (pkPair, pmPair), half), realOnly);
+                const __m256 odd = times4 (a, _mm256_xor_ps (_mm256_loadu_ps (w + 2 * k), conjugate));
+                _mm256_storeu_ps (z + 2 * k, _mm256_add_ps (even, times4 (i, odd)));
+            }
+            return k;
         }
 #endif
 
@@ -138,6 +225,10 @@ namespace quillotone::extract
                 int j = 0;
                 p[0] = binPower (z[0], z[1], z[0], z[1], w[0], w[1]);
                 int k = 1;
+#if defined(QUILLOTONE_YIN_AVX)
+                if (processorHasAvx())
+                    k = powerInFours (z, w, p, M, k, x, c, W, j);
+#endif
 #if defined(__SSE2__)
                 // Bins k and k + 1 to a register, lane for lane binPower's sums.
                 const __m128 half = _mm_set1_ps (0.5f);
@@ -174,6 +265,10 @@ namespace quillotone::extract
                 const float* p = power.data();
                 float* z = reinterpret_cast<float*> (freqBuf.data());
                 int k = 0;
+#if defined(QUILLOTONE_YIN_AVX)
+                if (processorHasAvx())
+                    k = packInFours (p, w, z, M, k);
+#endif
 #if defined(__SSE2__)
                 // Bins k and k + 1 to a register, lane for lane the sums below.
                 const __m128 half = _mm_set1_ps (0.5f);
