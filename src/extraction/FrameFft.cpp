@@ -322,7 +322,26 @@ namespace quillotone::extract
         if (deepest.radix == 2)
         {
             const float wr = twiddles[2 * deepest.twiddleAt], wi = twiddles[2 * deepest.twiddleAt + 1];
-            for (int o = 0; o < size; o += 2)
+            int o = 0;
+#if defined(__SSE2__)
+            // Two blocks at a time: (a0, a1) and (b0, b1) to registers, lane for lane the sums below.
+            const __m128 w = _mm_set_ps (wi, wr, wi, wr);
+            auto pairOf = [] (const float* p, const float* q)
+            {
+                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))),
+                                     reinterpret_cast<const __m64*> (q));
+            };
+            for (; o + 4 <= size; o += 4)
+            {
+                const __m128 a = pairOf (in + 2 * from[o], in + 2 * from[o + 2]);
+                const __m128 b = pairOf (in + 2 * from[o + 1], in + 2 * from[o + 3]);
+                const __m128 sb = times2 (b, w);
+                const __m128 plus = _mm_add_ps (a, sb), minus = _mm_sub_ps (a, sb);
+                _mm_storeu_ps (data + 2 * o, _mm_movelh_ps (plus, minus));
+                _mm_storeu_ps (data + 2 * o + 4, _mm_movehl_ps (minus, plus));
+            }
+#endif
+            for (; o < size; o += 2)
             {
                 const float* a = in + 2 * from[o];
                 const float* b = in + 2 * from[o + 1];
