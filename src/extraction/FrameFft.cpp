@@ -17,7 +17,7 @@ namespace quillotone::extract
     namespace
     {
         // The library's twiddle table: the first quarter from the angles, the rest by symmetry,
-        // which rounds differently from taking every angle (and so must be kept as it is).
+        // which may round differently from taking every angle (and so is kept as it is).
         std::vector<std::complex<float>> twiddleTable (int n, bool inverse)
         {
             std::vector<std::complex<float>> table ((size_t)n);
