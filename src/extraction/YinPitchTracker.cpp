@@ -441,6 +441,31 @@ namespace quillotone::extract
             return cancel != nullptr && cancel->load (std::memory_order_relaxed);
         }
 
+        constexpr int kWideLags = 16;
+#if defined(QUILLOTONE_YIN_AVX)
+        // Where the processor has AVX: sixteen neighbouring lags' sums over j < shared, four to a
+        // register, lane for lane refinePeriod's sums.
+        __attribute__ ((target ("avx"))) void lagSumsInFours (const float* x, int first, int shared, double* s) noexcept
+        {
+            __m256d sum[kWideLags / 4];
+            for (auto& v : sum)
+                v = _mm256_setzero_pd();
+            for (int j = 0; j < shared; ++j)
+            {
+                const __m256d a = _mm256_set1_pd ((double)x[j]);
+                const float* later = x + j + first;
+#pragma GCC unroll 4
+                for (int q = 0; q < kWideLags / 4; ++q)
+                {
+                    const __m256d e = _mm256_sub_pd (a, _mm256_cvtps_pd (_mm_loadu_ps (later + 4 * q)));
+                    sum[q] = _mm256_add_pd (sum[q], _mm256_mul_pd (e, e));
+                }
+            }
+            for (int q = 0; q < kWideLags / 4; ++q)
+                _mm256_storeu_pd (s + 4 * q, sum[q]);
+        }
+#endif
+
         // Parabolic refinement of the winning period by a direct difference over a short window.
         double refinePeriod (const std::vector<float>& padded, int64_t centre, double period, int windowLength,
                              std::vector<double>& d)
@@ -464,17 +489,28 @@ namespace quillotone::extract
                 return period;
             const float* x = padded.data() + start;
 
-            // Each lag's sum runs over j in order; eight lags at a time side by side over the span
-            // the eight share, then each on over the rest of its own.
+            // Each lag's sum runs over j in order; eight lags (sixteen with AVX) at a time side by
+            // side over the span they share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
             constexpr int kLags = 8;
-            for (int first = lo; first <= hi; first += kLags)
+#if defined(QUILLOTONE_YIN_AVX)
+            const bool wide = processorHasAvx();
+#else
+            const bool wide = false;
+#endif
+            const int group = wide ? kWideLags : kLags;
+            for (int first = lo; first <= hi; first += group)
             {
                 // A last group of fewer lags runs as a whole one too, the lags past hi measured
                 // and dropped (they stay inside the window: hi is at most half of it).
-                const int lags = std::min (kLags, hi - first + 1);
-                double s[kLags] = {};
-                const int shared = L - (first + kLags - 1);
+                const int lags = std::min (group, hi - first + 1);
+                double s[kWideLags] = {};
+                const int shared = L - (first + group - 1);
+#if defined(QUILLOTONE_YIN_AVX)
+                if (wide)
+                    lagSumsInFours (x, first, shared, s);
+                else
+#endif
                 {
 #if defined(__SSE2__)
                     // Two neighbouring lags to a register, lane for lane the sums below.
