@@ -3,9 +3,11 @@
 // processed per second of wall time).
 
 #include "extraction/ExtractJob.h"
+#include "extraction/FrameFft.h"
 #include "extraction/SpectralGrid.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
 
 #if QUILLOTONE_HAVE_FLUIDSYNTH
 #include <fluidsynth.h>
@@ -72,6 +74,46 @@ namespace
         reportRealTime (state);
     }
     BENCHMARK (BM_SpectralGrid)->Arg (11)->Arg (13)->Unit (benchmark::kMillisecond);
+
+    // One complex transform of 2^range(0) points, the pitch frames' sizes: the extraction's own
+    // transform, and the library's that it matches bit for bit.
+    std::vector<std::complex<float>> transformInput (int size)
+    {
+        std::mt19937 rng (9);
+        std::normal_distribution<float> n (0.0f, 0.3f);
+        std::vector<std::complex<float>> x ((size_t)size);
+        for (auto& v : x)
+            v = {n (rng), n (rng)};
+        return x;
+    }
+
+    void BM_FrameFft (benchmark::State& state)
+    {
+        const int order = (int)state.range (0);
+        const auto x = transformInput (1 << order);
+        std::vector<std::complex<float>> y (x.size());
+        FrameFft fft (order);
+        for (auto _ : state)
+        {
+            fft.perform (x.data(), y.data(), false);
+            benchmark::DoNotOptimize (y.data());
+        }
+    }
+    BENCHMARK (BM_FrameFft)->Arg (11)->Arg (13)->Unit (benchmark::kMicrosecond);
+
+    void BM_LibraryFft (benchmark::State& state)
+    {
+        const int order = (int)state.range (0);
+        const auto x = transformInput (1 << order);
+        std::vector<std::complex<float>> y (x.size());
+        juce::dsp::FFT fft (order);
+        for (auto _ : state)
+        {
+            fft.perform (x.data(), y.data(), false);
+            benchmark::DoNotOptimize (y.data());
+        }
+    }
+    BENCHMARK (BM_LibraryFft)->Arg (11)->Arg (13)->Unit (benchmark::kMicrosecond);
 
     void BM_PitchEvidence (benchmark::State& state)
     {

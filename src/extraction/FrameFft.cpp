@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <functional>
 
@@ -14,7 +17,7 @@ namespace quillotone::extract
     namespace
     {
         // The library's twiddle table: the first quarter from the angles, the rest by symmetry,
-        // which rounds differently from taking every angle (and so must be kept as it is).
+        // which may round differently from taking every angle (and so is kept as it is).
         std::vector<std::complex<float>> twiddleTable (int n, bool inverse)
         {
             std::vector<std::complex<float>> table ((size_t)n);
@@ -114,10 +117,73 @@ namespace quillotone::extract
         }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define QUILLOTONE_FRAME_FFT_AVX 1
+        // Where the processor has them, four positions to a register: the same lane operations
+        // as times2 and butterfly4 below, on eight lanes.
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
+        {
+            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const int s = (int)0x80000000;
+            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
+            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
+        }
+
+        // The positions from 0 in fours while four remain; returns the first position left.
         template <bool inverse>
-        void butterfly4 (float* data, const float* tw, int length) noexcept
+        __attribute__ ((target ("avx"))) int butterfly4InFours (float* data, const float* tw, int length, int count) noexcept
+        {
+            float* d1 = data + 2 * length;
+            float* d2 = data + 4 * length;
+            float* d3 = data + 6 * length;
+            const float* w1 = tw;
+            const float* w2 = tw + 2 * length;
+            const float* w3 = tw + 4 * length;
+            const int s = (int)0x80000000;
+            const __m256 turn = _mm256_castsi256_ps (inverse ? _mm256_set_epi32 (0, s, 0, s, 0, s, 0, s)
+                                                             : _mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const __m256 s0 = times4 (_mm256_loadu_ps (d1 + 2 * i), _mm256_loadu_ps (w1 + 2 * i));
+                const __m256 s1 = times4 (_mm256_loadu_ps (d2 + 2 * i), _mm256_loadu_ps (w2 + 2 * i));
+                const __m256 s2 = times4 (_mm256_loadu_ps (d3 + 2 * i), _mm256_loadu_ps (w3 + 2 * i));
+                const __m256 d0 = _mm256_loadu_ps (data + 2 * i);
+                const __m256 s3 = _mm256_add_ps (s0, s2);
+                const __m256 s4 = _mm256_sub_ps (s0, s2);
+                const __m256 s5 = _mm256_sub_ps (d0, s1);
+                const __m256 a = _mm256_add_ps (d0, s1);
+                _mm256_storeu_ps (d2 + 2 * i, _mm256_sub_ps (a, s3));
+                _mm256_storeu_ps (data + 2 * i, _mm256_add_ps (a, s3));
+                const __m256 turned = _mm256_xor_ps (_mm256_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                _mm256_storeu_ps (d1 + 2 * i, _mm256_add_ps (s5, turned));
+                _mm256_storeu_ps (d3 + 2 * i, _mm256_sub_ps (s5, turned));
+            }
+            return i;
+        }
+#endif
+
+        // The butterflies of positions [0, count) of a block of 4 length (count at most length).
+        template <bool inverse>
+        void butterfly4 (float* data, const float* tw, int length, int count) noexcept
         {
             int i = 0;
+#if defined(QUILLOTONE_FRAME_FFT_AVX)
+            if (count >= 4 && processorHasAvx())
+                i = butterfly4InFours<inverse> (data, tw, length, count);
+#endif
 #if defined(__SSE2__)
             // Two positions at a time; every lane's sums are those of butterfly4At.
             float* d1 = data + 2 * length;
@@ -129,7 +195,7 @@ namespace quillotone::extract
             // (x, y) -> (y, -x) forward, (-y, x) inverse: the +-i s4 of the outer outputs.
             const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
                                                           : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
-            for (; i + 2 <= length; i += 2)
+            for (; i + 2 <= count; i += 2)
             {
                 const __m128 s0 = times2 (_mm_loadu_ps (d1 + 2 * i), _mm_loadu_ps (w1 + 2 * i));
                 const __m128 s1 = times2 (_mm_loadu_ps (d2 + 2 * i), _mm_loadu_ps (w2 + 2 * i));
@@ -146,8 +212,40 @@ namespace quillotone::extract
                 _mm_storeu_ps (d3 + 2 * i, _mm_sub_ps (s5, turned));
             }
 #endif
-            for (; i < length; ++i)
+            for (; i < count; ++i)
                 butterfly4At<inverse> (data, tw, length, i);
+        }
+
+        // The radix-4 butterflies of blocks of two positions (eight values) each, the blocks side
+        // by side: the same sums as butterfly4 on each block, its twiddles taken once.
+        template <bool inverse>
+        void butterfly4OfTwo (float* data, const float* tw, int blocks) noexcept
+        {
+            int b = 0;
+#if defined(__SSE2__)
+            const __m128 w1 = _mm_loadu_ps (tw), w2 = _mm_loadu_ps (tw + 4), w3 = _mm_loadu_ps (tw + 8);
+            const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
+                                                          : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+            for (; b < blocks; ++b)
+            {
+                float* at = data + 16 * b;
+                const __m128 s0 = times2 (_mm_loadu_ps (at + 4), w1);
+                const __m128 s1 = times2 (_mm_loadu_ps (at + 8), w2);
+                const __m128 s2 = times2 (_mm_loadu_ps (at + 12), w3);
+                const __m128 d0 = _mm_loadu_ps (at);
+                const __m128 s3 = _mm_add_ps (s0, s2);
+                const __m128 s4 = _mm_sub_ps (s0, s2);
+                const __m128 s5 = _mm_sub_ps (d0, s1);
+                const __m128 a = _mm_add_ps (d0, s1);
+                _mm_storeu_ps (at + 8, _mm_sub_ps (a, s3));
+                _mm_storeu_ps (at, _mm_add_ps (a, s3));
+                const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                _mm_storeu_ps (at + 4, _mm_add_ps (s5, turned));
+                _mm_storeu_ps (at + 12, _mm_sub_ps (s5, turned));
+            }
+#endif
+            for (; b < blocks; ++b)
+                butterfly4<inverse> (data + 16 * b, tw, 2, 2);
         }
     } // namespace
 
@@ -202,6 +300,13 @@ namespace quillotone::extract
 
     void FrameFft::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept
     {
+        perform (input, output, inverse, size);
+    }
+
+    void FrameFft::perform (const std::complex<float>* input, std::complex<float>* output, bool inverse,
+                            int wanted) const noexcept
+    {
+        wanted = std::clamp (wanted, 1, size);
         if (size == 1)
         {
             *output = *input;
@@ -217,7 +322,26 @@ namespace quillotone::extract
         if (deepest.radix == 2)
         {
             const float wr = twiddles[2 * deepest.twiddleAt], wi = twiddles[2 * deepest.twiddleAt + 1];
-            for (int o = 0; o < size; o += 2)
+            int o = 0;
+#if defined(__SSE2__)
+            // Two blocks at a time: (a0, a1) and (b0, b1) to registers, lane for lane the sums below.
+            const __m128 w = _mm_set_ps (wi, wr, wi, wr);
+            auto pairOf = [] (const float* p, const float* q)
+            {
+                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))),
+                                     reinterpret_cast<const __m64*> (q));
+            };
+            for (; o + 4 <= size; o += 4)
+            {
+                const __m128 a = pairOf (in + 2 * from[o], in + 2 * from[o + 2]);
+                const __m128 b = pairOf (in + 2 * from[o + 1], in + 2 * from[o + 3]);
+                const __m128 sb = times2 (b, w);
+                const __m128 plus = _mm_add_ps (a, sb), minus = _mm_sub_ps (a, sb);
+                _mm_storeu_ps (data + 2 * o, _mm_movelh_ps (plus, minus));
+                _mm_storeu_ps (data + 2 * o + 4, _mm_movehl_ps (minus, plus));
+            }
+#endif
+            for (; o < size; o += 2)
             {
                 const float* a = in + 2 * from[o];
                 const float* b = in + 2 * from[o + 1];
@@ -235,31 +359,42 @@ namespace quillotone::extract
                 output[o] = input[from[o]];
             if (inverse)
                 for (int b = 0; b < size; b += 4)
-                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
             else
                 for (int b = 0; b < size; b += 4)
-                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1);
+                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
         }
         for (size_t k = 1; k < stages.size(); ++k)
         {
             const auto& stage = stages[k];
             const int block = stage.radix * stage.length;
             const float* tw = twiddles + 2 * stage.twiddleAt;
+            if (stage.radix == 4 && stage.length == 2)
+            {
+                // Thousands of blocks of two positions: one loop over them all.
+                if (inverse)
+                    butterfly4OfTwo<true> (data, tw, size / block);
+                else
+                    butterfly4OfTwo<false> (data, tw, size / block);
+                continue;
+            }
+            // The top stage's butterflies past the outputs wanted write only outputs past them.
+            const int count = k + 1 == stages.size() ? std::min (stage.length, wanted) : stage.length;
             for (int b = 0; b < size; b += block)
             {
                 float* at = data + 2 * b;
                 if (stage.radix == 2)
                     butterfly2 (at, tw, stage.length);
                 else if (inverse)
-                    butterfly4<true> (at, tw, stage.length);
+                    butterfly4<true> (at, tw, stage.length, count);
                 else
-                    butterfly4<false> (at, tw, stage.length);
+                    butterfly4<false> (at, tw, stage.length, count);
             }
         }
         if (inverse)
         {
             const float scale = 1.0f / (float)size;
-            for (int i = 0; i < 2 * size; ++i)
+            for (int i = 0; i < 2 * wanted; ++i)
                 data[i] *= scale;
         }
     }

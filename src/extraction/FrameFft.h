@@ -4,8 +4,8 @@
 // use without IPP, FFTW or Accelerate): the same radix-4 and radix-2 stages over the same
 // twiddles, each product and sum in the same order. So the notes do not move whichever of the two
 // a pass uses. It is faster because its stages run as flat loops over tables laid out for them,
-// and its complex products are spelled out (the library's guard against infinities costs several
-// times the product, and audio spectra never reach them).
+// two or four positions to a register, and its complex products are spelled out (the library's
+// guard against infinities costs several times the product, and audio spectra never reach them).
 
 #include <complex>
 #include <vector>
@@ -23,6 +23,11 @@ namespace quillotone::extract
         // The transform of input into output (distinct buffers of getSize() values); the inverse
         // is scaled by 1 / size, as the library's is.
         void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse) const noexcept;
+
+        // The same, when only the first `wanted` outputs are needed: those are the same values,
+        // the rest left unfinished (the top stage's butterflies past them, and their scaling, skipped).
+        void perform (const std::complex<float>* input, std::complex<float>* output, bool inverse,
+                      int wanted) const noexcept;
 
         // The library's real forward transform in place: d holds getSize() real samples and room
         // for 2 * getSize() floats; it ends as the full interleaved complex spectrum.
@@ -43,7 +48,8 @@ namespace quillotone::extract
         int size = 1;
         std::vector<int> gather;   // output position -> input index, the stages' digit reversal
         std::vector<Stage> stages; // the deepest first, the order they run in
-        // Per direction: each stage's twiddles side by side, radix - 1 of them for each position.
+        // Per direction: each stage's twiddles side by side, its first, second (and third) twiddles
+        // for every position in runs of the stage's length.
         std::vector<std::complex<float>> forwardTwiddles, inverseTwiddles;
         std::vector<std::complex<float>> scratch;
     };

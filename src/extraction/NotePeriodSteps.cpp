@@ -51,6 +51,7 @@ namespace quillotone::extract
         const int hop = std::max (1, (int)std::lround (kHopSec * sampleRate));
         std::vector<int> label;
         std::vector<Held> held;
+        PeriodShifts shifts;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         for (const auto& note : notes)
@@ -69,12 +70,22 @@ namespace quillotone::extract
             const int length = (int)std::ceil (std::max (2.0 * periods[0], kLeastWindowSec * sampleRate));
             const int64_t a = (int64_t)std::llround (t0 * sampleRate), b = (int64_t)std::llround (t1 * sampleRate);
             label.clear();
+            // The spans come kChunk at a time over one stretch of worked-out later sides.
+            constexpr int kChunk = 64;
+            int64_t chunkEnd = a;
             for (int64_t c = a; c + length / 2 <= b; c += hop)
             {
+                if (c >= chunkEnd)
+                {
+                    chunkEnd = c + kChunk * hop;
+                    const int64_t lastCentre = std::min (chunkEnd - hop, b - length / 2);
+                    shifts.build (samples, count, c - length / 2, lastCentre - length / 2 + length, periods,
+                                  2 * kReach + 1);
+                }
                 double best = 2.0, second = 2.0;
                 int bestStep = 0;
                 double misfits[2 * kReach + 1];
-                periodMisfits (samples, count, c - length / 2, length, periods, 2 * kReach + 1, misfits);
+                shifts.misfits (c - length / 2, length, misfits);
                 for (int s = -kReach; s <= kReach; ++s)
                 {
                     const double m = misfits[s + kReach];

@@ -108,19 +108,35 @@ namespace quillotone::extract
                     const int64_t at = from + i;
                     return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
                 };
-                for (int n = 0; n < halfSize; ++n)
-                    packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+                if (from >= 0 && from + size <= count)
+                {
+                    // The whole window inside the samples, as nearly every one is: no edge to test.
+                    const float* x = samples + from;
+                    const float* w = window.data();
+                    auto* out = reinterpret_cast<float*> (packed.data());
+                    for (int i = 0; i < size; ++i)
+                        out[i] = x[i] * w[i];
+                }
+                else
+                    for (int n = 0; n < halfSize; ++n)
+                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
                 half.perform (packed.data(), spectrum.data(), false);
             }
 
+            // The complex products spelled out as the compiler forms them without its guard
+            // against infinities (which costs several times the product; spectra of audio hold none).
             std::complex<float> bin (int k) const
             {
                 const int halfSize = size / 2;
                 const auto zk = spectrum[(size_t)(k % halfSize)];
                 const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
-                const auto even = 0.5f * (zk + zc);
-                const auto odd = std::complex<float> (0.0f, -0.5f) * (zk - zc);
-                return even + twiddles[(size_t)k] * odd;
+                const auto sum = zk + zc, difference = zk - zc;
+                const float er = 0.5f * sum.real(), ei = 0.5f * sum.imag();
+                // (0 - 0.5 i) (dr + i di)
+                const float dr = difference.real(), di = difference.imag();
+                const float orr = 0.0f * dr - -0.5f * di, oi = 0.0f * di + -0.5f * dr;
+                const float wr = twiddles[(size_t)k].real(), wi = twiddles[(size_t)k].imag();
+                return {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
             }
 
         private:

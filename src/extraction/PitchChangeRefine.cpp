@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace quillotone::extract
 {
@@ -85,9 +88,10 @@ namespace quillotone::extract
         }
 
 #if defined(__SSE2__)
-        // 2 P periods' sums, two to a register: lane for lane the operations of misfitsOverSpan
-        // (the samples' step taken in float, then widened, as there).
-        template <int P>
+        // 2 P periods' sums two to a register, and with odd one more alone, in one pass: lane for
+        // lane the operations of misfitsOverSpan (the samples' step taken in float, then widened,
+        // as there).
+        template <int P, bool odd>
         void misfitsOverSpanInPairs (const float* x, int64_t from, int length, const int* whole, const double* frac,
                                      double* misfits)
         {
@@ -97,12 +101,15 @@ namespace quillotone::extract
                 err[q] = energy[q] = _mm_setzero_pd();
                 f[q] = _mm_set_pd (frac[2 * q + 1], frac[2 * q]);
             }
+            double lastErr = 0.0, lastEnergy = 0.0;
+            const int lastWhole = odd ? whole[2 * P] : 0;
+            const double lastFrac = odd ? frac[2 * P] : 0.0;
             for (int j = 0; j < length; ++j)
             {
                 const int64_t i = from + j;
                 const double a = x[i];
                 const __m128d av = _mm_set1_pd (a), aa = _mm_set1_pd (a * a);
-#pragma GCC unroll 2
+#pragma GCC unroll 4
                 for (int q = 0; q < P; ++q)
                 {
                     const float* p0 = x + i + whole[2 * q];
@@ -117,6 +124,12 @@ namespace quillotone::extract
                     err[q] = _mm_add_pd (err[q], _mm_mul_pd (e, e));
                     energy[q] = _mm_add_pd (energy[q], _mm_add_pd (aa, _mm_mul_pd (b, b)));
                 }
+                if constexpr (odd)
+                {
+                    const double b = x[i + lastWhole] + lastFrac * (x[i + lastWhole + 1] - x[i + lastWhole]);
+                    lastErr += (a - b) * (a - b);
+                    lastEnergy += a * a + b * b;
+                }
             }
             for (int q = 0; q < P; ++q)
             {
@@ -126,14 +139,113 @@ namespace quillotone::extract
                 for (int k = 0; k < 2; ++k)
                     misfits[2 * q + k] = ns[k] <= 1e-12 ? 1.0 : es[k] / ns[k];
             }
+            if constexpr (odd)
+                misfits[2 * P] = lastEnergy <= 1e-12 ? 1.0 : lastErr / lastEnergy;
         }
+
+#if defined(__x86_64__)
+#define QUILLOTONE_PERIOD_FITS_AVX 1
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        // Where the processor has AVX: Q fours of periods to a register, then P pairs, then with
+        // odd one alone, in one pass; lane for lane the operations of misfitsOverSpan.
+        template <int Q, int P, bool odd>
+        __attribute__ ((target ("avx"))) void misfitsOverSpanInFours (const float* x, int64_t from, int length,
+                                                                      const int* whole, const double* frac,
+                                                                      double* misfits)
+        {
+            __m256d err4[Q > 0 ? Q : 1], energy4[Q > 0 ? Q : 1], f4[Q > 0 ? Q : 1];
+            __m128d err2[P > 0 ? P : 1], energy2[P > 0 ? P : 1], f2[P > 0 ? P : 1];
+            for (int q = 0; q < Q; ++q)
+            {
+                err4[q] = energy4[q] = _mm256_setzero_pd();
+                f4[q] = _mm256_set_pd (frac[4 * q + 3], frac[4 * q + 2], frac[4 * q + 1], frac[4 * q]);
+            }
+            for (int q = 0; q < P; ++q)
+            {
+                err2[q] = energy2[q] = _mm_setzero_pd();
+                f2[q] = _mm_set_pd (frac[4 * Q + 2 * q + 1], frac[4 * Q + 2 * q]);
+            }
+            const int single = 4 * Q + 2 * P;
+            double lastErr = 0.0, lastEnergy = 0.0;
+            const int lastWhole = odd ? whole[single] : 0;
+            const double lastFrac = odd ? frac[single] : 0.0;
+            auto pairAt = [&] (int64_t i, int k)
+            {
+                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x + i + whole[k]))),
+                                     reinterpret_cast<const __m64*> (x + i + whole[k + 1]));
+            };
+            for (int j = 0; j < length; ++j)
+            {
+                const int64_t i = from + j;
+                const double a = x[i];
+#pragma GCC unroll 2
+                for (int q = 0; q < Q; ++q)
+                {
+                    const __m128 lo = pairAt (i, 4 * q), hi = pairAt (i, 4 * q + 2);
+                    const __m128 here = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+                    const __m128 next = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+                    const __m256d step = _mm256_cvtps_pd (_mm_sub_ps (next, here));
+                    const __m256d b = _mm256_add_pd (_mm256_cvtps_pd (here), _mm256_mul_pd (f4[q], step));
+                    const __m256d e = _mm256_sub_pd (_mm256_set1_pd (a), b);
+                    err4[q] = _mm256_add_pd (err4[q], _mm256_mul_pd (e, e));
+                    energy4[q] = _mm256_add_pd (energy4[q], _mm256_add_pd (_mm256_set1_pd (a * a), _mm256_mul_pd (b, b)));
+                }
+                for (int q = 0; q < P; ++q)
+                {
+                    const __m128 both = pairAt (i, 4 * Q + 2 * q);
+                    const __m128 here = _mm_shuffle_ps (both, both, _MM_SHUFFLE (2, 0, 2, 0));
+                    const __m128 next = _mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 3, 1));
+                    const __m128d step = _mm_cvtps_pd (_mm_sub_ps (next, here));
+                    const __m128d b = _mm_add_pd (_mm_cvtps_pd (here), _mm_mul_pd (f2[q], step));
+                    const __m128d e = _mm_sub_pd (_mm_set1_pd (a), b);
+                    err2[q] = _mm_add_pd (err2[q], _mm_mul_pd (e, e));
+                    energy2[q] = _mm_add_pd (energy2[q], _mm_add_pd (_mm_set1_pd (a * a), _mm_mul_pd (b, b)));
+                }
+                if constexpr (odd)
+                {
+                    const double b = x[i + lastWhole] + lastFrac * (x[i + lastWhole + 1] - x[i + lastWhole]);
+                    lastErr += (a - b) * (a - b);
+                    lastEnergy += a * a + b * b;
+                }
+            }
+            auto ratio = [] (double e, double n) { return n <= 1e-12 ? 1.0 : e / n; };
+            for (int q = 0; q < Q; ++q)
+            {
+                double es[4], ns[4];
+                _mm256_storeu_pd (es, err4[q]);
+                _mm256_storeu_pd (ns, energy4[q]);
+                for (int k = 0; k < 4; ++k)
+                    misfits[4 * q + k] = ratio (es[k], ns[k]);
+            }
+            for (int q = 0; q < P; ++q)
+            {
+                double es[2], ns[2];
+                _mm_storeu_pd (es, err2[q]);
+                _mm_storeu_pd (ns, energy2[q]);
+                for (int k = 0; k < 2; ++k)
+                    misfits[4 * Q + 2 * q + k] = ratio (es[k], ns[k]);
+            }
+            if constexpr (odd)
+                misfits[single] = ratio (lastErr, lastEnergy);
+        }
+#endif
 #endif
     } // namespace
 
     void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
                         double* misfits)
     {
-        constexpr int kMost = 16;
+        // Up to nine periods in one pass over the span, so that no one sum's chain sets the pace.
+        constexpr int kMost = 9;
         int whole[kMost], at[kMost];
         double frac[kMost], found[kMost];
         for (int first = 0; first < n; first += kMost)
@@ -151,22 +263,181 @@ namespace quillotone::extract
                 frac[filled] = periods[k] - w;
                 at[filled++] = k;
             }
-            // Four at a time, then two, then one, each one's sums held in registers.
-            int done = 0;
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+            if (processorHasAvx())
+            {
+                switch (filled)
+                {
+                    case 0: break;
+                    case 1: misfitsOverSpan<1> (x, from, length, whole, frac, found); break;
+                    case 2: misfitsOverSpanInFours<0, 1, false> (x, from, length, whole, frac, found); break;
+                    case 3: misfitsOverSpanInFours<0, 1, true> (x, from, length, whole, frac, found); break;
+                    case 4: misfitsOverSpanInFours<1, 0, false> (x, from, length, whole, frac, found); break;
+                    case 5: misfitsOverSpanInFours<1, 0, true> (x, from, length, whole, frac, found); break;
+                    case 6: misfitsOverSpanInFours<1, 1, false> (x, from, length, whole, frac, found); break;
+                    case 7: misfitsOverSpanInFours<1, 1, true> (x, from, length, whole, frac, found); break;
+                    case 8: misfitsOverSpanInFours<2, 0, false> (x, from, length, whole, frac, found); break;
+                    default: misfitsOverSpanInFours<2, 0, true> (x, from, length, whole, frac, found); break;
+                }
+                for (int k = 0; k < filled; ++k)
+                    misfits[at[k]] = found[k];
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
-            for (; done + 4 <= filled; done += 4)
-                misfitsOverSpanInPairs<2> (x, from, length, whole + done, frac + done, found + done);
-            for (; done + 2 <= filled; done += 2)
-                misfitsOverSpanInPairs<1> (x, from, length, whole + done, frac + done, found + done);
+            switch (filled)
+            {
+                case 0: break;
+                case 1: misfitsOverSpan<1> (x, from, length, whole, frac, found); break;
+                case 2: misfitsOverSpanInPairs<1, false> (x, from, length, whole, frac, found); break;
+                case 3: misfitsOverSpanInPairs<1, true> (x, from, length, whole, frac, found); break;
+                case 4: misfitsOverSpanInPairs<2, false> (x, from, length, whole, frac, found); break;
+                case 5: misfitsOverSpanInPairs<2, true> (x, from, length, whole, frac, found); break;
+                case 6: misfitsOverSpanInPairs<3, false> (x, from, length, whole, frac, found); break;
+                case 7: misfitsOverSpanInPairs<3, true> (x, from, length, whole, frac, found); break;
+                case 8: misfitsOverSpanInPairs<4, false> (x, from, length, whole, frac, found); break;
+                default: misfitsOverSpanInPairs<4, true> (x, from, length, whole, frac, found); break;
+            }
 #else
+            int done = 0;
             for (; done + 3 <= filled; done += 3)
                 misfitsOverSpan<3> (x, from, length, whole + done, frac + done, found + done);
-#endif
             for (; done < filled; ++done)
                 misfitsOverSpan<1> (x, from, length, whole + done, frac + done, found + done);
+#endif
             for (int k = 0; k < filled; ++k)
                 misfits[at[k]] = found[k];
         }
+    }
+
+    void PeriodShifts::build (const float* samples, int64_t sampleCount, int64_t from, int64_t to,
+                              const double* ps, int n)
+    {
+        x = samples;
+        count = sampleCount;
+        first = from;
+        end = std::max (from, to);
+        periodCount = std::clamp (n, 0, kMostPeriods);
+        double frac[kMostPeriods] = {};
+        for (int k = 0; k < periodCount; ++k)
+        {
+            periods[k] = ps[k];
+            whole[k] = (int)ps[k];
+            frac[k] = ps[k] - whole[k];
+        }
+        later.assign ((size_t)(end - first) * kMostPeriods, 0.0);
+        for (int64_t i = first; i < end; ++i)
+        {
+            double* row = later.data() + (size_t)(i - first) * kMostPeriods;
+            for (int k = 0; k < periodCount; ++k)
+                if (i >= 0 && i + whole[k] + 1 < count)
+                    row[k] = x[i + whole[k]] + frac[k] * (x[i + whole[k] + 1] - x[i + whole[k]]);
+        }
+    }
+
+    namespace
+    {
+        // The sums over a span of rows of later sides, kMostPeriods to a row: each period's in
+        // periodMisfit's order.
+        void sumsOverRows (const float* x, int64_t from, int length, const double* rows, double* err, double* energy)
+        {
+            constexpr int kRow = PeriodShifts::kMostPeriods;
+#if defined(__SSE2__)
+            __m128d e2[kRow / 2], n2[kRow / 2];
+            for (int q = 0; q < kRow / 2; ++q)
+                e2[q] = n2[q] = _mm_setzero_pd();
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const __m128d av = _mm_set1_pd (a), aa = _mm_set1_pd (a * a);
+                const double* row = rows + (size_t)j * kRow;
+#pragma GCC unroll 6
+                for (int q = 0; q < kRow / 2; ++q)
+                {
+                    const __m128d b = _mm_loadu_pd (row + 2 * q);
+                    const __m128d e = _mm_sub_pd (av, b);
+                    e2[q] = _mm_add_pd (e2[q], _mm_mul_pd (e, e));
+                    n2[q] = _mm_add_pd (n2[q], _mm_add_pd (aa, _mm_mul_pd (b, b)));
+                }
+            }
+            for (int q = 0; q < kRow / 2; ++q)
+            {
+                _mm_storeu_pd (err + 2 * q, e2[q]);
+                _mm_storeu_pd (energy + 2 * q, n2[q]);
+            }
+#else
+            for (int k = 0; k < kRow; ++k)
+                err[k] = energy[k] = 0.0;
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const double* row = rows + (size_t)j * kRow;
+                for (int k = 0; k < kRow; ++k)
+                {
+                    const double b = row[k];
+                    err[k] += (a - b) * (a - b);
+                    energy[k] += a * a + b * b;
+                }
+            }
+#endif
+        }
+
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+        __attribute__ ((target ("avx"))) void sumsOverRowsInFours (const float* x, int64_t from, int length,
+                                                                   const double* rows, double* err, double* energy)
+        {
+            constexpr int kRow = PeriodShifts::kMostPeriods;
+            __m256d e4[kRow / 4], n4[kRow / 4];
+            for (int q = 0; q < kRow / 4; ++q)
+                e4[q] = n4[q] = _mm256_setzero_pd();
+            for (int j = 0; j < length; ++j)
+            {
+                const double a = x[from + j];
+                const __m256d av = _mm256_set1_pd (a), aa = _mm256_set1_pd (a * a);
+                const double* row = rows + (size_t)j * kRow;
+#pragma GCC unroll 3
+                for (int q = 0; q < kRow / 4; ++q)
+                {
+                    const __m256d b = _mm256_loadu_pd (row + 4 * q);
+                    const __m256d e = _mm256_sub_pd (av, b);
+                    e4[q] = _mm256_add_pd (e4[q], _mm256_mul_pd (e, e));
+                    n4[q] = _mm256_add_pd (n4[q], _mm256_add_pd (aa, _mm256_mul_pd (b, b)));
+                }
+            }
+            for (int q = 0; q < kRow / 4; ++q)
+            {
+                _mm256_storeu_pd (err + 4 * q, e4[q]);
+                _mm256_storeu_pd (energy + 4 * q, n4[q]);
+            }
+        }
+#endif
+    } // namespace
+
+    void PeriodShifts::misfits (int64_t from, int length, double* out) const
+    {
+        if (from < first || from + length > end || length < 1)
+        {
+            periodMisfits (x, count, from, length, periods, periodCount, out);
+            return;
+        }
+        // A span outside the samples fits no period (and its samples are not there to read).
+        if (from < 0 || from + length >= count)
+        {
+            std::fill (out, out + periodCount, 1.0);
+            return;
+        }
+        double err[kMostPeriods], energy[kMostPeriods];
+        const double* rows = later.data() + (size_t)(from - first) * kMostPeriods;
+#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+        if (processorHasAvx())
+            sumsOverRowsInFours (x, from, length, rows, err, energy);
+        else
+#endif
+            sumsOverRows (x, from, length, rows, err, energy);
+        for (int k = 0; k < periodCount; ++k)
+            out[k] = from < 0 || from + length + whole[k] + 1 >= count ? 1.0
+                     : energy[k] <= 1e-12                              ? 1.0
+                                                                       : err[k] / energy[k];
     }
 
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)

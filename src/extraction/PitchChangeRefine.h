@@ -27,6 +27,29 @@ namespace quillotone::extract
     void periodMisfits (const float* x, int64_t count, int64_t from, int length, const double* periods, int n,
                         double* misfits);
 
+    // periodMisfits for the many overlapping spans of one stretch of samples at the same periods:
+    // the later side of each difference (x a fractional period on) is worked out once a sample
+    // for the stretch rather than once for every span over it. The same values as periodMisfits.
+    class PeriodShifts
+    {
+    public:
+        static constexpr int kMostPeriods = 12;
+
+        // For spans inside [first, end) of x, at n periods (at most kMostPeriods).
+        void build (const float* x, int64_t count, int64_t first, int64_t end, const double* periods, int n);
+
+        // periodMisfits over [from, from + length) at the periods built for.
+        void misfits (int64_t from, int length, double* out) const;
+
+    private:
+        const float* x = nullptr;
+        int64_t count = 0, first = 0, end = 0;
+        int periodCount = 0;
+        int whole[kMostPeriods] = {};
+        double periods[kMostPeriods] = {};
+        std::vector<double> later; // (sample - first) * kMostPeriods + period
+    };
+
     // The frequency (Hz) a note sounds at, its cents offset taken in.
     double noteHz (const ExtractedNote& note) noexcept;
 

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -66,6 +69,90 @@ namespace quillotone::extract
         }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#define QUILLOTONE_YIN_AVX 1
+        bool processorHasAvx() noexcept
+        {
+            static const bool has = []
+            {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx") != 0;
+            }();
+            return has;
+        }
+
+        // times2 on four products.
+        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
+        {
+            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
+            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
+            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
+            const int s = (int)0x80000000;
+            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
+            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
+        }
+
+        // Where the processor has AVX: the power spectrum's bins from k four at a time while four
+        // remain (the same lane operations as the pairs in forwardPower), the running energy's
+        // steps alongside. Returns the first bin left.
+        __attribute__ ((target ("avx"))) int powerInFours (const float* z, const float* w, float* p, int M, int k,
+                                                           const float* x, double* c, int W, int& j) noexcept
+        {
+            const __m256 half = _mm256_set1_ps (0.5f);
+            const __m256 minusHalfI = _mm256_set_ps (-0.5f, 0.0f, -0.5f, 0.0f, -0.5f, 0.0f, -0.5f, 0.0f);
+            const int s = (int)0x80000000;
+            const __m256 conjugate = _mm256_castsi256_ps (_mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            for (; k + 3 < M; k += 4)
+            {
+                const __m256 zk = _mm256_loadu_ps (z + 2 * k);
+                // Bins M - k - 3 to M - k, turned to M - k down to M - k - 3.
+                const __m256 raw = _mm256_loadu_ps (z + 2 * (M - k - 3));
+                const __m256 halves = _mm256_permute2f128_ps (raw, raw, 1);
+                const __m256 zm = _mm256_shuffle_ps (halves, halves, _MM_SHUFFLE (1, 0, 3, 2));
+                const __m256 zc = _mm256_xor_ps (zm, conjugate);
+                const __m256 e = _mm256_mul_ps (_mm256_add_ps (zk, zc), half);
+                const __m256 o = times4 (_mm256_sub_ps (zk, zc), minusHalfI);
+                const __m256 x4 = _mm256_add_ps (e, times4 (o, _mm256_loadu_ps (w + 2 * k)));
+                const __m256 sq = _mm256_mul_ps (x4, x4);
+                const __m256 sums = _mm256_add_ps (_mm256_shuffle_ps (sq, sq, _MM_SHUFFLE (3, 1, 2, 0)),
+                                                   _mm256_shuffle_ps (sq, sq, _MM_SHUFFLE (2, 0, 3, 1)));
+                _mm_storeu_ps (p + k, _mm_movelh_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1)));
+                for (const int end = std::min (W, j + 4); j < end; ++j)
+                    c[j + 1] = c[j] + (double)x[j] * x[j];
+            }
+            return k;
+        }
+
+        // (a, b, c, d) -> (a, a, b, b, c, c, d, d)
+        __attribute__ ((target ("avx"))) inline __m256 doubled (__m128 v) noexcept
+        {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_unpacklo_ps (v, v)), _mm_unpackhi_ps (v, v), 1);
+        }
+
+        // Where the processor has AVX: inversePower's packing of bins from k four at a time while
+        // four remain, the same lane operations as its pairs. Returns the first bin left.
+        __attribute__ ((target ("avx"))) int packInFours (const float* p, const float* w, float* z, int M, int k) noexcept
+        {
+            const __m256 half = _mm256_set1_ps (0.5f);
+            const __m256 i = _mm256_set_ps (1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+            const int s = (int)0x80000000;
+            const __m256 conjugate = _mm256_castsi256_ps (_mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            const __m256 realOnly = _mm256_castsi256_ps (_mm256_set_epi32 (0, -1, 0, -1, 0, -1, 0, -1));
+            for (; k + 3 < M; k += 4)
+            {
+                const __m128 pk = _mm_loadu_ps (p + k);
+                const __m128 raw = _mm_loadu_ps (p + M - k - 3);
+                const __m128 pm = _mm_shuffle_ps (raw, raw, _MM_SHUFFLE (0, 1, 2, 3));
+                const __m256 pkPair = doubled (pk), pmPair = doubled (pm);
+                const __m256 even = _mm256_and_ps (_mm256_mul_ps (_mm256_add_ps (pkPair, pmPair), half), realOnly);
+                const __m256 a = _mm256_and_ps (_mm256_mul_ps (_mm256_sub_ps (pkPair, pmPair), half), realOnly);
+                const __m256 odd = times4 (a, _mm256_xor_ps (_mm256_loadu_ps (w + 2 * k), conjugate));
+                _mm256_storeu_ps (z + 2 * k, _mm256_add_ps (even, times4 (i, odd)));
+            }
+            return k;
+        }
+#endif
+
         // Transforms of size F = 2W with the buffers one window length needs; allocated once per
         // tracking call. The real signal goes through a complex FFT of half that size (even samples as
         // real parts, odd samples as imaginary parts), which halves the work per frame.
@@ -77,7 +164,7 @@ namespace quillotone::extract
             int F = 0;
             int M = 0; // F / 2
             std::unique_ptr<FrameFft> fft;
-            std::vector<Complex> timeBuf, freqBuf;
+            std::vector<Complex> timeBuf, freqBuf, lagBuf; // timeBuf past the frame stays zero
             std::vector<Complex> twiddle; // e^(-2 pi i k / F), k = 0..M-1
             std::vector<float> power;     // |X[k]|^2, k = 0..M
             std::vector<float> autocorr;  // r(0..F-1)
@@ -94,6 +181,7 @@ namespace quillotone::extract
                 M = F / 2;
                 fft = std::make_unique<FrameFft> (order - 1);
                 timeBuf.resize ((size_t)M);
+                lagBuf.resize ((size_t)M);
                 freqBuf.resize ((size_t)M);
                 twiddle.resize ((size_t)M);
                 for (int k = 0; k < M; ++k)
@@ -111,7 +199,6 @@ namespace quillotone::extract
             // Power spectrum of x[0..W) zero-padded to F points, bins 0..F/2.
             void forwardPower (const float* x)
             {
-                std::fill (timeBuf.begin(), timeBuf.end(), Complex (0.0f, 0.0f));
                 for (int n = 0; 2 * n < W; ++n)
                     timeBuf[(size_t)n] = Complex (x[2 * n], 2 * n + 1 < W ? x[2 * n + 1] : 0.0f);
                 fft->perform (timeBuf.data(), freqBuf.data(), false);
@@ -138,6 +225,10 @@ namespace quillotone::extract
                 int j = 0;
                 p[0] = binPower (z[0], z[1], z[0], z[1], w[0], w[1]);
                 int k = 1;
+#if defined(QUILLOTONE_YIN_AVX)
+                if (processorHasAvx())
+                    k = powerInFours (z, w, p, M, k, x, c, W, j);
+#endif
 #if defined(__SSE2__)
                 // Bins k and k + 1 to a register, lane for lane binPower's sums.
                 const __m128 half = _mm_set1_ps (0.5f);
@@ -166,13 +257,18 @@ namespace quillotone::extract
                     c[j + 1] = c[j] + (double)x[j] * x[j];
             }
 
-            // r = inverse transform of the real, even power spectrum, up to a constant factor.
-            void inversePower()
+            // r = inverse transform of the real, even power spectrum, up to a constant factor, for
+            // lags 0 to lastLag (the transform's later outputs are not finished).
+            void inversePower (int lastLag)
             {
                 const float* w = reinterpret_cast<const float*> (twiddle.data());
                 const float* p = power.data();
                 float* z = reinterpret_cast<float*> (freqBuf.data());
                 int k = 0;
+#if defined(QUILLOTONE_YIN_AVX)
+                if (processorHasAvx())
+                    k = packInFours (p, w, z, M, k);
+#endif
 #if defined(__SSE2__)
                 // Bins k and k + 1 to a register, lane for lane the sums below.
                 const __m128 half = _mm_set1_ps (0.5f);
@@ -203,11 +299,12 @@ namespace quillotone::extract
                     z[2 * k] = er + (0.0f * orr - 1.0f * oi);
                     z[2 * k + 1] = 0.0f + (0.0f * oi + 1.0f * orr);
                 }
-                fft->perform (freqBuf.data(), timeBuf.data(), true);
-                for (int n = 0; n < M; ++n)
+                const int wanted = std::min (M, lastLag / 2 + 1);
+                fft->perform (freqBuf.data(), lagBuf.data(), true, wanted);
+                for (int n = 0; n < wanted; ++n)
                 {
-                    autocorr[(size_t)(2 * n)] = timeBuf[(size_t)n].real();
-                    autocorr[(size_t)(2 * n + 1)] = timeBuf[(size_t)n].imag();
+                    autocorr[(size_t)(2 * n)] = lagBuf[(size_t)n].real();
+                    autocorr[(size_t)(2 * n + 1)] = lagBuf[(size_t)n].imag();
                 }
             }
 
@@ -242,13 +339,13 @@ namespace quillotone::extract
                 forwardPower (x);
 
                 // Autocorrelation through the power spectrum.
-                inversePower();
+                const int lastLag = std::min (maxLag + 1, W / 2);
+                inversePower (lastLag);
                 const float* r = autocorr.data();
 
                 const double cW = prefix[(size_t)W];
                 const double scale = std::abs ((double)r[0]) <= 1e-20 ? 0.0 : cW / r[0];
 
-                const int lastLag = std::min (maxLag + 1, W / 2);
                 diff[0] = 0.0;
                 norm[0] = 1.0;
                 double running = 0.0;
@@ -344,6 +441,31 @@ namespace quillotone::extract
             return cancel != nullptr && cancel->load (std::memory_order_relaxed);
         }
 
+        constexpr int kWideLags = 16;
+#if defined(QUILLOTONE_YIN_AVX)
+        // Where the processor has AVX: sixteen neighbouring lags' sums over j < shared, four to a
+        // register, lane for lane refinePeriod's sums.
+        __attribute__ ((target ("avx"))) void lagSumsInFours (const float* x, int first, int shared, double* s) noexcept
+        {
+            __m256d sum[kWideLags / 4];
+            for (auto& v : sum)
+                v = _mm256_setzero_pd();
+            for (int j = 0; j < shared; ++j)
+            {
+                const __m256d a = _mm256_set1_pd ((double)x[j]);
+                const float* later = x + j + first;
+#pragma GCC unroll 4
+                for (int q = 0; q < kWideLags / 4; ++q)
+                {
+                    const __m256d e = _mm256_sub_pd (a, _mm256_cvtps_pd (_mm_loadu_ps (later + 4 * q)));
+                    sum[q] = _mm256_add_pd (sum[q], _mm256_mul_pd (e, e));
+                }
+            }
+            for (int q = 0; q < kWideLags / 4; ++q)
+                _mm256_storeu_pd (s + 4 * q, sum[q]);
+        }
+#endif
+
         // Parabolic refinement of the winning period by a direct difference over a short window.
         double refinePeriod (const std::vector<float>& padded, int64_t centre, double period, int windowLength,
                              std::vector<double>& d)
@@ -367,29 +489,65 @@ namespace quillotone::extract
                 return period;
             const float* x = padded.data() + start;
 
-            // Each lag's sum runs over j in order; four lags at a time side by side over the span
-            // they share, then each on over the rest of its own.
+            // Each lag's sum runs over j in order; eight lags (sixteen with AVX) at a time side by
+            // side over the span they share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
-            constexpr int kLags = 4;
-            for (int first = lo; first <= hi; first += kLags)
+            constexpr int kLags = 8;
+#if defined(QUILLOTONE_YIN_AVX)
+            const bool wide = processorHasAvx();
+#else
+            const bool wide = false;
+#endif
+            const int group = wide ? kWideLags : kLags;
+            for (int first = lo; first <= hi; first += group)
             {
-                const int lags = std::min (kLags, hi - first + 1);
-                double s[kLags] = {};
-                const int shared = L - (first + lags - 1);
-                if (lags == kLags)
+                // A last group of fewer lags runs as a whole one too, the lags past hi measured
+                // and dropped (they stay inside the window: hi is at most half of it).
+                const int lags = std::min (group, hi - first + 1);
+                double s[kWideLags] = {};
+                const int shared = L - (first + group - 1);
+#if defined(QUILLOTONE_YIN_AVX)
+                if (wide)
+                    lagSumsInFours (x, first, shared, s);
+                else
+#endif
+                {
+#if defined(__SSE2__)
+                    // Two neighbouring lags to a register, lane for lane the sums below.
+                    __m128d sum[kLags / 2];
+                    for (auto& v : sum)
+                        v = _mm_setzero_pd();
                     for (int j = 0; j < shared; ++j)
                     {
+                        const __m128d a = _mm_set1_pd ((double)x[j]);
+                        const float* later = x + j + first;
 #pragma GCC unroll 4
+                        for (int q = 0; q < kLags / 2; ++q)
+                        {
+                            const __m128d b = _mm_cvtps_pd (
+                                _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (later + 2 * q))));
+                            const __m128d e = _mm_sub_pd (a, b);
+                            sum[q] = _mm_add_pd (sum[q], _mm_mul_pd (e, e));
+                        }
+                    }
+                    for (int q = 0; q < kLags / 2; ++q)
+                        _mm_storeu_pd (s + 2 * q, sum[q]);
+#else
+                    for (int j = 0; j < shared; ++j)
+                    {
+#pragma GCC unroll 8
                         for (int k = 0; k < kLags; ++k)
                         {
                             const double e = (double)x[j] - x[j + first + k];
                             s[k] += e * e;
                         }
                     }
+#endif
+                }
                 for (int k = 0; k < lags; ++k)
                 {
                     const int tau = first + k;
-                    for (int j = lags == kLags ? shared : 0; j < L - tau; ++j)
+                    for (int j = shared; j < L - tau; ++j)
                     {
                         const double e = (double)x[j] - x[j + tau];
                         s[k] += e * e;

@@ -57,6 +57,29 @@ TEST (FrameFft, ComplexTransformsMatchTheLibraryBitForBit)
         }
 }
 
+TEST (FrameFft, TheFirstOutputsAskedForMatchTheLibrary)
+{
+    // Only the top stage is cut short: outputs in and past each of its four quarters asked for.
+    for (const int order : {3, 4, 11, 13})
+        for (const bool inverse : {false, true})
+        {
+            const int size = 1 << order;
+            const auto x = noise (size, 300u + (unsigned)order);
+            std::vector<std::complex<float>> theirs ((size_t)size);
+            juce::dsp::FFT (order).perform (x.data(), theirs.data(), inverse);
+            FrameFft fft (order);
+            for (const int wanted : {1, 3, size / 4 - 1, size / 4 + 1, size / 2 + 3, size})
+            {
+                std::vector<std::complex<float>> ours ((size_t)size);
+                fft.perform (x.data(), ours.data(), inverse, wanted);
+                EXPECT_EQ (firstDifference (reinterpret_cast<const float*> (ours.data()),
+                                            reinterpret_cast<const float*> (theirs.data()), 2 * wanted),
+                           -1)
+                    << "order " << order << (inverse ? " inverse" : " forward") << ", " << wanted << " wanted";
+            }
+        }
+}
+
 TEST (FrameFft, RealForwardTransformMatchesTheLibraryBitForBit)
 {
     for (const int order : {1, 2, 3, 10, 11, 12, 13})

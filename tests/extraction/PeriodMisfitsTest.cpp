@@ -39,3 +39,30 @@ TEST (PeriodMisfits, EachPeriodsFitIsThatMeasuredAlone)
             }
         }
 }
+
+TEST (PeriodMisfits, SpansOverOneWorkedOutStretchGiveTheSameFits)
+{
+    std::mt19937 rng (4);
+    std::normal_distribution<float> noise (0.0f, 0.01f);
+    std::vector<float> x (12000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (float)(0.3 * std::sin (2.0 * M_PI * 196.0 * (double)i / 48000.0)) + noise (rng);
+    const std::vector<double> periods{261.2, 246.5, 232.7, 219.6, 207.3, 195.7, 184.7, 174.3, 164.5};
+    constexpr int length = 576, hop = 96;
+    // A stretch inside the samples, one starting before them and one running past their end (the
+    // longer periods reach past it first).
+    for (const int64_t start : {int64_t{2000}, int64_t{-300}, int64_t{11000}})
+    {
+        PeriodShifts shifts;
+        const int64_t end = start + 31 * hop + length;
+        shifts.build (x.data(), (int64_t)x.size(), start, end, periods.data(), (int)periods.size());
+        for (int64_t from = start; from + length <= end; from += hop)
+        {
+            std::vector<double> fromStretch (periods.size()), direct (periods.size());
+            shifts.misfits (from, length, fromStretch.data());
+            periodMisfits (x.data(), (int64_t)x.size(), from, length, periods.data(), (int)periods.size(), direct.data());
+            for (size_t k = 0; k < periods.size(); ++k)
+                EXPECT_EQ (fromStretch[k], direct[k]) << "span at " << from << ", period " << k;
+        }
+    }
+}
