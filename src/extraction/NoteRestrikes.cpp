@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/FrameFft.h"
+#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -86,65 +87,6 @@ namespace quillotone::extract
             fft.performRealOnlyForwardTransform (buffer.data());
         }
 
-        // The spectrum of a windowed real frame through a complex transform of half its size (its
-        // even and odd samples as one complex signal, parted after), twice as fast as a full one.
-        class RealSpectrum
-        {
-        public:
-            explicit RealSpectrum (int order)
-                : half (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
-                  twiddles ((size_t)size / 2 + 1)
-            {
-                for (int k = 0; k <= size / 2; ++k)
-                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
-            }
-
-            // bin k of the window starting at sample from (zero outside the samples), k up to size / 2.
-            void transform (const std::vector<float>& window, const float* samples, int64_t count, int64_t from)
-            {
-                const int halfSize = size / 2;
-                auto sample = [&] (int i)
-                {
-                    const int64_t at = from + i;
-                    return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
-                };
-                if (from >= 0 && from + size <= count)
-                {
-                    // The whole window inside the samples, as nearly every one is: no edge to test.
-                    const float* x = samples + from;
-                    const float* w = window.data();
-                    auto* out = reinterpret_cast<float*> (packed.data());
-                    for (int i = 0; i < size; ++i)
-                        out[i] = x[i] * w[i];
-                }
-                else
-                    for (int n = 0; n < halfSize; ++n)
-                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
-                half.perform (packed.data(), spectrum.data(), false);
-            }
-
-            // The complex products spelled out as the compiler forms them without its guard
-            // against infinities (which costs several times the product; spectra of audio hold none).
-            std::complex<float> bin (int k) const
-            {
-                const int halfSize = size / 2;
-                const auto zk = spectrum[(size_t)(k % halfSize)];
-                const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
-                const auto sum = zk + zc, difference = zk - zc;
-                const float er = 0.5f * sum.real(), ei = 0.5f * sum.imag();
-                // (0 - 0.5 i) (dr + i di)
-                const float dr = difference.real(), di = difference.imag();
-                const float orr = 0.0f * dr - -0.5f * di, oi = 0.0f * di + -0.5f * dr;
-                const float wr = twiddles[(size_t)k].real(), wi = twiddles[(size_t)k].imag();
-                return {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
-            }
-
-        private:
-            FrameFft half;
-            int size;
-            std::vector<std::complex<float>> packed, spectrum, twiddles;
-        };
-
         std::vector<float> magnitudesOf (const std::vector<float>& buffer, size_t bins)
         {
             std::vector<float> m (bins);
@@ -185,7 +127,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;
-        RealSpectrum frameSpectrum (kOrder);
+        HalfSizeSpectrum frameSpectrum (kOrder);
         FrameFft pitchFft (kPitchOrder);
         const auto window = hannWindow (size), pitchWindow = hannWindow (pitchSize);
         const double binHz = sampleRate / size;

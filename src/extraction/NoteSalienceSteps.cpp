@@ -1,9 +1,8 @@
 #include "extraction/NoteSalienceSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/WindowedFrames.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,59 +52,6 @@ namespace quillotone::extract
         {
             int step = 0; // semitones from the note's pitch
             int first = 0, last = 0; // frames
-        };
-
-        // Magnitudes of bins lo to hi of a windowed real frame, through a complex transform of half
-        // its size (the even and odd samples as one complex signal, parted after): the harmonic
-        // sums need only the bins below kHighestHz.
-        class HalfSizeSpectrum
-        {
-        public:
-            explicit HalfSizeSpectrum (int order)
-                : fft (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
-                  twiddles ((size_t)size / 2 + 1)
-            {
-                for (int k = 0; k <= size / 2; ++k)
-                    twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
-            }
-
-            void magnitudes (const std::vector<float>& window, const float* samples, int64_t count, int64_t from,
-                             int lo, int hi, std::vector<float>& out)
-            {
-                const int halfSize = size / 2;
-                if (from >= 0 && from + size <= count)
-                    for (int n = 0; n < halfSize; ++n)
-                        packed[(size_t)n] = {samples[from + 2 * n] * window[(size_t)(2 * n)],
-                                             samples[from + 2 * n + 1] * window[(size_t)(2 * n + 1)]};
-                else
-                {
-                    auto sample = [&] (int i)
-                    {
-                        const int64_t at = from + i;
-                        return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
-                    };
-                    for (int n = 0; n < halfSize; ++n)
-                        packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
-                }
-                fft.perform (packed.data(), spectrum.data(), false);
-                for (int k = lo; k <= hi; ++k)
-                {
-                    const auto zk = spectrum[(size_t)(k % halfSize)];
-                    const auto zc = std::conj (spectrum[(size_t)((halfSize - k) % halfSize)]);
-                    const std::complex<float> even = 0.5f * (zk + zc);
-                    const std::complex<float> diff = zk - zc;
-                    const std::complex<float> odd (0.5f * diff.imag(), -0.5f * diff.real());
-                    const auto tw = twiddles[(size_t)k];
-                    const float re = even.real() + tw.real() * odd.real() - tw.imag() * odd.imag();
-                    const float im = even.imag() + tw.real() * odd.imag() + tw.imag() * odd.real();
-                    out[(size_t)k] = std::sqrt (re * re + im * im);
-                }
-            }
-
-        private:
-            juce::dsp::FFT fft;
-            int size;
-            std::vector<std::complex<float>> packed, spectrum, twiddles;
         };
 
         ExtractedNote shifted (ExtractedNote part, int step)
@@ -180,7 +126,9 @@ namespace quillotone::extract
             label.assign ((size_t)frames, kNoStep);
             auto measure = [&] (int i)
             {
-                spectrum.magnitudes (window, samples, count, a + (int64_t)i * hop - size / 2, lowestBin, highestBin, buffer);
+                spectrum.transform (window, samples, count, a + (int64_t)i * hop - size / 2);
+                for (int k = lowestBin; k <= highestBin; ++k)
+                    buffer[(size_t)k] = spectrum.magnitude (k);
                 float best = -1.0f, second = -1.0f;
                 int bestStep = 0;
                 for (int s = 0; s < kSteps; ++s)

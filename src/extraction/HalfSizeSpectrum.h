@@ -1,0 +1,94 @@
+#pragma once
+// The spectrum of a windowed real frame through a complex transform of half its size (its even
+// and odd samples as one complex signal, parted after): twice as fast as a full one, for the
+// passes that look at a note's frames every few milliseconds.
+
+#include "extraction/FrameFft.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    class HalfSizeSpectrum
+    {
+    public:
+        explicit HalfSizeSpectrum (int order)
+            : half (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
+              twiddles ((size_t)size / 2 + 1)
+        {
+            for (int k = 0; k <= size / 2; ++k)
+                twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+        }
+
+        // Transforms the window starting at sample `from` (zero outside the samples).
+        void transform (const std::vector<float>& window, const float* samples, int64_t count, int64_t from)
+        {
+            const int halfSize = size / 2;
+            if (from >= 0 && from + size <= count)
+            {
+                // The whole window inside the samples, as nearly every one is: no edge to test.
+                const float* x = samples + from;
+                const float* w = window.data();
+                auto* out = reinterpret_cast<float*> (packed.data());
+                for (int i = 0; i < size; ++i)
+                    out[i] = x[i] * w[i];
+            }
+            else
+            {
+                auto sample = [&] (int i)
+                {
+                    const int64_t at = from + i;
+                    return at >= 0 && at < count ? samples[at] * window[(size_t)i] : 0.0f;
+                };
+                for (int n = 0; n < halfSize; ++n)
+                    packed[(size_t)n] = {sample (2 * n), sample (2 * n + 1)};
+            }
+            half.perform (packed.data(), spectrum.data(), false);
+        }
+
+        // Bin k (up to size / 2) of the last transform. The complex products are spelled out as the
+        // compiler forms them without its guard against infinities (which costs several times the
+        // product; spectra of audio hold none).
+        std::complex<float> bin (int k) const noexcept
+        {
+            const auto [zk, zc] = halves (k);
+            const auto sum = zk + zc, difference = zk - zc;
+            const float er = 0.5f * sum.real(), ei = 0.5f * sum.imag();
+            // (0 - 0.5 i) (dr + i di)
+            const float dr = difference.real(), di = difference.imag();
+            const float orr = 0.0f * dr - -0.5f * di, oi = 0.0f * di + -0.5f * dr;
+            const float wr = twiddles[(size_t)k].real(), wi = twiddles[(size_t)k].imag();
+            return {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
+        }
+
+        // The magnitude of bin k of the last transform (its own rounding, which the harmonic sums'
+        // thresholds were chosen with).
+        float magnitude (int k) const noexcept
+        {
+            const auto [zk, zc] = halves (k);
+            const std::complex<float> even = 0.5f * (zk + zc);
+            const std::complex<float> diff = zk - zc;
+            const std::complex<float> odd (0.5f * diff.imag(), -0.5f * diff.real());
+            const auto tw = twiddles[(size_t)k];
+            const float re = even.real() + tw.real() * odd.real() - tw.imag() * odd.imag();
+            const float im = even.imag() + tw.real() * odd.imag() + tw.imag() * odd.real();
+            return std::sqrt (re * re + im * im);
+        }
+
+    private:
+        std::pair<std::complex<float>, std::complex<float>> halves (int k) const noexcept
+        {
+            const int halfSize = size / 2;
+            return {spectrum[(size_t)(k % halfSize)], std::conj (spectrum[(size_t)((halfSize - k) % halfSize)])};
+        }
+
+        FrameFft half;
+        int size;
+        std::vector<std::complex<float>> packed, spectrum, twiddles;
+    };
+} // namespace quillotone::extract
