@@ -847,3 +847,48 @@ TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
         EXPECT_EQ (sawEvery, 30);
     }
 }
+
+// A batch handed to the pool's threads alone: the caller runs its own work beside them and takes
+// part only when no thread joined in time (a pool of one has none, so it paints it all). The work
+// is done once, every body begun has returned when the batch does, and a caller whose threads
+// joined while it worked beside them leaves the body to them.
+TEST (NotesTiles, ABatchBesideTheCallerIsDoneByThePoolOrByTheCallerWhenNoThreadJoins)
+{
+    for (const int threads : { 1, 4 })
+    {
+        PaintPool pool (threads);
+        for (int batch = 0; batch < 40; ++batch)
+        {
+            constexpr int items = 200;
+            std::vector<std::atomic<int>> done ((size_t) items);
+            std::atomic<int> next { 0 }, inside { 0 }, callerRan { 0 }, joined { 0 };
+            int besideRan = 0;
+            bool besideOnPool = true;
+            pool.runBeside (
+                [&] (int worker) {
+                    ++inside;
+                    if (worker == 0)
+                        ++callerRan;
+                    else
+                        ++joined;
+                    for (int k = next++; k < items; k = next++)
+                        ++done[(size_t) k];
+                    --inside;
+                },
+                [&] {
+                    ++besideRan;
+                    besideOnPool = PaintPool::onPoolThread();
+                    // With threads, wait here until one has joined: the caller must then leave the work to them.
+                    while (threads > 1 && joined.load() == 0)
+                        std::this_thread::yield();
+                },
+                1.0);
+            EXPECT_EQ (inside.load(), 0) << "a body still ran after its batch returned";
+            EXPECT_EQ (besideRan, 1);
+            EXPECT_FALSE (besideOnPool);
+            for (int k = 0; k < items; ++k)
+                ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", " << threads << " threads";
+            EXPECT_EQ (callerRan.load(), threads == 1 ? 1 : 0) << threads << " threads, batch " << batch;
+        }
+    }
+}

@@ -109,6 +109,11 @@ void selectedNoteIndexes (const RollFrame& f, std::vector<std::uint32_t>& out)
 
 bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame& f, float fromScrollX)
 {
+    return patchNoteZonesAfterTimeScroll (zones, zones, f, fromScrollX);
+}
+
+bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vector<HitZone>& out, const RollFrame& f, float fromScrollX)
+{
     const auto& notes = f.model.localNotes;
     const auto& v = f.view;
     const float ppb = v.getPixelsPerBeat();
@@ -149,7 +154,7 @@ bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame
     std::vector<std::uint32_t> merged;
     merged.reserve (kept.size() + entering.size());
     std::merge (kept.begin(), kept.end(), entering.begin(), entering.end(), std::back_inserter (merged), order);
-    writeZones (zones, f, merged);
+    writeZones (out, f, merged);
     return true;
 }
 

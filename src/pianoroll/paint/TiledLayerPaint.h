@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,10 @@ public:
     // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
     // first call clears the image. Notes copied elsewhere since it began start it again. True once
     // it is done.
-    bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs);
+    // With `beside`, the pieces go to the pool's threads alone while the caller runs it (see
+    // PaintPool::runBeside); it must not touch the image or what the pieces write.
+    bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs, const std::function<void()>& beside = {});
+    static constexpr double besideJoinWaitMs = 1.0; // how long the caller waits for a thread before painting itself
     bool finished() const noexcept { return started && planned && painted == columns.size(); }
 
     // Once finished: the zones in the order one whole paint records them.
