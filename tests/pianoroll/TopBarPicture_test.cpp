@@ -35,6 +35,7 @@ TEST (TopBarPicture, AFrameAfterAChangeEqualsTheBarPaintedAfresh)
         const char* name;
         bool barChanges; // something the bar is painted from
         std::function<void (rollrig::RollRig&)> apply;
+        bool toolChanges = false; // what the tool buttons over the bar show
     };
     const Step steps[] = {
         { "nothing", false, [] (rollrig::RollRig&) {} },
@@ -46,6 +47,7 @@ TEST (TopBarPicture, AFrameAfterAChangeEqualsTheBarPaintedAfresh)
         { "TRIGGER mode", true, [] (rollrig::RollRig& r) { r->getPanels().topBar.playbackMode = 1; } },
         { "Space to the DAW", true, [] (rollrig::RollRig& r) { r->getPanels().topBar.spaceGoesToDaw = true; } },
         { "a note added", false, [] (rollrig::RollRig& r) { r.addNote (62, 1.0, 1.0); } },
+        { "another tool", false, [] (rollrig::RollRig& r) { r->getState().currentTool = 3; }, true },
         { "narrower", true, [] (rollrig::RollRig& r) { r->setSize (900, 600); } },
         { "AUTO mode again", true, [] (rollrig::RollRig& r) { r->getPanels().topBar.playbackMode = 0; } },
     };
@@ -61,14 +63,19 @@ TEST (TopBarPicture, AFrameAfterAChangeEqualsTheBarPaintedAfresh)
         SCOPED_TRACE (step.name);
         for (auto* r : { &kept, &fresh })
             step.apply (*r);
-        const int paints = bar.picturePaints;
+        const int paints = bar.picturePaints, toolPaints = bar.toolsPaints;
         const auto a = kept.paint(), b = fresh.paint();
         EXPECT_EQ (differingPixels (a, b), 0);
         EXPECT_EQ (bar.picturePaints, paints + (step.barChanges ? 1 : 0)) << "the picture painted again";
-        // The next frame, with nothing changed, copies it.
-        const int again = bar.picturePaints;
+        // The tool buttons over it are painted again with it, or when the tool changed.
+        const bool toolsChange = step.barChanges || step.toolChanges;
+        EXPECT_EQ (bar.toolsPaints, toolPaints + (toolsChange ? 1 : 0)) << "the buttons painted again";
+        // The next frame, with nothing changed, copies them.
+        const int again = bar.picturePaints, toolsAgain = bar.toolsPaints;
         EXPECT_EQ (differingPixels (kept.paint(), b), 0);
         EXPECT_EQ (bar.picturePaints, again);
+        EXPECT_EQ (bar.toolsPaints, toolsAgain);
     }
     EXPECT_EQ (fresh->getPanels().topBar.picturePaints, 0);
+    EXPECT_EQ (fresh->getPanels().topBar.toolsPaints, 0);
 }

@@ -54,5 +54,10 @@ namespace quillotone
         std::uint64_t pictureKey = 0;
         bool keepPicture = true; // off: painted afresh every frame
         int picturePaints = 0;   // paints into the picture (for tests)
+        // The picture with the tool buttons painted over it, and what they were painted from: the
+        // buttons' pass copies it where the frame still holds the bar's picture under them.
+        juce::Image toolsPicture;
+        std::uint64_t toolsKey = 0;
+        int toolsPaints = 0; // paints into it (for tests)
     };
 } // namespace quillotone

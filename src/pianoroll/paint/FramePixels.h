@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace quillotone::framepixels
+{
+
+// Whether the device pixels a software renderer context paints into hold, under `rect` (device
+// pixels of `picture`, laid on the frame by a scale of 1 / `scale` at the context's origin, on
+// whole device pixels), exactly the pixels of `picture` there: a pass that would paint over them
+// can then copy what it painted over the same pixels before. False when the context is no
+// software renderer over an ARGB image, is turned or stretched otherwise, or the rectangle leaves
+// its image. Message thread, on the context's own thread.
+bool holdsPicture (juce::Graphics&, const juce::Image& picture, float scale, juce::Rectangle<int> rect);
+
+} // namespace quillotone::framepixels
