@@ -9,6 +9,8 @@
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/PaintPool.h"
+#include "pianoroll/paint/FramePixels.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/SharedGlyphRenderer.h"
@@ -890,5 +892,56 @@ TEST (NotesTiles, ABatchBesideTheCallerIsDoneByThePoolOrByTheCallerWhenNoThreadJ
                 ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", " << threads << " threads";
             EXPECT_EQ (callerRan.load(), threads == 1 ? 1 : 0) << threads << " threads, batch " << batch;
         }
+    }
+}
+
+// The note area's last pass, the composite copied onto the frame with the layer blended over it,
+// shared out in bands of rows among the pool's threads: the same pixels as the canvas's one-thread
+// copy, under a clip of several rectangles, at a moved origin and at twice the pixels.
+TEST (NotesTiles, TheFrameCopyOnThePoolIsTheOneThreadCopy)
+{
+    juce::Random random (11);
+    const auto fill = [&random] (juce::Image& image, bool premultiplied) {
+        juce::Image::BitmapData d (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+            {
+                // Clear, opaque and partly covered pixels alike, as a layer of notes holds them.
+                const int pick = random.nextInt (3);
+                const auto a = (juce::uint8) (pick == 0 ? 0 : (pick == 1 ? 255 : random.nextInt (256)));
+                const auto channel = [&] { return (juce::uint8) (premultiplied ? random.nextInt ((int) a + 1) : random.nextInt (256)); };
+                reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y))->setARGB (a, channel(), channel(), channel());
+            }
+    };
+    PaintPool pool (poolThreads);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const int w = (int) (130 * scale), h = (int) (90 * scale);
+        juce::Image under (juce::Image::ARGB, w, h, false), layer (juce::Image::ARGB, w, h, false);
+        fill (under, false);
+        fill (layer, true);
+        juce::Image onPool (juce::Image::ARGB, w + 40, h + 30, false);
+        fill (onPool, false);
+        auto oneThread = onPool.createCopy();
+        const auto paint = [&] (juce::Image& frame, bool shared) {
+            juce::Graphics g (frame);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (7, 5);
+            juce::RectangleList<int> clip (juce::Rectangle<int> (3, 2, 60, 50));
+            clip.add (juce::Rectangle<int> (70, 10, 55, 75));
+            g.reduceClipRegion (clip);
+            g.setOpacity (1.0f);
+            const auto placement = juce::AffineTransform::scale (1.0f / scale);
+            return shared ? framepixels::copyOpaqueWithLayer (g, under, layer, scale, pool)
+                          : softwarecanvas::copyOpaqueWithLayer (g, under, layer, placement);
+        };
+        ASSERT_TRUE (paint (onPool, true));
+        ASSERT_TRUE (paint (oneThread, false));
+        int differ = 0;
+        for (int y = 0; y < onPool.getHeight(); ++y)
+            for (int x = 0; x < onPool.getWidth(); ++x)
+                differ += onPool.getPixelAt (x, y) != oneThread.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
     }
 }

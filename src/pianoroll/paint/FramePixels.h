@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace quillotone
+{
+class PaintPool;
+}
+
 namespace quillotone::framepixels
 {
 
@@ -12,5 +17,11 @@ namespace quillotone::framepixels
 // software renderer over an ARGB image, is turned or stretched otherwise, or the rectangle leaves
 // its image. Message thread, on the context's own thread.
 bool holdsPicture (juce::Graphics&, const juce::Image& picture, float scale, juce::Rectangle<int> rect);
+
+// As softwarecanvas::copyOpaqueWithLayer of `under` with `layer` blended over it (both laid by a
+// scale of 1 / `scale` on whole device pixels), the rows shared out among the pool's threads while
+// the caller waits (see PaintPool::runBeside): the same pixels. False, having drawn nothing, where
+// the context's pixels, transform or clip are not ones this reads.
+bool copyOpaqueWithLayer (juce::Graphics&, const juce::Image& under, const juce::Image& layer, float scale, PaintPool&);
 
 } // namespace quillotone::framepixels

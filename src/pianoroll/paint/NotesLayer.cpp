@@ -3,6 +3,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/FramePixels.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/LayerBlend.h"
@@ -1352,6 +1353,10 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (notesClipRect (f));
             g.setOpacity (1.0f);
+            // On the pool's threads when there is one: the frame's largest pass over its pixels.
+            auto* pool = poolOf (*cache);
+            if (pool != nullptr && framepixels::copyOpaqueWithLayer (g, cache->composite, cache->image, scale, *pool))
+                return;
             if (softwarecanvas::copyOpaqueWithLayer (g, cache->composite, cache->image, juce::AffineTransform::scale (1.0f / scale)))
                 return;
         }
