@@ -139,7 +139,8 @@ bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vect
     struct Kept
     {
         std::uint32_t index;
-        float x;
+        int id;
+        float x, w;
         std::size_t at; // its body zone in `zones`
     };
     std::vector<Kept> kept;
@@ -148,10 +149,12 @@ bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vect
     {
         const auto i = listed[k];
         seen[i] = 1;
-        const float x = v.beatToX (notes[i].startBeat);
+        const auto& n = notes[i];
+        const float x = v.beatToX (n.startBeat);
         const auto& body = zones[k * 3].rect;
-        if (member (notes[i], x, [&] { return body.getY(); }))
-            kept.push_back ({ i, x, k * 3 });
+        // What the zones are written from is read here, so the note is visited once.
+        if (member (n, x, [&] { return body.getY(); }))
+            kept.push_back ({ i, n.id, x, std::max (1.0f, (float) n.lengthBeats * ppb), k * 3 });
     }
     // A note listed now and not before meets what came into the note area: the strip between an
     // old edge and the new one, a few pixels to spare either side.
@@ -188,10 +191,9 @@ bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vect
     out.reserve ((kept.size() + entering.size()) * 3 + handles.all().size());
     const float rowH = v.getRowHeight();
     const auto keep = [&] (const Kept& k) {
-        const auto& n = notes[k.index];
-        const float w = std::max (1.0f, (float) n.lengthBeats * ppb);
+        const float w = k.w;
         const juce::Rectangle<float> body (k.x, zones[k.at].rect.getY(), w, rowH);
-        const int index = (int) k.index, id = n.id;
+        const int index = (int) k.index, id = k.id;
         out.push_back ({ body, HitRegion::noteBody, index, id });
         out.push_back ({ body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, id });
         out.push_back ({ body.withLeft (k.x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, id });
