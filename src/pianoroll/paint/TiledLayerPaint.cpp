@@ -293,7 +293,7 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
         across += cuts.back();
     }
     const int bands = std::clamp ((pieces + std::max (1, across) - 1) / std::max (1, across), 1,
-                                  std::max (1, area.getHeight() / minBandPixels));
+                                  std::max (1, area.getHeight() / minStripBandPixels));
     for (size_t i = 0; i < merged.size(); ++i)
         addPieces (merged[i], cuts[i], area.getVerticalRange(), bands);
     juce::RectangleList<int> rest;

@@ -47,6 +47,11 @@ public:
     void beginStrips (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, const std::vector<juce::Range<int>>& xs,
                       int pieces, const std::vector<juce::Rectangle<int>>& boxes = {});
     static constexpr int minBandPixels = 32;
+    // A strip's bands are taller: a strip is a few pixels wide, so what its pieces cost is the
+    // notes they gather, and a curved note's box, a few rows tall, is painted again in each band
+    // it meets (96 against 32 cut the pool's time on a steady scroll by about a fifth, the
+    // frame's no later).
+    static constexpr int minStripBandPixels = 96;
     // The pieces not painted yet, and those the last call painted (device pixels).
     std::vector<juce::Rectangle<int>> unpainted() const;
     const std::vector<juce::Rectangle<int>>& paintedLastCall() const noexcept { return lastPainted; }
