@@ -3,6 +3,7 @@
 // painted again exactly when something the bar shows changes.
 
 #include "pianoroll/RollRig.h"
+#include "support/WindowDamage.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,39 @@ TEST (TopBarPicture, AFrameAfterAChangeEqualsTheBarPaintedAfresh)
     }
     EXPECT_EQ (fresh->getPanels().topBar.picturePaints, 0);
     EXPECT_EQ (fresh->getPanels().topBar.toolsPaints, 0);
+}
+
+// At twice the pixels, as a window on a dense screen paints the roll (its repaints in full): the
+// picture and the buttons over it are kept at the device's pixels, and each frame is still the
+// one a roll painting the bar afresh gives.
+TEST (TopBarPicture, AtTwiceThePixelsTheFramesAreThoseOfTheBarPaintedAfresh)
+{
+    rollrig::RollRig kept (800, 500), fresh (800, 500);
+    fresh->getPanels().topBar.keepPicture = false;
+    auto& keptWindow = kept.inWindow (2.0f);
+    auto& freshWindow = fresh.inWindow (2.0f);
+    const std::function<void (rollrig::RollRig&)> steps[] = {
+        [] (rollrig::RollRig&) {},
+        [] (rollrig::RollRig& r) { r->getState().scaleHighlight = true; },
+        [] (rollrig::RollRig& r) { r->getState().currentTool = 2; },
+        [] (rollrig::RollRig& r) { r.view().scrollX += 0.5f; },
+    };
+    int step = 0;
+    for (const auto& apply : steps)
+    {
+        SCOPED_TRACE (step++);
+        for (auto* r : { &kept, &fresh })
+            apply (*r);
+        keptWindow.damageAll();
+        freshWindow.damageAll();
+        keptWindow.paintDamage();
+        freshWindow.paintDamage();
+        ASSERT_TRUE (keptWindow.screen.isValid());
+        EXPECT_EQ (keptWindow.screen.getWidth(), 1600);
+        EXPECT_EQ (differingPixels (keptWindow.screen, freshWindow.screen), 0);
+    }
+    const auto& bar = kept->getPanels().topBar;
+    ASSERT_TRUE (bar.picture.isValid());
+    EXPECT_EQ (bar.picture.getWidth(), 1600) << "kept at the device's pixels";
+    EXPECT_GE (bar.toolsPaints, 1) << "the buttons were copied from their picture";
 }
