@@ -188,8 +188,9 @@ void clearOutsideOf (const juce::Image::BitmapData& d, juce::Rectangle<int> area
     }
 }
 
-// Room for a few dozen frames of a steady scroll between copies back to the middle.
-int spareFor (int width) noexcept { return std::max (64, width / 4); }
+// Room for a few dozen frames of a steady scroll between copies back to the middle, for an eighth
+// more memory each side.
+int spareFor (int width) noexcept { return std::max (64, width / 8); }
 } // namespace
 
 namespace shiftable
