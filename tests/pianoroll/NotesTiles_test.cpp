@@ -9,6 +9,8 @@
 #include "pianoroll/paint/LayerPaintRun.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/PaintPool.h"
+#include "pianoroll/paint/FramePixels.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/SharedGlyphRenderer.h"
@@ -845,5 +847,101 @@ TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
                 sawEvery += joined.load() == expected ? 1 : 0;
         }
         EXPECT_EQ (sawEvery, 30);
+    }
+}
+
+// A batch handed to the pool's threads alone: the caller runs its own work beside them and takes
+// part only when no thread joined in time (a pool of one has none, so it paints it all). The work
+// is done once, every body begun has returned when the batch does, and a caller whose threads
+// joined while it worked beside them leaves the body to them.
+TEST (NotesTiles, ABatchBesideTheCallerIsDoneByThePoolOrByTheCallerWhenNoThreadJoins)
+{
+    for (const int threads : { 1, 4 })
+    {
+        PaintPool pool (threads);
+        for (int batch = 0; batch < 40; ++batch)
+        {
+            constexpr int items = 200;
+            std::vector<std::atomic<int>> done ((size_t) items);
+            std::atomic<int> next { 0 }, inside { 0 }, callerRan { 0 }, joined { 0 };
+            int besideRan = 0;
+            bool besideOnPool = true;
+            pool.runBeside (
+                [&] (int worker) {
+                    ++inside;
+                    if (worker == 0)
+                        ++callerRan;
+                    else
+                        ++joined;
+                    for (int k = next++; k < items; k = next++)
+                        ++done[(size_t) k];
+                    --inside;
+                },
+                [&] {
+                    ++besideRan;
+                    besideOnPool = PaintPool::onPoolThread();
+                    // With threads, wait here until one has joined: the caller must then leave the work to them.
+                    while (threads > 1 && joined.load() == 0)
+                        std::this_thread::yield();
+                },
+                1.0);
+            EXPECT_EQ (inside.load(), 0) << "a body still ran after its batch returned";
+            EXPECT_EQ (besideRan, 1);
+            EXPECT_FALSE (besideOnPool);
+            for (int k = 0; k < items; ++k)
+                ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", " << threads << " threads";
+            EXPECT_EQ (callerRan.load(), threads == 1 ? 1 : 0) << threads << " threads, batch " << batch;
+        }
+    }
+}
+
+// The note area's last pass, the composite copied onto the frame with the layer blended over it,
+// shared out in bands of rows among the pool's threads: the same pixels as the canvas's one-thread
+// copy, under a clip of several rectangles, at a moved origin and at twice the pixels.
+TEST (NotesTiles, TheFrameCopyOnThePoolIsTheOneThreadCopy)
+{
+    juce::Random random (11);
+    const auto fill = [&random] (juce::Image& image, bool premultiplied) {
+        juce::Image::BitmapData d (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+            {
+                // Clear, opaque and partly covered pixels alike, as a layer of notes holds them.
+                const int pick = random.nextInt (3);
+                const auto a = (juce::uint8) (pick == 0 ? 0 : (pick == 1 ? 255 : random.nextInt (256)));
+                const auto channel = [&] { return (juce::uint8) (premultiplied ? random.nextInt ((int) a + 1) : random.nextInt (256)); };
+                reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y))->setARGB (a, channel(), channel(), channel());
+            }
+    };
+    PaintPool pool (poolThreads);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const int w = (int) (130 * scale), h = (int) (90 * scale);
+        juce::Image under (juce::Image::ARGB, w, h, false), layer (juce::Image::ARGB, w, h, false);
+        fill (under, false);
+        fill (layer, true);
+        juce::Image onPool (juce::Image::ARGB, w + 40, h + 30, false);
+        fill (onPool, false);
+        auto oneThread = onPool.createCopy();
+        const auto paint = [&] (juce::Image& frame, bool shared) {
+            juce::Graphics g (frame);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (7, 5);
+            juce::RectangleList<int> clip (juce::Rectangle<int> (3, 2, 60, 50));
+            clip.add (juce::Rectangle<int> (70, 10, 55, 75));
+            g.reduceClipRegion (clip);
+            g.setOpacity (1.0f);
+            const auto placement = juce::AffineTransform::scale (1.0f / scale);
+            return shared ? framepixels::copyOpaqueWithLayer (g, under, layer, scale, pool)
+                          : softwarecanvas::copyOpaqueWithLayer (g, under, layer, placement);
+        };
+        ASSERT_TRUE (paint (onPool, true));
+        ASSERT_TRUE (paint (oneThread, false));
+        int differ = 0;
+        for (int y = 0; y < onPool.getHeight(); ++y)
+            for (int x = 0; x < onPool.getWidth(); ++x)
+                differ += onPool.getPixelAt (x, y) != oneThread.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differ, 0);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 
 namespace quillotone
 {
@@ -46,5 +47,17 @@ namespace quillotone
         std::atomic<bool>* playbackEnabled = nullptr;
         // The MIDI trigger list while it is open (its cues are edited on the ruler in TRIGGER mode).
         juce::WeakReference<TriggerCueList> triggerList;
+
+        // The bar as its painter last painted it (device pixels), for what it painted it from: a
+        // frame whose bar is unchanged copies it instead of painting it again.
+        juce::Image picture;
+        std::uint64_t pictureKey = 0;
+        bool keepPicture = true; // off: painted afresh every frame
+        int picturePaints = 0;   // paints into the picture (for tests)
+        // The picture with the tool buttons painted over it, and what they were painted from: the
+        // buttons' pass copies it where the frame still holds the bar's picture under them.
+        juce::Image toolsPicture;
+        std::uint64_t toolsKey = 0;
+        int toolsPaints = 0; // paints into it (for tests)
     };
 } // namespace quillotone

@@ -67,13 +67,20 @@ struct ZoneMembership
     }
     bool operator() (const NoteData& n) const
     {
-        const float x = v.beatToX (n.startBeat), w = (float) n.lengthBeats * ppb;
+        const float x = v.beatToX (n.startBeat);
+        return (*this) (n, x, [&] { return v.pitchToY (n.exactPitch()); });
+    }
+    // With the note's x at this view, and its y (the view's pitchToY) when asked.
+    template <typename RowY>
+    bool operator() (const NoteData& n, float x, RowY&& y) const
+    {
+        const float w = (float) n.lengthBeats * ppb;
         if (x + w < left || x > right || x + w < (float) clip.getX() || x > (float) clip.getRight())
             return false;
         if (n.pitchPoints.empty() && n.pitchLfos.empty())
         {
-            const float y = v.pitchToY (n.exactPitch());
-            if (y + 8.0f * rowH < (float) clip.getY() || y - 8.0f * rowH > (float) clip.getBottom())
+            const float top = y();
+            if (top + 8.0f * rowH < (float) clip.getY() || top - 8.0f * rowH > (float) clip.getBottom())
                 return false;
         }
         return true;
@@ -109,6 +116,15 @@ void selectedNoteIndexes (const RollFrame& f, std::vector<std::uint32_t>& out)
 
 bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame& f, float fromScrollX)
 {
+    std::vector<HitZone> patched;
+    if (!patchNoteZonesAfterTimeScroll (zones, patched, f, fromScrollX))
+        return false;
+    zones.swap (patched);
+    return true;
+}
+
+bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vector<HitZone>& out, const RollFrame& f, float fromScrollX)
+{
     const auto& notes = f.model.localNotes;
     const auto& v = f.view;
     const float ppb = v.getPixelsPerBeat();
@@ -117,13 +133,28 @@ bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame
         return false;
     const ZoneMembership member (f);
     std::vector<std::uint8_t> seen (notes.size(), 0);
-    std::vector<std::uint32_t> kept;
-    kept.reserve (listed.size());
-    for (const auto i : listed)
+    // A listed note keeps its row along a scroll in time: its y is read from its body zone (a move
+    // along time carries zones by x alone, so y stays exact) and its zones are written from it as a
+    // whole record writes them.
+    struct Kept
     {
+        std::uint32_t index;
+        int id;
+        float x, w;
+        std::size_t at; // its body zone in `zones`
+    };
+    std::vector<Kept> kept;
+    kept.reserve (listed.size());
+    for (std::size_t k = 0; k < listed.size(); ++k)
+    {
+        const auto i = listed[k];
         seen[i] = 1;
-        if (member (notes[i]))
-            kept.push_back (i);
+        const auto& n = notes[i];
+        const float x = v.beatToX (n.startBeat);
+        const auto& body = zones[k * 3].rect;
+        // What the zones are written from is read here, so the note is visited once.
+        if (member (n, x, [&] { return body.getY(); }))
+            kept.push_back ({ i, n.id, x, std::max (1.0f, (float) n.lengthBeats * ppb), k * 3 });
     }
     // A note listed now and not before meets what came into the note area: the strip between an
     // old edge and the new one, a few pixels to spare either side.
@@ -146,10 +177,41 @@ bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame
         collect (std::max (left, right + shift) - spare, right + spare);
     const ZoneOrder order { f };
     std::sort (entering.begin(), entering.end(), order);
-    std::vector<std::uint32_t> merged;
-    merged.reserve (kept.size() + entering.size());
-    std::merge (kept.begin(), kept.end(), entering.begin(), entering.end(), std::back_inserter (merged), order);
-    writeZones (zones, f, merged);
+    HitZones fresh;
+    {
+        VisibleNotes visible;
+        for (const auto i : entering)
+            visible.unselected.push_back (&notes[i]);
+        addNoteBodyZones (f, visible, fresh);
+    }
+    HitZones handles;
+    addEndHandleZones (f, handles);
+
+    out.clear();
+    out.reserve ((kept.size() + entering.size()) * 3 + handles.all().size());
+    const float rowH = v.getRowHeight();
+    const auto keep = [&] (const Kept& k) {
+        const float w = k.w;
+        const juce::Rectangle<float> body (k.x, zones[k.at].rect.getY(), w, rowH);
+        const int index = (int) k.index, id = k.id;
+        out.push_back ({ body, HitRegion::noteBody, index, id });
+        out.push_back ({ body.withWidth (std::min (6.0f, w * 0.25f)), HitRegion::noteLeftEdge, index, id });
+        out.push_back ({ body.withLeft (k.x + w - std::min (6.0f, w * 0.25f)), HitRegion::noteRightEdge, index, id });
+    };
+    // In the whole record's order: the two lists merged as std::merge merges them.
+    std::size_t a = 0, b = 0;
+    const auto& entered = fresh.all();
+    while (a < kept.size() || b < entering.size())
+    {
+        if (b < entering.size() && (a == kept.size() || order (entering[b], kept[a].index)))
+        {
+            out.insert (out.end(), entered.begin() + (std::ptrdiff_t) (b * 3), entered.begin() + (std::ptrdiff_t) (b * 3 + 3));
+            ++b;
+        }
+        else
+            keep (kept[a++]);
+    }
+    out.insert (out.end(), handles.all().begin(), handles.all().end());
     return true;
 }
 

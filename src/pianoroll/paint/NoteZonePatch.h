@@ -21,6 +21,8 @@ struct RollFrame;
 // out at the frame's view, the notes that left the note area are dropped and those that came into
 // it merged in.
 bool patchNoteZonesAfterTimeScroll (std::vector<HitZone>& zones, const RollFrame&, float fromScrollX);
+// The same from `zones` into `out` (`zones` untouched; `out` as it was on false).
+bool patchNoteZonesAfterTimeScroll (const std::vector<HitZone>& zones, std::vector<HitZone>& out, const RollFrame&, float fromScrollX);
 
 // Over the same notes and view, when only the state of the notes named by `noteIds` changed (their
 // selection moves them between draw groups; the end handles follow the selection and the pointer).

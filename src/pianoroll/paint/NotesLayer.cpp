@@ -3,6 +3,7 @@
 #include "pianoroll/core/RollGeometry.h"
 #include "pianoroll/core/RollSettings.h"
 #include "pianoroll/paint/DrawOrder.h"
+#include "pianoroll/paint/FramePixels.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/GridCache.h"
 #include "pianoroll/paint/LayerBlend.h"
@@ -13,6 +14,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/ShiftableImage.h"
 #include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TiledLayerPaint.h"
 #include "pianoroll/paint/TimelinePaint.h"
@@ -207,20 +209,33 @@ int columnsFor (const PaintPool& pool) { return pool.threadCount() * 2; }
 // The zones at the layer's placement once the image is exact again after a move: patched from the
 // last exact ones when the move since was along time alone over the same content, else recorded
 // over every note.
-void settleZones (NotesCache& c, const RollFrame& f)
+// The same worked out into `out` without touching the cache (so it can run beside the pool's
+// threads, which read only the notes and the view): true when patched rather than recorded whole.
+bool settledZones (const NotesCache& c, const RollFrame& f, std::vector<HitZone>& out)
 {
     const auto& at = c.zonesAt;
     const bool alongTime = c.zonesExact && c.zonesKey == c.key && at.scrollY == c.placement.scrollY
                            && at.pixelsPerBeat == c.placement.pixelsPerBeat && at.rowHeight == c.placement.rowHeight;
-    if (alongTime && patchNoteZonesAfterTimeScroll (c.zones, f, at.scrollX))
-        ++c.zonePatches;
-    else
-    {
-        HitZones exact;
-        recordNoteZones (f, exact);
-        c.zones = exact.all();
-    }
+    if (alongTime && patchNoteZonesAfterTimeScroll (c.zones, out, f, at.scrollX))
+        return true;
+    HitZones exact;
+    recordNoteZones (f, exact);
+    out = exact.all();
+    return false;
+}
+
+void takeSettledZones (NotesCache& c, std::vector<HitZone>&& settled, bool patched)
+{
+    c.zones = std::move (settled);
+    c.zonePatches += patched ? 1 : 0;
     zonesRecorded (c);
+}
+
+void settleZones (NotesCache& c, const RollFrame& f)
+{
+    std::vector<HitZone> settled;
+    const bool patched = settledZones (c, f, settled);
+    takeSettledZones (c, std::move (settled), patched);
 }
 
 // The notes whose time span meets the note area and whose row shows in it: what a whole repaint
@@ -559,14 +574,19 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     const double allowance = poolAllowanceMs (cache, f, grid, wholeCompositeDue, start);
     RollFrame runFrame = f;
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
-    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost));
+    // The zones the finished strips leave are worked out while the pool's threads paint them (both
+    // only read the notes and the view), kept only if the strips do finish in this frame.
+    std::vector<HitZone> settled;
+    bool patched = false;
+    run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost),
+                   [&] { patched = settledZones (cache, f, settled); });
     notePace (cache, juce::Time::getMillisecondCounterHiRes() - start);
     for (const auto& px : run.paintedLastCall())
         cache.tilesThisFrame.push_back ((px.toFloat() / scale).getSmallestIntegerContainer());
     if (run.finished())
     {
         cache.stripRefill.reset();
-        settleZones (cache, f);
+        takeSettledZones (cache, std::move (settled), patched);
     }
 }
 
@@ -642,31 +662,6 @@ void shiftPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int>
         clearSpan (y, 0, x0);
         std::memcpy (dst.getPixelPointer (x0, y), src.getPixelPointer (x0 - dx, y - dy), (size_t) (x1 - x0) * (size_t) src.pixelStride);
         clearSpan (y, x1, dst.width);
-    }
-}
-
-// The pixels of `area` moved along its rows by `dx` whole pixels within the same image; what moves
-// in is clear. The spare image holds a repaint under way then, so the copy cannot go through it.
-void shiftRowsInPlace (juce::Image& image, juce::Rectangle<int> area, int dx)
-{
-    area = area.getIntersection (image.getBounds());
-    if (dx == 0 || area.isEmpty())
-        return;
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    const int x0 = std::max (area.getX(), area.getX() + dx), x1 = std::min (area.getRight(), area.getRight() + dx);
-    const auto stride = (size_t) data.pixelStride;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        if (x1 <= x0)
-        {
-            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) area.getWidth() * stride);
-            continue;
-        }
-        std::memmove (data.getPixelPointer (x0, y), data.getPixelPointer (x0 - dx, y), (size_t) (x1 - x0) * stride);
-        if (x0 > area.getX())
-            std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) (x0 - area.getX()) * stride);
-        if (area.getRight() > x1)
-            std::memset (data.getPixelPointer (x1, y), 0, (size_t) (area.getRight() - x1) * stride);
     }
 }
 
@@ -767,7 +762,7 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         // long the scroll lasts, while the preview moves with the view (a steady scroll would
         // otherwise throw a frame's repaint away every frame and never end one).
         const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer();
-        shiftRowsInPlace (cache.image, areaPx, juce::roundToInt (t.mat02 * scale));
+        shiftable::shiftColumns (cache.image, areaPx, juce::roundToInt (t.mat02 * scale), false);
         for (auto& z : cache.zones)
             z.rect = z.rect.transformedBy (t);
         cache.placement = to;
@@ -792,14 +787,23 @@ bool moveImage (NotesCache& cache, const RollFrame& f, float scale, const NotesC
         return true;
     }
 
-    if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
-        cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
     const auto areaPx = (noteAreaRect (v).toFloat() * scale).getSmallestIntegerContainer().getIntersection (cache.image.getBounds());
-    if (!zoomed)
-        shiftPixels (cache.image, cache.spare, areaPx, juce::roundToInt (t.mat02 * scale), juce::roundToInt (t.mat12 * scale));
+    const int dxPx = juce::roundToInt (t.mat02 * scale), dyPx = juce::roundToInt (t.mat12 * scale);
+    if (!zoomed && dyPx == 0)
+    {
+        // Along time the layer's rows move where they start instead of being copied.
+        shiftable::shiftColumns (cache.image, areaPx, dxPx, true);
+    }
     else
-        scalePixels (cache.image, cache.spare, areaPx, juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale));
-    std::swap (cache.image, cache.spare);
+    {
+        if (!cache.spare.isValid() || cache.spare.getBounds() != cache.image.getBounds())
+            cache.spare = juce::Image (juce::Image::ARGB, cache.image.getWidth(), cache.image.getHeight(), false);
+        if (!zoomed)
+            shiftPixels (cache.image, cache.spare, areaPx, dxPx, dyPx);
+        else
+            scalePixels (cache.image, cache.spare, areaPx, juce::AffineTransform::scale (1.0f / scale).followedBy (t).scaled (scale));
+        std::swap (cache.image, cache.spare);
+    }
 
     // Zones move along until the tiles record exact ones.
     for (auto& z : cache.zones)
@@ -1037,7 +1041,7 @@ juce::Image* claimNoteAreaForFreshGrid (const RollFrame& f, juce::Rectangle<int>
         toPaint.push_back (areaPx);
     else if (dx != 0)
     {
-        shiftRowsInPlace (c->composite, areaPx, dx);
+        shiftable::shiftColumns (c->composite, areaPx, dx, false);
         // What moved in, the key column's shadow, which lies over the area's left edge wherever the
         // view is (moved right, the old one went along), and a band at each edge, where a line or
         // mark whose place is just outside is left out by a whole paint but would stay partly in
@@ -1349,6 +1353,10 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             juce::Graphics::ScopedSaveState saved (g);
             g.reduceClipRegion (notesClipRect (f));
             g.setOpacity (1.0f);
+            // On the pool's threads when there is one: the frame's largest pass over its pixels.
+            auto* pool = poolOf (*cache);
+            if (pool != nullptr && framepixels::copyOpaqueWithLayer (g, cache->composite, cache->image, scale, *pool))
+                return;
             if (softwarecanvas::copyOpaqueWithLayer (g, cache->composite, cache->image, juce::AffineTransform::scale (1.0f / scale)))
                 return;
         }

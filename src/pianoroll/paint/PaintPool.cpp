@@ -1,6 +1,7 @@
 #include "pianoroll/paint/PaintPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <time.h>
 
 #include <juce_core/juce_core.h>
@@ -80,6 +81,68 @@ void PaintPool::run (const std::function<void (int)>& work)
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
 
+void PaintPool::runBeside (const std::function<void (int)>& work, const std::function<void()>& beside, double joinWaitMs)
+{
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    if (workers.empty())
+    {
+        if (beside)
+            beside();
+        const double c0 = threadCpuMs();
+        work (0);
+        timing.busyMs[0] = timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
+        timing.cpuMs[0] = threadCpuMs() - c0;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (size_t i = 0; i < timing.startMs.size(); ++i)
+            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
+        body = &work;
+        handedOutAt = t0;
+        open = true;
+        joined = finished = 0;
+        ++batch;
+    }
+    wake.notify_all();
+    if (beside)
+        beside();
+    bool help = false;
+    {
+        std::unique_lock<std::mutex> held (lock);
+        // A body that returns has found nothing left to take (or the deadline passed), so the batch
+        // is done once every thread that joined has returned; it closes then, under the same lock
+        // a joining thread takes, so no thread joins a batch whose caller has left.
+        const auto allDone = [this] { return joined > 0 && finished == joined; };
+        const auto wait = std::chrono::duration<double, std::milli> (std::max (0.0, joinWaitMs));
+        if (!done.wait_for (held, wait, [this] { return joined > 0; }))
+        {
+            help = true;
+            open = false; // the caller paints; no more threads join from here on
+        }
+        else
+        {
+            done.wait (held, allDone);
+            open = false;
+        }
+    }
+    if (help)
+    {
+        const double c0 = threadCpuMs(), h0 = juce::Time::getMillisecondCounterHiRes();
+        work (0);
+        timing.startMs[0] = h0 - t0;
+        timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - h0;
+        timing.cpuMs[0] = threadCpuMs() - c0;
+        std::unique_lock<std::mutex> held (lock);
+        done.wait (held, [this] { return finished == joined; });
+    }
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        body = nullptr;
+    }
+    timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
+}
+
 void PaintPool::workerLoop (int index)
 {
     poolThread = true;
@@ -88,6 +151,7 @@ void PaintPool::workerLoop (int index)
     {
         const std::function<void (int)>* work = nullptr;
         double handedOut = 0.0;
+        bool first = false;
         {
             std::unique_lock<std::mutex> held (lock);
             wake.wait (held, [&] { return stopping || batch != seen; });
@@ -97,10 +161,12 @@ void PaintPool::workerLoop (int index)
             // Joins only while the batch it woke for is open.
             if (!open)
                 continue;
-            ++joined;
+            first = ++joined == 1;
             work = body;
             handedOut = handedOutAt;
         }
+        if (first)
+            done.notify_one(); // a caller in runBeside waits for a thread to join
         const double began = juce::Time::getMillisecondCounterHiRes(), cpu = threadCpuMs();
         (*work) (index);
         timing.cpuMs[(size_t) index] = threadCpuMs() - cpu;
@@ -109,7 +175,8 @@ void PaintPool::workerLoop (int index)
         bool last = false;
         {
             const std::lock_guard<std::mutex> held (lock);
-            last = ++finished == joined && !open;
+            // A caller waiting in runBeside keeps the batch open and waits for this.
+            last = ++finished == joined;
         }
         if (last)
             done.notify_one();

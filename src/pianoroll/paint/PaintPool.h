@@ -35,6 +35,13 @@ public:
     // time, each at most once; returns when every one begun is done.
     void run (const std::function<void (int worker)>& body);
 
+    // body on the pool's threads alone while the caller runs `beside` (work that does not wait for
+    // the batch): the caller's share of a frame stays free for the rest of the frame. The caller
+    // takes part too (as worker 0) only when no thread has joined `joinWaitMs` after `beside` is
+    // done, so a batch whose threads the machine leaves asleep still gets done. Returns when every
+    // body begun is done.
+    void runBeside (const std::function<void (int worker)>& body, const std::function<void()>& beside, double joinWaitMs);
+
     // The machine's cores less one for the rest of the program, within [1, maxThreads].
     static int defaultThreads() noexcept;
     // True on a pool's own threads (never on the caller's).

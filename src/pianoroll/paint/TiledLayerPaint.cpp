@@ -293,7 +293,7 @@ void TiledLayerPaint::beginStrips (const RollFrame& f, juce::Rectangle<int> imag
         across += cuts.back();
     }
     const int bands = std::clamp ((pieces + std::max (1, across) - 1) / std::max (1, across), 1,
-                                  std::max (1, area.getHeight() / minBandPixels));
+                                  std::max (1, area.getHeight() / minStripBandPixels));
     for (size_t i = 0; i < merged.size(); ++i)
         addPieces (merged[i], cuts[i], area.getVerticalRange(), bands);
     juce::RectangleList<int> rest;
@@ -356,7 +356,8 @@ void TiledLayerPaint::prepareShared (const RollFrame& f)
     }
 }
 
-bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const RollFrame& f, double deadlineMs)
+bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const RollFrame& f, double deadlineMs,
+                                 const std::function<void()>& beside)
 {
     if (!started || notesAt != (const void*) f.model.localNotes.data() || noteCount != f.model.localNotes.size())
     {
@@ -413,7 +414,7 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     // view (after an edit) gives each thread the notes it painted last time, whose outlines its own
     // cache still holds.
     std::vector<std::atomic<std::uint8_t>> claimed (order.size());
-    pool.run ([&] (int worker) {
+    const std::function<void (int)> body = [&] (int worker) {
         bool tookOne = false;
         for (;;)
         {
@@ -467,7 +468,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
             {
             }
         }
-    });
+    };
+    if (beside)
+        pool.runBeside (body, beside, besideJoinWaitMs);
+    else
+        pool.run (body);
     const int n = paintedNow.load();
     painted += (std::size_t) n;
     for (auto k : order)

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     void beginStrips (const RollFrame&, juce::Rectangle<int> imageBounds, float scale, const std::vector<juce::Range<int>>& xs,
                       int pieces, const std::vector<juce::Rectangle<int>>& boxes = {});
     static constexpr int minBandPixels = 32;
+    // A strip's bands are taller: a strip is a few pixels wide, so what its pieces cost is the
+    // notes they gather, and a curved note's box, a few rows tall, is painted again in each band
+    // it meets (96 against 32 cut the pool's time on a steady scroll by about a fifth, the
+    // frame's no later).
+    static constexpr int minStripBandPixels = 96;
     // The pieces not painted yet, and those the last call painted (device pixels).
     std::vector<juce::Rectangle<int>> unpainted() const;
     const std::vector<juce::Rectangle<int>>& paintedLastCall() const noexcept { return lastPainted; }
@@ -57,7 +63,10 @@ public:
     // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
     // first call clears the image. Notes copied elsewhere since it began start it again. True once
     // it is done.
-    bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs);
+    // With `beside`, the pieces go to the pool's threads alone while the caller runs it (see
+    // PaintPool::runBeside); it must not touch the image or what the pieces write.
+    bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs, const std::function<void()>& beside = {});
+    static constexpr double besideJoinWaitMs = 1.0; // how long the caller waits for a thread before painting itself
     bool finished() const noexcept { return started && planned && painted == columns.size(); }
 
     // Once finished: the zones in the order one whole paint records them.

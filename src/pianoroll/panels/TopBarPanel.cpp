@@ -5,12 +5,16 @@
 #include "pianoroll/core/ScaleQueries.h"
 #include "pianoroll/paint/DrawingPrimitives.h"
 #include "pianoroll/paint/RollColours.h"
+#include "pianoroll/paint/RollFrame.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/panels/TopBarTools.h"
 #include "settings/ThemeColours.h"
 #include "ui/NoteNames.h"
 #include "ui/StyleFonts.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quillotone::topbar
 {
@@ -144,14 +148,24 @@ namespace quillotone::topbar
             g.strokePath (shape, juce::PathStrokeType (0.6f));
         }
 
-        void drawBackground (juce::Graphics& g, float W, float H)
+        // The background's gradient, top or bottom.
+        juce::Colour backgroundShade (bool bottom)
         {
             const auto& theme = PianoColors::currentTheme();
             const juce::Colour c (theme.toolbarBg != 0 ? theme.toolbarBg : themeBackground (theme));
             const bool light = c.getBrightness() > 0.5f;
             const juce::Colour slate (0xFF3A4A5Cu);
-            const auto top = light ? c : c.interpolatedWith (slate, 0.06f);
-            const auto bottom = light ? scaled (c, 0.9615385f) : c.interpolatedWith (slate, 0.20f);
+            if (!bottom)
+                return light ? c : c.interpolatedWith (slate, 0.06f);
+            return light ? scaled (c, 0.9615385f) : c.interpolatedWith (slate, 0.20f);
+        }
+
+        void drawBackground (juce::Graphics& g, float W, float H)
+        {
+            const auto& theme = PianoColors::currentTheme();
+            const juce::Colour c (theme.toolbarBg != 0 ? theme.toolbarBg : themeBackground (theme));
+            const bool light = c.getBrightness() > 0.5f;
+            const auto top = backgroundShade (false), bottom = backgroundShade (true);
             g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, bottom, H));
             g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, W, H));
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 8));
@@ -316,18 +330,104 @@ namespace quillotone::topbar
         g.drawText (text, box, juce::Justification::centred, true);
     }
 
+    namespace
+    {
+        void paintTopBar (juce::Graphics& g, const RollFrame& f, const PlaybackBarInputs& in, const TopBarRects& bar);
+
+        // Everything the bar's picture is painted from: its layout's inputs, the state its buttons
+        // show, the theme's colours it reads and the pixel scale.
+        std::uint64_t pictureKeyOf (const RollFrame& f, const PlaybackBarInputs& in, const TopBarRects& bar)
+        {
+            std::uint64_t h = 14695981039346656037ull;
+            const auto add = [&h] (std::uint64_t v) {
+                h ^= v;
+                h *= 1099511628211ull;
+            };
+            const auto addFloat = [&add] (float v) {
+                std::uint32_t bits = 0;
+                std::memcpy (&bits, &v, sizeof bits);
+                add (bits);
+            };
+            addFloat (in.width);
+            addFloat (in.height);
+            addFloat (in.uiScale);
+            addFloat (in.navRowLeft);
+            addFloat (f.physicalScale);
+            add ((std::uint64_t) in.keyLabel.hashCode64());
+            const auto& st = f.state;
+            add ((std::uint64_t) in.pillAllowed | (std::uint64_t) tuningOn (st) << 1 | (std::uint64_t) st.timeSnapOn << 2
+                 | (std::uint64_t) st.pitchSnapOn << 3 | (std::uint64_t) st.grooveSettings.isActive() << 4
+                 | (std::uint64_t) st.scaleHighlight << 5 | (std::uint64_t) st.scaleLockOn << 6
+                 | (std::uint64_t) isSegmentActive (E::autoMode, bar) << 7 | (std::uint64_t) isSegmentActive (E::trigger, bar) << 8
+                 | (std::uint64_t) isSegmentActive (E::off, bar) << 9 | (std::uint64_t) bar.spaceGoesToDaw << 10
+                 | (std::uint64_t) f.panels->helpOverlayOpen << 11
+                 | (std::uint64_t) isThemeToolbarLight (PianoColors::currentTheme()) << 12);
+            for (const auto c : { PianoColors::playColour(), PianoColors::textSecondary(), PianoColors::accent(), PianoColors::accent2(),
+                                  PianoColors::buttonColour (0xFF0A0E18u), PianoColors::buttonPressedColour (0xFF050810u),
+                                  PianoColors::buttonHoverOverlay (0x15FFFFFFu), PianoColors::buttonOutlineColour (0xFF475569u),
+                                  getThemeShadeColour (true), getThemeShadeColour (false), backgroundShade (false).getARGB(),
+                                  backgroundShade (true).getARGB(), PianoColors::currentTheme().toolbarBg,
+                                  themeBackground (PianoColors::currentTheme()) })
+                add (c);
+            return h;
+        }
+
+        // The picture serves where the bar covers whole device pixels with an opaque background:
+        // there nothing under it shows, so copying it leaves what painting it leaves.
+        bool pictureServes (const RollFrame& f, float W, float H)
+        {
+            const float scale = f.physicalScale;
+            const auto whole = [] (float v) { return v > 0.0f && v == std::floor (v); };
+            return f.panels->topBar.keepPicture && !f.useSoftwareRenderer && scale >= 1.0f && whole (W * scale) && whole (H * scale)
+                   && backgroundShade (false).isOpaque() && backgroundShade (true).isOpaque();
+        }
+    } // namespace
+
     void drawTopBarPanel (juce::Graphics& g, const RollFrame& f, HitZones&)
     {
         if (f.panels == nullptr)
             return;
-        const float s = f.uiScale, W = (float) f.view.width, H = (float) f.view.navBarHeight;
+        const float W = (float) f.view.width, H = (float) f.view.navBarHeight;
         const auto in = playbackBarInputs (f);
         auto& bar = f.panels->topBar;
         const auto laid = layoutTopBarPanel (in);
         bar.bounds = laid.bounds;
         bar.toolClusterEnd = laid.toolClusterEnd;
         bar.keyLabel = laid.keyLabel;
+        if (!pictureServes (f, W, H))
+        {
+            bar.picture = {};
+            paintTopBar (g, f, in, bar);
+            return;
+        }
+        const float scale = f.physicalScale;
+        const int pw = (int) (W * scale), ph = (int) (H * scale);
+        const auto key = pictureKeyOf (f, in, bar);
+        if (!bar.picture.isValid() || bar.picture.getWidth() != pw || bar.picture.getHeight() != ph || bar.pictureKey != key)
+        {
+            bar.picture = juce::Image (juce::Image::ARGB, pw, ph, true);
+            juce::Graphics pg (bar.picture);
+            pg.addTransform (juce::AffineTransform::scale (scale));
+            paintTopBar (pg, f, in, bar);
+            bar.pictureKey = key;
+            ++bar.picturePaints;
+        }
+        bool copied = false;
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (juce::Rectangle<float> (W, H).getSmallestIntegerContainer());
+            g.setOpacity (1.0f);
+            copied = softwarecanvas::copyColoursOpaque (g, bar.picture, juce::AffineTransform::scale (1.0f / scale));
+        }
+        if (!copied) // a context whose pixels cannot be reached: painted as ever
+            paintTopBar (g, f, in, bar);
+    }
 
+    namespace
+    {
+    void paintTopBar (juce::Graphics& g, const RollFrame& f, const PlaybackBarInputs& in, const TopBarRects& bar)
+    {
+        const float s = f.uiScale, W = (float) f.view.width, H = (float) f.view.navBarHeight;
         drawBackground (g, W, H);
 
         // The tool cluster.
@@ -433,4 +533,5 @@ namespace quillotone::topbar
             drawSegmentLabel (g, "?", r, f.panels->helpOverlayOpen, juce::Colour (0xFFCBD5E1u));
         }
     }
+    } // namespace
 } // namespace quillotone::topbar
