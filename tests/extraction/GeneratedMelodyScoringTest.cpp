@@ -215,17 +215,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.868, with ends 0.787, 21 of 32 at 0.9 or more, 4.5 ms (against
-        // the keys as played: 0.808 and 0.726).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.863, 0.782, 21});
+        // Today: onset+pitch F 0.880, with ends 0.802, 22 of 32 at 0.9 or more, 4.5 ms (against
+        // the keys as played: 0.819 and 0.741).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.875, 0.797, 22});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.768, with ends 0.650, 10 of 32 at 0.9 or more, 5.3 ms (against
-        // the keys as played: 0.737 and 0.618). The restrike cuts and the common-period rule,
-        // each kept on the tune and check sets, raised both means and left one melody under 0.9.
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.763, 0.645, 10});
+        // Today: onset+pitch F 0.789, with ends 0.667, 13 of 32 at 0.9 or more, 5.6 ms (against
+        // the keys as played: 0.758 and 0.636).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.784, 0.662, 13});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
