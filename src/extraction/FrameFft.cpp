@@ -1,19 +1,17 @@
 #include "extraction/FrameFft.h"
 
+#include "extraction/ComplexLanes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <cmath>
 #include <functional>
 
 namespace quillotone::extract
 {
+    using namespace lanes;
+
     namespace
     {
         // The library's twiddle table: the first quarter from the angles, the rest by symmetry,
@@ -104,43 +102,7 @@ namespace quillotone::extract
             }
         }
 
-#if defined(__SSE2__)
-        // Two positions' complex products at once, lane for lane the sums of times(): the real
-        // lanes ar br - ai bi, the imaginary ones ai br + ar bi.
-        inline __m128 times2 (__m128 a, __m128 b) noexcept
-        {
-            const __m128 real = _mm_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
-            const __m128 imag = _mm_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
-            const __m128 swapped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m128 negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000));
-            return _mm_add_ps (_mm_mul_ps (a, real), _mm_xor_ps (_mm_mul_ps (swapped, imag), negateReal));
-        }
-#endif
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#define QUILLOTONE_FRAME_FFT_AVX 1
-        // Where the processor has them, four positions to a register: the same lane operations
-        // as times2 and butterfly4 below, on eight lanes.
-        bool processorHasAvx() noexcept
-        {
-            static const bool has = []
-            {
-                __builtin_cpu_init();
-                return __builtin_cpu_supports ("avx") != 0;
-            }();
-            return has;
-        }
-
-        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
-        {
-            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
-            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
-            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
-            const int s = (int)0x80000000;
-            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
-            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
-        }
-
+#if defined(QUILLOTONE_EXTRACT_AVX)
         // The positions from 0 in fours while four remain; returns the first position left.
         template <bool inverse>
         __attribute__ ((target ("avx"))) int butterfly4InFours (float* data, const float* tw, int length, int count) noexcept
@@ -180,7 +142,7 @@ namespace quillotone::extract
         void butterfly4 (float* data, const float* tw, int length, int count) noexcept
         {
             int i = 0;
-#if defined(QUILLOTONE_FRAME_FFT_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
             if (count >= 4 && processorHasAvx())
                 i = butterfly4InFours<inverse> (data, tw, length, count);
 #endif

@@ -1,16 +1,11 @@
 #include "extraction/YinPitchTracker.h"
 
+#include "extraction/ComplexLanes.h"
 #include "extraction/FrameFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -18,6 +13,8 @@
 
 namespace quillotone::extract
 {
+    using namespace lanes;
+
     int automaticYinFrameSize (double sampleRate, double minHz) noexcept
     {
         int n = 2048;
@@ -56,42 +53,7 @@ namespace quillotone::extract
 
     namespace
     {
-#if defined(__SSE2__)
-        // Two complex products to a register, lane for lane a b as the compiler's unguarded
-        // product rounds it: real lanes ar br - ai bi, imaginary lanes ai br + ar bi.
-        inline __m128 times2 (__m128 a, __m128 b) noexcept
-        {
-            const __m128 real = _mm_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
-            const __m128 imag = _mm_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
-            const __m128 swapped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
-            const __m128 negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000));
-            return _mm_add_ps (_mm_mul_ps (a, real), _mm_xor_ps (_mm_mul_ps (swapped, imag), negateReal));
-        }
-#endif
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#define QUILLOTONE_YIN_AVX 1
-        bool processorHasAvx() noexcept
-        {
-            static const bool has = []
-            {
-                __builtin_cpu_init();
-                return __builtin_cpu_supports ("avx") != 0;
-            }();
-            return has;
-        }
-
-        // times2 on four products.
-        __attribute__ ((target ("avx"))) inline __m256 times4 (__m256 a, __m256 b) noexcept
-        {
-            const __m256 real = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (2, 2, 0, 0));
-            const __m256 imag = _mm256_shuffle_ps (b, b, _MM_SHUFFLE (3, 3, 1, 1));
-            const __m256 swapped = _mm256_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1));
-            const int s = (int)0x80000000;
-            const __m256 negateReal = _mm256_castsi256_ps (_mm256_set_epi32 (0, s, 0, s, 0, s, 0, s));
-            return _mm256_add_ps (_mm256_mul_ps (a, real), _mm256_xor_ps (_mm256_mul_ps (swapped, imag), negateReal));
-        }
-
+#if defined(QUILLOTONE_EXTRACT_AVX)
         // Where the processor has AVX: the power spectrum's bins from k four at a time while four
         // remain (the same lane operations as the pairs in forwardPower), the running energy's
         // steps alongside. Returns the first bin left.
@@ -225,7 +187,7 @@ namespace quillotone::extract
                 int j = 0;
                 p[0] = binPower (z[0], z[1], z[0], z[1], w[0], w[1]);
                 int k = 1;
-#if defined(QUILLOTONE_YIN_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
                 if (processorHasAvx())
                     k = powerInFours (z, w, p, M, k, x, c, W, j);
 #endif
@@ -265,7 +227,7 @@ namespace quillotone::extract
                 const float* p = power.data();
                 float* z = reinterpret_cast<float*> (freqBuf.data());
                 int k = 0;
-#if defined(QUILLOTONE_YIN_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
                 if (processorHasAvx())
                     k = packInFours (p, w, z, M, k);
 #endif
@@ -442,7 +404,7 @@ namespace quillotone::extract
         }
 
         constexpr int kWideLags = 16;
-#if defined(QUILLOTONE_YIN_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
         // Where the processor has AVX: sixteen neighbouring lags' sums over j < shared, four to a
         // register, lane for lane refinePeriod's sums.
         __attribute__ ((target ("avx"))) void lagSumsInFours (const float* x, int first, int shared, double* s) noexcept
@@ -493,7 +455,7 @@ namespace quillotone::extract
             // side over the span they share, then each on over the rest of its own.
             d.assign ((size_t)(hi - lo + 1), 0.0);
             constexpr int kLags = 8;
-#if defined(QUILLOTONE_YIN_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
             const bool wide = processorHasAvx();
 #else
             const bool wide = false;
@@ -506,7 +468,7 @@ namespace quillotone::extract
                 const int lags = std::min (group, hi - first + 1);
                 double s[kWideLags] = {};
                 const int shared = L - (first + group - 1);
-#if defined(QUILLOTONE_YIN_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
                 if (wide)
                     lagSumsInFours (x, first, shared, s);
                 else
