@@ -1,13 +1,9 @@
 #include "extraction/PitchChangeRefine.h"
 
+#include "extraction/ComplexLanes.h"
+
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace quillotone::extract
 {
@@ -143,17 +139,7 @@ namespace quillotone::extract
                 misfits[2 * P] = lastEnergy <= 1e-12 ? 1.0 : lastErr / lastEnergy;
         }
 
-#if defined(__x86_64__)
-#define QUILLOTONE_PERIOD_FITS_AVX 1
-        bool processorHasAvx() noexcept
-        {
-            static const bool has = []
-            {
-                __builtin_cpu_init();
-                return __builtin_cpu_supports ("avx") != 0;
-            }();
-            return has;
-        }
+#if defined(QUILLOTONE_EXTRACT_AVX)
 
         // Where the processor has AVX: Q fours of periods to a register, then P pairs, then with
         // odd one alone, in one pass; lane for lane the operations of misfitsOverSpan.
@@ -263,8 +249,8 @@ namespace quillotone::extract
                 frac[filled] = periods[k] - w;
                 at[filled++] = k;
             }
-#if defined(QUILLOTONE_PERIOD_FITS_AVX)
-            if (processorHasAvx())
+#if defined(QUILLOTONE_EXTRACT_AVX)
+            if (lanes::processorHasAvx())
             {
                 switch (filled)
                 {
@@ -382,7 +368,7 @@ namespace quillotone::extract
 #endif
         }
 
-#if defined(QUILLOTONE_PERIOD_FITS_AVX)
+#if defined(QUILLOTONE_EXTRACT_AVX)
         __attribute__ ((target ("avx"))) void sumsOverRowsInFours (const float* x, int64_t from, int length,
                                                                    const double* rows, double* err, double* energy)
         {
@@ -428,8 +414,8 @@ namespace quillotone::extract
         }
         double err[kMostPeriods], energy[kMostPeriods];
         const double* rows = later.data() + (size_t)(from - first) * kMostPeriods;
-#if defined(QUILLOTONE_PERIOD_FITS_AVX)
-        if (processorHasAvx())
+#if defined(QUILLOTONE_EXTRACT_AVX)
+        if (lanes::processorHasAvx())
             sumsOverRowsInFours (x, from, length, rows, err, energy);
         else
 #endif
