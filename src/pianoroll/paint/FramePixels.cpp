@@ -1,4 +1,5 @@
 #include "pianoroll/paint/FramePixels.h"
+#include "pianoroll/paint/RendererState.h"
 
 #include "pianoroll/paint/PaintPool.h"
 #include "pianoroll/paint/SoftwareCanvas.h"
@@ -14,21 +15,9 @@ namespace quillotone::framepixels
 {
 namespace
 {
-using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-using Regions = juce::RenderingHelpers::ClipRegions<SavedState>;
-
-// The renderer keeps its current state (target image, transform) in a protected stack; a derived
-// name reaches it.
-struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static SavedState* of (juce::Graphics& g)
-    {
-        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-        if (renderer == nullptr)
-            return nullptr;
-        return &*(renderer->*(&StateAccess::stack));
-    }
-};
+using rendererstate::SavedState;
+using rendererstate::Regions;
+using rendererstate::StateAccess;
 
 // Where an image laid by a scale of 1 / `scale` lands on the context's pixels: its corner there,
 // when the context only moves it by whole device pixels.

@@ -1,4 +1,5 @@
 #include "pianoroll/paint/SoftwareCanvas.h"
+#include "pianoroll/paint/RendererState.h"
 
 #include "pianoroll/paint/PolygonCoverage.h"
 
@@ -23,21 +24,9 @@ namespace
 {
 std::atomic<bool> canvasEnabled { true };
 
-using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-using Regions = juce::RenderingHelpers::ClipRegions<SavedState>;
-
-// The renderer keeps its current state (target image, clip, transform, fill) in a protected
-// stack; a derived name reaches it without copying any of the framework's code.
-struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static SavedState* of (juce::Graphics& g)
-    {
-        auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
-        if (renderer == nullptr)
-            return nullptr;
-        return &*(renderer->*(&StateAccess::stack));
-    }
-};
+using rendererstate::SavedState;
+using rendererstate::Regions;
+using rendererstate::StateAccess;
 
 // The state when the pixels can be reached: an ARGB target with four-byte pixels.
 SavedState* reachableState (juce::Graphics& g, const juce::Image& source)
