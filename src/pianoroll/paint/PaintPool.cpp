@@ -50,6 +50,23 @@ int PaintPool::defaultThreads() noexcept
 
 bool PaintPool::onPoolThread() noexcept { return poolThread; }
 
+// Opens a batch of work to the threads and wakes them; the timings from firstTimed on are cleared
+// (the caller's own, slot 0, is kept when the caller takes part).
+void PaintPool::handOut (const std::function<void (int)>& work, double t0, size_t firstTimed)
+{
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (size_t i = firstTimed; i < timing.startMs.size(); ++i)
+            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
+        body = &work;
+        handedOutAt = t0;
+        open = true;
+        joined = finished = 0;
+        ++batch;
+    }
+    wake.notify_all();
+}
+
 void PaintPool::run (const std::function<void (int)>& work)
 {
     const double t0 = juce::Time::getMillisecondCounterHiRes(), c0 = threadCpuMs();
@@ -60,17 +77,7 @@ void PaintPool::run (const std::function<void (int)>& work)
         timing.cpuMs[0] = threadCpuMs() - c0;
         return;
     }
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        for (size_t i = 1; i < timing.startMs.size(); ++i)
-            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
-        body = &work;
-        handedOutAt = t0;
-        open = true;
-        joined = finished = 0;
-        ++batch;
-    }
-    wake.notify_all();
+    handOut (work, t0, 1);
     work (0);
     timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - t0;
     timing.cpuMs[0] = threadCpuMs() - c0;
@@ -94,17 +101,7 @@ void PaintPool::runBeside (const std::function<void (int)>& work, const std::fun
         timing.cpuMs[0] = threadCpuMs() - c0;
         return;
     }
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        for (size_t i = 0; i < timing.startMs.size(); ++i)
-            timing.startMs[i] = -1.0, timing.busyMs[i] = timing.cpuMs[i] = 0.0;
-        body = &work;
-        handedOutAt = t0;
-        open = true;
-        joined = finished = 0;
-        ++batch;
-    }
-    wake.notify_all();
+    handOut (work, t0, 0);
     if (beside)
         beside();
     bool help = false;

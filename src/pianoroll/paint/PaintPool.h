@@ -58,6 +58,7 @@ public:
     const Timing& lastBatch() const noexcept { return timing; }
 
 private:
+    void handOut (const std::function<void (int worker)>& work, double t0, size_t firstTimed);
     void workerLoop (int index);
 
     std::vector<std::thread> workers;
