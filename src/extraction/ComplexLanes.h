@@ -13,6 +13,10 @@
 namespace quillotone::extract::lanes
 {
 #if defined(__SSE2__)
+    // Two floats (one complex value) into the low half, the high half zero: an unaligned load,
+    // where a double load of float memory would claim an alignment it does not have.
+    inline __m128 loadTwoFloats (const void* p) noexcept { return _mm_castsi128_ps (_mm_loadu_si64 (p)); }
+
     // Two complex products, interleaved re/im.
     inline __m128 times2 (__m128 a, __m128 b) noexcept
     {

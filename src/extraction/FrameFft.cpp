@@ -290,7 +290,7 @@ namespace quillotone::extract
             const __m128 w = _mm_set_ps (wi, wr, wi, wr);
             auto pairOf = [] (const float* p, const float* q)
             {
-                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))),
+                return _mm_loadh_pi (lanes::loadTwoFloats (p),
                                      reinterpret_cast<const __m64*> (q));
             };
             for (; o + 4 <= size; o += 4)

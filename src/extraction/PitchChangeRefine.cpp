@@ -110,7 +110,7 @@ namespace quillotone::extract
                 {
                     const float* p0 = x + i + whole[2 * q];
                     const float* p1 = x + i + whole[2 * q + 1];
-                    const __m128 both = _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p0))),
+                    const __m128 both = _mm_loadh_pi (lanes::loadTwoFloats (p0),
                                                       reinterpret_cast<const __m64*> (p1));
                     const __m128 here = _mm_shuffle_ps (both, both, _MM_SHUFFLE (2, 0, 2, 0));
                     const __m128 next = _mm_shuffle_ps (both, both, _MM_SHUFFLE (3, 1, 3, 1));
@@ -166,7 +166,7 @@ namespace quillotone::extract
             const double lastFrac = odd ? frac[single] : 0.0;
             auto pairAt = [&] (int64_t i, int k)
             {
-                return _mm_loadh_pi (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (x + i + whole[k]))),
+                return _mm_loadh_pi (lanes::loadTwoFloats (x + i + whole[k]),
                                      reinterpret_cast<const __m64*> (x + i + whole[k + 1]));
             };
             for (int j = 0; j < length; ++j)

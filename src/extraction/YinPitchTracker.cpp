@@ -240,8 +240,8 @@ namespace quillotone::extract
                 for (; k + 1 < M; k += 2)
                 {
                     // (pk, pk, pk+1, pk+1) and (pm, pm, pm-1, pm-1).
-                    const __m128 pk = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p + k)));
-                    const __m128 pm = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p + M - k - 1)));
+                    const __m128 pk = lanes::loadTwoFloats (p + k);
+                    const __m128 pm = lanes::loadTwoFloats (p + M - k - 1);
                     const __m128 pkPair = _mm_shuffle_ps (pk, pk, _MM_SHUFFLE (1, 1, 0, 0));
                     const __m128 pmPair = _mm_shuffle_ps (pm, pm, _MM_SHUFFLE (0, 0, 1, 1));
                     const __m128 even = _mm_and_ps (_mm_mul_ps (_mm_add_ps (pkPair, pmPair), half), realOnly);
@@ -487,7 +487,7 @@ namespace quillotone::extract
                         for (int q = 0; q < kLags / 2; ++q)
                         {
                             const __m128d b = _mm_cvtps_pd (
-                                _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (later + 2 * q))));
+                                lanes::loadTwoFloats (later + 2 * q));
                             const __m128d e = _mm_sub_pd (a, b);
                             sum[q] = _mm_add_pd (sum[q], _mm_mul_pd (e, e));
                         }
