@@ -135,10 +135,12 @@ namespace quillotone::extract
 
         // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
         // the window before the note as over it (under kRingRise times) is an earlier note's ring
-        // when the best-supported candidate rose with the note (kStruckRise times or more); the
-        // note neither moves to it nor stays on it. A higher kRingRise takes a repeated note's
-        // restrike for a ring; a lower kStruckRise takes a held tone's swell for a new note.
-        // Candidates within kSameCandidate of each other are one.
+        // when the best-supported candidate or the read rose with the note (kStruckRise times or
+        // more); the note neither moves to it nor stays on it. (A glockenspiel's new bar read at
+        // its upper mode can have the ringing bar as its best-supported candidate, the new bar's
+        // upper partials lying near the ring's harmonics: then only the read tells the ring.) A
+        // higher kRingRise takes a repeated note's restrike for a ring; a lower kStruckRise takes
+        // a held tone's swell for a new note. Candidates within kSameCandidate of each other are one.
         constexpr double kRingRise = 1.0;
         constexpr double kStruckRise = 2.0;
         constexpr double kSameCandidate = 0.03;
@@ -610,8 +612,9 @@ namespace quillotone::extract
             };
             auto anEarlierRing = [&] (double hz)
             {
-                return std::abs (bestHz / hz - 1.0) > kSameCandidate && riseOver (hz) < kRingRise
-                       && riseOver (bestHz) >= kStruckRise;
+                auto roseApart = [&] (double other)
+                { return std::abs (other / hz - 1.0) > kSameCandidate && riseOver (other) >= kStruckRise; };
+                return riseOver (hz) < kRingRise && (roseApart (bestHz) || roseApart (readHz));
             };
             double chosen = readHz;
             if (readSalience < kSupportedShare * best)

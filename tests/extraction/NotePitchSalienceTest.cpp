@@ -536,6 +536,29 @@ TEST (NotePitchSalience, AnEarlierStrokeStillRingingIsNotTheNote)
         }
 }
 
+// A glockenspiel's run: the bar struck before rings on two semitones under the new one, whose
+// strong third mode (5.3 times its key) that ringing bar's sixth harmonic catches, so the ring is
+// the candidate the harmonic sum supports best. The frames read the new bar's second mode, which
+// rose with the note: the ring did not, and is not the note; the new bar's fundamental is.
+TEST (NotePitchSalience, ARingingBarThatTheNewBarsModesSupportIsNotTheNoteReadAtItsUpperMode)
+{
+    constexpr double onset = 0.3, length = 0.25;
+    for (const double key : {72.0, 76.0, 79.0})
+    {
+        SCOPED_TRACE (key);
+        // The earlier bar, struck at 0.05 s, dies away slowly under the new one.
+        auto samples = renderPartials ({{1.0, 0.2}, {2.76, 0.12}, {5.3, 1.0}, {6.93, 0.12}}, key, onset, length, 0.3, 0.8);
+        const double ringHz = 440.0 * std::pow (2.0, (key - 2.0 - 69.0) / 12.0);
+        for (size_t i = (size_t)(0.05 * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - 0.05;
+            samples[i] += (float)(0.05 * std::exp (-t / 0.6) * std::sin (2.0 * juce::MathConstants<double>::pi * ringHz * t));
+        }
+        const auto found = choosePitch (samples, key + 12.0 * std::log2 (2.76), onset, length);
+        EXPECT_NEAR (found.midiNote + found.centsOffset / 100.0, key, 0.3);
+    }
+}
+
 // A tubular bell whose partial near twice its strike note is strong: partials near 2, 3 and 4 times
 // the strike note and stretched ones at 5.2 to 8 times, its own fundamental silent. The frames read
 // the octave, which the harmonic sum supports best; the strike note is the note. (A tone with an
