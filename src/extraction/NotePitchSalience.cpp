@@ -90,7 +90,8 @@ namespace quillotone::extract
         // before the note (lower takes an earlier note still ringing), and lie kBarLowestRatio or
         // more below the read: a bar's second mode lies about 2.76 times its first, while a
         // recorder's breath can sound a partial a fifth or so under its tone. The note must fill a
-        // window, or the next note's start is in it. A second harmonic is looked for up to
+        // window, or no later note start in it (a later note's partials would be taken for a
+        // mode). A second harmonic is looked for up to
         // kLoneHarmonicTopHz (or near the spectrum's top): a high bar's modes lie above 3 kHz.
         constexpr double kLoneHarmonicShare = 0.1;
         constexpr double kLoneHarmonicTopHz = 20000.0;
@@ -528,6 +529,15 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempo;
         static const double ratios[] = {0.5, 2.0 / 3.0, 0.75, 1.5, 2.0};
 
+        // Whether every note after the one at index starts at or after the time (seconds).
+        auto startsAfterTheWindow = [&] (std::ptrdiff_t index, double seconds)
+        {
+            for (auto n = (size_t)index + 1; n < notes.size(); ++n)
+                if ((notes[n].startBeat - startBeat) * secondsPerBeat < seconds)
+                    return false;
+            return true;
+        };
+
         for (auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -644,13 +654,16 @@ namespace quillotone::extract
                 chosen = multipleThatRoseOverAnEarlierTone (mag, binHz, readHz, riseOver);
             const float strongest = strongestPartial (mag, binHz);
             const Decay decay{firstWindow, lastWindow, binHz, windows};
-            // A bar read at one of its modes, or moved onto one by a rule above.
-            if (b - a >= size && secondHarmonicSilent (mag, binHz, chosen))
+            // A bar read at one of its modes, or moved onto one by a rule above. A run's short
+            // strokes are often shorter than a window: such a note's window is its own when no
+            // later note starts inside it.
+            const bool windowIsTheNotes = b - a >= size || startsAfterTheWindow (&note - notes.data(), t0 + size / sampleRate);
+            if (windowIsTheNotes && secondHarmonicSilent (mag, binHz, chosen))
             {
                 spectrumBefore();
                 chosen = barModeBelow (settled, before, decay, binHz, chosen);
             }
-            else if (chosen == readHz && b - a >= size && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
+            else if (chosen == readHz && windowIsTheNotes && peakNear (mag, binHz, readHz) < (float)kHalfModeReadShare * strongest
                      && peakNear (mag, binHz, 2.0 * readHz) >= strongest && secondHarmonicSilent (mag, binHz, 2.0 * readHz))
             {
                 spectrumBefore();

@@ -348,6 +348,56 @@ TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelow
         }
 }
 
+// A run's bar note can be shorter than the spectrum's window (the segmenter ends it where the
+// next stroke's ring takes over, or the frames lose it): read at its second mode, it still takes
+// its fundamental when no later note starts inside the window. A short pure tone whose window
+// holds the start of a later note a non-harmonic ratio below keeps its read: that partial is the
+// next note's, not a mode of this one.
+TEST (NotePitchSalience, AShortBarReadAtItsModeTakesItsFundamentalUnlessALaterNoteStartsInItsWindow)
+{
+    constexpr double onset = 0.2, length = 0.07;
+    struct Case
+    {
+        const char* what;
+        std::vector<Partial> partials; // over the key, from the onset for 0.3 s
+        double readRatio;              // the frames' read, over the key
+        double laterOnset;             // a later note's start, or none
+        double expectedRatio;
+    };
+    const Case cases[] = {
+        {"a short bar before a rest", {{1.0, 0.2}, {2.76, 1.0}, {8.93, 0.3}}, 2.76, -1.0, 1.0},
+        {"a short bar with the next note after its window", {{1.0, 0.2}, {2.76, 1.0}, {8.93, 0.3}}, 2.76, 0.32, 1.0},
+        {"a short pure tone with the next note in its window", {{2.76, 1.0}}, 2.76, 0.25, 2.76},
+    };
+    for (const double key : {62.0, 69.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            auto samples = renderPartials (c.partials, key, onset, 0.3, 0.3, 1.0);
+            ExtractedNote note;
+            const double read = key + 12.0 * std::log2 (c.readRatio);
+            note.midiNote = (int)std::lround (read);
+            note.centsOffset = (read - note.midiNote) * 100.0;
+            note.startBeat = onset * 2.0;
+            note.lengthBeats = length * 2.0;
+            std::vector<ExtractedNote> notes{note};
+            if (c.laterOnset > 0.0)
+            {
+                // The later note: a strong pure tone at the key, as the bar's fundamental would lie.
+                const auto later = renderPartials ({{1.0, 1.0}}, key, c.laterOnset, 0.3, 0.3, 1.0);
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] += later[i];
+                ExtractedNote next;
+                next.midiNote = (int)key;
+                next.startBeat = c.laterOnset * 2.0;
+                next.lengthBeats = 0.6;
+                notes.push_back (next);
+            }
+            chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+            EXPECT_NEAR (notes[0].midiNote + notes[0].centsOffset / 100.0, key + 12.0 * std::log2 (c.expectedRatio), 0.3);
+        }
+}
+
 // A note the frames read most of a semitone off its tone (a run's short note blended with its
 // neighbours in a long window) moves onto the tone, from above or below; one on a tone with a wide
 // vibrato about its read keeps it, and so does a short one whose window reaches into a louder
