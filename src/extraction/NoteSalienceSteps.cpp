@@ -54,6 +54,12 @@ namespace quillotone::extract
         // The change moves to where the sum has made this part of its rise: with the window centred
         // on the moment, an instant attack reads half its level there.
         constexpr double kChangeRisePart = 0.5;
+        // A level this far (dB) below the loudest, in blocks of kRestBlockSec from the reach to
+        // kChangeTopSec after the change, is a rest: the new key's attack after it is where the
+        // frames put the change, and its rise from the silence would drag the change back onto it.
+        constexpr double kRestDb = 20.0;
+        constexpr double kRestBlockSec = 0.005;
+        constexpr double kChangeTopSec = 0.05;
 
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
@@ -320,6 +326,22 @@ namespace quillotone::extract
                 ++moments;
             if (moments < 2)
                 continue;
+            {
+                const auto block = std::max<int64_t> (1, (int64_t)(kRestBlockSec * sampleRate));
+                const auto from = std::max<int64_t> (0, (int64_t)(earliest * sampleRate));
+                const auto to = std::min (count, (int64_t)((change + kChangeTopSec) * sampleRate));
+                double loudest = 0.0, quietest = -1.0;
+                for (int64_t b = from; b + block <= to; b += block)
+                {
+                    double power = 0.0;
+                    for (int64_t i = b; i < b + block; ++i)
+                        power += (double)samples[i] * samples[i];
+                    loudest = std::max (loudest, power);
+                    quietest = quietest < 0.0 ? power : std::min (quietest, power);
+                }
+                if (quietest >= 0.0 && loudest > 0.0 && 10.0 * std::log10 (loudest / std::max (quietest, 1e-30)) >= kRestDb)
+                    continue;
+            }
             for (int k = 0; k < moments; ++k)
             {
                 const double t = change - k * kHopSec;

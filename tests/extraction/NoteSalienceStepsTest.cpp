@@ -127,26 +127,29 @@ TEST (NoteSalienceSteps, AChangeTheFramesSawLateStartsWhereTheNewKeySwellsIn)
         int first, second;
         double swellSec;   // of the second key, down at 0.35 s
         double heldLevel;  // the second key sounding under the first from 0.1 s at this level (0: not)
+        double firstUpSec; // the first key's key-up (it fades over 50 ms, or 2 ms before a rest)
         double placedSec;  // where the frames put the change
         double expectedSec, toleranceSec;
     };
     const Case cases[] = {
         // A swell the frames saw 70 ms late (the first key fading under it): the change moves back
         // within the scoring's onset tolerance of the key-down.
-        {"a step up", 64, 67, 0.03, 0.0, 0.42, 0.35, 0.045},
-        {"a step down", 67, 63, 0.03, 0.0, 0.42, 0.35, 0.045},
+        {"a step up", 64, 67, 0.03, 0.0, 0.35, 0.42, 0.35, 0.045},
+        {"a step down", 67, 63, 0.03, 0.0, 0.35, 0.42, 0.35, 0.045},
         // An instant attack where the frames put it: it stays there, not back to where the
         // new key's sound is nothing yet.
-        {"a change placed right", 64, 67, 0.002, 0.0, 0.35, 0.35, 0.015},
+        {"a change placed right", 64, 67, 0.002, 0.0, 0.35, 0.35, 0.35, 0.015},
+        // The same after a 12 ms rest: the attack after the silence is the change, exactly.
+        {"a detached key after a rest", 64, 67, 0.002, 0.0, 0.338, 0.35, 0.35, 1e-9},
         // The second key sounding under the first all along hardly rises at its key-down: the
         // change stays where the frames put it.
-        {"a key sounding already", 64, 66, 0.06, 0.5, 0.42, 0.42, 1e-9},
+        {"a key sounding already", 64, 66, 0.06, 0.5, 0.35, 0.42, 0.42, 1e-9},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
-        addKey (samples, c.first, 0.1, 0.35, 0.03, 0.05);
+        addKey (samples, c.first, 0.1, c.firstUpSec, 0.03, c.firstUpSec < 0.35 ? 0.002 : 0.05);
         addKey (samples, c.second, 0.35, 0.8, c.swellSec, 0.05);
         if (c.heldLevel > 0.0)
             addKey (samples, c.second, 0.1, 0.35, 0.03, 0.05, 0.0, c.heldLevel);
