@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
 #include <algorithm>
@@ -41,7 +42,47 @@ namespace quillotone::extract
         // head held at the last note's semitone is its tail, not a note.
         constexpr double kTailGapSec = 0.05;
 
+        // Notes closer than this are one key turning into the next.
+        constexpr double kChangeTouchSec = 0.005;
+        // How far before a change the new key's rise is looked for: a slow voice's key shows in the
+        // frames 50-90 ms after its key-down; further back lies the note before's own sound.
+        constexpr double kChangeReachSec = 0.1;
+        // The new key's sum at the change must be this many times its least over the reach: a key
+        // that was sounding already (a held neighbour, the note before's own partials) barely grows,
+        // and its change stays where the frames put it.
+        constexpr double kChangeLeastGrowth = 4.0;
+        // The change moves to where the sum has made this part of its rise: with the window centred
+        // on the moment, an instant attack reads half its level there.
+        constexpr double kChangeRisePart = 0.5;
+        // A level this far (dB) below the loudest, in blocks of kRestBlockSec from the reach to
+        // kChangeTopSec after the change, is a rest: the new key's attack after it is where the
+        // frames put the change, and its rise from the silence would drag the change back onto it.
+        constexpr double kRestDb = 20.0;
+        constexpr double kRestBlockSec = 0.005;
+        constexpr double kChangeTopSec = 0.05;
+
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+        // The harmonic sum of a pitch over one transform: the strongest bin within kTolerance
+        // octaves of each of the first kHarmonics harmonics below kHighestHz, weighted 1/h.
+        float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size)
+        {
+            const double f0 = hzOfMidi (pitch);
+            float sum = 0.0f;
+            for (int h = 1; h <= kHarmonics; ++h)
+            {
+                const double k = f0 * h / binHz;
+                const int lo = std::max (0, (int)std::floor (k * std::pow (2.0, -kTolerance)));
+                const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
+                if (f0 * h > kHighestHz || hi > size / 2)
+                    break;
+                float top = 0.0f;
+                for (int b = lo; b <= hi; ++b)
+                    top = std::max (top, spectrum.magnitude (b));
+                sum += top / (float)h;
+            }
+            return sum;
+        }
 
         // The measure's frames looked at first, one in this many, then one in this many; each
         // divides the one before.
@@ -252,5 +293,77 @@ namespace quillotone::extract
             out.push_back (shifted (std::move (rest), restStep));
         }
         notes = std::move (out);
+    }
+
+    void startKeyChangesWhereTheNewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        const double binHz = sampleRate / size;
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const int reach = (int)std::floor (kChangeReachSec / kHopSec + 1e-9);
+        std::vector<float> sums ((size_t)reach + 1);
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            auto& last = notes[n - 1];
+            auto& note = notes[n];
+            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
+            const double change = seconds (note.startBeat);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            if (change - lastEnd > kChangeTouchSec
+                || std::lround (pitch) == std::lround (last.midiNote + last.centsOffset / 100.0))
+                continue;
+            // Moments kHopSec apart back from the change, not into the note before's first part.
+            const double earliest = std::max (lastStart + leastPart, change - kChangeReachSec);
+            int moments = 0;
+            while (moments <= reach && change - moments * kHopSec >= earliest - 1e-9)
+                ++moments;
+            if (moments < 2)
+                continue;
+            {
+                const auto block = std::max<int64_t> (1, (int64_t)(kRestBlockSec * sampleRate));
+                const auto from = std::max<int64_t> (0, (int64_t)(earliest * sampleRate));
+                const auto to = std::min (count, (int64_t)((change + kChangeTopSec) * sampleRate));
+                double loudest = 0.0, quietest = -1.0;
+                for (int64_t b = from; b + block <= to; b += block)
+                {
+                    double power = 0.0;
+                    for (int64_t i = b; i < b + block; ++i)
+                        power += (double)samples[i] * samples[i];
+                    loudest = std::max (loudest, power);
+                    quietest = quietest < 0.0 ? power : std::min (quietest, power);
+                }
+                if (quietest >= 0.0 && loudest > 0.0 && 10.0 * std::log10 (loudest / std::max (quietest, 1e-30)) >= kRestDb)
+                    continue;
+            }
+            for (int k = 0; k < moments; ++k)
+            {
+                const double t = change - k * kHopSec;
+                spectrum.transform (window, samples, count, (int64_t)(t * sampleRate) - size / 2);
+                sums[(size_t)k] = harmonicSum (spectrum, pitch, binHz, size);
+            }
+            int least = 0;
+            for (int k = 1; k < moments; ++k)
+                if (sums[(size_t)k] < sums[(size_t)least])
+                    least = k;
+            if (!(sums[0] >= (float)kChangeLeastGrowth * sums[(size_t)least]) || least == 0)
+                continue;
+            // From the least towards the change, the first moment past the part of the rise.
+            const float part = sums[(size_t)least] + (float)kChangeRisePart * (sums[0] - sums[(size_t)least]);
+            int at = least;
+            while (at > 0 && sums[(size_t)at] < part)
+                --at;
+            if (at == 0)
+                continue;
+            const double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
+            last = retimeExtractedNote (last, last.startBeat, moved);
+        }
     }
 } // namespace quillotone::extract

@@ -17,4 +17,12 @@ namespace quillotone::extract
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order.
     void splitNotesAtSalienceSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
+    // On the same voices a key's sound swells in slowly under the last one's, and the frames see
+    // the change only once the new key leads, often 50-90 ms after its key-down. This moves each
+    // change between touching notes of different keys back to where the new key's harmonics make
+    // half their rise, when they rise steeply (from almost nothing) just before the change with no
+    // rest before it; the note before ends there. Notes as above, in time order.
+    void startKeyChangesWhereTheNewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 } // namespace quillotone::extract

@@ -1,7 +1,8 @@
 // A legato run on a slow ensemble voice (detuned voices, each key swelling in under the last one's
 // fading sound, no attack) read as one short note is split where the next key's harmonics take
 // the lead, and the part after takes that key; a note held with a vibrato or a chorus, and a note
-// that begins under the last one's ring, stay whole.
+// that begins under the last one's ring, stay whole. A change between two such keys that the
+// frames saw late moves back to the new key's swell.
 
 #include "extraction/NoteSalienceSteps.h"
 
@@ -25,7 +26,7 @@ namespace
     // swelling in over swellSec and fading over fadeSec after the key-up, its pitch wavering by
     // vibratoCents at 5.5 Hz.
     void addKey (std::vector<float>& samples, double key, double onset, double offset, double swellSec,
-                 double fadeSec, double vibratoCents = 0.0)
+                 double fadeSec, double vibratoCents = 0.0, double level = 1.0)
     {
         for (int v = 0; v < 3; ++v)
         {
@@ -41,7 +42,7 @@ namespace
                 double s = 0.0;
                 for (int h = 1; h <= 6; ++h)
                     s += std::sin (phase * h + 0.4 * h * v) / h;
-                samples[i] += (float)(0.1 * swell * fade * s);
+                samples[i] += (float)(0.1 * level * swell * fade * s);
             }
         }
     }
@@ -59,6 +60,12 @@ namespace
     std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
     {
         splitNotesAtSalienceSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        return notes;
+    }
+
+    std::vector<ExtractedNote> afterTheChanges (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        startKeyChangesWhereTheNewKeyRises (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         return notes;
     }
 } // namespace
@@ -109,5 +116,49 @@ TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[1].midiNote, 65);
         EXPECT_NEAR (notes[1].startBeat * 0.5, 0.3, 1e-9);
+    }
+}
+
+TEST (NoteSalienceSteps, AChangeTheFramesSawLateStartsWhereTheNewKeySwellsIn)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double swellSec;   // of the second key, down at 0.35 s
+        double heldLevel;  // the second key sounding under the first from 0.1 s at this level (0: not)
+        double firstUpSec; // the first key's key-up (it fades over 50 ms, or 2 ms before a rest)
+        double placedSec;  // where the frames put the change
+        double expectedSec, toleranceSec;
+    };
+    const Case cases[] = {
+        // A swell the frames saw 70 ms late (the first key fading under it): the change moves back
+        // within the scoring's onset tolerance of the key-down.
+        {"a step up", 64, 67, 0.03, 0.0, 0.35, 0.42, 0.35, 0.045},
+        {"a step down", 67, 63, 0.03, 0.0, 0.35, 0.42, 0.35, 0.045},
+        // An instant attack where the frames put it: it stays there, not back to where the
+        // new key's sound is nothing yet.
+        {"a change placed right", 64, 67, 0.002, 0.0, 0.35, 0.35, 0.35, 0.015},
+        // The same after a 12 ms rest: the attack after the silence is the change, exactly.
+        {"a detached key after a rest", 64, 67, 0.002, 0.0, 0.338, 0.35, 0.35, 1e-9},
+        // The second key sounding under the first all along hardly rises at its key-down: the
+        // change stays where the frames put it.
+        {"a key sounding already", 64, 66, 0.06, 0.5, 0.35, 0.42, 0.42, 1e-9},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        addKey (samples, c.first, 0.1, c.firstUpSec, 0.03, c.firstUpSec < 0.35 ? 0.002 : 0.05);
+        addKey (samples, c.second, 0.35, 0.8, c.swellSec, 0.05);
+        if (c.heldLevel > 0.0)
+            addKey (samples, c.second, 0.1, 0.35, 0.03, 0.05, 0.0, c.heldLevel);
+        const auto notes = afterTheChanges (samples, {noteOver (c.first, 0.1, c.placedSec), noteOver (c.second, c.placedSec, 0.8)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, c.expectedSec, c.toleranceSec);
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9); // the first ends there
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.8, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
     }
 }
