@@ -55,11 +55,11 @@ namespace quillotone::extract
         // on the moment, an instant attack reads half its level there.
         constexpr double kChangeRisePart = 0.5;
         // A level this far (dB) below the loudest, in blocks of kRestBlockSec from the reach to
-        // kChangeTopSec after the change, is a rest: the new key's attack after it is where the
+        // kRestAfterSec after the change, is a rest: the new key's attack after it is where the
         // frames put the change, and its rise from the silence would drag the change back onto it.
         constexpr double kRestDb = 20.0;
         constexpr double kRestBlockSec = 0.005;
-        constexpr double kChangeTopSec = 0.05;
+        constexpr double kRestAfterSec = 0.05;
 
         double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
@@ -329,7 +329,7 @@ namespace quillotone::extract
             {
                 const auto block = std::max<int64_t> (1, (int64_t)(kRestBlockSec * sampleRate));
                 const auto from = std::max<int64_t> (0, (int64_t)(earliest * sampleRate));
-                const auto to = std::min (count, (int64_t)((change + kChangeTopSec) * sampleRate));
+                const auto to = std::min (count, (int64_t)((change + kRestAfterSec) * sampleRate));
                 double loudest = 0.0, quietest = -1.0;
                 for (int64_t b = from; b + block <= to; b += block)
                 {
