@@ -623,9 +623,11 @@ namespace quillotone::extract
             };
             auto anEarlierRing = [&] (double hz)
             {
-                auto roseApart = [&] (double other)
-                { return std::abs (other / hz - 1.0) > kSameCandidate && riseOver (other) >= kStruckRise; };
-                return riseOver (hz) < kRingRise && (roseApart (bestHz) || roseApart (readHz));
+                auto apart = [&] (double other) { return std::abs (other / hz - 1.0) > kSameCandidate; };
+                // The spectrum before the note is taken only where a candidate apart could tell.
+                return (apart (bestHz) || apart (readHz)) && riseOver (hz) < kRingRise
+                       && ((apart (bestHz) && riseOver (bestHz) >= kStruckRise)
+                           || (apart (readHz) && riseOver (readHz) >= kStruckRise));
             };
             double chosen = readHz;
             if (readSalience < kSupportedShare * best)
