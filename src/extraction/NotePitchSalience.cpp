@@ -87,7 +87,8 @@ namespace quillotone::extract
         // reach kBarPartialShare of the strongest (lower takes noise or an earlier note's partial
         // for it; it is measured without the note's first window, where a bar's upper modes
         // outshine its fundamental, which rings on longer), must stand kBarRise over the window
-        // before the note (lower takes an earlier note still ringing), and lie kBarLowestRatio or
+        // before the note (lower takes an earlier note still ringing; higher misses a bar struck
+        // again, or after a neighbour, while its long-ringing fundamental still sounds), and lie kBarLowestRatio or
         // more below the read: a bar's second mode lies about 2.76 times its first, while a
         // recorder's breath can sound a partial a fifth or so under its tone. The note must fill a
         // window, or no later note start in it (a later note's partials would be taken for a
@@ -96,7 +97,7 @@ namespace quillotone::extract
         constexpr double kLoneHarmonicShare = 0.1;
         constexpr double kLoneHarmonicTopHz = 20000.0;
         constexpr double kBarPartialShare = 0.04;
-        constexpr double kBarRise = 1.3;
+        constexpr double kBarRise = 1.1;
         constexpr double kBarLowestRatio = 2.5;
         constexpr double kBarRatioTolerance = 0.015;
         // A bar's mode below the read must not die away kDecayApart times faster than the read, told
@@ -622,9 +623,11 @@ namespace quillotone::extract
             };
             auto anEarlierRing = [&] (double hz)
             {
-                auto roseApart = [&] (double other)
-                { return std::abs (other / hz - 1.0) > kSameCandidate && riseOver (other) >= kStruckRise; };
-                return riseOver (hz) < kRingRise && (roseApart (bestHz) || roseApart (readHz));
+                auto apart = [&] (double other) { return std::abs (other / hz - 1.0) > kSameCandidate; };
+                // The spectrum before the note is taken only where a candidate apart could tell.
+                return (apart (bestHz) || apart (readHz)) && riseOver (hz) < kRingRise
+                       && ((apart (bestHz) && riseOver (bestHz) >= kStruckRise)
+                           || (apart (readHz) && riseOver (readHz) >= kStruckRise));
             };
             double chosen = readHz;
             if (readSalience < kSupportedShare * best)

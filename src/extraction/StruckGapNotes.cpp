@@ -46,11 +46,15 @@ namespace quillotone::extract
         // and after the stroke, their difference's strong peaks (the kSievePeaks strongest, each
         // kSievePeakShare of the strongest or more) sieved for a strike note (a bell's partials 2
         // to 4, a tone's fundamental). Where none names one (a bar, whose partials are no series),
-        // the lowest strong peak.
+        // the lowest strong peak; but where two strong peaks stand as a third and a fourth harmonic
+        // (their ratio within kPairTolerance of 4/3) of a pitch under that lowest peak, that pitch:
+        // a bell whose second partial hardly rose (it rang on from an earlier stroke, or sounds
+        // weakly) shows only its third and fourth beside its hum. A bar's modes make no such pair.
         constexpr int kPitchOrder = 12;
         constexpr int kSievePeaks = 12;
         constexpr double kSievePeakShare = 0.1;
         constexpr double kLowestPitchHz = 50.0, kHighestPitchHz = 2200.0;
+        constexpr double kPairTolerance = 0.025;
         // The strong peaks (each kPeakBins either side) hold at least this share of all that rose:
         // a stroke's new partials; noise, whose every bin rises a little, holds less there. Higher
         // leaves a stroke whose partials are many and weak.
@@ -106,8 +110,19 @@ namespace quillotone::extract
             for (const auto& p : peaks)
                 if (p.hz <= kHighestPitchHz && (lowest == 0.0 || p.hz < lowest))
                     lowest = p.hz;
-            const double f0 = strikeNoteOfPeaks (std::move (peaks), kLowestPitchHz, kHighestPitchHz, false, nullptr);
-            return f0 > 0.0 ? f0 : lowest;
+            if (const double f0 = strikeNoteOfPeaks (peaks, kLowestPitchHz, kHighestPitchHz, false, nullptr); f0 > 0.0)
+                return f0;
+            // The strongest third-and-fourth pair, its pitch from both peaks by their amplitudes.
+            double pairSum = 0.0, pairHz = 0.0;
+            for (const auto& third : peaks)
+                for (const auto& fourth : peaks)
+                    if (const double f = third.hz / 3.0; std::abs (fourth.hz / third.hz - 4.0 / 3.0) <= kPairTolerance * 4.0 / 3.0
+                                                          && f >= kLowestPitchHz && third.amplitude + fourth.amplitude > pairSum)
+                    {
+                        pairSum = third.amplitude + fourth.amplitude;
+                        pairHz = (third.amplitude * f + fourth.amplitude * fourth.hz / 4.0) / pairSum;
+                    }
+            return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
         }
     } // namespace
 

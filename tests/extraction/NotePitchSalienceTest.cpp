@@ -514,6 +514,27 @@ TEST (NotePitchSalience, WeakHighOrHalfReadBarsTakeTheirFundamental)
     }
 }
 
+// A glockenspiel's fundamental rings on long after its upper modes die: struck again soon, or
+// after a neighbouring stroke, the bar's fundamental rises only about a quarter over the ring left
+// in the window before it. Read at its strongest mode, the bar still takes its fundamental. (The
+// ring's level is set per key so that the two strokes, whose phases meet differently at each key,
+// sum to about that rise.)
+TEST (NotePitchSalience, ABarStruckOverItsOwnLoudRingTakesItsFundamental)
+{
+    struct Case
+    {
+        double key, ringing; // the earlier stroke's fundamental, the strongest mode's being 1
+    };
+    for (const auto& c : {Case{63.0, 0.17}, Case{68.0, 0.38}})
+    {
+        SCOPED_TRACE (c.key);
+        const std::vector<Partial> bar = {{1.0, 0.1}, {5.31, 1.0}, {7.96, 0.4}, {12.9, 0.3}, {1.0, c.ringing, true}};
+        const auto samples = renderPartials (bar, c.key, 0.2, 0.3, 0.3, 0.8);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (5.31), 0.2, 0.3);
+        EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key, 0.3);
+    }
+}
+
 // A bar whose fundamental sounds some 26 dB under its strongest mode, read at that mode or a little
 // off it (where the read first moves onto the mode, the best-supported candidate), and one struck
 // again while its last note of the same key still rings (its fundamental rises only a little): each

@@ -75,6 +75,36 @@ TEST (StruckGapNotes, EachStrokeOfABellRunInAGapBecomesANoteAtItsStrikeNote)
     }
 }
 
+// A run in a gap whose strokes show only some of their partials: a bell whose second partial
+// hardly sounds (its hum, third and fourth left) comes back at its strike note, not its hum; a
+// bar's modes, which make no third-and-fourth pair, come back at its lowest.
+TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLowestMode)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> partials;
+    };
+    const Case cases[] = {
+        {"a bell without its second partial", {{1.21, 0.03}, {2.95, 0.06}, {4.0, 0.04}}},
+        {"a bar", {{1.0, 0.03}, {2.76, 0.06}, {5.4, 0.04}}},
+    };
+    const double keys[] = {64, 67, 71, 69, 74};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        addStroke (samples, 60.0, 0.1, c.partials, 1.5);
+        for (size_t k = 0; k < std::size (keys); ++k)
+            addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, c.partials, 0.3);
+        std::vector<ExtractedNote> notes{noteAt (0.1, 0.5, 60), noteAt (1.5, 1.9, 70)};
+        addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), std::size (keys) + 2);
+        for (size_t k = 0; k < std::size (keys); ++k)
+            EXPECT_EQ (notes[k + 1].midiNote, (int)keys[k]) << k;
+    }
+}
+
 // One struck bar left ringing in a gap, its partials beating at 6 to 12 Hz (as two detuned samples
 // do), adds no note: each swell of the beat raises partials that were as loud a beat before. A
 // second stroke of another key on top of the ring does.
