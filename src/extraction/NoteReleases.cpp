@@ -82,7 +82,9 @@ namespace quillotone::extract
 
         // A note ended before the next one by at least kLeastGapSec, and at least kLeastHeldSec
         // long, is followed on past its end while its level stays within kHeldBelowBodyDb of its
-        // body's median (read from kAttackSkipSec after its start). Where, on the way, the level
+        // body's course: a line through its level from kAttackSkipSec after its start to its end,
+        // never rising and falling no faster than kSteepestHeldCourseDbPerSec (a decaying note
+        // sounds on down its decay, a held one at its level). Where, on the way, the level
         // over the next kFallSec falls at least kReleaseFallDbPerSec, and kFallSteeperByDbPerSec
         // faster than over the kBeforeFallSec before, it was released: the note ends there. A
         // smaller kHeldBelowBodyDb leaves notes whose level sagged before their release ending where
@@ -92,6 +94,7 @@ namespace quillotone::extract
         constexpr double kLeastHeldSec = 0.1;
         constexpr double kAttackSkipSec = 0.03;
         constexpr double kHeldBelowBodyDb = 10.0;
+        constexpr double kSteepestHeldCourseDbPerSec = 60.0;
         constexpr double kFallSec = 0.045;
         constexpr double kBeforeFallSec = 0.1;
         constexpr double kReleaseFallDbPerSec = 60.0;
@@ -426,7 +429,6 @@ namespace quillotone::extract
             return slope;
         };
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
-        std::vector<double> body;
         for (size_t k = 0; k < notes.size(); ++k)
         {
             const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
@@ -438,14 +440,16 @@ namespace quillotone::extract
             const int a = track.blockAt (t0 + kAttackSkipSec), b = track.blockAt (end);
             if (b - a < 8)
                 continue;
-            body.assign (level.begin() + a, level.begin() + b);
-            std::nth_element (body.begin(), body.begin() + (std::ptrdiff_t)(body.size() / 2), body.end());
-            const double held = body[body.size() / 2];
+            double slope = 0.0, at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            const double middle = 0.5 * (a + b) * h, atMiddle = at0 + slope * middle;
+            slope = std::clamp (slope, -kSteepestHeldCourseDbPerSec, 0.0);
+            auto course = [&] (int j) { return atMiddle + slope * (j * h - middle); };
             const int stop = std::min (n - 10, track.blockAt (next));
             int released = -1;
             for (int j = b + 2; j < stop - 2 && released < 0; ++j)
             {
-                if (level[(size_t)j] < held - kHeldBelowBodyDb)
+                if (level[(size_t)j] < course (j) - kHeldBelowBodyDb)
                     break;
                 const int fallEnd = std::min (j + fall, stop);
                 if (fallEnd - j < 4 || j - std::max (a, j - before) < 4)
