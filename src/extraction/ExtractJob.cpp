@@ -192,6 +192,7 @@ namespace quillotone::extract
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

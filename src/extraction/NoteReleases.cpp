@@ -80,6 +80,28 @@ namespace quillotone::extract
         constexpr double kSteepestDecayDbPerSec = 60.0;
         constexpr double kLeastDecayBodySec = 0.15;
 
+        // A note ended before the next one by at least kLeastGapSec, and at least kLeastHeldSec
+        // long, is followed on past its end while its level stays within kHeldBelowBodyDb of its
+        // body's course: a line through its level from kAttackSkipSec after its start to its end,
+        // never rising and falling no faster than kSteepestHeldCourseDbPerSec (a decaying note
+        // sounds on down its decay, a held one at its level). Where, on the way, the level
+        // over the next kFallSec falls at least kReleaseFallDbPerSec, and kFallSteeperByDbPerSec
+        // faster than over the kBeforeFallSec before, it was released: the note ends there. A
+        // smaller kHeldBelowBodyDb leaves notes whose level sagged before their release ending where
+        // their pitch faded; a larger one follows a release's ring down to where its sound stops.
+        // A gentler fall takes a tremolo's dip or a decay for a release.
+        constexpr double kLeastGapSec = 0.03;
+        constexpr double kLeastHeldSec = 0.1;
+        constexpr double kAttackSkipSec = 0.03;
+        constexpr double kHeldBelowBodyDb = 10.0;
+        constexpr double kSteepestHeldCourseDbPerSec = 60.0;
+        constexpr double kFallSec = 0.045;
+        constexpr double kBeforeFallSec = 0.1;
+        constexpr double kReleaseFallDbPerSec = 60.0;
+        constexpr double kFallSteeperByDbPerSec = 30.0;
+        // An end moved by less than this is left as it was.
+        constexpr double kLeastLengtheningSec = 0.02;
+
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
         {
@@ -384,6 +406,63 @@ namespace quillotone::extract
             const double begun = std::max (frameStartTime (ev, knee), t0 + minNoteSec);
             if (begun < end - 1e-6)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, begun / secondsPerBeat + startBeat);
+        }
+    }
+
+    void extendNotesToTheReleaseAfterThem (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                           double startBeat)
+    {
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
+            return;
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double>& level = track.level;
+        LineSums sums ((size_t)n);
+        for (int j = 0; j < n; ++j)
+            sums.set ((size_t)j, j * h, level[(size_t)j]);
+        auto slopeOver = [&] (int a, int b)
+        {
+            double slope = 0.0, at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            return slope;
+        };
+        const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
+                                                     : (double)ev.sampleCount / ev.sampleRate;
+            if (next - end < kLeastGapSec || end - t0 < kLeastHeldSec)
+                continue;
+            const int a = track.blockAt (t0 + kAttackSkipSec), b = track.blockAt (end);
+            if (b - a < 8)
+                continue;
+            double slope = 0.0, at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            const double middle = 0.5 * (a + b) * h, atMiddle = at0 + slope * middle;
+            slope = std::clamp (slope, -kSteepestHeldCourseDbPerSec, 0.0);
+            auto course = [&] (int j) { return atMiddle + slope * (j * h - middle); };
+            const int stop = std::min (n - 10, track.blockAt (next));
+            int released = -1;
+            for (int j = b + 2; j < stop - 2 && released < 0; ++j)
+            {
+                if (level[(size_t)j] < course (j) - kHeldBelowBodyDb)
+                    break;
+                const int fallEnd = std::min (j + fall, stop);
+                if (fallEnd - j < 4 || j - std::max (a, j - before) < 4)
+                    continue;
+                const double after = slopeOver (j, fallEnd), earlier = slopeOver (std::max (a, j - before), j);
+                if (after <= -kReleaseFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
+                    released = j;
+            }
+            if (released < 0)
+                continue;
+            const double found = frameStartTime (ev, released);
+            if (found >= end + kLeastLengtheningSec && found < next)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }
     }
 } // namespace quillotone::extract

@@ -26,4 +26,10 @@ namespace quillotone::extract
     // still joins the pieces it touched. Never lengthens a note.
     void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                           double tempoBpm, double startBeat, double minNoteSec);
+
+    // A note that ends before the next one while its level stays near its body's course (held, or
+    // decaying as it did) and then falls away as a release does (steeply, and steeper than just before) was still held: it ends at
+    // that fall. The pitch read of a held voice can fade out before its level does. Runs last.
+    void extendNotesToTheReleaseAfterThem (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                           double tempoBpm, double startBeat);
 } // namespace quillotone::extract

@@ -410,3 +410,51 @@ TEST (NoteReleases, ADecayingNoteEndsWhereItsReleaseTurnsTheFallSteeper)
         EXPECT_NEAR (startSec (notes[1]), 1.2, 1e-6);
     }
 }
+
+// A note whose pitch read faded before its level did: where the level goes on near its body's
+// course past the note's end (held, or decaying as it did) and then falls away as a release does,
+// the note ends at that fall. A level that falls gently, one that had already sunk far under the
+// course, and a fall under the next note leave the end where it was.
+TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
+{
+    struct Case
+    {
+        const char* what;
+        double bodyDbPerSec;    // the body's course (negative: decaying)
+        double afterEndDb;      // the level from the note's end on, under the course
+        double fallAt;          // where the level then falls away
+        double fallDbPerSec;    // how fast
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"held on, then released", 0.0, -2.0, 0.9, 100.0, 0.9},
+        {"decaying on, then damped", -30.0, 0.0, 0.9, 150.0, 0.9},
+        {"held on, then fading gently", 0.0, -2.0, 0.9, 30.0, 0.6},
+        {"a sound far under the body, then released", 0.0, -20.0, 0.9, 100.0, 0.6},
+        {"held on under the next note, released there", 0.0, -2.0, 1.65, 100.0, 0.6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        {
+            // Silence before the note at 0.1 s; the next note at 1.6 s.
+            if (t < 0.1)
+                return -90.0;
+            if (t >= 1.6)
+                return -18.0;
+            double db = -20.0 + c.bodyDbPerSec * (t - 0.1) + (t < 0.6 ? 0.0 : c.afterEndDb);
+            if (t > c.fallAt)
+                db -= c.fallDbPerSec * (t - c.fallAt);
+            return std::max (db, -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.6), noteAt (65, 1.6, 2.2)};
+        extendNotesToTheReleaseAfterThem (notes, ev, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        // A fall shows over its first blocks, a few tens of ms before a steep one is under way.
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.03) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
