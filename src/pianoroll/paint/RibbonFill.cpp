@@ -192,21 +192,17 @@ void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int d
     g.setFillType (juce::FillType (scratch().image, placement));
     g.fillPath (shape);
 }
-} // namespace
 
-bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
-                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
+// The colour of every device pixel of a ribbon (its body's fill, then each band over it in order,
+// the bands' inner lines anti-aliased down each pixel column), set up once for the box of device
+// pixels from (dx0, dy0), w by h, and handed to `visit` as a call that works out one column at a
+// time (in ascending order) into the rows it is given. Only the rows the ribbon reaches in a column
+// are written.
+template <typename Visit>
+void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const RibbonBand* bands, int bandCount, float s, int dx0, int dy0,
+                  int w, int h, Visit&& visit)
 {
-    if (edges.count < 2)
-        return false;
-    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
-    if (!fits)
-    {
-        // Nothing of the ribbon under the clip: its shadow may still reach into it.
-        if (empty && underlay != nullptr)
-            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
-        return empty;
-    }
+    juce::ignoreUnused (w);
     auto& sc = scratch();
 
     const BodyColour bodyColour (body);
@@ -304,7 +300,6 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         return x;
     };
 
-    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
     const float inv = 1.0f / s;
     // Held apart from the scratch's vectors: the stores to the image would otherwise have them
     // read again at every pixel.
@@ -314,12 +309,11 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     const int* const rowClass = sc.rowClass.data();
     const juce::PixelARGB* const rowPixels = sc.rowPixels.data();
     const juce::uint32 fillNumber = sc.fillNumber;
-    const int lineStride = pixels.lineStride;
-    for (int i = 0; i < w; ++i)
-    {
+    // Column i (from dx0), its row j (from dy0) at column + j x lineStride.
+    const auto shadeColumn = [&] (int i, juce::uint8* column, int lineStride) {
         const float left = (float) (dx0 + i) * inv, right = left + inv;
         if (right < ex[0] - inv || left > ex[last] + inv)
-            continue;
+            return;
         // The rows the outline reaches in this column: its extremes at both sides and at the
         // edge points between them.
         std::size_t k = segment;
@@ -395,7 +389,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             return pack (c);
         };
         const auto wholeRow = [&] (int j, unsigned whole) QUILLOTONE_INLINE {
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            auto* out = reinterpret_cast<juce::PixelARGB*> ((column + (size_t) j * (size_t) lineStride));
             if (!bodyByRow)
                 *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
             else if (setsKept)
@@ -447,7 +441,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 wholeRow (j, whole);
                 return;
             }
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            auto* out = reinterpret_cast<juce::PixelARGB*> ((column + (size_t) j * (size_t) lineStride));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
             if (!crossed)
             {
@@ -506,7 +500,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 }
                 if (bodyByRow && setsKept)
                 {
-                    auto* p = pixels.getPixelPointer (i, j);
+                    auto* p = (column + (size_t) j * (size_t) lineStride);
                     for (; j < next; ++j, p += lineStride)
                     {
                         const size_t at = (size_t) rowClass[j] * 16 + whole;
@@ -526,19 +520,42 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
         {
-            auto* p = pixels.getPixelPointer (i, plainFrom);
+            auto* p = (column + (size_t) plainFrom * (size_t) lineStride);
             for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
                 *reinterpret_cast<juce::PixelARGB*> (p) = rowPixels[j];
         }
         else
             shadeRows (plainFrom, plainTo);
         shadeRows (plainTo, rowTo);
+    };
+    visit (shadeColumn);
+}
+
+} // namespace
+
+bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
+                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
+{
+    if (edges.count < 2)
+        return false;
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
+    if (!fits)
+    {
+        // Nothing of the ribbon under the clip: its shadow may still reach into it.
+        if (empty && underlay != nullptr)
+            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
+        return empty;
     }
+    shadeRibbon (edges, body, bands, bandCount, s, dx0, dy0, w, h, [&] (const auto& shadeColumn) {
+        juce::Image::BitmapData pixels (scratch().image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+        for (int i = 0; i < w; ++i)
+            shadeColumn (i, pixels.getPixelPointer (i, 0), pixels.lineStride);
+    });
 
     if (underlay != nullptr)
     {
         const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
-        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, sc.image, placement, underlay->shadow, underlay->offset, underlay->wash))
+        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, scratch().image, placement, underlay->shadow, underlay->offset, underlay->wash))
             return true;
         softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
         if (!underlay->wash.isTransparent())
