@@ -790,6 +790,9 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
         return false;
     const int outX = direct ? ox : -box.getX(), outY = direct ? oy : -box.getY();
 
+    // Bands over an opaque body leave it opaque: every pixel it covers whole is its shaded pixel.
+    const bool opaqueBody = body.isGradient() ? body.gradient->isOpaque() && body.getOpacity() >= 1.0f
+                                              : !body.isTiledImage() && body.colour.isOpaque();
     const auto shadow = underlay.shadow.getPixelARGB(), wash = underlay.wash.getPixelARGB();
     const bool washed = !underlay.wash.isTransparent();
 #if defined(__SSE2__)
@@ -950,14 +953,18 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 // As words: a pixel's bytes copied whole, its alpha the top byte.
                 const auto* words = reinterpret_cast<const juce::uint32*> (shaded) - pad;
                 auto* target = top + fullFrom * stride;
-                for (int r = fullFrom; r < fullTo; ++r, target += stride)
-                {
-                    const juce::uint32 word = words[r];
-                    if ((word >> 24) == 0xffu)
-                        std::memcpy (target, &word, sizeof word);
-                    else
-                        composite (r);
-                }
+                if (opaqueBody && direct)
+                    for (int r = fullFrom; r < fullTo; ++r, target += stride)
+                        std::memcpy (target, words + r, sizeof (juce::uint32));
+                else
+                    for (int r = fullFrom; r < fullTo; ++r, target += stride)
+                    {
+                        const juce::uint32 word = words[r];
+                        if ((word >> 24) == 0xffu)
+                            std::memcpy (target, &word, sizeof word);
+                        else
+                            composite (r);
+                    }
             }
             partRows (fullTo, to);
         }
