@@ -124,6 +124,8 @@ struct Scratch
     // fill: valid where its tag is the fill's number.
     std::vector<juce::PixelARGB> setShaded;
     std::vector<juce::uint32> setTags;
+    // Per row, its pixel under each set of whole bands (up to two bands), four a row.
+    std::vector<juce::PixelARGB> rowSets;
     juce::uint32 fillNumber = 0;
 };
 Scratch& scratch()
@@ -291,6 +293,27 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
                 sc.setShaded.resize ((size_t) h * 16);
             }
         }
+    }
+    // Up to two bands: each row's pixel under every set of whole bands, worked out once a fill, so
+    // that a run of rows reads its pixels straight.
+    const juce::PixelARGB* rowSets = nullptr;
+    if (setsKept && bodyByRow && bandCount <= 2)
+    {
+        sc.rowSets.resize ((size_t) h * 4);
+        for (int j = 0; j < h; ++j)
+            for (unsigned whole = 0; whole < (1u << bandCount); ++whole)
+            {
+                auto& kept = sc.rowSets[(size_t) j * 4 + whole];
+                if (sc.rowClass[(size_t) j] != j)
+                    kept = sc.rowSets[(size_t) sc.rowClass[(size_t) j] * 4 + whole];
+                else
+                {
+                    Premul c = sc.rowBody[(size_t) j];
+                    c.cover (overs[whole], 1.0f);
+                    kept = pack (c);
+                }
+            }
+        rowSets = sc.rowSets.data();
     }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
@@ -501,7 +524,13 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
                     ++j;
                     continue;
                 }
-                if (bodyByRow && setsKept)
+                if (rowSets != nullptr)
+                {
+                    auto* p = (column + (size_t) j * (size_t) lineStride);
+                    for (; j < next; ++j, p += lineStride)
+                        std::memcpy (p, rowSets + (size_t) j * 4 + whole, sizeof (juce::PixelARGB));
+                }
+                else if (bodyByRow && setsKept)
                 {
                     auto* p = (column + (size_t) j * (size_t) lineStride);
                     for (; j < next; ++j, p += lineStride)
@@ -579,14 +608,15 @@ namespace
 {
 // The mean over a pixel's width of clamp (v, 0, 1), v running straight from a to b: the share of a
 // row of pixels that lies above an edge crossing it a to b rows below the row's top.
-inline float meanClamped (float a, float b) noexcept
+// `across` is 1 / (b - a), or 0 where the edge runs (nearly) level over the pixel.
+inline float meanClamped (float a, float b, float across) noexcept
 {
     const auto area = [] (float v) noexcept { return v <= 0.0f ? 0.0f : v >= 1.0f ? v - 0.5f : 0.5f * v * v; };
-    const float d = b - a;
-    if (std::abs (d) < 1.0e-3f)
+    if (across == 0.0f)
         return std::clamp (0.5f * (a + b), 0.0f, 1.0f);
-    return (area (b) - area (a)) / d;
+    return (area (b) - area (a)) * across;
 }
+inline float acrossOf (float a, float b) noexcept { return std::abs (b - a) < 1.0e-3f ? 0.0f : 1.0f / (b - a); }
 
 // One device column's share of a ribbon, row by row: zero outside rows lo..hi.
 struct ShareColumn
@@ -703,7 +733,7 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
         // each edge crosses.
         struct Piece
         {
-            float width, ta, tb, ba, bb;
+            float width, ta, tb, ba, bb, topAcross, bottomAcross;
             int r0, r1, r2, r3;
         };
         Piece pieces[8];
@@ -722,6 +752,8 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 p.ba = (eb[k] + (eb[k + 1] - eb[k]) * ua) * s + rowShift;
                 p.bb = (eb[k] + (eb[k + 1] - eb[k]) * ub) * s + rowShift;
                 p.width = (b - a) * s;
+                p.topAcross = acrossOf (p.ta, p.tb);
+                p.bottomAcross = acrossOf (p.ba, p.bb);
                 covered += p.width;
                 p.r0 = (int) std::floor (std::min (p.ta, p.tb));
                 p.r1 = (int) std::ceil (std::max (p.ta, p.tb));
@@ -757,8 +789,8 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 for (int r = from; r < to; ++r)
                 {
                     const float fr = (float) r;
-                    const float above = r < p.r1 ? meanClamped (p.ta - fr, p.tb - fr) : 0.0f;
-                    const float within = r >= p.r2 ? meanClamped (p.ba - fr, p.bb - fr) : 1.0f;
+                    const float above = r < p.r1 ? meanClamped (p.ta - fr, p.tb - fr, p.topAcross) : 0.0f;
+                    const float within = r >= p.r2 ? meanClamped (p.ba - fr, p.bb - fr, p.bottomAcross) : 1.0f;
                     share[r] += p.width * (within - above);
                 }
             };
@@ -889,6 +921,12 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 };
                 const __m128 under = _mm_add_ps (_mm_mul_ps (k, mix (q)), _mm_mul_ps (m, mix (q - 1)));
                 const __m128i e = alphas (_mm_loadu_ps (mine + r)), u = alphas (under);
+                // Nothing to lay where neither the body nor the shadow reaches.
+                const __m128i noBody = _mm_cmpeq_epi32 (e, _mm_setzero_si128());
+                const int bodyless = _mm_movemask_epi8 (noBody);
+                const int shadowless = _mm_movemask_epi8 (_mm_cmpeq_epi32 (u, _mm_setzero_si128()));
+                if (bodyless == 0xffff && shadowless == 0xffff)
+                    return;
                 const __m128i e16 = _mm_packs_epi32 (e, e), u16 = _mm_packs_epi32 (u, u);
                 juce::PixelARGB* d[4];
                 juce::uint32 under4[4] = {};
@@ -914,16 +952,23 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 __m128i eLo, eHi, uLo, uHi;
                 spread (e16, eLo, eHi);
                 spread (u16, uLo, uHi);
-                lo = blend (lo, shadow16, uLo);
-                hi = blend (hi, shadow16, uHi);
-                if (washed)
+                // A blend by no alpha leaves every pixel as it is.
+                if (shadowless != 0xffff)
                 {
-                    lo = blend (lo, wash16, eLo);
-                    hi = blend (hi, wash16, eHi);
+                    lo = blend (lo, shadow16, uLo);
+                    hi = blend (hi, shadow16, uHi);
                 }
-                const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shaded + (r - pad)));
-                lo = blend (lo, _mm_unpacklo_epi8 (body4, zeroBytes), eLo);
-                hi = blend (hi, _mm_unpackhi_epi8 (body4, zeroBytes), eHi);
+                if (bodyless != 0xffff)
+                {
+                    if (washed)
+                    {
+                        lo = blend (lo, wash16, eLo);
+                        hi = blend (hi, wash16, eHi);
+                    }
+                    const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shaded + (r - pad)));
+                    lo = blend (lo, _mm_unpacklo_epi8 (body4, zeroBytes), eLo);
+                    hi = blend (hi, _mm_unpackhi_epi8 (body4, zeroBytes), eHi);
+                }
                 alignas (16) juce::uint32 result[4];
                 _mm_store_si128 (reinterpret_cast<__m128i*> (result), _mm_packus_epi16 (lo, hi));
                 for (int i = 0; i < count; ++i)
