@@ -628,7 +628,8 @@ struct ShareColumn
 
     void clear() noexcept
     {
-        std::fill (share.begin() + lo, share.begin() + hi, 0.0f);
+        if (hi > lo)
+            std::memset (share.data() + lo, 0, (size_t) (hi - lo) * sizeof (float));
         lo = hi = fullLo = fullHi = 0;
     }
 };
@@ -779,14 +780,44 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
         if (lo >= hi)
             return;
         float* share = c.share.data();
-        std::fill (share + fullLo, share + fullHi, 1.0f);
+        {
+            int r = fullLo;
+#if defined(__SSE2__)
+            for (; r + 4 <= fullHi; r += 4)
+                _mm_storeu_ps (share + r, _mm_set1_ps (1.0f));
+#endif
+            for (; r < fullHi; ++r)
+                share[r] = 1.0f;
+        }
         // Above the top edge's rows none of a row, below the bottom edge's none, between them all of
         // it: only the rows the edges cross are summed.
         for (int i = 0; i < count; ++i)
         {
             const auto& p = pieces[i];
             const auto rowsOf = [&] (int from, int to) {
-                for (int r = from; r < to; ++r)
+                int r = from;
+#if defined(__SSE2__)
+                // Four rows at a time. A row past the top edge's rows takes none of it, as a row above
+                // the bottom edge's takes all of that edge's side: the sums give that without a test.
+                const auto area = [] (__m128 v) QUILLOTONE_INLINE {
+                    const __m128 c = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (1.0f));
+                    return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_mul_ps (c, c)), _mm_max_ps (_mm_sub_ps (v, _mm_set1_ps (1.0f)), _mm_setzero_ps()));
+                };
+                const auto mean = [&] (float a, float b, float across, __m128 rows) QUILLOTONE_INLINE {
+                    const __m128 va = _mm_sub_ps (_mm_set1_ps (a), rows), vb = _mm_sub_ps (_mm_set1_ps (b), rows);
+                    if (across == 0.0f)
+                        return _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (va, vb)), _mm_setzero_ps()), _mm_set1_ps (1.0f));
+                    return _mm_mul_ps (_mm_sub_ps (area (vb), area (va)), _mm_set1_ps (across));
+                };
+                for (; r + 4 <= to; r += 4)
+                {
+                    const __m128 rows = _mm_add_ps (_mm_set1_ps ((float) r), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+                    const __m128 above = r < p.r1 ? mean (p.ta, p.tb, p.topAcross, rows) : _mm_setzero_ps();
+                    const __m128 within = r + 3 >= p.r2 ? mean (p.ba, p.bb, p.bottomAcross, rows) : _mm_set1_ps (1.0f);
+                    _mm_storeu_ps (share + r, _mm_add_ps (_mm_loadu_ps (share + r), _mm_mul_ps (_mm_set1_ps (p.width), _mm_sub_ps (within, above))));
+                }
+#endif
+                for (; r < to; ++r)
                 {
                     const float fr = (float) r;
                     const float above = r < p.r1 ? meanClamped (p.ta - fr, p.tb - fr, p.topAcross) : 0.0f;
@@ -928,14 +959,10 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 if (bodyless == 0xffff && shadowless == 0xffff)
                     return;
                 const __m128i e16 = _mm_packs_epi32 (e, e), u16 = _mm_packs_epi32 (u, u);
-                juce::PixelARGB* d[4];
+                auto* const first = top + r * stride;
                 juce::uint32 under4[4] = {};
-                for (int i = 0; i < 4; ++i)
-                {
-                    d[i] = i < count ? at (r + i) : nullptr;
-                    if (d[i] != nullptr)
-                        under4[i] = d[i]->getNativeARGB();
-                }
+                for (int i = 0; i < count; ++i)
+                    std::memcpy (under4 + i, first + i * stride, sizeof (juce::uint32));
                 const __m128i zeroBytes = _mm_setzero_si128();
                 const __m128i dst = _mm_set_epi32 ((int) under4[3], (int) under4[2], (int) under4[1], (int) under4[0]);
                 __m128i lo = _mm_unpacklo_epi8 (dst, zeroBytes), hi = _mm_unpackhi_epi8 (dst, zeroBytes);
@@ -972,7 +999,7 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 alignas (16) juce::uint32 result[4];
                 _mm_store_si128 (reinterpret_cast<__m128i*> (result), _mm_packus_epi16 (lo, hi));
                 for (int i = 0; i < count; ++i)
-                    std::memcpy (d[i], result + i, sizeof (juce::uint32));
+                    std::memcpy (first + i * stride, result + i, sizeof (juce::uint32));
             };
             const auto partRows = [&] (int a, int b) QUILLOTONE_INLINE {
                 if (!direct)
