@@ -780,25 +780,19 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
         if (lo >= hi)
             return;
         float* share = c.share.data();
-        {
-            int r = fullLo;
-#if defined(__SSE2__)
-            for (; r + 4 <= fullHi; r += 4)
-                _mm_storeu_ps (share + r, _mm_set1_ps (1.0f));
-#endif
-            for (; r < fullHi; ++r)
-                share[r] = 1.0f;
-        }
         // Above the top edge's rows none of a row, below the bottom edge's none, between them all of
         // it: only the rows the edges cross are summed.
         for (int i = 0; i < count; ++i)
         {
             const auto& p = pieces[i];
-            const auto rowsOf = [&] (int from, int to) {
+            // Rows from..to; four at a time while the four stay below `limit` (past `to` they add
+            // nothing, or land on rows covered whole, which are set after).
+            const auto rowsOf = [&] (int from, int to, int limit) {
                 int r = from;
 #if defined(__SSE2__)
-                // Four rows at a time. A row past the top edge's rows takes none of it, as a row above
-                // the bottom edge's takes all of that edge's side: the sums give that without a test.
+                // Four rows at a time. A row past the top edge's rows takes none of it, a row above the
+                // bottom edge's all of that edge's side, a row past the bottom edge's none: the sums
+                // give that without a test.
                 const auto area = [] (__m128 v) QUILLOTONE_INLINE {
                     const __m128 c = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (1.0f));
                     return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_mul_ps (c, c)), _mm_max_ps (_mm_sub_ps (v, _mm_set1_ps (1.0f)), _mm_setzero_ps()));
@@ -809,7 +803,7 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                         return _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (va, vb)), _mm_setzero_ps()), _mm_set1_ps (1.0f));
                     return _mm_mul_ps (_mm_sub_ps (area (vb), area (va)), _mm_set1_ps (across));
                 };
-                for (; r + 4 <= to; r += 4)
+                for (; r < to && r + 4 <= limit; r += 4)
                 {
                     const __m128 rows = _mm_add_ps (_mm_set1_ps ((float) r), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
                     const __m128 above = r < p.r1 ? mean (p.ta, p.tb, p.topAcross, rows) : _mm_setzero_ps();
@@ -825,8 +819,17 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                     share[r] += p.width * (within - above);
                 }
             };
-            rowsOf (p.r0, std::min (p.r3, fullLo));
-            rowsOf (std::max (p.r0, fullHi), p.r3);
+            rowsOf (p.r0, std::min (p.r3, fullLo), fullHi);
+            rowsOf (std::max (p.r0, fullHi), p.r3, INT_MAX);
+        }
+        {
+            int r = fullLo;
+#if defined(__SSE2__)
+            for (; r + 4 <= fullHi; r += 4)
+                _mm_storeu_ps (share + r, _mm_set1_ps (1.0f));
+#endif
+            for (; r < fullHi; ++r)
+                share[r] = 1.0f;
         }
         c.lo = lo;
         c.hi = hi;
