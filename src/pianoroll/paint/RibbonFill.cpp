@@ -134,6 +134,19 @@ Scratch& scratch()
     return s;
 }
 
+// std::floor and std::ceil to an int, for values well within an int's range, without the library's
+// rounding steps.
+inline int floorToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i - (v < (float) i ? 1 : 0);
+}
+inline int ceilToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i + (v > (float) i ? 1 : 0);
+}
+
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
 
@@ -357,8 +370,8 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
             lowest = std::min (lowest, et[e]);
             highest = std::max (highest, eb[e]);
         }
-        const int rowFrom = std::max (0, (int) std::floor (lowest * s) - dy0 - 1);
-        const int rowTo = std::min (h, (int) std::ceil (highest * s) - dy0 + 1);
+        const int rowFrom = std::max (0, floorToInt (lowest * s) - dy0 - 1);
+        const int rowTo = std::min (h, ceilToInt (highest * s) - dy0 + 1);
 
         // The bands' inner lines at the column's centre, in rows of the scratch image, and the
         // rows between them that show the body alone.
@@ -379,8 +392,9 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
             else
                 bodyTo = std::min (bodyTo, inner[o]);
         }
-        const int plainFrom = std::clamp ((int) std::ceil (bodyFrom), rowFrom, rowTo);
-        const int plainTo = std::clamp ((int) std::floor (bodyTo), plainFrom, rowTo);
+        // (A side without bands has its line far beyond the rows: held near them before rounding.)
+        const int plainFrom = std::clamp (ceilToInt (std::clamp (bodyFrom, (float) rowFrom - 1.0f, (float) rowTo + 1.0f)), rowFrom, rowTo);
+        const int plainTo = std::clamp (floorToInt (std::clamp (bodyTo, (float) plainFrom - 1.0f, (float) rowTo + 1.0f)), plainFrom, rowTo);
         // A row no band's inner line crosses is the body under the bands that cover it whole, and
         // those bands laid over one another first are one colour, kept while the set holds.
         unsigned lastSet = ~0u;
@@ -393,7 +407,7 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
         for (int o = 0; o < bandCount; ++o)
         {
             byRows = byRows && std::abs (inner[o]) < 1.0e6f;
-            lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
+            lineRow[o] = byRows ? floorToInt (inner[o]) : 0;
         }
         const auto wholeOver = [&] (const Premul& under, unsigned whole) QUILLOTONE_INLINE {
             if (setsKept)
@@ -756,10 +770,10 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 p.topAcross = acrossOf (p.ta, p.tb);
                 p.bottomAcross = acrossOf (p.ba, p.bb);
                 covered += p.width;
-                p.r0 = (int) std::floor (std::min (p.ta, p.tb));
-                p.r1 = (int) std::ceil (std::max (p.ta, p.tb));
-                p.r2 = (int) std::floor (std::min (p.ba, p.bb));
-                p.r3 = (int) std::ceil (std::max (p.ba, p.bb));
+                p.r0 = floorToInt (std::min (p.ta, p.tb));
+                p.r1 = ceilToInt (std::max (p.ta, p.tb));
+                p.r2 = floorToInt (std::min (p.ba, p.bb));
+                p.r3 = ceilToInt (std::max (p.ba, p.bb));
             }
             if (ex[k + 1] >= xr)
                 break;
