@@ -482,12 +482,16 @@ TEST (NotePainter, TheSmallLookIsCloseToTheFullOneAtItsThreshold)
 }
 
 // Below ribbonEdgeLinePixels device pixels of thickness a ribbon leaves out its two faint 1 px
-// edge lines. Just under that size, at 1x and 2x, for a gentle and a steeply zigzagging curve,
-// plain and selected, the look without them differs from the full look only by what the lines laid
-// (white at a tenth: at most 26 levels a channel), on average by under half a level a channel over
-// the note's box; from that size up the two are the same pixels.
+// edge lines, and (below thinRibbonPixels, the same size) is laid in one pass with its share of each
+// pixel worked out from its edges (fillThinRibbon) instead of by the renderer's edge table. Just
+// under that size, at 1x and 2x, for a gentle and a steeply zigzagging curve, plain and selected,
+// the small look differs from the full look by what the lines laid (white at a tenth: at most 26
+// levels a channel) and the rim's share of a pixel (measured together: 17 to 25 at worst), on
+// average by under half a level a channel over the note's box (measured 0.05 to 0.19); from that
+// size up the two are the same pixels.
 TEST (NotePainter, ARibbonLeavesOutItsEdgeLinesOnlyBelowTheSizeTheyShowAt)
 {
+    static_assert (notedetail::thinRibbonPixels == notedetail::ribbonEdgeLinePixels, "one boundary, held below");
     const NoteData notes[] = { curvedNote (60, 1.0, 3.0, { 0.0, 0.5, 1.0 }), curvedNote (62, 0.5, 0.8, { 0.0, 2.0, -2.0, 1.5, -1.5, 2.0, -1.0, 0.5 }) };
     rollrig::RollRig rig;
     const NotePaintStyle style;

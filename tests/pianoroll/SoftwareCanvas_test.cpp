@@ -4,6 +4,8 @@
 
 #include "pianoroll/paint/SoftwareCanvas.h"
 
+#include "pianoroll/paint/RibbonFill.h"
+
 #include "pianoroll/RollRig.h"
 #include "support/ComponentPictures.h"
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace quillotone;
 
@@ -508,4 +511,194 @@ TEST (SoftwareCanvas, AShadowedImageFillIsTheShadowTheWashAndTheFillOneAfterTheO
                         testenv::savePng (p.ours, "software-canvas-shadowed-fill.png");
                 }
     EXPECT_GT (directCount, 20);
+}
+
+namespace
+{
+// A thin ribbon as the note painter hands one over: its top and bottom at each x (ascending), and
+// the closed outline through them.
+struct ThinRibbon
+{
+    std::vector<float> x, top, bottom;
+
+    RibbonEdges edges() const { return { x.data(), top.data(), bottom.data(), x.size() }; }
+    juce::Path outline() const
+    {
+        juce::Path p;
+        p.startNewSubPath (x[0], top[0]);
+        for (size_t i = 1; i < x.size(); ++i)
+            p.lineTo (x[i], top[i]);
+        for (size_t i = x.size(); i-- > 0;)
+            p.lineTo (x[i], bottom[i]);
+        p.closeSubPath();
+        return p;
+    }
+};
+ThinRibbon thinRibbon (juce::Point<float> start, int steps, float step, const std::function<float (int)>& rise,
+                       const std::function<float (int)>& thickness)
+{
+    ThinRibbon r;
+    for (int i = 0; i <= steps; ++i)
+    {
+        r.x.push_back (start.x + (float) i * step);
+        r.top.push_back (start.y + rise (i));
+        r.bottom.push_back (start.y + rise (i) + thickness (i));
+    }
+    return r;
+}
+// A gentle rise, a steep zigzag (edges crossing several rows a pixel) and one on fractional places.
+std::vector<ThinRibbon> thinRibbons()
+{
+    return { thinRibbon ({ 4.0f, 20.0f }, 24, 2.0f, [] (int i) { return -6.0f * std::sin ((float) i * 0.2f); }, [] (int) { return 7.0f; }),
+             thinRibbon ({ 6.3f, 18.6f }, 14, 2.1f, [] (int i) { return i % 2 == 0 ? -9.0f : 9.0f; },
+                         [] (int i) { return 6.0f + (float) (i % 3) * 0.7f; }),
+             thinRibbon ({ 3.37f, 24.81f }, 30, 1.53f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
+                        [] (int i) { return 4.6f + 1.9f * std::cos ((float) i * 0.5f); }) };
+}
+// The mean and largest difference of two pictures' alphas over the pixels either covers, and the
+// sum of each one's alpha.
+struct AlphaDifference
+{
+    double mean = 0.0, sumOurs = 0.0, sumTheirs = 0.0;
+    int worst = 0, covered = 0;
+};
+AlphaDifference alphaDifference (const juce::Image& ours, const juce::Image& theirs)
+{
+    AlphaDifference d;
+    double sum = 0.0;
+    for (int y = 0; y < ours.getHeight(); ++y)
+        for (int x = 0; x < ours.getWidth(); ++x)
+        {
+            const int a = ours.getPixelAt (x, y).getAlpha(), b = theirs.getPixelAt (x, y).getAlpha();
+            d.sumOurs += a;
+            d.sumTheirs += b;
+            if (a == 0 && b == 0)
+                continue;
+            ++d.covered;
+            sum += std::abs (a - b);
+            d.worst = std::max (d.worst, std::abs (a - b));
+        }
+    d.mean = sum / std::max (1, d.covered);
+    return d;
+}
+} // namespace
+
+// Through the framework (the canvas off, a clip of more than one rectangle, a shaped clip, inside a
+// transparency layer) a thin ribbon is laid as images of the very pixels it lays straight on the
+// target: every pixel the same, for a shaded gradient body and a translucent one, washed or not.
+TEST (SoftwareCanvas, AThinRibbonLaidThroughTheFrameworkIsTheOneLaidStraightOnThePixels)
+{
+    const juce::FillType gradient (juce::ColourGradient (juce::Colour (0xFF4ADE80u), 0.0f, 10.0f, juce::Colour (0xFF16A34Au), 0.0f, 36.0f, false));
+    const juce::FillType translucent (juce::Colour (0x9922C55Eu));
+    const RibbonBand bands[] = { { true, 3.0f, 0.45f, juce::Colours::white.withAlpha (0.2f) },
+                                 { false, 2.2f, 0.35f, juce::Colours::black.withAlpha (0.22f) } };
+    int drawnCount = 0;
+    for (const auto& ribbon : thinRibbons())
+        for (const auto& s : settings)
+            for (const auto* body : { &gradient, &translucent })
+                for (const auto wash : { juce::Colours::transparentBlack, juce::Colour (0x338be2abu) })
+                {
+                    const RibbonUnderlay under { juce::Colours::black.withAlpha (0.22f), 2.5f, wash };
+                    const auto p = drawBoth (s, [&] (juce::Graphics& g) { return fillThinRibbon (g, ribbon.edges(), *body, bands, 2, under); });
+                    const auto where = testing::Message() << s.name << (body == &gradient ? " gradient" : " translucent")
+                                                          << (wash.isTransparent() ? "" : " washed");
+                    // Only at a whole-number scale, unturned, does it draw at all (else the caller's fills do).
+                    const bool wholePixels = s.scale == std::round (s.scale) && !s.turned;
+                    EXPECT_EQ (p.drawnDirectly, wholePixels) << where;
+                    if (!wholePixels)
+                        continue;
+                    ++drawnCount;
+                    const auto untouched = underlay (p.ours.getWidth(), p.ours.getHeight());
+                    EXPECT_GT (testenv::differingPixels (p.ours, untouched), 100) << where << ": the ribbon is drawn";
+                    EXPECT_EQ (testenv::differingPixels (p.ours, p.framework), 0) << where;
+                }
+    EXPECT_GT (drawnCount, 50);
+}
+
+// A thin ribbon's share of each pixel is the area of the pixel between its two edges: for gentle,
+// steep and fractionally placed ribbons at scales 1 and 2, a white body laid on a clear layer has
+// every pixel's alpha within 2 levels of the exact area of the pixel inside the outline (the
+// renderer's own fill, which steps an edge once a pixel row, is off it by up to 26 levels on steep
+// edges). Its shadow is that coverage moved by the offset: 2.5 px, each pixel the mean of the four
+// it falls between, within 2 levels.
+TEST (SoftwareCanvas, AThinRibbonsShareOfAPixelIsTheAreaItCovers)
+{
+    const auto shadowColour = juce::Colours::black.withAlpha (0.6f);
+    int index = 0;
+    for (const auto& ribbon : thinRibbons())
+    {
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "ribbon " << index << " scale " << scale);
+            const int w = (int) (70.0f * scale), h = (int) (52.0f * scale);
+            const auto paint = [&] (juce::Colour body, juce::Colour shadow) {
+                juce::Image image (juce::Image::ARGB, w, h, true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                EXPECT_TRUE (fillThinRibbon (g, ribbon.edges(), juce::FillType (body), nullptr, 0, { shadow, 2.5f, {} }));
+                return image;
+            };
+            const auto body = paint (juce::Colours::white, juce::Colours::transparentBlack);
+            const auto shadow = paint (juce::Colours::transparentWhite, shadowColour);
+            // The area of each device pixel inside the ribbon: its outline cut to the pixel's square
+            // (one side at a time), and the area of what is left.
+            std::vector<juce::Point<double>> outline;
+            for (size_t i = 0; i < ribbon.x.size(); ++i)
+                outline.push_back ({ ribbon.x[i] * (double) scale, ribbon.top[i] * (double) scale });
+            for (size_t i = ribbon.x.size(); i-- > 0;)
+                outline.push_back ({ ribbon.x[i] * (double) scale, ribbon.bottom[i] * (double) scale });
+            const auto areaInside = [&] (double x0, double y0) {
+                auto polygon = outline;
+                const auto cut = [&] (auto keeps, auto crossing) {
+                    std::vector<juce::Point<double>> kept;
+                    for (size_t i = 0; i < polygon.size(); ++i)
+                    {
+                        const auto a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                        if (keeps (a))
+                            kept.push_back (a);
+                        if (keeps (a) != keeps (b))
+                            kept.push_back (crossing (a, b));
+                    }
+                    polygon = kept;
+                };
+                const auto along = [] (juce::Point<double> a, juce::Point<double> b, double t) { return a + (b - a) * t; };
+                cut ([&] (auto p) { return p.x >= x0; }, [&] (auto a, auto b) { return along (a, b, (x0 - a.x) / (b.x - a.x)); });
+                cut ([&] (auto p) { return p.x <= x0 + 1.0; }, [&] (auto a, auto b) { return along (a, b, (x0 + 1.0 - a.x) / (b.x - a.x)); });
+                cut ([&] (auto p) { return p.y >= y0; }, [&] (auto a, auto b) { return along (a, b, (y0 - a.y) / (b.y - a.y)); });
+                cut ([&] (auto p) { return p.y <= y0 + 1.0; }, [&] (auto a, auto b) { return along (a, b, (y0 + 1.0 - a.y) / (b.y - a.y)); });
+                double twice = 0.0;
+                for (size_t i = 0; i < polygon.size(); ++i)
+                {
+                    const auto a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                    twice += a.x * b.y - b.x * a.y;
+                }
+                return (float) std::abs (0.5 * twice);
+            };
+            std::vector<float> area ((size_t) (w * h), 0.0f);
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                    area[(size_t) (py * w + px)] = areaInside (px, py);
+            const auto areaAt = [&] (int px, int py) { return px < 0 || py < 0 ? 0.0f : area[(size_t) (py * w + px)]; };
+            // The shadow's offset in device pixels: whole pixels, and the share of the next.
+            const float offset = 2.5f * scale;
+            const int whole = (int) offset;
+            const float part = offset - (float) whole;
+            int worstBody = 0, worstShadow = 0, covered = 0;
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                {
+                    covered += areaAt (px, py) > 0.0f ? 1 : 0;
+                    worstBody = std::max (worstBody, std::abs (body.getPixelAt (px, py).getAlpha() - juce::roundToInt (255.0f * areaAt (px, py))));
+                    const float moved = (1.0f - part) * ((1.0f - part) * areaAt (px - whole, py - whole) + part * areaAt (px - whole - 1, py - whole))
+                                        + part * ((1.0f - part) * areaAt (px - whole, py - whole - 1) + part * areaAt (px - whole - 1, py - whole - 1));
+                    worstShadow = std::max (worstShadow, std::abs (shadow.getPixelAt (px, py).getAlpha() - juce::roundToInt (153.0f * moved)));
+                }
+            EXPECT_GT (covered, 200);
+            EXPECT_LE (worstBody, 2);
+            EXPECT_LE (worstShadow, 2);
+            if (index == 1 && scale == 1.0f)
+                testenv::savePng (body, "thin-ribbon-coverage.png");
+        }
+        ++index;
+    }
 }

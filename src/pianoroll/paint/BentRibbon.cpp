@@ -465,9 +465,14 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
     }
     const auto body = bodyFill (n, { x, y, w, rowH }, a, selected);
     const auto underlay = underlayOf (n, a, selected);
-    if (notedetail::mergedFills()
-        && fillRibbonInOne (g, outline, { s.edgeX.data(), s.edgeTop.data(), s.edgeBottom.data(), entries }, body, bands, bandCount, &underlay))
-        return;
+    const RibbonEdges edges { s.edgeX.data(), s.edgeTop.data(), s.edgeBottom.data(), entries };
+    if (notedetail::mergedFills())
+    {
+        if (notedetail::enabled() && deviceThickness < notedetail::thinRibbonPixels && fillThinRibbon (g, edges, body, bands, bandCount, underlay))
+            return;
+        if (fillRibbonInOne (g, outline, edges, body, bands, bandCount, &underlay))
+            return;
+    }
 
     fillShadowAndWash (g, n, outline, a, selected);
     g.setFillType (body);

@@ -14,6 +14,10 @@ inline constexpr float ribbonPixels = 3.0f;
 // A ribbon thinner than this many device pixels leaves out the faint 1 px lines along its edges:
 // at that size they only soften the edge the body's own anti-aliasing already draws.
 inline constexpr float ribbonEdgeLinePixels = 12.0f;
+// A ribbon thinner than this many device pixels is laid with its shadow in one pass down its
+// columns, each pixel's share of it worked out from its two edges (fillThinRibbon) rather than by
+// the renderer's edge table: at that size the two differ only on the rim, by a few levels.
+inline constexpr float thinRibbonPixels = 12.0f;
 
 // Off: every note in its full look at any size (to hold the two looks side by side). Message
 // thread.

@@ -1,10 +1,13 @@
 #include "pianoroll/paint/RibbonFill.h"
 
+#include "pianoroll/paint/RendererState.h"
 #include "pianoroll/paint/SoftwareCanvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -121,12 +124,27 @@ struct Scratch
     // fill: valid where its tag is the fill's number.
     std::vector<juce::PixelARGB> setShaded;
     std::vector<juce::uint32> setTags;
+    // Per row, its pixel under each set of whole bands (up to two bands), four a row.
+    std::vector<juce::PixelARGB> rowSets;
     juce::uint32 fillNumber = 0;
 };
 Scratch& scratch()
 {
     static thread_local Scratch s;
     return s;
+}
+
+// std::floor and std::ceil to an int, for values well within an int's range, without the library's
+// rounding steps.
+inline int floorToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i - (v < (float) i ? 1 : 0);
+}
+inline int ceilToInt (float v) noexcept
+{
+    const int i = (int) v;
+    return i + (v > (float) i ? 1 : 0);
 }
 
 // The most device pixels the scratch image grows to (8 MB a painting thread).
@@ -192,21 +210,17 @@ void fillWithScratch (juce::Graphics& g, const juce::Path& shape, float s, int d
     g.setFillType (juce::FillType (scratch().image, placement));
     g.fillPath (shape);
 }
-} // namespace
 
-bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
-                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
+// The colour of every device pixel of a ribbon (its body's fill, then each band over it in order,
+// the bands' inner lines anti-aliased down each pixel column), set up once for the box of device
+// pixels from (dx0, dy0), w by h, and handed to `visit` as a call that works out one column at a
+// time (in ascending order) into the rows it is given. Only the rows the ribbon reaches in a column
+// are written.
+template <typename Visit>
+void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const RibbonBand* bands, int bandCount, float s, int dx0, int dy0,
+                  int w, int h, Visit&& visit)
 {
-    if (edges.count < 2)
-        return false;
-    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
-    if (!fits)
-    {
-        // Nothing of the ribbon under the clip: its shadow may still reach into it.
-        if (empty && underlay != nullptr)
-            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
-        return empty;
-    }
+    juce::ignoreUnused (w);
     auto& sc = scratch();
 
     const BodyColour bodyColour (body);
@@ -293,6 +307,27 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             }
         }
     }
+    // Up to two bands: each row's pixel under every set of whole bands, worked out once a fill, so
+    // that a run of rows reads its pixels straight.
+    const juce::PixelARGB* rowSets = nullptr;
+    if (setsKept && bodyByRow && bandCount <= 2)
+    {
+        sc.rowSets.resize ((size_t) h * 4);
+        for (int j = 0; j < h; ++j)
+            for (unsigned whole = 0; whole < (1u << bandCount); ++whole)
+            {
+                auto& kept = sc.rowSets[(size_t) j * 4 + whole];
+                if (sc.rowClass[(size_t) j] != j)
+                    kept = sc.rowSets[(size_t) sc.rowClass[(size_t) j] * 4 + whole];
+                else
+                {
+                    Premul c = sc.rowBody[(size_t) j];
+                    c.cover (overs[whole], 1.0f);
+                    kept = pack (c);
+                }
+            }
+        rowSets = sc.rowSets.data();
+    }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
     const auto locate = [&] (float x, std::size_t& k, float& u) QUILLOTONE_INLINE {
@@ -304,7 +339,6 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         return x;
     };
 
-    juce::Image::BitmapData pixels (sc.image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
     const float inv = 1.0f / s;
     // Held apart from the scratch's vectors: the stores to the image would otherwise have them
     // read again at every pixel.
@@ -314,12 +348,11 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
     const int* const rowClass = sc.rowClass.data();
     const juce::PixelARGB* const rowPixels = sc.rowPixels.data();
     const juce::uint32 fillNumber = sc.fillNumber;
-    const int lineStride = pixels.lineStride;
-    for (int i = 0; i < w; ++i)
-    {
+    // Column i (from dx0), its row j (from dy0) at column + j x lineStride.
+    const auto shadeColumn = [&] (int i, juce::uint8* column, int lineStride) {
         const float left = (float) (dx0 + i) * inv, right = left + inv;
         if (right < ex[0] - inv || left > ex[last] + inv)
-            continue;
+            return;
         // The rows the outline reaches in this column: its extremes at both sides and at the
         // edge points between them.
         std::size_t k = segment;
@@ -337,8 +370,8 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             lowest = std::min (lowest, et[e]);
             highest = std::max (highest, eb[e]);
         }
-        const int rowFrom = std::max (0, (int) std::floor (lowest * s) - dy0 - 1);
-        const int rowTo = std::min (h, (int) std::ceil (highest * s) - dy0 + 1);
+        const int rowFrom = std::max (0, floorToInt (lowest * s) - dy0 - 1);
+        const int rowTo = std::min (h, ceilToInt (highest * s) - dy0 + 1);
 
         // The bands' inner lines at the column's centre, in rows of the scratch image, and the
         // rows between them that show the body alone.
@@ -359,8 +392,9 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             else
                 bodyTo = std::min (bodyTo, inner[o]);
         }
-        const int plainFrom = std::clamp ((int) std::ceil (bodyFrom), rowFrom, rowTo);
-        const int plainTo = std::clamp ((int) std::floor (bodyTo), plainFrom, rowTo);
+        // (A side without bands has its line far beyond the rows: held near them before rounding.)
+        const int plainFrom = std::clamp (ceilToInt (std::clamp (bodyFrom, (float) rowFrom - 1.0f, (float) rowTo + 1.0f)), rowFrom, rowTo);
+        const int plainTo = std::clamp (floorToInt (std::clamp (bodyTo, (float) plainFrom - 1.0f, (float) rowTo + 1.0f)), plainFrom, rowTo);
         // A row no band's inner line crosses is the body under the bands that cover it whole, and
         // those bands laid over one another first are one colour, kept while the set holds.
         unsigned lastSet = ~0u;
@@ -373,7 +407,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         for (int o = 0; o < bandCount; ++o)
         {
             byRows = byRows && std::abs (inner[o]) < 1.0e6f;
-            lineRow[o] = byRows ? (int) std::floor (inner[o]) : 0;
+            lineRow[o] = byRows ? floorToInt (inner[o]) : 0;
         }
         const auto wholeOver = [&] (const Premul& under, unsigned whole) QUILLOTONE_INLINE {
             if (setsKept)
@@ -395,7 +429,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
             return pack (c);
         };
         const auto wholeRow = [&] (int j, unsigned whole) QUILLOTONE_INLINE {
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            auto* out = reinterpret_cast<juce::PixelARGB*> ((column + (size_t) j * (size_t) lineStride));
             if (!bodyByRow)
                 *out = wholeOver (bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv), whole);
             else if (setsKept)
@@ -447,7 +481,7 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                 wholeRow (j, whole);
                 return;
             }
-            auto* out = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (i, j));
+            auto* out = reinterpret_cast<juce::PixelARGB*> ((column + (size_t) j * (size_t) lineStride));
             Premul c = bodyByRow ? sc.rowBody[(size_t) j] : bodyColour.at (centre, ((float) (dy0 + j) + 0.5f) * inv);
             if (!crossed)
             {
@@ -504,9 +538,15 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
                     ++j;
                     continue;
                 }
-                if (bodyByRow && setsKept)
+                if (rowSets != nullptr)
                 {
-                    auto* p = pixels.getPixelPointer (i, j);
+                    auto* p = (column + (size_t) j * (size_t) lineStride);
+                    for (; j < next; ++j, p += lineStride)
+                        std::memcpy (p, rowSets + (size_t) j * 4 + whole, sizeof (juce::PixelARGB));
+                }
+                else if (bodyByRow && setsKept)
+                {
+                    auto* p = (column + (size_t) j * (size_t) lineStride);
                     for (; j < next; ++j, p += lineStride)
                     {
                         const size_t at = (size_t) rowClass[j] * 16 + whole;
@@ -526,19 +566,45 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
         {
-            auto* p = pixels.getPixelPointer (i, plainFrom);
-            for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
-                *reinterpret_cast<juce::PixelARGB*> (p) = rowPixels[j];
+            auto* p = (column + (size_t) plainFrom * (size_t) lineStride);
+            if (lineStride == (int) sizeof (juce::PixelARGB))
+                std::memcpy (p, rowPixels + plainFrom, (size_t) (plainTo - plainFrom) * sizeof (juce::PixelARGB));
+            else
+                for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
+                    std::memcpy (p, rowPixels + j, sizeof (juce::PixelARGB));
         }
         else
             shadeRows (plainFrom, plainTo);
         shadeRows (plainTo, rowTo);
+    };
+    visit (shadeColumn);
+}
+
+} // namespace
+
+bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const RibbonEdges& edges, const juce::FillType& body,
+                      const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay)
+{
+    if (edges.count < 2)
+        return false;
+    const auto [s, dx0, dy0, w, h, empty, fits] = deviceBox (g, outline);
+    if (!fits)
+    {
+        // Nothing of the ribbon under the clip: its shadow may still reach into it.
+        if (empty && underlay != nullptr)
+            softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
+        return empty;
     }
+    shadeRibbon (edges, body, bands, bandCount, s, dx0, dy0, w, h, [&] (const auto& shadeColumn) {
+        juce::Image::BitmapData pixels (scratch().image, 0, 0, w, h, juce::Image::BitmapData::writeOnly);
+        for (int i = 0; i < w; ++i)
+            shadeColumn (i, pixels.getPixelPointer (i, 0), pixels.lineStride);
+    });
 
     if (underlay != nullptr)
     {
         const auto placement = juce::AffineTransform::translation ((float) dx0, (float) dy0).scaled (1.0f / s);
-        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, sc.image, placement, underlay->shadow, underlay->offset, underlay->wash))
+        if (softwarecanvas::fillPathWithImageOverShadow (g, outline, scratch().image, placement, underlay->shadow, underlay->offset, underlay->wash))
             return true;
         softwarecanvas::fillShadow (g, outline, underlay->shadow, underlay->offset);
         if (!underlay->wash.isTransparent())
@@ -549,6 +615,462 @@ bool fillRibbonInOne (juce::Graphics& g, const juce::Path& outline, const Ribbon
         }
     }
     fillWithScratch (g, outline, s, dx0, dy0);
+    return true;
+}
+
+namespace
+{
+// The mean over a pixel's width of clamp (v, 0, 1), v running straight from a to b: the share of a
+// row of pixels that lies above an edge crossing it a to b rows below the row's top.
+// `across` is 1 / (b - a), or 0 where the edge runs (nearly) level over the pixel.
+inline float meanClamped (float a, float b, float across) noexcept
+{
+    const auto area = [] (float v) noexcept { return v <= 0.0f ? 0.0f : v >= 1.0f ? v - 0.5f : 0.5f * v * v; };
+    if (across == 0.0f)
+        return std::clamp (0.5f * (a + b), 0.0f, 1.0f);
+    return (area (b) - area (a)) * across;
+}
+inline float acrossOf (float a, float b) noexcept { return std::abs (b - a) < 1.0e-3f ? 0.0f : 1.0f / (b - a); }
+
+// One device column's share of a ribbon, row by row: zero outside rows lo..hi.
+struct ShareColumn
+{
+    std::vector<float> share;
+    int lo = 0, hi = 0;
+    // The rows it covers whole, within lo..hi.
+    int fullLo = 0, fullHi = 0;
+
+    void clear() noexcept
+    {
+        if (hi > lo)
+            std::memset (share.data() + lo, 0, (size_t) (hi - lo) * sizeof (float));
+        lo = hi = fullLo = fullHi = 0;
+    }
+};
+struct ThinScratch
+{
+    // The columns the shadow reads back to, by column modulo their count.
+    std::vector<ShareColumn> ring;
+    std::vector<juce::PixelARGB> shaded;
+};
+ThinScratch& thinScratch()
+{
+    static thread_local ThinScratch t;
+    return t;
+}
+
+} // namespace
+
+bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::FillType& body, const RibbonBand* bands, int bandCount,
+                     const RibbonUnderlay& underlay)
+{
+    using rendererstate::Regions;
+    if (edges.count < 2)
+        return false;
+    auto* st = rendererstate::StateAccess::of (g);
+    if (st == nullptr || !st->image.isValid())
+        return false;
+    const auto t = st->transform.getTransform();
+    const float s = t.mat00, tx = t.getTranslationX(), ty = t.getTranslationY();
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat11 != s || !(s > 0.0f) || s != std::round (s) || tx != std::round (tx)
+        || ty != std::round (ty))
+        return false;
+    if (st->clip == nullptr)
+        return true;
+    // Below, pixels are counted from the context's origin at device scale; the target's are ox, oy on.
+    const int ox = (int) tx, oy = (int) ty;
+    // The shadow's offset in whole pixels and the part of the next one, as fillShadow moves it.
+    const float offset = std::max (0.0f, underlay.offset * s);
+    int whole = (int) std::floor (offset);
+    int part = juce::roundToInt ((offset - (float) whole) * 256.0f);
+    if (part >= 256)
+    {
+        ++whole;
+        part = 0;
+    }
+    const float moved = (float) part / 256.0f, keep = 1.0f - moved;
+
+    const float* ex = edges.x;
+    const float* et = edges.top;
+    const float* eb = edges.bottom;
+    const std::size_t last = edges.count - 1;
+    float minY = et[0], maxY = eb[0];
+    for (std::size_t e = 1; e < edges.count; ++e)
+    {
+        minY = std::min (minY, et[e]);
+        maxY = std::max (maxY, eb[e]);
+    }
+    if (!(ex[last] > ex[0]) || !(maxY > minY) || (ex[last] - ex[0]) * s > 1.0e5f || (maxY - minY) * s > 1.0e4f)
+        return false;
+    const int bodyL = (int) std::floor (ex[0] * s), bodyR = (int) std::ceil (ex[last] * s);
+    const int bodyT = (int) std::floor (minY * s), bodyB = (int) std::ceil (maxY * s);
+    const auto clip = st->clip->getClipBounds().getIntersection (st->image.getBounds()).translated (-ox, -oy);
+    const auto box = juce::Rectangle<int>::leftTopRightBottom (bodyL, bodyT, bodyR + whole + 1, bodyB + whole + 1).getIntersection (clip);
+    if (box.isEmpty())
+        return true;
+
+    // The shading's box, a pixel to spare each side; each column's shares are kept from `pad` rows
+    // above it, so that the shadow reads the rows above its own without a test.
+    const int dx0 = bodyL - 1, dy0 = bodyT - 1, w = bodyR - bodyL + 2, h = bodyB - bodyT + 2;
+    const int pad = whole + 2;
+    auto& ts = thinScratch();
+    const int ringSize = whole + 2;
+    if ((int) ts.ring.size() < ringSize)
+        ts.ring.resize ((size_t) ringSize);
+    const auto rows = (size_t) (h + 3 * pad);
+    for (int k = 0; k < ringSize; ++k)
+    {
+        auto& c = ts.ring[(size_t) k];
+        if (c.share.size() < rows)
+        {
+            c.share.assign (rows, 0.0f);
+            c.lo = c.hi = 0;
+        }
+        else
+            c.clear();
+    }
+    // Four rows are read at a time past the last.
+    ts.shaded.resize ((size_t) (h + whole + 8));
+    const auto ringAt = [&] (int column) -> ShareColumn& { return ts.ring[(size_t) (((column % ringSize) + ringSize) % ringSize)]; };
+
+    // Column X's share of every row: the area between the two edges over the pixel, summed over the
+    // straight pieces of the edges that cross the column.
+    const float inv = 1.0f / s, rowShift = (float) (pad - dy0);
+    std::size_t segment = 0;
+    const auto cover = [&] (int column, ShareColumn& c) {
+        c.clear();
+        const float xl = std::max ((float) column * inv, ex[0]), xr = std::min ((float) (column + 1) * inv, ex[last]);
+        if (!(xr > xl))
+            return;
+        while (segment + 1 < last && ex[segment + 1] <= xl)
+            ++segment;
+        // The straight pieces of the two edges over the column: their ends in rows, and the rows
+        // each edge crosses.
+        struct Piece
+        {
+            float width, ta, tb, ba, bb, topAcross, bottomAcross;
+            int r0, r1, r2, r3;
+        };
+        Piece pieces[8];
+        int count = 0;
+        float covered = 0.0f;
+        for (std::size_t k = segment; k < last && count < 8; ++k)
+        {
+            const float a = std::max (xl, ex[k]), b = std::min (xr, ex[k + 1]);
+            if (b > a)
+            {
+                auto& p = pieces[count++];
+                const float span = ex[k + 1] - ex[k];
+                const float ua = (a - ex[k]) / span, ub = (b - ex[k]) / span;
+                p.ta = (et[k] + (et[k + 1] - et[k]) * ua) * s + rowShift;
+                p.tb = (et[k] + (et[k + 1] - et[k]) * ub) * s + rowShift;
+                p.ba = (eb[k] + (eb[k + 1] - eb[k]) * ua) * s + rowShift;
+                p.bb = (eb[k] + (eb[k + 1] - eb[k]) * ub) * s + rowShift;
+                p.width = (b - a) * s;
+                p.topAcross = acrossOf (p.ta, p.tb);
+                p.bottomAcross = acrossOf (p.ba, p.bb);
+                covered += p.width;
+                p.r0 = floorToInt (std::min (p.ta, p.tb));
+                p.r1 = ceilToInt (std::max (p.ta, p.tb));
+                p.r2 = floorToInt (std::min (p.ba, p.bb));
+                p.r3 = ceilToInt (std::max (p.ba, p.bb));
+            }
+            if (ex[k + 1] >= xr)
+                break;
+        }
+        if (count == 0)
+            return;
+        // The rows every piece covers whole, over a column the ribbon spans from side to side.
+        int lo = INT_MAX, hi = INT_MIN, fullLo = INT_MIN, fullHi = INT_MAX;
+        for (int i = 0; i < count; ++i)
+        {
+            lo = std::min (lo, pieces[i].r0);
+            hi = std::max (hi, pieces[i].r3);
+            fullLo = std::max (fullLo, pieces[i].r1);
+            fullHi = std::min (fullHi, pieces[i].r2);
+        }
+        if (covered < 0.9999f || fullLo >= fullHi)
+            fullLo = fullHi = lo;
+        if (lo >= hi)
+            return;
+        float* share = c.share.data();
+        // Above the top edge's rows none of a row, below the bottom edge's none, between them all of
+        // it: only the rows the edges cross are summed.
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& p = pieces[i];
+            // Rows from..to; four at a time while the four stay below `limit` (past `to` they add
+            // nothing, or land on rows covered whole, which are set after).
+            const auto rowsOf = [&] (int from, int to, int limit) {
+                int r = from;
+#if defined(__SSE2__)
+                // Four rows at a time. A row past the top edge's rows takes none of it, a row above the
+                // bottom edge's all of that edge's side, a row past the bottom edge's none: the sums
+                // give that without a test.
+                const auto area = [] (__m128 v) QUILLOTONE_INLINE {
+                    const __m128 c = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (1.0f));
+                    return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_mul_ps (c, c)), _mm_max_ps (_mm_sub_ps (v, _mm_set1_ps (1.0f)), _mm_setzero_ps()));
+                };
+                const auto mean = [&] (float a, float b, float across, __m128 rows) QUILLOTONE_INLINE {
+                    const __m128 va = _mm_sub_ps (_mm_set1_ps (a), rows), vb = _mm_sub_ps (_mm_set1_ps (b), rows);
+                    if (across == 0.0f)
+                        return _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (va, vb)), _mm_setzero_ps()), _mm_set1_ps (1.0f));
+                    return _mm_mul_ps (_mm_sub_ps (area (vb), area (va)), _mm_set1_ps (across));
+                };
+                for (; r < to && r + 4 <= limit; r += 4)
+                {
+                    const __m128 rows = _mm_add_ps (_mm_set1_ps ((float) r), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+                    const __m128 above = r < p.r1 ? mean (p.ta, p.tb, p.topAcross, rows) : _mm_setzero_ps();
+                    const __m128 within = r + 3 >= p.r2 ? mean (p.ba, p.bb, p.bottomAcross, rows) : _mm_set1_ps (1.0f);
+                    _mm_storeu_ps (share + r, _mm_add_ps (_mm_loadu_ps (share + r), _mm_mul_ps (_mm_set1_ps (p.width), _mm_sub_ps (within, above))));
+                }
+#endif
+                for (; r < to; ++r)
+                {
+                    const float fr = (float) r;
+                    const float above = r < p.r1 ? meanClamped (p.ta - fr, p.tb - fr, p.topAcross) : 0.0f;
+                    const float within = r >= p.r2 ? meanClamped (p.ba - fr, p.bb - fr, p.bottomAcross) : 1.0f;
+                    share[r] += p.width * (within - above);
+                }
+            };
+            rowsOf (p.r0, std::min (p.r3, fullLo), fullHi);
+            rowsOf (std::max (p.r0, fullHi), p.r3, INT_MAX);
+        }
+        {
+            int r = fullLo;
+#if defined(__SSE2__)
+            for (; r + 4 <= fullHi; r += 4)
+                _mm_storeu_ps (share + r, _mm_set1_ps (1.0f));
+#endif
+            for (; r < fullHi; ++r)
+                share[r] = 1.0f;
+        }
+        c.lo = lo;
+        c.hi = hi;
+        c.fullLo = fullLo;
+        c.fullHi = fullHi;
+    };
+
+    const auto* rects = dynamic_cast<const Regions::RectangleListRegion*> (st->clip.get());
+    const bool direct = softwarecanvas::isEnabled() && st->image.getFormat() == juce::Image::ARGB && rects != nullptr
+                        && rects->clip.getNumRectangles() == 1;
+    // Where the pixels cannot be reached, the shadow, wash and body are laid as three images through
+    // the framework, each pixel already scaled by its share (as the renderer scales a pixel it
+    // blends by a coverage).
+    juce::Image laid[3];
+    std::optional<juce::Image::BitmapData> laidPixels[3];
+    if (!direct)
+        for (int k = 0; k < 3; ++k)
+        {
+            laid[k] = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true, juce::SoftwareImageType());
+            laidPixels[k].emplace (laid[k], juce::Image::BitmapData::readWrite);
+        }
+    const juce::Image::BitmapData out (direct ? st->image : laid[2], juce::Image::BitmapData::readWrite);
+    if (out.pixelStride != 4)
+        return false;
+    const int outX = direct ? ox : -box.getX(), outY = direct ? oy : -box.getY();
+
+    // Bands over an opaque body leave it opaque: every pixel it covers whole is its shaded pixel.
+    const bool opaqueBody = body.isGradient() ? body.gradient->isOpaque() && body.getOpacity() >= 1.0f
+                                              : !body.isTiledImage() && body.colour.isOpaque();
+    const auto shadow = underlay.shadow.getPixelARGB(), wash = underlay.wash.getPixelARGB();
+    const bool washed = !underlay.wash.isTransparent();
+#if defined(__SSE2__)
+    const __m128i shadow16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) shadow.getNativeARGB()), _mm_setzero_si128());
+    const __m128i wash16 = _mm_unpacklo_epi8 (_mm_set1_epi32 ((int) wash.getNativeARGB()), _mm_setzero_si128());
+#endif
+    // A share as the extra alpha (0..256) a pixel is blended with.
+    const auto alphaOf = [] (float share) noexcept { return (juce::uint32) (std::clamp (share, 0.0f, 1.0f) * 256.0f + 0.5f); };
+    const auto scaled = [] (juce::PixelARGB c, juce::uint32 e) noexcept {
+        const juce::uint32 rb = ((c.getEvenBytes() * e) >> 8) & 0x00ff00ffu, ag = ((c.getOddBytes() * e) >> 8) & 0x00ff00ffu;
+        return juce::PixelARGB ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag, (juce::uint8) rb);
+    };
+    shadeRibbon (edges, body, bands, bandCount, s, dx0, dy0, w, h, [&] (const auto& shadeColumn) {
+        auto* const shaded = ts.shaded.data();
+        for (int column = std::max (bodyL, box.getX() - whole - 1); column < box.getRight(); ++column)
+        {
+            auto& here = ringAt (column);
+            if (column < bodyR)
+                cover (column, here);
+            else
+                here.clear();
+            if (column < box.getX())
+                continue;
+            const auto& near = ringAt (column - whole);
+            const auto& far = ringAt (column - whole - 1);
+            int from = here.lo < here.hi ? here.lo : INT_MAX, to = here.lo < here.hi ? here.hi : INT_MIN;
+            for (const auto* c : { &near, &far })
+                if (c->lo < c->hi)
+                {
+                    from = std::min (from, c->lo + whole);
+                    to = std::max (to, c->hi + whole + 1);
+                }
+            from = std::max (from, box.getY() + pad - dy0);
+            to = std::min (to, box.getBottom() + pad - dy0);
+            if (from >= to)
+                continue;
+            if (here.lo < here.hi)
+                shadeColumn (column - dx0, reinterpret_cast<juce::uint8*> (shaded), (int) sizeof (juce::PixelARGB));
+            const float* mine = here.share.data();
+            const float* n = near.share.data();
+            const float* f = far.share.data();
+            const auto stride = (std::ptrdiff_t) out.lineStride;
+            auto* const top = out.getPixelPointer (column + outX, -pad + dy0 + outY);
+            const auto at = [&] (int r) QUILLOTONE_INLINE { return reinterpret_cast<juce::PixelARGB*> (top + r * stride); };
+            const auto laidAt = [&] (int k, int r) {
+                return reinterpret_cast<juce::PixelARGB*> (laidPixels[k]->getPixelPointer (column + outX, r - pad + dy0 + outY));
+            };
+            // Each pixel blended with the shadow by its shadow's share, then with the wash and the
+            // body by its own, as the renderer blends a colour by a coverage.
+            const auto composite = [&] (int r) QUILLOTONE_INLINE {
+                const juce::uint32 e = alphaOf (mine[r]);
+                const auto bodyPixel = e != 0 ? shaded[r - pad] : juce::PixelARGB();
+                if (e == 256 && bodyPixel.getAlpha() == 0xff)
+                {
+                    *at (r) = bodyPixel;
+                    return;
+                }
+                const int q = r - whole;
+                const juce::uint32 u = alphaOf (keep * (keep * n[q] + moved * f[q]) + moved * (keep * n[q - 1] + moved * f[q - 1]));
+                if (direct)
+                {
+                    auto& d = *at (r);
+                    if (u != 0)
+                        d.blend (shadow, u);
+                    if (e != 0)
+                    {
+                        if (washed)
+                            d.blend (wash, e);
+                        d.blend (bodyPixel, e);
+                    }
+                    return;
+                }
+                if (u != 0)
+                    *laidAt (0, r) = scaled (shadow, u);
+                if (e != 0)
+                {
+                    if (washed)
+                        *laidAt (1, r) = scaled (wash, e);
+                    *at (r) = scaled (bodyPixel, e);
+                }
+            };
+#if defined(__SSE2__)
+            // Four rows at a time straight on the target: the same blends as composite's, in 16-bit
+            // lanes (no product exceeds 255 x 256), every pixel as composite leaves it.
+            const auto compositeFour = [&] (int r, int count) QUILLOTONE_INLINE {
+                const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), scale = _mm_set1_ps (256.0f), half = _mm_set1_ps (0.5f);
+                const auto alphas = [&] (__m128 share) QUILLOTONE_INLINE {
+                    return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_min_ps (_mm_max_ps (share, zero), one), scale), half));
+                };
+                const int q = r - whole;
+                const __m128 k = _mm_set1_ps (keep), m = _mm_set1_ps (moved);
+                const auto mix = [&] (int at) QUILLOTONE_INLINE {
+                    return _mm_add_ps (_mm_mul_ps (k, _mm_loadu_ps (n + at)), _mm_mul_ps (m, _mm_loadu_ps (f + at)));
+                };
+                const __m128 under = _mm_add_ps (_mm_mul_ps (k, mix (q)), _mm_mul_ps (m, mix (q - 1)));
+                const __m128i e = alphas (_mm_loadu_ps (mine + r)), u = alphas (under);
+                // Nothing to lay where neither the body nor the shadow reaches.
+                const __m128i noBody = _mm_cmpeq_epi32 (e, _mm_setzero_si128());
+                const int bodyless = _mm_movemask_epi8 (noBody);
+                const int shadowless = _mm_movemask_epi8 (_mm_cmpeq_epi32 (u, _mm_setzero_si128()));
+                if (bodyless == 0xffff && shadowless == 0xffff)
+                    return;
+                const __m128i e16 = _mm_packs_epi32 (e, e), u16 = _mm_packs_epi32 (u, u);
+                auto* const first = top + r * stride;
+                juce::uint32 under4[4] = {};
+                for (int i = 0; i < count; ++i)
+                    std::memcpy (under4 + i, first + i * stride, sizeof (juce::uint32));
+                const __m128i zeroBytes = _mm_setzero_si128();
+                const __m128i dst = _mm_set_epi32 ((int) under4[3], (int) under4[2], (int) under4[1], (int) under4[0]);
+                __m128i lo = _mm_unpacklo_epi8 (dst, zeroBytes), hi = _mm_unpackhi_epi8 (dst, zeroBytes);
+                const auto spread = [] (__m128i four, __m128i& a, __m128i& b) QUILLOTONE_INLINE {
+                    const __m128i pairs = _mm_unpacklo_epi16 (four, four);
+                    a = _mm_unpacklo_epi32 (pairs, pairs);
+                    b = _mm_unpackhi_epi32 (pairs, pairs);
+                };
+                const auto blend = [] (__m128i under16, __m128i src16, __m128i alpha16) QUILLOTONE_INLINE {
+                    const __m128i scaledSrc = _mm_srli_epi16 (_mm_mullo_epi16 (src16, alpha16), 8);
+                    const __m128i rest = _mm_sub_epi16 (_mm_set1_epi16 (256), _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaledSrc, 0xff), 0xff));
+                    return _mm_min_epi16 (_mm_add_epi16 (scaledSrc, _mm_srli_epi16 (_mm_mullo_epi16 (under16, rest), 8)), _mm_set1_epi16 (255));
+                };
+                __m128i eLo, eHi, uLo, uHi;
+                spread (e16, eLo, eHi);
+                spread (u16, uLo, uHi);
+                // A blend by no alpha leaves every pixel as it is.
+                if (shadowless != 0xffff)
+                {
+                    lo = blend (lo, shadow16, uLo);
+                    hi = blend (hi, shadow16, uHi);
+                }
+                if (bodyless != 0xffff)
+                {
+                    if (washed)
+                    {
+                        lo = blend (lo, wash16, eLo);
+                        hi = blend (hi, wash16, eHi);
+                    }
+                    const __m128i body4 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shaded + (r - pad)));
+                    lo = blend (lo, _mm_unpacklo_epi8 (body4, zeroBytes), eLo);
+                    hi = blend (hi, _mm_unpackhi_epi8 (body4, zeroBytes), eHi);
+                }
+                alignas (16) juce::uint32 result[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (result), _mm_packus_epi16 (lo, hi));
+                for (int i = 0; i < count; ++i)
+                    std::memcpy (first + i * stride, result + i, sizeof (juce::uint32));
+            };
+            const auto partRows = [&] (int a, int b) QUILLOTONE_INLINE {
+                if (!direct)
+                {
+                    for (int r = a; r < b; ++r)
+                        composite (r);
+                    return;
+                }
+                for (int r = a; r < b; r += 4)
+                    compositeFour (r, std::min (4, b - r));
+            };
+#else
+            const auto partRows = [&] (int a, int b) {
+                for (int r = a; r < b; ++r)
+                    composite (r);
+            };
+#endif
+            // The rows it covers whole: its shaded pixels, which cover whatever lies under them
+            // when opaque.
+            const int fullFrom = std::clamp (here.fullLo, from, to), fullTo = std::clamp (here.fullHi, fullFrom, to);
+            partRows (from, fullFrom);
+            {
+                // As words: a pixel's bytes copied whole, its alpha the top byte.
+                const auto* words = reinterpret_cast<const juce::uint32*> (shaded) - pad;
+                auto* target = top + fullFrom * stride;
+                if (opaqueBody && direct)
+                    for (int r = fullFrom; r < fullTo; ++r, target += stride)
+                        std::memcpy (target, words + r, sizeof (juce::uint32));
+                else
+                    for (int r = fullFrom; r < fullTo; ++r, target += stride)
+                    {
+                        const juce::uint32 word = words[r];
+                        if ((word >> 24) == 0xffu)
+                            std::memcpy (target, &word, sizeof word);
+                        else
+                            composite (r);
+                    }
+            }
+            partRows (fullTo, to);
+        }
+    });
+    if (!direct)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setColour (juce::Colours::black);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        const auto placement = juce::AffineTransform::translation ((float) (box.getX() + ox), (float) (box.getY() + oy)).followedBy (t.inverted());
+        for (int k = 0; k < 3; ++k)
+        {
+            laidPixels[k].reset();
+            if (k != 1 || washed)
+                g.drawImageTransformed (laid[k], placement);
+        }
+    }
     return true;
 }
 

@@ -45,6 +45,18 @@ struct RibbonUnderlay
 bool fillRibbonInOne (juce::Graphics&, const juce::Path& outline, const RibbonEdges&, const juce::FillType& body,
                       const RibbonBand* bands, int bandCount, const RibbonUnderlay* underlay = nullptr);
 
+// A thin ribbon's shadow, wash, body and bands in one pass down each device column, with no edge
+// table: each pixel's share of the ribbon is worked out straight from the two edges (the area
+// between them over the pixel), the shadow is that share moved by its offset (a part of a pixel
+// shared between the whole pixels either side, as fillShadow shares it), and the three are
+// composited into one premultiplied pixel laid over the target as the renderer lays an image. Its
+// outer edges are close to the renderer's, not the same to the bit. Where the pixels cannot be
+// reached (the canvas is off, the clip is not one rectangle) the same pixels are laid as an image
+// through the framework. False, having drawn nothing, when the context is no software renderer or
+// is turned, stretched or placed off whole device pixels. Any thread.
+bool fillThinRibbon (juce::Graphics&, const RibbonEdges&, const juce::FillType& body, const RibbonBand* bands, int bandCount,
+                     const RibbonUnderlay& underlay);
+
 // A rectangle of one colour laid over a flat body (its tint, a shading line or band), cut to the
 // body's shape.
 struct FlatLayer

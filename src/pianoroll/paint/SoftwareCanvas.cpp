@@ -203,6 +203,7 @@ struct TiledImageBlend
 } // namespace
 
 void setEnabled (bool on) noexcept { canvasEnabled = on; }
+bool isEnabled() noexcept { return canvasEnabled.load (std::memory_order_relaxed); }
 
 void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept { blendRow (d, s, count); }
 

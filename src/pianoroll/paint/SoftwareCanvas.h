@@ -64,5 +64,6 @@ void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int co
 // Off: those that return a flag always return false and fillShadow goes through the framework (the
 // framework's calls, the reference the tests compare with).
 void setEnabled (bool) noexcept;
+bool isEnabled() noexcept;
 
 } // namespace quillotone::softwarecanvas
