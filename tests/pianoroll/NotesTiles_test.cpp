@@ -850,47 +850,70 @@ TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
     }
 }
 
-// A batch handed to the pool's threads alone: the caller runs its own work beside them and takes
-// part only when no thread joined in time (a pool of one has none, so it paints it all). The work
-// is done once, every body begun has returned when the batch does, and a caller whose threads
-// joined while it worked beside them leaves the body to them.
-TEST (NotesTiles, ABatchBesideTheCallerIsDoneByThePoolOrByTheCallerWhenNoThreadJoins)
+// A batch handed to the pool's threads while the caller runs its own work beside them, the caller
+// then taking what its body lets it: nothing, its share while no thread has joined, or all it
+// finds. The work is done once whatever the caller takes (the batch waits for a thread when the
+// caller left some), every body begun has returned when the batch does, and a caller whose
+// threads joined while it worked beside them sees them joined and leaves the work to them.
+TEST (NotesTiles, ABatchBesideTheCallerIsDoneOnceWhateverTheCallerTakes)
 {
-    for (const int threads : { 1, 4 })
+    enum class Takes { nothing, share, everything };
+    struct Case
     {
-        PaintPool pool (threads);
+        int threads;
+        Takes caller;
+        bool besideWaitsForAThread;
+    };
+    for (const auto c : { Case { 1, Takes::everything, false }, Case { 4, Takes::nothing, false }, Case { 4, Takes::share, false },
+                          Case { 4, Takes::share, true }, Case { 4, Takes::everything, false } })
+    {
+        SCOPED_TRACE (testing::Message() << c.threads << " threads, caller " << (int) c.caller << ", beside waits " << c.besideWaitsForAThread);
+        PaintPool pool (c.threads);
         for (int batch = 0; batch < 40; ++batch)
         {
             constexpr int items = 200;
             std::vector<std::atomic<int>> done ((size_t) items);
-            std::atomic<int> next { 0 }, inside { 0 }, callerRan { 0 }, joined { 0 };
+            std::atomic<int> next { 0 }, inside { 0 }, joined { 0 }, callerTook { 0 };
             int besideRan = 0;
             bool besideOnPool = true;
+            const int share = pool.callerShare (items);
             pool.runBeside (
                 [&] (int worker) {
                     ++inside;
-                    if (worker == 0)
-                        ++callerRan;
-                    else
+                    if (worker != 0)
                         ++joined;
-                    for (int k = next++; k < items; k = next++)
+                    for (int took = 0;; ++took)
+                    {
+                        if (worker == 0
+                            && (c.caller == Takes::nothing || (c.caller == Takes::share && (took >= share || pool.joinedSoFar() > 0))))
+                            break;
+                        const int k = next++;
+                        if (k >= items)
+                            break;
                         ++done[(size_t) k];
+                        if (worker == 0)
+                            ++callerTook;
+                    }
                     --inside;
                 },
                 [&] {
                     ++besideRan;
                     besideOnPool = PaintPool::onPoolThread();
-                    // With threads, wait here until one has joined: the caller must then leave the work to them.
-                    while (threads > 1 && joined.load() == 0)
+                    while (c.besideWaitsForAThread && joined.load() == 0)
                         std::this_thread::yield();
                 },
-                1.0);
+                [&] { return next.load() >= items; });
             EXPECT_EQ (inside.load(), 0) << "a body still ran after its batch returned";
             EXPECT_EQ (besideRan, 1);
             EXPECT_FALSE (besideOnPool);
             for (int k = 0; k < items; ++k)
-                ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", " << threads << " threads";
-            EXPECT_EQ (callerRan.load(), threads == 1 ? 1 : 0) << threads << " threads, batch " << batch;
+                ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", batch " << batch;
+            if (c.caller == Takes::share)
+                EXPECT_LE (callerTook.load(), share) << "batch " << batch;
+            if (c.caller == Takes::nothing || c.besideWaitsForAThread)
+                EXPECT_EQ (callerTook.load(), 0) << "batch " << batch;
+            if (c.threads == 1)
+                EXPECT_EQ (callerTook.load(), items);
         }
     }
 }

@@ -48,6 +48,7 @@ public:
 
     void clear() noexcept { zones.clear(); }
     void add (const HitZone& z) { zones.push_back (z); }
+    void add (const std::vector<HitZone>& more) { zones.insert (zones.end(), more.begin(), more.end()); }
     void add (juce::Rectangle<float> r, HitRegion region, int index = -1, int id = -1, int sub = -1)
     {
         zones.push_back ({ r, region, index, id, sub });

@@ -108,12 +108,21 @@ bool copyOpaqueWithLayer (juce::Graphics& g, const juce::Image& under, const juc
                                                        r.getWidth());
             }
     };
+    // The caller copies a band only while no thread has joined, and no more than its share.
+    const int share = pool.callerShare (bands);
     pool.runBeside (
-        [&] (int) {
-            for (int band = next++; band < bands; band = next++)
+        [&] (int worker) {
+            for (int took = 0;; ++took)
+            {
+                if (worker == 0 && (took >= share || pool.joinedSoFar() > 0))
+                    return;
+                const int band = next++;
+                if (band >= bands)
+                    return;
                 copyBand (band);
+            }
         },
-        {}, 1.0);
+        {}, [&] { return next.load() >= bands; });
     return true;
 }
 

@@ -19,9 +19,10 @@ namespace quillotone::framepixels
 bool holdsPicture (juce::Graphics&, const juce::Image& picture, float scale, juce::Rectangle<int> rect);
 
 // As softwarecanvas::copyOpaqueWithLayer of `under` with `layer` blended over it (both laid by a
-// scale of 1 / `scale` on whole device pixels), the rows shared out among the pool's threads while
-// the caller waits (see PaintPool::runBeside): the same pixels. False, having drawn nothing, where
-// the context's pixels, transform or clip are not ones this reads.
+// scale of 1 / `scale` on whole device pixels), the rows shared out among the pool's threads, the
+// caller taking its share only while none has joined (see PaintPool::runBeside): the same pixels.
+// False, having drawn nothing, where the context's pixels, transform or clip are not ones this
+// reads.
 bool copyOpaqueWithLayer (juce::Graphics&, const juce::Image& under, const juce::Image& layer, float scale, PaintPool&);
 
 } // namespace quillotone::framepixels

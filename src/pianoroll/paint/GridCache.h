@@ -68,6 +68,9 @@ struct NotesCache
     std::uint64_t zonesKey = 0;
     bool zonesExact = false;
     int zonePatches = 0; // zone lists patched rather than recorded whole (for tests)
+    // The list `zones` held before the last patch: the next patch writes into it, so a scroll's
+    // frames reuse two lists instead of making a new one of every note's zones each frame.
+    std::vector<HitZone> spareZones;
 
     // The exact repaint after a move: tiles (component pixels) still to paint, the zones the
     // painted ones recorded, and how many milliseconds of tiles one frame may spend.

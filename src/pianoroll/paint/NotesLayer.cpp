@@ -226,14 +226,15 @@ bool settledZones (const NotesCache& c, const RollFrame& f, std::vector<HitZone>
 
 void takeSettledZones (NotesCache& c, std::vector<HitZone>&& settled, bool patched)
 {
-    c.zones = std::move (settled);
+    c.spareZones = std::move (settled);
+    std::swap (c.zones, c.spareZones);
     c.zonePatches += patched ? 1 : 0;
     zonesRecorded (c);
 }
 
 void settleZones (NotesCache& c, const RollFrame& f)
 {
-    std::vector<HitZone> settled;
+    std::vector<HitZone> settled = std::move (c.spareZones);
     const bool patched = settledZones (c, f, settled);
     takeSettledZones (c, std::move (settled), patched);
 }
@@ -576,7 +577,7 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
     runFrame.repaintOfLayer = true; // the notes are those the whole paint brought up to date
     // The zones the finished strips leave are worked out while the pool's threads paint them (both
     // only read the notes and the view), kept only if the strips do finish in this frame.
-    std::vector<HitZone> settled;
+    std::vector<HitZone> settled = std::move (cache.spareZones);
     bool patched = false;
     run.paintSome (*pool, cache.image, runFrame, refillDeadline (cache, start, allowance, run.progress(), cache.pace.framesMost),
                    [&] { patched = settledZones (cache, f, settled); });
@@ -588,6 +589,8 @@ void stripRefillStep (NotesCache& cache, const RollFrame& f, float scale, const 
         cache.stripRefill.reset();
         takeSettledZones (cache, std::move (settled), patched);
     }
+    else
+        cache.spareZones = std::move (settled); // kept for the frame that finishes them
 }
 
 void paintTiles (NotesCache& cache, const RollFrame& f, float scale)
@@ -1332,8 +1335,7 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
 
     snapped.reset(); // what follows draws at the exact view
 
-    for (const auto& z : cache->zones)
-        zones.add (z);
+    zones.add (cache->zones);
 
     if (freshGrid && cache->composite.getBounds() == cache->image.getBounds())
     {

@@ -62,6 +62,7 @@ void PaintPool::handOut (const std::function<void (int)>& work, double t0, size_
         handedOutAt = t0;
         open = true;
         joined = finished = 0;
+        joinedNow.store (0, std::memory_order_release);
         ++batch;
     }
     wake.notify_all();
@@ -88,7 +89,8 @@ void PaintPool::run (const std::function<void (int)>& work)
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
 }
 
-void PaintPool::runBeside (const std::function<void (int)>& work, const std::function<void()>& beside, double joinWaitMs)
+void PaintPool::runBeside (const std::function<void (int)>& work, const std::function<void()>& beside,
+                           const std::function<bool()>& allTaken)
 {
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     if (workers.empty())
@@ -104,37 +106,21 @@ void PaintPool::runBeside (const std::function<void (int)>& work, const std::fun
     handOut (work, t0, 0);
     if (beside)
         beside();
-    bool help = false;
+    // The caller's own part: its body stops taking work once a thread has joined, so this does
+    // not wait on any thread.
+    const double c0 = threadCpuMs(), h0 = juce::Time::getMillisecondCounterHiRes();
+    work (0);
+    timing.startMs[0] = h0 - t0;
+    timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - h0;
+    timing.cpuMs[0] = threadCpuMs() - c0;
     {
         std::unique_lock<std::mutex> held (lock);
-        // A body that returns has found nothing left to take (or the deadline passed), so the batch
-        // is done once every thread that joined has returned; it closes then, under the same lock
-        // a joining thread takes, so no thread joins a batch whose caller has left.
-        const auto allDone = [this] { return joined > 0 && finished == joined; };
-        const auto wait = std::chrono::duration<double, std::milli> (std::max (0.0, joinWaitMs));
-        if (!done.wait_for (held, wait, [this] { return joined > 0; }))
-        {
-            help = true;
-            open = false; // the caller paints; no more threads join from here on
-        }
-        else
-        {
-            done.wait (held, allDone);
-            open = false;
-        }
-    }
-    if (help)
-    {
-        const double c0 = threadCpuMs(), h0 = juce::Time::getMillisecondCounterHiRes();
-        work (0);
-        timing.startMs[0] = h0 - t0;
-        timing.busyMs[0] = juce::Time::getMillisecondCounterHiRes() - h0;
-        timing.cpuMs[0] = threadCpuMs() - c0;
-        std::unique_lock<std::mutex> held (lock);
-        done.wait (held, [this] { return finished == joined; });
-    }
-    {
-        const std::lock_guard<std::mutex> held (lock);
+        // A thread's body returns only once nothing is left to take (or at its deadline), so the
+        // batch is done once every thread that joined has returned and either one did or nothing
+        // was left for one. It closes then, under the lock a joining thread takes, so no thread
+        // joins a batch whose caller has left.
+        done.wait (held, [&] { return finished == joined && (joined > 0 || !allTaken || allTaken()); });
+        open = false;
         body = nullptr;
     }
     timing.wallMs = juce::Time::getMillisecondCounterHiRes() - t0;
@@ -159,6 +145,7 @@ void PaintPool::workerLoop (int index)
             if (!open)
                 continue;
             first = ++joined == 1;
+            joinedNow.store (joined, std::memory_order_release);
             work = body;
             handedOut = handedOutAt;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,12 +36,19 @@ public:
     // time, each at most once; returns when every one begun is done.
     void run (const std::function<void (int worker)>& body);
 
-    // body on the pool's threads alone while the caller runs `beside` (work that does not wait for
-    // the batch): the caller's share of a frame stays free for the rest of the frame. The caller
-    // takes part too (as worker 0) only when no thread has joined `joinWaitMs` after `beside` is
-    // done, so a batch whose threads the machine leaves asleep still gets done. Returns when every
-    // body begun is done.
-    void runBeside (const std::function<void (int worker)>& body, const std::function<void()>& beside, double joinWaitMs);
+    // body on the pool's threads while the caller runs `beside` (work that does not wait for the
+    // batch), then on the caller too (worker 0) without waiting for any thread: the caller's body
+    // takes work only while no thread has joined (see joinedSoFar) and never more than its share,
+    // so it neither sleeps until a thread wakes nor paints what a thread would. `allTaken` says
+    // whether the bodies left no work untaken; while some is, the caller waits for a thread to join
+    // and return. Returns when every body begun is done.
+    void runBeside (const std::function<void (int worker)>& body, const std::function<void()>& beside,
+                    const std::function<bool()>& allTaken);
+
+    // How many of the pool's threads joined the batch under way (any thread may ask).
+    int joinedSoFar() const noexcept { return joinedNow.load (std::memory_order_acquire); }
+    // A caller's share of `items` handed out among every thread of the pool, itself included.
+    int callerShare (int items) const noexcept { return (items + threadCount() - 1) / threadCount(); }
 
     // The machine's cores less one for the rest of the program, within [1, maxThreads].
     static int defaultThreads() noexcept;
@@ -71,6 +79,7 @@ private:
     std::uint64_t batch = 0;
     bool open = false, stopping = false;
     int joined = 0, finished = 0;
+    std::atomic<int> joinedNow { 0 }; // `joined`, for bodies to read without the lock
     Timing timing; // written by each worker in its own slot, read once the batch is done
 };
 

@@ -414,21 +414,31 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     // view (after an edit) gives each thread the notes it painted last time, whose outlines its own
     // cache still holds.
     std::vector<std::atomic<std::uint8_t>> claimed (order.size());
+    std::atomic<std::size_t> taken { 0 };
+    // Beside its own work the caller takes pieces only while no thread has joined, and no more
+    // than its share: it never waits for a thread, nor paints what one would.
+    const int callerShare = pool.callerShare ((int) order.size());
     const std::function<void (int)> body = [&] (int worker) {
+        const bool callerBeside = beside && worker == 0;
         bool tookOne = false;
+        int took = 0;
         for (;;)
         {
             // Past the deadline no piece is taken; a thread that has none yet takes one and paints
             // at least a step of it, so every call gets on.
-            if (timed && tookOne && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+            if (timed && (tookOne || callerBeside) && juce::Time::getMillisecondCounterHiRes() >= deadlineMs)
+                return;
+            if (callerBeside && (took >= callerShare || pool.joinedSoFar() > 0))
                 return;
             std::size_t k = (std::size_t) worker;
-            if (tookOne || k >= order.size() || claimed[k].exchange (1) != 0)
+            if (tookOne || callerBeside || k >= order.size() || claimed[k].exchange (1) != 0)
                 do
                     k = next.fetch_add (1);
                 while (k < order.size() && claimed[k].exchange (1) != 0);
             if (k >= order.size())
                 return;
+            ++taken;
+            ++took;
             tookOne = true;
             auto& c = columns[order[k]];
             const double t0 = juce::Time::getMillisecondCounterHiRes();
@@ -470,7 +480,7 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
         }
     };
     if (beside)
-        pool.runBeside (body, beside, besideJoinWaitMs);
+        pool.runBeside (body, beside, [&] { return taken.load() >= order.size(); });
     else
         pool.run (body);
     const int n = paintedNow.load();

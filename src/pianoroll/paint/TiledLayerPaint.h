@@ -63,10 +63,10 @@ public:
     // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
     // first call clears the image. Notes copied elsewhere since it began start it again. True once
     // it is done.
-    // With `beside`, the pieces go to the pool's threads alone while the caller runs it (see
-    // PaintPool::runBeside); it must not touch the image or what the pieces write.
+    // With `beside`, the pieces go to the pool's threads while the caller runs it, the caller
+    // taking a few only while no thread has joined (see PaintPool::runBeside); it must not touch
+    // the image or what the pieces write.
     bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs, const std::function<void()>& beside = {});
-    static constexpr double besideJoinWaitMs = 1.0; // how long the caller waits for a thread before painting itself
     bool finished() const noexcept { return started && planned && painted == columns.size(); }
 
     // Once finished: the zones in the order one whole paint records them.
