@@ -396,7 +396,12 @@ void QuillotoneAudioProcessorEditor::stepDebugLog()
             for (const auto& d : juce::MidiInput::getAvailableDevices())
                 log.writeLine ("MIDI-IN " + juce::String (manager->isMidiInputDeviceEnabled (d.identifier) ? "[ON ] " : "[off] ")
                                + d.name);
-            const auto out = manager->getDefaultMidiOutputName();
+            // The manager keeps the output by identifier; the log names it as the device list does.
+            const auto outId = manager->getDefaultMidiOutputIdentifier();
+            juce::String out = outId;
+            for (const auto& d : juce::MidiOutput::getAvailableDevices())
+                if (d.identifier == outId)
+                    out = d.name;
             log.writeLine (out.isEmpty() ? juce::String ("MIDI-OUT (none)") : "MIDI-OUT " + out);
         }
     loop.debugLogWasOn = on;

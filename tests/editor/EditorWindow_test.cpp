@@ -469,7 +469,9 @@ TEST (EditorWindow, TeardownWhileTheAudioThreadRunsDetachesEverythingAndKeepsThe
             editor.midiInputsForTests = held;
             runPostedCalls();
             if (i > 0)
+            {
                 EXPECT_EQ (editor.getWidth(), 1000 + i - 1);
+            }
             editor.setSize (1000 + i, 700);
             processor.setScopeActive (true);
             for (int t = 0; t < 5; ++t)

@@ -216,6 +216,8 @@ TEST (HeaderScope, MenuIdsSetAndSave)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         if (it.getItem().itemID == 510)
+        {
             EXPECT_TRUE (it.getItem().isTicked);
+        }
     }
 }

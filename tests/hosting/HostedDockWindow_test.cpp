@@ -249,7 +249,9 @@ TEST (HostedDockWindow, TheFitGoesThroughThePluginWrapper)
         EXPECT_TRUE (shown.waitFor (settled)) << editor->getWidth() << "x" << editor->getHeight() << " "
                                               << dockLinesSince (from).joinIntoString (" | ");
         if (c.line == nullptr)
+        {
             EXPECT_TRUE (dockLinesSince (from).isEmpty()) << dockLinesSince (from).joinIntoString (" | ");
+        }
         // The plug-in's view inside follows the size the frame holds.
         const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (c.mode)));
         const auto area = editor->getBounds().getIntersection (panel.getLocalBounds());

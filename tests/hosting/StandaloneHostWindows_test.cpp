@@ -311,7 +311,9 @@ TEST (StandaloneHostWindows, TheDockedEditorShowsItsColourRefitsWithTheWindowAnd
         ASSERT_FALSE (first.isEmpty()) << "the editor's colour shows in the synth view";
         EXPECT_GT (first.getY(), 40) << "below the header";
         if (c.refits)
+        {
             EXPECT_LT (first.getHeight(), testplugins::resizableHeight) << "fitted into the panel";
+        }
 
         const auto window = run.x11.screenBounds (run.window);
         ASSERT_TRUE (standalone::xdotool ({"windowsize", juce::String ((juce::int64) run.window), juce::String (window.getWidth() - 200),

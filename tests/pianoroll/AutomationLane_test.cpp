@@ -155,7 +155,9 @@ TEST (AutomationLane, ADraggedPointStopsBeforeItsNeighboursAndTheLastGoesAnywher
         EXPECT_NEAR (after[(size_t) c.index].time, c.expected, 1.0e-6) << c.index << " to " << c.toBeat;
         for (int i = 0; i < 3; ++i)
             if (i != c.index)
+            {
                 EXPECT_EQ (after[(size_t) i].time, before[(size_t) i].time) << "the others stay";
+            }
     }
 }
 

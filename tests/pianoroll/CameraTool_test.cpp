@@ -240,7 +240,9 @@ TEST (CameraTool, TheKeyframeUnderTheRestingPointerIsDrawnLargeWithItsBeat)
         EXPECT_EQ (c.rig->getMouse().gestures.later.cameraHoverKeyframe, row.large ? 1 : -1);
         EXPECT_EQ (nearColour (pixel (im, k.x, k.y), amber, 40), row.large) << "amber fill";
         if (row.large)
+        {
             EXPECT_FALSE (nearColour (ringPixel (im), ringPixel (away), 8)) << "the large disc reaches further";
+        }
     }
     c.rig->getState().currentTool = 7;
     c.rig->mouseMove (c.rig.mouseAt (k));

@@ -88,7 +88,9 @@ TEST (DesignPanelTabs, GridRowsMapSliderPositionsToTheirValues)
         EXPECT_EQ (gridRowText (a, c.row), c.text);
         // Position and value agree both ways inside the track.
         if (c.position > 0.0f && c.position < 1.0f && c.row != 3)
+        {
             EXPECT_NEAR (gridRowPosition (a, c.row), c.position, 0.01f);
+        }
     }
 
     // The subdivision row keeps the five shares in proportion; from zero they come back in the
@@ -534,9 +536,13 @@ TEST (DesignPanelTabs, ASavedThemesSwatchShowsFiveColoursInItsFrame)
             EXPECT_NE (c.getARGB(), t.accent2) << x << ", " << y;
             const bool frame = (y == 1 || y == 14) ? true : (y > 1 && y < 14 && (x == 0 || x == 16));
             if (y == 0 || y == 15)
+            {
                 EXPECT_EQ (c.getAlpha(), 0) << "outside the frame: " << x << ", " << y;
+            }
             else if (frame)
+            {
                 EXPECT_NEAR (c.getAlpha(), 0x59, 2) << "the frame: " << x << ", " << y;
+            }
         }
 }
 

@@ -248,8 +248,10 @@ TEST (ExpressionLanes, TheCurveLaneButtonsChooseTheLayer)
         EXPECT_EQ (rig.sequence.getNoteCount(), notes) << "no note placed under the button";
         const auto image = rig.paint();
         if (c.colour != 0u)
+        {
             EXPECT_TRUE (rollrig::nearColour (rollrig::pixel (image, r.getX() + 4.0f, r.getY() + 3.0f), juce::Colour (c.colour).withAlpha (1.0f), 40))
                 << rollrig::pixel (image, r.getX() + 4.0f, r.getY() + 3.0f).toDisplayString (true);
+        }
         if (c.button == 3)
             rig.savePng (image, "curve-lane-buttons.png");
     }

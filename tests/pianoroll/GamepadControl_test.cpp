@@ -38,10 +38,10 @@ namespace
     struct Pad
     {
         rollrig::RollRig& rig;
-        GamepadFilter filter;
-        GamepadReading raw;
-        GamepadState state;
-        ButtonEdges edges;
+        GamepadFilter filter {};
+        GamepadReading raw {};
+        GamepadState state {};
+        ButtonEdges edges {};
         bool connected = true;
 
         void poll (int times = 1)

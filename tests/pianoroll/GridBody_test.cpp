@@ -336,7 +336,7 @@ TEST (GridBody, TheGridKeyFollowsTheGroove)
 {
     rollrig::RollRig rig;
     const auto keyNow = [&] {
-        RollFrame frame { .view = rig.view(), .model = rig->getModel(), .state = rig->getState() };
+        RollFrame frame { .view = rig.view(), .model = rig->getModel(), .state = rig->getState(), .colours = {} };
         return gridViewHash (frame);
     };
     const auto plain = keyNow();

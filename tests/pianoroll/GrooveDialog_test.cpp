@@ -254,7 +254,9 @@ TEST (ToolDialogRestores, EachNamedRestorePutsTheKeptNotesBackByIdInOnePublish)
         for (const auto& n : before)
         {
             if (n.id != s.ids[1])
+            {
                 EXPECT_EQ (*s.rig.sequence.findNote (n.id), n);
+            }
         }
         s.rig->cancelQuantizeDialog();
     }

@@ -97,7 +97,9 @@ TEST (SoundingPitches, TriggerSlotLocalBeats)
         double local = 0.0;
         ASSERT_EQ (triggerSlotLocalBeat (s, r.transport, local), r.started) << r.transport;
         if (r.started)
+        {
             EXPECT_DOUBLE_EQ (local, r.local) << r.start << " " << r.transport;
+        }
     }
     // Notes sound at each playing slot's beat.
     std::array<TriggerSlotView, 8> slots {};

@@ -465,7 +465,9 @@ TEST (RollKeys, AltDigitsChooseTheCurveLaneInTheButtonsOrder)
         rig.state().curveLayer = 2;
         const bool taken = rig.key (row.key);
         if (row.taken)
+        {
             EXPECT_TRUE (taken) << row.key.getTextDescription();
+        }
         EXPECT_EQ (rig.state().curveLayer, row.layer) << row.key.getTextDescription();
     }
     // With the computer keyboard playing notes, Alt+1 still chooses the lane.

@@ -209,7 +209,9 @@ TEST (LfoPresses, TheBracketCreatesAnLfoTheReleaseKeepsOrRemoves)
         EXPECT_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.size(), c.kept ? 1u : 0u) << c.pullPixels;
         EXPECT_EQ (r.rig->getState().selectedLfoNote, c.kept ? r.id : -1) << c.pullPixels;
         if (c.kept)
+        {
             EXPECT_EQ (r.o().focusFade, 1.0f);
+        }
     }
 }
 

@@ -346,7 +346,7 @@ TEST (LoopMarkerPaint, FlagsGhostedLooksAndTheHostLabel)
         juce::Image image (juce::Image::ARGB, 1200, 600, true);
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xFF808080));
-        RollFrame frame { .view = r.rig.view(), .model = r.rig->getModel(), .state = s };
+        RollFrame frame { .view = r.rig.view(), .model = r.rig->getModel(), .state = s, .colours = {} };
         frame.processor = &r.processor;
         HitZones zones;
         drawLoopMarker (g, frame, zones);

@@ -657,7 +657,9 @@ TEST_F (CaptureRows, EachControlWritesItsKeyAndTheProcessorValueTheRecorderReads
         else
             EXPECT_FALSE (file.existsAsFile()) << "no setting behind this control";
         if (r.processorValue)
+        {
             EXPECT_EQ (r.processorValue(), r.expected);
+        }
     }
     EXPECT_TRUE (lanes[3]) << "the card and the expression panel share the switches";
     EXPECT_FALSE (lanes[2]);

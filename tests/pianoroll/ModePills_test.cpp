@@ -71,7 +71,9 @@ TEST (ModePills, TextsColoursAndDimmingFollowTheState)
         const bool amberKind = c.kind == tuningName || c.kind == scaleLock;
         const auto want = c.kind == tuning ? accent : amberKind ? juce::Colour (0xFFFBBF24u) : c.dimmed ? juce::Colour (0xFF64748Bu) : play;
         if (c.kind != timeDivision || !c.dimmed)
+        {
             EXPECT_EQ (it->colour, want);
+        }
     }
 
     // The row's order; the tuning name and Scale Lock only when there is one, Scale Lock last.

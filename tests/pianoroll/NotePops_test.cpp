@@ -101,7 +101,9 @@ TEST (NotePops, LimitsAndTheStagger)
     {
         EXPECT_DOUBLE_EQ (pops[i].startTimeMs - pops[0].startTimeMs, 12.0 * (double) i);
         if (i > 0)
+        {
             EXPECT_GE (pops[i].startBeat, pops[i - 1].startBeat); // in start order
+        }
     }
 }
 

@@ -496,7 +496,9 @@ TEST (NotesLayer, AMovingFrameMovesTheGridItPaintedAndEqualsAWholePaint)
         }
         EXPECT_EQ (differing, 0);
         if (frame > 0)
+        {
             EXPECT_EQ (composed.cache.freshShifts, shifts + (moves ? 1 : 0));
+        }
         shifts = composed.cache.freshShifts;
         ++frame;
     };
@@ -682,7 +684,9 @@ TEST (NotesLayer, AnEditOfAFewNotesRepaintsOnlyWhereTheyWereAndAre)
         ASSERT_EQ (layer.cache.damage.repaints, repaints + 1);
         // A change of state alone over the same notes looks only at the notes it names.
         if (sameNotes)
+        {
             EXPECT_EQ (layer.cache.damage.wholeComparisons, comparisons) << "every note compared";
+        }
         std::int64_t painted = 0;
         for (const auto& r : layer.cache.damage.lastRegion)
             painted += (std::int64_t) r.getWidth() * r.getHeight();

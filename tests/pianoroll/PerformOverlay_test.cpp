@@ -187,7 +187,9 @@ TEST (PerformOverlay, TheStrengthSlidersTakePressesTwoPixelsBesideAndFourAboveOr
             else
                 EXPECT_EQ (value, 0.5f) << slider << ": " << c.x << ", " << c.y;
             if (grabbed != 1 - slider) // the rows touch: a pixel past one grown edge may be the other's
+            {
                 EXPECT_EQ (other, 0.5f) << "the other slider stays";
+            }
             EXPECT_EQ (t.overlay().activeSlider, -1) << "the release lets go";
             EXPECT_TRUE (t.overlay().panelOpen) << "presses inside the panel keep it open";
         }

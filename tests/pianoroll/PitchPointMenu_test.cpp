@@ -91,11 +91,15 @@ TEST (PitchPointMenu, ItsItemsFollowTheSelection)
         int expected = 1;
         for (const auto& e : m.entries)
             if (!e.separator)
+            {
                 EXPECT_EQ (e.id, expected++) << e.text << ": ids follow each other";
+            }
         EXPECT_FALSE (menus::findEntry (m.entries, m.pasteId)->enabled) << "nothing copied yet";
         for (const auto& e : m.entries)
             if (!e.separator && e.id != m.pasteId)
+            {
                 EXPECT_TRUE (e.enabled) << e.text << ": what it opens is in the roll";
+            }
     }
     // The LFO spans the first run of neighbouring points.
     r.selected() = {{a, 0}, {a, 1}};
@@ -236,7 +240,9 @@ TEST (PitchPointMenu, TheRightClicksOpeningRuleInBothModes)
         r.rig.release (at);
         EXPECT_EQ (r.rig.shownMenus.size() - before, c.menu ? 1u : 0u);
         if (c.heldMs >= 250)
+        {
             EXPECT_EQ (atRelease - before, 1u) << "the tick opened it while held";
+        }
         EXPECT_EQ (r.note (id).pitchPoints.size(), c.pointsLeft);
         if (!c.menu)
             continue;

@@ -109,9 +109,13 @@ TEST (PlaybackBarLayout, ThePillOnlyInPluginBuildsWithRoomAndTheBlockCentredWith
             return topbar::toolRowLayout (rig.view(), rig->getState(), s, true).firstX;
         }();
         if (width == 600)
+        {
             EXPECT_TRUE (plugin[E::space].isEmpty()) << "too narrow";
+        }
         if (width == 1400)
+        {
             EXPECT_FALSE (plugin[E::space].isEmpty());
+        }
         if (plugin[E::space].isEmpty())
         {
             // Centred as if the pill did not exist: where the standalone puts it.
@@ -290,7 +294,9 @@ TEST_F (PlaybackSwitches, EachSwitchReachesTheProcessorTheSketchTheBlockAndThePi
             EXPECT_EQ (looksLit (image, bar()[e], litFor (e)), e == r.lit) << (int) e;
         }
         if (r.mode == 0)
+        {
             EXPECT_EQ (notesComeOut (64), r.output) << "the block sends nothing while output is off";
+        }
     }
 }
 

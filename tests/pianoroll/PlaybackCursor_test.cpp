@@ -52,7 +52,9 @@ TEST (PlaybackCursor, TriggerSlotCursorBeats)
         ASSERT_EQ (triggerCursorBeat ({ true, r.start, r.offset, r.length, r.loopStart, 0 }, r.transport, r.loop, beat), r.shown)
             << r.transport;
         if (r.shown)
+        {
             EXPECT_NEAR (beat, r.beat, 1e-9) << r.transport;
+        }
     }
     EXPECT_EQ (triggerSlotColour (9), juce::Colour (0xFFF59E0Bu));
 }

@@ -81,7 +81,9 @@ TEST (RecordArmLines, TheListFollowsTheOutputTheNotesSwitchAndTheLanes)
                                    "Parameter | not recordable - map it to a CC"}));
     for (const auto& l : recarm::buildLines (in))
         if (l.kind == 3)
+        {
             EXPECT_FALSE (l.clickable);
+        }
 
     std::vector<CCAutomationLane> all {lane (1, 1), lane (2, -1), lane (3, -2), lane (4, 11), lane (5, 2), lane (6, 64)};
     EXPECT_TRUE (recarm::suggestions (all).empty());

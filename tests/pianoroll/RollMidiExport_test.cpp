@@ -77,7 +77,9 @@ TEST (RollMidiExport, ModesAndRangesChooseTheNotes)
         EXPECT_EQ (keys, c.written);
         EXPECT_EQ (file == juce::File(), c.written.isEmpty());
         if (!c.written.isEmpty())
+        {
             EXPECT_EQ (first, c.firstTick);
+        }
     }
     settings.exportMidiRange = rangeBefore;
 }

@@ -477,7 +477,7 @@ TEST (RollOverlays, AHeldSegmentsTwoPointsAreRinged)
     int marked = 0;
     {
         juce::Graphics mg (marks);
-        RollFrame frame { .view = rig->getView(), .model = rig->getModel(), .state = rig->getState() };
+        RollFrame frame { .view = rig->getView(), .model = rig->getModel(), .state = rig->getState(), .colours = {} };
         frame.mouse = &rig->getMouse();
         marked = overlays::paintHeldSegmentMarks (mg, frame);
     }

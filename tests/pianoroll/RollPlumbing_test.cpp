@@ -88,12 +88,13 @@ namespace
         const int children = rig->getNumChildComponents();
         for (size_t i = 0; i < std::size (slots); ++i)
         {
+            const Slot& s = slots[i];
             bool& flag = *new bool (false); // outlives the dialog; freed below
-            slots[i].slot = std::make_unique<SelfClosingDialog> (flag);
+            s.slot = std::make_unique<SelfClosingDialog> (flag);
             if (i % 2 == 0)
-                rig->addChildComponent (*slots[i].slot); // the odd ones are never added
-            (rig.roll.get()->*slots[i].close)();
-            EXPECT_EQ (slots[i].slot, nullptr) << i;
+                rig->addChildComponent (*s.slot); // the odd ones are never added
+            (rig.roll.get()->*s.close)();
+            EXPECT_EQ (s.slot, nullptr) << i;
             EXPECT_FALSE (flag) << i;
             pump();
             deleted[i] = flag;

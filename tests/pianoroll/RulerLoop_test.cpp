@@ -121,7 +121,9 @@ TEST (RulerLoopFlags, ALeftClickOnTheEndFlagTogglesLoopingAtTheReleaseUnlessTheP
         r.rig.release (c.release);
         EXPECT_EQ (r.state().unbounded, c.toggles ? !before : before);
         if (c.message != nullptr)
+        {
             EXPECT_TRUE (r.rig.statusMessages.contains (c.message)) << r.rig.statusMessages.joinIntoString ("|");
+        }
         // A flag press leaves the paste cursor; a ruler press places it.
         EXPECT_EQ (r.state().playMarkerBeat == cursor, c.press.y > (float) r.rig.view().noteAreaTop) << r.state().playMarkerBeat;
     }
@@ -290,7 +292,9 @@ TEST (KeyColumnWidth, TheEdgeDragsTheWidthWithinLimitsAndTheReleaseStoresIt)
             << r.rig->getMouse().gestures.lastTaker << " width " << r.rig.view().keyColumnWidth;
         r.rig.dragTo ({ c.dragTo, keysY });
         if (c.width > 0)
+        {
             EXPECT_EQ (r.rig.view().keyColumnWidth, c.width);
+        }
         r.rig.release ({ c.dragTo, keysY });
         EXPECT_EQ (AppSettings::instance().pianoKeyUserWidth, c.width > 0 ? c.width : 0);
     }

@@ -106,7 +106,9 @@ TEST (ScopeCapture, TheFollowedFrequencyFallsFourPercentATickThenStops)
     {
         scope::followFrequency (s, 0.0f);
         if (s.followedHz > 0.0f)
+        {
             EXPECT_NEAR (s.followedHz, previous * 0.96f, 1e-4f);
+        }
         previous = s.followedHz;
         ++ticks;
     }

@@ -181,7 +181,6 @@ TEST_F (RollStampAudition, AClickIsHeardThroughThePreviewUntil600MsAfterTheButto
 // older delayed stop does not end a newer audition.
 TEST_F (RollStampAudition, ARefusedPreviewSoundsDirectVoicesThatStopThemselves)
 {
-    auto& roll = **rig;
     processor.getPlaylistFlags().playlistMode.store (true);
     rig->press (rig->at (2.0, 60.0));
     ASSERT_FALSE (processor.getNoteAudition().isActive());

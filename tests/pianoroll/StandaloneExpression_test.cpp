@@ -157,7 +157,6 @@ TEST (StandaloneExpression, AClickInAnEmptyAutomationLaneAddsAPointTheStateKeeps
     ASSERT_TRUE (startWith (state));
     RunningProgram run ("standalone-automation-lane");
     ASSERT_TRUE (run.start()) << run.log.loadFileAsString();
-    auto& x11 = run.x11;
 
     Mirror twin (state);
     auto& editor = *twin.editor;

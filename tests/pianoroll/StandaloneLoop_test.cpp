@@ -87,7 +87,7 @@ TEST (StandaloneLoop, DraggedLoopFlagsAreTheSavedSketchsLoop)
     {
         const auto twin = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         const auto twinAt = [&] (float rollX) { return editor.getLocalPoint (&roll, juce::Point<float> (rollX, bandY)).roundToInt(); };
-        for (const auto [x, outward] : { std::pair { view.beatToX (startBeat) + 4.0f, -20.0f }, std::pair { view.beatToX (endBeat) - 4.0f, 20.0f } })
+        for (const auto& [x, outward] : { std::pair { view.beatToX (startBeat) + 4.0f, -20.0f }, std::pair { view.beatToX (endBeat) - 4.0f, 20.0f } })
         {
             const auto t = twinAt (x), away = twinAt (x + outward);
             const auto s = inShot (onScreen (x));

@@ -69,7 +69,9 @@ TEST (ToolHint, TheTextsFollowTheToolTheKeysAndWhatIsUnderThePointer)
         EXPECT_EQ (t.line2, c.line2);
         EXPECT_EQ (t.warning, c.warning);
         if (t.line1.isNotEmpty())
+        {
             EXPECT_EQ (t.immediate, c.immediate);
+        }
     }
 }
 

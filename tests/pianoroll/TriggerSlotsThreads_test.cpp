@@ -45,7 +45,9 @@ TEST (TriggerSlotsThreads, SlotsAndLiveVoicesPublishedWhileTheRollPaints)
         {
             TriggerSlotCopy copy;
             if (playback.readMirror (i, copy))
+            {
                 EXPECT_FALSE (copy.active); // the writer only ever clears them here
+            }
         }
     }
     stop.store (true);

@@ -262,7 +262,9 @@ TEST (TuneDialogOnRoll, APointIsTunedFromItsNearestWholePitch)
         const auto value = s.rig.sequence.findNote (s.ids[0])->pitchPoints[1].value;
         EXPECT_NEAR (value, (pitch - 60) + tuningCentsForNote (tuning, pitch, root, 440.0) / 100.0, 1e-9);
         if (offset == 0.4)
+        {
             EXPECT_NEAR (value, -0.137, 0.0005);
+        }
         EXPECT_TRUE (testenv::waitFor ([&] { return tuneOf (s) == nullptr; }));
     }
 }

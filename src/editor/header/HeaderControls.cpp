@@ -12,18 +12,6 @@ namespace
     const juce::Colour labelColour (0xFFD0D8E0u), hoverGlyph (0xFFE0E8F0u), idleGrey (0xFFB4B4B4u), red (0xFFEF4444u),
         darkRed (0xFFDC2626u), amber (0xFFF59E0Bu);
 
-    juce::Colour litGlyph()
-    {
-        return juce::Colour (isThemeToolbarLight (PianoColors::currentTheme()) ? 0xFF0B1220u : 0xFFFFFFFFu);
-    }
-
-    void drawLabel (juce::Graphics& g, const juce::Component& c, const juce::String& text, juce::Colour colour, float height)
-    {
-        g.setColour (colour);
-        g.setFont (juraBoldFont (height));
-        g.drawText (text, c.getLocalBounds(), juce::Justification::centred, false);
-    }
-
     juce::Rectangle<float> frameBounds (const juce::Component& c)
     {
         return {0.5f, 0.5f, (float)std::max (0, c.getWidth() - 1), (float)std::max (0, c.getHeight() - 1)};

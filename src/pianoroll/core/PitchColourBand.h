@@ -17,7 +17,7 @@ struct PitchColourBand
     bool on = false;
     double low = 0.0, high = 127.0;
     bool inHz = false;                      // the range is shown and typed as frequencies
-    juce::Rectangle<float> minBox, maxBox;  // where the design panel drew the two values
+    juce::Rectangle<float> minBox {}, maxBox {}; // where the design panel drew the two values
     int draggedEdge = 0;                    // 1 MIN, 2 MAX while the roll drags that edge
 };
 

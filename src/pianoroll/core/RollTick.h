@@ -37,20 +37,20 @@ struct TickInputs
 struct TickActions
 {
     juce::Timer& timer;
-    std::function<void (int numerator, int denominator, bool fromHost)> setTimeSignature;
-    std::function<void (int count)> setProcessorSoloCount;
-    std::function<void (int ms)> restartTimer; // step 36
-    std::function<void()> clearNoteDragFlag;
+    std::function<void (int numerator, int denominator, bool fromHost)> setTimeSignature {};
+    std::function<void (int count)> setProcessorSoloCount {};
+    std::function<void (int ms)> restartTimer {}; // step 36
+    std::function<void()> clearNoteDragFlag {};
     // The processor copies its linked source's notes again when they moved on.
-    std::function<void()> resyncLinkedNotes;
+    std::function<void()> resyncLinkedNotes {};
     // Other registered instances of the program in this process.
-    std::function<int()> countOtherInstances;
+    std::function<int()> countOtherInstances {};
     // A scan notice ("Scanned the first ..."): title and text.
-    std::function<void (const juce::String& title, const juce::String& text)> showStatusToast;
+    std::function<void (const juce::String& title, const juce::String& text)> showStatusToast {};
     // The host's signature differs while playback runs: it waits (the roll says so once).
-    std::function<void (int numerator, int denominator)> hostSignatureWaits;
+    std::function<void (int numerator, int denominator)> hostSignatureWaits {};
     // The watched instances brought up to date and handed to the registry when they changed.
-    std::function<void()> refreshLinkWatch;
+    std::function<void()> refreshLinkWatch {};
     // What the tick began with (runRollTick sets it): whether it had work, and the layout its steps
     // set without a repaint of their own. Going idle shows the last frame only after work or a
     // layout change; a tick woken with nothing to do leaves the roll as it is. Steps run one by

@@ -17,7 +17,7 @@ namespace quillotone::live
         int id = 0;
         int note = 60;
         double start = 0.0, length = 1.0;
-        std::vector<PitchPoint> pitchPoints; // the tone on the tuning in force (empty: on its row)
+        std::vector<PitchPoint> pitchPoints {}; // the tone on the tuning in force (empty: on its row)
     };
 
     struct StampGhost

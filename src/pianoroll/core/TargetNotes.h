@@ -32,7 +32,7 @@ struct NoteDrawingDefaults
     NoteDesign defaultDesign; // used when no design is chosen
     // With no design chosen and these set, the note takes the theme's note gradient instead (the
     // stops the painter uses for undesigned notes).
-    std::vector<ColourStop> themeGradient;
+    std::vector<ColourStop> themeGradient {};
 };
 
 // Gives the note the drawing defaults through the sequence's setters; an unknown id changes nothing.

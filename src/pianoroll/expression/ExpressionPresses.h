@@ -48,14 +48,14 @@ struct ExpressionPress
     RollView& view;
     ExpressionPanelState& p;
     float uiScale = 1.0f;
-    std::function<void()> startAnimation; // the open/close slide's clock and the roll's timer
+    std::function<void()> startAnimation {}; // the open/close slide's clock and the roll's timer
     // Shows a pop-up menu at the pointer; a chosen item reaches the handler with a press made afresh
     // (the roll may have changed meanwhile; nothing runs when it is gone or the menu was dismissed).
-    std::function<void (const juce::PopupMenu&, std::function<void (ExpressionPress&, int)>)> showMenu;
-    std::function<std::uint32_t()> nowMs; // the roll's millisecond counter
+    std::function<void (const juce::PopupMenu&, std::function<void (ExpressionPress&, int)>)> showMenu {};
+    std::function<std::uint32_t()> nowMs {}; // the roll's millisecond counter
     // The menu of an automation lane's tab, and the "+" button's target menu, at the pointer.
-    std::function<void (int laneId, juce::Point<float> at)> showLaneMenu;
-    std::function<void (juce::Point<float> at)> showAddLaneMenu;
+    std::function<void (int laneId, juce::Point<float> at)> showLaneMenu {};
+    std::function<void (juce::Point<float> at)> showAddLaneMenu {};
 
     // The strip, the height edge and the ruler; false when the press is elsewhere.
     bool strip (const PointerEvent&);

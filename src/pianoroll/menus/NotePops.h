@@ -48,8 +48,8 @@ namespace quillotone
         bool showing = true;           // the roll is on screen
         bool soloActive = false;
         // Paints one note (and its points) in roll coordinates; selected = the selected look.
-        std::function<void (juce::Graphics&, const NoteData&, bool selected)> paintNote;
-        std::function<bool (int id)> isSelected;
+        std::function<void (juce::Graphics&, const NoteData&, bool selected)> paintNote {};
+        std::function<bool (int id)> isSelected {};
     };
 
     // Captures the listed notes into pops (1..64 ids, at most 8,000,000 pixels in all and 4,000,000

@@ -22,7 +22,7 @@ namespace quillotone
         bool inHandle = false;
         bool completed = false;
         std::uint32_t startTime = 0;  // the millisecond counter at the press
-        juce::Point<float> position; // where the press was
+        juce::Point<float> position {}; // where the press was
 
         bool armed() const noexcept { return kind != 0 && !completed; }
     };

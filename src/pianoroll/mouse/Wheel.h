@@ -40,7 +40,7 @@ namespace quillotone::wheel
         RollContext& roll;
         RollMouse& mouse;
         RollKeys& keys;
-        std::function<int()> canvasLength;
+        std::function<int()> canvasLength {};
         float wheelSpeed = 1.0f;     // "mouseWheelSpeed"
         float trackpadSpeed = 4.0f;  // "trackpadScrollSpeed"
         RollChords* chords = nullptr; // the Stamp tool's chord choice; null: no chord stepping
@@ -49,11 +49,11 @@ namespace quillotone::wheel
         ExpressionPanelState* expression = nullptr; // the expression panel's tab row; null: none
         int scanLayerCount = 0;                     // rows of the scan panel's LAYERS list
         std::function<int (int)> snapToScale = [] (int note) { return note; };
-        std::function<void()> wakeTimer; // the roll's 33 ms timer
+        std::function<void()> wakeTimer {}; // the roll's 33 ms timer
         // The scan panel: whether (x, y) is on it, and its content scrolled by a wheel step (true
         // when it moved). Unset: no panel.
-        std::function<bool (float x, float y)> overScanPanel;
-        std::function<bool (float x, float y, float dy)> scrollScanPanel;
+        std::function<bool (float x, float y)> overScanPanel {};
+        std::function<bool (float x, float y, float dy)> scrollScanPanel {};
     };
 
     // The wheel event's branch: its name ("" when none applied) and whether the roll repaints.

@@ -35,12 +35,6 @@ namespace quillotone::exportmodal
             return juce::Colour::fromFloatRGBA (c.getFloatRed() * k, c.getFloatGreen() * k, c.getFloatBlue() * k, c.getFloatAlpha());
         }
 
-        bool bright (juce::Colour c)
-        {
-            const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
-            return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b) > 0.5f;
-        }
-
         int selectedRange (const Facts& facts, const AppSettings& settings)
         {
             const int r = std::clamp (settings.exportMidiRange, 0, 3);

@@ -53,11 +53,11 @@ namespace quillotone::help
     {
         AppSettings& settings;
         bool darkTheme = true; // the current theme's background brightness is below one half
-        std::function<void (const juce::String& address)> openAddress; // the documentation page
-        std::function<void()> openShortcuts;             // the shortcut list, on its reference face
-        std::function<void (int presetIndex)> choosePresetTheme;
-        std::function<void (int percent)> chooseScale;   // only called with a scale that differs
-        std::function<void (bool software)> switchRenderer;
+        std::function<void (const juce::String& address)> openAddress {}; // the documentation page
+        std::function<void()> openShortcuts {};             // the shortcut list, on its reference face
+        std::function<void (int presetIndex)> choosePresetTheme {};
+        std::function<void (int percent)> chooseScale {};   // only called with a scale that differs
+        std::function<void (bool software)> switchRenderer {};
     };
 
     // A press while the overlay is open. True when it lies inside (every such press is taken,

@@ -55,8 +55,8 @@ namespace quillotone::prefs
             float x0, cw;
             juce::Graphics* g = nullptr; // null: measuring
             HitZones* zones = nullptr;
-            juce::Rectangle<float> viewport;
-            juce::Point<float> mouse;
+            juce::Rectangle<float> viewport {};
+            juce::Point<float> mouse {};
             bool firstHeader = true;
 
             bool drawing() const { return g != nullptr; }

@@ -44,23 +44,23 @@ namespace quillotone::prefs
         QuillotoneAudioProcessor* processor = nullptr;
         bool plugin = false;
         juce::Component* roll = nullptr; // its window is resized by a new interface scale
-        std::function<void()> navBarChanged;        // the roll's navigation row follows the setting
-        std::function<void()> timelineLengthReset;  // auto-expand switched off: the remembered length back to 64
-        std::function<void()> viewBeforeBarOneOff;  // the view may not start before beat 0 any more
-        std::function<void()> deleteAnimationsOff;  // the running delete animations end now
-        std::function<void()> headerScopeToggled;
-        std::function<void (bool on)> gamepadSwitched;
-        std::function<void (bool editKeys)> openShortcuts; // the roll's shortcuts list (the panel has closed)
-        std::function<void (int percent)> scaleChanged;    // after the settings took the new scale
-        std::function<void (const juce::String& address)> openAddress;
-        std::function<void (const juce::File& folder)> revealFolder;
-        std::function<bool()> isFullscreen;
-        std::function<void()> toggleFullscreen;
-        std::function<bool()> isSizeLocked; // true: a new interface scale leaves the editor's size
+        std::function<void()> navBarChanged {};        // the roll's navigation row follows the setting
+        std::function<void()> timelineLengthReset {};  // auto-expand switched off: the remembered length back to 64
+        std::function<void()> viewBeforeBarOneOff {};  // the view may not start before beat 0 any more
+        std::function<void()> deleteAnimationsOff {};  // the running delete animations end now
+        std::function<void()> headerScopeToggled {};
+        std::function<void (bool on)> gamepadSwitched {};
+        std::function<void (bool editKeys)> openShortcuts {}; // the roll's shortcuts list (the panel has closed)
+        std::function<void (int percent)> scaleChanged {};    // after the settings took the new scale
+        std::function<void (const juce::String& address)> openAddress {};
+        std::function<void (const juce::File& folder)> revealFolder {};
+        std::function<bool()> isFullscreen {};
+        std::function<void()> toggleFullscreen {};
+        std::function<bool()> isSizeLocked {}; // true: a new interface scale leaves the editor's size
         // The CLAP build hosted by Bitwig Studio shows the per-note expression switch; the editor's
         // switch writes the setting and tells what happened to the own synth.
         bool bitwigClap = false;
-        std::function<void (bool on)> noteExpressionsSwitched;
+        std::function<void (bool on)> noteExpressionsSwitched {};
     };
 
     // The tab on show: "prefsTab2" clamped to 0..5.

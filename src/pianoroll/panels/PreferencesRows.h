@@ -32,15 +32,15 @@ namespace quillotone::prefs
     struct Row
     {
         RowKind kind = RowKind::gap;
-        juce::String title;
-        juce::StringArray labels;  // segments, chips
-        juce::StringArray helps;   // chips' help lines
-        std::function<juce::String (const Environment&)> titleText; // a title that changes (else title)
-        std::function<juce::String (const Environment&)> text;   // description
-        std::function<juce::String (const Environment&)> suffix; // check rows
-        std::function<int (const Environment&)> value;          // check: 0/1; segments: selected (-1 none)
-        std::function<void (Environment&, int part)> choose;     // check: part 0; segments: the index
-        std::function<bool (const Environment&)> shown;          // empty: always
+        juce::String title {};
+        juce::StringArray labels {};  // segments, chips
+        juce::StringArray helps {};   // chips' help lines
+        std::function<juce::String (const Environment&)> titleText {}; // a title that changes (else title)
+        std::function<juce::String (const Environment&)> text {};   // description
+        std::function<juce::String (const Environment&)> suffix {}; // check rows
+        std::function<int (const Environment&)> value {};          // check: 0/1; segments: selected (-1 none)
+        std::function<void (Environment&, int part)> choose {};     // check: part 0; segments: the index
+        std::function<bool (const Environment&)> shown {};          // empty: always
         juce::uint32 colour = 0;                                 // check box colour; 0: the accent
         int slider = -1, decimals = 1;
         float segmentFont = 13.0f;                               // segment labels' height

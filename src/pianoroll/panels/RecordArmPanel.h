@@ -64,8 +64,8 @@ namespace quillotone::recarm
         QuillotoneAudioProcessor* processor = nullptr;
         int* expressionLane = nullptr;  // the expression panel's lane selector (4: a CC lane)
         int* expressionCcLane = nullptr; // the CC lane it shows
-        std::function<void()> wakeTimer;          // the expression panel slides in
-        std::function<void()> openMidiSettings;   // a right press on the chip
+        std::function<void()> wakeTimer {};          // the expression panel slides in
+        std::function<void()> openMidiSettings {};   // a right press on the chip
     };
     // A press inside the open popup (every one is taken) or on the chip; false when the press lay
     // on neither (the later regions take it).

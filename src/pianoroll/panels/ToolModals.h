@@ -56,8 +56,8 @@ namespace quillotone::toolmodals
     {
         RollPanels& panels;
         AppSettings& settings;
-        std::function<void()> closeSetPitch, applySetPitch, focusSetPitchField;
-        std::function<void (bool apply)> finishPlaybackSettings;
+        std::function<void()> closeSetPitch {}, applySetPitch {}, focusSetPitchField {};
+        std::function<void (bool apply)> finishPlaybackSettings {};
         int* mpeMode = nullptr;        // 0 Auto, 1 Manual
         double* mpeValues = nullptr;   // pressure, slide, pan (0..1)
         int* mpeDraggedSlider = nullptr;

@@ -18,7 +18,7 @@ namespace quillotone::scan
         {
             juce::Font title, body;
             float pad = 8.0f, width = 0.0f;
-            juce::TextLayout bodyLayout, tipLayout;
+            juce::TextLayout bodyLayout {}, tipLayout {};
             float height = 0.0f;
         };
 

@@ -83,10 +83,10 @@ namespace quillotone::tuningsnap
         RollState& state;
         RollPanels& panels;
         AppSettings& settings;
-        std::function<void()> loadSelectedTuning, updateOldTuningHint, updateKeyColumnWidth;
-        std::function<void()> openImport, retuneNotes, openCustomPitchDivision;
-        std::function<void (juce::Rectangle<float> field)> showReferencePitchMenu;
-        std::function<void (int divisions)> setPitchDivision;
+        std::function<void()> loadSelectedTuning {}, updateOldTuningHint {}, updateKeyColumnWidth {};
+        std::function<void()> openImport {}, retuneNotes {}, openCustomPitchDivision {};
+        std::function<void (juce::Rectangle<float> field)> showReferencePitchMenu {};
+        std::function<void (int divisions)> setPitchDivision {};
     };
     // Every press while the panel is open; the first control holding the point acts. A press
     // outside the panel closes it.

@@ -168,7 +168,9 @@ TEST_F (HostedLoadTest, TheMpeToastsWaitForTheRollAndOnlyInMpeMode)
         editor->setActiveTab (QuillotoneAudioProcessorEditor::pianoRollTab);
         EXPECT_TRUE (editor->pendingToastTitle.isEmpty()) << "shown with the roll";
         if (*c.title != 0)
+        {
             EXPECT_EQ (editor->getToast().getTitle(), juce::String (c.title));
+        }
     }
     processor.setMidiOutputMode (0);
 }

@@ -53,7 +53,9 @@ TEST_F (SynthViewTest, EachViewShowsItsChildrenAndTheTabNamesTheOther)
         EXPECT_EQ (editor->getHostedPanel().isVisible(), !c.shell) << "no plug-in: the hosted panel without one";
         EXPECT_FALSE (editor->getHostedPanel().hasPluginEditor());
         if (c.shell)
+        {
             EXPECT_EQ (editor->getBuiltInShell().getPage(), c.page);
+        }
         EXPECT_EQ (editor->getSynthTab().label, "Piano Roll");
         EXPECT_EQ (processor.getSketchSettings().uiTab, 1);
         EXPECT_EQ (editor->getBuiltInShell().getBounds(), editor->getPianoRoll().getBounds()) << "where the roll was";

@@ -23,8 +23,6 @@
 
 namespace
 {
-    void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     // Pattern 1 (4 beats) in a clip at 8 of 8 beats (two repeats), offset 1; pattern 2 nowhere;
     // pattern 3 in a muted clip at 0.
     void arrange (PatternBank& bank)
@@ -74,7 +72,9 @@ TEST (PlaylistBeat, WhereTheShownPatternIsHeard)
         const auto got = playlistBeatOfPattern (bank, c.pattern, c.timeline);
         ASSERT_EQ (got.has_value(), c.expected.has_value()) << c.what;
         if (got)
+        {
             EXPECT_NEAR (*got, *c.expected, 1e-9) << c.what;
+        }
     }
     EXPECT_DOUBLE_EQ (firstClipOffsetOfPattern (bank, 1), 7.0);
     EXPECT_DOUBLE_EQ (firstClipOffsetOfPattern (bank, 2), 0.0);

@@ -162,7 +162,9 @@ TEST_F (DrainTest, MoreThanSixtyNotesInOneSecondRaiseTheRunawayMessageOnce)
         step.tick();
         EXPECT_EQ (messages.count ("Recorder emitted "), n > 60 ? 1 : 0);
         if (n > 60)
+        {
             EXPECT_EQ (messages.shown.front().first, "Recorder emitted 61 notes/s - runaway capture, stop recording");
+        }
         for (int i = 0; i < 3; ++i)
             step.tick();
         processor.stopInternalTransport();
@@ -445,7 +447,9 @@ TEST_F (CcTakeTest, RawModeADeletedLaneAndATwoPointTake)
         EXPECT_FALSE (step.isCcTakeActive());
         EXPECT_EQ (messages.count ("CC take"), c.message[0] == 0 ? 0 : 1);
         if (c.message[0] != 0)
+        {
             EXPECT_TRUE (messages.shown.back().first.startsWith (c.message)) << messages.shown.back().first;
+        }
         EXPECT_TRUE (log.loadFileAsString().contains (c.breadcrumb)) << log.loadFileAsString();
         if (c.deleteLane)
             continue;
