@@ -120,3 +120,73 @@ TEST (RepeatJoins, ASliverTooShortForANoteGoesToTheNoteItTouches)
         }
     }
 }
+
+namespace
+{
+    // A 220 Hz voice of six partials from 0.1 s to 1.6 s whose level (dB) at t seconds is levelDb (t),
+    // with partials 7 to 24 at bright (t) of their 1/h share: the brilliance of an attack.
+    template <typename Level, typename Bright> std::vector<float> voice (Level levelDb, Bright bright)
+    {
+        std::vector<float> out ((size_t)(1.7 * kRate), 0.0f);
+        for (size_t i = (size_t)(0.1 * kRate); i < (size_t)(1.6 * kRate); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v = 0.0;
+            for (int h = 1; h <= 24; ++h)
+                v += (h <= 6 ? 1.0 : bright (t)) / h * std::sin (2.0 * M_PI * 220.0 * h * t);
+            out[i] = (float)(0.2 * std::pow (10.0, levelDb (t) / 20.0) * v);
+        }
+        return out;
+    }
+} // namespace
+
+TEST (RepeatJoins, PiecesOfOnePitchPartedByAShortGapJoinUnlessTheSecondStartsAFreshAttack)
+{
+    enum class Join
+    {
+        tremolo,  // a held note's tremolo sinks the level 2 dB into the gap and back over 60 ms, at one colour
+        soft,     // the note played again softly: released 2 dB into the gap, back within 5 ms, bright for 40 ms
+        released, // the note played again after its release died away, bright for 40 ms
+    };
+    struct Row
+    {
+        const char* what;
+        Join join;
+        double firstEnd; // the first piece starts at 0.1 s; the second starts 30 ms after it ends
+        int secondMidi;
+        int expected;
+    };
+    const Row rows[] = {
+        {"a tremolo dip parts a held note", Join::tremolo, 0.41, 57, 1},
+        {"the note played again softly, with a bright attack", Join::soft, 0.41, 57, 2},
+        {"the note played again after its release", Join::released, 0.41, 57, 2},
+        {"the pieces hold two pitches", Join::tremolo, 0.41, 59, 2},
+        {"two pieces each as long as a held note", Join::tremolo, 0.75, 57, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const double second = row.firstEnd + 0.03, centre = row.firstEnd + 0.015;
+        auto level = [&] (double t)
+        {
+            if (row.join == Join::tremolo)
+                return -1.0 * (1.0 + std::cos (2.0 * M_PI * std::clamp ((t - centre) / 0.12, -0.5, 0.5)));
+            const double depth = row.join == Join::soft ? 2.0 : 60.0;
+            if (t < second)
+                return -depth * std::clamp ((t - (row.firstEnd - 0.03)) / 0.04, 0.0, 1.0);
+            return -depth + depth * std::clamp ((t - second) / 0.005, 0.0, 1.0);
+        };
+        auto bright = [&] (double t)
+        { return row.join == Join::tremolo || t < second ? 0.0 : std::exp (-(t - second) / 0.04); };
+        const auto samples = voice (level, bright);
+        std::vector<ExtractedNote> notes{piece (0.1, row.firstEnd, 57), piece (second, 1.55, row.secondMidi)};
+        joinPiecesOfAHeldNote (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), row.expected);
+        if (row.expected == 1)
+        {
+            EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 1.55, 1e-9);
+            EXPECT_EQ (notes[0].midiNote, 57);
+        }
+    }
+}
