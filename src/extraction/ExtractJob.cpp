@@ -190,8 +190,6 @@ namespace quillotone::extract
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        joinPiecesOfAHeldNote (notes, source->samples->data() + request.startSample, request.sampleCount,
-                               source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

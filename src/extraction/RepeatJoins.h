@@ -22,14 +22,6 @@ namespace quillotone::extract
     // little after, over the quietest one ending in the span before it. An attack climbs.
     double levelClimbDb (const float* samples, int64_t count, double sampleRate, double atSec);
 
-    // A held voice's tremolo, or the beat between its detuned layers, can dip its level so far
-    // that the note comes out as two pieces of one pitch with a short gap between them, where a
-    // note played again has a gap of its own and a fresh attack. Joins such pieces when the odds
-    // of a held note (from the gap, the climb at the join, how much brighter that climb is and
-    // the second piece's length) say so. Runs after every pass that cuts notes.
-    void joinPiecesOfAHeldNote (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                double sampleRate, double tempoBpm, double startBeat);
-
     // A piece too short to be a note of its own that touches a neighbour goes to it: a sliver
     // after a note is dropped (the note keeps its end), one before a note becomes that note's
     // start. A short note standing alone stays.
