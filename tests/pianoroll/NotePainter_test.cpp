@@ -538,7 +538,8 @@ TEST (NotePainter, ARibbonLeavesOutItsEdgeLinesOnlyBelowTheSizeTheyShowAt)
 // the same ribbon with each band its own fill: over the note's box, across shading modes, row
 // heights, device scales, selection and colours, the mean difference stays under a fifth of a
 // level a channel and no pixel differs by more than 40 levels (a band's inner line crossing a
-// pixel at a slant is shaded down its column, not by its exact area).
+// pixel at a slant is shaded down its column, not by its exact area; a ribbon thinner than
+// thinRibbonPixels also has its rim by the exact area, the separate fills by the renderer's steps).
 TEST (NotePainter, ARibbonFilledInOneMatchesItsSeparateFills)
 {
     const auto curved = curvedNote;
