@@ -174,57 +174,6 @@ TEST (MarkerSprites, LookLikeTheStrokesTheyReplace)
         }
 }
 
-// A ring is blended four pixels at a time on the target's own sixteen-byte cuts, padded with
-// blank pixels to reach them: on a target whose rows are cut evenly (64 pixels wide) it must leave
-// every pixel as on one whose rows are not (63 wide, blitted unpadded), wherever it lands among the
-// four pixels of a cut, between device pixels, at two scales, over a patterned background and
-// beside a clip edge that cuts into the padding.
-TEST (MarkerSprites, RingsBlendedOnTheTargetsCutsLeaveThePixelsOfAPlainBlit)
-{
-    const auto background = [] (juce::Image& image) {
-        juce::Image::BitmapData d (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < d.height; ++y)
-            for (int x = 0; x < d.width; ++x)
-            {
-                const auto a = (juce::uint8) ((x * 37 + y * 11) % 3 == 0 ? 255 : (x * 53 + y * 29) % 256);
-                const auto channel = [&] (int k) { return (juce::uint8) (((x * k + y * (k + 3)) % 256) * a / 255); };
-                reinterpret_cast<juce::PixelARGB*> (d.getPixelPointer (x, y))->setARGB (a, channel (7), channel (13), channel (19));
-            }
-    };
-    for (const float scale : { 1.0f, 2.0f })
-        for (int step = 0; step < 24; ++step)
-        {
-            const float x = 8.0f + (float) step * 0.375f, y = 9.0f + (float) (step % 5) * 0.3f;
-            const RingMarker m { { x, y, 9.31f, 9.31f }, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (0.16f),
-                                 juce::Colour (0xFF4ADE80u).withAlpha (0.25f) };
-            SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + " at " + juce::String (x) + ", " + juce::String (y));
-            const int h = (int) std::ceil (32.0f * scale);
-            juce::Image even (juce::Image::ARGB, 64, h, true), odd (juce::Image::ARGB, 63, h, true);
-            MarkerSprites sprites;
-            for (auto* image : { &even, &odd })
-            {
-                background (*image);
-                juce::Graphics g (*image);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                // The left edge of the clip falls inside the ring's padding on some steps.
-                g.reduceClipRegion (juce::Rectangle<float> (9.0f, 0.0f, 40.0f, 32.0f).getSmallestIntegerContainer());
-                ASSERT_TRUE (sprites.draw (g, m));
-            }
-            int differing = 0;
-            for (int py = 0; py < h; ++py)
-                for (int px = 0; px < 63; ++px)
-                    differing += even.getPixelAt (px, py) == odd.getPixelAt (px, py) ? 0 : 1;
-            EXPECT_EQ (differing, 0);
-            int inked = 0;
-            juce::Image plain (juce::Image::ARGB, 63, h, true);
-            background (plain);
-            for (int py = 0; py < h; ++py)
-                for (int px = 0; px < 63; ++px)
-                    inked += plain.getPixelAt (px, py) == odd.getPixelAt (px, py) ? 0 : 1;
-            EXPECT_GT (inked, 20) << "the ring was drawn";
-        }
-}
-
 // Any other look (a selected note's filled, outlined and highlighted marker) is painted into its
 // image by the same calls that would paint it in place: the two agree like the rings do.
 TEST (MarkerSprites, PaintedLooksLookLikeTheirCalls)

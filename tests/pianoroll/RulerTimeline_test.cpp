@@ -3,6 +3,7 @@
 #include "pianoroll/paint/BeatNumbers.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "processor/QuillotoneAudioProcessor.h"
+#include "ui/StyleFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,50 @@ TEST (RulerNumbers, FadeStepAndLabels)
     RollView v;
     EXPECT_EQ (RulerCounting::of (v, 5.0).barNumber (0.0), 5);
     EXPECT_EQ (RulerCounting::of (v, 1.0).barNumber (8.0), 3);
+}
+
+// A ruler label laid out once and placed again leaves every pixel as the framework's drawText
+// does, wherever the scroll puts it: texts of several lengths (one too long for its box), both
+// ruler fonts, boxes at many places along the ruler, at two physical scales, the same text drawn
+// again at another place after others, and a box that the clip cuts.
+TEST (RulerNumbers, LabelsPlacedAgainLookAsDrawTextDrawsThem)
+{
+    const juce::String texts[] = { "1", "12.3", "128.4", "2048.16", "3.2" };
+    for (const float scale : { 1.0f, 2.0f })
+        for (const bool bars : { false, true })
+        {
+            SCOPED_TRACE (juce::String ("scale ") + juce::String (scale) + (bars ? " bar font" : " beat font"));
+            const auto font = bars ? juraSemiBoldFont (10.0f) : juraMediumFont (9.0f);
+            juce::Image framework (juce::Image::ARGB, (int) (900 * scale), (int) (30 * scale), true);
+            juce::Image ours (juce::Image::ARGB, framework.getWidth(), framework.getHeight(), true);
+            for (auto* image : { &framework, &ours })
+            {
+                juce::Graphics g (*image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (juce::Colour (0xFF1E2230u));
+                g.reduceClipRegion (0, 0, 880, 30);
+                g.setColour (juce::Colour (0xFFE2E8F0u).withAlpha (0.55f));
+                g.setFont (font);
+                for (int i = 0; i < 60; ++i)
+                {
+                    const auto& text = texts[(size_t) (i * 7 % 5)];
+                    const juce::Rectangle<int> box (i * 15 - 7 + (i % 3), 2 + i % 2, 40, 20);
+                    if (image == &framework)
+                        g.drawText (text, box, juce::Justification::centred, false);
+                    else
+                        drawRulerLabel (g, text, box);
+                }
+            }
+            int differing = 0, inked = 0;
+            for (int y = 0; y < framework.getHeight(); ++y)
+                for (int x = 0; x < framework.getWidth(); ++x)
+                {
+                    differing += framework.getPixelAt (x, y) == ours.getPixelAt (x, y) ? 0 : 1;
+                    inked += framework.getPixelAt (x, y) == framework.getPixelAt (0, 0) ? 0 : 1;
+                }
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (inked, 500) << "the labels were drawn";
+        }
 }
 
 TEST (RulerNumbers, TicksQueuedForBeatsAndBars)

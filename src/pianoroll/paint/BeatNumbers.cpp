@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace quillotone
 {
@@ -39,6 +40,48 @@ int barLabelStep (float barWidth, float labelWidth, float k) noexcept
     while ((float) step * barWidth < labelWidth + 8.0f * k && step < 1024)
         step *= 2;
     return step;
+}
+
+namespace
+{
+// The ruler's lines of text, unplaced, for one font and width: a few hundred bar and beat numbers
+// at most, so the set is simply dropped when it grows past that.
+struct RulerLines
+{
+    juce::Font font;
+    float width = -1.0f;
+    std::unordered_map<juce::String, juce::GlyphArrangement> lines;
+
+    const juce::GlyphArrangement& of (const juce::Font& f, const juce::String& text, float w)
+    {
+        if (w != width || !(f == font) || lines.size() > 1024)
+        {
+            lines.clear();
+            font = f;
+            width = w;
+        }
+        auto it = lines.find (text);
+        if (it == lines.end())
+        {
+            juce::GlyphArrangement line;
+            line.addCurtailedLineOfText (f, text, 0.0f, 0.0f, w, false);
+            it = lines.emplace (text, std::move (line)).first;
+        }
+        return it->second;
+    }
+};
+} // namespace
+
+void drawRulerLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box)
+{
+    const auto area = box.toFloat();
+    if (text.isEmpty() || !g.getInternalContext().clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+    static RulerLines lines;
+    auto placed = lines.of (g.getCurrentFont(), text, area.getWidth());
+    placed.justifyGlyphs (0, placed.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          juce::Justification::centred);
+    placed.draw (g, {});
 }
 
 // The ruler above the note area: background, baseline, sub-beat ticks, beat numbers when the zoom
@@ -125,7 +168,7 @@ void drawBeatNumbers (juce::Graphics& g, const RollFrame& f, HitZones& zones)
                 const float x = v.beatToX (beat);
                 if (x < kw || x > W)
                     continue;
-                g.drawText (count.barAndBeat (beat), box (x), juce::Justification::centred, false);
+                drawRulerLabel (g, count.barAndBeat (beat), box (x));
                 queue (x, T - 4.0f * k, c);
             }
     }
@@ -150,7 +193,7 @@ void drawBeatNumbers (juce::Graphics& g, const RollFrame& f, HitZones& zones)
         if (x < kw || x >= W - 4.0f)
             continue;
         const auto label = wholeBars ? juce::String (count.barNumber (n * bpb)) : count.barAndBeat (n * bpb);
-        g.drawText (label, box (x), juce::Justification::centred, false);
+        drawRulerLabel (g, label, box (x));
         queue (x, T - 7.0f * k, barText);
     }
 }

@@ -24,6 +24,12 @@ struct RulerCounting
     int barNumber (double barStartBeat) const noexcept;
 };
 
+// As `g.drawText (text, box, centred, false)` with the context's font, to the pixel: the text's
+// line is laid out once per text, font and width and only placed by the framework's own
+// justification each time. The ruler's labels move every frame of a scroll, so the framework's
+// arrangement cache, keyed by place as well, would lay each one out again. Message thread.
+void drawRulerLabel (juce::Graphics&, const juce::String& text, juce::Rectangle<int> box);
+
 // Beat numbers fade in between 14 and 24 × scale pixels per beat: 0 below, 1 from 24 × scale.
 float beatNumberFade (float pixelsPerBeat, float uiScale) noexcept;
 // Bars are numbered every step bars (1, 2, 4 ...) so that labels of labelWidth keep 8 × scale apart.

@@ -1,7 +1,6 @@
 #include "pianoroll/paint/MarkerSprites.h"
 
 #include "pianoroll/paint/PaintPool.h"
-#include "pianoroll/paint/RendererState.h"
 #include "pianoroll/paint/SoftwareCanvas.h"
 
 #include <juce_events/juce_events.h>
@@ -9,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace quillotone
 {
@@ -243,12 +240,6 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
                     slot.pieces.push_back ({ r.getPosition(), slot.image.getClippedImage (r) });
         }
     }
-    if (!slot.padded.isValid() && mask.hole.isEmpty())
-    {
-        slot.padded = juce::Image (juce::Image::ARGB, w + 2 * alignPad, h, true);
-        for (int k = 0; k < 4; ++k)
-            slot.views[k] = slot.padded.getClippedImage ({ alignPad - k, 0, (w + k + 3) & ~3, h });
-    }
     slot.shadowArgb = shadowArgb;
     slot.ringArgb = ringArgb;
     ++coloured;
@@ -272,33 +263,7 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
             *reinterpret_cast<juce::PixelARGB*> (o + x * out.pixelStride) = p;
         }
     }
-    if (slot.padded.isValid())
-    {
-        const juce::Image::BitmapData wide (slot.padded, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < h; ++y)
-            std::memcpy (wide.getPixelPointer (alignPad, y), out.getLinePointer (y), (size_t) w * 4);
-    }
     return slot;
-}
-
-// How many pixels left of a whole sixteen bytes the target's pixel at device column `x` lies (0
-// to 3, the same on every row), or -1 when its rows are not cut evenly in sixteen bytes.
-int MarkerSprites::targetOffset (juce::Graphics& g, int x)
-{
-    auto* s = rendererstate::StateAccess::of (g);
-    if (s == nullptr || !s->image.isValid() || s->image.getFormat() != juce::Image::ARGB)
-        return -1;
-    const void* target = s->image.getPixelData();
-    if (target != lastTarget)
-    {
-        lastTarget = target;
-        const juce::Image::BitmapData bits (s->image, juce::Image::BitmapData::readOnly);
-        const auto first = reinterpret_cast<std::uintptr_t> (bits.getLinePointer (0));
-        targetPhase = bits.pixelStride == 4 && (bits.lineStride & 15) == 0 && (first & 3) == 0 ? (int) (first & 15) / 4 : -1;
-    }
-    if (targetPhase < 0)
-        return -1;
-    return (targetPhase + x) & 3;
 }
 
 bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
@@ -333,15 +298,7 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
             g.drawImageTransformed (image, placement, false);
     };
     const auto& pieces = coloured.pieces;
-    if (pieces.empty() && coloured.padded.isValid())
-    {
-        const int k = targetOffset (g, px - mask.padX);
-        if (k >= 0)
-            blit (coloured.views[k], { -k, 0 });
-        else
-            blit (sprite, {});
-    }
-    else if (pieces.empty())
+    if (pieces.empty())
         blit (sprite, {});
     else
         for (const auto& piece : pieces)

@@ -81,16 +81,7 @@ private:
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
         std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
-        // The image with `alignPad` blank columns either side, and four views of it: view k starts
-        // k blank columns left of the image and is a whole number of four pixels wide. Laid where
-        // the target's rows are cut in sixteen bytes, every four pixels the blend reads and writes
-        // are one such piece of the target, as those of the markers before it (which overlap it)
-        // were: the processor hands each load the store before it whole instead of stalling, and
-        // no pixel is left for one at a time. Blank pixels leave the target as it was.
-        juce::Image padded;
-        juce::Image views[4];
     };
-    static constexpr int alignPad = 3;
     struct Mask
     {
         MaskKey key;
@@ -104,7 +95,6 @@ private:
     Mask& maskFor (const MaskKey&);
     const Coloured& spriteFor (Mask&, juce::Colour shadow, juce::Colour ring);
     static void cropToInk (Mask&);
-    int targetOffset (juce::Graphics&, int deviceX);
     static juce::Rectangle<int> clearHole (const Mask&);
 
     struct PaintedKey
@@ -124,10 +114,6 @@ private:
 
     std::vector<Mask> masks;
     int lastMask[16] = {}; // by quarter-pixel offset
-    // Where the target's rows start within sixteen bytes, for the last target drawn into: its
-    // first pixel's address and its row stride, modulo 16 (-1: rows not cut evenly).
-    const void* lastTarget = nullptr;
-    int targetPhase = -1;
     int coloured = 0, reused = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "pianoroll/paint/NoteRender.h"
 #include "pianoroll/paint/RollColours.h"
 #include "pianoroll/paint/RollPasses.h"
+#include "pianoroll/paint/SoftwareCanvas.h"
 #include "pianoroll/paint/TimelinePaint.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
@@ -375,7 +376,10 @@ void drawNavBar (juce::Graphics& g, const RollFrame& f, HitZones&)
         s.renderedAtMs = now;
         ++s.renders;
     }
-    g.drawImageAt (s.picture, (int) S.getX(), (int) S.getY());
+    // Straight onto the frame's pixels where they can be reached: the framework's image draw makes
+    // an edge table of the whole strip every frame the bar repaints.
+    if (!softwarecanvas::blitImage (g, s.picture, juce::AffineTransform::translation ((float) (int) S.getX(), (float) (int) S.getY())))
+        g.drawImageAt (s.picture, (int) S.getX(), (int) S.getY());
 
     drawCueMarks (g, f, S, T, false);
     const auto& in = f.timeline->in;

@@ -40,8 +40,9 @@ public:
     // batch), then on the caller too (worker 0) without waiting for any thread: the caller's body
     // takes work only while no thread has joined (see joinedSoFar) and never more than its share,
     // so it neither sleeps until a thread wakes nor paints what a thread would. `allTaken` says
-    // whether the bodies left no work untaken; while some is, the caller waits for a thread to join
-    // and return. Returns when every body begun is done.
+    // whether the bodies left no work untaken (none given: the caller's body takes all it finds);
+    // while some is, the caller waits for a thread to join and return. Returns when every body
+    // begun is done.
     void runBeside (const std::function<void (int worker)>& body, const std::function<void()>& beside,
                     const std::function<bool()>& allTaken);
 

@@ -418,8 +418,14 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
     // Beside its own work the caller takes pieces only while no thread has joined, and no more
     // than its share: it never waits for a thread, nor paints what one would.
     const int callerShare = pool.callerShare ((int) order.size());
+    // The work beside the pieces goes to the first of the pool's threads to join, before its
+    // pieces: the caller's own time stays free for the rest of the frame. When none joins (the
+    // caller took every piece itself) the caller does it once the batch is done.
+    std::atomic<bool> besideTaken { false };
     const std::function<void (int)> body = [&] (int worker) {
         const bool callerBeside = beside && worker == 0;
+        if (beside && worker != 0 && !besideTaken.exchange (true))
+            beside();
         bool tookOne = false;
         int took = 0;
         for (;;)
@@ -480,7 +486,11 @@ bool TiledLayerPaint::paintSome (PaintPool& pool, juce::Image& image, const Roll
         }
     };
     if (beside)
-        pool.runBeside (body, beside, [&] { return taken.load() >= order.size(); });
+    {
+        pool.runBeside (body, {}, [&] { return taken.load() >= order.size(); });
+        if (!besideTaken.exchange (true))
+            beside();
+    }
     else
         pool.run (body);
     const int n = paintedNow.load();

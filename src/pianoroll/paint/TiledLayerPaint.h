@@ -63,9 +63,10 @@ public:
     // `deadlineMs` (every thread that took a piece paints at least one step of it a call); the
     // first call clears the image. Notes copied elsewhere since it began start it again. True once
     // it is done.
-    // With `beside`, the pieces go to the pool's threads while the caller runs it, the caller
-    // taking a few only while no thread has joined (see PaintPool::runBeside); it must not touch
-    // the image or what the pieces write.
+    // With `beside`, the pieces go to the pool's threads, the caller taking a few only while no
+    // thread has joined (see PaintPool::runBeside), and `beside` runs once beside them on the first
+    // of the pool's threads to join (on the caller after the pieces when none did): it must only
+    // read what the pieces read, and not touch the image or what the pieces write.
     bool paintSome (PaintPool&, juce::Image& image, const RollFrame&, double deadlineMs, const std::function<void()>& beside = {});
     bool finished() const noexcept { return started && planned && painted == columns.size(); }
 
