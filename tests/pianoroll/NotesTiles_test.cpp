@@ -493,8 +493,10 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
         EXPECT_EQ (l.cache.wholeAfterMoves, whole);
         EXPECT_EQ (c.strips ? l.cache.stripRefills - stripRefills : l.cache.refills - refills, 1);
         if (!c.strips && c.threads > 1)
+        {
             EXPECT_EQ (l.cache.pace.framesMost, c.notesAFrame > 0 ? l.cache.refillFramesMost : 2)
                 << "the frames owed by the notes in view";
+        }
         int frames = 1, restarts = 0;
         const auto noteRestarts = [&] {
             if (l.cache.columnRefill != nullptr)
@@ -520,7 +522,9 @@ TEST (NotesTiles, ARepaintBehindThePreviewEndsInBoundedFramesHoweverLittleTimeTh
                                               : 2;
         EXPECT_LE (frames, most);
         if (!c.costKnown)
+        {
             EXPECT_GT (frames, 1) << "with nothing to go by, the first frame paints a step a thread";
+        }
         EXPECT_EQ (restarts, 0);
         if (&c == &cases[0])
             l.rig.savePng (settled, "bounded-zoom-settled.png");
@@ -839,7 +843,9 @@ TEST (NotesTiles, ThePoolRunsEachThreadAtMostOncePerBatch)
             {
                 EXPECT_LE (ran[(size_t) w].load(), 1) << "worker " << w;
                 if (ran[(size_t) w].load() == 1)
+                {
                     EXPECT_EQ (onPool[(size_t) w], w == 0 ? 0 : 1) << "worker " << w;
+                }
                 const double start = pool.lastBatch().startMs[(size_t) w];
                 EXPECT_EQ (ran[(size_t) w].load() == 1, w == 0 || start >= 0.0) << "worker " << w << " timed as skipped or not";
             }
@@ -909,11 +915,17 @@ TEST (NotesTiles, ABatchBesideTheCallerIsDoneOnceWhateverTheCallerTakes)
             for (int k = 0; k < items; ++k)
                 ASSERT_EQ (done[(size_t) k].load(), 1) << "item " << k << ", batch " << batch;
             if (c.caller == Takes::share)
+            {
                 EXPECT_LE (callerTook.load(), share) << "batch " << batch;
+            }
             if (c.caller == Takes::nothing || c.besideWaitsForAThread)
+            {
                 EXPECT_EQ (callerTook.load(), 0) << "batch " << batch;
+            }
             if (c.threads == 1)
+            {
                 EXPECT_EQ (callerTook.load(), items);
+            }
         }
     }
 }

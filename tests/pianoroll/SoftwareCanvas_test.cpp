@@ -555,32 +555,6 @@ std::vector<ThinRibbon> thinRibbons()
              thinRibbon ({ 3.37f, 24.81f }, 30, 1.53f, [] (int i) { return -11.0f * std::sin ((float) i * 0.31f); },
                         [] (int i) { return 4.6f + 1.9f * std::cos ((float) i * 0.5f); }) };
 }
-// The mean and largest difference of two pictures' alphas over the pixels either covers, and the
-// sum of each one's alpha.
-struct AlphaDifference
-{
-    double mean = 0.0, sumOurs = 0.0, sumTheirs = 0.0;
-    int worst = 0, covered = 0;
-};
-AlphaDifference alphaDifference (const juce::Image& ours, const juce::Image& theirs)
-{
-    AlphaDifference d;
-    double sum = 0.0;
-    for (int y = 0; y < ours.getHeight(); ++y)
-        for (int x = 0; x < ours.getWidth(); ++x)
-        {
-            const int a = ours.getPixelAt (x, y).getAlpha(), b = theirs.getPixelAt (x, y).getAlpha();
-            d.sumOurs += a;
-            d.sumTheirs += b;
-            if (a == 0 && b == 0)
-                continue;
-            ++d.covered;
-            sum += std::abs (a - b);
-            d.worst = std::max (d.worst, std::abs (a - b));
-        }
-    d.mean = sum / std::max (1, d.covered);
-    return d;
-}
 } // namespace
 
 // Through the framework (the canvas off, a clip of more than one rectangle, a shaped clip, inside a

@@ -100,7 +100,8 @@ bool copyOpaqueWithLayer (juce::Graphics& g, const juce::Image& under, const juc
             for (int y = std::max (y0, r.getY()); y < std::min (y1, r.getBottom()); ++y)
             {
                 auto* d = reinterpret_cast<juce::PixelARGB*> (dest.getPixelPointer (r.getX(), y));
-                auto* words = reinterpret_cast<juce::uint32*> (d);
+                // An ARGB image's rows hold whole 32-bit words on 4-byte boundaries.
+                auto* words = reinterpret_cast<juce::uint32*> (dest.getPixelPointer (r.getX(), y));
                 const auto* p = reinterpret_cast<const juce::uint32*> (src.getPixelPointer (r.getX() - at.x, y - at.y));
                 for (int x = 0; x < r.getWidth(); ++x)
                     words[x] = p[x] | 0xff000000u;

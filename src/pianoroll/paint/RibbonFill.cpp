@@ -159,7 +159,7 @@ inline juce::PixelARGB pack (const Premul& c) noexcept
     const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (bytes, bytes), _mm_setzero_si128());
     juce::PixelARGB p;
     const auto argb = (juce::uint32) _mm_cvtsi128_si32 (packed);
-    std::memcpy (&p, &argb, sizeof argb);
+    std::memcpy (static_cast<void*> (&p), &argb, sizeof argb); // PixelARGB is a plain 32-bit word
     return p;
 #else
     const auto byte = [] (float v) noexcept { return (juce::uint8) (std::min (1.0f, std::max (0.0f, v)) * 255.0f + 0.5f); };

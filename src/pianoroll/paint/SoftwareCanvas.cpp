@@ -70,7 +70,7 @@ ImageReach reachImage (const SavedState& s, const juce::Image& image, const juce
 {
     ImageReach reach;
     if (s.clip == nullptr)
-        return { ImageReach::nothing };
+        return { ImageReach::nothing, {}, nullptr, {} };
     if (!wholePixelPlacement (s, placement, reach.at))
         return reach;
     reach.rects = dynamic_cast<const Regions::RectangleListRegion*> (s.clip.get());
@@ -136,6 +136,12 @@ void blendRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept
 inline juce::PixelARGB* pixelAt (const juce::Image::BitmapData& d, int x, int y) noexcept
 {
     return reinterpret_cast<juce::PixelARGB*> (d.getLinePointer (y) + (size_t) x * 4);
+}
+
+// The same pixel as a 32-bit word: an ARGB image's rows hold whole words on 4-byte boundaries.
+inline juce::uint32* wordAt (const juce::Image::BitmapData& d, int x, int y) noexcept
+{
+    return reinterpret_cast<juce::uint32*> (d.getLinePointer (y) + (size_t) x * 4);
 }
 
 // An edge table's coverage laid on the target with a repeating image, as the renderer's tiled
@@ -267,8 +273,8 @@ bool copyOpaqueRows (juce::Graphics& g, const juce::Image& image, const juce::Im
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             auto* d = pixelAt (dest, r.getX(), y);
-            auto* words = reinterpret_cast<juce::uint32*> (d);
-            const auto* p = reinterpret_cast<const juce::uint32*> (pixelAt (src, r.getX() - at.x, y - at.y));
+            auto* words = wordAt (dest, r.getX(), y);
+            const auto* p = wordAt (src, r.getX() - at.x, y - at.y);
             for (int x = 0; x < r.getWidth(); ++x)
                 words[x] = p[x] | 0xff000000u;
             if (over.has_value())
