@@ -443,7 +443,9 @@ TEST (MidiFileOutsideReader, MidoReadsEveryLayout)
         const auto off = juce::String (noteTrack) + ",720,Note_off_c," + ch + ",65,";
         EXPECT_TRUE (std::any_of (csv.begin(), csv.end(), [&off] (const juce::String& l) { return l.startsWith (off); }));
         if (r.perChannel)
+        {
             EXPECT_TRUE (csv.contains ("2,0,Title_t,\"" + r.names[1].removeCharacters (" ") + "\"")) << csv.joinIntoString ("\n");
+        }
     }
 }
 

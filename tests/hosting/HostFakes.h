@@ -128,6 +128,9 @@ namespace hostfakes
     {
         static constexpr double rate = 48000.0;
         static constexpr int blockSize = 512;
+        // The processor's mode switches a test hands the host: declared first, they outlive it.
+        std::atomic<int> outputMode { 0 };
+        std::atomic<bool> multiChannelOut { false };
         quillotone::SynthHost host;
         juce::AudioBuffer<float> buffer{2, blockSize};
         juce::MidiBuffer midi;

@@ -140,9 +140,9 @@ TEST_F (HostTest, TheRevitaliseSinesMpeSwitchIsRaisedOnlyInMpeMode)
     for (const auto& c : {Case{0, false, true}, Case{1, false, false}, Case{0, true, false}})
     {
         SCOPED_TRACE (juce::String (c.mode) + (c.restoring ? " restoring" : ""));
-        std::atomic<int> mode{c.mode};
-        std::atomic<bool> multi{false};
-        host.setOutputModeSources (&mode, &multi);
+        outputMode.store (c.mode);
+        multiChannelOut.store (false);
+        host.setOutputModeSources (&outputMode, &multiChannelOut);
         host.restoringState = c.restoring;
         ASSERT_TRUE (insertBundle (host, "Test Revitalise Sine"));
         auto* parameter = testbundles::parameterNamed (*host.getPluginInstance(), "MPE Enabled");

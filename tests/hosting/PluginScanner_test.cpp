@@ -262,7 +262,9 @@ TEST (BuiltInGuides, TheTableHoldsEveryColumnAndFindsNamesAsThePluginsGiveThem)
         EXPECT_TRUE (scanner.applyGuide (e, {})) << c.name;
         EXPECT_EQ (e.tier, c.tier) << c.name;
         if (c.steps != nullptr)
+        {
             EXPECT_EQ (e.guideText, juce::String (c.steps)) << c.name;
+        }
     }
 }
 

@@ -188,9 +188,13 @@ TEST_F (DownloadTest, AGuideFromTheServerMovesItsSynthAndIsKept)
     for (const auto& e : scanner.getEntries())
     {
         if (e.name == "Fixture Synth")
+        {
             EXPECT_EQ (formatGuideSteps (e.guideText), juce::String ("Open settings; Turn MPE on"));
+        }
         if (e.name == "Blank Builtin")
+        {
             EXPECT_EQ (e.guideText, juce::String ("Built-in step")) << "a blank downloaded text gives the built-in steps";
+        }
     }
 
     // The kept copy: the body as UTF-8 without a byte order mark, CR LF line ends.

@@ -139,9 +139,7 @@ TEST_F (HostTest, SixOutputsFoldDownIntoTheStereoBuffer)
 
 TEST_F (HostTest, InsertionTakesFreshNodeIdsAndTheProcessorsModes)
 {
-    std::atomic<int> mode{0};
-    std::atomic<bool> multi{false};
-    host.setOutputModeSources (&mode, &multi);
+    host.setOutputModeSources (&outputMode, &multiChannelOut);
     struct Case
     {
         int mode;
@@ -153,8 +151,8 @@ TEST_F (HostTest, InsertionTakesFreshNodeIdsAndTheProcessorsModes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (expectedId);
-        mode.store (c.mode);
-        multi.store (c.multi);
+        outputMode.store (c.mode);
+        multiChannelOut.store (c.multi);
         auto record = std::make_shared<FakeRecord>();
         ASSERT_TRUE (insert (host, new FakeSynth (record), describe ("Ids")));
         EXPECT_EQ (host.getPluginNodeId().uid, expectedId++);
@@ -186,9 +184,9 @@ TEST_F (HostTest, VitalsMpeSwitchIsRaisedOnlyInMpeModeOutsideRestores)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name + juce::String (c.mode) + juce::String ((int)c.restoring));
-        std::atomic<int> mode{c.mode};
-        std::atomic<bool> multi{false};
-        host.setOutputModeSources (&mode, &multi);
+        outputMode.store (c.mode);
+        multiChannelOut.store (false);
+        host.setOutputModeSources (&outputMode, &multiChannelOut);
         auto* fake = new FakeSynth (std::make_shared<FakeRecord>());
         auto* other = fake->addSwitch ("Other Enable");
         auto* mpe = fake->addSwitch ("MPE Enabled");

@@ -50,7 +50,9 @@ TEST (SynthPanelControls, ValueTextsAndKnobPositions)
     {
         EXPECT_EQ (knobText (c.knob, c.value), c.text) << knobCaption (c.knob) << " " << c.value;
         if (!std::isnan (c.position))
+        {
             EXPECT_NEAR (knobPosition (c.knob, c.value), c.position, 1e-9) << knobCaption (c.knob) << " " << c.value;
+        }
     }
     EXPECT_EQ (knobText (knobPhase, 0.5), juce::String (juce::CharPointer_UTF8 ("180\xc2\xb0")));
     EXPECT_EQ (knobText (knobPhase, 1.0), juce::String (juce::CharPointer_UTF8 ("360\xc2\xb0")));

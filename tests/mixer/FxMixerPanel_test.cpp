@@ -190,7 +190,9 @@ TEST_F (MixerTest, MeterSegmentsAndTheLatchedClip)
         EXPECT_TRUE (near (pixelAtT (image, t), seg (colour))) << db << " dB: " << describe (pixelAtT (image, t));
         const float past = FxMixerPanel::meterPosition (dbGain (db)) + 0.03f;
         if (past < 0.95f)
+        {
             EXPECT_TRUE (near (pixelAtT (image, past), back, 20)) << db << " dB past the level: " << describe (pixelAtT (image, past));
+        }
     }
 
     // +1 dB went past 0.999: the clip box stays red after the level falls, until the meter is clicked.

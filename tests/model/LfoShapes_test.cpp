@@ -66,7 +66,9 @@ TEST (LfoShapes, EveryShapeLoopsStaysInItsRangeAndIsSortedWithPlainFlags)
             EXPECT_GE (points[i].value, shape.low) << shape.name;
             EXPECT_LE (points[i].value, shape.high) << shape.name;
             if (i > 0)
+            {
                 EXPECT_LT (points[i - 1].time, points[i].time) << shape.name;
+            }
         }
     }
 }

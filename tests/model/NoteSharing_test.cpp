@@ -178,7 +178,9 @@ TEST_F (NoteSharing, StatesShareNotesWithTheEditedList)
     const auto statesNow = seq.getStates();
     for (const auto& s : *statesNow)
         if (s.id == b)
+        {
             EXPECT_EQ (addresses (*s.notes), addresses (seq.getSharedNotes()));
+        }
 }
 
 // Notes handed to a reader before an edit never change under it, also while the edit runs in a batch

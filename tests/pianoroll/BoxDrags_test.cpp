@@ -182,7 +182,9 @@ TEST_F (BoxDrags, ManyEventsEndWhereOneDoesWithOnePublishEachAndCurvesStretch)
         const auto version = roll.seq.getVersion();
         drag (handle + juce::Point<float> ((2 * beatPx + 3) * k / 20, (3 * rowPx + 2) * k / 20));
         if (k > 1)
+        {
             EXPECT_EQ (roll.seq.getVersion(), version + 1) << "one publish for event " << k;
+        }
     }
     releaseAt (handle + juce::Point<float> (2 * beatPx + 3, 3 * rowPx + 2));
     for (const auto& [now, then] : {std::pair{noteOf (a), once.first}, std::pair{noteOf (b), once.second}})

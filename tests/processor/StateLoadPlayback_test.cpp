@@ -123,7 +123,9 @@ namespace
             testenv::ScopedAllocationGuard guard;
             block();
             if (!offline)
+            {
                 EXPECT_EQ (guard.allocations(), 0);
+            }
             EXPECT_EQ (firstNoteOnSample (midi, 67) >= 0, offline);
         }
     }

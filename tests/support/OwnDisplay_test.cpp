@@ -103,7 +103,9 @@ TEST (OwnDisplay, AClickReachesThisProgramsWindowAloneOnItsDisplay)
         // reported too: a slow start must not find the first one's display number free again.
         const auto partner = juce::SystemStats::getEnvironmentVariable ("QUILLOTONE_RIG_PARTNER", {});
         if (partner.isNotEmpty())
+        {
             EXPECT_TRUE (testenv::waitFor ([&] { return juce::File (partner).existsAsFile(); }, pump));
+        }
     }
 }
 

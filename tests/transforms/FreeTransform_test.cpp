@@ -346,7 +346,9 @@ TEST (FreeTransformNotes, RefitKeepsTheFewestPointsWithinTheTolerance)
         const auto w = bent.warp (bent.toU (2.0 + 4.0 * t), bent.toV (60.0 + 4.0 * t));
         const double rt = (w.beat - out.startBeat) / out.lengthBeats;
         if (rt > 0.0 && rt < 1.0)
+        {
             EXPECT_NEAR (evaluatePitchPoints (out.pitchPoints, rt) + out.noteNumber, w.pitch, 0.06) << t;
+        }
     }
 }
 

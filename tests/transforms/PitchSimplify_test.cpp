@@ -295,7 +295,9 @@ TEST (PitchSimplifyNotes, TheQuantizerRoundsEveryValueButTheReinsertedAnchors)
         {
             const bool anchor = (p.time == points[30].time && p.value == points[30].value) || (p.time == points[90].time && p.value == points[90].value);
             if (!anchor)
+            {
                 EXPECT_EQ (p.value, std::round (p.value)) << p.time;
+            }
         }
         EXPECT_TRUE (hasPointAt (out, points[30]));
         EXPECT_TRUE (hasPointAt (out, points[90]));

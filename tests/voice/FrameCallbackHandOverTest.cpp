@@ -127,7 +127,9 @@ namespace
             seen = copy.size();
             ++reads;
             if (copy.size() < 80)
+            {
                 ASSERT_TRUE (testsignals::waitUntil ([&] { return recorder.getTakeFrameCount() > copy.size(); }));
+            }
         }
         EXPECT_GT (reads, 1);
 

@@ -103,7 +103,9 @@ TEST (VoiceRouteLanes, AnExistingLaneKeepsItsPointsOutsideTheTake)
     EXPECT_EQ (outside, (std::vector<double>{2.0, 7.999, 16.5}));
     for (const auto& p : lane.points)
         if (p.time >= 8.0 && p.time <= 16.0)
+        {
             EXPECT_NEAR (p.value, 0.1, 1e-6);
+        }
     EXPECT_EQ (inside.size(), 3u);
 }
 

@@ -60,7 +60,7 @@ struct TickActions
         bool seen = false, hadWork = false;
         int bottomBarHeight = 0;
         double beatsPerBar = 0.0;
-    } start;
+    } start {};
 };
 
 struct TickStep

@@ -89,7 +89,9 @@ TEST (RecordedNoteCleanup, TheRecordSettingsAndTheTakeKindChooseTheSteps)
         EXPECT_EQ (calls.smooth, 1) << "smoothing always runs";
         EXPECT_EQ (calls.polish, c.polish);
         if (c.capture > 0)
+        {
             EXPECT_DOUBLE_EQ (calls.swing, c.swing);
+        }
         if (c.polish > 0)
         {
             EXPECT_DOUBLE_EQ (calls.snapFraction, c.snapFraction);

@@ -100,7 +100,9 @@ TEST (PlaylistFlattening, RepeatsAndTheirLimits)
         const auto notes = a.flatten();
         EXPECT_EQ (notes.size(), c.expected);
         if (notes.size() > 1)
+        {
             EXPECT_NEAR (notes[1].startBeat, c.secondStart, 1e-9);
+        }
     }
 }
 
