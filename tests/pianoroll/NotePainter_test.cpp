@@ -658,7 +658,9 @@ TEST (NotePainter, AFlatBodyFilledInOneMatchesItsSeparateFills)
             // At a scale that is no whole number the image could not be laid pixel on pixel:
             // the separate fills are drawn.
             if (cases[index].scale != std::round (cases[index].scale))
+            {
                 EXPECT_EQ (worst, 0);
+            }
             // Off the rim (a pixel and a half in from the edge, the corners left out) the two
             // looks are the same but for rounding and the steps of the renderer's gradient table.
             const float corner = 3.0f * cases[index].scale + 1.5f;

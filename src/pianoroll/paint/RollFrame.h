@@ -103,7 +103,7 @@ struct RollFrame
     const RollToast* toast = nullptr;     // the two-line notice in the roll's middle
     const RollHooks* hooks = nullptr;     // the editor's callbacks that panels show (may be null)
     UnisonPreviewState* unison = nullptr; // Detuned Unison, whose overlay lays out its hit rectangles
-    RollFrameColours colours;
+    RollFrameColours colours {};
 
     double playheadBeat = 0.0;
     bool playing = false;
