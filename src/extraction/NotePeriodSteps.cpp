@@ -1,6 +1,7 @@
 #include "extraction/NotePeriodSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -31,8 +32,6 @@ namespace quillotone::extract
         // scoop (a lip or a bow reaching the note). Longer takes the first note of a slurred pair
         // for a scoop; shorter splits scooped attacks.
         constexpr double kScoopSec = 0.08;
-
-        double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
         struct Held
         {

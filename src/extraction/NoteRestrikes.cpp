@@ -1,6 +1,7 @@
 #include "extraction/NoteRestrikes.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/NotePitchSalience.h"
@@ -94,8 +95,6 @@ namespace quillotone::extract
                 m[k] = std::hypot (buffer[2 * k], buffer[2 * k + 1]);
             return m;
         }
-
-        double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
         // Whether the departure peak at frame i is a stroke landing on the last one's ring.
         bool strokeOverADecayingRing (const std::vector<double>& departure, const std::vector<double>& level,

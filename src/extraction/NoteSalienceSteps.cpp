@@ -1,6 +1,7 @@
 #include "extraction/NoteSalienceSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
@@ -60,8 +61,6 @@ namespace quillotone::extract
         constexpr double kRestDb = 20.0;
         constexpr double kRestBlockSec = 0.005;
         constexpr double kRestAfterSec = 0.05;
-
-        double hzOfMidi (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
         // The harmonic sum of a pitch over one transform: the strongest bin within kTolerance
         // octaves of each of the first kHarmonics harmonics below kHighestHz, weighted 1/h.
