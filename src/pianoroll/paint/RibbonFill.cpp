@@ -105,6 +105,17 @@ struct BodyColour
     }
 };
 
+// Two colours alike to the bit (as memcmp tells them), without the library call.
+inline bool sameBits (const Premul& a, const Premul& b) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i x = _mm_load_si128 (reinterpret_cast<const __m128i*> (&a)), y = _mm_load_si128 (reinterpret_cast<const __m128i*> (&b));
+    return _mm_movemask_epi8 (_mm_cmpeq_epi8 (x, y)) == 0xffff;
+#else
+    return std::memcmp (&a, &b, sizeof (Premul)) == 0;
+#endif
+}
+
 struct Scratch
 {
     juce::Image image;
@@ -234,7 +245,7 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
         {
             sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
             // Rows beyond a gradient's ends repeat one colour: packed once.
-            const bool asBefore = j > 0 && std::memcmp (&sc.rowBody[(size_t) j], &sc.rowBody[(size_t) j - 1], sizeof (Premul)) == 0;
+            const bool asBefore = j > 0 && sameBits (sc.rowBody[(size_t) j], sc.rowBody[(size_t) j - 1]);
             sc.rowPixels[(size_t) j] = asBefore ? sc.rowPixels[(size_t) j - 1] : pack (sc.rowBody[(size_t) j]);
             sc.rowClass[(size_t) j] = asBefore ? sc.rowClass[(size_t) j - 1] : j;
         }
@@ -313,20 +324,23 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
     if (setsKept && bodyByRow && bandCount <= 2)
     {
         sc.rowSets.resize ((size_t) h * 4);
+        juce::PixelARGB* const sets = sc.rowSets.data();
+        const unsigned setCount = 1u << bandCount;
         for (int j = 0; j < h; ++j)
-            for (unsigned whole = 0; whole < (1u << bandCount); ++whole)
-            {
-                auto& kept = sc.rowSets[(size_t) j * 4 + whole];
-                if (sc.rowClass[(size_t) j] != j)
-                    kept = sc.rowSets[(size_t) sc.rowClass[(size_t) j] * 4 + whole];
-                else
+        {
+            auto* const kept = sets + (size_t) j * 4;
+            // A row with its run's colour has its run's four pixels.
+            if (sc.rowClass[(size_t) j] != j)
+                std::memcpy (static_cast<void*> (kept), sets + (size_t) sc.rowClass[(size_t) j] * 4, 4 * sizeof (juce::PixelARGB));
+            else
+                for (unsigned whole = 0; whole < setCount; ++whole)
                 {
                     Premul c = sc.rowBody[(size_t) j];
                     c.cover (overs[whole], 1.0f);
-                    kept = pack (c);
+                    kept[whole] = pack (c);
                 }
-            }
-        rowSets = sc.rowSets.data();
+        }
+        rowSets = sets;
     }
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
@@ -714,7 +728,10 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
     const int dx0 = bodyL - 1, dy0 = bodyT - 1, w = bodyR - bodyL + 2, h = bodyB - bodyT + 2;
     const int pad = whole + 2;
     auto& ts = thinScratch();
-    const int ringSize = whole + 2;
+    // A power of two at least whole + 2 long, so that a column's place in it is a mask.
+    int ringSize = 4;
+    while (ringSize < whole + 2)
+        ringSize *= 2;
     if ((int) ts.ring.size() < ringSize)
         ts.ring.resize ((size_t) ringSize);
     const auto rows = (size_t) (h + 3 * pad);
@@ -731,7 +748,8 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
     }
     // Four rows are read at a time past the last.
     ts.shaded.resize ((size_t) (h + whole + 8));
-    const auto ringAt = [&] (int column) -> ShareColumn& { return ts.ring[(size_t) (((column % ringSize) + ringSize) % ringSize)]; };
+    ShareColumn* const ring = ts.ring.data();
+    const auto ringAt = [ring, mask = ringSize - 1] (int column) -> ShareColumn& { return ring[column & mask]; };
 
     // Column X's share of every row: the area between the two edges over the pixel, summed over the
     // straight pieces of the edges that cross the column.
