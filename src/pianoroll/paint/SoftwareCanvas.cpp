@@ -233,6 +233,15 @@ bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineT
     for (const auto& clipRect : rects->clip)
     {
         const auto r = clipRect.getIntersection (area);
+#if defined(__SSE2__)
+        // A small image lands on rows far apart in a large target, seldom in the cache: each row's
+        // pixels are asked for first, so that their loads overlap rather than wait one by one.
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            _mm_prefetch (reinterpret_cast<const char*> (pixelAt (dest, r.getX(), y)), _MM_HINT_T0);
+            _mm_prefetch (reinterpret_cast<const char*> (pixelAt (dest, r.getRight() - 1, y)), _MM_HINT_T0);
+        }
+#endif
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             auto* d = pixelAt (dest, r.getX(), y);
