@@ -555,8 +555,17 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
                 if (rowSets != nullptr)
                 {
                     auto* p = (column + (size_t) j * (size_t) lineStride);
-                    for (; j < next; ++j, p += lineStride)
-                        std::memcpy (p, rowSets + (size_t) j * 4 + whole, sizeof (juce::PixelARGB));
+                    const auto* from4 = rowSets + (size_t) j * 4 + whole;
+                    for (; j + 2 <= next; j += 2, p += 2 * lineStride, from4 += 8)
+                    {
+                        std::memcpy (p, from4, sizeof (juce::PixelARGB));
+                        std::memcpy (p + lineStride, from4 + 4, sizeof (juce::PixelARGB));
+                    }
+                    if (j < next)
+                    {
+                        std::memcpy (p, from4, sizeof (juce::PixelARGB));
+                        ++j;
+                    }
                 }
                 else if (bodyByRow && setsKept)
                 {
@@ -995,11 +1004,22 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                     return;
                 const __m128i e16 = _mm_packs_epi32 (e, e), u16 = _mm_packs_epi32 (u, u);
                 auto* const first = top + r * stride;
-                juce::uint32 under4[4] = {};
-                for (int i = 0; i < count; ++i)
-                    std::memcpy (under4 + i, first + i * stride, sizeof (juce::uint32));
+                const auto word = [&] (int i) QUILLOTONE_INLINE {
+                    int v;
+                    std::memcpy (&v, first + i * stride, sizeof v);
+                    return _mm_cvtsi32_si128 (v);
+                };
+                __m128i dst;
+                if (count == 4)
+                    dst = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (word (0), word (1)), _mm_unpacklo_epi32 (word (2), word (3)));
+                else
+                {
+                    alignas (16) juce::uint32 under4[4] = {};
+                    for (int i = 0; i < count; ++i)
+                        std::memcpy (under4 + i, first + i * stride, sizeof (juce::uint32));
+                    dst = _mm_load_si128 (reinterpret_cast<const __m128i*> (under4));
+                }
                 const __m128i zeroBytes = _mm_setzero_si128();
-                const __m128i dst = _mm_set_epi32 ((int) under4[3], (int) under4[2], (int) under4[1], (int) under4[0]);
                 __m128i lo = _mm_unpacklo_epi8 (dst, zeroBytes), hi = _mm_unpackhi_epi8 (dst, zeroBytes);
                 const auto spread = [] (__m128i four, __m128i& a, __m128i& b) QUILLOTONE_INLINE {
                     const __m128i pairs = _mm_unpacklo_epi16 (four, four);
@@ -1031,8 +1051,21 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                     lo = blend (lo, _mm_unpacklo_epi8 (body4, zeroBytes), eLo);
                     hi = blend (hi, _mm_unpackhi_epi8 (body4, zeroBytes), eHi);
                 }
+                const __m128i packed = _mm_packus_epi16 (lo, hi);
+                if (count == 4)
+                {
+                    const auto put = [&] (int i, __m128i v) QUILLOTONE_INLINE {
+                        const int x = _mm_cvtsi128_si32 (v);
+                        std::memcpy (first + i * stride, &x, sizeof x);
+                    };
+                    put (0, packed);
+                    put (1, _mm_shuffle_epi32 (packed, 1));
+                    put (2, _mm_shuffle_epi32 (packed, 2));
+                    put (3, _mm_shuffle_epi32 (packed, 3));
+                    return;
+                }
                 alignas (16) juce::uint32 result[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (result), _mm_packus_epi16 (lo, hi));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (result), packed);
                 for (int i = 0; i < count; ++i)
                     std::memcpy (first + i * stride, result + i, sizeof (juce::uint32));
             };
@@ -1054,6 +1087,12 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
 #endif
             // The rows it covers whole: its shaded pixels, which cover whatever lies under them
             // when opaque.
+            // A translucent body blends even the rows it covers whole: all rows alike, four at a time.
+            if (direct && !opaqueBody)
+            {
+                partRows (from, to);
+                continue;
+            }
             const int fullFrom = std::clamp (here.fullLo, from, to), fullTo = std::clamp (here.fullHi, fullFrom, to);
             partRows (from, fullFrom);
             {
@@ -1061,8 +1100,19 @@ bool fillThinRibbon (juce::Graphics& g, const RibbonEdges& edges, const juce::Fi
                 const auto* words = reinterpret_cast<const juce::uint32*> (shaded) - pad;
                 auto* target = top + fullFrom * stride;
                 if (opaqueBody && direct)
-                    for (int r = fullFrom; r < fullTo; ++r, target += stride)
+                {
+                    // Four rows a step: the column's stores are what this loop is.
+                    int r = fullFrom;
+                    for (; r + 4 <= fullTo; r += 4, target += 4 * stride)
+                    {
                         std::memcpy (target, words + r, sizeof (juce::uint32));
+                        std::memcpy (target + stride, words + r + 1, sizeof (juce::uint32));
+                        std::memcpy (target + 2 * stride, words + r + 2, sizeof (juce::uint32));
+                        std::memcpy (target + 3 * stride, words + r + 3, sizeof (juce::uint32));
+                    }
+                    for (; r < fullTo; ++r, target += stride)
+                        std::memcpy (target, words + r, sizeof (juce::uint32));
+                }
                 else
                     for (int r = fullFrom; r < fullTo; ++r, target += stride)
                     {
