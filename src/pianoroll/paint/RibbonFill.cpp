@@ -241,13 +241,29 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
         sc.rowBody.resize ((size_t) h);
         sc.rowPixels.resize ((size_t) h);
         sc.rowClass.resize ((size_t) h);
+        Premul* const rowBody = sc.rowBody.data();
+        juce::PixelARGB* const rowPixels = sc.rowPixels.data();
+        int* const rowClass = sc.rowClass.data();
+        // Where each row lies along a vertical gradient, by BodyColour::at's own arithmetic: the
+        // rows beyond its ends take its end colours without a lookup.
+        const juce::ColourGradient* const vertical = bodyColour.vertical ? body.gradient.get() : nullptr;
+        const float alongX = vertical != nullptr ? (edges.x[0] - vertical->point1.x) * (vertical->point2.x - vertical->point1.x) : 0.0f;
+        const float alongY = vertical != nullptr ? vertical->point2.y - vertical->point1.y : 0.0f;
+        const float lengthSquared = vertical != nullptr ? (vertical->point2.x - vertical->point1.x) * (vertical->point2.x - vertical->point1.x) + alongY * alongY : 0.0f;
         for (int j = 0; j < h; ++j)
         {
-            sc.rowBody[(size_t) j] = bodyColour.at (edges.x[0], ((float) (dy0 + j) + 0.5f) / s);
+            const float y = ((float) (dy0 + j) + 0.5f) / s;
+            if (vertical == nullptr)
+                rowBody[j] = bodyColour.at (edges.x[0], y);
+            else
+            {
+                const double position = lengthSquared > 0.0f ? (alongX + (y - vertical->point1.y) * alongY) / lengthSquared : 0.0;
+                rowBody[j] = position <= 0.0 ? bodyColour.first : position >= 1.0 ? bodyColour.last : bodyColour.colourAt (position);
+            }
             // Rows beyond a gradient's ends repeat one colour: packed once.
-            const bool asBefore = j > 0 && sameBits (sc.rowBody[(size_t) j], sc.rowBody[(size_t) j - 1]);
-            sc.rowPixels[(size_t) j] = asBefore ? sc.rowPixels[(size_t) j - 1] : pack (sc.rowBody[(size_t) j]);
-            sc.rowClass[(size_t) j] = asBefore ? sc.rowClass[(size_t) j - 1] : j;
+            const bool asBefore = j > 0 && sameBits (rowBody[j], rowBody[j - 1]);
+            rowPixels[j] = asBefore ? rowPixels[j - 1] : pack (rowBody[j]);
+            rowClass[j] = asBefore ? rowClass[j - 1] : j;
         }
         sc.rowSet.assign ((size_t) h, ~0u);
         sc.rowShaded.resize ((size_t) h);
