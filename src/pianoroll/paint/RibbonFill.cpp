@@ -358,6 +358,8 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
         }
         rowSets = sets;
     }
+    // Band 0 along the top and band 1 along the bottom, their pixels kept a row.
+    const bool oneBandASide = rowSets != nullptr && bandCount == 2 && bandOnTop[0] && !bandOnTop[1];
     // The segment holding x (clamped to the ribbon's ends), from a start that only moves right.
     std::size_t segment = 0;
     const auto locate = [&] (float x, std::size_t& k, float& u) QUILLOTONE_INLINE {
@@ -524,6 +526,43 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
                     c.cover (bandColour[o], coverage[o]);
             *out = pack (c);
         };
+        // One band a side over a body by rows (the usual thin ribbon): a row is its pixel under the
+        // bands that cover it whole (the top one above its line, the bottom one below its line),
+        // but for the rows the two lines cross, as shadeRows below lays them.
+        if (oneBandASide && byRows)
+        {
+            const int topLine = lineRow[0], bottomLine = lineRow[1];
+            // Rows a..b in runs between the line rows, each run under one set of whole bands.
+            const auto rows = [&] (int a, int b) QUILLOTONE_INLINE {
+                for (int j = a; j < b;)
+                {
+                    if (j == topLine || j == bottomLine)
+                    {
+                        summed (j);
+                        ++j;
+                        continue;
+                    }
+                    int next = b;
+                    if (topLine > j)
+                        next = std::min (next, topLine);
+                    if (bottomLine > j)
+                        next = std::min (next, bottomLine);
+                    auto* p = column + (size_t) j * (size_t) lineStride;
+                    const auto* from = rowSets + (size_t) j * 4 + (j < topLine ? 1u : 0u) + (j > bottomLine ? 2u : 0u);
+                    for (; j < next; ++j, p += lineStride, from += 4)
+                        std::memcpy (p, from, sizeof (juce::PixelARGB));
+                }
+            };
+            rows (rowFrom, plainFrom);
+            auto* p = (column + (size_t) plainFrom * (size_t) lineStride);
+            if (lineStride == (int) sizeof (juce::PixelARGB))
+                std::memcpy (p, rowPixels + plainFrom, (size_t) (plainTo - plainFrom) * sizeof (juce::PixelARGB));
+            else
+                for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
+                    std::memcpy (p, rowPixels + j, sizeof (juce::PixelARGB));
+            rows (plainTo, rowTo);
+            return;
+        }
         // The rows the band lines cross, in order, each with its band.
         int lines[8], lineBand[8], lineCount = 0;
         if (byRows)
