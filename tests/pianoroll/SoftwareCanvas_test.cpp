@@ -589,6 +589,40 @@ TEST (SoftwareCanvas, AThinRibbonLaidThroughTheFrameworkIsTheOneLaidStraightOnTh
     EXPECT_GT (drawnCount, 50);
 }
 
+// A band of no colour leaves every pixel of a thin ribbon as it was: a band along each edge laid
+// alone, and with a clear band beside the top one (before or after it) or beside the bottom one,
+// give the same pixels, for gentle, steep and fractionally placed ribbons at scales 1 and 2 under a
+// gradient body and a translucent one. The bands themselves show.
+TEST (SoftwareCanvas, AClearBandLeavesEveryPixelOfAThinRibbonAsItWas)
+{
+    const juce::FillType gradient (juce::ColourGradient (juce::Colour (0xFF4ADE80u), 0.0f, 10.0f, juce::Colour (0xFF16A34Au), 0.0f, 36.0f, false));
+    const juce::FillType translucent (juce::Colour (0x9922C55Eu));
+    const RibbonBand top { true, 3.0f, 0.45f, juce::Colours::white.withAlpha (0.2f) };
+    const RibbonBand bottom { false, 2.2f, 0.35f, juce::Colours::black.withAlpha (0.22f) };
+    const RibbonBand clearTop { true, 1.0f, 0.5f, juce::Colours::transparentBlack };
+    const RibbonBand clearBottom { false, 1.0f, 0.5f, juce::Colours::transparentBlack };
+    const std::vector<RibbonBand> withClear[] = { { top, clearTop, bottom }, { clearTop, top, bottom }, { top, bottom, clearBottom } };
+    const RibbonUnderlay under { juce::Colours::black.withAlpha (0.22f), 2.5f, juce::Colours::transparentBlack };
+    for (const auto& ribbon : thinRibbons())
+        for (const float scale : { 1.0f, 2.0f })
+            for (const auto* body : { &gradient, &translucent })
+            {
+                const auto draw = [&] (const RibbonBand* bands, int count) {
+                    auto image = underlay ((int) std::ceil (70.0f * scale), (int) std::ceil (52.0f * scale));
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    EXPECT_TRUE (fillThinRibbon (g, ribbon.edges(), *body, bands, count, under));
+                    return image;
+                };
+                const RibbonBand twoBands[] = { top, bottom };
+                const auto banded = draw (twoBands, 2);
+                const auto where = testing::Message() << "scale " << scale << (body == &gradient ? " gradient" : " translucent");
+                EXPECT_GT (testenv::differingPixels (banded, draw (nullptr, 0)), 50) << where << ": the bands show";
+                for (const auto& bands : withClear)
+                    EXPECT_EQ (testenv::differingPixels (banded, draw (bands.data(), (int) bands.size())), 0) << where;
+            }
+}
+
 // A thin ribbon's share of each pixel is the area of the pixel between its two edges: for gentle,
 // steep and fractionally placed ribbons at scales 1 and 2, a white body laid on a clear layer has
 // every pixel's alpha within 2 levels of the exact area of the pixel inside the outline (the
