@@ -98,11 +98,14 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
                                                     && overlays->lfoPointRange.noteId == n.id
                                                 ? &overlays->lfoPointRange
                                                 : nullptr;
-    if (range != nullptr)
-        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
-
     // Unselected markers (nearly all of them) come from cached images; the rest are stroked.
     auto* const sprites = MarkerSprites::forThisThread();
+    if (range != nullptr)
+    {
+        if (sprites != nullptr)
+            sprites->flush(); // the preview goes over the markers noted before
+        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
+    }
 
     // Markers off the clip are skipped before they are stroked: a repaint of a small part of the
     // roll (a tile of the notes layer) would otherwise stroke every marker in view.
