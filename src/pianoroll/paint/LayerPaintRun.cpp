@@ -455,8 +455,10 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
                 const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
                 if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
                     continue;
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); },
-                                       knownBox (n));
+                const auto* box = knownBox (n);
+                paintInsideNoteBounds (
+                    g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays, box); },
+                    box);
             }
             painted();
         }
