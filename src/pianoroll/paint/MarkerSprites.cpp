@@ -339,6 +339,11 @@ bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pi
     {
         flush();
         batchTarget = *reach.target;
+        const juce::Image::BitmapData dest (batchTarget, juce::Image::BitmapData::readOnly);
+        // A band of rows is about a quarter of a megabyte of the target: it stays in the cache
+        // while every blit meeting it is laid.
+        bandRows = std::max (8, (256 * 1024) / std::max (1, std::abs (dest.lineStride)));
+        bands.resize ((size_t) (batchTarget.getHeight() / bandRows + 1));
     }
     const auto* origin = pixels.data + (std::ptrdiff_t) corner.y * pixels.lineStride + (std::ptrdiff_t) corner.x * 4;
     for (const auto& r : *reach.clip)
@@ -346,63 +351,35 @@ bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pi
         const auto in = r.getIntersection (reach.area);
         if (in.isEmpty())
             continue;
-        pending.push_back ({ origin + (std::ptrdiff_t) (in.getY() - reach.at.y) * pixels.lineStride + (std::ptrdiff_t) (in.getX() - reach.at.x) * 4,
-                             pixels.lineStride, in });
+        const auto* source = origin + (std::ptrdiff_t) (in.getY() - reach.at.y) * pixels.lineStride + (std::ptrdiff_t) (in.getX() - reach.at.x) * 4;
+        for (int y = in.getY(); y < in.getBottom();)
+        {
+            const int band = y / bandRows, end = std::min (in.getBottom(), (band + 1) * bandRows);
+            bands[(size_t) band].push_back ({ source + (std::ptrdiff_t) (y - in.getY()) * pixels.lineStride, pixels.lineStride,
+                                              { in.getX(), y, in.getWidth(), end - y } });
+            y = end;
+        }
+        ++noted;
     }
     return true;
 }
 
 void MarkerSprites::flush()
 {
-    if (pending.empty())
-    {
-        if (!batching)
-            batchTarget = {};
-        return;
-    }
+    if (noted > 0)
     {
         const juce::Image::BitmapData dest (batchTarget, juce::Image::BitmapData::readWrite);
         jassert (dest.pixelStride == 4);
-        int top = pending.front().rect.getY(), bottom = pending.front().rect.getBottom();
-        for (const auto& n : pending)
+        for (auto& band : bands)
         {
-            top = std::min (top, n.rect.getY());
-            bottom = std::max (bottom, n.rect.getBottom());
+            for (const auto& n : band)
+                softwarecanvas::blendPremultipliedRows (dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride
+                                                            + (std::ptrdiff_t) n.rect.getX() * 4,
+                                                        dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+            band.clear();
         }
-        // A band of rows is about a quarter of a megabyte of the target: it stays in the cache
-        // while every blit meeting it is laid.
-        const int bandRows = std::max (8, (256 * 1024) / std::max (1, std::abs (dest.lineStride)));
-        const int bands = (bottom - top + bandRows - 1) / bandRows;
-        const auto bandOf = [&] (int y) { return (y - top) / bandRows; };
-        // Each band's blits in the order they were noted (a blit meeting two bands is in both).
-        bandStarts.assign ((size_t) bands + 1, 0);
-        for (const auto& n : pending)
-            for (int b = bandOf (n.rect.getY()); b <= bandOf (n.rect.getBottom() - 1); ++b)
-                ++bandStarts[(size_t) b + 1];
-        for (int b = 0; b < bands; ++b)
-            bandStarts[(size_t) b + 1] += bandStarts[(size_t) b];
-        bandOrder.resize (bandStarts.back());
-        {
-            std::vector<std::uint32_t>& next = bandScratch;
-            next.assign (bandStarts.begin(), bandStarts.end() - 1);
-            for (std::uint32_t i = 0; i < (std::uint32_t) pending.size(); ++i)
-                for (int b = bandOf (pending[i].rect.getY()); b <= bandOf (pending[i].rect.getBottom() - 1); ++b)
-                    bandOrder[next[(size_t) b]++] = i;
-        }
-        for (int b = 0; b < bands; ++b)
-        {
-            const int bandTop = top + b * bandRows, bandBottom = bandTop + bandRows;
-            for (auto k = bandStarts[(size_t) b]; k < bandStarts[(size_t) b + 1]; ++k)
-            {
-                const auto& n = pending[bandOrder[k]];
-                const int y0 = std::max (n.rect.getY(), bandTop), y1 = std::min (n.rect.getBottom(), bandBottom);
-                softwarecanvas::blendPremultipliedRows (dest.data + (std::ptrdiff_t) y0 * dest.lineStride + (std::ptrdiff_t) n.rect.getX() * 4,
-                                                        dest.lineStride, n.source + (std::ptrdiff_t) (y0 - n.rect.getY()) * n.sourceStride,
-                                                        n.sourceStride, n.rect.getWidth(), y1 - y0);
-            }
-        }
+        noted = 0;
     }
-    pending.clear();
     if (!batching)
         batchTarget = {};
 }

@@ -82,7 +82,7 @@ public:
     };
     // Blends what the open batch noted.
     void flush();
-    int blitsNoted() const noexcept { return (int) pending.size(); }
+    int blitsNoted() const noexcept { return noted; }
 
     // The set this thread paints with (the message thread's, or a paint pool thread's own); null on
     // any other thread, or when switched off.
@@ -165,9 +165,11 @@ private:
         juce::Rectangle<int> rect;
     };
     bool batching = false;
-    std::vector<Noted> pending;
+    int noted = 0;
     juce::Image batchTarget; // the image the noted blits go to
-    std::vector<std::uint32_t> bandStarts, bandOrder, bandScratch;
+    int bandRows = 0;
+    // The noted blits by band of the target's rows, each cut to its band, in the order noted.
+    std::vector<std::vector<Noted>> bands;
 
     std::vector<Mask> masks;
     int lastMask[16] = {}; // by quarter-pixel offset

@@ -349,10 +349,10 @@ juce::Rectangle<int> selectedNotePaintBox (const RollView& v, const NoteData& n)
     return damageBox (v, n, selectedFlag | handlesShownFlag, 1);
 }
 
-void markPaintedNotes (NotesCache& c, const RollFrame& f, const std::vector<juce::Rectangle<int>>* boxes)
+void markPaintedNotes (NotesCache& c, const RollFrame& f, const std::vector<juce::Rectangle<int>>* boxes, bool joinsCurrent)
 {
     auto& d = c.damage;
-    if (f.notePass != nullptr)
+    if (f.notePass != nullptr && !joinsCurrent)
         updateJoinableNotePairs (f.notePass->joinable, f.model.localNotes);
     const auto now = notesWithState (f);
     const auto& notes = f.model.localNotes;

@@ -1281,7 +1281,8 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             cache->placement = lf.placement;
             cache->valid = true;
             const auto* boxes = paintWholeLayer (*cache, f, scale);
-            markPaintedNotes (*cache, f, boxes);
+            // The whole paint brought the join marks up to date unless it was told they were.
+            markPaintedNotes (*cache, f, boxes, !f.repaintOfLayer);
             rebuilt = true;
         }
     }
