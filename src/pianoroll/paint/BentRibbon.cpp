@@ -78,6 +78,7 @@ struct OutlineKey
 };
 struct CachedOutline
 {
+    std::uint64_t slot = 0; // the note id and digest it is found by
     OutlineKey key;
     std::vector<float> x, top, bottom;
 };
@@ -85,8 +86,34 @@ struct OutlineCache
 {
     static constexpr std::size_t maxNotes = 16384;
     std::uint64_t reused = 0;
-    // By note id and digest: the pieces of a chopped note and a previewed copy share the note's id.
-    std::unordered_map<std::uint64_t, CachedOutline> notes;
+    // In the order they were first made, found by note id and digest (the pieces of a chopped note
+    // and a previewed copy share the note's id). A paint visits the notes in the order the last one
+    // did: the outline after the one found last is tried first, and the walk goes down the list
+    // instead of through the table.
+    std::vector<CachedOutline> outlines;
+    std::unordered_map<std::uint64_t, std::uint32_t> where;
+    std::size_t next = 0;
+
+    // The outline kept in `slot`, a new empty one when there is none; valid until the next call.
+    CachedOutline& find (std::uint64_t slot)
+    {
+        if (next < outlines.size() && outlines[next].slot == slot)
+            return outlines[next++];
+        if (const auto it = where.find (slot); it != where.end())
+        {
+            next = (std::size_t) it->second + 1;
+            return outlines[it->second];
+        }
+        if (outlines.size() >= maxNotes)
+        {
+            outlines.clear();
+            where.clear();
+        }
+        where.emplace (slot, (std::uint32_t) outlines.size());
+        outlines.emplace_back().slot = slot;
+        next = outlines.size();
+        return outlines.back();
+    }
 };
 OutlineCache& outlineCache()
 {
@@ -230,12 +257,7 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const OutlineKey key { modelVersion, digest, view.getPixelsPerBeat(), rowH, lw };
     CachedOutline* cached = nullptr;
     if (cacheable)
-    {
-        auto& cache = outlineCache().notes;
-        if (cache.size() > OutlineCache::maxNotes)
-            cache.clear();
-        cached = &cache[digest ^ ((std::uint64_t) (std::uint32_t) n.id * 0x9E3779B97F4A7C15ull)];
-    }
+        cached = &outlineCache().find (digest ^ ((std::uint64_t) (std::uint32_t) n.id * 0x9E3779B97F4A7C15ull));
     size_t entries = 0;
     if (cached != nullptr && cached->key == key && !cached->x.empty())
     {
