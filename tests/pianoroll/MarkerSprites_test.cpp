@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <iostream>
 
@@ -323,6 +324,77 @@ TEST (MarkerSprites, EachMarkerFindsItsOwnMaskWhicheverCameBefore)
         ASSERT_EQ (testenv::differingPixels (one, alone), 0) << "marker " << i;
     }
     EXPECT_EQ (shared.maskCount(), 2 * 16);
+}
+
+// Markers noted in a batch and laid band by band once it ends land exactly as each blended at
+// once: thousands of them piled over one another across the bands, in more colours per mask than
+// a mask holds and more sizes than the set keeps (its images change while blits are noted), mixed
+// with painted looks, with markers too big for a sprite (stroked by the caller) and with other
+// drawing after a flush, under a plain clip and under one with a hole, at 1x and 2x.
+TEST (MarkerSprites, MarkersLaidAsABatchAreTheMarkersBlendedOneByOne)
+{
+    const auto selectedLook = [] (juce::Graphics& g, juce::Rectangle<float> b) {
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (b.translated (1.0f, 1.5f));
+        g.setColour (juce::Colour (0xFFF59E0Bu).withAlpha (0.8f));
+        g.fillEllipse (b);
+    };
+    struct Case
+    {
+        float scale;
+        bool holedClip;
+    };
+    for (const auto c : { Case { 1.0f, false }, Case { 1.0f, true }, Case { 2.0f, false }, Case { 2.0f, true } })
+    {
+        SCOPED_TRACE (juce::String ("scale ") + juce::String (c.scale) + (c.holedClip ? ", clip with a hole" : ""));
+        // Wide enough that a band of the target is a few dozen rows: the markers cross bands.
+        const int w = (int) (1600 * c.scale), h = (int) (120 * c.scale);
+        juce::Image oneByOne (juce::Image::ARGB, w, h, true), batched (juce::Image::ARGB, w, h, true);
+        int mostNoted = 0;
+        for (auto* image : { &oneByOne, &batched })
+        {
+            MarkerSprites sprites;
+            juce::Graphics g (*image);
+            g.fillAll (juce::Colour (0xFF1E2230u));
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            if (c.holedClip)
+                g.excludeClipRegion ({ 400, 30, 500, 50 });
+            std::optional<MarkerSprites::Batch> batch;
+            if (image == &batched)
+                batch.emplace (&sprites);
+            for (int i = 0; i < 4000; ++i)
+            {
+                // Sizes and colours change in runs, as along a layer's notes.
+                const float d = 8.0f + (float) ((i / 800) % 5) * 1.3f;
+                const float x = (float) ((i * 7919) % 1580) + (float) (i % 4) * 0.25f;
+                const float y = (float) ((i * 104729) % 112) - 4.0f + (float) ((i / 4) % 4) * 0.25f;
+                // Long runs of a colour first, then a new colour every few dozen markers.
+                const int colour = i < 2000 ? i / 500 : i / 16;
+                const juce::Colour ring ((juce::uint32) (0xFF000000u | (std::uint32_t) ((colour % 13) * 0x13579Bu)));
+                RingMarker m { { x, y, d, d }, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (0.3f), ring.withAlpha (0.55f + 0.03f * (float) (colour % 9)) };
+                if (i % 397 == 0)
+                    m.box = { x, y - 60.0f, 200.0f, 200.0f }; // no sprite that big: stroked
+                if (i % 89 == 0)
+                {
+                    // Two looks at whole pixels: painted once each, then blitted.
+                    const juce::Rectangle<float> box (std::floor (x), std::floor (y), 9.0f, 9.0f);
+                    if (!sprites.drawPainted (g, box, 2.5f, (std::uint64_t) (i % 2), selectedLook))
+                        selectedLook (g, box);
+                }
+                else if (!sprites.draw (g, m))
+                    strokeRingMarker (g, m);
+                if (i % 311 == 0)
+                {
+                    sprites.flush();
+                    g.setColour (juce::Colours::white.withAlpha (0.2f));
+                    g.fillRect (juce::Rectangle<float> (x, 0.0f, 30.0f, 120.0f));
+                }
+                mostNoted = std::max (mostNoted, sprites.blitsNoted());
+            }
+        }
+        EXPECT_GT (mostNoted, 200); // the batch did hold its blits back
+        EXPECT_EQ (testenv::differingPixels (oneByOne, batched), 0);
+    }
 }
 
 // Painting from another thread (an export rendering the roll) strokes: the images are the

@@ -78,6 +78,7 @@ struct OutlineKey
 };
 struct CachedOutline
 {
+    std::uint64_t slot = 0; // the note id and digest it is found by
     OutlineKey key;
     std::vector<float> x, top, bottom;
 };
@@ -85,8 +86,34 @@ struct OutlineCache
 {
     static constexpr std::size_t maxNotes = 16384;
     std::uint64_t reused = 0;
-    // By note id and digest: the pieces of a chopped note and a previewed copy share the note's id.
-    std::unordered_map<std::uint64_t, CachedOutline> notes;
+    // In the order they were first made, found by note id and digest (the pieces of a chopped note
+    // and a previewed copy share the note's id). A paint visits the notes in the order the last one
+    // did: the outline after the one found last is tried first, and the walk goes down the list
+    // instead of through the table.
+    std::vector<CachedOutline> outlines;
+    std::unordered_map<std::uint64_t, std::uint32_t> where;
+    std::size_t next = 0;
+
+    // The outline kept in `slot`, a new empty one when there is none; valid until the next call.
+    CachedOutline& find (std::uint64_t slot)
+    {
+        if (next < outlines.size() && outlines[next].slot == slot)
+            return outlines[next++];
+        if (const auto it = where.find (slot); it != where.end())
+        {
+            next = (std::size_t) it->second + 1;
+            return outlines[it->second];
+        }
+        if (outlines.size() >= maxNotes)
+        {
+            outlines.clear();
+            where.clear();
+        }
+        where.emplace (slot, (std::uint32_t) outlines.size());
+        outlines.emplace_back().slot = slot;
+        next = outlines.size();
+        return outlines.back();
+    }
 };
 OutlineCache& outlineCache()
 {
@@ -230,20 +257,22 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
     const OutlineKey key { modelVersion, digest, view.getPixelsPerBeat(), rowH, lw };
     CachedOutline* cached = nullptr;
     if (cacheable)
-    {
-        auto& cache = outlineCache().notes;
-        if (cache.size() > OutlineCache::maxNotes)
-            cache.clear();
-        cached = &cache[digest ^ ((std::uint64_t) (std::uint32_t) n.id * 0x9E3779B97F4A7C15ull)];
-    }
+        cached = &outlineCache().find (digest ^ ((std::uint64_t) (std::uint32_t) n.id * 0x9E3779B97F4A7C15ull));
     size_t entries = 0;
     if (cached != nullptr && cached->key == key && !cached->x.empty())
     {
         entries = cached->x.size();
         ++outlineCache().reused;
-        s.edgeX.assign (cached->x.begin(), cached->x.end());
-        s.edgeTop.assign (cached->top.begin(), cached->top.end());
-        s.edgeBottom.assign (cached->bottom.begin(), cached->bottom.end());
+        // Copied into place in one pass.
+        s.edgeX.resize (entries);
+        s.edgeTop.resize (entries);
+        s.edgeBottom.resize (entries);
+        for (size_t i = 0; i < entries; ++i)
+        {
+            s.edgeX[i] = cached->x[i] + noteX;
+            s.edgeTop[i] = cached->top[i] + rowCentre;
+            s.edgeBottom[i] = cached->bottom[i] + rowCentre;
+        }
     }
     else
     {
@@ -255,12 +284,12 @@ void NotePainter::renderRibbon (juce::Graphics& g, const NoteData& n, bool selec
             cached->top.assign (s.edgeTop.begin(), s.edgeTop.begin() + (std::ptrdiff_t) entries);
             cached->bottom.assign (s.edgeBottom.begin(), s.edgeBottom.begin() + (std::ptrdiff_t) entries);
         }
-    }
-    for (size_t i = 0; i < entries; ++i)
-    {
-        s.edgeX[i] += noteX;
-        s.edgeTop[i] += rowCentre;
-        s.edgeBottom[i] += rowCentre;
+        for (size_t i = 0; i < entries; ++i)
+        {
+            s.edgeX[i] += noteX;
+            s.edgeTop[i] += rowCentre;
+            s.edgeBottom[i] += rowCentre;
+        }
     }
     renderEnvelope (g, n, selected, noteX, w, y, rowH, a, lw, entries);
 }
@@ -404,25 +433,39 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
                                   float lw, size_t entries) const
 {
     auto& s = scratch();
+    // The outline as a path, built only for the fills that take one (a thin ribbon is laid from
+    // its edges).
     juce::Path outline;
-    outline.preallocateSpace ((int) entries * 6 + 8);
-    outline.startNewSubPath (s.edgeX[0], s.edgeTop[0]);
-    for (size_t i = 1; i < entries; ++i)
-        outline.lineTo (s.edgeX[i], s.edgeTop[i]);
-    for (size_t i = entries; i-- > 0;)
-        outline.lineTo (s.edgeX[i], s.edgeBottom[i]);
-    outline.closeSubPath();
+    const auto buildOutline = [&] {
+        outline.preallocateSpace ((int) entries * 6 + 8);
+        outline.startNewSubPath (s.edgeX[0], s.edgeTop[0]);
+        for (size_t i = 1; i < entries; ++i)
+            outline.lineTo (s.edgeX[i], s.edgeTop[i]);
+        for (size_t i = entries; i-- > 0;)
+            outline.lineTo (s.edgeX[i], s.edgeBottom[i]);
+        outline.closeSubPath();
+    };
+    // The path's bounds are those of its points.
+    float left = s.edgeX[0], right = s.edgeX[0], top = s.edgeTop[0], bottom = s.edgeTop[0];
+    for (size_t i = 0; i < entries; ++i)
+    {
+        left = std::min (left, s.edgeX[i]);
+        right = std::max (right, s.edgeX[i]);
+        top = std::min ({ top, s.edgeTop[i], s.edgeBottom[i] });
+        bottom = std::max ({ bottom, s.edgeTop[i], s.edgeBottom[i] });
+    }
 
     // 8. Fill: a soft shadow, then the body fill over the note's base row. The renderer sizes each
     // fill's edge table by the clip, not the shape: under a clip cut to the ribbon and its shadow
     // the fills below cost what the ribbon covers, not what the note's whole box does.
     juce::Graphics::ScopedSaveState clipped (g);
-    g.reduceClipRegion (shapeAndShadowBox (outline.getBounds()));
+    g.reduceClipRegion (shapeAndShadowBox (juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)));
     const float deviceThickness = lw * g.getInternalContext().getPhysicalPixelScaleFactor();
     if (notedetail::enabled() && deviceThickness < notedetail::ribbonPixels)
     {
         // Too thin on screen for its shadow, selection wash and shading bands: the body fill alone.
         setBodyFill (g, n, { x, y, w, rowH }, a, selected);
+        buildOutline();
         g.fillPath (outline);
         return;
     }
@@ -470,9 +513,12 @@ void NotePainter::renderEnvelope (juce::Graphics& g, const NoteData& n, bool sel
     {
         if (notedetail::enabled() && deviceThickness < notedetail::thinRibbonPixels && fillThinRibbon (g, edges, body, bands, bandCount, underlay))
             return;
+        buildOutline();
         if (fillRibbonInOne (g, outline, edges, body, bands, bandCount, &underlay))
             return;
     }
+    if (outline.isEmpty())
+        buildOutline();
 
     fillShadowAndWash (g, n, outline, a, selected);
     g.setFillType (body);

@@ -5,6 +5,7 @@
 #include "pianoroll/paint/DrawOrder.h"
 #include "pianoroll/paint/DuplicateMarks.h"
 #include "pianoroll/paint/JoinMarks.h"
+#include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/NoteBounds.h"
 #include "pianoroll/paint/NoteOverlays.h"
 #include "pianoroll/paint/NotePassSupport.h"
@@ -407,6 +408,8 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
     if (stage == Stage::points && !clock.timeUp())
     {
         juce::Graphics::ScopedSaveState pointsState (g);
+        // The markers are laid band by band once the stage stops (nothing else draws in it).
+        const MarkerSprites::Batch markerBatch (MarkerSprites::forThisThread());
         clipToNotes (g, f);
         const auto metrics = getNotePaintMetrics (v);
         const bool showPoints = showPitchPointsSetting();
@@ -452,8 +455,10 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
                 const bool beside = x + w + 17.0f < (float) markerClip.getX() || x - 17.0f > (float) markerClip.getRight();
                 if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
                     continue;
-                paintInsideNoteBounds (g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays); },
-                                       knownBox (n));
+                const auto* box = knownBox (n);
+                paintInsideNoteBounds (
+                    g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays, box); },
+                    box);
             }
             painted();
         }

@@ -69,6 +69,7 @@ MarkerSprites* MarkerSprites::forThisThread()
 
 void MarkerSprites::clear()
 {
+    flush();
     masks.clear();
     painted.clear();
     std::fill (std::begin (lastMask), std::end (lastMask), 0);
@@ -171,7 +172,10 @@ MarkerSprites::Mask& MarkerSprites::maskFor (const MaskKey& key)
             return masks[i];
         }
     if ((int) masks.size() >= maxMasks)
+    {
+        flush(); // the noted blits read the images that go
         masks.clear(); // a new scale or size everywhere: the old set goes
+    }
 
     Mask m;
     m.key = key;
@@ -225,9 +229,12 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
     }
     auto& slot = mask.colours[index];
     const int w = mask.ring.getWidth(), h = mask.ring.getHeight();
-    if (!slot.image.isValid())
+    if (slot.image.isValid())
+        flush(); // noted blits may read the pixels about to be coloured again
+    else
     {
         slot.image = juce::Image (juce::Image::ARGB, w, h, false);
+        slot.pixels = pixelsOf (slot.image);
         slot.pieces.clear();
         if (!mask.hole.isEmpty())
         {
@@ -271,12 +278,14 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     // The layer paints under a uniform scale (the physical scale, 1 to 4) at whole-pixel offsets: a
     // context whose offset is a fraction of a pixel still gets the marker in place, resampled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(scale >= 0.25f && scale <= 8.0f) || marker.stroke <= 0.0f)
-        return false;
     const float deviceW = marker.box.getWidth() * scale, deviceH = marker.box.getHeight() * scale;
     const float reach = marker.stroke * scale + std::max (std::abs (marker.shadowOffset.x), std::abs (marker.shadowOffset.y)) * scale + 4.0f;
-    if (!(deviceW > 0.0f && deviceH > 0.0f) || std::max (deviceW, deviceH) + reach > (float) maxSpritePixels)
+    if (!(scale >= 0.25f && scale <= 8.0f) || marker.stroke <= 0.0f || !(deviceW > 0.0f && deviceH > 0.0f)
+        || std::max (deviceW, deviceH) + reach > (float) maxSpritePixels)
+    {
+        flush(); // the caller strokes it over what was noted before
         return false;
+    }
 
     const auto [px, qx] = quarterSplit (marker.box.getX() * scale);
     const auto [py, qy] = quarterSplit (marker.box.getY() * scale);
@@ -292,29 +301,100 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     const float inverse = 1.0f / scale;
     const float ox = (float) (px - mask.padX) + 1.0f / 64.0f, oy = (float) (py - mask.padY) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
-    const auto blit = [&] (const juce::Image& image, juce::Point<int> at) {
+    const auto place = [&] (const juce::Image& image, juce::Point<int> at) {
         const juce::AffineTransform placement (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse, (oy + (float) at.y) * inverse);
-        if (!softwarecanvas::blitImage (g, image, placement))
-            g.drawImageTransformed (image, placement, false);
+        blit (g, image, coloured.pixels, at, placement);
     };
     const auto& pieces = coloured.pieces;
     if (pieces.empty())
-        blit (sprite, {});
+        place (sprite, {});
     else
         for (const auto& piece : pieces)
-            blit (piece.image, piece.at);
+            place (piece.image, piece.at);
     return true;
+}
+
+MarkerSprites::Pixels MarkerSprites::pixelsOf (const juce::Image& image)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    if (bits.pixelStride != 4)
+        return {};
+    return { bits.data, bits.lineStride };
+}
+
+bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pixels, juce::Point<int> corner,
+                          const juce::AffineTransform& placement)
+{
+    softwarecanvas::BlitReach reach;
+    if (!batching || pixels.data == nullptr || !softwarecanvas::reachBlit (g, image, placement, reach))
+    {
+        flush();
+        if (!softwarecanvas::blitImage (g, image, placement))
+            g.drawImageTransformed (image, placement, false);
+        return true;
+    }
+    if (reach.target == nullptr)
+        return true; // no pixel of it shows
+    if (reach.target->getPixelData() != batchTarget.getPixelData())
+    {
+        flush();
+        batchTarget = *reach.target;
+        const juce::Image::BitmapData dest (batchTarget, juce::Image::BitmapData::readOnly);
+        // A band of rows is about a quarter of a megabyte of the target: it stays in the cache
+        // while every blit meeting it is laid.
+        bandRows = std::max (8, (256 * 1024) / std::max (1, std::abs (dest.lineStride)));
+        bands.resize ((size_t) (batchTarget.getHeight() / bandRows + 1));
+    }
+    const auto* origin = pixels.data + (std::ptrdiff_t) corner.y * pixels.lineStride + (std::ptrdiff_t) corner.x * 4;
+    for (const auto& r : *reach.clip)
+    {
+        const auto in = r.getIntersection (reach.area);
+        if (in.isEmpty())
+            continue;
+        const auto* source = origin + (std::ptrdiff_t) (in.getY() - reach.at.y) * pixels.lineStride + (std::ptrdiff_t) (in.getX() - reach.at.x) * 4;
+        for (int y = in.getY(); y < in.getBottom();)
+        {
+            const int band = y / bandRows, end = std::min (in.getBottom(), (band + 1) * bandRows);
+            bands[(size_t) band].push_back ({ source + (std::ptrdiff_t) (y - in.getY()) * pixels.lineStride, pixels.lineStride,
+                                              { in.getX(), y, in.getWidth(), end - y } });
+            y = end;
+        }
+        ++noted;
+    }
+    return true;
+}
+
+void MarkerSprites::flush()
+{
+    if (noted > 0)
+    {
+        const juce::Image::BitmapData dest (batchTarget, juce::Image::BitmapData::readWrite);
+        jassert (dest.pixelStride == 4);
+        for (auto& band : bands)
+        {
+            for (const auto& n : band)
+                softwarecanvas::blendPremultipliedRows (dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride
+                                                            + (std::ptrdiff_t) n.rect.getX() * 4,
+                                                        dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+            band.clear();
+        }
+        noted = 0;
+    }
+    if (!batching)
+        batchTarget = {};
 }
 
 bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, float reach, std::uint64_t look,
                                  const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(scale >= 0.25f && scale <= 8.0f) || !(box.getWidth() > 0.0f && box.getHeight() > 0.0f))
-        return false;
     const float deviceW = box.getWidth() * scale, deviceH = box.getHeight() * scale, deviceReach = reach * scale;
-    if (std::max (deviceW, deviceH) + 2.0f * deviceReach + 4.0f > (float) maxSpritePixels)
+    if (!(scale >= 0.25f && scale <= 8.0f) || !(box.getWidth() > 0.0f && box.getHeight() > 0.0f)
+        || std::max (deviceW, deviceH) + 2.0f * deviceReach + 4.0f > (float) maxSpritePixels)
+    {
+        flush(); // the caller paints it over what was noted before
         return false;
+    }
     const auto [px, qx] = quarterSplit (box.getX() * scale);
     const auto [py, qy] = quarterSplit (box.getY() * scale);
     const PaintedKey key { scale, deviceW, deviceH, deviceReach, qx, qy, look };
@@ -327,6 +407,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
     auto it = painted.find (hash);
     if (it == painted.end() || !(it->second.key == key))
     {
+        flush(); // noted blits may read the image about to go
         if (it == painted.end() && (int) painted.size() >= maxPainted)
             painted.clear(); // bounded: a new scale or many colours start the set again
         Painted entry;
@@ -341,6 +422,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
                                                                                (float) entry.pad + (float) qy * 0.25f));
             paint (sg, { 0.0f, 0.0f, box.getWidth(), box.getHeight() });
         }
+        entry.pixels = pixelsOf (entry.image);
         it = painted.insert_or_assign (hash, std::move (entry)).first;
         ++coloured;
     }
@@ -352,8 +434,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
     const float ox = (float) (px - entry.pad) + 1.0f / 64.0f, oy = (float) (py - entry.pad) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black);
     const juce::AffineTransform placement (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse);
-    if (!softwarecanvas::blitImage (g, entry.image, placement))
-        g.drawImageTransformed (entry.image, placement, false);
+    blit (g, entry.image, entry.pixels, {}, placement);
     return true;
 }
 

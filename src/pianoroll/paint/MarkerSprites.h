@@ -52,6 +52,38 @@ public:
                       const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
     static constexpr int maxPainted = 512;
 
+    // While a batch is open the sprites this set draws are noted, not blended: when the batch is
+    // laid (flush, or the batch's end) they are blended a band of device rows at a time, every pixel
+    // taking its blends in the order they were drawn, so the pixels are those of blending each at
+    // once. A layer's markers come in model order from all over it: band by band, the rows they
+    // blend stay in the cache. Whatever else is drawn into the same image while a batch is open
+    // must come after a flush (a marker this set cannot blit flushes before it returns false).
+    class Batch
+    {
+    public:
+        explicit Batch (MarkerSprites* s) noexcept : sprites (s)
+        {
+            if (sprites != nullptr)
+                sprites->batching = true;
+        }
+        ~Batch()
+        {
+            if (sprites != nullptr)
+            {
+                sprites->batching = false;
+                sprites->flush();
+            }
+        }
+        Batch (const Batch&) = delete;
+        Batch& operator= (const Batch&) = delete;
+
+    private:
+        MarkerSprites* sprites;
+    };
+    // Blends what the open batch noted.
+    void flush();
+    int blitsNoted() const noexcept { return noted; }
+
     // The set this thread paints with (the message thread's, or a paint pool thread's own); null on
     // any other thread, or when switched off.
     static MarkerSprites* forThisThread();
@@ -76,10 +108,18 @@ private:
         juce::Point<int> at;
         juce::Image image; // a view of the coloured image
     };
+    // An image's pixels as a batch reads them (software images keep theirs in place).
+    struct Pixels
+    {
+        const juce::uint8* data = nullptr;
+        int lineStride = 0;
+    };
+    static Pixels pixelsOf (const juce::Image&);
     struct Coloured
     {
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
+        Pixels pixels;
         std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
     };
     struct Mask
@@ -109,8 +149,27 @@ private:
         PaintedKey key;
         int pad = 0;
         juce::Image image;
+        Pixels pixels;
     };
     std::unordered_map<std::uint64_t, Painted> painted;
+
+    // The sprite's pixels at `corner` (its own pixel at the image's top left) blitted by `placement`:
+    // blended now, or noted while a batch is open. False when it could not be (nothing noted).
+    bool blit (juce::Graphics&, const juce::Image& image, Pixels pixels, juce::Point<int> corner, const juce::AffineTransform& placement);
+
+    // One noted blit: `source` the sprite's pixel at the device rectangle's corner.
+    struct Noted
+    {
+        const juce::uint8* source;
+        int sourceStride;
+        juce::Rectangle<int> rect;
+    };
+    bool batching = false;
+    int noted = 0;
+    juce::Image batchTarget; // the image the noted blits go to
+    int bandRows = 0;
+    // The noted blits by band of the target's rows, each cut to its band, in the order noted.
+    std::vector<std::vector<Noted>> bands;
 
     std::vector<Mask> masks;
     int lastMask[16] = {}; // by quarter-pixel offset

@@ -273,9 +273,10 @@ std::vector<OwnState> notesWithState (const RollFrame& f)
 
 // Where a note paints: its own box; a selected, hovered or handled note, or one with selected
 // points, also draws curve handles (which may reach past the note's ends) and the end arrowhead.
-juce::Rectangle<int> damageBox (const RollView& v, const NoteData& n, std::uint32_t flags, std::uint64_t points)
+juce::Rectangle<int> damageBox (const RollView& v, const NoteData& n, std::uint32_t flags, std::uint64_t points,
+                                const juce::Rectangle<int>* measured = nullptr)
 {
-    auto box = notePaintBounds (v, n);
+    auto box = measured != nullptr ? *measured : notePaintBounds (v, n);
     if (points == 0 && (flags & (selectedFlag | hoveredFlag | endHoverFlag | endPressedFlag | lfoSelectedFlag | lfoDraggedFlag)) == 0)
         return box;
     EndHandle handle;
@@ -348,16 +349,56 @@ juce::Rectangle<int> selectedNotePaintBox (const RollView& v, const NoteData& n)
     return damageBox (v, n, selectedFlag | handlesShownFlag, 1);
 }
 
-void markPaintedNotes (NotesCache& c, const RollFrame& f)
+void markPaintedNotes (NotesCache& c, const RollFrame& f, const std::vector<juce::Rectangle<int>>* boxes, bool joinsCurrent)
 {
     auto& d = c.damage;
-    if (f.notePass != nullptr)
+    if (f.notePass != nullptr && !joinsCurrent)
         updateJoinableNotePairs (f.notePass->joinable, f.model.localNotes);
     const auto now = notesWithState (f);
-    d.marks.clear();
-    auto hint = d.marks.end();
-    for (const auto& o : now)
-        hint = std::next (d.marks.emplace_hint (hint, o.note->id, NotesDamage::Mark { o.flags, o.points, damageBox (f.view, *o.note, o.flags, o.points), *o.note }));
+    const auto& notes = f.model.localNotes;
+    if (boxes != nullptr && boxes->size() != notes.size())
+        boxes = nullptr;
+    const auto boxOf = [&] (const OwnState& o) {
+        const juce::Rectangle<int>* measured = nullptr;
+        if (boxes != nullptr)
+        {
+            const auto& b = (*boxes)[(size_t) (o.note - notes.data())];
+            measured = b.isEmpty() ? nullptr : &b;
+        }
+        return damageBox (f.view, *o.note, o.flags, o.points, measured);
+    };
+    // The same notes as the marks hold (by id): each mark is brought up to date where it lies,
+    // its note copied over the old one's storage.
+    bool sameIds = d.marks.size() == now.size();
+    if (sameIds)
+    {
+        auto m = d.marks.begin();
+        for (const auto& o : now)
+            if ((m++)->first != o.note->id)
+            {
+                sameIds = false;
+                break;
+            }
+    }
+    if (sameIds)
+    {
+        auto m = d.marks.begin();
+        for (const auto& o : now)
+        {
+            auto& mark = (m++)->second;
+            mark.flags = o.flags;
+            mark.points = o.points;
+            mark.box = boxOf (o);
+            mark.note = *o.note;
+        }
+    }
+    else
+    {
+        d.marks.clear();
+        auto hint = d.marks.end();
+        for (const auto& o : now)
+            hint = std::next (d.marks.emplace_hint (hint, o.note->id, NotesDamage::Mark { o.flags, o.points, boxOf (o), *o.note }));
+    }
     d.toCompose.clear();
     d.sceneKey = notesSceneHash (f);
     d.notesVersion = f.model.seenSequenceVersion;

@@ -90,7 +90,10 @@ struct NotesDamage
 juce::Rectangle<int> selectedNotePaintBox (const RollView&, const NoteData&);
 
 // Records what the image now shows, after the layer was painted whole.
-void markPaintedNotes (NotesCache&, const RollFrame&);
+// `boxes`, when given, holds the notes' paint boxes (notePaintBounds) by index in the local notes,
+// as the paint just made measured them (an empty one: not measured). `joinsCurrent`: that paint
+// brought the join marks up to date for these notes.
+void markPaintedNotes (NotesCache&, const RollFrame&, const std::vector<juce::Rectangle<int>>* boxes = nullptr, bool joinsCurrent = false);
 // Repaints the rectangles the changed notes cover, old and new, and records the zones again; false
 // (nothing done) when the change is not a few notes' own, so the layer must be painted whole.
 bool repaintChangedNotes (NotesCache&, const RollFrame&);

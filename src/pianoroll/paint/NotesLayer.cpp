@@ -269,8 +269,11 @@ double wholePaintEstimateMs (const NotesCache& cache, const RollFrame& f)
 // The same run the repaint after a zoom splits over frames, here to its end at once: the two give
 // the same pixels (soloed notes included, whose faded rest gathers in an image of its own). With a
 // pool, in columns on its threads.
-void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
+// Returns each note's paint box as the paint measured it (by index in the local notes; empty: not
+// measured), or null when they were measured elsewhere.
+const std::vector<juce::Rectangle<int>>* paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
 {
+    const std::vector<juce::Rectangle<int>>* boxes = nullptr;
     if (auto* pool = poolOf (cache))
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
@@ -286,7 +289,12 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     {
         const double start = juce::Time::getMillisecondCounterHiRes();
         LayerPaintRun run;
-        run.paintSome (cache.image, scale, f, std::numeric_limits<double>::infinity());
+        // Each box measured once, for body and markers, and kept for the damage marks.
+        cache.noteBoxes.assign (f.model.localNotes.size(), {});
+        RollFrame runFrame = f;
+        runFrame.noteBoxes = &cache.noteBoxes;
+        boxes = &cache.noteBoxes;
+        run.paintSome (cache.image, scale, runFrame, std::numeric_limits<double>::infinity());
         cache.zones = run.zones().all();
         cache.wholePaintMs = juce::Time::getMillisecondCounterHiRes() - start;
         cache.wholePaintNotes = notesInView (f);
@@ -297,12 +305,14 @@ void paintLayerWhole (NotesCache& cache, const RollFrame& f, float scale)
     cache.columnRefill.reset();
     cache.stripRefill.reset();
     zonesRecorded (cache);
+    return boxes;
 }
 
-void paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
+const std::vector<juce::Rectangle<int>>* paintWholeLayer (NotesCache& cache, const RollFrame& f, float scale)
 {
-    paintLayerWhole (cache, f, scale);
+    const auto* boxes = paintLayerWhole (cache, f, scale);
     ++cache.builds;
+    return boxes;
 }
 
 // Tiles over the note area, the ones the moved image does not cover first (they show nothing until
@@ -1270,8 +1280,9 @@ void drawNotesLayer (juce::Graphics& g, const RollFrame& f, HitZones& zones)
             cache->scale = scale;
             cache->placement = lf.placement;
             cache->valid = true;
-            paintWholeLayer (*cache, f, scale);
-            markPaintedNotes (*cache, f);
+            const auto* boxes = paintWholeLayer (*cache, f, scale);
+            // The whole paint brought the join marks up to date unless it was told they were.
+            markPaintedNotes (*cache, f, boxes, !f.repaintOfLayer);
             rebuilt = true;
         }
     }

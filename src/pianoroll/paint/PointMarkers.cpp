@@ -77,7 +77,8 @@ float markerDiameter (const NotePaintMetrics& m, float pointSize, bool showPoint
 }
 
 void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState& s, const NotePaintStyle& style,
-                          const NoteData& n, const NotePaintMetrics& m, bool soloActive, bool showPoints, const NoteOverlays* overlays)
+                          const NoteData& n, const NotePaintMetrics& m, bool soloActive, bool showPoints, const NoteOverlays* overlays,
+                          const juce::Rectangle<int>* knownBox)
 {
     if (n.ghosted || (soloActive && !n.solo) || n.pitchPoints.empty())
         return;
@@ -86,7 +87,7 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
         return;
     // A note whose markers all lie off the clip (a tile of the notes layer elsewhere) costs no more.
     const auto clip = g.getClipBounds().toFloat();
-    if (!clip.intersects (notePaintBounds (v, n).toFloat().expanded (8.0f)))
+    if (!clip.intersects ((knownBox != nullptr ? *knownBox : notePaintBounds (v, n)).toFloat().expanded (8.0f)))
         return;
     const double base = n.exactPitch();
     const float centreY = v.pitchToY (base) + m.rowHeight * 0.5f;
@@ -98,11 +99,14 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
                                                     && overlays->lfoPointRange.noteId == n.id
                                                 ? &overlays->lfoPointRange
                                                 : nullptr;
-    if (range != nullptr)
-        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
-
     // Unselected markers (nearly all of them) come from cached images; the rest are stroked.
     auto* const sprites = MarkerSprites::forThisThread();
+    if (range != nullptr)
+    {
+        if (sprites != nullptr)
+            sprites->flush(); // the preview goes over the markers noted before
+        drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
+    }
 
     // Markers off the clip are skipped before they are stroked: a repaint of a small part of the
     // roll (a tile of the notes layer) would otherwise stroke every marker in view.

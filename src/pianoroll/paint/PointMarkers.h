@@ -25,8 +25,10 @@ bool isMarkerDrawn (int index, int count, bool highlighted) noexcept;
 float markerDiameter (const NotePaintMetrics&, float pointSize, bool showPoints, bool hovered) noexcept;
 
 // Markers on every pitch point of a note (skipped for ghosted notes and, under a solo, unsoloed ones).
+// `knownBox`, when given, is the note's paint box (notePaintBounds) measured already.
 void drawNotePitchPoints (juce::Graphics&, const RollView&, const RollState&, const NotePaintStyle&, const NoteData&,
-                          const NotePaintMetrics&, bool soloActive, bool showPoints, const NoteOverlays* overlays = nullptr);
+                          const NotePaintMetrics&, bool soloActive, bool showPoints, const NoteOverlays* overlays = nullptr,
+                          const juce::Rectangle<int>* knownBox = nullptr);
 // While the LFO dialog is open on a range of this note's points: the range's curve as it was
 // (dashed) and its inner points as dots, whatever "showPitchPoints" says.
 void drawLfoRangePreview (juce::Graphics&, const RollView&, const NoteData&, const NotePaintMetrics&, float pointSize,

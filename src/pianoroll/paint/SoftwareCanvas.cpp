@@ -213,6 +213,32 @@ bool isEnabled() noexcept { return canvasEnabled.load (std::memory_order_relaxed
 
 void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept { blendRow (d, s, count); }
 
+void blendPremultipliedRows (juce::uint8* dest, int destStride, const juce::uint8* source, int sourceStride, int width, int rows) noexcept
+{
+    for (int y = 0; y < rows; ++y)
+        blendRow (reinterpret_cast<juce::PixelARGB*> (dest + (std::ptrdiff_t) y * destStride),
+                  reinterpret_cast<const juce::PixelARGB*> (source + (std::ptrdiff_t) y * sourceStride), width);
+}
+
+bool reachBlit (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement, BlitReach& out)
+{
+    out = {};
+    auto* s = reachableState (g, image);
+    if (s == nullptr || s->fillType.colour.getAlpha() != 0xff)
+        return false;
+    const auto reach = reachImage (*s, image, placement);
+    if (reach.kind == ImageReach::framework)
+        return false;
+    if (reach.kind == ImageReach::reached)
+    {
+        out.target = &s->image;
+        out.at = reach.at;
+        out.area = reach.area;
+        out.clip = &reach.rects->clip;
+    }
+    return true;
+}
+
 bool blitImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement)
 {
     auto* s = reachableState (g, image);

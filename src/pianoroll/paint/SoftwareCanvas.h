@@ -60,6 +60,22 @@ bool fillPathWithImageOverShadow (juce::Graphics&, const juce::Path& path, const
 // strength (a clear pixel leaves the one under it, an opaque one replaces it), four at a time where
 // the machine can. Not turned off by setEnabled: it is the renderer's arithmetic, not a shortcut.
 void blendPremultipliedRow (juce::PixelARGB* d, const juce::PixelARGB* s, int count) noexcept;
+// blendPremultipliedRow over `rows` rows of `width` pixels, the rows `destStride` and
+// `sourceStride` bytes apart.
+void blendPremultipliedRows (juce::uint8* dest, int destStride, const juce::uint8* source, int sourceStride, int width, int rows) noexcept;
+
+// Where blitImage would blend `image`, without blending it: the context's target image (valid while
+// the context's state stands), the device pixel the image's corner lands on, the device pixels it
+// covers there and the clip's rectangles (which never overlap) to cut them by. False where
+// blitImage would return false; true with no target when no pixel of it shows.
+struct BlitReach
+{
+    const juce::Image* target = nullptr;
+    juce::Point<int> at;
+    juce::Rectangle<int> area;
+    const juce::RectangleList<int>* clip = nullptr;
+};
+bool reachBlit (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement, BlitReach&);
 
 // Off: those that return a flag always return false and fillShadow goes through the framework (the
 // framework's calls, the reference the tests compare with).
