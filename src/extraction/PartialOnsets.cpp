@@ -54,6 +54,18 @@ namespace quillotone::extract
         constexpr double kAttackSpanSec = 0.01;
         // A start moved by less than this stays where the fine onset pass put it.
         constexpr double kLeastMoveSec = 0.02;
+        // Where the new partials stand within kRiseDb of the note's level all the way back, the
+        // old note's leakage (a chorus, a detuned layer, the room) keeps them up under it, and
+        // the swell shows only as a climb from that raised floor: the note begins where its
+        // energy has covered this share (in dB) of the climb from the lowest it stood before the
+        // placed start to its level, walked back to the climb's foot. A climb smaller than the
+        // next constant is no swell. Chosen on the tune and train melodies: a smaller share
+        // moves more starts, and more of them too early.
+        constexpr double kClimbShare = 0.5;
+        constexpr double kLeastClimbDb = 6.0;
+        // The climb's foot: where the energy, walking back, stops falling or comes within this
+        // (dB) of the lowest.
+        constexpr double kClimbFootDb = 3.0;
 
         // The level's step (dB) from the span before a moment to the span after it.
         double attackRiseDb (const float* x, int64_t count, int64_t at, int span)
@@ -67,6 +79,38 @@ namespace quillotone::extract
                 after += (double)x[at + j] * x[at + j];
             }
             return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
+        }
+
+        // The index where a swell from a raised floor begins (see kClimbShare), or 0 when there
+        // is none before placed. smooth is scratch.
+        size_t startOfTheClimb (const std::vector<double>& energy, size_t placed, double own, std::vector<double>& smooth)
+        {
+            if (placed < 2 || placed >= energy.size())
+                return 0;
+            // Three hops' mean, so one window's dip does not stand for the floor.
+            smooth.resize (energy.size());
+            for (size_t i = 0; i < energy.size(); ++i)
+            {
+                const size_t a = i > 0 ? i - 1 : i, b = std::min (energy.size() - 1, i + 1);
+                double sum = 0.0;
+                for (size_t j = a; j <= b; ++j)
+                    sum += energy[j];
+                smooth[i] = sum / (double)(b - a + 1);
+            }
+            const double lowest = std::max (1e-30, *std::min_element (smooth.begin(), smooth.begin() + (std::ptrdiff_t)placed));
+            const double climbDb = 10.0 * std::log10 (own / lowest);
+            if (!(climbDb >= kLeastClimbDb))
+                return 0;
+            const double middle = lowest * std::pow (10.0, kClimbShare * climbDb / 10.0);
+            size_t at = placed;
+            while (at > 0 && smooth[at - 1] >= middle)
+                --at;
+            if (at == 0)
+                return 0;
+            const double foot = lowest * std::pow (10.0, kClimbFootDb / 10.0);
+            while (at > 0 && smooth[at - 1] >= foot && smooth[at - 1] < smooth[at])
+                --at;
+            return at;
         }
 
         // Windows measured side by side.
@@ -210,17 +254,20 @@ namespace quillotone::extract
             while (at > 0 && energy[at - 1] >= riseLevel)
                 --at;
             if (at == 0)
-                continue;
-            // The floor under the old note: the median before the rise. A swell climbs slowly
-            // after a first step up from it, which is where the note begins.
-            floorEnergy.assign (energy.begin(), energy.begin() + (std::ptrdiff_t)at);
-            std::nth_element (floorEnergy.begin(), floorEnergy.begin() + (std::ptrdiff_t)(at / 2), floorEnergy.end());
-            const double floor = floorEnergy[at / 2];
-            if (*std::min_element (floorEnergy.begin(), floorEnergy.end()) > floorLevel)
-                continue;
-            const double stepLevel = std::max (floor, 1e-30) * std::pow (10.0, kAboveFloorDb / 10.0);
-            while (at > 0 && energy[at - 1] >= stepLevel)
-                --at;
+                at = startOfTheClimb (energy, placed, own, floorEnergy);
+            else
+            {
+                // The floor under the old note: the median before the rise. A swell climbs slowly
+                // after a first step up from it, which is where the note begins.
+                floorEnergy.assign (energy.begin(), energy.begin() + (std::ptrdiff_t)at);
+                std::nth_element (floorEnergy.begin(), floorEnergy.begin() + (std::ptrdiff_t)(at / 2), floorEnergy.end());
+                const double floor = floorEnergy[at / 2];
+                if (*std::min_element (floorEnergy.begin(), floorEnergy.end()) > floorLevel)
+                    continue;
+                const double stepLevel = std::max (floor, 1e-30) * std::pow (10.0, kAboveFloorDb / 10.0);
+                while (at > 0 && energy[at - 1] >= stepLevel)
+                    --at;
+            }
             if (at == 0)
                 continue;
             const double onset = lo + (double)at * kHopSec;

@@ -6,7 +6,8 @@
 // length of its swell. Its own partials show where it begins: this pass measures, for a note that
 // follows a note of another pitch, the energy at those of its harmonics that lie clear of the old
 // note's, and moves its start back to where that energy began its rise from the floor it had
-// under the old note. Runs on the extraction worker, after the onsets are refined.
+// under the old note (or, where the old note's leakage keeps them up all along, to where they
+// climb from that raised floor). Runs on the extraction worker, after the onsets are refined.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -1,6 +1,7 @@
 // A note that swells in under the release of a note of another pitch, or out of a short rest,
-// starts where its own partials begin to rise, not where the pitch frames first follow it; a start
-// the level places on an attack, or one whose partials sounded all along, stays.
+// starts where its own partials begin to rise (from their floor, or from the old note's loud
+// leakage), not where the pitch frames first follow it; a start the level places on an attack, or
+// one whose partials sounded all along, stays.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -54,6 +55,14 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         // leave the swell's rise to be found.
         {"partials leaking faintly", {old, voice (62, swellStart, 0.8, 0.3, 0.25), voice (62, 0.05, 1.25, 0.022, 0.003)},
          {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, swellStart, 0.05},
+        // Leaking loudly, a little detuned (a chorus, the room): the partials never fall far
+        // under the note's level, and the swell shows only as its climb from there.
+        {"partials leaking loudly", {old, voice (62, swellStart, 0.8, 0.3, 0.25), voice (62.2, 0.05, 1.25, 0.07, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, swellStart, 0.05},
+        // The new pitch sounding as loud as it will all along (a chord's held tone) has no
+        // climb to place.
+        {"partials at the note's level all along", {old, voice (62, 0.05, 1.25, 0.3, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
         // A swell after a short rest, placed late by the pitch frames: the rest's quiet is its
         // floor, and the old note keeps its end.
         {"a swell after a short rest", {voice (57, 0.05, 0.45, 0.3, 0.05), voice (62, 0.75, 0.55, 0.3, 0.3)},
