@@ -134,6 +134,12 @@ namespace quillotone::extract
         // look the same.
         constexpr double kSubToneSecondShare = 0.25;
         constexpr double kSubOddShareUnderATone = 0.08;
+        // A read whose octave is the strongest partial and whose own partial reaches
+        // kHollowFundamentalShare of it is a hollow tone's fundamental (a drawbar organ, a choir's
+        // "oo": strong even partials, hardly any odd ones), heard at that fundamental. A stop an
+        // octave under a tone, or an earlier note's ring there, sounds well under the tone's own
+        // first partial. Lower keeps weak sub-octaves; higher moves hollow tones up an octave.
+        constexpr double kHollowFundamentalShare = 0.4;
 
         // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
         // the window before the note as over it (under kRingRise times) is an earlier note's ring
@@ -266,6 +272,8 @@ namespace quillotone::extract
                                        : floor;
             if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= oddFloor
                 || peakNear (mag, binHz, 5.0 * readHz) >= oddFloor)
+                return false;
+            if (peakNear (mag, binHz, 2.0 * readHz) >= top && peakNear (mag, binHz, readHz) >= (float)kHollowFundamentalShare * top)
                 return false;
             for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
                 if (peakNear (mag, binHz, h * readHz) >= top)

@@ -451,7 +451,8 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 // the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
 // the note is the tone above; where that tone sounds its own second harmonic, a little of the
 // stop's third and fifth leaves it so. A read with odd harmonics of its own stays, however weak its
-// fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
+// fundamental; so does one whose strongest partial is its own, or one where nothing sounds, or a
+// hollow tone's (no odd partials) whose fundamental sounds at half its octave's level or more.
 TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
 {
     struct Case
@@ -470,6 +471,9 @@ TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
         {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
         {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
         {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
+        {"a hollow tone, its fundamental nearly as loud as its octave",
+         {{1.0, 0.75}, {2.0, 1.0}, {4.0, 0.6}, {6.0, 0.17}, {8.0, 0.12}}, 1.0},
+        {"... its fundamental at half its octave, no upper octaves", {{1.0, 0.5}, {2.0, 1.0}, {6.0, 0.12}}, 1.0},
         {"nothing sounds at the read", {{2.0, 1.0}, {4.0, 0.5}}, 1.0},
     };
     for (const double read : {43.0, 50.0, 57.0})
