@@ -78,6 +78,11 @@ namespace quillotone::extract
         // sounds under this share of the strongest partial: a tone with an earlier note's partials
         // beside it has a common period below it that does sound.
         constexpr double kStrikeSilentShare = 0.2;
+        // Nor is it taken where nothing at all sounds at it (under kStrikeAbsentShare of the
+        // strongest partial) and the read's own partial is the strongest: that is a harmonic tone
+        // whose partials an unrelated one (an earlier note's, a fifth above) completes into a
+        // bell's pattern. Higher leaves bells read at a strong partial; lower moves such tones down.
+        constexpr double kStrikeAbsentShare = 0.03;
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
@@ -651,7 +656,9 @@ namespace quillotone::extract
             // read and its own fundamental is silent.
             else if (chosen == readHz)
                 if (const double strike = strikeNote (mag, binHz, chosen);
-                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz))
+                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz)
+                    && !(peakNear (mag, binHz, readHz) >= strongestPartial (mag, binHz)
+                         && peakNear (mag, binHz, strike) < (float)kStrikeAbsentShare * strongestPartial (mag, binHz)))
                     chosen = strike;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);

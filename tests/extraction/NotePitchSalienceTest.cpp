@@ -655,6 +655,23 @@ TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSu
     }
 }
 
+// A strike note below a read the spectrum supports, where nothing at all sounds at it and the read
+// is the strongest partial, is no bell's: a tone whose own partials an earlier note's partial a
+// fifth above (or a twelfth) completes into a bell's pattern keeps its read. A reed whose weak
+// fundamental still sounds under its strong second partial, or one whose read is not the strongest
+// partial, still takes the note below.
+TEST (NotePitchSalience, AToneWhosePartialsAnEarlierNotesCompleteIntoABellsKeepsItsRead)
+{
+    const ReadCase cases[] = {
+        {"a tone over an earlier note's partial a fifth above", 62.0, {{1.0, 1.0}, {2.0, 0.5}, {1.5, 0.4, true}}, 1.0, 1.0},
+        {"... lower, the partial a twelfth above", 55.0, {{1.0, 1.0}, {2.0, 0.4}, {3.0, 0.1}, {1.5, 0.5, true}}, 1.0, 1.0},
+        {"a reed's weak fundamental under its second partial", 50.0, {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.3}, {4.0, 0.3}}, 2.0, 1.0},
+        {"... its fundamental silent, its second partial not the strongest", 50.0, {{2.0, 0.8}, {3.0, 0.5}, {4.0, 1.0}}, 2.0, 1.0},
+    };
+    for (const auto& c : cases)
+        expectTheNoteOfARead (c);
+}
+
 // A church organ's key whose 8-foot fundamental sounds some 9 dB and its third partial some 13 dB
 // under the 4-foot octave above, the frames reading that octave: the note is the fundamental. Under
 // a low bass note a thump at its half and one and a half times it moves nothing: a half that low is
