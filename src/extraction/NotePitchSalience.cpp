@@ -125,6 +125,11 @@ namespace quillotone::extract
         constexpr double kNearbyStep = 0.05;
         constexpr double kNearbyLeast = 0.5;
         constexpr double kNearbyGain = 2.0;
+        // A read kAmbiguousRead semitones or more from its nearest semitone lies nearly between two
+        // (frames blending a run's neighbours): it moves to the best-held pitch within reach whenever
+        // that rounds to another semitone, however small its lead. Lower lets the spectrum overrule
+        // clear reads whose tone a neighbour blurs; higher leaves more blends on the wrong side.
+        constexpr double kAmbiguousRead = 0.35;
 
         // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
         // kSubOddShare of the strongest partial), whose strongest partial is one of its even
@@ -495,6 +500,9 @@ namespace quillotone::extract
                         best = c;
                         bestHz = f;
                     }
+            const double readMidi = midiOf (hz);
+            if (std::abs (readMidi - std::round (readMidi)) >= kAmbiguousRead && std::lround (midiOf (bestHz)) != std::lround (readMidi))
+                return bestHz;
             return std::abs (12.0 * std::log2 (bestHz / hz)) >= kNearbyLeast && best >= kNearbyGain * own ? bestHz : hz;
         }
     } // namespace

@@ -399,9 +399,10 @@ TEST (NotePitchSalience, AShortBarReadAtItsModeTakesItsFundamentalUnlessALaterNo
 }
 
 // A note the frames read most of a semitone off its tone (a run's short note blended with its
-// neighbours in a long window) moves onto the tone, from above or below; one on a tone with a wide
-// vibrato about its read keeps it, and so does a short one whose window reaches into a louder
-// next note a semitone up. (Under about C4 the spectrum's bins are too wide to tell a semitone
+// neighbours in a long window) moves onto the tone, from above or below, and so does one read nearly
+// half way to the next semitone, where the tone leads that read only a little; one on a tone with a
+// wide vibrato about its read keeps it, and so does a short one whose window reaches into a louder
+// next note a semitone up (read on the tone, or nearly half way to that note). (Under about C4 the spectrum's bins are too wide to tell a semitone
 // apart on four partials; such notes keep their read.)
 TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 {
@@ -419,6 +420,9 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
         {"read below", -0.75, 0.0, 0.4, false, 0.0},
         {"wide vibrato about the read", 0.0, 60.0, 0.4, false, 0.0},
         {"short, before a louder note", 0.0, 0.0, 0.05, true, 0.0},
+        {"read nearly half way up", 0.55, 0.0, 0.4, false, 0.0},
+        {"read nearly half way down", -0.6, 0.0, 0.4, false, 0.0},
+        {"short, read nearly half way up, a louder note after", 0.6, 0.0, 0.08, true, 0.0},
     };
     for (const double key : {61.0, 66.0, 72.0})
         for (const auto& c : cases)
