@@ -487,7 +487,8 @@ namespace quillotone::extract
         }
 
         // The pitch within reach of hz whose harmonics the spectrum holds best, when it is clearly
-        // better than hz's own; otherwise hz.
+        // better than hz's own, or when hz lies nearly between two semitones and it rounds to the
+        // other; otherwise hz.
         double nearbyBetterPitch (const std::vector<float>& mag, double binHz, double hz)
         {
             const double reach = kNearbyReach, step = kNearbyStep;
