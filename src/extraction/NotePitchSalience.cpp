@@ -78,6 +78,11 @@ namespace quillotone::extract
         // sounds under this share of the strongest partial: a tone with an earlier note's partials
         // beside it has a common period below it that does sound.
         constexpr double kStrikeSilentShare = 0.2;
+        // Nor is it taken where nothing at all sounds at it (under kStrikeAbsentShare of the
+        // strongest partial) and the read's own partial is the strongest: that is a harmonic tone
+        // whose partials an unrelated one (an earlier note's, a fifth above) completes into a
+        // bell's pattern. Higher leaves bells read at a strong partial; lower moves such tones down.
+        constexpr double kStrikeAbsentShare = 0.03;
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
@@ -120,6 +125,11 @@ namespace quillotone::extract
         constexpr double kNearbyStep = 0.05;
         constexpr double kNearbyLeast = 0.5;
         constexpr double kNearbyGain = 2.0;
+        // A read kAmbiguousRead semitones or more from its nearest semitone lies nearly between two
+        // (frames blending a run's neighbours): it moves to the best-held pitch within reach whenever
+        // that rounds to another semitone, however small its lead. Lower lets the spectrum overrule
+        // clear reads whose tone a neighbour blurs; higher leaves more blends on the wrong side.
+        constexpr double kAmbiguousRead = 0.35;
 
         // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
         // kSubOddShare of the strongest partial), whose strongest partial is one of its even
@@ -134,6 +144,12 @@ namespace quillotone::extract
         // look the same.
         constexpr double kSubToneSecondShare = 0.25;
         constexpr double kSubOddShareUnderATone = 0.08;
+        // A read whose octave is the strongest partial and whose own partial reaches
+        // kHollowFundamentalShare of it is a hollow tone's fundamental (a drawbar organ, a choir's
+        // "oo": strong even partials, hardly any odd ones), heard at that fundamental. A stop an
+        // octave under a tone, or an earlier note's ring there, sounds well under the tone's own
+        // first partial. Lower keeps weak sub-octaves; higher moves hollow tones up an octave.
+        constexpr double kHollowFundamentalShare = 0.4;
 
         // A struck voice's notes ring on under the next: a candidate whose partial was as loud in
         // the window before the note as over it (under kRingRise times) is an earlier note's ring
@@ -266,6 +282,8 @@ namespace quillotone::extract
                                        : floor;
             if (!(floor > 0.0f) || peakNear (mag, binHz, readHz) < floor || peakNear (mag, binHz, 3.0 * readHz) >= oddFloor
                 || peakNear (mag, binHz, 5.0 * readHz) >= oddFloor)
+                return false;
+            if (peakNear (mag, binHz, 2.0 * readHz) >= top && peakNear (mag, binHz, readHz) >= (float)kHollowFundamentalShare * top)
                 return false;
             for (int h = 2; h * readHz <= kHighestHarmonicHz; h += 2)
                 if (peakNear (mag, binHz, h * readHz) >= top)
@@ -469,7 +487,8 @@ namespace quillotone::extract
         }
 
         // The pitch within reach of hz whose harmonics the spectrum holds best, when it is clearly
-        // better than hz's own; otherwise hz.
+        // better than hz's own, or when hz lies nearly between two semitones and it rounds to the
+        // other; otherwise hz.
         double nearbyBetterPitch (const std::vector<float>& mag, double binHz, double hz)
         {
             const double reach = kNearbyReach, step = kNearbyStep;
@@ -482,6 +501,9 @@ namespace quillotone::extract
                         best = c;
                         bestHz = f;
                     }
+            const double readMidi = midiOf (hz);
+            if (std::abs (readMidi - std::round (readMidi)) >= kAmbiguousRead && std::lround (midiOf (bestHz)) != std::lround (readMidi))
+                return bestHz;
             return std::abs (12.0 * std::log2 (bestHz / hz)) >= kNearbyLeast && best >= kNearbyGain * own ? bestHz : hz;
         }
     } // namespace
@@ -643,7 +665,9 @@ namespace quillotone::extract
             // read and its own fundamental is silent.
             else if (chosen == readHz)
                 if (const double strike = strikeNote (mag, binHz, chosen);
-                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz))
+                    strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz)
+                    && !(peakNear (mag, binHz, readHz) >= strongestPartial (mag, binHz)
+                         && peakNear (mag, binHz, strike) < (float)kStrikeAbsentShare * strongestPartial (mag, binHz)))
                     chosen = strike;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);

@@ -399,9 +399,10 @@ TEST (NotePitchSalience, AShortBarReadAtItsModeTakesItsFundamentalUnlessALaterNo
 }
 
 // A note the frames read most of a semitone off its tone (a run's short note blended with its
-// neighbours in a long window) moves onto the tone, from above or below; one on a tone with a wide
-// vibrato about its read keeps it, and so does a short one whose window reaches into a louder
-// next note a semitone up. (Under about C4 the spectrum's bins are too wide to tell a semitone
+// neighbours in a long window) moves onto the tone, from above or below, and so does one read nearly
+// half way to the next semitone, where the tone leads that read only a little; one on a tone with a
+// wide vibrato about its read keeps it, and so does a short one whose window reaches into a louder
+// next note a semitone up (read on the tone, or nearly half way to that note). (Under about C4 the spectrum's bins are too wide to tell a semitone
 // apart on four partials; such notes keep their read.)
 TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 {
@@ -419,6 +420,9 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
         {"read below", -0.75, 0.0, 0.4, false, 0.0},
         {"wide vibrato about the read", 0.0, 60.0, 0.4, false, 0.0},
         {"short, before a louder note", 0.0, 0.0, 0.05, true, 0.0},
+        {"read nearly half way up", 0.55, 0.0, 0.4, false, 0.0},
+        {"read nearly half way down", -0.6, 0.0, 0.4, false, 0.0},
+        {"short, read nearly half way up, a louder note after", 0.6, 0.0, 0.08, true, 0.0},
     };
     for (const double key : {61.0, 66.0, 72.0})
         for (const auto& c : cases)
@@ -451,7 +455,8 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
 // the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
 // the note is the tone above; where that tone sounds its own second harmonic, a little of the
 // stop's third and fifth leaves it so. A read with odd harmonics of its own stays, however weak its
-// fundamental; so does one whose strongest partial is its own, or one where nothing sounds.
+// fundamental; so does one whose strongest partial is its own, or one where nothing sounds, or a
+// hollow tone's (no odd partials) whose fundamental sounds at half its octave's level or more.
 TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
 {
     struct Case
@@ -470,6 +475,9 @@ TEST (NotePitchSalience, ALonePartialAnOctaveUnderAToneMovesUpToTheTone)
         {"a weak fundamental under odd harmonics", {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.5}, {4.0, 0.4}}, 1.0},
         {"a fifth harmonic only", {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.5}, {5.0, 0.2}}, 1.0},
         {"the read's own partial the strongest", {{1.0, 1.0}, {2.0, 0.6}, {4.0, 0.3}}, 1.0},
+        {"a hollow tone, its fundamental nearly as loud as its octave",
+         {{1.0, 0.75}, {2.0, 1.0}, {4.0, 0.6}, {6.0, 0.17}, {8.0, 0.12}}, 1.0},
+        {"... its fundamental at half its octave, no upper octaves", {{1.0, 0.5}, {2.0, 1.0}, {6.0, 0.12}}, 1.0},
         {"nothing sounds at the read", {{2.0, 1.0}, {4.0, 0.5}}, 1.0},
     };
     for (const double read : {43.0, 50.0, 57.0})
@@ -649,6 +657,23 @@ TEST (NotePitchSalience, ABellReadAtItsOctaveTakesItsStrikeNoteWhereTheReadHasSu
         const auto note = choosePitch (samples, key + 12.0, 0.1, 0.6);
         EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, key, 0.3);
     }
+}
+
+// A strike note below a read the spectrum supports, where nothing at all sounds at it and the read
+// is the strongest partial, is no bell's: a tone whose own partials an earlier note's partial a
+// fifth above (or a twelfth) completes into a bell's pattern keeps its read. A reed whose weak
+// fundamental still sounds under its strong second partial, or one whose read is not the strongest
+// partial, still takes the note below.
+TEST (NotePitchSalience, AToneWhosePartialsAnEarlierNotesCompleteIntoABellsKeepsItsRead)
+{
+    const ReadCase cases[] = {
+        {"a tone over an earlier note's partial a fifth above", 62.0, {{1.0, 1.0}, {2.0, 0.5}, {1.5, 0.4, true}}, 1.0, 1.0},
+        {"... lower, the partial a twelfth above", 55.0, {{1.0, 1.0}, {2.0, 0.4}, {3.0, 0.1}, {1.5, 0.5, true}}, 1.0, 1.0},
+        {"a reed's weak fundamental under its second partial", 50.0, {{1.0, 0.1}, {2.0, 1.0}, {3.0, 0.3}, {4.0, 0.3}}, 2.0, 1.0},
+        {"... its fundamental silent, its second partial not the strongest", 50.0, {{2.0, 0.8}, {3.0, 0.5}, {4.0, 1.0}}, 2.0, 1.0},
+    };
+    for (const auto& c : cases)
+        expectTheNoteOfARead (c);
 }
 
 // A church organ's key whose 8-foot fundamental sounds some 9 dB and its third partial some 13 dB
