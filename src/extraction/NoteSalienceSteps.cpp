@@ -26,13 +26,17 @@ namespace quillotone::extract
         // fourths and fifths whose harmonics the note's own share.
         constexpr int kReach = 4;
         // The harmonic sum: the strongest bin within kTolerance octaves of each of the first
-        // kHarmonics harmonics below kHighestHz, weighted 1/h.
+        // kHarmonics harmonics below kHighestHz. The split weighs them alike: a window's main lobe
+        // (two bins either side, about 23 Hz) covers a semitone's step at the lowest harmonics of
+        // a middle-range key (16 Hz at 262 Hz), so there every semitone near the note reads the
+        // same peak; the upper harmonics part them. The change's rise (below) keeps 1/h: alike
+        // weights did not move it on the melodies it was chosen on.
         constexpr int kHarmonics = 8;
         constexpr double kTolerance = 0.03;
         constexpr double kHighestHz = 6000.0;
         // A moment reads as a semitone when its sum leads every other tried by this factor; lower
         // finds more of the blurred notes, and more steps in the mixture where one note fades into the next.
-        constexpr double kLeastLead = 1.05;
+        constexpr double kLeastLead = 1.07;
         // A semitone must hold this long to be a note of its own.
         constexpr double kLeastHoldSec = 0.05;
         // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
@@ -179,7 +183,7 @@ namespace quillotone::extract
                         float top = 0.0f;
                         for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
                             top = std::max (top, buffer[(size_t)k]);
-                        sum += top / (float)(h + 1);
+                        sum += top;
                     }
                     sums[(size_t)i * kSteps + (size_t)s] = sum;
                     if (sum > best)
@@ -264,6 +268,19 @@ namespace quillotone::extract
             }
             if (held.size() >= 2 && held[0].step != 0 && held[1].step == 0 && (held[0].last + 1) * kHopSec <= kScoopSec)
                 held.erase (held.begin());
+            // Held runs only a semitone above and a semitone below, never at the note's own pitch:
+            // a wide vibrato swinging into both neighbours, not a run of keys.
+            {
+                bool above = false, below = false, other = false;
+                for (const auto& run : held)
+                {
+                    above |= run.step == 1;
+                    below |= run.step == -1;
+                    other |= std::abs (run.step) != 1;
+                }
+                if (above && below && !other)
+                    held.clear();
+            }
             if (held.size() < 2)
             {
                 out.push_back (note);
