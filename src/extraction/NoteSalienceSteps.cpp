@@ -39,8 +39,10 @@ namespace quillotone::extract
         constexpr double kLeastLead = 1.07;
         // A semitone must hold this long to be a note of its own.
         constexpr double kLeastHoldSec = 0.05;
-        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
-        constexpr double kLeastPartSec = 0.06;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for):
+        // a fast run's keys last 70-100 ms, and the frames see a key's lead only once the one
+        // before has faded from the window, so its part often comes out at 40-60 ms.
+        constexpr double kLeastPartSec = 0.04;
         // A note's head that settles on the note's pitch within this of its start is its scoop.
         constexpr double kScoopSec = 0.08;
         // A note that starts within this of the last one's end may begin under that note's ring: a
@@ -49,6 +51,8 @@ namespace quillotone::extract
 
         // Notes closer than this are one key turning into the next.
         constexpr double kChangeTouchSec = 0.005;
+        // The new key's rise is not looked for in the first this much of the note before.
+        constexpr double kChangeLeastHeadSec = 0.06;
         // How far before a change the new key's rise is looked for: a slow voice's key shows in the
         // frames 50-90 ms after its key-down; further back lies the note before's own sound.
         constexpr double kChangeReachSec = 0.1;
@@ -321,7 +325,7 @@ namespace quillotone::extract
         HalfSizeSpectrum spectrum (kOrder);
         const auto window = windowedframes::hannWindow (size);
         const double binHz = sampleRate / size;
-        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const double leastPart = std::max (minNoteSec, kChangeLeastHeadSec);
         const int reach = (int)std::floor (kChangeReachSec / kHopSec + 1e-9);
         std::vector<float> sums ((size_t)reach + 1);
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
