@@ -26,17 +26,23 @@ namespace quillotone::extract
         // fourths and fifths whose harmonics the note's own share.
         constexpr int kReach = 4;
         // The harmonic sum: the strongest bin within kTolerance octaves of each of the first
-        // kHarmonics harmonics below kHighestHz, weighted 1/h.
+        // kHarmonics harmonics below kHighestHz. The split weighs them alike: a window's main lobe
+        // (two bins either side, about 23 Hz) covers a semitone's step at the lowest harmonics of
+        // a middle-range key (16 Hz at 262 Hz), so there every semitone near the note reads the
+        // same peak; the upper harmonics part them. The change's rise (below) keeps 1/h: alike
+        // weights did not move it on the melodies it was chosen on.
         constexpr int kHarmonics = 8;
         constexpr double kTolerance = 0.03;
         constexpr double kHighestHz = 6000.0;
         // A moment reads as a semitone when its sum leads every other tried by this factor; lower
         // finds more of the blurred notes, and more steps in the mixture where one note fades into the next.
-        constexpr double kLeastLead = 1.05;
+        constexpr double kLeastLead = 1.07;
         // A semitone must hold this long to be a note of its own.
         constexpr double kLeastHoldSec = 0.05;
-        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
-        constexpr double kLeastPartSec = 0.06;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for):
+        // a fast run's keys last 70-100 ms, and the frames see a key's lead only once the one
+        // before has faded from the window, so its part often comes out at 40-60 ms.
+        constexpr double kLeastPartSec = 0.04;
         // A note's head that settles on the note's pitch within this of its start is its scoop.
         constexpr double kScoopSec = 0.08;
         // A note that starts within this of the last one's end may begin under that note's ring: a
@@ -45,6 +51,8 @@ namespace quillotone::extract
 
         // Notes closer than this are one key turning into the next.
         constexpr double kChangeTouchSec = 0.005;
+        // The new key's rise is not looked for in the first this much of the note before.
+        constexpr double kChangeLeastHeadSec = 0.06;
         // How far before a change the new key's rise is looked for: a slow voice's key shows in the
         // frames 50-90 ms after its key-down; further back lies the note before's own sound.
         constexpr double kChangeReachSec = 0.1;
@@ -179,7 +187,7 @@ namespace quillotone::extract
                         float top = 0.0f;
                         for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
                             top = std::max (top, buffer[(size_t)k]);
-                        sum += top / (float)(h + 1);
+                        sum += top;
                     }
                     sums[(size_t)i * kSteps + (size_t)s] = sum;
                     if (sum > best)
@@ -264,6 +272,19 @@ namespace quillotone::extract
             }
             if (held.size() >= 2 && held[0].step != 0 && held[1].step == 0 && (held[0].last + 1) * kHopSec <= kScoopSec)
                 held.erase (held.begin());
+            // Held runs only a semitone above and a semitone below, never at the note's own pitch:
+            // a wide vibrato swinging into both neighbours, not a run of keys.
+            {
+                bool above = false, below = false, other = false;
+                for (const auto& run : held)
+                {
+                    above |= run.step == 1;
+                    below |= run.step == -1;
+                    other |= std::abs (run.step) != 1;
+                }
+                if (above && below && !other)
+                    held.clear();
+            }
             if (held.size() < 2)
             {
                 out.push_back (note);
@@ -304,7 +325,7 @@ namespace quillotone::extract
         HalfSizeSpectrum spectrum (kOrder);
         const auto window = windowedframes::hannWindow (size);
         const double binHz = sampleRate / size;
-        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const double leastPart = std::max (minNoteSec, kChangeLeastHeadSec);
         const int reach = (int)std::floor (kChangeReachSec / kHopSec + 1e-9);
         std::vector<float> sums ((size_t)reach + 1);
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };

@@ -22,12 +22,13 @@ namespace
 
     double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
-    // A key of an ensemble from onset to offset: three voices detuned by 12 cents, six harmonics,
-    // swelling in over swellSec and fading over fadeSec after the key-up, its pitch wavering by
-    // vibratoCents at 5.5 Hz.
+    // A key of an ensemble from onset to offset: three voices detuned by 12 cents, six harmonics
+    // at 1/h (or eight, those over the fundamental at upperLevel), swelling in over swellSec and
+    // fading over fadeSec after the key-up, its pitch wavering by vibratoCents at 5.5 Hz.
     void addKey (std::vector<float>& samples, double key, double onset, double offset, double swellSec,
-                 double fadeSec, double vibratoCents = 0.0, double level = 1.0)
+                 double fadeSec, double vibratoCents = 0.0, double level = 1.0, double upperLevel = 0.0)
     {
+        const int harmonics = upperLevel > 0.0 ? 8 : 6;
         for (int v = 0; v < 3; ++v)
         {
             double phase = 1.3 * v;
@@ -40,8 +41,8 @@ namespace
                 const double swell = std::min (1.0, (t - onset) / swellSec);
                 const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
                 double s = 0.0;
-                for (int h = 1; h <= 6; ++h)
-                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                for (int h = 1; h <= harmonics; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) * (upperLevel > 0.0 && h > 1 ? upperLevel : 1.0 / h);
                 samples[i] += (float)(0.1 * level * swell * fade * s);
             }
         }
@@ -76,21 +77,37 @@ TEST (NoteSalienceSteps, TheNextKeyOfASlowLegatoRunStartsANoteAtItsOwnKeyNearIts
     {
         const char* what;
         int first, second;
+        double firstFadeSec = 0.05;
+        double upperLevel = 0.0; // the harmonics over the fundamental (0: 1/h)
+        double secondSwellSec = 0.06;
+        double changeSec = 0.35; // the second key's key-down
     };
-    const Case cases[] = {{"a step up", 64, 66}, {"a step down", 67, 64}, {"a semitone up", 60, 61}};
+    const Case cases[] = {
+        {"a step up", 64, 66},
+        {"a step down", 67, 64},
+        {"a semitone up", 60, 61},
+        // A low key whose fundamental stands over its other harmonics rings on under the next,
+        // which comes in quickly: the two keys' fundamentals lie within one window lobe of each
+        // other, and only the upper harmonics tell which leads.
+        {"a semitone up under a low key's long ring", 55, 56, 0.4, 0.3, 0.01},
+        // A fast run's 40 ms key at the head of the note: its part comes out shorter than the
+        // 60 ms a held note's steps would need.
+        {"a short first key", 64, 66, 0.05, 0.0, 0.005, 0.24},
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // The first key from 0.2 s, the second from 0.35 s, each swelling over 60 ms while the
-        // first fades under it; the segmenter read both as one note of the first key.
+        // The first key from 0.2 s, the second from 0.35 s (unless told), each swelling in (over
+        // 60 ms unless told) while the first fades under it; the segmenter read both as one note
+        // of the first key.
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
-        addKey (samples, c.first, 0.2, 0.35, 0.06, 0.05);
-        addKey (samples, c.second, 0.35, 0.6, 0.06, 0.05);
+        addKey (samples, c.first, 0.2, c.changeSec, 0.06, c.firstFadeSec, 0.0, 1.0, c.upperLevel);
+        addKey (samples, c.second, c.changeSec, 0.6, c.secondSwellSec, 0.05, 0.0, 1.0, c.upperLevel);
         const auto notes = afterThePass (samples, {noteOver (c.first, 0.2, 0.6)});
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[0].midiNote, c.first);
         EXPECT_EQ (notes[1].midiNote, c.second);
-        EXPECT_NEAR (notes[1].startBeat * 0.5, 0.35, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR (notes[1].startBeat * 0.5, c.changeSec, 0.05); // within the onset tolerance of the scoring
         EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.6, 1e-9);
     }
 }
