@@ -1,5 +1,7 @@
 #include "extraction/NoteRings.h"
 
+#include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -32,6 +34,56 @@ namespace quillotone::extract
         constexpr double kTailSec = 0.1;
         constexpr double kTailSkipSec = 0.03;
         constexpr double kShortestTailSec = 0.04;
+
+        // A ring's later piece at another pitch (the pitch read off an upper partial or a bar's
+        // higher mode that outlasts the fundamental) goes when the note's own sound holds a partial
+        // there within this many dB of its strongest: a quieter one explains nothing. Higher drops
+        // more such pieces and more soft notes of their own in a note's tail.
+        constexpr double kPartialWithinDb = 20.0;
+        // The note's sound is read over its last stretch up to this long (2^13 samples, 170 ms at
+        // 48 kHz: bins of about 6 Hz, fine enough for a low note's partials), 50 Hz to 6 kHz.
+        constexpr int kSpectrumOrder = 13;
+        constexpr double kLowHz = 50.0, kHighHz = 6000.0;
+        // A partial lies within a quarter tone of the piece's pitch.
+        constexpr double kPartialReachSemitones = 0.5;
+        constexpr double kShortestBodySamples = 512;
+
+        // How far (dB) below the strongest partial of [fromSec, toSec) the strongest one near
+        // midi lies; -300 when the stretch is too short to read.
+        double partialBelowStrongestDb (const float* samples, int64_t count, double sampleRate, double fromSec,
+                                        double toSec, double midi)
+        {
+            const int size = 1 << kSpectrumOrder;
+            int64_t a = std::clamp<int64_t> ((int64_t)(fromSec * sampleRate), 0, count);
+            const int64_t b = std::clamp<int64_t> ((int64_t)(toSec * sampleRate), 0, count);
+            if (b - a > size)
+                a = b - size;
+            const int length = (int)std::max<int64_t> (0, b - a);
+            if (length < kShortestBodySamples)
+                return -300.0;
+            std::vector<float> buffer ((size_t)size * 2, 0.0f);
+            for (int i = 0; i < length; ++i)
+            {
+                const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (length - 1));
+                buffer[(size_t)i] = (float)(samples[a + i] * w);
+            }
+            FrameFft fft (kSpectrumOrder);
+            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            const double binHz = sampleRate / size;
+            const double lowPartial = hzOfMidi (midi - kPartialReachSemitones), highPartial = hzOfMidi (midi + kPartialReachSemitones);
+            double strongest = 0.0, near = 0.0;
+            for (int k = 0; k <= size / 2; ++k)
+            {
+                const double hz = k * binHz, m = buffer[(size_t)k];
+                if (hz >= kLowHz && hz <= kHighHz)
+                    strongest = std::max (strongest, m);
+                if (hz >= lowPartial && hz <= highPartial)
+                    near = std::max (near, m);
+            }
+            if (!(strongest > 0.0) || !(near > 0.0))
+                return -300.0;
+            return 20.0 * std::log10 (near / strongest);
+        }
 
         struct Level
         {
@@ -111,7 +163,7 @@ namespace quillotone::extract
         kept.reserve (notes.size());
         for (auto& note : notes)
         {
-            if (!kept.empty() && keyOf (kept.back()) == keyOf (note))
+            if (!kept.empty())
             {
                 const auto& a = kept.back();
                 const double a0 = secondsOf (a.startBeat), a1 = secondsOf (a.startBeat + a.lengthBeats);
@@ -124,8 +176,16 @@ namespace quillotone::extract
                                                                    : level.highest (a0, a1);
                     if (attack - between < kRingRiseDb && attack < tail)
                     {
-                        joinExtractedNotes (kept.back(), note);
-                        continue;
+                        if (keyOf (a) == keyOf (note))
+                        {
+                            joinExtractedNotes (kept.back(), note);
+                            continue;
+                        }
+                        const double bodyFrom = a1 - a0 > kShortestBodySamples / sampleRate + kTailSkipSec ? a0 + kTailSkipSec : a0;
+                        if (partialBelowStrongestDb (samples, count, sampleRate, bodyFrom, a1,
+                                                     note.midiNote + note.centsOffset / 100.0)
+                            > -kPartialWithinDb)
+                            continue;
                     }
                 }
             }

@@ -2,8 +2,9 @@
 
 // A note that rings on as it fades (a bar, a bell, a plucked string) can lose its pitch for a while
 // and be found again further on: a later piece of the same note that never rises out of the sound
-// between them, and sounds below where the note was, is that note's ring. Runs on the extraction
-// worker, last.
+// between them, and sounds below where the note was, is that note's ring: at the note's pitch it
+// joins the note; at a pitch one of the note's own partials holds (a bar's higher mode, an upper
+// partial outlasting the fundamental) it goes. Runs on the extraction worker, last.
 
 #include "extraction/NoteSegmenter.h"
 
