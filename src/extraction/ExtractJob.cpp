@@ -5,6 +5,7 @@
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/NoteRestrikes.h"
+#include "extraction/NoteRings.h"
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
@@ -193,6 +194,8 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
+        joinRingsToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                  source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -14,8 +14,9 @@ namespace quillotone::extract
     {
         // A note that runs on into the next note's onset ends where its level first falls this far
         // below the level it held (its release), when that comes before the onset. Smaller finds the
-        // release sooner; larger keeps a tremolo's troughs from ending a note early.
-        constexpr double kReleaseDropDb = 2.0;
+        // release sooner; larger keeps a tremolo's troughs from ending a note early (a held voice's
+        // tremolo or beating layers swing 2 to 3 dB under it).
+        constexpr double kReleaseDropDb = 4.0;
         // ... and only when the release comes at least this long before the onset (a legato
         // change of note has no release of its own).
         constexpr double kReleaseBeforeOnsetSec = 0.02;

@@ -603,3 +603,38 @@ TEST (NoteSegmenter, ALevelThatBeatsStaysOneNoteWhileABreakThatHoldsSplits)
         }
     }
 }
+
+TEST (NoteSegmenter, ANoteRunningIntoTheNextEndsAtItsReleaseNotInATremolosTrough)
+{
+    // E4 from 0.1 s changes to G4 at 0.8 s (legato, no onset of its own). Its level swings 3 dB
+    // either way at 5 Hz, a trough falling on the change; or it is released at 0.7 s, 12 dB down
+    // until the next note has begun to sound (10 ms into it).
+    struct Case
+    {
+        const char* what;
+        std::function<double (double)> levelBelowHeld; // dB, over the first note
+        double firstEnd;                               // seconds; 0 for "where the second starts"
+    };
+    const Case cases[] = {
+        {"a tremolo's trough at the change", [] (double t) { return 3.0 * std::cos (2.0 * M_PI * 5.0 * (t - 0.8) + M_PI); }, 0.0},
+        {"released before the change", [] (double t) { return t >= 0.7 ? -12.0 : 0.0; }, 0.7},
+    };
+    const EvidenceBuilder b;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto ev = b.build (1.5, [] (double t) { return t > 0.1 && t < 1.4 ? (t < 0.8 ? 64.0 : 67.0) : -1.0; }, {{0.1, 8.0f}});
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double start = frameStartTime (ev, (int64_t)i);
+            if (start > 0.1 && start < 0.81)
+                ev.frames[i].blockDb = (float)(b.levelDb + c.levelBelowHeld (start));
+        }
+        const auto notes = segment (ev);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 64);
+        EXPECT_EQ (notes[1].midiNote, 67);
+        const double expectedEnd = c.firstEnd > 0.0 ? c.firstEnd : noteStartSec (notes[1]);
+        EXPECT_NEAR (noteEndSec (notes[0]), expectedEnd, 0.006) << describe (notes);
+    }
+}

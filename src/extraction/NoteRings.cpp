@@ -1,0 +1,196 @@
+#include "extraction/NoteRings.h"
+
+#include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NoteFragments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is read over blocks of about 5.3 ms, each the mean power over 12 ms from it:
+        // fine enough for an attack, smooth enough that a low note's period does not flicker.
+        constexpr double kBlockSec = 256.0 / 48000.0;
+        constexpr double kSmoothSec = 0.012;
+        // A piece's attack, if it has one, peaks within this of its start.
+        constexpr double kAttackSec = 0.08;
+        // The sound between the pieces is read from a little before the first one ends (its end may
+        // be placed late in a fade) to a little after the second begins.
+        constexpr double kGapLeadSec = 0.02;
+        constexpr double kGapTailSec = 0.01;
+        // A second piece whose attack climbs less than this (dB) above the quietest sound between
+        // the pieces has no attack of its own. Higher joins more soft restrikes of a ringing note;
+        // lower keeps more rings that waver (beating partials) apart.
+        constexpr double kRingRiseDb = 3.0;
+        // A ring is found again only after its pitch was lost for a while: a note played again
+        // straight after itself can ring on through a gap this short, its attack barely lifting the
+        // level, and stays apart. Longer keeps more restrikes apart and joins fewer rings.
+        constexpr double kLeastGapSec = 0.05;
+        // The first piece's level where it ended: the median over its last stretch, its attack
+        // left out; a ring sounds below it.
+        constexpr double kTailSec = 0.1;
+        constexpr double kTailSkipSec = 0.03;
+        constexpr double kShortestTailSec = 0.04;
+
+        // A ring's later piece at another pitch (the pitch read off an upper partial or a bar's
+        // higher mode that outlasts the fundamental) goes when the note's own sound holds a partial
+        // there within this many dB of its strongest: a quieter one explains nothing. Higher drops
+        // more such pieces and more soft notes of their own in a note's tail.
+        constexpr double kPartialWithinDb = 20.0;
+        // The note's sound is read over its last stretch up to this long (2^13 samples, 170 ms at
+        // 48 kHz: bins of about 6 Hz, fine enough for a low note's partials), 50 Hz to 6 kHz.
+        constexpr int kSpectrumOrder = 13;
+        constexpr double kLowHz = 50.0, kHighHz = 6000.0;
+        // A partial lies within a quarter tone of the piece's pitch.
+        constexpr double kPartialReachSemitones = 0.5;
+        constexpr double kShortestBodySamples = 512;
+
+        // How far (dB) below the strongest partial of [fromSec, toSec) the strongest one near
+        // midi lies; -300 when the stretch is too short to read.
+        double partialBelowStrongestDb (const float* samples, int64_t count, double sampleRate, double fromSec,
+                                        double toSec, double midi)
+        {
+            const int size = 1 << kSpectrumOrder;
+            int64_t a = std::clamp<int64_t> ((int64_t)(fromSec * sampleRate), 0, count);
+            const int64_t b = std::clamp<int64_t> ((int64_t)(toSec * sampleRate), 0, count);
+            if (b - a > size)
+                a = b - size;
+            const int length = (int)std::max<int64_t> (0, b - a);
+            if (length < kShortestBodySamples)
+                return -300.0;
+            std::vector<float> buffer ((size_t)size * 2, 0.0f);
+            for (int i = 0; i < length; ++i)
+            {
+                const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (length - 1));
+                buffer[(size_t)i] = (float)(samples[a + i] * w);
+            }
+            FrameFft fft (kSpectrumOrder);
+            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            const double binHz = sampleRate / size;
+            const double lowPartial = hzOfMidi (midi - kPartialReachSemitones), highPartial = hzOfMidi (midi + kPartialReachSemitones);
+            double strongest = 0.0, near = 0.0;
+            for (int k = 0; k <= size / 2; ++k)
+            {
+                const double hz = k * binHz, m = buffer[(size_t)k];
+                if (hz >= kLowHz && hz <= kHighHz)
+                    strongest = std::max (strongest, m);
+                if (hz >= lowPartial && hz <= highPartial)
+                    near = std::max (near, m);
+            }
+            if (!(strongest > 0.0) || !(near > 0.0))
+                return -300.0;
+            return 20.0 * std::log10 (near / strongest);
+        }
+
+        struct Level
+        {
+            std::vector<double> db;
+            double blockSec = kBlockSec;
+
+            Level (const float* samples, int64_t count, double sampleRate)
+            {
+                const int block = std::max (1, (int)std::lround (kBlockSec * sampleRate));
+                blockSec = block / sampleRate;
+                const int64_t blocks = count / block;
+                std::vector<double> sums ((size_t)blocks + 1, 0.0);
+                for (int64_t b = 0; b < blocks; ++b)
+                {
+                    double power = 0.0;
+                    for (int64_t i = b * block; i < (b + 1) * block; ++i)
+                        power += (double)samples[i] * samples[i];
+                    sums[(size_t)b + 1] = sums[(size_t)b] + power / block;
+                }
+                const int64_t span = std::max<int64_t> (1, std::lround (kSmoothSec / blockSec));
+                db.resize ((size_t)blocks);
+                for (int64_t b = 0; b < blocks; ++b)
+                {
+                    const int64_t last = std::min (b + span, blocks);
+                    db[(size_t)b] = 10.0 * std::log10 ((sums[(size_t)last] - sums[(size_t)b]) / (double)(last - b) + 1e-30);
+                }
+            }
+
+            // The blocks from t0 to t1 seconds; at least one where the audio reaches.
+            std::pair<size_t, size_t> blocks (double t0, double t1) const
+            {
+                const auto n = (int64_t)db.size();
+                const int64_t a = std::clamp<int64_t> (std::lround (t0 / blockSec), 0, n);
+                int64_t b = std::clamp<int64_t> (std::lround (t1 / blockSec), 0, n);
+                if (b <= a)
+                    b = std::min (n, a + 1);
+                return {(size_t)a, (size_t)std::max (a, b)};
+            }
+            double lowest (double t0, double t1) const
+            {
+                const auto [a, b] = blocks (t0, t1);
+                return a < b ? *std::min_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
+            }
+            double highest (double t0, double t1) const
+            {
+                const auto [a, b] = blocks (t0, t1);
+                return a < b ? *std::max_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
+            }
+            double median (double t0, double t1) const
+            {
+                const auto [a, b] = blocks (t0, t1);
+                if (a >= b)
+                    return -300.0;
+                std::vector<double> v (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b);
+                const size_t mid = v.size() / 2;
+                std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
+                if (v.size() % 2 == 1)
+                    return v[mid];
+                return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
+            }
+        };
+
+        long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
+    } // namespace
+
+    void joinRingsToTheNoteBefore (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                   double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const Level level (samples, count, sampleRate);
+        if (level.db.empty())
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (auto& note : notes)
+        {
+            if (!kept.empty())
+            {
+                const auto& a = kept.back();
+                const double a0 = secondsOf (a.startBeat), a1 = secondsOf (a.startBeat + a.lengthBeats);
+                const double b0 = secondsOf (note.startBeat);
+                if (b0 >= a1 + kLeastGapSec)
+                {
+                    const double between = level.lowest (std::min (a1, b0) - kGapLeadSec, b0 + kGapTailSec);
+                    const double attack = level.highest (b0, b0 + kAttackSec);
+                    const double tail = a1 - a0 > kShortestTailSec ? level.median (std::max (a0 + kTailSkipSec, a1 - kTailSec), a1)
+                                                                   : level.highest (a0, a1);
+                    if (attack - between < kRingRiseDb && attack < tail)
+                    {
+                        if (keyOf (a) == keyOf (note))
+                        {
+                            joinExtractedNotes (kept.back(), note);
+                            continue;
+                        }
+                        const double bodyFrom = a1 - a0 > kShortestBodySamples / sampleRate + kTailSkipSec ? a0 + kTailSkipSec : a0;
+                        if (partialBelowStrongestDb (samples, count, sampleRate, bodyFrom, a1,
+                                                     note.midiNote + note.centsOffset / 100.0)
+                            > -kPartialWithinDb)
+                            continue;
+                    }
+                }
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract
