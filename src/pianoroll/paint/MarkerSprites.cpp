@@ -270,6 +270,8 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
             *reinterpret_cast<juce::PixelARGB*> (o + x * out.pixelStride) = p;
         }
     }
+    findInk (slot.image, slot.inked);
+    slot.pixels.inked = slot.inked.data();
     return slot;
 }
 
@@ -322,6 +324,29 @@ MarkerSprites::Pixels MarkerSprites::pixelsOf (const juce::Image& image)
     return { bits.data, bits.lineStride };
 }
 
+void MarkerSprites::findInk (const juce::Image& image, std::vector<std::int16_t>& inked)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    const int w = image.getWidth(), h = image.getHeight();
+    inked.assign ((size_t) h * 2, 0);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y));
+        int first = 0, last = w;
+        while (first < w && row[first] == 0)
+            ++first;
+        while (last > first && row[last - 1] == 0)
+            --last;
+        if (last == first)
+            continue; // a blank row lays nothing
+        // Whole groups of four, within the row: the blend takes four pixels at a time.
+        const int count = std::min (w, (last - first + 3) / 4 * 4);
+        first = std::min (first, w - count);
+        inked[(size_t) y * 2] = (std::int16_t) first;
+        inked[(size_t) y * 2 + 1] = (std::int16_t) count;
+    }
+}
+
 bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pixels, juce::Point<int> corner,
                           const juce::AffineTransform& placement)
 {
@@ -355,8 +380,11 @@ bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pi
         for (int y = in.getY(); y < in.getBottom();)
         {
             const int band = y / bandRows, end = std::min (in.getBottom(), (band + 1) * bandRows);
+            const int row = y - reach.at.y + corner.y;
             bands[(size_t) band].push_back ({ source + (std::ptrdiff_t) (y - in.getY()) * pixels.lineStride, pixels.lineStride,
-                                              { in.getX(), y, in.getWidth(), end - y } });
+                                              { in.getX(), y, in.getWidth(), end - y },
+                                              pixels.inked != nullptr ? pixels.inked + (std::ptrdiff_t) row * 2 : nullptr,
+                                              in.getX() - reach.at.x + corner.x });
             y = end;
         }
         ++noted;
@@ -373,9 +401,26 @@ void MarkerSprites::flush()
         for (auto& band : bands)
         {
             for (const auto& n : band)
-                softwarecanvas::blendPremultipliedRows (dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride
-                                                            + (std::ptrdiff_t) n.rect.getX() * 4,
-                                                        dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+            {
+                auto* d = dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride + (std::ptrdiff_t) n.rect.getX() * 4;
+                if (n.inked == nullptr)
+                {
+                    softwarecanvas::blendPremultipliedRows (d, dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+                    continue;
+                }
+                // Each row only where the sprite has ink, within the rectangle.
+                const int left = n.column, right = n.column + n.rect.getWidth();
+                for (int j = 0; j < n.rect.getHeight(); ++j)
+                {
+                    const int from = std::max (left, (int) n.inked[j * 2]), to = std::min (right, (int) n.inked[j * 2] + (int) n.inked[j * 2 + 1]);
+                    if (from < to)
+                        softwarecanvas::blendPremultipliedRow (reinterpret_cast<juce::PixelARGB*> (d + (std::ptrdiff_t) j * dest.lineStride
+                                                                                                    + (std::ptrdiff_t) (from - left) * 4),
+                                                               reinterpret_cast<const juce::PixelARGB*> (n.source + (std::ptrdiff_t) j * n.sourceStride
+                                                                                                          + (std::ptrdiff_t) (from - left) * 4),
+                                                               to - from);
+                }
+            }
             band.clear();
         }
         noted = 0;
@@ -423,6 +468,8 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
             paint (sg, { 0.0f, 0.0f, box.getWidth(), box.getHeight() });
         }
         entry.pixels = pixelsOf (entry.image);
+        findInk (entry.image, entry.inked);
+        entry.pixels.inked = entry.inked.data();
         it = painted.insert_or_assign (hash, std::move (entry)).first;
         ++coloured;
     }

@@ -113,13 +113,18 @@ private:
     {
         const juce::uint8* data = nullptr;
         int lineStride = 0;
+        // Per row, the first column and the count of the columns a blit lays: every pixel with ink,
+        // widened to whole groups of four where the row allows (a blank pixel blends as nothing).
+        const std::int16_t* inked = nullptr;
     };
     static Pixels pixelsOf (const juce::Image&);
+    static void findInk (const juce::Image&, std::vector<std::int16_t>& inked);
     struct Coloured
     {
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
         Pixels pixels;
+        std::vector<std::int16_t> inked;
         std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
     };
     struct Mask
@@ -150,6 +155,7 @@ private:
         int pad = 0;
         juce::Image image;
         Pixels pixels;
+        std::vector<std::int16_t> inked;
     };
     std::unordered_map<std::uint64_t, Painted> painted;
 
@@ -163,6 +169,8 @@ private:
         const juce::uint8* source;
         int sourceStride;
         juce::Rectangle<int> rect;
+        const std::int16_t* inked; // the sprite's row at the rectangle's top
+        int column;                // the sprite's column at the rectangle's left
     };
     bool batching = false;
     int noted = 0;
