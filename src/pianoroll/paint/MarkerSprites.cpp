@@ -275,7 +275,7 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
     return slot;
 }
 
-bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
+bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker, PendingClip* clip)
 {
     // The layer paints under a uniform scale (the physical scale, 1 to 4) at whole-pixel offsets: a
     // context whose offset is a fraction of a pixel still gets the marker in place, resampled.
@@ -286,6 +286,7 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
         || std::max (deviceW, deviceH) + reach > (float) maxSpritePixels)
     {
         flush(); // the caller strokes it over what was noted before
+        applyClip (clip);
         return false;
     }
 
@@ -305,7 +306,7 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
     const auto place = [&] (const juce::Image& image, juce::Point<int> at) {
         const juce::AffineTransform placement (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse, (oy + (float) at.y) * inverse);
-        blit (g, image, coloured.pixels, at, placement);
+        blit (g, image, coloured.pixels, at, placement, clip);
     };
     const auto& pieces = coloured.pieces;
     if (pieces.empty())
@@ -348,12 +349,13 @@ void MarkerSprites::findInk (const juce::Image& image, std::vector<std::int16_t>
 }
 
 bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pixels, juce::Point<int> corner,
-                          const juce::AffineTransform& placement)
+                          const juce::AffineTransform& placement, PendingClip* clip)
 {
     softwarecanvas::BlitReach reach;
-    if (!batching || pixels.data == nullptr || !softwarecanvas::reachBlit (g, image, placement, reach))
+    if (!batching || pixels.data == nullptr || !softwarecanvas::reachBlit (g, image, placement, reach, clip != nullptr ? clip->cut() : nullptr))
     {
         flush();
+        applyClip (clip);
         if (!softwarecanvas::blitImage (g, image, placement))
             g.drawImageTransformed (image, placement, false);
         return true;
@@ -430,7 +432,7 @@ void MarkerSprites::flush()
 }
 
 bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, float reach, std::uint64_t look,
-                                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
+                                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint, PendingClip* clip)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const float deviceW = box.getWidth() * scale, deviceH = box.getHeight() * scale, deviceReach = reach * scale;
@@ -438,6 +440,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
         || std::max (deviceW, deviceH) + 2.0f * deviceReach + 4.0f > (float) maxSpritePixels)
     {
         flush(); // the caller paints it over what was noted before
+        applyClip (clip);
         return false;
     }
     const auto [px, qx] = quarterSplit (box.getX() * scale);
@@ -481,7 +484,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
     const float ox = (float) (px - entry.pad) + 1.0f / 64.0f, oy = (float) (py - entry.pad) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black);
     const juce::AffineTransform placement (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse);
-    blit (g, entry.image, entry.pixels, {}, placement);
+    blit (g, entry.image, entry.pixels, {}, placement, clip);
     return true;
 }
 

@@ -22,6 +22,40 @@ struct RingMarker
 // Strokes a ring marker as paths: the shadow ring, then the ring.
 void strokeRingMarker (juce::Graphics&, const RingMarker&);
 
+// A clip to a rectangle a caller has not applied yet: sprites noted straight onto the pixels are cut
+// to it instead (no saved state, no new clip for each note's few markers); anything else drawn
+// applies it first, and it is undone when this goes.
+struct PendingClip
+{
+    juce::Graphics& g;
+    juce::Rectangle<int> box;
+    bool applied = false;
+
+    PendingClip (juce::Graphics& context, juce::Rectangle<int> b) noexcept : g (context), box (b) {}
+    ~PendingClip()
+    {
+        if (applied)
+            g.restoreState();
+    }
+    PendingClip (const PendingClip&) = delete;
+    PendingClip& operator= (const PendingClip&) = delete;
+    void apply()
+    {
+        if (applied)
+            return;
+        g.saveState();
+        g.reduceClipRegion (box);
+        applied = true;
+    }
+    // The cut sprites take while the clip is not applied.
+    const juce::Rectangle<int>* cut() const noexcept { return applied ? nullptr : &box; }
+};
+static inline void applyClip (PendingClip* clip)
+{
+    if (clip != nullptr)
+        clip->apply();
+}
+
 // Ring markers drawn from small cached images instead of two stroked ellipses each: stroking
 // builds a path, its outline and an edge table per ring, and a layer full of bent notes has tens of
 // thousands of them. An image is rendered once per ring size, stroke, shadow offset, physical scale
@@ -42,14 +76,16 @@ public:
     static constexpr int maxSpritePixels = 160; // wider or taller rings are stroked
 
     // Draws the marker; false when it was not drawn (the caller strokes it).
-    bool draw (juce::Graphics&, const RingMarker&);
+    // With `clip`, the caller's clip still to be applied (applied here before anything but a
+    // noted blit, and before returning false).
+    bool draw (juce::Graphics&, const RingMarker&, PendingClip* clip = nullptr);
 
     // A marker of any other look (a selected note's: filled, outlined, highlighted): `paint` draws
     // it into an image once, relative to the box it is given, for every quarter-pixel offset of
     // `box`; `look` names everything else it depends on (its colours and kind). `reach` is how far
     // beyond the box it paints, in user units. False when it was not drawn (the caller paints it).
     bool drawPainted (juce::Graphics&, juce::Rectangle<float> box, float reach, std::uint64_t look,
-                      const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
+                      const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint, PendingClip* clip = nullptr);
     static constexpr int maxPainted = 512;
 
     // While a batch is open the sprites this set draws are noted, not blended: when the batch is
@@ -161,7 +197,8 @@ private:
 
     // The sprite's pixels at `corner` (its own pixel at the image's top left) blitted by `placement`:
     // blended now, or noted while a batch is open. False when it could not be (nothing noted).
-    bool blit (juce::Graphics&, const juce::Image& image, Pixels pixels, juce::Point<int> corner, const juce::AffineTransform& placement);
+    bool blit (juce::Graphics&, const juce::Image& image, Pixels pixels, juce::Point<int> corner, const juce::AffineTransform& placement,
+               PendingClip* clip);
 
     // One noted blit: `source` the sprite's pixel at the device rectangle's corner.
     struct Noted
