@@ -19,7 +19,10 @@ std::atomic<bool> spritesEnabled { true };
 std::pair<int, int> quarterSplit (float v) noexcept
 {
     const float whole = std::floor (v);
-    int quarter = (int) std::lround ((v - whole) * 4.0f);
+    const float quarters = (v - whole) * 4.0f;
+    // lround of a number from 0 to 4, without the library call: in double, adding a half and
+    // rounding down is exact.
+    int quarter = quarters >= 0.0f && quarters <= 4.0f ? (int) std::floor ((double) quarters + 0.5) : (int) std::lround (quarters);
     int pixel = (int) whole;
     if (quarter >= 4)
     {

@@ -28,19 +28,22 @@ struct PointColours
     const NoteData& note;
     const NotePaintStyle& style;
     std::optional<juce::ColourGradient> gradient;
+    juce::Colour fixed; // without a gradient the colour is the same all along the note
 
     PointColours (const NoteData& n, const NotePaintStyle& s) : note (n), style (s)
     {
-        if (!n.pointColourOn && n.exprColourMode != 0)
+        if (n.pointColourOn)
+            fixed = juce::Colour (n.pointColour);
+        else if (n.exprColourMode != 0)
             gradient = makeNoteExpressionGradient (n, { 0.0f, 0.0f, 600.0f, 10.0f }, s.expression);
+        else
+            fixed = s.noteColourAt (n, 0.0);
     }
     juce::Colour at (double t) const
     {
-        if (note.pointColourOn)
-            return juce::Colour (note.pointColour);
         if (gradient)
             return gradient->getColourAtPosition (std::clamp (t, 0.0, 1.0));
-        return style.noteColourAt (note, t);
+        return fixed;
     }
 };
 
