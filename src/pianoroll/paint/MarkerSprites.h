@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -145,22 +146,32 @@ private:
         juce::Image image; // a view of the coloured image
     };
     // An image's pixels as a batch reads them (software images keep theirs in place).
+    // Where a sprite has ink and, for whole groups of four pixels from each row's first inked
+    // column, its pixels as the blend takes them (each channel and 256 - its pixel's alpha in 16-bit
+    // lanes), worked out once per sprite instead of for every blit.
+    struct SpriteInk
+    {
+        // Per row, the first column and the count of the columns a blit lays: every pixel with ink,
+        // widened to whole groups of four where the row allows (a blank pixel blends as nothing).
+        std::vector<std::int16_t> spans;
+        std::vector<std::int32_t> firstGroup; // per row, its first group in `lanes` (four entries a group)
+        std::vector<std::uint8_t> blank;      // per group: no ink in it
+        std::vector<std::array<std::uint16_t, 32>> lanes;
+    };
     struct Pixels
     {
         const juce::uint8* data = nullptr;
         int lineStride = 0;
-        // Per row, the first column and the count of the columns a blit lays: every pixel with ink,
-        // widened to whole groups of four where the row allows (a blank pixel blends as nothing).
-        const std::int16_t* inked = nullptr;
+        const SpriteInk* ink = nullptr;
     };
     static Pixels pixelsOf (const juce::Image&);
-    static void findInk (const juce::Image&, std::vector<std::int16_t>& inked);
+    static void findInk (const juce::Image&, SpriteInk&);
     struct Coloured
     {
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
         Pixels pixels;
-        std::vector<std::int16_t> inked;
+        SpriteInk ink;
         std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
     };
     struct Mask
@@ -191,7 +202,7 @@ private:
         int pad = 0;
         juce::Image image;
         Pixels pixels;
-        std::vector<std::int16_t> inked;
+        SpriteInk ink;
     };
     std::unordered_map<std::uint64_t, Painted> painted;
 
@@ -206,8 +217,8 @@ private:
         const juce::uint8* source;
         int sourceStride;
         juce::Rectangle<int> rect;
-        const std::int16_t* inked; // the sprite's row at the rectangle's top
-        int column;                // the sprite's column at the rectangle's left
+        const SpriteInk* ink; // the sprite's ink (null: the rectangle is laid whole)
+        int row, column; // the sprite's row and column at the rectangle's corner
     };
     bool batching = false;
     int noted = 0;
