@@ -342,6 +342,9 @@ void MarkerSprites::findInk (const juce::Image& image, SpriteInk& ink)
     ink.firstGroup.assign ((size_t) h, 0);
     ink.blank.clear();
     ink.lanes.clear();
+    // The lanes take sixteen bytes a pixel: only for sprites of the sizes a layer is full of (up to
+    // about 2x), so that a set at a high scale in many colours stays small.
+    const bool withLanes = w * h <= maxLanePixels;
     for (int y = 0; y < h; ++y)
     {
         const auto* row = reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y));
@@ -358,7 +361,7 @@ void MarkerSprites::findInk (const juce::Image& image, SpriteInk& ink)
         first = std::min (first, w - count);
         ink.spans[(size_t) y * 2] = (std::int16_t) first;
         ink.spans[(size_t) y * 2 + 1] = (std::int16_t) count;
-        for (int g = 0; g + 4 <= count; g += 4)
+        for (int g = 0; withLanes && g + 4 <= count; g += 4)
         {
             std::array<std::uint16_t, 32> lane {};
             bool none = true;
@@ -478,7 +481,7 @@ void MarkerSprites::flush()
                     auto* out = d + (std::ptrdiff_t) j * dest.lineStride + (std::ptrdiff_t) (from - left) * 4;
                     const auto* in = n.source + (std::ptrdiff_t) j * n.sourceStride + (std::ptrdiff_t) (from - left) * 4;
                     int done = 0;
-                    if (from == first && to == first + count)
+                    if (!ink.lanes.empty() && from == first && to == first + count)
                     {
                         const int groups = count / 4;
                         const auto g0 = (size_t) ink.firstGroup[row];

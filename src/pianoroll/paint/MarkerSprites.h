@@ -149,6 +149,7 @@ private:
     // Where a sprite has ink and, for whole groups of four pixels from each row's first inked
     // column, its pixels as the blend takes them (each channel and 256 - its pixel's alpha in 16-bit
     // lanes), worked out once per sprite instead of for every blit.
+    static constexpr int maxLanePixels = 1024;
     struct SpriteInk
     {
         // Per row, the first column and the count of the columns a blit lays: every pixel with ink,
