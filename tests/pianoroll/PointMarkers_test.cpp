@@ -1,7 +1,11 @@
 #include "pianoroll/RollRig.h"
+#include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/PointMarkers.h"
+#include "support/ComponentPictures.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quillotone;
 
@@ -170,4 +174,100 @@ TEST (PointMarkers, LfoRangePreviewShowsTheOldPointsOfTheRange)
     EXPECT_EQ (at (paint (nullptr), 0.3, 3.0).getAlpha(), 0); // the dialog closed: nothing
     r.last = 4; // beyond the saved points: no preview
     EXPECT_EQ (at (paint (&overlays), 0.3, 3.0).getAlpha(), 0);
+}
+
+// A note's markers drawn with the note's clip left pending (the sprites cut to it, anything else
+// applies it first) land exactly as drawn under the clip applied beforehand: ring markers, markers
+// too big for a sprite (stroked), a selected note's markers (painted looks) and the LFO range
+// preview, with the clip cutting through them or around them all, noted in a batch or blitted at
+// once, at 1x and 2x.
+TEST (PointMarkers, AClipLeftPendingDrawsWhatTheAppliedClipDraws)
+{
+    RollView v;
+    v.width = 1000;
+    v.height = 600;
+    v.scrollY = 55.0f;
+    NoteData n;
+    n.id = 4;
+    n.noteNumber = 64;
+    n.startBeat = 1.0;
+    n.lengthBeats = 6.0;
+    for (int i = 0; i < 9; ++i)
+    {
+        PitchPoint p;
+        p.time = i / 8.0;
+        p.value = (i % 3) - 1.0;
+        n.pitchPoints.push_back (p);
+    }
+    const float x0 = v.beatToX (1.0), x1 = v.beatToX (7.0), y = v.pitchToY (64.0);
+    struct Look
+    {
+        const char* name;
+        float pointSize;
+        bool selected, rangePreview;
+    };
+    const Look looks[] = { { "rings", 10.0f, false, false }, { "stroked", 220.0f, false, false },
+                           { "selected", 10.0f, true, false }, { "range preview", 10.0f, false, true } };
+    // A box through the middle of the markers, and one round them all.
+    const juce::Rectangle<int> boxes[] = { juce::Rectangle<float> (x0 + 40.0f, y - 30.0f, (x1 - x0) * 0.5f, 50.0f).toNearestInt(),
+                                           juce::Rectangle<float> (x0 - 40.0f, y - 80.0f, x1 - x0 + 80.0f, 200.0f).toNearestInt() };
+    const NotePaintStyle style;
+    for (const auto& look : looks)
+        for (const auto& box : boxes)
+            for (const float scale : { 1.0f, 2.0f })
+                for (const bool batched : { false, true })
+                {
+                    SCOPED_TRACE (juce::String (look.name) + ", box " + box.toString() + ", scale " + juce::String (scale)
+                                  + (batched ? ", batched" : ""));
+                    RollState s;
+                    s.pitchPointSize = look.pointSize;
+                    if (look.selected)
+                        s.selection.noteIds.insert (n.id);
+                    NoteOverlays overlays;
+                    if (look.rangePreview)
+                    {
+                        overlays.lfoDialogOpen = true;
+                        auto& r = overlays.lfoPointRange;
+                        r.present = true;
+                        r.noteId = n.id;
+                        r.first = 1;
+                        r.last = 5;
+                        r.savedPoints = n.pitchPoints;
+                        r.spanStart = n.pitchPoints[1].time;
+                        r.spanEnd = n.pitchPoints[5].time;
+                    }
+                    const auto m = getNotePaintMetrics (v);
+                    juce::Image applied (juce::Image::ARGB, (int) (1000 * scale), (int) (600 * scale), true),
+                        pending (juce::Image::ARGB, (int) (1000 * scale), (int) (600 * scale), true);
+                    for (auto* image : { &applied, &pending })
+                    {
+                        juce::Graphics g (*image);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        std::optional<MarkerSprites::Batch> batch;
+                        if (batched)
+                            batch.emplace (MarkerSprites::forThisThread());
+                        if (image == &applied)
+                        {
+                            juce::Graphics::ScopedSaveState saved (g);
+                            g.reduceClipRegion (box);
+                            drawNotePitchPoints (g, v, s, style, n, m, false, true, &overlays);
+                        }
+                        else
+                        {
+                            PendingClip clip (g, box);
+                            drawNotePitchPoints (g, v, s, style, n, m, false, true, &overlays, nullptr, &clip);
+                        }
+                    }
+                    int inked = 0, outside = 0;
+                    for (int py = 0; py < pending.getHeight(); ++py)
+                        for (int px = 0; px < pending.getWidth(); ++px)
+                            if (pending.getPixelAt (px, py).getAlpha() != 0)
+                            {
+                                ++inked;
+                                outside += !box.contains ((int) ((float) px / scale), (int) ((float) py / scale));
+                            }
+                    EXPECT_GT (inked, 50);
+                    EXPECT_EQ (outside, 0);
+                    EXPECT_EQ (testenv::differingPixels (applied, pending), 0);
+                }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace quillotone;
 
 namespace
@@ -86,6 +89,44 @@ TEST (RollColours, InteriorStopsOnlyWithThreeOrMore)
     ASSERT_EQ (g.getNumColours(), 4);
     EXPECT_NEAR (g.getColourPosition (1), 0.001, 1e-9); // clamped off the end
     EXPECT_EQ (g.getColour (2).getAlpha(), 64);
+}
+
+// Thousands of notes in a few starts, pitches and lengths (most of them tied with many others),
+// given in a scattered order, some starts and lengths infinite, and once with a start that is no
+// number: the drawing order is the stable sort's by start, note number and longer first, ties
+// kept in the order given.
+TEST (DrawOrder, ManyTiedNotesKeepTheOrderTheyCameIn)
+{
+    const auto reference = [] (std::vector<const NoteData*> order) {
+        std::stable_sort (order.begin(), order.end(), [] (const NoteData* a, const NoteData* b) {
+            if (a->startBeat != b->startBeat)
+                return a->startBeat < b->startBeat;
+            if (a->noteNumber != b->noteNumber)
+                return a->noteNumber < b->noteNumber;
+            return a->lengthBeats > b->lengthBeats;
+        });
+        return order;
+    };
+    for (const bool withNaN : { false, true })
+    {
+        std::vector<NoteData> notes (3000);
+        for (int i = 0; i < (int) notes.size(); ++i)
+        {
+            auto& n = notes[(size_t) i];
+            n.id = i;
+            n.startBeat = (i * 7) % 11 == 0 ? std::numeric_limits<double>::infinity() : 0.25 * ((i * 13) % 9);
+            n.noteNumber = 60 + (i * 5) % 4;
+            n.lengthBeats = i % 17 == 0 ? std::numeric_limits<double>::infinity() : 0.5 * (1 + (i * 3) % 3);
+        }
+        if (withNaN)
+            notes[1234].startBeat = std::numeric_limits<double>::quiet_NaN();
+        std::vector<const NoteData*> order;
+        for (int i = 0; i < (int) notes.size(); ++i)
+            order.push_back (&notes[(size_t) ((i * 1237) % (int) notes.size())]); // every note once, scattered
+        const auto expected = reference (order);
+        sortForNotePainter (order);
+        EXPECT_EQ (order, expected) << (withNaN ? "with a start that is no number" : "");
+    }
 }
 
 TEST (DrawOrder, StartThenNoteThenLongerFirstSoloedLast)

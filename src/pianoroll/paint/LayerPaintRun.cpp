@@ -456,9 +456,19 @@ void LayerPaintRun::run (juce::Graphics& g, const RollFrame& f, HitZones& zones,
                 if (beside && !(pointsSelected && hasSelectedPoint (f.selectedPoints, n.id)))
                     continue;
                 const auto* box = knownBox (n);
-                paintInsideNoteBounds (
-                    g, v, n, f.selectedPoints, [&] { drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays, box); },
-                    box);
+                if (pointsSelected && hasSelectedPoint (f.selectedPoints, n.id))
+                    drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays, box);
+                else
+                {
+                    // Inside the note's box, as its body: the sprites cut their blits to it, and
+                    // anything else the note draws applies it as a clip first.
+                    const auto bounds = box != nullptr ? *box : notePaintBounds (v, n);
+                    if (g.clipRegionIntersects (bounds))
+                    {
+                        PendingClip noteClip (g, bounds);
+                        drawNotePitchPoints (g, v, f.state, style, n, metrics, solo, showPoints, overlays, &bounds, &noteClip);
+                    }
+                }
             }
             painted();
         }

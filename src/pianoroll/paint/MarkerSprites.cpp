@@ -5,6 +5,10 @@
 
 #include <juce_events/juce_events.h>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,7 +23,10 @@ std::atomic<bool> spritesEnabled { true };
 std::pair<int, int> quarterSplit (float v) noexcept
 {
     const float whole = std::floor (v);
-    int quarter = (int) std::lround ((v - whole) * 4.0f);
+    const float quarters = (v - whole) * 4.0f;
+    // lround of a number from 0 to 4, without the library call: in double, adding a half and
+    // rounding down is exact.
+    int quarter = quarters >= 0.0f && quarters <= 4.0f ? (int) std::floor ((double) quarters + 0.5) : (int) std::lround (quarters);
     int pixel = (int) whole;
     if (quarter >= 4)
     {
@@ -270,10 +277,11 @@ const MarkerSprites::Coloured& MarkerSprites::spriteFor (Mask& mask, juce::Colou
             *reinterpret_cast<juce::PixelARGB*> (o + x * out.pixelStride) = p;
         }
     }
+    findInk (slot.image, slot.ink);
     return slot;
 }
 
-bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
+bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker, PendingClip* clip)
 {
     // The layer paints under a uniform scale (the physical scale, 1 to 4) at whole-pixel offsets: a
     // context whose offset is a fraction of a pixel still gets the marker in place, resampled.
@@ -284,6 +292,7 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
         || std::max (deviceW, deviceH) + reach > (float) maxSpritePixels)
     {
         flush(); // the caller strokes it over what was noted before
+        applyClip (clip);
         return false;
     }
 
@@ -303,7 +312,10 @@ bool MarkerSprites::draw (juce::Graphics& g, const RingMarker& marker)
     g.setColour (juce::Colours::black); // opaque: the sprite carries its own alpha
     const auto place = [&] (const juce::Image& image, juce::Point<int> at) {
         const juce::AffineTransform placement (inverse, 0.0f, (ox + (float) at.x) * inverse, 0.0f, inverse, (oy + (float) at.y) * inverse);
-        blit (g, image, coloured.pixels, at, placement);
+        // The ink where it lies now (the set's images stay put while blits are noted).
+        auto pixels = coloured.pixels;
+        pixels.ink = &coloured.ink;
+        blit (g, image, pixels, at, placement, clip);
     };
     const auto& pieces = coloured.pieces;
     if (pieces.empty())
@@ -322,13 +334,87 @@ MarkerSprites::Pixels MarkerSprites::pixelsOf (const juce::Image& image)
     return { bits.data, bits.lineStride };
 }
 
+void MarkerSprites::findInk (const juce::Image& image, SpriteInk& ink)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    const int w = image.getWidth(), h = image.getHeight();
+    ink.spans.assign ((size_t) h * 2, 0);
+    ink.firstGroup.assign ((size_t) h, 0);
+    ink.blank.clear();
+    ink.lanes.clear();
+    // The lanes take sixteen bytes a pixel: only for sprites of the sizes a layer is full of (up to
+    // about 2x), so that a set at a high scale in many colours stays small.
+    const bool withLanes = w * h <= maxLanePixels;
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y));
+        ink.firstGroup[(size_t) y] = (std::int32_t) ink.lanes.size();
+        int first = 0, last = w;
+        while (first < w && row[first] == 0)
+            ++first;
+        while (last > first && row[last - 1] == 0)
+            --last;
+        if (last == first)
+            continue; // a blank row lays nothing
+        // Whole groups of four, within the row: the blend takes four pixels at a time.
+        const int count = std::min (w, (last - first + 3) / 4 * 4);
+        first = std::min (first, w - count);
+        ink.spans[(size_t) y * 2] = (std::int16_t) first;
+        ink.spans[(size_t) y * 2 + 1] = (std::int16_t) count;
+        for (int g = 0; withLanes && g + 4 <= count; g += 4)
+        {
+            std::array<std::uint16_t, 32> lane {};
+            bool none = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto* p = reinterpret_cast<const juce::uint8*> (row + first + g + k);
+                none = none && row[first + g + k] == 0;
+                for (int c = 0; c < 4; ++c)
+                {
+                    lane[(size_t) (k * 4 + c)] = p[c];
+                    lane[(size_t) (16 + k * 4 + c)] = (std::uint16_t) (256 - p[juce::PixelARGB::indexA]);
+                }
+            }
+            ink.lanes.push_back (lane);
+            ink.blank.push_back (none ? 1 : 0);
+        }
+    }
+}
+
+namespace
+{
+// A row of a sprite's whole groups blended as blendRow blends them (each channel becomes
+// min (255, source + (under x (256 - source alpha)) >> 8)), its source taken ready in 16-bit lanes.
+void blendGroups (juce::uint8* d, const std::array<std::uint16_t, 32>* lanes, const std::uint8_t* blank, int groups) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int g = 0; g < groups; ++g, d += 16)
+    {
+        if (blank[g] != 0)
+            continue;
+        const auto* l = reinterpret_cast<const __m128i*> (lanes[g].data());
+        const __m128i dst = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d));
+        const __m128i lo = _mm_add_epi16 (_mm_loadu_si128 (l), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dst, zero), _mm_loadu_si128 (l + 2)), 8));
+        const __m128i hi = _mm_add_epi16 (_mm_loadu_si128 (l + 1), _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dst, zero), _mm_loadu_si128 (l + 3)), 8));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d), _mm_packus_epi16 (lo, hi));
+    }
+#else
+    for (int g = 0; g < groups; ++g, d += 16)
+        for (int c = 0; c < 16 && blank[g] == 0; ++c)
+            d[c] = (juce::uint8) std::min (255, lanes[g][(size_t) c] + ((d[c] * lanes[g][(size_t) (16 + c)]) >> 8));
+#endif
+}
+} // namespace
+
 bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pixels, juce::Point<int> corner,
-                          const juce::AffineTransform& placement)
+                          const juce::AffineTransform& placement, PendingClip* clip)
 {
     softwarecanvas::BlitReach reach;
-    if (!batching || pixels.data == nullptr || !softwarecanvas::reachBlit (g, image, placement, reach))
+    if (!batching || pixels.data == nullptr || !softwarecanvas::reachBlit (g, image, placement, reach, clip != nullptr ? clip->cut() : nullptr))
     {
         flush();
+        applyClip (clip);
         if (!softwarecanvas::blitImage (g, image, placement))
             g.drawImageTransformed (image, placement, false);
         return true;
@@ -356,7 +442,8 @@ bool MarkerSprites::blit (juce::Graphics& g, const juce::Image& image, Pixels pi
         {
             const int band = y / bandRows, end = std::min (in.getBottom(), (band + 1) * bandRows);
             bands[(size_t) band].push_back ({ source + (std::ptrdiff_t) (y - in.getY()) * pixels.lineStride, pixels.lineStride,
-                                              { in.getX(), y, in.getWidth(), end - y } });
+                                              { in.getX(), y, in.getWidth(), end - y }, pixels.ink, y - reach.at.y + corner.y,
+                                              in.getX() - reach.at.x + corner.x });
             y = end;
         }
         ++noted;
@@ -373,9 +460,39 @@ void MarkerSprites::flush()
         for (auto& band : bands)
         {
             for (const auto& n : band)
-                softwarecanvas::blendPremultipliedRows (dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride
-                                                            + (std::ptrdiff_t) n.rect.getX() * 4,
-                                                        dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+            {
+                auto* d = dest.data + (std::ptrdiff_t) n.rect.getY() * dest.lineStride + (std::ptrdiff_t) n.rect.getX() * 4;
+                if (n.ink == nullptr)
+                {
+                    softwarecanvas::blendPremultipliedRows (d, dest.lineStride, n.source, n.sourceStride, n.rect.getWidth(), n.rect.getHeight());
+                    continue;
+                }
+                // Each row only where the sprite has ink, within the rectangle; a row laid whole
+                // takes its groups ready made.
+                const auto& ink = *n.ink;
+                const int left = n.column, right = n.column + n.rect.getWidth();
+                for (int j = 0; j < n.rect.getHeight(); ++j)
+                {
+                    const auto row = (size_t) (n.row + j);
+                    const int first = ink.spans[row * 2], count = ink.spans[row * 2 + 1];
+                    const int from = std::max (left, first), to = std::min (right, first + count);
+                    if (from >= to)
+                        continue;
+                    auto* out = d + (std::ptrdiff_t) j * dest.lineStride + (std::ptrdiff_t) (from - left) * 4;
+                    const auto* in = n.source + (std::ptrdiff_t) j * n.sourceStride + (std::ptrdiff_t) (from - left) * 4;
+                    int done = 0;
+                    if (!ink.lanes.empty() && from == first && to == first + count)
+                    {
+                        const int groups = count / 4;
+                        const auto g0 = (size_t) ink.firstGroup[row];
+                        blendGroups (out, ink.lanes.data() + g0, ink.blank.data() + g0, groups);
+                        done = groups * 4;
+                    }
+                    if (done < to - from)
+                        softwarecanvas::blendPremultipliedRow (reinterpret_cast<juce::PixelARGB*> (out + done * 4),
+                                                               reinterpret_cast<const juce::PixelARGB*> (in + done * 4), to - from - done);
+                }
+            }
             band.clear();
         }
         noted = 0;
@@ -385,7 +502,7 @@ void MarkerSprites::flush()
 }
 
 bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, float reach, std::uint64_t look,
-                                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint)
+                                 const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint, PendingClip* clip)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const float deviceW = box.getWidth() * scale, deviceH = box.getHeight() * scale, deviceReach = reach * scale;
@@ -393,6 +510,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
         || std::max (deviceW, deviceH) + 2.0f * deviceReach + 4.0f > (float) maxSpritePixels)
     {
         flush(); // the caller paints it over what was noted before
+        applyClip (clip);
         return false;
     }
     const auto [px, qx] = quarterSplit (box.getX() * scale);
@@ -423,6 +541,7 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
             paint (sg, { 0.0f, 0.0f, box.getWidth(), box.getHeight() });
         }
         entry.pixels = pixelsOf (entry.image);
+        findInk (entry.image, entry.ink);
         it = painted.insert_or_assign (hash, std::move (entry)).first;
         ++coloured;
     }
@@ -434,7 +553,9 @@ bool MarkerSprites::drawPainted (juce::Graphics& g, juce::Rectangle<float> box, 
     const float ox = (float) (px - entry.pad) + 1.0f / 64.0f, oy = (float) (py - entry.pad) + 1.0f / 64.0f;
     g.setColour (juce::Colours::black);
     const juce::AffineTransform placement (inverse, 0.0f, ox * inverse, 0.0f, inverse, oy * inverse);
-    blit (g, entry.image, entry.pixels, {}, placement);
+    auto pixels = entry.pixels;
+    pixels.ink = &entry.ink;
+    blit (g, entry.image, pixels, {}, placement, clip);
     return true;
 }
 

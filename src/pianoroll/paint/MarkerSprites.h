@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -21,6 +22,40 @@ struct RingMarker
 
 // Strokes a ring marker as paths: the shadow ring, then the ring.
 void strokeRingMarker (juce::Graphics&, const RingMarker&);
+
+// A clip to a rectangle a caller has not applied yet: sprites noted straight onto the pixels are cut
+// to it instead (no saved state, no new clip for each note's few markers); anything else drawn
+// applies it first, and it is undone when this goes.
+struct PendingClip
+{
+    juce::Graphics& g;
+    juce::Rectangle<int> box;
+    bool applied = false;
+
+    PendingClip (juce::Graphics& context, juce::Rectangle<int> b) noexcept : g (context), box (b) {}
+    ~PendingClip()
+    {
+        if (applied)
+            g.restoreState();
+    }
+    PendingClip (const PendingClip&) = delete;
+    PendingClip& operator= (const PendingClip&) = delete;
+    void apply()
+    {
+        if (applied)
+            return;
+        g.saveState();
+        g.reduceClipRegion (box);
+        applied = true;
+    }
+    // The cut sprites take while the clip is not applied.
+    const juce::Rectangle<int>* cut() const noexcept { return applied ? nullptr : &box; }
+};
+static inline void applyClip (PendingClip* clip)
+{
+    if (clip != nullptr)
+        clip->apply();
+}
 
 // Ring markers drawn from small cached images instead of two stroked ellipses each: stroking
 // builds a path, its outline and an edge table per ring, and a layer full of bent notes has tens of
@@ -42,14 +77,16 @@ public:
     static constexpr int maxSpritePixels = 160; // wider or taller rings are stroked
 
     // Draws the marker; false when it was not drawn (the caller strokes it).
-    bool draw (juce::Graphics&, const RingMarker&);
+    // With `clip`, the caller's clip still to be applied (applied here before anything but a
+    // noted blit, and before returning false).
+    bool draw (juce::Graphics&, const RingMarker&, PendingClip* clip = nullptr);
 
     // A marker of any other look (a selected note's: filled, outlined, highlighted): `paint` draws
     // it into an image once, relative to the box it is given, for every quarter-pixel offset of
     // `box`; `look` names everything else it depends on (its colours and kind). `reach` is how far
     // beyond the box it paints, in user units. False when it was not drawn (the caller paints it).
     bool drawPainted (juce::Graphics&, juce::Rectangle<float> box, float reach, std::uint64_t look,
-                      const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint);
+                      const std::function<void (juce::Graphics&, juce::Rectangle<float>)>& paint, PendingClip* clip = nullptr);
     static constexpr int maxPainted = 512;
 
     // While a batch is open the sprites this set draws are noted, not blended: when the batch is
@@ -109,17 +146,33 @@ private:
         juce::Image image; // a view of the coloured image
     };
     // An image's pixels as a batch reads them (software images keep theirs in place).
+    // Where a sprite has ink and, for whole groups of four pixels from each row's first inked
+    // column, its pixels as the blend takes them (each channel and 256 - its pixel's alpha in 16-bit
+    // lanes), worked out once per sprite instead of for every blit.
+    static constexpr int maxLanePixels = 1024;
+    struct SpriteInk
+    {
+        // Per row, the first column and the count of the columns a blit lays: every pixel with ink,
+        // widened to whole groups of four where the row allows (a blank pixel blends as nothing).
+        std::vector<std::int16_t> spans;
+        std::vector<std::int32_t> firstGroup; // per row, its first group in `lanes` (four entries a group)
+        std::vector<std::uint8_t> blank;      // per group: no ink in it
+        std::vector<std::array<std::uint16_t, 32>> lanes;
+    };
     struct Pixels
     {
         const juce::uint8* data = nullptr;
         int lineStride = 0;
+        const SpriteInk* ink = nullptr;
     };
     static Pixels pixelsOf (const juce::Image&);
+    static void findInk (const juce::Image&, SpriteInk&);
     struct Coloured
     {
         std::uint32_t shadowArgb = 0, ringArgb = 0;
         juce::Image image; // premultiplied ARGB, the mask's size
         Pixels pixels;
+        SpriteInk ink;
         std::vector<Piece> pieces; // round the mask's hole; none when it has no hole
     };
     struct Mask
@@ -150,12 +203,14 @@ private:
         int pad = 0;
         juce::Image image;
         Pixels pixels;
+        SpriteInk ink;
     };
     std::unordered_map<std::uint64_t, Painted> painted;
 
     // The sprite's pixels at `corner` (its own pixel at the image's top left) blitted by `placement`:
     // blended now, or noted while a batch is open. False when it could not be (nothing noted).
-    bool blit (juce::Graphics&, const juce::Image& image, Pixels pixels, juce::Point<int> corner, const juce::AffineTransform& placement);
+    bool blit (juce::Graphics&, const juce::Image& image, Pixels pixels, juce::Point<int> corner, const juce::AffineTransform& placement,
+               PendingClip* clip);
 
     // One noted blit: `source` the sprite's pixel at the device rectangle's corner.
     struct Noted
@@ -163,6 +218,8 @@ private:
         const juce::uint8* source;
         int sourceStride;
         juce::Rectangle<int> rect;
+        const SpriteInk* ink; // the sprite's ink (null: the rectangle is laid whole)
+        int row, column; // the sprite's row and column at the rectangle's corner
     };
     bool batching = false;
     int noted = 0;

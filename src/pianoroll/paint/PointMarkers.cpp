@@ -28,19 +28,22 @@ struct PointColours
     const NoteData& note;
     const NotePaintStyle& style;
     std::optional<juce::ColourGradient> gradient;
+    juce::Colour fixed; // without a gradient the colour is the same all along the note
 
     PointColours (const NoteData& n, const NotePaintStyle& s) : note (n), style (s)
     {
-        if (!n.pointColourOn && n.exprColourMode != 0)
+        if (n.pointColourOn)
+            fixed = juce::Colour (n.pointColour);
+        else if (n.exprColourMode != 0)
             gradient = makeNoteExpressionGradient (n, { 0.0f, 0.0f, 600.0f, 10.0f }, s.expression);
+        else
+            fixed = s.noteColourAt (n, 0.0);
     }
     juce::Colour at (double t) const
     {
-        if (note.pointColourOn)
-            return juce::Colour (note.pointColour);
         if (gradient)
             return gradient->getColourAtPosition (std::clamp (t, 0.0, 1.0));
-        return style.noteColourAt (note, t);
+        return fixed;
     }
 };
 
@@ -78,7 +81,7 @@ float markerDiameter (const NotePaintMetrics& m, float pointSize, bool showPoint
 
 void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState& s, const NotePaintStyle& style,
                           const NoteData& n, const NotePaintMetrics& m, bool soloActive, bool showPoints, const NoteOverlays* overlays,
-                          const juce::Rectangle<int>* knownBox)
+                          const juce::Rectangle<int>* knownBox, PendingClip* pendingClip)
 {
     if (n.ghosted || (soloActive && !n.solo) || n.pitchPoints.empty())
         return;
@@ -86,6 +89,7 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     if (!(m.areaX <= x0 + w && x0 <= m.areaX + m.areaWidth))
         return;
     // A note whose markers all lie off the clip (a tile of the notes layer elsewhere) costs no more.
+    // (A clip still to be applied is left out: these bounds then skip no marker it would keep.)
     const auto clip = g.getClipBounds().toFloat();
     if (!clip.intersects ((knownBox != nullptr ? *knownBox : notePaintBounds (v, n)).toFloat().expanded (8.0f)))
         return;
@@ -105,6 +109,7 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
     {
         if (sprites != nullptr)
             sprites->flush(); // the preview goes over the markers noted before
+        applyClip (pendingClip);
         drawLfoRangePreview (g, v, n, m, s.pitchPointSize, *range, colours.at (range->spanStart));
     }
 
@@ -178,8 +183,11 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
             };
             const std::uint64_t look = ((std::uint64_t) col.getARGB() << 32) ^ ((std::uint64_t) juce::roundToInt (a * 65535.0f) << 1)
                                        ^ (autoEnd ? 1u : 0u);
-            if (sprites == nullptr || !sprites->drawPainted (g, box, 2.5f, look, paintSelected))
+            if (sprites == nullptr || !sprites->drawPainted (g, box, 2.5f, look, paintSelected, pendingClip))
+            {
+                applyClip (pendingClip);
                 paintSelected (g, box);
+            }
         }
         else
         {
@@ -188,8 +196,11 @@ void drawNotePitchPoints (juce::Graphics& g, const RollView& v, const RollState&
             const float k = p.autoEndPoint ? 0.45f : 0.75f;
             const RingMarker ring { box, 1.6f, { 0.8f, 0.8f }, juce::Colours::black.withAlpha (alphaOf (0.35f * k * a)),
                                     col.withAlpha (alphaOf (0.55f * k * a)) };
-            if (sprites == nullptr || !sprites->draw (g, ring))
+            if (sprites == nullptr || !sprites->draw (g, ring, pendingClip))
+            {
+                applyClip (pendingClip);
                 strokeRingMarker (g, ring);
+            }
         }
     }
 }

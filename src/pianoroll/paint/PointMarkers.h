@@ -3,6 +3,7 @@
 #include "model/NoteSequence.h"
 #include "pianoroll/core/RollState.h"
 #include "pianoroll/core/RollView.h"
+#include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/NoteRender.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -25,10 +26,11 @@ bool isMarkerDrawn (int index, int count, bool highlighted) noexcept;
 float markerDiameter (const NotePaintMetrics&, float pointSize, bool showPoints, bool hovered) noexcept;
 
 // Markers on every pitch point of a note (skipped for ghosted notes and, under a solo, unsoloed ones).
-// `knownBox`, when given, is the note's paint box (notePaintBounds) measured already.
+// `knownBox`, when given, is the note's paint box (notePaintBounds) measured already. `clip`, when
+// given, is a clip to apply before anything is drawn but the markers it lets the sprites cut.
 void drawNotePitchPoints (juce::Graphics&, const RollView&, const RollState&, const NotePaintStyle&, const NoteData&,
                           const NotePaintMetrics&, bool soloActive, bool showPoints, const NoteOverlays* overlays = nullptr,
-                          const juce::Rectangle<int>* knownBox = nullptr);
+                          const juce::Rectangle<int>* knownBox = nullptr, PendingClip* clip = nullptr);
 // While the LFO dialog is open on a range of this note's points: the range's curve as it was
 // (dashed) and its inner points as dots, whatever "showPitchPoints" says.
 void drawLfoRangePreview (juce::Graphics&, const RollView&, const NoteData&, const NotePaintMetrics&, float pointSize,

@@ -220,12 +220,15 @@ void blendPremultipliedRows (juce::uint8* dest, int destStride, const juce::uint
                   reinterpret_cast<const juce::PixelARGB*> (source + (std::ptrdiff_t) y * sourceStride), width);
 }
 
-bool reachBlit (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement, BlitReach& out)
+bool reachBlit (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& placement, BlitReach& out,
+                const juce::Rectangle<int>* cut)
 {
     out = {};
     auto* s = reachableState (g, image);
     if (s == nullptr || s->fillType.colour.getAlpha() != 0xff)
         return false;
+    if (cut != nullptr && s->transform.isRotated)
+        return false; // the renderer would cut such a clip by a path
     const auto reach = reachImage (*s, image, placement);
     if (reach.kind == ImageReach::framework)
         return false;
@@ -235,6 +238,14 @@ bool reachBlit (juce::Graphics& g, const juce::Image& image, const juce::AffineT
         out.at = reach.at;
         out.area = reach.area;
         out.clip = &reach.rects->clip;
+        if (cut != nullptr)
+        {
+            // As the renderer's clipToRectangle places the rectangle on the device.
+            const auto device = s->transform.isOnlyTranslated ? s->transform.translated (*cut) : s->transform.transformed (*cut);
+            out.area = out.area.getIntersection (device);
+            if (out.area.isEmpty())
+                out = {};
+        }
     }
     return true;
 }

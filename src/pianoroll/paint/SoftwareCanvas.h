@@ -67,7 +67,8 @@ void blendPremultipliedRows (juce::uint8* dest, int destStride, const juce::uint
 // Where blitImage would blend `image`, without blending it: the context's target image (valid while
 // the context's state stands), the device pixel the image's corner lands on, the device pixels it
 // covers there and the clip's rectangles (which never overlap) to cut them by. False where
-// blitImage would return false; true with no target when no pixel of it shows.
+// blitImage would return false; true with no target when no pixel of it shows. With `cut`, as if
+// the clip had first been reduced to that rectangle (user space) as reduceClipRegion reduces it.
 struct BlitReach
 {
     const juce::Image* target = nullptr;
@@ -75,7 +76,8 @@ struct BlitReach
     juce::Rectangle<int> area;
     const juce::RectangleList<int>* clip = nullptr;
 };
-bool reachBlit (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement, BlitReach&);
+bool reachBlit (juce::Graphics&, const juce::Image& image, const juce::AffineTransform& placement, BlitReach&,
+                const juce::Rectangle<int>* cut = nullptr);
 
 // Off: those that return a flag always return false and fillShadow goes through the framework (the
 // framework's calls, the reference the tests compare with).
