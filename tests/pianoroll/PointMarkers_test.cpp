@@ -2,12 +2,25 @@
 #include "pianoroll/paint/MarkerSprites.h"
 #include "pianoroll/paint/PointMarkers.h"
 #include "support/ComponentPictures.h"
+#include "support/NoteBuilders.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using namespace quillotone;
+
+namespace
+{
+    RollView thousandWideView (float scrollY)
+    {
+        RollView v;
+        v.width = 1000;
+        v.height = 600;
+        v.scrollY = scrollY;
+        return v;
+    }
+} // namespace
 
 TEST (PointMarkers, DecimationAboveEightHundredPoints)
 {
@@ -77,10 +90,7 @@ TEST (PointMarkers, MarkersSitOnTheCurveAndGhostsShowNone)
 
 TEST (HoldRing, GrowsBetween120And400MillisecondsAroundTheHandle)
 {
-    RollView v;
-    v.width = 1000;
-    v.height = 600;
-    v.scrollY = 43.0f;
+    auto v = thousandWideView (43.0f);
     RollState s;
     NoteData n;
     n.id = 7;
@@ -115,10 +125,7 @@ TEST (HoldRing, GrowsBetween120And400MillisecondsAroundTheHandle)
 // points as dots, even with markers hidden; the note's own points inside the LFO span are left out.
 TEST (PointMarkers, LfoRangePreviewShowsTheOldPointsOfTheRange)
 {
-    RollView v;
-    v.width = 1000;
-    v.height = 600;
-    v.scrollY = 55.0f;
+    auto v = thousandWideView (55.0f);
     RollState s;
     NoteData n;
     n.id = 4;
@@ -183,15 +190,9 @@ TEST (PointMarkers, LfoRangePreviewShowsTheOldPointsOfTheRange)
 // once, at 1x and 2x.
 TEST (PointMarkers, AClipLeftPendingDrawsWhatTheAppliedClipDraws)
 {
-    RollView v;
-    v.width = 1000;
-    v.height = 600;
-    v.scrollY = 55.0f;
-    NoteData n;
+    auto v = thousandWideView (55.0f);
+    auto n = testenv::makeNote (64, 1.0, 6.0);
     n.id = 4;
-    n.noteNumber = 64;
-    n.startBeat = 1.0;
-    n.lengthBeats = 6.0;
     for (int i = 0; i < 9; ++i)
     {
         PitchPoint p;

@@ -158,6 +158,18 @@ inline int ceilToInt (float v) noexcept
     return i + (v > (float) i ? 1 : 0);
 }
 
+// Rows [from, to) of a column take their pixels from the column's row colours: one copy when the
+// column's rows lie next to each other.
+inline void copyRowPixels (juce::uint8* column, int lineStride, const juce::PixelARGB* rowPixels, int from, int to) noexcept
+{
+    auto* p = column + (size_t) from * (size_t) lineStride;
+    if (lineStride == (int) sizeof (juce::PixelARGB))
+        std::memcpy (p, rowPixels + from, (size_t) (to - from) * sizeof (juce::PixelARGB));
+    else
+        for (int j = from; j < to; ++j, p += lineStride)
+            std::memcpy (p, rowPixels + j, sizeof (juce::PixelARGB));
+}
+
 // The most device pixels the scratch image grows to (8 MB a painting thread).
 constexpr int maxScratchPixels = 1 << 21;
 
@@ -554,12 +566,7 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
                 }
             };
             rows (rowFrom, plainFrom);
-            auto* p = (column + (size_t) plainFrom * (size_t) lineStride);
-            if (lineStride == (int) sizeof (juce::PixelARGB))
-                std::memcpy (p, rowPixels + plainFrom, (size_t) (plainTo - plainFrom) * sizeof (juce::PixelARGB));
-            else
-                for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
-                    std::memcpy (p, rowPixels + j, sizeof (juce::PixelARGB));
+            copyRowPixels (column, lineStride, rowPixels, plainFrom, plainTo);
             rows (plainTo, rowTo);
             return;
         }
@@ -643,14 +650,7 @@ void shadeRibbon (const RibbonEdges& edges, const juce::FillType& body, const Ri
         };
         shadeRows (rowFrom, plainFrom);
         if (bodyByRow)
-        {
-            auto* p = (column + (size_t) plainFrom * (size_t) lineStride);
-            if (lineStride == (int) sizeof (juce::PixelARGB))
-                std::memcpy (p, rowPixels + plainFrom, (size_t) (plainTo - plainFrom) * sizeof (juce::PixelARGB));
-            else
-                for (int j = plainFrom; j < plainTo; ++j, p += lineStride)
-                    std::memcpy (p, rowPixels + j, sizeof (juce::PixelARGB));
-        }
+            copyRowPixels (column, lineStride, rowPixels, plainFrom, plainTo);
         else
             shadeRows (plainFrom, plainTo);
         shadeRows (plainTo, rowTo);
