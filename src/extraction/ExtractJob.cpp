@@ -174,6 +174,8 @@ namespace quillotone::extract
                                          source->sampleRate, tempo, startBeat);
         addStruckNotesInTrackGaps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        moveBellReadsToTheirStrikeNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                         source->sampleRate, tempo, startBeat);
         splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                  source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -266,4 +266,125 @@ namespace quillotone::extract
         notes.insert (notes.end(), added.begin(), added.end());
         std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
     }
+
+    namespace
+    {
+        // The bell's spectrum: windows of 2^kBellOrder samples over the note, half a window apart, at
+        // most kBellWindows, their magnitudes' root mean square.
+        constexpr int kBellOrder = 12;
+        constexpr int kBellWindows = 8;
+        // The strike note S lies kLeastRaise to kMostRaise (ratio) under the read: a bell's hum sounds
+        // about 1.23 S. Up to a fourth (1.4) also took timpani, whose partials lie near 1.5 and 3
+        // times the read, down a fourth. A harmonic tone read at its fundamental has no partial
+        // between 1.54 and 1.74 times it, where 2 S would lie.
+        constexpr double kLeastRaise = 1.15, kMostRaise = 1.3;
+        // Its partials: 2 S, 4 S within kOctaveTolerance of twice the second, and the third between
+        // kThirdLow and kThirdHigh times S (a bell's third partial sounds about 2% flat), each a peak
+        // of kBellPartialShare of the strongest or more, as is the hum; the hum's octave and the
+        // strike note itself must not be such peaks (a harmonic tone, a choir's chord). A lower
+        // share takes a run's neighbours for a bell.
+        constexpr double kOctaveTolerance = 0.015;
+        constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
+        constexpr double kBellPartialShare = 0.1;
+        constexpr double kBellLowHz = 50.0, kBellHighHz = 8000.0;
+
+        double midiOfHz (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
+
+        struct Peak
+        {
+            double hz;
+            float level;
+        };
+
+        // The strongest peak whose centre lies in [loHz, hiHz], or a level of 0.
+        Peak strongestPeakIn (const std::vector<Peak>& peaks, double loHz, double hiHz)
+        {
+            Peak best{0.0, 0.0f};
+            for (const auto& p : peaks)
+                if (p.hz >= loHz && p.hz <= hiHz && p.level > best.level)
+                    best = p;
+            return best;
+        }
+    } // namespace
+
+    void moveBellReadsToTheirStrikeNotes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                          double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kBellOrder;
+        FrameFft fft (kBellOrder);
+        const auto window = hannWindow (size);
+        std::vector<float> buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1);
+        const double binHz = sampleRate / size;
+        std::vector<Peak> peaks;
+        for (auto& note : notes)
+        {
+            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto b = std::min (count, a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate));
+            if (a < 0 || b - a < size / 4)
+                continue;
+            std::fill (mag.begin(), mag.end(), 0.0f);
+            int windows = 0;
+            for (int64_t from = a; windows < kBellWindows && (windows == 0 || from + size <= b); from += size / 2, ++windows)
+            {
+                magnitudes (fft, window, samples, count, from, buffer);
+                for (size_t k = 0; k < mag.size(); ++k)
+                    mag[k] += buffer[k] * buffer[k];
+            }
+            for (auto& m : mag)
+                m = std::sqrt (m / (float)windows);
+            const int lo = std::max (1, (int)(kBellLowHz / binHz)), hi = std::min ((int)mag.size() - 2, (int)(kBellHighHz / binHz));
+            float strongest = 0.0f;
+            for (int k = lo; k <= hi; ++k)
+                strongest = std::max (strongest, mag[(size_t)k]);
+            if (!(strongest > 0.0f))
+                continue;
+            peaks.clear();
+            for (int k = lo; k <= hi; ++k)
+                if (mag[(size_t)k] >= (float)kBellPartialShare * strongest && mag[(size_t)k] > mag[(size_t)k - 1]
+                    && mag[(size_t)k] >= mag[(size_t)k + 1])
+                {
+                    const double l = mag[(size_t)k - 1], c = mag[(size_t)k], r = mag[(size_t)k + 1];
+                    const double den = l - 2.0 * c + r;
+                    const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+                    peaks.push_back ({(k + offset) * binHz, mag[(size_t)k]});
+                }
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            const double readHz = 440.0 * std::pow (2.0, (read - 69.0) / 12.0);
+            // The read is the bell's hum: it sounds, its octave does not (no harmonic tone's fundamental).
+            if (strongestPeakIn (peaks, readHz * (1.0 - kOctaveTolerance), readHz * (1.0 + kOctaveTolerance)).level <= 0.0f
+                || strongestPeakIn (peaks, 2.0 * readHz * (1.0 - kOctaveTolerance), 2.0 * readHz * (1.0 + kOctaveTolerance)).level > 0.0f)
+                continue;
+            double strikeHz = 0.0;
+            float strikeLevel = 0.0f;
+            for (const auto& second : peaks)
+            {
+                if (second.hz < 2.0 * readHz / kMostRaise || second.hz > 2.0 * readHz / kLeastRaise)
+                    continue;
+                const double s = 0.5 * second.hz;
+                const auto fourth = strongestPeakIn (peaks, 4.0 * s * (1.0 - kOctaveTolerance), 4.0 * s * (1.0 + kOctaveTolerance));
+                const auto third = strongestPeakIn (peaks, kThirdLow * s, kThirdHigh * s);
+                // The strike note itself does not sound.
+                const bool strikeSilent = strongestPeakIn (peaks, s * (1.0 - kOctaveTolerance), s * (1.0 + kOctaveTolerance)).level <= 0.0f;
+                if (strikeSilent && fourth.level > 0.0f && third.level > 0.0f && second.level + third.level + fourth.level > strikeLevel)
+                {
+                    strikeLevel = second.level + third.level + fourth.level;
+                    strikeHz = 0.25 * fourth.hz;
+                }
+            }
+            if (!(strikeHz > 0.0))
+                continue;
+            const double moved = midiOfHz (strikeHz);
+            const int newMidi = (int)std::lround (moved);
+            if (newMidi == note.midiNote)
+                continue;
+            // The curve keeps its shape about the new pitch.
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - newMidi + moved - read) * 100.0;
+            note.midiNote = newMidi;
+            note.centsOffset = (moved - newMidi) * 100.0;
+        }
+    }
 } // namespace quillotone::extract

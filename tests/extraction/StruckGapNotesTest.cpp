@@ -127,3 +127,39 @@ TEST (StruckGapNotes, ABeatingRingAddsNothingAndANewStrokeOverItDoes)
         EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 1.5, 0.03);
     }
 }
+
+// A note read at a bell's hum moves to the bell's strike note, a minor third under it, which its
+// second, third (a little flat) and fourth partials name; a harmonic tone, a read whose octave
+// sounds, and a bell-like tone whose low partial lies a fourth over the strike note stay where
+// they were read.
+TEST (StruckGapNotes, ANoteReadAtABellsHumMovesToItsStrikeNote)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> partials; // ratios of the key's frequency
+        double readRatio;                                // where the frames read the note
+        int expectedOffset;                              // semitones from the key
+    };
+    const Case cases[] = {
+        {"bell read at its hum", {{1.21, 0.03}, {2.0, 0.05}, {2.93, 0.06}, {4.0, 0.04}, {5.2, 0.02}}, 1.21, 0},
+        {"harmonic tone read at its fundamental", {{1.0, 0.06}, {2.0, 0.04}, {3.0, 0.03}, {4.0, 0.02}}, 1.0, 0},
+        {"bell whose hum's octave sounds", {{1.21, 0.03}, {2.0, 0.05}, {2.42, 0.03}, {2.93, 0.06}, {4.0, 0.04}}, 1.21, 3},
+        {"low partial a fourth over the strike note", {{1.335, 0.03}, {2.0, 0.05}, {2.93, 0.06}, {4.0, 0.04}}, 1.335, 5},
+    };
+    const double key = 66.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+        addStroke (samples, key, 0.2, c.partials, 1.0);
+        const double read = key + 12.0 * std::log2 (c.readRatio);
+        auto note = noteAt (0.2, 0.8, (int)std::lround (read));
+        note.centsOffset = (read - note.midiNote) * 100.0;
+        std::vector<ExtractedNote> notes{note};
+        moveBellReadsToTheirStrikeNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, (int)key + c.expectedOffset);
+        EXPECT_NEAR (notes[0].startBeat, note.startBeat, 1e-9);
+    }
+}
