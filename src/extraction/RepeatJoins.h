@@ -27,3 +27,19 @@ namespace quillotone::extract
     // start. A short note standing alone stays.
     void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat);
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    // Pieces of one key that touch, where the waveform runs on period after period across the join
+    // as it did before it, are one held note whose level wavered (a pad's or an ensemble's swell):
+    // a key struck again starts its sound afresh, and for a few periods the wave no longer repeats.
+    // They join. Run on the extraction worker, last.
+    void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat);
+
+    // The least likeness (normalized correlation, best over a few samples about one period) of the
+    // wave with itself a period later, over windows of two periods from 20 ms before atSec to
+    // 30 ms after it. Near 1 where a steady tone runs on; lower where a new sound starts.
+    double leastPeriodLikeness (const float* samples, int64_t count, double sampleRate, double atSec,
+                                double periodHz);
+} // namespace quillotone::extract
