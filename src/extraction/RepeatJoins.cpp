@@ -149,6 +149,10 @@ namespace quillotone::extract
         // notes played again (a harp's or a string's repeat whose old sound dominates the new);
         // higher leaves more swells of held pads and ensembles in pieces.
         constexpr double kRunsOnLikeness = 0.9;
+        // The wave's shape before the join and after it (best over a period's shifts) at least this
+        // alike: the partials keep their phases to one another. Lower joins more notes played again
+        // whose partials start at other phases; higher leaves more swells whose layers drift.
+        constexpr double kSameShapeLikeness = 0.8;
 
         double likenessAt (const float* x, int64_t count, int64_t from, int lag, int length)
         {
@@ -194,6 +198,38 @@ namespace quillotone::extract
         return least > 1.5 ? -1.0 : least;
     }
 
+    double waveShapeLikeness (const float* samples, int64_t count, double sampleRate, double atSec, double periodHz)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(periodHz > 0.0))
+            return -1.0;
+        int period = (int)std::lround (sampleRate / periodHz);
+        if (period < 1)
+            return -1.0;
+        while (period < kLeastPeriodSamples)
+            period *= 2;
+        const int length = 2 * period;
+        const auto at = (int64_t)(atSec * sampleRate);
+        const int64_t before = at - (int64_t)(kRunOnBeforeSec * sampleRate) - length;
+        const int64_t after = at + (int64_t)(kRunOnAfterSec * sampleRate);
+        if (before < 0 || after - period / 2 < 0 || after + period / 2 + length > count)
+            return -1.0;
+        double best = -1.0;
+        for (int k = -period / 2; k <= period / 2; ++k)
+        {
+            double ab = 0.0, aa = 0.0, bb = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double a = samples[before + i], b = samples[after + k + i];
+                ab += a * b;
+                aa += a * a;
+                bb += b * b;
+            }
+            if (aa > 0.0 && bb > 0.0)
+                best = std::max (best, ab / std::sqrt (aa * bb));
+        }
+        return best;
+    }
+
     void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempoBpm, double startBeat)
     {
@@ -211,7 +247,8 @@ namespace quillotone::extract
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
                 const double hz = 440.0 * std::pow (2.0, (note.midiNote + note.centsOffset / 100.0 - 69.0) / 12.0);
                 if (b0 - a1 <= kRunOnGapSec
-                    && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness)
+                    && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
+                    && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness)
                 {
                     joinExtractedNotes (kept.back(), note);
                     continue;
