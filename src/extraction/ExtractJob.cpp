@@ -198,6 +198,8 @@ namespace quillotone::extract
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
         joinRingsToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                   source->sampleRate, tempo, startBeat);
+        joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                   source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

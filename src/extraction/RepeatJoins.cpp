@@ -127,3 +127,135 @@ namespace quillotone::extract
         notes = std::move (kept);
     }
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Pieces this close (seconds from one's end to the next's start) are looked at: the cuts
+        // inside a held note touch, or leave the few ms a release edge takes.
+        constexpr double kRunOnGapSec = 0.03;
+        // The join is looked at from this long before its start to this long after (the start can
+        // be off by a few ms either way), in steps of kRunOnStepSec.
+        constexpr double kRunOnBeforeSec = 0.02;
+        constexpr double kRunOnAfterSec = 0.03;
+        constexpr double kRunOnStepSec = 0.0025;
+        // Periods shorter than this many samples are doubled: a window of two tiny periods says
+        // little about the wave.
+        constexpr int kLeastPeriodSamples = 96;
+        // Lags this many samples either side of the period are tried (the period is rarely whole).
+        constexpr int kLagReach = 3;
+        // The wave repeating at least this alike all through the join runs on. Lower joins more
+        // notes played again (a harp's or a string's repeat whose old sound dominates the new);
+        // higher leaves more swells of held pads and ensembles in pieces.
+        constexpr double kRunsOnLikeness = 0.9;
+        // The wave's shape before the join and after it (best over a period's shifts) at least this
+        // alike: the partials keep their phases to one another. Lower joins more notes played again
+        // whose partials start at other phases; higher leaves more swells whose layers drift.
+        constexpr double kSameShapeLikeness = 0.8;
+
+        double likenessAt (const float* x, int64_t count, int64_t from, int lag, int length)
+        {
+            if (from < 0 || from + lag + length > count)
+                return -1.0;
+            double ab = 0.0, aa = 0.0, bb = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double a = x[from + i], b = x[from + lag + i];
+                ab += a * b;
+                aa += a * a;
+                bb += b * b;
+            }
+            return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : -1.0;
+        }
+
+        long runOnKeyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
+    } // namespace
+
+    double leastPeriodLikeness (const float* samples, int64_t count, double sampleRate, double atSec,
+                                double periodHz)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(periodHz > 0.0))
+            return -1.0;
+        int period = (int)std::lround (sampleRate / periodHz);
+        if (period < 1)
+            return -1.0;
+        while (period < kLeastPeriodSamples)
+            period *= 2;
+        const int length = 2 * period;
+        const auto at = (int64_t)(atSec * sampleRate);
+        double least = 2.0;
+        const int steps = (int)std::lround ((kRunOnBeforeSec + kRunOnAfterSec) / kRunOnStepSec);
+        for (int s = 0; s < steps; ++s)
+        {
+            const double d = -kRunOnBeforeSec + s * kRunOnStepSec;
+            const int64_t from = at + (int64_t)(d * sampleRate) - period - length / 2;
+            double best = -1.0;
+            for (int k = -kLagReach; k <= kLagReach; ++k)
+                best = std::max (best, likenessAt (samples, count, from, period + k, length));
+            least = std::min (least, best);
+        }
+        return least > 1.5 ? -1.0 : least;
+    }
+
+    double waveShapeLikeness (const float* samples, int64_t count, double sampleRate, double atSec, double periodHz)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(periodHz > 0.0))
+            return -1.0;
+        int period = (int)std::lround (sampleRate / periodHz);
+        if (period < 1)
+            return -1.0;
+        while (period < kLeastPeriodSamples)
+            period *= 2;
+        const int length = 2 * period;
+        const auto at = (int64_t)(atSec * sampleRate);
+        const int64_t before = at - (int64_t)(kRunOnBeforeSec * sampleRate) - length;
+        const int64_t after = at + (int64_t)(kRunOnAfterSec * sampleRate);
+        if (before < 0 || after - period / 2 < 0 || after + period / 2 + length > count)
+            return -1.0;
+        double best = -1.0;
+        for (int k = -period / 2; k <= period / 2; ++k)
+        {
+            double ab = 0.0, aa = 0.0, bb = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double a = samples[before + i], b = samples[after + k + i];
+                ab += a * b;
+                aa += a * a;
+                bb += b * b;
+            }
+            if (aa > 0.0 && bb > 0.0)
+                best = std::max (best, ab / std::sqrt (aa * bb));
+        }
+        return best;
+    }
+
+    void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (auto& note : notes)
+        {
+            if (!kept.empty() && runOnKeyOf (kept.back()) == runOnKeyOf (note))
+            {
+                const auto& a = kept.back();
+                const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
+                const double hz = 440.0 * std::pow (2.0, (note.midiNote + note.centsOffset / 100.0 - 69.0) / 12.0);
+                if (b0 - a1 <= kRunOnGapSec
+                    && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
+                    && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness)
+                {
+                    joinExtractedNotes (kept.back(), note);
+                    continue;
+                }
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract

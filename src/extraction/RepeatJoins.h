@@ -27,3 +27,25 @@ namespace quillotone::extract
     // start. A short note standing alone stays.
     void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat);
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    // Pieces of one key that touch, where the waveform runs on period after period across the join
+    // as it did before it, are one held note whose level wavered (a pad's or an ensemble's swell):
+    // a key struck again starts its sound afresh: for a few periods the wave no longer repeats, or,
+    // where the new voice enters slowly, its partials stand at other phases to one another after
+    // the join than before it. They join. Run on the extraction worker, last.
+    void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                    double sampleRate, double tempoBpm, double startBeat);
+
+    // The least likeness (normalized correlation, best over a few samples about one period) of the
+    // wave with itself a period later, over windows of two periods from 20 ms before atSec to
+    // 30 ms after it. Near 1 where a steady tone runs on; lower where a new sound starts.
+    double leastPeriodLikeness (const float* samples, int64_t count, double sampleRate, double atSec,
+                                double periodHz);
+
+    // How alike the wave's shape is two periods ending 20 ms before atSec and two periods from
+    // 30 ms after it, best over shifts of up to half a period: near 1 where the partials keep their
+    // phases to one another, lower where a new sound starts them afresh.
+    double waveShapeLikeness (const float* samples, int64_t count, double sampleRate, double atSec, double periodHz);
+} // namespace quillotone::extract

@@ -120,3 +120,81 @@ TEST (RepeatJoins, ASliverTooShortForANoteGoesToTheNoteItTouches)
         }
     }
 }
+
+namespace
+{
+    // A pad-like voice at 220 Hz (five partials), 0.1 s to 1.0 s, whose level climbs 6 dB over
+    // 20 ms at 0.5 s. Held: the one voice swells. Struck again: the first voice releases from
+    // 0.5 s (30 ms decay) while a fresh one, its wave starting at another point of its period,
+    // enters over attackSec at twice the level: the level climbs alike, but the wave starts
+    // afresh: a sample started again (its wave from another point of its period), or a voice whose
+    // partials start at other phases to one another. Entering slowly, the new voice changes the
+    // wave too little from one period to the next to show; its partials' phases still differ.
+    std::vector<float> padVoice (bool struckAgain, double attackSec, bool otherPhases)
+    {
+        std::vector<float> out ((size_t)(1.1 * kRate), 0.0f);
+        auto wave = [] (double t)
+        {
+            double v = 0.0;
+            for (int h = 1; h <= 5; ++h)
+                v += std::sin (2.0 * M_PI * 220.0 * h * t + 0.7 * h * h) / h;
+            return v;
+        };
+        auto wave2 = [] (double t)
+        {
+            double v = 0.0;
+            for (int h = 1; h <= 5; ++h)
+                v += std::sin (2.0 * M_PI * 220.0 * h * t + 2.1 * h) / h;
+            return v;
+        };
+        for (size_t i = (size_t)(0.1 * kRate); i < (size_t)(1.0 * kRate); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v;
+            if (!struckAgain)
+                v = std::pow (10.0, 6.0 * std::clamp ((t - 0.5) / 0.02, 0.0, 1.0) / 20.0) * wave (t);
+            else if (t < 0.5)
+                v = wave (t);
+            else
+                v = std::exp (-(t - 0.5) / 0.03) * wave (t)
+                    + 2.0 * std::clamp ((t - 0.5) / attackSec, 0.0, 1.0) * (otherPhases ? wave2 (t - 0.5) : wave (t - 0.5 + 0.37 / 220.0));
+            out[i] = (float)(0.1 * v);
+        }
+        return out;
+    }
+} // namespace
+
+TEST (RepeatJoins, PiecesOfOneKeyWhoseWaveRunsOnAcrossTheJoinAreOneNote)
+{
+    struct Row
+    {
+        const char* what;
+        bool struckAgain;
+        double attackSec;
+        bool otherPhases;
+        double secondStart; // seconds; the first piece runs from 0.1 s to 0.5 s
+        int secondMidi;
+        int expected;
+    };
+    const Row rows[] = {
+        {"a held voice swells at the cut", false, 0.0, false, 0.5, 57, 1},
+        {"the key's sample started again under the first one's release", true, 0.003, false, 0.5, 57, 2},
+        {"the key struck again, its voice entering slowly", true, 0.04, true, 0.5, 57, 2},
+        {"the pieces are keys an octave apart", false, 0.0, false, 0.5, 45, 2},
+        {"a rest lies between the pieces", false, 0.0, false, 0.6, 57, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto samples = padVoice (row.struckAgain, row.attackSec, row.otherPhases);
+        std::vector<ExtractedNote> notes{piece (0.1, 0.5, 57), piece (row.secondStart, 0.95, row.secondMidi)};
+        joinPiecesWhoseWaveRunsOn (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), row.expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, 57);
+        if (row.expected == 1)
+        {
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.95, 1e-9);
+        }
+    }
+}
