@@ -1,6 +1,7 @@
 #include "extraction/NotePitchSalience.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -177,8 +178,6 @@ namespace quillotone::extract
         constexpr double kSharedRise = 2.0;
         constexpr double kRiseApart = 4.0;
 
-        double midiOf (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
-        double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
     } // namespace
 
     namespace
@@ -501,8 +500,8 @@ namespace quillotone::extract
                         best = c;
                         bestHz = f;
                     }
-            const double readMidi = midiOf (hz);
-            if (std::abs (readMidi - std::round (readMidi)) >= kAmbiguousRead && std::lround (midiOf (bestHz)) != std::lround (readMidi))
+            const double readMidi = midiOfHz (hz);
+            if (std::abs (readMidi - std::round (readMidi)) >= kAmbiguousRead && std::lround (midiOfHz (bestHz)) != std::lround (readMidi))
                 return bestHz;
             return std::abs (12.0 * std::log2 (bestHz / hz)) >= kNearbyLeast && best >= kNearbyGain * own ? bestHz : hz;
         }
@@ -598,7 +597,7 @@ namespace quillotone::extract
                 mag[k] = std::sqrt (mag[k] / (float)windows);
             }
             const double read = note.midiNote + note.centsOffset / 100.0;
-            const double readHz = hzOf (read);
+            const double readHz = hzOfMidi (read);
             const double readSalience = harmonicSalience (mag, binHz, readHz);
             std::vector<double> candidates;
             for (double r : ratios)
@@ -708,15 +707,19 @@ namespace quillotone::extract
                 chosen = nearbyBetterPitch (mag, binHz, chosen);
             if (chosen == readHz)
                 continue;
-            const double moved = midiOf (chosen);
-            const int newMidi = (int)std::lround (moved);
-            if (newMidi == note.midiNote)
-                continue;
-            // The curve keeps its shape about the new pitch.
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - newMidi + moved - read) * 100.0;
-            note.midiNote = newMidi;
-            note.centsOffset = (moved - newMidi) * 100.0;
+            moveNoteToPitch (note, midiOfHz (chosen), read);
         }
+    }
+
+    bool moveNoteToPitch (ExtractedNote& note, double movedMidi, double readMidi)
+    {
+        const int newMidi = (int)std::lround (movedMidi);
+        if (newMidi == note.midiNote)
+            return false;
+        for (auto& point : note.pitchCurve)
+            point.cents += (note.midiNote - newMidi + movedMidi - readMidi) * 100.0;
+        note.midiNote = newMidi;
+        note.centsOffset = (movedMidi - newMidi) * 100.0;
+        return true;
     }
 } // namespace quillotone::extract

@@ -18,6 +18,10 @@ namespace quillotone::extract
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempoBpm, double startBeat);
 
+    // Moves a note read at readMidi to movedMidi (both fractional), its pitch curve keeping its
+    // shape about the new pitch; false, and the note left as it was, where the key stays.
+    bool moveNoteToPitch (ExtractedNote& note, double movedMidi, double readMidi);
+
     // The harmonic sum at hz over a magnitude spectrum of bins binHz apart: the strongest bin
     // within a tolerance of each of the first harmonics, weighted 1/h.
     double harmonicSalience (const std::vector<float>& magnitudes, double binHz, double hz);

@@ -1,5 +1,6 @@
 #include "extraction/RepeatJoins.h"
 
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -245,7 +246,7 @@ namespace quillotone::extract
             {
                 const auto& a = kept.back();
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
-                const double hz = 440.0 * std::pow (2.0, (note.midiNote + note.centsOffset / 100.0 - 69.0) / 12.0);
+                const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
                 if (b0 - a1 <= kRunOnGapSec
                     && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
                     && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness)

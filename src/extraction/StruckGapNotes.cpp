@@ -1,6 +1,7 @@
 #include "extraction/StruckGapNotes.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -246,7 +247,7 @@ namespace quillotone::extract
                 const double hz = risenPitch (before, after, sampleRate / pitchSize);
                 if (!(hz > 0.0))
                     continue;
-                const double midi = 69.0 + 12.0 * std::log2 (hz / 440.0);
+                const double midi = midiOfHz (hz);
                 ExtractedNote note;
                 note.midiNote = (int)std::lround (midi);
                 note.centsOffset = (midi - note.midiNote) * 100.0;
@@ -287,8 +288,6 @@ namespace quillotone::extract
         constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
         constexpr double kBellPartialShare = 0.1;
         constexpr double kBellLowHz = 50.0, kBellHighHz = 8000.0;
-
-        double midiOfHz (double hz) { return 69.0 + 12.0 * std::log2 (hz / 440.0); }
 
         struct Peak
         {
@@ -376,15 +375,7 @@ namespace quillotone::extract
             }
             if (!(strikeHz > 0.0))
                 continue;
-            const double moved = midiOfHz (strikeHz);
-            const int newMidi = (int)std::lround (moved);
-            if (newMidi == note.midiNote)
-                continue;
-            // The curve keeps its shape about the new pitch.
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - newMidi + moved - read) * 100.0;
-            note.midiNote = newMidi;
-            note.centsOffset = (moved - newMidi) * 100.0;
+            moveNoteToPitch (note, midiOfHz (strikeHz), read);
         }
     }
 } // namespace quillotone::extract
