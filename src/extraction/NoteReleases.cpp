@@ -102,6 +102,21 @@ namespace quillotone::extract
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
 
+        // A note ending at least kRingLeastGapSec before the next one, whose level from its
+        // attack's peak to its end (at least kRingLeastBodySec) falls at least kRingDecayDbPerSec,
+        // is a struck or plucked sound. Where its level then falls, over kFallSec, at least
+        // kDamperFallDbPerSec and kFallSteeperByDbPerSec faster than over the kBeforeFallSec
+        // before, a damper stopped it there; where it does not before the next note, it ends
+        // kRingEndsBeforeNextSec before that note: a player lets a key up a little before the next
+        // strike. A gentler decay gate lengthens held notes whose release rings on; a gentler
+        // damper's fall takes a bar's natural decay for a damper and leaves it ending early. A
+        // ring ended right at the next note runs late wherever the player left a gap.
+        constexpr double kRingLeastGapSec = 0.03;
+        constexpr double kRingLeastBodySec = 0.03;
+        constexpr double kRingDecayDbPerSec = 10.0;
+        constexpr double kDamperFallDbPerSec = 100.0;
+        constexpr double kRingEndsBeforeNextSec = 0.05;
+
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
         {
@@ -462,6 +477,59 @@ namespace quillotone::extract
                 continue;
             const double found = frameStartTime (ev, released);
             if (found >= end + kLeastLengtheningSec && found < next)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+        }
+    }
+
+    void ringDecayingNotesOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                           double startBeat)
+    {
+        if (notes.size() < 2 || !LevelTrack::readable (ev, tempo))
+            return;
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double>& level = track.level;
+        LineSums sums ((size_t)n);
+        for (int j = 0; j < n; ++j)
+            sums.set ((size_t)j, j * h, level[(size_t)j]);
+        // The level's slope over blocks [a, b), or nothing when too few to read.
+        auto slopeOver = [&] (int a, int b, double& slope)
+        {
+            if (b - a < 4)
+                return false;
+            double at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            return true;
+        };
+        const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            if (next - end < kRingLeastGapSec)
+                continue;
+            const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
+            const int stop = std::min (track.blockAt (next), n);
+            const int peak = track.attackPeak (from, stop);
+            double body = 0.0;
+            if (last - peak < std::max (4, (int)std::lround (kRingLeastBodySec / h)) || !slopeOver (peak, last, body)
+                || body > -kRingDecayDbPerSec)
+                continue;
+            double found = next - kRingEndsBeforeNextSec;
+            for (int j = last; j < stop - 4; ++j)
+            {
+                double after = 0.0, earlier = 0.0;
+                if (slopeOver (j, std::min (stop, j + fall), after) && slopeOver (std::max (peak, j - before), j, earlier)
+                    && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
+                {
+                    found = frameStartTime (ev, j);
+                    break;
+                }
+            }
+            if (found > end + kLeastLengtheningSec)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }
     }

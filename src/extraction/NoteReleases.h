@@ -32,4 +32,11 @@ namespace quillotone::extract
     // that fall. The pitch read of a held voice can fade out before its level does. Runs last.
     void extendNotesToTheReleaseAfterThem (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                            double tempoBpm, double startBeat);
+
+    // A decaying note (struck or plucked) that ends before the next note while its level decays on
+    // as it did, with no damper's fall before the next note, gives no sign of its key-up: the
+    // player most likely held it into the next note, so it ends just before that note's start. A
+    // damper's fall on the way ends it there instead. Runs last.
+    void ringDecayingNotesOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                           double tempoBpm, double startBeat);
 } // namespace quillotone::extract

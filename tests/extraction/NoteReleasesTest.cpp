@@ -458,3 +458,52 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
         EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
     }
 }
+
+// A struck note whose level decays on from its end to the next note as it did before, with no
+// damper's fall, rings on to just before that note; a damper's fall on the way ends it there. A
+// held note, a note damped right at its end, a gentle steepening of the decay and a note already
+// ending at the next one stay as they were.
+TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
+{
+    struct Case
+    {
+        const char* what;
+        double bodyDbPerSec; // the note's course from its strike (negative: decaying)
+        double fallAt;       // where the level then falls away, if before the next note
+        double fallDbPerSec; // how much faster than the course
+        double foundEnd;     // the end the note has
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.55},
+        {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 0.9},
+        {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.55},
+        {"damped at its end", -60.0, 0.4, 200.0, 0.4, 0.4},
+        {"held on at its level", 0.0, 9.0, 0.0, 0.4, 0.4},
+        {"ending at the next note already", -60.0, 9.0, 0.0, 1.59, 1.59},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        {
+            // Silence before the strike at 0.1 s; the next note at 1.6 s.
+            if (t < 0.1)
+                return -90.0;
+            if (t >= 1.6)
+                return -18.0;
+            double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
+            if (t > c.fallAt)
+                db -= c.fallDbPerSec * (t - c.fallAt);
+            return std::max (db, -120.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (74, 0.1, c.foundEnd), noteAt (77, 1.6, 2.2)};
+        ringDecayingNotesOnToTheNextNote (notes, ev, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        // A fall shows over its first blocks, a few tens of ms before a steep one is under way.
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.03) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
