@@ -116,6 +116,14 @@ namespace quillotone::extract
         // the mode is the strongest partial: the bar is found below the mode as above. Higher
         // takes reads whose fundamental is merely weak for half periods.
         constexpr double kHalfModeReadShare = 0.05;
+        // A read that is the note's strong partial (kToneReadShare of the strongest or more) and
+        // sounds its second and third harmonics, however weakly (each kToneHarmonicShare of the
+        // strongest or more), is a harmonic tone with a weak second partial (a piano's middle
+        // register), not a bar's mode: a bar's modes have no harmonics, and a glockenspiel's read
+        // mode sounds them under a hundredth of it. Higher takes such pianos for bars; lower leaves
+        // bars whose neighbour's partial lands on the read's third.
+        constexpr double kToneReadShare = 0.5;
+        constexpr double kToneHarmonicShare = 0.02;
 
         // A note the frames read off its tone (a run's short notes inside long windows blend with
         // their neighbours) moves to the pitch within kNearbyReach semitones whose harmonics,
@@ -412,6 +420,14 @@ namespace quillotone::extract
                    || peakNear (mag, binHz, halfHz) >= (float)kLoneHarmonicShare * strongestPartial (mag, binHz);
         }
 
+        bool soundsItsLowHarmonics (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const float top = strongestPartial (mag, binHz);
+            return peakNear (mag, binHz, hz) >= (float)kToneReadShare * top
+                   && peakNear (mag, binHz, 2.0 * hz) >= (float)kToneHarmonicShare * top
+                   && peakNear (mag, binHz, 3.0 * hz) >= (float)kToneHarmonicShare * top;
+        }
+
         bool secondHarmonicSilent (const std::vector<float>& mag, double binHz, double readHz)
         {
             const double top = std::min (kLoneHarmonicTopHz, 0.9 * binHz * (double)(mag.size() - 1));
@@ -684,7 +700,8 @@ namespace quillotone::extract
             // strokes are often shorter than a window: such a note's window is its own when no
             // later note starts inside it.
             const bool windowIsTheNotes = b - a >= size || startsAfterTheWindow (&note - notes.data(), t0 + size / sampleRate);
-            if (windowIsTheNotes && secondHarmonicSilent (mag, binHz, chosen))
+            if (windowIsTheNotes && secondHarmonicSilent (mag, binHz, chosen)
+                && !(chosen == readHz && soundsItsLowHarmonics (mag, binHz, readHz)))
             {
                 spectrumBefore();
                 chosen = barModeBelow (settled, before, decay, binHz, chosen);

@@ -321,7 +321,8 @@ TEST (NotePitchSalience, ABellsStretchedPairsDoNotLiftItsStrikeNoteAFourth)
 // A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
 // weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
 // bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that
-// partial was there before the note; so does one over a harmonic tone.
+// partial was there before the note; so does one over a harmonic tone, and a tone that sounds its
+// own second and third harmonics, however weakly.
 TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelowMovesNothing)
 {
     struct Case
@@ -337,6 +338,14 @@ TEST (NotePitchSalience, ABarReadAtAnUpperModeTakesItsLowestAndARingingNoteBelow
         {"pure tone over a ringing note", {{1.0, 0.3, true}, {2.8, 1.0, false}}, 2.8, 2.8},
         // A partial with a second harmonic of its own is a tone, not a bar's mode.
         {"pure tone over a tone starting with it", {{1.0, 0.3, false}, {2.0, 0.2, false}, {2.8, 1.0, false}}, 2.8, 2.8},
+        // A tone whose second and third harmonics sound, however weakly, over a knock far below
+        // that began with it (a piano's middle register): no bar's mode has harmonics.
+        {"tone with weak harmonics over a knock", {{1.0, 0.1, false}, {3.83, 1.0, false}, {7.66, 0.07, false}, {11.49, 0.05, false}},
+         3.83, 3.83},
+        // A bar's mode with only a trace at its harmonics (an earlier note's, or noise) is still a mode.
+        {"bar read at its third mode, a trace at its harmonics",
+         {{1.0, 0.15, false}, {2.76, 0.05, false}, {5.40, 1.0, false}, {8.93, 0.5, false}, {10.80, 0.005, false}, {16.2, 0.005, false}},
+         5.40, 1.0},
     };
     for (const double key : {55.0, 62.0})
         for (const auto& c : cases)
