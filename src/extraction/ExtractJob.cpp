@@ -200,6 +200,8 @@ namespace quillotone::extract
                                   source->sampleRate, tempo, startBeat);
         joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat);
+        splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;

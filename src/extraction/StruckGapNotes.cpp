@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/AttackReplay.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -73,7 +74,8 @@ namespace quillotone::extract
         }
 
         // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose.
-        double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz)
+        double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz,
+                           std::vector<SpectralPeak>* risenPeaks = nullptr)
         {
             std::vector<float> risen (after.size());
             for (size_t k = 0; k < risen.size(); ++k)
@@ -95,6 +97,8 @@ namespace quillotone::extract
             std::sort (peaks.begin(), peaks.end(), [] (const SpectralPeak& x, const SpectralPeak& y) { return x.amplitude > y.amplitude; });
             if (peaks.size() > (size_t)kSievePeaks)
                 peaks.resize ((size_t)kSievePeaks);
+            if (risenPeaks != nullptr)
+                *risenPeaks = peaks;
             // A stroke's new sound lies in a few partials; noise rises everywhere a little.
             double all = 0.0, inPeaks = 0.0;
             for (int k = lo; k <= hi; ++k)
@@ -125,6 +129,146 @@ namespace quillotone::extract
                     }
             return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
         }
+
+        // The flux frames over a stretch of the samples: each frame's new magnitude as a share of
+        // all its magnitude (0 where too quiet or where its memory is not yet filled), its time (the
+        // window's centre) and its loudest bin.
+        class StrokeFlux
+        {
+        public:
+            StrokeFlux (const float* samplesIn, int64_t countIn, double rate)
+                : samples (samplesIn), count (countIn), sampleRate (rate), fft (kFluxOrder), window (hannWindow (1 << kFluxOrder)),
+                  buffer ((size_t)(2 << kFluxOrder))
+            {
+                const int size = 1 << kFluxOrder;
+                const double binHz = sampleRate / size;
+                lo = (int)std::ceil (kLowHz / binHz);
+                hi = std::min (size / 2, (int)(kHighHz / binHz));
+                memory = std::max (1, (int)std::lround (kFluxMemorySec * sampleRate / kFluxHop));
+                float loudest = 0.0f;
+                for (int64_t i = 0; i < count; ++i)
+                    loudest = std::max (loudest, std::abs (samples[i]));
+                // A full-scale sine's magnitude through the window, for the quiet floor.
+                const double windowGain = 0.25 * size;
+                quietFloor = (float)(loudest * windowGain * std::pow (10.0, -kQuietDb / 20.0));
+                usable = loudest > 0.0f && hi >= lo;
+            }
+
+            bool usable = false;
+            float quietFloor = 0.0f;
+            std::vector<double> flux, times;
+            std::vector<float> levels;
+
+            // Frames from a little before t0 (their memory) to t1, in seconds.
+            void scan (double t0, double t1)
+            {
+                const int size = 1 << kFluxOrder, bins = hi - lo + 1;
+                const auto first = (int64_t)std::floor (t0 * sampleRate) - (int64_t)size / 2 - (int64_t)memory * kFluxHop;
+                const auto last = (int64_t)std::ceil (t1 * sampleRate) - (int64_t)size / 2;
+                history.assign ((size_t)memory, std::vector<float> ((size_t)bins, 0.0f));
+                frame.assign ((size_t)bins, 0.0f);
+                flux.clear();
+                times.clear();
+                levels.clear();
+                for (int64_t from = first, index = 0; from <= last; from += kFluxHop, ++index)
+                {
+                    magnitudes (fft, window, samples, count, from, buffer);
+                    double sum = 0.0, rise = 0.0;
+                    for (int k = 0; k < bins; ++k)
+                    {
+                        const float m = buffer[(size_t)(k + lo)];
+                        float held = 0.0f;
+                        for (const auto& h : history)
+                            held = std::max (held, h[(size_t)k]);
+                        sum += m;
+                        rise += std::max (0.0f, m - held);
+                        frame[(size_t)k] = m;
+                    }
+                    std::rotate (history.begin(), history.begin() + 1, history.end());
+                    history.back() = frame;
+                    float top = 0.0f;
+                    for (float m : frame)
+                        top = std::max (top, m);
+                    flux.push_back (index >= memory && top >= quietFloor && sum > 0.0 ? rise / sum : 0.0);
+                    times.push_back ((double)(from + size / 2) / sampleRate);
+                    levels.push_back (top);
+                }
+            }
+
+            // The flux's peaks of share or more between t0 and t1, kLeastStrokeApartSec apart.
+            std::vector<double> strokes (double t0, double t1, double share) const
+            {
+                std::vector<double> found;
+                for (size_t i = 0; i < flux.size(); ++i)
+                {
+                    if (flux[i] < share || times[i] < t0 || times[i] > t1)
+                        continue;
+                    bool peak = true;
+                    for (size_t j = i >= (size_t)kPeakFrames ? i - kPeakFrames : 0; j <= std::min (flux.size() - 1, i + kPeakFrames) && peak; ++j)
+                        peak = j == i || flux[j] < flux[i] || (flux[j] == flux[i] && j > i);
+                    if (peak && (found.empty() || times[i] - found.back() >= kLeastStrokeApartSec))
+                        found.push_back (times[i]);
+                }
+                return found;
+            }
+
+        private:
+            const float* samples;
+            int64_t count;
+            double sampleRate;
+            FrameFft fft;
+            std::vector<float> window, buffer, frame;
+            std::vector<std::vector<float>> history;
+            int lo = 0, hi = -1, memory = 1;
+        };
+
+        // What rose at a stroke at sample at: the pitch (Hz) its new partials name, or 0.
+        class RisenPitch
+        {
+        public:
+            RisenPitch (const float* samplesIn, int64_t countIn, double rate)
+                : samples (samplesIn), count (countIn), sampleRate (rate), fft (kPitchOrder), window (hannWindow (1 << kPitchOrder)),
+                  buffer ((size_t)(2 << kPitchOrder)), before ((size_t)(1 << kPitchOrder) / 2 + 1), after (before.size())
+            {
+            }
+
+            double at (int64_t sample)
+            {
+                const int pitchSize = 1 << kPitchOrder, fluxSize = 1 << kFluxOrder;
+                magnitudes (fft, window, samples, count, sample - pitchSize - fluxSize / 2, buffer);
+                std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
+                magnitudes (fft, window, samples, count, sample, buffer);
+                std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
+                return risenPitch (before, after, sampleRate / pitchSize, &peaks);
+            }
+
+            // The share of the risen peaks' amplitude in partials that already sounded at least
+            // soundedShare of their new level before the stroke: a key struck again raises its
+            // own ringing partials, a new key its own.
+            double alreadySounding (double soundedShare) const
+            {
+                const double binHz = sampleRate / (1 << kPitchOrder);
+                double all = 0.0, sounded = 0.0;
+                for (const auto& p : peaks)
+                {
+                    const auto k = (size_t)std::lround (p.hz / binHz);
+                    if (k >= after.size())
+                        continue;
+                    all += p.amplitude;
+                    if (before[k] >= soundedShare * after[k])
+                        sounded += p.amplitude;
+                }
+                return all > 0.0 ? sounded / all : 0.0;
+            }
+
+        private:
+            const float* samples;
+            int64_t count;
+            double sampleRate;
+            FrameFft fft;
+            std::vector<float> window, buffer, before, after;
+            std::vector<SpectralPeak> peaks;
+        };
     } // namespace
 
     void addStruckNotesInTrackGaps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -150,77 +294,18 @@ namespace quillotone::extract
         if (gaps.empty())
             return;
 
-        float loudest = 0.0f;
-        for (int64_t i = 0; i < count; ++i)
-            loudest = std::max (loudest, std::abs (samples[i]));
-        if (!(loudest > 0.0f))
+        StrokeFlux scanner (samples, count, sampleRate);
+        if (!scanner.usable)
             return;
-
-        const int fluxSize = 1 << kFluxOrder, pitchSize = 1 << kPitchOrder;
-        FrameFft fluxFft (kFluxOrder), pitchFft (kPitchOrder);
-        const auto fluxWindow = hannWindow (fluxSize), pitchWindow = hannWindow (pitchSize);
-        // A full-scale sine's magnitude through the window, for the quiet floor.
-        const double windowGain = 0.25 * fluxSize;
-        const float quietFloor = (float)(loudest * windowGain * std::pow (10.0, -kQuietDb / 20.0));
-        std::vector<float> buffer ((size_t)fluxSize * 2), pitchBuffer ((size_t)pitchSize * 2);
-        std::vector<float> before ((size_t)pitchSize / 2 + 1), after ((size_t)pitchSize / 2 + 1);
-        const double fluxBinHz = sampleRate / fluxSize;
-        const int lo = (int)std::ceil (kLowHz / fluxBinHz), hi = std::min (fluxSize / 2, (int)(kHighHz / fluxBinHz));
-        const int bins = hi - lo + 1;
-        if (bins <= 0)
-            return;
-
-        const int memory = std::max (1, (int)std::lround (kFluxMemorySec * sampleRate / kFluxHop));
+        RisenPitch risen (samples, count, sampleRate);
+        const auto& times = scanner.times;
+        const auto& levels = scanner.levels;
         std::vector<ExtractedNote> added;
-        std::vector<std::vector<float>> history;
-        std::vector<double> flux, times;
-        std::vector<float> levels;
-        std::vector<float> frame ((size_t)bins);
         for (const auto& [g0, g1] : gaps)
         {
-            // Frames from a little before the gap (their memory) to its end; a frame's time is its
-            // window's centre.
-            const auto first = (int64_t)std::floor (g0 * sampleRate) - (int64_t)fluxSize / 2 - (int64_t)memory * kFluxHop;
-            const auto last = (int64_t)std::ceil (g1 * sampleRate) - (int64_t)fluxSize / 2;
-            history.assign ((size_t)memory, std::vector<float> ((size_t)bins, 0.0f));
-            flux.clear();
-            times.clear();
-            levels.clear();
-            for (int64_t from = first, index = 0; from <= last; from += kFluxHop, ++index)
-            {
-                magnitudes (fluxFft, fluxWindow, samples, count, from, buffer);
-                double sum = 0.0, rise = 0.0;
-                for (int k = 0; k < bins; ++k)
-                {
-                    const float m = buffer[(size_t)(k + lo)];
-                    float held = 0.0f;
-                    for (const auto& h : history)
-                        held = std::max (held, h[(size_t)k]);
-                    sum += m;
-                    rise += std::max (0.0f, m - held);
-                    frame[(size_t)k] = m;
-                }
-                std::rotate (history.begin(), history.begin() + 1, history.end());
-                history.back() = frame;
-                float top = 0.0f;
-                for (float m : frame)
-                    top = std::max (top, m);
-                flux.push_back (index >= memory && top >= quietFloor && sum > 0.0 ? rise / sum : 0.0);
-                times.push_back ((double)(from + fluxSize / 2) / sampleRate);
-                levels.push_back (top);
-            }
+            scanner.scan (g0, g1);
             // Strokes: the flux's peaks over the share, inside the gap, clear of the notes found.
-            std::vector<double> strokes;
-            for (size_t i = 0; i < flux.size(); ++i)
-            {
-                if (flux[i] < kStrokeShare || times[i] < g0 + kNearANoteSec * (g0 > 0.0 ? 1.0 : 0.0) || times[i] > g1 - kNearANoteSec)
-                    continue;
-                bool peak = true;
-                for (size_t j = i >= (size_t)kPeakFrames ? i - kPeakFrames : 0; j <= std::min (flux.size() - 1, i + kPeakFrames) && peak; ++j)
-                    peak = j == i || flux[j] < flux[i] || (flux[j] == flux[i] && j > i);
-                if (peak && (strokes.empty() || times[i] - strokes.back() >= kLeastStrokeApartSec))
-                    strokes.push_back (times[i]);
-            }
+            const auto strokes = scanner.strokes (g0 + kNearANoteSec * (g0 > 0.0 ? 1.0 : 0.0), g1 - kNearANoteSec, kStrokeShare);
             for (size_t s = 0; s < strokes.size(); ++s)
             {
                 const double t0 = strokes[s];
@@ -231,7 +316,7 @@ namespace quillotone::extract
                 for (size_t i = from; i < times.size() && times[i] < t1; ++i)
                 {
                     peakLevel = std::max (peakLevel, levels[i]);
-                    if (levels[i] < (float)std::pow (10.0, -kDiedAwayDb / 20.0) * peakLevel || levels[i] < quietFloor)
+                    if (levels[i] < (float)std::pow (10.0, -kDiedAwayDb / 20.0) * peakLevel || levels[i] < scanner.quietFloor)
                     {
                         t1 = times[i];
                         break;
@@ -240,11 +325,7 @@ namespace quillotone::extract
                 if (t1 - t0 < minNoteSec)
                     continue;
                 const auto at = (int64_t)std::llround (t0 * sampleRate);
-                magnitudes (pitchFft, pitchWindow, samples, count, at - pitchSize - fluxSize / 2, pitchBuffer);
-                std::copy (pitchBuffer.begin(), pitchBuffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
-                magnitudes (pitchFft, pitchWindow, samples, count, at, pitchBuffer);
-                std::copy (pitchBuffer.begin(), pitchBuffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-                const double hz = risenPitch (before, after, sampleRate / pitchSize);
+                const double hz = risen.at (at);
                 if (!(hz > 0.0))
                     continue;
                 const double midi = midiOfHz (hz);
@@ -266,6 +347,98 @@ namespace quillotone::extract
             return;
         notes.insert (notes.end(), added.begin(), added.end());
         std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+    }
+
+    namespace
+    {
+        // A stroke under a ringing note starts a note of its own where the pitch its new partials
+        // name lies kLeastStrikeStep to kMostStrikeStep semitones from the ringing note's, within
+        // kMostStepOffKey of a whole number of semitones (a tuned voice's next key; noise and a
+        // breath's chiff name pitches anywhere), where the band over kAttackLowHz rises by
+        // kLeastAttackRiseDb or more at it (a mallet's or a hammer's click; a held voice's swell or
+        // vibrato raises partials without one), and where no more than kMostAlreadySounding of the
+        // new partials' amplitude lies in partials that already sounded at kSoundedShare of their
+        // new level (a key struck again raises its own ringing partials). Looser steps or a lower
+        // rise split held notes of pipes, pads and strings at their flutter.
+        constexpr double kLeastStrikeStep = 0.5, kMostStrikeStep = 7.5, kMostStepOffKey = 0.3;
+        constexpr double kLeastAttackRiseDb = 6.0;
+        constexpr double kSoundedShare = 0.5, kMostAlreadySounding = 0.3;
+        // The high band's rise (dB) at t: its most in short frames centred from a quarter frame
+        // before t to 20 ms after, over its most in those 60 to 15 ms before.
+        constexpr int kAttackOrder = 9;
+        constexpr double kAttackLowHz = 4000.0;
+        double highBandRiseDb (FrameFft& fft, const std::vector<float>& window, std::vector<float>& buffer, const float* samples,
+                               int64_t count, double sampleRate, double t)
+        {
+            const int size = 1 << kAttackOrder, hop = size / 4;
+            const int lo = (int)std::ceil (kAttackLowHz * size / sampleRate);
+            auto energyAt = [&] (int64_t centre)
+            {
+                magnitudes (fft, window, samples, count, centre - size / 2, buffer);
+                double e = 0.0;
+                for (int k = lo; k <= size / 2; ++k)
+                    e += (double)buffer[(size_t)k] * buffer[(size_t)k];
+                return e;
+            };
+            const auto at = (int64_t)std::llround (t * sampleRate);
+            double before = 0.0, after = 0.0;
+            for (int64_t c = at - (int64_t)(0.06 * sampleRate); c <= at - (int64_t)(0.015 * sampleRate); c += hop)
+                before = std::max (before, energyAt (c));
+            for (int64_t c = at - hop; c <= at + (int64_t)(0.02 * sampleRate); c += hop)
+                after = std::max (after, energyAt (c));
+            return 10.0 * std::log10 ((after + 1e-12) / (before + 1e-12));
+        }
+    } // namespace
+
+    void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempo, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempo;
+        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        StrokeFlux scanner (samples, count, sampleRate);
+        if (!scanner.usable)
+            return;
+        RisenPitch risen (samples, count, sampleRate);
+        FrameFft attackFft (kAttackOrder);
+        const auto attackWindow = hannWindow (1 << kAttackOrder);
+        std::vector<float> attackBuffer ((size_t)(2 << kAttackOrder));
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        for (const auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
+            if (t1 - t0 < 2.0 * kNearANoteSec + minNoteSec)
+            {
+                out.push_back (note);
+                continue;
+            }
+            scanner.scan (t0, t1);
+            const auto strokes = scanner.strokes (t0 + kNearANoteSec, t1 - std::max (kNearANoteSec, minNoteSec), kStrokeShare);
+            ExtractedNote rest = note;
+            double restMidi = note.midiNote + note.centsOffset / 100.0;
+            for (const double at : strokes)
+            {
+                const double hz = risen.at ((int64_t)std::llround (at * sampleRate));
+                if (!(hz > 0.0))
+                    continue;
+                const double midi = midiOfHz (hz), step = midi - restMidi;
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostStrikeStep
+                    || std::abs (step - std::round (step)) > kMostStepOffKey)
+                    continue;
+                if (highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
+                    || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                    continue;
+                auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
+                moveNoteToPitch (after, midi, restMidi);
+                out.push_back (std::move (before));
+                rest = std::move (after);
+                restMidi = midi;
+            }
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
     }
 
     namespace

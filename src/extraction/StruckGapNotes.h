@@ -21,6 +21,14 @@ namespace quillotone::extract
     void addStruckNotesInTrackGaps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 
+    // A struck voice played fast rings on under its next stroke, and the frames keep reading the
+    // ringing note through it. The stroke still shows as partials that were not sounding a moment
+    // before: inside a note, a stroke whose new partials name another pitch starts a note of that
+    // pitch, the note before ending there. Runs on the extraction worker, last: the passes before
+    // it mend the strokes the frames show, and a note they join again stays split.
+    void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
     // A tubular bell is heard at its strike note, which does not sound: its second, third (a little
     // flat) and fourth partials name it. The frames often read such a bell at its hum, a minor
     // third over the strike note. A note read at a partial whose octave is silent, over a silent

@@ -163,3 +163,65 @@ TEST (StruckGapNotes, ANoteReadAtABellsHumMovesToItsStrikeNote)
         EXPECT_NEAR (notes[0].startBeat, note.startBeat, 1e-9);
     }
 }
+
+// A held struck note the frames read on through the next stroke: over a faint steady hiss, a
+// second key struck with a mallet's click while the first rings splits the note there, the part
+// after at the new key; the next key entering without a click (a held voice's legato) and the same
+// key struck again leave the note whole.
+TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        bool click;
+        double attackSec; // the second tone's rise
+        bool splits;
+    };
+    const Case cases[] = {
+        {"another key struck under the ring", 74.0, true, 0.002, true},
+        {"another key entering without a click", 74.0, false, 0.04, false},
+        {"the same key struck again", 72.0, true, 0.002, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const double strike = 0.7;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        juce::Random random (7);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        addStroke (samples, 72.0, 0.2, tone, 1.0);
+        const double f = hzOf (c.secondKey);
+        for (auto i = (size_t)(strike * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - strike;
+            const double rise = t < c.attackSec ? 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t / c.attackSec)) : 1.0;
+            double v = 0.0;
+            for (const auto& [ratio, amplitude] : tone)
+                v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
+            samples[i] += (float)(rise * std::exp (-t / 1.0) * v);
+        }
+        if (c.click)
+            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+
+        std::vector<ExtractedNote> notes{noteAt (0.2, 1.4, 72)};
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        if (!c.splits)
+        {
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_EQ (notes[0].midiNote, 72);
+            EXPECT_NEAR (notes[0].lengthBeats * 60.0 / kTempo, 1.2, 1e-9);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, 72);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.2, 1e-9);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, strike, 0.02);
+        EXPECT_EQ (notes[1].midiNote, (int)c.secondKey);
+        EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, strike, 0.02);
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, 1.4, 1e-6);
+    }
+}
