@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/HeldNoteEnds.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
@@ -200,6 +201,8 @@ namespace quillotone::extract
                                   source->sampleRate, tempo, startBeat);
         joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat);
+        joinHeldNotesAcrossTheirOwnDips (notes, evidence, source->samples->data() + request.startSample,
+                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);

@@ -1,0 +1,159 @@
+#include "extraction/HeldNoteEnds.h"
+
+#include "extraction/MidiPitch.h"
+#include "extraction/NoteFragments.h"
+#include "extraction/RepeatJoins.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is smoothed over this long: a low voice's period, or voices beating in a
+        // choir, make single blocks jump by several dB.
+        constexpr double kSmoothSec = 0.012;
+        // Notes of one key lie within this many semitones of each other.
+        constexpr double kSameKeySemitones = 0.5;
+        // The longest gap a held voice's trough leaves between its pieces: about half a slow
+        // tremolo's period. Longer takes in real rests between repeats of a key.
+        constexpr double kLongestGapSec = 0.15;
+        // A piece's level is read from this long after its start (past its attack), and over at
+        // least the next constant's time after that: a shorter piece shows no troughs to compare.
+        constexpr double kAttackSkipSec = 0.03;
+        constexpr double kLeastBodySec = 0.06;
+        // A piece's troughs: this share of its blocks lie under them.
+        constexpr double kTroughShare = 0.05;
+        // The gap's lowest level (from kGapBeforeSec before it to kGapAfterSec into the second
+        // piece) may fall at most this far under the shallower of the two pieces' troughs. Larger
+        // joins repeats whose release dips a little deeper than the voice's swing; smaller leaves
+        // a deep tremolo's pieces apart.
+        constexpr double kDipUnderTroughsDb = 4.0;
+        constexpr double kGapBeforeSec = 0.01;
+        constexpr double kGapAfterSec = 0.02;
+        // The first piece's course (a line through its level) falls no faster than this (dB a
+        // second): a struck or plucked note decays faster, and its troughs are its decay's end,
+        // which any repeat's gap reaches.
+        constexpr double kSteepestHeldFallDbPerSec = 8.0;
+        // The second piece's loudest over its first kComeBackSec stays within kComeBackAboveDb of
+        // the first's median level over its last kComeBackSec: a key played again climbs back on
+        // an attack above the level its release began from.
+        constexpr double kComeBackSec = 0.06;
+        constexpr double kComeBackAboveDb = 3.0;
+        // The wave keeps its shape across the gap at least this well (waveShapeLikeness): a sampled
+        // voice started again enters at the level it was released at, but with its partials at
+        // other phases to one another.
+        constexpr double kSameShapeLikeness = 0.8;
+
+        // The level (dB) at each block: the mean power over kSmoothSec from it.
+        std::vector<double> smoothedLevel (const PitchEvidence& ev)
+        {
+            const int n = (int)ev.frames.size();
+            const int span = std::max (1, (int)std::lround (kSmoothSec / (ev.hop / ev.sampleRate)));
+            std::vector<double> power ((size_t)n + 1, 0.0);
+            for (int j = 0; j < n; ++j)
+                power[(size_t)j + 1] = power[(size_t)j] + std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
+            std::vector<double> level ((size_t)n);
+            for (int j = 0; j < n; ++j)
+            {
+                const int e = std::min (n, j + span);
+                level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
+            }
+            return level;
+        }
+
+        // The value under which share of v lies (v is reordered).
+        double quantile (std::vector<double>& v, double share)
+        {
+            const auto at = (size_t)std::clamp ((int)std::floor (share * (double)(v.size() - 1)), 0, (int)v.size() - 1);
+            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)at, v.end());
+            return v[at];
+        }
+
+        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+    } // namespace
+
+    void joinHeldNotesAcrossTheirOwnDips (std::vector<ExtractedNote>& notes, const PitchEvidence& ev,
+                                          const float* samples, int64_t count, double sampleRate, double tempo,
+                                          double startBeat)
+    {
+        if (notes.size() < 2 || ev.frames.size() < 4 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0)
+            || samples == nullptr || !(sampleRate > 0.0))
+            return;
+        const std::vector<double> level = smoothedLevel (ev);
+        const int n = (int)level.size();
+        const double h = ev.hop / ev.sampleRate, t00 = frameStartTime (ev, 0);
+        const double secondsPerBeat = 60.0 / tempo;
+        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n - 1); };
+        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        std::vector<double> scratch;
+        // The troughs of the level over [from, to).
+        auto troughs = [&] (int from, int to)
+        {
+            scratch.assign (level.begin() + from, level.begin() + to);
+            return quantile (scratch, kTroughShare);
+        };
+        const int comeBack = std::max (1, (int)std::lround (kComeBackSec / h));
+
+        for (size_t k = 0; k + 1 < notes.size();)
+        {
+            const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
+            const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
+            const double gap = b0 - a1;
+            bool join = std::abs (keyOf (notes[k]) - keyOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3
+                        && gap <= kLongestGapSec && a1 - a0 >= kAttackSkipSec + kLeastBodySec
+                        && b1 - b0 >= kAttackSkipSec + kLeastBodySec;
+            if (join)
+            {
+                const int p1From = blockAt (a0 + kAttackSkipSec), p1To = blockAt (a1);
+                const int p2From = blockAt (b0 + kAttackSkipSec), p2To = blockAt (b1);
+                const int gapFrom = blockAt (a1 - kGapBeforeSec), gapTo = blockAt (b0 + kGapAfterSec);
+                join = p1To - p1From >= 4 && p2To - p2From >= 4 && gapTo >= gapFrom;
+                if (join)
+                {
+                    const double lowest = *std::min_element (level.begin() + gapFrom, level.begin() + gapTo + 1);
+                    join = std::min (troughs (p1From, p1To), troughs (p2From, p2To)) - lowest <= kDipUnderTroughsDb;
+                }
+                if (join)
+                {
+                    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+                    const int m = p1To - p1From;
+                    for (int j = p1From; j < p1To; ++j)
+                    {
+                        const double x = (j - p1From) * h, y = level[(size_t)j];
+                        sx += x;
+                        sy += y;
+                        sxx += x * x;
+                        sxy += x * y;
+                    }
+                    const double den = m * sxx - sx * sx;
+                    const double slope = den > 1e-12 ? (m * sxy - sx * sy) / den : 0.0;
+                    join = slope >= -kSteepestHeldFallDbPerSec;
+                }
+                if (join)
+                {
+                    const int heldFrom = std::max (blockAt (a0), p1To - comeBack);
+                    scratch.assign (level.begin() + heldFrom, level.begin() + std::max (heldFrom + 1, p1To));
+                    const double held = quantile (scratch, 0.5);
+                    const int backFrom = blockAt (b0), backTo = blockAt (std::min (b1, b0 + kComeBackSec));
+                    const double loudest = *std::max_element (level.begin() + backFrom, level.begin() + backTo + 1);
+                    join = loudest <= held + kComeBackAboveDb;
+                }
+                if (join)
+                    join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (keyOf (notes[k + 1])))
+                           >= kSameShapeLikeness;
+            }
+            if (join)
+            {
+                joinExtractedNotes (notes[k], notes[k + 1]);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+            }
+            else
+            {
+                ++k;
+            }
+        }
+    }
+} // namespace quillotone::extract

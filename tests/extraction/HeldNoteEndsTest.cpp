@@ -1,0 +1,105 @@
+// Where a held note ends: a trough of a held voice's own level swing, which the note's pieces
+// meet across, is no end; a release and an attack, a decay, a voice started afresh, another key
+// or a rest are.
+
+#include "JobOnSamples.h"
+#include "extraction/HeldNoteEnds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+
+    // Evidence made to order: seconds of 256-sample blocks at kRate whose levels dbAt gives.
+    template <typename LevelAt>
+    PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
+    {
+        PitchEvidence ev;
+        ev.sampleRate = kRate;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(seconds * kRate);
+        const double h = ev.hop / kRate;
+        ev.frames.resize ((size_t)(seconds / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
+        return ev;
+    }
+} // namespace
+
+// Each case: a voice sounding from 0.1 s to 1.6 s whose level swings 8 dB at 3 Hz (a trough at
+// 0.833 s), found as a note of key 62 up to 0.8 s and a second note from secondAt. The level is
+// shaped around the gap as the case says.
+TEST (HeldNoteEnds, PiecesOfAHeldVoiceMetAcrossItsOwnTroughAreOneNote)
+{
+    struct Case
+    {
+        const char* what;
+        double secondAt;        // where the second note starts
+        int secondKey;
+        double gapExtraDipDb;   // the level in the gap, under the voice's swing
+        double comeBackDb;      // added over the second note's first 80 ms (an attack)
+        double decayDbPerSec;   // the voice's level falling throughout (a struck note)
+        bool restartsWave;      // the second note's partials start afresh at other phases
+        bool oneNote;
+    };
+    const Case cases[] = {
+        {"a trough of the swing", 0.86, 62, 0.0, 0.0, 0.0, false, true},
+        {"a trough of the swing, the pieces touching", 0.8, 62, 0.0, 0.0, 0.0, false, true},
+        {"a release deeper than the troughs", 0.86, 62, 12.0, 0.0, 0.0, false, false},
+        {"a key played again, climbing on its attack", 0.86, 62, 0.0, 8.0, 0.0, false, false},
+        {"a decaying note's soft repeat", 0.86, 62, 0.0, 0.0, 25.0, false, false},
+        {"a sampled voice started again at its released level", 0.86, 62, 0.0, 0.0, 0.0, true, false},
+        {"another key", 0.86, 64, 0.0, 0.0, 0.0, false, false},
+        {"a rest longer than a trough", 1.1, 62, 0.0, 0.0, 0.0, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto levelAt = [&] (double t)
+        {
+            if (t < 0.1 || t >= 1.6)
+                return -90.0;
+            double db = -24.0 + 4.0 * std::cos (2.0 * M_PI * 3.0 * t) - c.decayDbPerSec * (t - 0.1);
+            if (t >= 0.8 && t < c.secondAt)
+                db -= c.gapExtraDipDb;
+            if (t >= c.secondAt && t < c.secondAt + 0.08)
+                db += c.comeBackDb;
+            return db;
+        };
+        const auto ev = evidenceOfLevels (2.2, levelAt);
+        // The voice itself: three partials of key 62 under that level (the second turned over in a
+        // voice started afresh, which no shift in time undoes).
+        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
+        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double shift = c.restartsWave && t >= c.secondAt ? 1.0 : 0.0;
+            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
+                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
+            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (c.secondKey, c.secondAt, 1.6)};
+        joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        if (c.oneNote)
+        {
+            ASSERT_EQ (notes.size(), 1u) << describe (notes);
+            EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+            EXPECT_NEAR (endSec (notes[0]), 1.6, 1e-6);
+            EXPECT_EQ (notes[0].midiNote, 62);
+        }
+        else
+        {
+            ASSERT_EQ (notes.size(), 2u) << describe (notes);
+            EXPECT_NEAR (endSec (notes[0]), 0.8, 1e-6);
+            EXPECT_NEAR (startSec (notes[1]), c.secondAt, 1e-6);
+            EXPECT_NEAR (endSec (notes[1]), 1.6, 1e-6);
+        }
+    }
+}
