@@ -200,6 +200,8 @@ namespace quillotone::extract
                                   source->sampleRate, tempo, startBeat);
         joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat);
+        joinPiecesSplitAtABeat (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
