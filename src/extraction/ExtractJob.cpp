@@ -203,6 +203,8 @@ namespace quillotone::extract
                                    source->sampleRate, tempo, startBeat);
         joinHeldNotesAcrossTheirOwnDips (notes, evidence, source->samples->data() + request.startSample,
                                          request.sampleCount, source->sampleRate, tempo, startBeat);
+        joinPiecesSplitAtABeat (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                source->sampleRate, tempo, startBeat);
         splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);

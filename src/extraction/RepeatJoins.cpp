@@ -260,3 +260,148 @@ namespace quillotone::extract
         notes = std::move (kept);
     }
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Pieces this far apart (seconds from one's end to the next's start) or closer are looked
+        // at: a beat's dip loses the pitch for up to about a tenth of a second.
+        constexpr double kBeatGapSec = 0.1;
+        // The dip is looked for from this long before the first piece ends to this long after the
+        // second starts (the ends are placed where the pitch was lost, a little off the dip).
+        constexpr double kDipReachSec = 0.02;
+        // The level's blocks, the span each one's power is the mean over, and how far each side of
+        // the dip's bottom its fall and climb are read.
+        constexpr double kDipBlockSec = 0.005;
+        constexpr int kDipSmoothBlocks = 3;
+        constexpr int kDipSideBlocks = 4;
+        constexpr int kDipDepthBlocks = 8;
+        // The level 40 ms either side of the dip's bottom at least this far (dB) above it: layers
+        // cancelling make a deep notch. A shallow one is as likely a slow voice's release and soft
+        // attack as its swell. Lower joins more pieces of swelling pads (and more sung notes
+        // played again under their vibrato); higher leaves more beats of layers unequal in level
+        // in pieces.
+        constexpr double kBeatDepthDb = 5.0;
+        // ... and at most this far: layers cancelling leave a notch in the sound, not a silence: a
+        // voice that falls silent between the pieces has stopped.
+        constexpr double kBeatDeepestDb = 30.0;
+        // A climb out of the dip at most this much (dB) more than the fall into it is no attack.
+        // Higher joins more soft re-attacks of a slow voice; lower leaves more beats whose layers
+        // differ in level (a lopsided dip) in pieces.
+        constexpr double kBeatClimbOverFallDb = 3.0;
+        // The wave before the dip is read this long before its bottom (clear of the dip itself),
+        // and compared with itself about kSteadyLagSec earlier.
+        constexpr double kSteadyLeadSec = 0.03;
+        constexpr double kSteadyLagSec = 0.06;
+        // A wave at least this alike to itself that far back is one voice fading steadily: a
+        // release, the pieces stay apart. Higher joins more notes played again after a wavering
+        // release; lower leaves more beats of layers that drift slowly in pieces.
+        constexpr double kSteadyLikeness = 0.9;
+
+        double meanPower (const float* x, int64_t count, int64_t from, int64_t length)
+        {
+            from = std::max<int64_t> (0, from);
+            const int64_t to = std::min (count, from + length);
+            if (to <= from)
+                return 0.0;
+            double sum = 0.0;
+            for (int64_t i = from; i < to; ++i)
+                sum += (double)x[i] * x[i];
+            return sum / (double)(to - from);
+        }
+    } // namespace
+
+    LevelDip levelDipBetween (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
+    {
+        LevelDip dip;
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0))
+            return dip;
+        const auto block = std::max<int64_t> (1, std::llround (kDipBlockSec * sampleRate));
+        const int64_t blocks = count / block;
+        auto db = [&] (int64_t b)
+        {
+            b = std::clamp<int64_t> (b, 0, blocks - 1);
+            const int64_t span = std::min<int64_t> (kDipSmoothBlocks, blocks - b) * block;
+            return 10.0 * std::log10 (meanPower (samples, count, b * block, span) + 1e-12);
+        };
+        if (blocks < 1)
+            return dip;
+        const int64_t b0 = std::max<int64_t> (0, (int64_t)(fromSec * sampleRate) / block);
+        const int64_t b1 = std::min<int64_t> (blocks, (int64_t)(toSec * sampleRate) / block + 1);
+        if (b1 <= b0)
+            return dip;
+        int64_t lowest = b0;
+        double lowestDb = db (b0);
+        for (int64_t b = b0 + 1; b < b1; ++b)
+            if (const double d = db (b); d < lowestDb)
+            {
+                lowest = b;
+                lowestDb = d;
+            }
+        dip.atSec = (double)(lowest * block) / sampleRate;
+        dip.climbOverFallDb = std::max (db (lowest + kDipSideBlocks) - db (lowest - kDipSideBlocks),
+                                        db (lowest + kDipSideBlocks / 2) - db (lowest - kDipSideBlocks / 2));
+        dip.depthDb = std::min (db (lowest - kDipDepthBlocks), db (lowest + kDipDepthBlocks)) - lowestDb;
+        dip.valid = true;
+        return dip;
+    }
+
+    double waveSteadinessBefore (const float* samples, int64_t count, double sampleRate, double atSec,
+                                 double periodHz)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(periodHz > 0.0))
+            return -1.0;
+        const double period = sampleRate / periodHz;
+        double windowPeriod = period;
+        while (windowPeriod < kLeastPeriodSamples)
+            windowPeriod *= 2.0;
+        const int length = (int)std::lround (2.0 * windowPeriod);
+        const int periods = std::max (1, (int)(kSteadyLagSec * sampleRate / period));
+        const auto lag = (int64_t)(periods * period);
+        const auto end = (int64_t)((atSec - kSteadyLeadSec) * sampleRate);
+        const int64_t from = end - length;
+        if (from - lag - kLagReach < 0 || end > count)
+            return -1.0;
+        double best = -1.0;
+        for (int k = -kLagReach; k <= kLagReach; ++k)
+            best = std::max (best, likenessAt (samples, count, from - lag - k, (int)(lag + k), length));
+        return best;
+    }
+
+    void joinPiecesSplitAtABeat (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                 double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (auto& note : notes)
+        {
+            if (!kept.empty() && runOnKeyOf (kept.back()) == runOnKeyOf (note))
+            {
+                const auto& a = kept.back();
+                const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
+                if (b0 - a1 <= kBeatGapSec && b0 - a1 >= -kTouchSec)
+                {
+                    const auto dip = levelDipBetween (samples, count, sampleRate, a1 - kDipReachSec, b0 + kDipReachSec);
+                    const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
+                    if (dip.valid && dip.climbOverFallDb < kBeatClimbOverFallDb && dip.depthDb >= kBeatDepthDb
+                        && dip.depthDb <= kBeatDeepestDb)
+                    {
+                        const double steady = waveSteadinessBefore (samples, count, sampleRate, dip.atSec, hz);
+                        if (steady > -1.0 && steady < kSteadyLikeness)
+                        {
+                            joinExtractedNotes (kept.back(), note);
+                            continue;
+                        }
+                    }
+                }
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract

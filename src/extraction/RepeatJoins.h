@@ -49,3 +49,35 @@ namespace quillotone::extract
     // phases to one another, lower where a new sound starts them afresh.
     double waveShapeLikeness (const float* samples, int64_t count, double sampleRate, double atSec, double periodHz);
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    // A voice made of detuned layers (a chorused synth, an ensemble, a pad) beats: where its layers
+    // stand opposite one another its level sinks into a dip and the pitch is lost, and a held note
+    // comes out as pieces of one key a few tens of ms apart. A note released and played again
+    // differs on two counts: its release keeps the wave's shape as it fades (one voice dying away)
+    // where beating layers make it swim, and its attack climbs out of the dip faster than the
+    // release fell into it, where a beat climbs out as it fell in. Such pieces join. Run on the
+    // extraction worker, last.
+    void joinPiecesSplitAtABeat (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                 double sampleRate, double tempoBpm, double startBeat);
+
+    // Where the level is lowest between fromSec and toSec (seconds; blocks of 5 ms, each the mean
+    // power over 15 ms from it), and how much more it climbs in the 20 ms after that than it fell
+    // in the 20 ms before (dB). An attack climbs faster than a release falls; a beat is even.
+    struct LevelDip
+    {
+        double atSec = 0.0;
+        double climbOverFallDb = 0.0;
+        double depthDb = 0.0; // the lower of the levels 40 ms either side, over the bottom
+        bool valid = false;
+    };
+    LevelDip levelDipBetween (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec);
+
+    // How alike (normalized correlation, best over a few samples about the lag) two periods of the
+    // wave ending shortly before atSec are to the same span some 60 ms earlier, a whole number of
+    // periods back: near 1 for one voice held or fading steadily, lower where layers drift.
+    // -1 where the audio does not reach.
+    double waveSteadinessBefore (const float* samples, int64_t count, double sampleRate, double atSec,
+                                 double periodHz);
+} // namespace quillotone::extract

@@ -198,3 +198,85 @@ TEST (RepeatJoins, PiecesOfOneKeyWhoseWaveRunsOnAcrossTheJoinAreOneNote)
         }
     }
 }
+
+namespace
+{
+    // A voice at A4 of two layers (three odd partials each, as a square lead's) from 0.1 s to
+    // 1.0 s. detuneCents apart the layers beat: they start in phase and cancel every
+    // 1 / (440 (2^(detune/1200) - 1)) s, the first time half that after the start (0.297 s at
+    // 10 cents). silentFrom..silentTo the voice stops (5 ms fades). From struckAt the voice is released (its level
+    // decaying by releaseDbPerMs) and played again: fresh layers starting in phase, entering over
+    // attackSec.
+    struct LayeredVoice
+    {
+        double detuneCents = 10.0;
+        double silentFrom = 0.0, silentTo = 0.0;
+        double struckAt = 0.0, releaseDbPerMs = 0.4, attackSec = 0.003;
+    };
+
+    std::vector<float> layeredVoice (const LayeredVoice& v)
+    {
+        std::vector<float> out ((size_t)(1.1 * kRate), 0.0f);
+        const double f1 = 440.0, f2 = 440.0 * std::pow (2.0, v.detuneCents / 1200.0);
+        auto layers = [&] (double t)
+        {
+            double s = 0.0;
+            for (int h = 1; h <= 5; h += 2)
+                s += (std::sin (2.0 * M_PI * f1 * h * t) + std::sin (2.0 * M_PI * f2 * h * t)) / h;
+            return s;
+        };
+        for (size_t i = (size_t)(0.1 * kRate); i < (size_t)(1.0 * kRate); ++i)
+        {
+            const double t = (double)i / kRate;
+            double s;
+            if (v.struckAt > 0.0 && t >= v.struckAt)
+                s = layers (t - 0.1) * std::pow (10.0, -v.releaseDbPerMs * (t - v.struckAt) * 1000.0 / 20.0)
+                    + layers (t - v.struckAt) * std::clamp ((t - v.struckAt) / v.attackSec, 0.0, 1.0);
+            else
+                s = layers (t - 0.1);
+            if (v.silentTo > v.silentFrom)
+                s *= std::clamp (std::max (v.silentFrom - t, t - v.silentTo) / 0.005, 0.0, 1.0);
+            out[i] = (float)(0.05 * s);
+        }
+        return out;
+    }
+} // namespace
+
+TEST (RepeatJoins, PiecesOfOneKeyCutAtTheBeatOfItsLayersAreOneNote)
+{
+    // Beating at 10 cents the layers cancel at 0.297 s: the pitch is lost there and a held note
+    // comes out as pieces to 0.28 s and from 0.315 s.
+    struct Row
+    {
+        const char* what;
+        LayeredVoice voice;
+        double firstEnd, secondStart; // seconds; the first piece starts at 0.1 s, the second ends at 0.95 s
+        int secondMidi;
+        int expected;
+    };
+    const Row rows[] = {
+        {"a held note cut where its layers cancel", {}, 0.28, 0.315, 69, 1},
+        {"the key released and struck again", {.struckAt = 0.29}, 0.28, 0.30, 69, 2},
+        {"one voice released and played again entering slowly",
+         {.detuneCents = 0.0, .struckAt = 0.27, .releaseDbPerMs = 0.8, .attackSec = 0.06}, 0.27, 0.30, 69, 2},
+        {"a beating voice released softly and played again slowly",
+         {.struckAt = 0.2, .releaseDbPerMs = 0.1, .attackSec = 0.04}, 0.19, 0.215, 69, 2},
+        {"the voice stops between the pieces", {.silentFrom = 0.285, .silentTo = 0.31}, 0.28, 0.315, 69, 2},
+        {"the pieces are two keys", {}, 0.28, 0.315, 70, 2},
+        {"the pieces lie further apart than a beat's dip", {}, 0.25, 0.36, 69, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto samples = layeredVoice (row.voice);
+        std::vector<ExtractedNote> notes{piece (0.1, row.firstEnd, 69), piece (row.secondStart, 0.95, row.secondMidi)};
+        joinPiecesSplitAtABeat (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), row.expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, 69);
+        if (row.expected == 1)
+        {
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.95, 1e-9);
+        }
+    }
+}
