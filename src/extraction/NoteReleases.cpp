@@ -107,15 +107,18 @@ namespace quillotone::extract
         // is a struck or plucked sound. Where its level then falls, over kFallSec, at least
         // kDamperFallDbPerSec and kFallSteeperByDbPerSec faster than over the kBeforeFallSec
         // before, a damper stopped it there; where it does not before the next note, it ends
-        // kRingEndsBeforeNextSec before that note: a player lets a key up a little before the next
-        // strike. A gentler decay gate lengthens held notes whose release rings on; a gentler
-        // damper's fall takes a bar's natural decay for a damper and leaves it ending early. A
-        // ring ended right at the next note runs late wherever the player left a gap.
+        // kRingEndsBeforeNextSec before that note (a player lets a key up a little before the next
+        // strike), and in fast playing kRingEndsBeforeNextShare of the time from the note's start
+        // to the next, when that is sooner. A gentler decay gate lengthens held notes whose
+        // release rings on; a gentler damper's fall takes a bar's natural decay for a damper and
+        // leaves it ending early. A ring ended right at the next note runs late wherever the
+        // player left a gap; one ended further before it cuts a run's notes short.
         constexpr double kRingLeastGapSec = 0.03;
         constexpr double kRingLeastBodySec = 0.03;
         constexpr double kRingDecayDbPerSec = 10.0;
         constexpr double kDamperFallDbPerSec = 100.0;
-        constexpr double kRingEndsBeforeNextSec = 0.05;
+        constexpr double kRingEndsBeforeNextSec = 0.06;
+        constexpr double kRingEndsBeforeNextShare = 0.15;
 
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
@@ -518,7 +521,7 @@ namespace quillotone::extract
             if (last - peak < std::max (4, (int)std::lround (kRingLeastBodySec / h)) || !slopeOver (peak, last, body)
                 || body > -kRingDecayDbPerSec)
                 continue;
-            double found = next - kRingEndsBeforeNextSec;
+            double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
             for (int j = last; j < stop - 4; ++j)
             {
                 double after = 0.0, earlier = 0.0;
