@@ -119,6 +119,9 @@ namespace quillotone::extract
         constexpr double kDamperFallDbPerSec = 100.0;
         constexpr double kRingEndsBeforeNextSec = 0.06;
         constexpr double kRingEndsBeforeNextShare = 0.15;
+        // A note whose level a smoothing span after its end lies more than this under its attack's
+        // peak was cut off there (it sounds no more): nothing of it rings on.
+        constexpr double kRingAudibleDb = 50.0;
 
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
@@ -520,6 +523,9 @@ namespace quillotone::extract
             double body = 0.0;
             if (last - peak < std::max (4, (int)std::lround (kRingLeastBodySec / h)) || !slopeOver (peak, last, body)
                 || body > -kRingDecayDbPerSec)
+                continue;
+            const int span = std::max (1, (int)std::lround (kSmoothSec / h));
+            if (last + span >= stop || level[(size_t)(last + span)] < level[(size_t)peak] - kRingAudibleDb)
                 continue;
             double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
             for (int j = last; j < stop - 4; ++j)

@@ -462,8 +462,8 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
 // A struck note whose level decays on from its end to the next note as it did before, with no
 // damper's fall, rings on to just before that note (in a fast line, the sooner by a share of the
 // time between the strikes); a damper's fall on the way ends it there. A held note, a note damped
-// right at its end, a gentle steepening of the decay and a note already ending at the next one
-// stay as they were.
+// or cut off right at its end, a gentle steepening of the decay and a note already ending at the
+// next one stay as they were.
 TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
 {
     struct Case
@@ -484,6 +484,7 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
         {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 1.6, 0.9, 0.03},
         {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.54, 0.005},
         {"damped at its end", -60.0, 0.4, 200.0, 0.4, 1.6, 0.4, 1e-6},
+        {"cut off into silence just before its found end", -60.0, 0.38, 1e5, 0.4, 1.6, 0.4, 1e-6},
         {"held on at its level", 0.0, 9.0, 0.0, 0.4, 1.6, 0.4, 1e-6},
         {"ending at the next note already", -60.0, 9.0, 0.0, 1.59, 1.6, 1.59, 1e-6},
     };
