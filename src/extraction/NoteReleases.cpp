@@ -122,6 +122,16 @@ namespace quillotone::extract
         // A note whose level a smoothing span after its end lies more than this under its attack's
         // peak was cut off there (it sounds no more): nothing of it rings on.
         constexpr double kRingAudibleDb = 50.0;
+        // A bar or bell that decays fast from its strike on (at least kFastDecayDbPerSec over its
+        // body and just before the fall) and falls faster still, but less than kOwnDecaySteepening
+        // times as fast, is following its own decay (its sound's decay stage after a short hold),
+        // not a damper: where there is kOwnDecayRoomSec before the next note it rings on through
+        // that fall. Closer to the next note a fast fall is the release of a key let go to strike
+        // again. A larger share takes dampers of fast-decaying notes for their decay; a smaller one
+        // leaves bars ending at their decay's knee.
+        constexpr double kFastDecayDbPerSec = 60.0;
+        constexpr double kOwnDecaySteepening = 2.5;
+        constexpr double kOwnDecayRoomSec = 0.15;
 
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
@@ -527,12 +537,16 @@ namespace quillotone::extract
             const int span = std::max (1, (int)std::lround (kSmoothSec / h));
             if (last + span >= stop || level[(size_t)(last + span)] < level[(size_t)peak] - kRingAudibleDb)
                 continue;
+            // Whether a fall no steeper than its own decay's next stage is followed on (see
+            // kOwnDecaySteepening).
+            const bool fastRoom = body <= -kFastDecayDbPerSec && next - end >= kOwnDecayRoomSec;
             double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
             for (int j = last; j < stop - 4; ++j)
             {
                 double after = 0.0, earlier = 0.0;
                 if (slopeOver (j, std::min (stop, j + fall), after) && slopeOver (std::max (peak, j - before), j, earlier)
-                    && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
+                    && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec
+                    && !(fastRoom && earlier <= -kFastDecayDbPerSec && after > kOwnDecaySteepening * earlier))
                 {
                     found = frameStartTime (ev, j);
                     break;

@@ -461,9 +461,10 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
 
 // A struck note whose level decays on from its end to the next note as it did before, with no
 // damper's fall, rings on to just before that note (in a fast line, the sooner by a share of the
-// time between the strikes); a damper's fall on the way ends it there. A held note, a note damped
-// or cut off right at its end, a gentle steepening of the decay and a note already ending at the
-// next one stay as they were.
+// time between the strikes); a damper's fall on the way ends it there. A fast-decaying bar whose
+// fall steepens less than a damper's would is following its own decay and rings on, unless the
+// next note comes close after. A held note, a note damped or cut off right at its end, a gentle
+// steepening of the decay and a note already ending at the next one stay as they were.
 TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
 {
     struct Case
@@ -483,6 +484,9 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
         {"decaying on to the next note of a fast line", -60.0, 9.0, 0.0, 0.16, 0.3, 0.27, 0.005},
         {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 1.6, 0.9, 0.03},
         {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.54, 0.005},
+        {"a fast bar falling on into its decay's steeper stage", -80.0, 0.45, 100.0, 0.4, 1.6, 1.54, 0.005},
+        {"a fast bar damped", -80.0, 0.45, 250.0, 0.4, 1.6, 0.45, 0.03},
+        {"a fast bar falling fast close before the next note", -80.0, 0.42, 100.0, 0.4, 0.54, 0.4, 0.02},
         {"damped at its end", -60.0, 0.4, 200.0, 0.4, 1.6, 0.4, 1e-6},
         {"cut off into silence just before its found end", -60.0, 0.38, 1e5, 0.4, 1.6, 0.4, 1e-6},
         {"held on at its level", 0.0, 9.0, 0.0, 0.4, 1.6, 0.4, 1e-6},
