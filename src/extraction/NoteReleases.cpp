@@ -107,15 +107,31 @@ namespace quillotone::extract
         // is a struck or plucked sound. Where its level then falls, over kFallSec, at least
         // kDamperFallDbPerSec and kFallSteeperByDbPerSec faster than over the kBeforeFallSec
         // before, a damper stopped it there; where it does not before the next note, it ends
-        // kRingEndsBeforeNextSec before that note: a player lets a key up a little before the next
-        // strike. A gentler decay gate lengthens held notes whose release rings on; a gentler
-        // damper's fall takes a bar's natural decay for a damper and leaves it ending early. A
-        // ring ended right at the next note runs late wherever the player left a gap.
+        // kRingEndsBeforeNextSec before that note (a player lets a key up a little before the next
+        // strike), and in fast playing kRingEndsBeforeNextShare of the time from the note's start
+        // to the next, when that is sooner. A gentler decay gate lengthens held notes whose
+        // release rings on; a gentler damper's fall takes a bar's natural decay for a damper and
+        // leaves it ending early. A ring ended right at the next note runs late wherever the
+        // player left a gap; one ended further before it cuts a run's notes short.
         constexpr double kRingLeastGapSec = 0.03;
         constexpr double kRingLeastBodySec = 0.03;
         constexpr double kRingDecayDbPerSec = 10.0;
         constexpr double kDamperFallDbPerSec = 100.0;
-        constexpr double kRingEndsBeforeNextSec = 0.05;
+        constexpr double kRingEndsBeforeNextSec = 0.06;
+        constexpr double kRingEndsBeforeNextShare = 0.15;
+        // A note whose level a smoothing span after its end lies more than this under its attack's
+        // peak was cut off there (it sounds no more): nothing of it rings on.
+        constexpr double kRingAudibleDb = 50.0;
+        // A bar or bell that decays fast from its strike on (at least kFastDecayDbPerSec over its
+        // body and just before the fall) and falls faster still, but less than kOwnDecaySteepening
+        // times as fast, is following its own decay (its sound's decay stage after a short hold),
+        // not a damper: where there is kOwnDecayRoomSec before the next note it rings on through
+        // that fall. Closer to the next note a fast fall is the release of a key let go to strike
+        // again. A larger share takes dampers of fast-decaying notes for their decay; a smaller one
+        // leaves bars ending at their decay's knee.
+        constexpr double kFastDecayDbPerSec = 60.0;
+        constexpr double kOwnDecaySteepening = 2.5;
+        constexpr double kOwnDecayRoomSec = 0.15;
 
         // The level (dB) at each block: the mean power over kSmoothSec from it.
         std::vector<double> smoothedLevel (const PitchEvidence& ev)
@@ -518,12 +534,19 @@ namespace quillotone::extract
             if (last - peak < std::max (4, (int)std::lround (kRingLeastBodySec / h)) || !slopeOver (peak, last, body)
                 || body > -kRingDecayDbPerSec)
                 continue;
-            double found = next - kRingEndsBeforeNextSec;
+            const int span = std::max (1, (int)std::lround (kSmoothSec / h));
+            if (last + span >= stop || level[(size_t)(last + span)] < level[(size_t)peak] - kRingAudibleDb)
+                continue;
+            // Whether a fall no steeper than its own decay's next stage is followed on (see
+            // kOwnDecaySteepening).
+            const bool fastRoom = body <= -kFastDecayDbPerSec && next - end >= kOwnDecayRoomSec;
+            double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
             for (int j = last; j < stop - 4; ++j)
             {
                 double after = 0.0, earlier = 0.0;
                 if (slopeOver (j, std::min (stop, j + fall), after) && slopeOver (std::max (peak, j - before), j, earlier)
-                    && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
+                    && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec
+                    && !(fastRoom && earlier <= -kFastDecayDbPerSec && after > kOwnDecaySteepening * earlier))
                 {
                     found = frameStartTime (ev, j);
                     break;

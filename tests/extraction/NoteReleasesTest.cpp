@@ -460,50 +460,59 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
 }
 
 // A struck note whose level decays on from its end to the next note as it did before, with no
-// damper's fall, rings on to just before that note; a damper's fall on the way ends it there. A
-// held note, a note damped right at its end, a gentle steepening of the decay and a note already
-// ending at the next one stay as they were.
+// damper's fall, rings on to just before that note (in a fast line, the sooner by a share of the
+// time between the strikes); a damper's fall on the way ends it there. A fast-decaying bar whose
+// fall steepens less than a damper's would is following its own decay and rings on, unless the
+// next note comes close after. A held note, a note damped or cut off right at its end, a gentle
+// steepening of the decay and a note already ending at the next one stay as they were.
 TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
 {
     struct Case
     {
         const char* what;
-        double bodyDbPerSec; // the note's course from its strike (negative: decaying)
+        double bodyDbPerSec; // the note's course from its strike at 0.1 s (negative: decaying)
         double fallAt;       // where the level then falls away, if before the next note
         double fallDbPerSec; // how much faster than the course
         double foundEnd;     // the end the note has
+        double next;         // the next note's start
         double expectedEnd;
+        double within;       // a ring's end is reckoned from the next note; a fall shows over its
+                             // first blocks, a few tens of ms before a steep one is under way
     };
     const Case cases[] = {
-        {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.55},
-        {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 0.9},
-        {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.55},
-        {"damped at its end", -60.0, 0.4, 200.0, 0.4, 0.4},
-        {"held on at its level", 0.0, 9.0, 0.0, 0.4, 0.4},
-        {"ending at the next note already", -60.0, 9.0, 0.0, 1.59, 1.59},
+        {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.6, 1.54, 0.005},
+        {"decaying on to the next note of a fast line", -60.0, 9.0, 0.0, 0.16, 0.3, 0.27, 0.005},
+        {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 1.6, 0.9, 0.03},
+        {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.54, 0.005},
+        {"a fast bar falling on into its decay's steeper stage", -80.0, 0.45, 100.0, 0.4, 1.6, 1.54, 0.005},
+        {"a fast bar damped", -80.0, 0.45, 250.0, 0.4, 1.6, 0.45, 0.03},
+        {"a fast bar falling fast close before the next note", -80.0, 0.42, 100.0, 0.4, 0.54, 0.4, 0.02},
+        {"damped at its end", -60.0, 0.4, 200.0, 0.4, 1.6, 0.4, 1e-6},
+        {"cut off into silence just before its found end", -60.0, 0.38, 1e5, 0.4, 1.6, 0.4, 1e-6},
+        {"held on at its level", 0.0, 9.0, 0.0, 0.4, 1.6, 0.4, 1e-6},
+        {"ending at the next note already", -60.0, 9.0, 0.0, 1.59, 1.6, 1.59, 1e-6},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        const auto ev = evidenceOfLevels (c.next + 0.9, [&] (double t)
         {
-            // Silence before the strike at 0.1 s; the next note at 1.6 s.
+            // Silence before the strike; the next note from c.next.
             if (t < 0.1)
                 return -90.0;
-            if (t >= 1.6)
+            if (t >= c.next)
                 return -18.0;
             double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
             if (t > c.fallAt)
                 db -= c.fallDbPerSec * (t - c.fallAt);
             return std::max (db, -120.0);
         });
-        std::vector<ExtractedNote> notes{noteAt (74, 0.1, c.foundEnd), noteAt (77, 1.6, 2.2)};
+        std::vector<ExtractedNote> notes{noteAt (74, 0.1, c.foundEnd), noteAt (77, c.next, c.next + 0.6)};
         ringDecayingNotesOnToTheNextNote (notes, ev, 120.0, 0.0);
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
-        // A fall shows over its first blocks, a few tens of ms before a steep one is under way.
-        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.03) << describe (notes);
-        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
-        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.next, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), c.next + 0.6, 1e-6);
     }
 }
