@@ -148,6 +148,10 @@ namespace quillotone::extract
         constexpr double kGlidePieceSeconds = 0.15;
         constexpr double kGlideHeldRatio = 2.0;
         constexpr double kTouchingSeconds = 0.003;
+        // Such a piece read at a sub-harmonic of the held note (the held note at 2 or 3 times the
+        // read, within kSubHarmonicTolerance) is its attack's low honk or thump, read at the common
+        // period of it and the tone: it takes the held note's pitch.
+        constexpr double kSubHarmonicTolerance = 0.03;
 
         // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
         // kSubOddShare of the strongest partial), whose strongest partial is one of its even
@@ -732,16 +736,22 @@ namespace quillotone::extract
             if (chosen == readHz)
             {
                 const double nearby = nearbyBetterPitch (mag, binHz, chosen);
-                if (const auto next = (size_t)(&note - notes.data()) + 1; next < notes.size() && nearby != readHz)
+                if (const auto next = (size_t)(&note - notes.data()) + 1; next < notes.size())
                 {
                     const auto& held = notes[next];
                     const double heldRead = held.midiNote + held.centsOffset / 100.0;
                     const double length = note.lengthBeats * secondsPerBeat;
                     const double gap = (held.startBeat - note.startBeat - note.lengthBeats) * secondsPerBeat;
-                    const bool glideIntoIt = length < kGlidePieceSeconds && std::abs (gap) <= kTouchingSeconds
-                                             && held.lengthBeats >= kGlideHeldRatio * note.lengthBeats
-                                             && std::lround (heldRead) == std::lround (read);
-                    if (!(glideIntoIt && std::abs (midiOfHz (nearby) - heldRead) > std::abs (read - heldRead)))
+                    const bool attackOfIt = length < kGlidePieceSeconds && std::abs (gap) <= kTouchingSeconds
+                                            && held.lengthBeats >= kGlideHeldRatio * note.lengthBeats;
+                    // A held note's split-off attack: read at a sub-harmonic of it, it takes its pitch; read
+                    // at its key, it is not moved away from it.
+                    const double ratio = hzOfMidi (heldRead) / readHz;
+                    if (attackOfIt
+                        && (std::abs (ratio / 2.0 - 1.0) <= kSubHarmonicTolerance || std::abs (ratio / 3.0 - 1.0) <= kSubHarmonicTolerance))
+                        chosen = hzOfMidi (heldRead);
+                    else if (!(attackOfIt && std::lround (heldRead) == std::lround (read)
+                               && std::abs (midiOfHz (nearby) - heldRead) > std::abs (read - heldRead)))
                         chosen = nearby;
                 }
                 else
