@@ -139,6 +139,19 @@ namespace quillotone::extract
         // that rounds to another semitone, however small its lead. Lower lets the spectrum overrule
         // clear reads whose tone a neighbour blurs; higher leaves more blends on the wrong side.
         constexpr double kAmbiguousRead = 0.35;
+        // A piece shorter than kGlidePieceSeconds that runs straight into (within kTouchingSeconds)
+        // a note kGlideHeldRatio times its length or more, whose read rounds to the piece's key, is
+        // a held note's attack split off where its pitch scooped into it (a voice's glide from
+        // above or below): it is not moved away from that note's pitch, toward the glide's start
+        // that its window holds. Longer pieces, or a short note before another short one, are run
+        // notes whose neighbour blurs them, and move as any.
+        constexpr double kGlidePieceSeconds = 0.15;
+        constexpr double kGlideHeldRatio = 2.0;
+        constexpr double kTouchingSeconds = 0.003;
+        // Such a piece read at a sub-harmonic of the held note (the held note at 2 or 3 times the
+        // read, within kSubHarmonicTolerance) is its attack's low honk or thump, read at the common
+        // period of it and the tone: it takes the held note's pitch.
+        constexpr double kSubHarmonicTolerance = 0.03;
 
         // A read pitch with a partial of its own but neither a third nor a fifth harmonic (each under
         // kSubOddShare of the strongest partial), whose strongest partial is one of its even
@@ -721,7 +734,29 @@ namespace quillotone::extract
             // A read no rule moved can still lie off the tone, blurred by a neighbour in the
             // frames' long windows; one a rule placed on a partial stays there.
             if (chosen == readHz)
-                chosen = nearbyBetterPitch (mag, binHz, chosen);
+            {
+                const double nearby = nearbyBetterPitch (mag, binHz, chosen);
+                if (const auto next = (size_t)(&note - notes.data()) + 1; next < notes.size())
+                {
+                    const auto& held = notes[next];
+                    const double heldRead = held.midiNote + held.centsOffset / 100.0;
+                    const double length = note.lengthBeats * secondsPerBeat;
+                    const double gap = (held.startBeat - note.startBeat - note.lengthBeats) * secondsPerBeat;
+                    const bool attackOfIt = length < kGlidePieceSeconds && std::abs (gap) <= kTouchingSeconds
+                                            && held.lengthBeats >= kGlideHeldRatio * note.lengthBeats;
+                    // A held note's split-off attack: read at a sub-harmonic of it, it takes its pitch; read
+                    // at its key, it is not moved away from it.
+                    const double ratio = hzOfMidi (heldRead) / readHz;
+                    if (attackOfIt
+                        && (std::abs (ratio / 2.0 - 1.0) <= kSubHarmonicTolerance || std::abs (ratio / 3.0 - 1.0) <= kSubHarmonicTolerance))
+                        chosen = hzOfMidi (heldRead);
+                    else if (!(attackOfIt && std::lround (heldRead) == std::lround (read)
+                               && std::abs (midiOfHz (nearby) - heldRead) > std::abs (read - heldRead)))
+                        chosen = nearby;
+                }
+                else
+                    chosen = nearby;
+            }
             if (chosen == readHz)
                 continue;
             moveNoteToPitch (note, midiOfHz (chosen), read);

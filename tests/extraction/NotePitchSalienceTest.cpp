@@ -460,6 +460,96 @@ TEST (NotePitchSalience, ANoteReadOffItsToneMovesOntoItAndOneNearItStays)
         }
 }
 
+// A held note whose pitch scoops into it from most of a semitone above can be split at the scoop:
+// its short first piece, read nearly half way up, holds the scoop's start in its window. Running
+// straight into the held rest at its own key, the piece keeps that key; before a note as short as
+// itself (a run's neighbour), it moves to the tone its window holds, as any blended read does.
+TEST (NotePitchSalience, AHeldNotesScoopedAttackKeepsItsKeyAndARunNoteMoves)
+{
+    struct Case
+    {
+        const char* what;
+        double restSeconds; // the note after the piece, at the key
+        int expectedOver;   // the piece's key, over the held key
+    };
+    const Case cases[] = {
+        {"scoop into a held note", 0.5, 0},
+        {"before a run note as short as itself", 0.1, 1},
+    };
+    for (const double key : {61.0, 66.0, 72.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            constexpr double onset = 0.1, piece = 0.1;
+            synth::Tone t;
+            t.midi = key + 0.8;
+            t.endMidi = key;
+            t.glideStart = 0.07;
+            t.glideTime = 0.03;
+            t.onset = onset;
+            t.duration = piece + c.restSeconds;
+            t.amplitude = 0.3;
+            t.harmonics = {0.6, 0.4, 0.3};
+            const auto samples = synth::render ({t}, 1.0, kRate);
+            std::vector<ExtractedNote> notes (2);
+            for (size_t n = 0; n < 2; ++n)
+            {
+                const double read = n == 0 ? key + 0.4 : key;
+                notes[n].midiNote = (int)std::lround (read);
+                notes[n].centsOffset = (read - notes[n].midiNote) * 100.0;
+                notes[n].startBeat = (n == 0 ? onset : onset + piece) * 2.0;
+                notes[n].lengthBeats = (n == 0 ? piece : c.restSeconds) * 2.0;
+            }
+            chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_EQ (notes[0].midiNote, (int)key + c.expectedOver);
+            EXPECT_EQ (notes[1].midiNote, (int)key);
+        }
+}
+
+// A held note's attack can sound a low honk or thump first, read at the common period of it and the
+// tone (an octave or a twelfth under it), and split off as a short piece. Running straight into the
+// held note, the piece takes its pitch; a short note before a run note as short as itself, or one a
+// fifth under the held note (no sub-harmonic of it), keeps its own.
+TEST (NotePitchSalience, AHeldNotesAttackReadAtItsSubHarmonicTakesItsPitch)
+{
+    struct Case
+    {
+        const char* what;
+        double pieceOver;   // the piece's tone, semitones over the held key
+        double restSeconds; // the note after the piece, at the key
+        double expectedOver;
+    };
+    const Case cases[] = {
+        {"an octave under a held note", -12.0, 0.5, 0.0},
+        {"a twelfth under a held note", -19.0, 0.5, 0.0},
+        {"an octave under a run note as short as itself", -12.0, 0.1, -12.0},
+        {"a fifth under a held note", -7.0, 0.5, -7.0},
+    };
+    for (const double key : {61.0, 66.0, 72.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            constexpr double onset = 0.1, piece = 0.1;
+            const std::vector<synth::Tone> tones{synth::toneOf (key + c.pieceOver, onset, piece, 0.3, 0.005, {0.6, 0.4, 0.3}),
+                                                 synth::toneOf (key, onset + piece, c.restSeconds, 0.3, 0.005, {0.6, 0.4, 0.3})};
+            const auto samples = synth::render (tones, 1.0, kRate);
+            std::vector<ExtractedNote> notes (2);
+            for (size_t n = 0; n < 2; ++n)
+            {
+                const double read = n == 0 ? key + c.pieceOver : key;
+                notes[n].midiNote = (int)std::lround (read);
+                notes[n].centsOffset = (read - notes[n].midiNote) * 100.0;
+                notes[n].startBeat = (n == 0 ? onset : onset + piece) * 2.0;
+                notes[n].lengthBeats = (n == 0 ? piece : c.restSeconds) * 2.0;
+            }
+            chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_NEAR (notes[0].midiNote + notes[0].centsOffset / 100.0, key + c.expectedOver, 0.3);
+            EXPECT_EQ (notes[1].midiNote, (int)key);
+        }
+}
+
 // A lone partial an octave under a tone (an organ's stop an octave below): the frames read it, but
 // the read has neither a third nor a fifth harmonic and its strongest partial is an even one, so
 // the note is the tone above; where that tone sounds its own second harmonic, a little of the
