@@ -4,6 +4,7 @@
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
+#include "extraction/HighBandRestarts.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSalienceSteps.h"
@@ -200,6 +201,8 @@ namespace quillotone::extract
                                   source->sampleRate, tempo, startBeat);
         joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat);
+        splitNotesAtHighBandRestarts (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
