@@ -21,6 +21,10 @@ namespace quillotone::extract
         // (the held sound's own, within the note). Lower finds softer restarts; higher keeps the
         // breath and bow noise of a held voice, which swings by several dB, from cutting it.
         constexpr double kRiseDb = 12.0;
+        // ... reaching no further than kHeardUnderDb under the whole frame's level: further down,
+        // the high band holds only the window's leakage and the rounding of the samples, which
+        // jump with any swell of the level.
+        constexpr double kHeardUnderDb = 70.0;
         constexpr double kBaseFromSec = 0.12, kBaseToSec = 0.03;
         // The fewest base frames (its median is over at least this long a stretch of the note).
         constexpr double kLeastBaseSec = 0.04;
@@ -56,7 +60,7 @@ namespace quillotone::extract
         const int settle = (int)std::lround (kSettleSec / hopSec);
         const int stayFrom = (int)std::lround (kStayFromSec / hopSec), stayTo = (int)std::lround (kStayToSec / hopSec);
         std::vector<double> later;
-        std::vector<double> band, base;
+        std::vector<double> band, level, base;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         // Where in out the parts of the notes cut lie.
@@ -72,13 +76,20 @@ namespace quillotone::extract
             }
             // Frame i is centred at t0 + i * hopSec.
             band.clear();
+            level.clear();
             for (double c = t0; c <= t1; c += hopSec)
             {
                 spectrum.transform (window, samples, count, (int64_t)std::llround (c * sampleRate) - size / 2);
-                double power = 0.0;
-                for (int k = lo; k <= hi; ++k)
-                    power += std::norm (spectrum.bin (k));
+                double power = 0.0, whole = 0.0;
+                for (int k = 1; k <= size / 2; ++k)
+                {
+                    const double p = std::norm (spectrum.bin (k));
+                    whole += p;
+                    if (k >= lo && k <= hi)
+                        power += p;
+                }
                 band.push_back (10.0 * std::log10 (power + 1e-20));
+                level.push_back (10.0 * std::log10 (whole + 1e-20));
             }
             const int frames = (int)band.size();
             std::vector<double> cuts;
@@ -94,7 +105,8 @@ namespace quillotone::extract
                 base.assign (band.begin() + b0, band.begin() + b1);
                 std::nth_element (base.begin(), base.begin() + (std::ptrdiff_t)(base.size() / 2), base.end());
                 const double held = base[base.size() / 2];
-                if (band[(size_t)i] - held < kRiseDb || i + stayTo > frames)
+                const double rise = band[(size_t)i] - held;
+                if (rise < kRiseDb || band[(size_t)i] < level[(size_t)i] - kHeardUnderDb || i + stayTo > frames)
                     continue;
                 later.assign (band.begin() + i + stayFrom, band.begin() + i + stayTo);
                 std::nth_element (later.begin(), later.begin() + (std::ptrdiff_t)(later.size() / 2), later.end());
