@@ -97,8 +97,10 @@ TEST (HighBandRestarts, AHeldNoteWhoseHighBandOnlySwingsStaysWhole)
         int kind;
     };
     // 0: a click in the breath that falls straight back; 1: a breath that swells in through the
-    // note's own attack; 2: a breath wavering by 12 dB at 4 Hz all along.
-    const Case cases[] = {{"a click in its breath", 0}, {"brightening through its attack", 1}, {"a wavering breath", 2}};
+    // note's own attack; 2: a breath wavering by 12 dB at 4 Hz all along; 3: no breath, the level
+    // swelling 8 dB in 40 ms five times a second (the swells' edges splatter far under hearing).
+    const Case cases[] = {{"a click in its breath", 0}, {"brightening through its attack", 1}, {"a wavering breath", 2},
+                          {"a tremolo with no breath", 3}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -111,9 +113,16 @@ TEST (HighBandRestarts, AHeldNoteWhoseHighBandOnlySwingsStaysWhole)
         }
         else if (c.kind == 1)
             addNoise (samples, 0.1, 1.3, 0.01, [] (double x) { return std::min (1.0, std::pow (x * 1.3 / 0.15, 3.0)); }, 5);
-        else
+        else if (c.kind == 2)
             addNoise (samples, 0.1, 1.3, 0.01,
                       [] (double x) { return std::pow (10.0, -0.3 * (1.0 - std::cos (kTwoPi * 4.0 * x * 1.3))); }, 6);
+        else
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                const double phase = std::fmod ((double)i / kRate, 0.2);
+                const double db = phase < 0.04 ? -8.0 + 8.0 * phase / 0.04 : -8.0 * (phase - 0.04) / 0.16;
+                samples[i] *= (float)std::pow (10.0, db / 20.0);
+            }
         const auto notes = afterThePass (samples, noteAt (57, 0.1, 1.4));
         ASSERT_EQ (notes.size(), 1u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, 57);
