@@ -5,6 +5,7 @@
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
+#include "extraction/HighBandRestarts.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSalienceSteps.h"
@@ -207,6 +208,8 @@ namespace quillotone::extract
                                 source->sampleRate, tempo, startBeat);
         splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesAtHighBandRestarts (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;

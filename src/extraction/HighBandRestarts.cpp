@@ -1,0 +1,148 @@
+#include "extraction/HighBandRestarts.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Frames of 2^kOrder samples (about 21 ms at 48 kHz: a burst of a few tens of ms stands
+        // out of them), kHopSec apart, summing the power from kLowHz to kHighHz.
+        constexpr int kOrder = 10;
+        constexpr double kHopSec = 0.005;
+        constexpr double kLowHz = 4000.0, kHighHz = 12000.0;
+        // A restart: the high band kRiseDb over its median from kBaseFromSec to kBaseToSec before
+        // (the held sound's own, within the note). Lower finds softer restarts; higher keeps the
+        // breath and bow noise of a held voice, which swings by several dB, from cutting it.
+        constexpr double kRiseDb = 12.0;
+        // ... reaching no further than kHeardUnderDb under the whole frame's level: further down,
+        // the high band holds only the window's leakage and the rounding of the samples, which
+        // jump with any swell of the level.
+        constexpr double kHeardUnderDb = 70.0;
+        constexpr double kBaseFromSec = 0.12, kBaseToSec = 0.03;
+        // The fewest base frames (its median is over at least this long a stretch of the note).
+        constexpr double kLeastBaseSec = 0.04;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
+        constexpr double kLeastPartSec = 0.08;
+        // The base starts this long after the note (or its last cut) does: many voices brighten
+        // through their attack, which is no restart.
+        constexpr double kSettleSec = 0.1;
+        // A restart's new note keeps more of the high band than the old one's release held: its
+        // median from kStayFromSec to kStayToSec after the jump stands kStayDb over the base. A
+        // click in a held note's breath falls straight back.
+        constexpr double kStayDb = 2.0;
+        constexpr double kStayFromSec = 0.08, kStayToSec = 0.14;
+    } // namespace
+
+    void splitNotesAtHighBandRestarts (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                       double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        const double binHz = sampleRate / size;
+        const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
+        if (hi <= lo)
+            return;
+        const double hopSec = std::max (1.0, std::round (kHopSec * sampleRate)) / sampleRate;
+        const int baseFrom = (int)std::lround (kBaseFromSec / hopSec), baseTo = (int)std::lround (kBaseToSec / hopSec);
+        const int leastBase = std::max (2, (int)std::lround (kLeastBaseSec / hopSec));
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const int settle = (int)std::lround (kSettleSec / hopSec);
+        const int stayFrom = (int)std::lround (kStayFromSec / hopSec), stayTo = (int)std::lround (kStayToSec / hopSec);
+        std::vector<double> later;
+        std::vector<double> band, level, base;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        // Where in out the parts of the notes cut lie.
+        std::vector<size_t> cutParts;
+        for (const auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            if (t1 - t0 < 2.0 * leastPart)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // Frame i is centred at t0 + i * hopSec.
+            band.clear();
+            level.clear();
+            for (double c = t0; c <= t1; c += hopSec)
+            {
+                spectrum.transform (window, samples, count, (int64_t)std::llround (c * sampleRate) - size / 2);
+                double power = 0.0, whole = 0.0;
+                for (int k = 1; k <= size / 2; ++k)
+                {
+                    const double p = std::norm (spectrum.bin (k));
+                    whole += p;
+                    if (k >= lo && k <= hi)
+                        power += p;
+                }
+                band.push_back (10.0 * std::log10 (power + 1e-20));
+                level.push_back (10.0 * std::log10 (whole + 1e-20));
+            }
+            const int frames = (int)band.size();
+            std::vector<double> cuts;
+            int from = 0; // the frame the current part starts at
+            for (int i = 0; i < frames; ++i)
+            {
+                const double t = t0 + i * hopSec;
+                if (t - (t0 + from * hopSec) < leastPart || t > t1 - leastPart)
+                    continue;
+                const int b0 = std::max (from + settle, i - baseFrom), b1 = i - baseTo;
+                if (b1 - b0 < leastBase)
+                    continue;
+                base.assign (band.begin() + b0, band.begin() + b1);
+                std::nth_element (base.begin(), base.begin() + (std::ptrdiff_t)(base.size() / 2), base.end());
+                const double held = base[base.size() / 2];
+                const double rise = band[(size_t)i] - held;
+                if (rise < kRiseDb || band[(size_t)i] < level[(size_t)i] - kHeardUnderDb || i + stayTo > frames)
+                    continue;
+                later.assign (band.begin() + i + stayFrom, band.begin() + i + stayTo);
+                std::nth_element (later.begin(), later.begin() + (std::ptrdiff_t)(later.size() / 2), later.end());
+                if (later[later.size() / 2] - held < kStayDb)
+                    continue;
+                cuts.push_back (t);
+                from = i;
+            }
+            if (cuts.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            ExtractedNote rest = note;
+            for (const double cut : cuts)
+            {
+                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                cutParts.push_back (out.size());
+                out.push_back (std::move (before));
+                rest = std::move (after);
+            }
+            cutParts.push_back (out.size());
+            out.push_back (std::move (rest));
+        }
+        // A restart may be of another key the note ran on over: each part takes the whole-note
+        // pitch rules on its own span, as the segmenter's notes did.
+        if (!cutParts.empty())
+        {
+            std::vector<ExtractedNote> parts;
+            parts.reserve (cutParts.size());
+            for (const size_t i : cutParts)
+                parts.push_back (out[i]);
+            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
+            for (size_t j = 0; j < cutParts.size(); ++j)
+                out[cutParts[j]] = std::move (parts[j]);
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract
