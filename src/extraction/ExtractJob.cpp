@@ -1,6 +1,7 @@
 #include "extraction/ExtractJob.h"
 
 #include "extraction/HeldNoteEnds.h"
+#include "extraction/LateSwellStarts.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
@@ -211,6 +212,8 @@ namespace quillotone::extract
         splitNotesAtHighBandRestarts (notes, source->samples->data() + request.startSample, request.sampleCount,
                                       source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
+                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

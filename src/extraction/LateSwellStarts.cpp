@@ -1,0 +1,197 @@
+#include "extraction/LateSwellStarts.h"
+
+#include "extraction/FrameFft.h"
+#include "extraction/PitchChangeRefine.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // A note this close after the one before (seconds from its end) may have swelled in
+        // under that note's release.
+        constexpr double kNearSec = 0.4;
+        // The measurement: frames of about this length (a power of two of samples), a hop of
+        // kHopSec, from kBackSec before the placed start to kAheadSec after it.
+        constexpr double kFrameSec = 0.0427;
+        constexpr double kHopSec = 0.004;
+        constexpr double kBackSec = 0.45;
+        constexpr double kAheadSec = 0.15;
+        // The furthest a start moves back, and how far after the old note's start it must stay.
+        constexpr double kMostMoveSec = 0.4;
+        constexpr double kAfterOldStartSec = 0.06;
+        // The new note's harmonics measured, and how far one must lie from every harmonic of the
+        // old note to be its own: a share of its frequency, and at least this many bins (a Hann
+        // window's main lobe reaches two).
+        constexpr int kHarmonics = 8;
+        constexpr int kOldHarmonics = 16;
+        constexpr double kClearShare = 0.025;
+        constexpr double kClearBins = 2.5;
+        // The note's own level: its partials' energy at its loudest within this of its placed start.
+        constexpr double kOwnLevelSec = 0.12;
+        // A start the level steps up at by this much (dB, kAttackSpanSec either side) is an
+        // attack, placed where it is.
+        constexpr double kAttackDb = 3.0;
+        constexpr double kAttackSpanSec = 0.01;
+        // The partials must climb this much (dB) from their lowest before the placed start to
+        // the note's level, or there was no swell to place.
+        constexpr double kLeastClimbDb = 12.0;
+        // A start is late when its partials already stand within kNearLevelDb of the note's
+        // level there and kAboveFloorDb above their floor: a start placed at the foot of its
+        // own rise shows neither. Chosen on the tune and train melodies: a looser kNearLevelDb
+        // moves starts whose partials leak under the old note (too early); a tighter one leaves
+        // more late swells.
+        constexpr double kNearLevelDb = 6.0;
+        constexpr double kAboveFloorDb = 9.0;
+        // The note begins where its partials, walking back from the placed start, last stood
+        // this far (dB) above their floor...
+        constexpr double kLeaveFloorDb = 6.0;
+        // ...plus this, as a frame centred there already takes in some of the swell.
+        constexpr double kFrameLeadSec = 0.01;
+        constexpr double kSilenceDb = 100.0;
+        // A start moved by less than this stays.
+        constexpr double kLeastMoveSec = 0.02;
+
+        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+
+        double levelStepDb (const float* x, int64_t count, int64_t at, int64_t span)
+        {
+            if (at - span < 0 || span < 1)
+                return 0.0;
+            double before = 0.0, after = 0.0;
+            for (int64_t j = 0; j < span; ++j)
+            {
+                before += (double)x[at - span + j] * x[at - span + j];
+                if (at + j < count)
+                    after += (double)x[at + j] * x[at + j];
+            }
+            return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
+        }
+
+        double db (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1e-30)); }
+    } // namespace
+
+    void startLateSwellsWhereTheirPartialsLeaveTheFloor (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const int order = std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 6, 16);
+        const int size = 1 << order;
+        FrameFft fft (order);
+        const auto window = windowedframes::hannWindow (size);
+        std::vector<float> buffer ((size_t)size * 2);
+        std::vector<int> bins;
+        std::vector<double> energy, smooth;
+        std::vector<char> done;
+        const double binHz = sampleRate / size;
+
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            const auto& before = notes[k - 1];
+            auto& note = notes[k];
+            if (std::abs (pitchOf (before) - pitchOf (note)) < 0.5)
+                continue;
+            const double oldStart = secondsOf (before.startBeat);
+            const double oldEnd = secondsOf (before.startBeat + before.lengthBeats);
+            const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
+            if (t0 - oldEnd > kNearSec)
+                continue;
+            const double fNew = noteHz (note), fOld = noteHz (before);
+            bins.clear();
+            for (int h = 1; h <= kHarmonics; ++h)
+            {
+                const double f = h * fNew;
+                if (f >= 0.45 * sampleRate)
+                    break;
+                double nearest = 1e300;
+                for (int j = 1; j <= kOldHarmonics; ++j)
+                    nearest = std::min (nearest, std::abs (f - j * fOld));
+                if (nearest >= std::max (kClearShare * f, kClearBins * binHz))
+                    bins.push_back ((int)std::lround (f / binHz));
+            }
+            if (bins.empty())
+                continue;
+            const double lo = t0 - kBackSec, hi = std::min (t0 + kAheadSec, t1);
+            const size_t frames = hi > lo ? (size_t)std::ceil ((hi - lo) / kHopSec - 1e-9) : 0;
+            if (frames < 4)
+                continue;
+            auto frameFrom = [&] (size_t i) { return (int64_t)std::floor ((lo + (double)i * kHopSec) * sampleRate) - size / 2; };
+            if (frameFrom (0) < 0 || frameFrom (frames - 1) + size > count)
+                continue;
+            if (levelStepDb (samples, count, (int64_t)std::floor (t0 * sampleRate),
+                             (int64_t)std::floor (kAttackSpanSec * sampleRate)) >= kAttackDb)
+                continue;
+            const size_t placed = (size_t)std::lround ((t0 - lo) / kHopSec);
+            if (placed + 1 >= frames)
+                continue;
+            energy.assign (frames, 0.0);
+            done.assign (frames, 0);
+            auto measure = [&] (size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                {
+                    if (done[i])
+                        continue;
+                    windowedframes::fillWindowed (window, samples, count, frameFrom (i), buffer);
+                    fft.performRealOnlyForwardTransform (buffer.data());
+                    double e = 0.0;
+                    for (int b : bins)
+                        for (int j = std::max (0, b - 1); j <= std::min (size / 2, b + 1); ++j)
+                            e += (double)buffer[(size_t)(2 * j)] * buffer[(size_t)(2 * j)]
+                                 + (double)buffer[(size_t)(2 * j + 1)] * buffer[(size_t)(2 * j + 1)];
+                    energy[i] = e;
+                    done[i] = 1;
+                }
+            };
+            // Three frames' mean, so one frame's dip does not stand for the floor.
+            auto smoothAt = [&] (size_t i) {
+                const size_t a = i > 0 ? i - 1 : 0, b = std::min (frames - 1, i + 1);
+                return (energy[a] + energy[i] + energy[b]) / 3.0;
+            };
+            // The note's level and where its start stands against it, before the look back.
+            measure (placed - 1, frames);
+            double own = 0.0;
+            for (size_t i = placed; i < frames && lo + (double)i * kHopSec <= t0 + kOwnLevelSec; ++i)
+                own = std::max (own, smoothAt (i));
+            const double atStart = smoothAt (placed);
+            if (!(own > 0.0) || db (atStart / own) < -kNearLevelDb)
+                continue;
+            const double earliest = std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
+            size_t first = 0;
+            while (first < frames && lo + (double)first * kHopSec < earliest)
+                ++first;
+            if (first + 3 > placed)
+                continue;
+            measure (first > 0 ? first - 1 : 0, placed - 1);
+            smooth.resize (frames);
+            for (size_t i = first; i <= placed; ++i)
+                smooth[i] = smoothAt (i);
+            // A digital silence (a rendered rest) is a floor too, taken kSilenceDb under the level.
+            const double floor = std::max (own * std::pow (10.0, -kSilenceDb / 10.0),
+                                           *std::min_element (smooth.begin() + (std::ptrdiff_t)first,
+                                                              smooth.begin() + (std::ptrdiff_t)placed + 1));
+            if (!(floor > 0.0) || db (own / floor) < kLeastClimbDb || db (atStart / floor) < kAboveFloorDb)
+                continue;
+            const double leave = floor * std::pow (10.0, kLeaveFloorDb / 10.0);
+            size_t at = placed;
+            while (at > first && smooth[at - 1] >= leave)
+                --at;
+            if (at <= first)
+                continue;
+            const double onset = lo + (double)at * kHopSec + kFrameLeadSec;
+            if (t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
+                continue;
+            const double beat = onset / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
+            auto& old = notes[k - 1];
+            if (secondsOf (old.startBeat + old.lengthBeats) > onset)
+                old = retimeExtractedNote (old, old.startBeat, beat);
+        }
+    }
+} // namespace quillotone::extract

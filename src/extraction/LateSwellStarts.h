@@ -1,0 +1,23 @@
+#pragma once
+
+// A slow voice (a pad, a bowed or sung ensemble) moving to a new note swells in under the old
+// note's release. The passes that place starts take up the new note where its pitch or its level
+// wins, which for the slowest swells is well into them, and the old note then runs over the new
+// one's beginning. Run last, this pass looks at each note that follows a note of another pitch:
+// where the new note's own partials (those clear of the old note's) already stand near their
+// level at its placed start, yet lay on a floor some way before it, the note began where they
+// left that floor. Runs on the extraction worker.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order. A note
+    // moved earlier cuts the one before it where it now starts.
+    void startLateSwellsWhereTheirPartialsLeaveTheFloor (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat);
+} // namespace quillotone::extract

@@ -1,0 +1,100 @@
+// A note that swelled in under the release of a note of another pitch, and was taken up only
+// where it had nearly reached its level, starts where its own partials left their floor, and the
+// old note ends there; a start on an attack, one at the foot of its own swell, and one whose
+// partials sounded near their level all along stay.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/LateSwellStarts.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+
+    // ramp: the synthetic voice's attack and release.
+    synth::Tone voice (double midi, double onset, double seconds, double amplitude, double ramp)
+    {
+        return synth::toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3, 0.2});
+    }
+} // namespace
+
+TEST (LateSwellStarts, ANoteTakenUpLateInItsSwellStartsWhereItsPartialsLeaveTheFloor)
+{
+    // The old note (A3) releases over 0.2 s; the new one (D4) swells over 0.25 s from 0.5 s.
+    const auto old = voice (57, 0.05, 0.7, 0.3, 0.2);
+    const auto swell = voice (62, 0.5, 0.8, 0.3, 0.25);
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> tones;
+        double placed; // where the new note was placed, the old one ending there
+        double start;  // where the new note should start
+        double within; // and how near
+    };
+    const Case cases[] = {
+        {"a swell taken up where it reached its level", {old, swell}, 0.74, 0.5, 0.03},
+        {"a swell taken up in its upper half", {old, swell}, 0.68, 0.5, 0.03},
+        // Placed at the foot of its swell: its partials are still far under their level.
+        {"a swell placed at its foot", {old, swell}, 0.51, 0.51, 1e-6},
+        // The level steps up where the start was placed: that is the note's attack.
+        {"an attack placed where it is", {old, voice (62, 0.74, 0.56, 0.3, 0.003)}, 0.74, 0.74, 1e-6},
+        // The new pitch sounding under the old note within a few dB of its level (a chord's
+        // tone): no floor for a swell to leave.
+        {"partials sounding near their level all along", {old, swell, voice (62, 0.05, 1.25, 0.12, 0.003)}, 0.74,
+         0.74, 1e-6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.tones, 1.4, kRate);
+        std::vector<ExtractedNote> notes {noteAt (57, 0.05, c.placed), noteAt (62, c.placed, 1.3)};
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.start, c.within) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+        EXPECT_NEAR (startSec (notes[0]), 0.05, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
+    }
+}
+
+TEST (LateSwellStarts, NotesOfOnePitchAndNotesAfterALongRestStay)
+{
+    const auto old = voice (57, 0.05, 0.7, 0.3, 0.2);
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> tones;
+        std::vector<std::pair<int, std::pair<double, double>>> given; // pitch, seconds
+    };
+    const Case cases[] = {
+        // A repeat of the old pitch is the restrike passes' to place.
+        {"a repeat swelling under the old note", {old, voice (57, 0.5, 0.8, 0.3, 0.25)},
+         {{57, {0.05, 0.74}}, {57, {0.74, 1.3}}}},
+        // Half a second of rest after the old note: the swell is not under it.
+        {"a swell after a long rest", {voice (57, 0.05, 0.3, 0.3, 0.05), voice (62, 0.8, 0.55, 0.3, 0.25)},
+         {{57, {0.05, 0.35}}, {62, {0.98, 1.3}}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.tones, 1.4, kRate);
+        std::vector<ExtractedNote> notes;
+        for (const auto& [pitch, span] : c.given)
+            notes.push_back (noteAt (pitch, span.first, span.second));
+        const auto given = notes;
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), given.size()) << describe (notes);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_NEAR (startSec (notes[i]), startSec (given[i]), 1e-9) << describe (notes);
+            EXPECT_NEAR (endSec (notes[i]), endSec (given[i]), 1e-9) << describe (notes);
+        }
+    }
+}
