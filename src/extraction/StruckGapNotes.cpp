@@ -365,6 +365,10 @@ namespace quillotone::extract
         // new partials' amplitude lies in partials that already sounded at kSoundedShare of their
         // new level (a key struck again raises its own ringing partials). Looser steps or a lower
         // rise split held notes of pipes, pads and strings at their flutter.
+        // Inside a note a stroke needs a smaller share of new magnitude than in a gap (the ring it
+        // falls under holds much of the frame), the guards below keeping out what the lower share
+        // lets in.
+        constexpr double kStrokeShareUnderARing = 0.05;
         constexpr double kLeastStrikeStep = 0.5, kMostStrikeStep = 7.5, kMostStepOffKey = 0.3;
         constexpr double kLeastAttackRiseDb = 6.0;
         constexpr double kSoundedShare = 0.5, kMostAlreadySounding = 0.3;
@@ -424,7 +428,7 @@ namespace quillotone::extract
             const double lastStroke = t1 - std::max (kNearANoteSec, minNoteSec);
             const double reach = (kPeakFrames + 2) * kFluxHop / sampleRate;
             scanner.scan (t0, lastStroke + reach, (int)std::floor (kNearANoteSec * sampleRate / kFluxHop) - kPeakFrames - 2);
-            const auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShare);
+            const auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShareUnderARing);
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             for (const double at : strokes)
