@@ -159,29 +159,34 @@ namespace quillotone::extract
             std::vector<double> flux, times;
             std::vector<float> levels;
 
-            // Frames from a little before t0 (their memory) to t1, in seconds.
-            void scan (double t0, double t1)
+            // Frames from a little before t0 (their memory) to t1, in seconds; skipHops frames of
+            // that grid left out at its start, when only later ones are looked at.
+            void scan (double t0, double t1, int skipHops = 0)
             {
                 const int size = 1 << kFluxOrder, bins = hi - lo + 1;
-                const auto first = (int64_t)std::floor (t0 * sampleRate) - (int64_t)size / 2 - (int64_t)memory * kFluxHop;
+                const auto first = (int64_t)std::floor (t0 * sampleRate) - (int64_t)size / 2 - (int64_t)memory * kFluxHop
+                                   + (int64_t)std::max (0, skipHops) * kFluxHop;
                 const auto last = (int64_t)std::ceil (t1 * sampleRate) - (int64_t)size / 2;
                 history.assign ((size_t)memory, std::vector<float> ((size_t)bins, 0.0f));
                 frame.assign ((size_t)bins, 0.0f);
+                held.assign ((size_t)bins, 0.0f);
                 flux.clear();
                 times.clear();
                 levels.clear();
                 for (int64_t from = first, index = 0; from <= last; from += kFluxHop, ++index)
                 {
                     magnitudes (fft, window, samples, count, from, buffer);
+                    // Each bin's loudest over the memory, a frame at a time (so the loop vectorises).
+                    std::fill (held.begin(), held.end(), 0.0f);
+                    for (const auto& h : history)
+                        for (int k = 0; k < bins; ++k)
+                            held[(size_t)k] = std::max (held[(size_t)k], h[(size_t)k]);
                     double sum = 0.0, rise = 0.0;
                     for (int k = 0; k < bins; ++k)
                     {
                         const float m = buffer[(size_t)(k + lo)];
-                        float held = 0.0f;
-                        for (const auto& h : history)
-                            held = std::max (held, h[(size_t)k]);
                         sum += m;
-                        rise += std::max (0.0f, m - held);
+                        rise += std::max (0.0f, m - held[(size_t)k]);
                         frame[(size_t)k] = m;
                     }
                     std::rotate (history.begin(), history.begin() + 1, history.end());
@@ -217,7 +222,7 @@ namespace quillotone::extract
             int64_t count;
             double sampleRate;
             FrameFft fft;
-            std::vector<float> window, buffer, frame;
+            std::vector<float> window, buffer, frame, held;
             std::vector<std::vector<float>> history;
             int lo = 0, hi = -1, memory = 1;
         };
@@ -360,6 +365,10 @@ namespace quillotone::extract
         // new partials' amplitude lies in partials that already sounded at kSoundedShare of their
         // new level (a key struck again raises its own ringing partials). Looser steps or a lower
         // rise split held notes of pipes, pads and strings at their flutter.
+        // Inside a note a stroke needs a smaller share of new magnitude than in a gap (the ring it
+        // falls under holds much of the frame), the guards below keeping out what the lower share
+        // lets in.
+        constexpr double kStrokeShareUnderARing = 0.05;
         constexpr double kLeastStrikeStep = 0.5, kMostStrikeStep = 7.5, kMostStepOffKey = 0.3;
         constexpr double kLeastAttackRiseDb = 6.0;
         constexpr double kSoundedShare = 0.5, kMostAlreadySounding = 0.3;
@@ -414,8 +423,12 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            scanner.scan (t0, t1);
-            const auto strokes = scanner.strokes (t0 + kNearANoteSec, t1 - std::max (kNearANoteSec, minNoteSec), kStrokeShare);
+            // Only the frames a stroke inside the note, or its peak's neighbours, can stand at; the
+            // same frames as a scan of the whole note, fewer of them.
+            const double lastStroke = t1 - std::max (kNearANoteSec, minNoteSec);
+            const double reach = (kPeakFrames + 2) * kFluxHop / sampleRate;
+            scanner.scan (t0, lastStroke + reach, (int)std::floor (kNearANoteSec * sampleRate / kFluxHop) - kPeakFrames - 2);
+            const auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShareUnderARing);
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             for (const double at : strokes)
