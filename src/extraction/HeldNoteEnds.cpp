@@ -2,6 +2,7 @@
 
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/NoteReleases.h"
 #include "extraction/RepeatJoins.h"
 
 #include <algorithm>
@@ -46,23 +47,6 @@ namespace quillotone::extract
         // other phases to one another.
         constexpr double kSameShapeLikeness = 0.8;
 
-        // The level (dB) at each block: the mean power over kSmoothSec from it.
-        std::vector<double> smoothedLevel (const PitchEvidence& ev)
-        {
-            const int n = (int)ev.frames.size();
-            const int span = std::max (1, (int)std::lround (kSmoothSec / (ev.hop / ev.sampleRate)));
-            std::vector<double> power ((size_t)n + 1, 0.0);
-            for (int j = 0; j < n; ++j)
-                power[(size_t)j + 1] = power[(size_t)j] + std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
-            std::vector<double> level ((size_t)n);
-            for (int j = 0; j < n; ++j)
-            {
-                const int e = std::min (n, j + span);
-                level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
-            }
-            return level;
-        }
-
         // The value under which share of v lies (v is reordered).
         double quantile (std::vector<double>& v, double share)
         {
@@ -81,7 +65,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || ev.frames.size() < 4 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0)
             || samples == nullptr || !(sampleRate > 0.0))
             return;
-        const std::vector<double> level = smoothedLevel (ev);
+        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
         const int n = (int)level.size();
         const double h = ev.hop / ev.sampleRate, t00 = frameStartTime (ev, 0);
         const double secondsPerBeat = 60.0 / tempo;

@@ -133,23 +133,6 @@ namespace quillotone::extract
         constexpr double kOwnDecaySteepening = 2.5;
         constexpr double kOwnDecayRoomSec = 0.15;
 
-        // The level (dB) at each block: the mean power over kSmoothSec from it.
-        std::vector<double> smoothedLevel (const PitchEvidence& ev)
-        {
-            const int n = (int)ev.frames.size();
-            const int span = std::max (1, (int)std::lround (kSmoothSec / (ev.hop / ev.sampleRate)));
-            std::vector<double> power ((size_t)n + 1, 0.0);
-            for (int j = 0; j < n; ++j)
-                power[(size_t)j + 1] = power[(size_t)j] + std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
-            std::vector<double> level ((size_t)n);
-            for (int j = 0; j < n; ++j)
-            {
-                const int e = std::min (n, j + span);
-                level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
-            }
-            return level;
-        }
-
         // The notes' evidence read as a level over blocks of h seconds.
         struct LevelTrack
         {
@@ -165,7 +148,7 @@ namespace quillotone::extract
 
             explicit LevelTrack (const PitchEvidence& ev)
                 : n ((int)ev.frames.size()), h (ev.hop / ev.sampleRate), t00 (frameStartTime (ev, 0)),
-                  level (smoothedLevel (ev))
+                  level (smoothedEvidenceLevel (ev, kSmoothSec))
             {
             }
 
@@ -267,6 +250,22 @@ namespace quillotone::extract
             return slope <= 0.0 && slope >= -kSteepestDecayDbPerSec ? knee : -1;
         }
     } // namespace
+
+    std::vector<double> smoothedEvidenceLevel (const PitchEvidence& ev, double smoothSec)
+    {
+        const int n = (int)ev.frames.size();
+        const int span = std::max (1, (int)std::lround (smoothSec / (ev.hop / ev.sampleRate)));
+        std::vector<double> power ((size_t)n + 1, 0.0);
+        for (int j = 0; j < n; ++j)
+            power[(size_t)j + 1] = power[(size_t)j] + std::pow (10.0, ev.frames[(size_t)j].blockDb / 10.0);
+        std::vector<double> level ((size_t)n);
+        for (int j = 0; j < n; ++j)
+        {
+            const int e = std::min (n, j + span);
+            level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
+        }
+        return level;
+    }
 
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
                                double startBeat, double minNoteSec)

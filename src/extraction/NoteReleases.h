@@ -16,6 +16,11 @@
 
 namespace quillotone::extract
 {
+    // The evidence's level (dB) at each frame: the mean power over smoothSec from it. The note-end
+    // passes read levels through this, so that a tremolo's or a grain's single frames do not pass
+    // for a fall.
+    std::vector<double> smoothedEvidenceLevel (const PitchEvidence& evidence, double smoothSec);
+
     // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,
                                double startBeat, double minNoteSec);

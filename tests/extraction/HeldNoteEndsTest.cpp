@@ -15,21 +15,6 @@ using namespace jobtest;
 namespace
 {
     constexpr double kRate = 48000.0;
-
-    // Evidence made to order: seconds of 256-sample blocks at kRate whose levels dbAt gives.
-    template <typename LevelAt>
-    PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
-    {
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(seconds * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(seconds / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
-        return ev;
-    }
 } // namespace
 
 // Each case: a voice sounding from 0.1 s to 1.6 s whose level swings 8 dB at 3 Hz (a trough at

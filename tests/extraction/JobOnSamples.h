@@ -45,6 +45,21 @@ namespace jobtest
         return n;
     }
 
+    // Evidence made to order: seconds of 256-sample blocks at 48 kHz whose levels dbAt gives.
+    template <typename LevelAt>
+    quillotone::extract::PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
+    {
+        quillotone::extract::PitchEvidence ev;
+        ev.sampleRate = 48000.0;
+        ev.hop = 256;
+        ev.sampleCount = (int64_t)(seconds * ev.sampleRate);
+        const double h = ev.hop / ev.sampleRate;
+        ev.frames.resize ((size_t)(seconds / h));
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
+        return ev;
+    }
+
     inline std::string describe (const std::vector<ExtractedNote>& notes)
     {
         std::string s;

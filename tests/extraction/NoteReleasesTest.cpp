@@ -59,21 +59,6 @@ namespace
         return samples;
     }
 
-    // Evidence made to order: seconds of 256-sample blocks at kRate whose levels dbAt gives.
-    template <typename LevelAt>
-    PitchEvidence evidenceOfLevels (double seconds, LevelAt dbAt)
-    {
-        PitchEvidence ev;
-        ev.sampleRate = kRate;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(seconds * kRate);
-        const double h = ev.hop / kRate;
-        ev.frames.resize ((size_t)(seconds / h));
-        for (size_t i = 0; i < ev.frames.size(); ++i)
-            ev.frames[i].blockDb = (float)dbAt ((double)i * h);
-        return ev;
-    }
-
     // Marks an onset of this strength at time t.
     void markOnset (PitchEvidence& ev, double t, double strength)
     {
