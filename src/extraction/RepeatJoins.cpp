@@ -32,16 +32,22 @@ namespace quillotone::extract
         constexpr double kStepSec = 0.01;
         constexpr double kSpanSec = 0.06;
 
-        double windowDb (const float* x, int64_t count, int64_t from, int64_t length)
+        double meanPower (const float* x, int64_t count, int64_t from, int64_t length)
         {
             from = std::max<int64_t> (0, from);
             const int64_t to = std::min (count, from + length);
             if (to <= from)
-                return -120.0;
+                return 0.0;
             double sum = 0.0;
             for (int64_t i = from; i < to; ++i)
                 sum += (double)x[i] * x[i];
-            return 10.0 * std::log10 (sum / (double)(to - from) + 1e-12);
+            return sum / (double)(to - from);
+        }
+
+        // The mean power over the window in dB (-120 where the window holds no samples).
+        double windowDb (const float* x, int64_t count, int64_t from, int64_t length)
+        {
+            return 10.0 * std::log10 (meanPower (x, count, from, length) + 1e-12);
         }
     } // namespace
 
@@ -298,18 +304,6 @@ namespace quillotone::extract
         // release, the pieces stay apart. Higher joins more notes played again after a wavering
         // release; lower leaves more beats of layers that drift slowly in pieces.
         constexpr double kSteadyLikeness = 0.9;
-
-        double meanPower (const float* x, int64_t count, int64_t from, int64_t length)
-        {
-            from = std::max<int64_t> (0, from);
-            const int64_t to = std::min (count, from + length);
-            if (to <= from)
-                return 0.0;
-            double sum = 0.0;
-            for (int64_t i = from; i < to; ++i)
-                sum += (double)x[i] * x[i];
-            return sum / (double)(to - from);
-        }
     } // namespace
 
     LevelDip levelDipBetween (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
@@ -323,7 +317,7 @@ namespace quillotone::extract
         {
             b = std::clamp<int64_t> (b, 0, blocks - 1);
             const int64_t span = std::min<int64_t> (kDipSmoothBlocks, blocks - b) * block;
-            return 10.0 * std::log10 (meanPower (samples, count, b * block, span) + 1e-12);
+            return windowDb (samples, count, b * block, span);
         };
         if (blocks < 1)
             return dip;

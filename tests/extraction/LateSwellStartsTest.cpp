@@ -15,12 +15,7 @@ using namespace jobtest;
 namespace
 {
     constexpr double kRate = 48000.0;
-
-    // ramp: the synthetic voice's attack and release.
-    synth::Tone voice (double midi, double onset, double seconds, double amplitude, double ramp)
-    {
-        return synth::toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3, 0.2});
-    }
+    const auto voice = synth::voiceOf;
 } // namespace
 
 TEST (LateSwellStarts, ANoteTakenUpLateInItsSwellStartsWhereItsPartialsLeaveTheFloor)

@@ -41,6 +41,12 @@ namespace synth
         return t;
     }
 
+    // The onset tests' voice: three partials falling off gently, its attack and release ramp long.
+    inline Tone voiceOf (double midi, double onset, double seconds, double amplitude, double ramp)
+    {
+        return toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3, 0.2});
+    }
+
     inline double hzFromMidi (double midi, double a4 = 440.0)
     {
         return a4 * std::pow (2.0, (midi - 69.0) / 12.0);
