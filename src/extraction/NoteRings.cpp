@@ -34,6 +34,15 @@ namespace quillotone::extract
         constexpr double kTailSec = 0.1;
         constexpr double kTailSkipSec = 0.03;
         constexpr double kShortestTailSec = 0.04;
+        // A note that held its level to its end (its tail within kHeldWithinDb of its peak) and
+        // then fell more than kReleaseFallDb was let go there: a faint piece in the quiet after it
+        // is not its ring, and the note keeps its end. Shorter than kShortestHeldSec a note cannot
+        // show whether it held or was already fading (a bar's stroke cut short by a lost pitch).
+        // A higher kHeldWithinDb or a lower kReleaseFallDb keeps more released ends and joins fewer
+        // rings of notes that fade slowly.
+        constexpr double kHeldWithinDb = 12.0;
+        constexpr double kReleaseFallDb = 30.0;
+        constexpr double kShortestHeldSec = 0.12;
 
         // A ring's later piece at another pitch (the pitch read off an upper partial or a bar's
         // higher mode that outlasts the fundamental) goes when the note's own sound holds a partial
@@ -178,14 +187,21 @@ namespace quillotone::extract
                     {
                         if (keyOf (a) == keyOf (note))
                         {
-                            joinExtractedNotes (kept.back(), note);
+                            const double peak = level.highest (a0, a1);
+                            const bool released = a1 - a0 >= kShortestHeldSec && peak - tail < kHeldWithinDb
+                                                  && peak - between > kReleaseFallDb;
+                            if (!released)
+                                joinExtractedNotes (kept.back(), note);
                             continue;
                         }
-                        const double bodyFrom = a1 - a0 > kShortestBodySamples / sampleRate + kTailSkipSec ? a0 + kTailSkipSec : a0;
-                        if (partialBelowStrongestDb (samples, count, sampleRate, bodyFrom, a1,
-                                                     note.midiNote + note.centsOffset / 100.0)
-                            > -kPartialWithinDb)
-                            continue;
+                        else
+                        {
+                            const double bodyFrom = a1 - a0 > kShortestBodySamples / sampleRate + kTailSkipSec ? a0 + kTailSkipSec : a0;
+                            if (partialBelowStrongestDb (samples, count, sampleRate, bodyFrom, a1,
+                                                         note.midiNote + note.centsOffset / 100.0)
+                                > -kPartialWithinDb)
+                                continue;
+                        }
                     }
                 }
             }

@@ -1,6 +1,7 @@
 // A later piece of the same note that never rises out of the sound between them, below where the
 // note was, is the note's ring found again and joins it; one at a pitch the note's own partials
-// hold is the ring read off a partial and goes. A note struck again, one after a rest, a piece at
+// hold is the ring read off a partial and goes, as does a faint piece in the quiet after a note
+// that held its level and was let go. A note struck again, one after a rest, a piece at
 // a pitch the note does not sound, a swell of the sound and a piece straight after the note stay.
 
 #include "extraction/NoteRings.h"
@@ -60,6 +61,10 @@ TEST (NoteRings, ALaterPieceOfTheNoteWithNoAttackBelowItsEndIsItsRing)
     auto rest = [ring] (double t) { return t >= 0.65 && t < 0.88 ? -300.0 : ring (t); };
     // The sound swells 2 dB from 0.6 s to 0.9 s and holds: no ring, though no attack either.
     auto swell = [ring] (double t) { return ring (std::min (t, 0.6)) + 2.0 * std::clamp ((t - 0.6) / 0.3, 0.0, 1.0); };
+    // Held level to 0.6 s, let go there (250 dB a second down) to a faint hum 50 dB under it.
+    auto letGo = [] (double t) { return t < 0.6 ? 0.0 : std::max (-250.0 * (t - 0.6), -50.0); };
+    // A bar fading 60 dB a second from its stroke: its ring falls as far, but it never held.
+    auto fastRing = [] (double t) { return -60.0 * (t - 0.1); };
     const std::vector<Partial> a4{{440.0, 0.0}};
     // A3 whose third partial (E5) sounds 6 dB under its first, or 30 dB under.
     const std::vector<Partial> a3Bright{{220.0, 0.0}, {660.0, -6.0}}, a3Dull{{220.0, 0.0}, {660.0, -30.0}};
@@ -83,6 +88,8 @@ TEST (NoteRings, ALaterPieceOfTheNoteWithNoAttackBelowItsEndIsItsRing)
         {"a piece at a partial far too weak to be heard", ring, a3Dull, 57, 0.9, 76, 2, 0.0},
         {"a piece louder than the note's end", swell, a4, 69, 0.9, 69, 2, 0.0},
         {"a piece straight after the note", ring, a4, 69, 0.63, 69, 2, 0.0},
+        {"a faint piece in the quiet after a held note let go", letGo, a4, 69, 0.9, 69, 1, 0.6},
+        {"the ring of a fast-fading note found again far below it", fastRing, a4, 69, 0.9, 69, 1, 1.6},
     };
     for (const auto& row : rows)
     {
