@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/NoteKeyRises.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
@@ -193,6 +194,8 @@ namespace quillotone::extract
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
