@@ -77,6 +77,7 @@ namespace quillotone::extract
         constexpr int kSteps = 2 * kReach + 1;
         int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
         std::vector<float> logs; // frames x kSteps
+        std::vector<char> measured;
         struct Change
         {
             double sec;
@@ -124,8 +125,10 @@ namespace quillotone::extract
                 continue;
             }
             logs.assign ((size_t)frames * kSteps, 0.0f);
+            measured.assign ((size_t)frames, 0);
             auto measure = [&] (int i)
             {
+                measured[(size_t)i] = 1;
                 spectrum.transform (window, samples, count, a + (int64_t)i * hop - size / 2);
                 for (int s = 0; s < kSteps; ++s)
                 {
@@ -140,7 +143,13 @@ namespace quillotone::extract
                     logs[(size_t)i * kSteps + (size_t)s] = std::log (sum + 1e-9f);
                 }
             };
-            auto L = [&] (int i, int s) { return logs[(size_t)i * kSteps + (size_t)s]; };
+            // Frames are measured when first needed: a change needs its lead and the frames of its rise.
+            auto L = [&] (int i, int s)
+            {
+                if (measured[(size_t)i] == 0)
+                    measure (i);
+                return logs[(size_t)i * kSteps + (size_t)s];
+            };
             auto leads = [&] (int i, int s)
             {
                 float other = -1e30f;
@@ -150,7 +159,8 @@ namespace quillotone::extract
                 return L (i, s) - other > kLeastLead;
             };
             // A change needs a neighbour leading over kLeadFrames frames in a row, so one of every
-            // kLeadFrames frames shows it: unless one does, the other frames are not needed.
+            // kLeadFrames frames shows it: unless one does, no other frame is needed, and a frame
+            // is looked at only when the one of its kLeadFrames that was measured first leads.
             bool neighbourLeads = false;
             for (int i = 0; i < frames; i += kLeadFrames)
             {
@@ -164,15 +174,21 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            for (int i = 0; i < frames; ++i)
-                if (i % kLeadFrames != 0)
-                    measure (i);
             // The changes first: the key after each and where it begins.
             changes.clear();
             int cur = kReach;
             double restStart = t0;
             for (int t = kEdgeFrames; t + kLeadFrames <= frames - kEdgeFrames;)
             {
+                const int screened = (t + kLeadFrames - 1) / kLeadFrames * kLeadFrames;
+                bool mayLead = false;
+                for (int s = 0; s < kSteps && !mayLead; ++s)
+                    mayLead = s != cur && leads (screened, s);
+                if (!mayLead)
+                {
+                    ++t;
+                    continue;
+                }
                 int found = -1, at = -1;
                 for (int s = 0; s < kSteps && found < 0; ++s)
                 {
