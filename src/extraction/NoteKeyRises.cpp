@@ -42,9 +42,9 @@ namespace quillotone::extract
         // the note's own sum sagging (a chorus's voices beating, a tremolo) under a neighbour that
         // only holds is no new key.
         constexpr float kLeastRise = 0.3f;
-        // Nothing is looked for this close to either end: there the note before rings on and the
-        // next one swells in.
-        constexpr int kEdgeFrames = 8;
+        // Nothing is looked for this close to either end (30 ms): there the note before rings on
+        // and the next one swells in. Wider misses the keys hidden in a fast run's short notes.
+        constexpr int kEdgeFrames = 6;
         // The steepest rise lies 10-40 ms after the key-down on these voices; the cut goes this far
         // before it.
         constexpr int kCutBackFrames = 4;
