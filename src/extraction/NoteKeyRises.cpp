@@ -162,13 +162,10 @@ namespace quillotone::extract
             // kLeadFrames frames shows it: unless one does, no other frame is needed, and a frame
             // is looked at only when the one of its kLeadFrames that was measured first leads.
             bool neighbourLeads = false;
-            for (int i = 0; i < frames; i += kLeadFrames)
-            {
-                measure (i);
-                if (i >= kEdgeFrames && i < frames - kEdgeFrames)
-                    for (int s = 0; s < kSteps && !neighbourLeads; ++s)
-                        neighbourLeads = s != kReach && leads (i, s);
-            }
+            for (int i = (kEdgeFrames + kLeadFrames - 1) / kLeadFrames * kLeadFrames; i < frames - kEdgeFrames && !neighbourLeads;
+                 i += kLeadFrames)
+                for (int s = 0; s < kSteps && !neighbourLeads; ++s)
+                    neighbourLeads = s != kReach && leads (i, s);
             if (!neighbourLeads)
             {
                 out.push_back (note);
