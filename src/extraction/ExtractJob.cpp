@@ -192,10 +192,10 @@ namespace quillotone::extract
                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinSliversToTheirNeighbours (notes, tempo, startBeat);
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
-        splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
