@@ -2,6 +2,7 @@
 
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/LateSwellStarts.h"
+#include "extraction/NoteKeyRises.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
@@ -194,6 +195,8 @@ namespace quillotone::extract
                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinSliversToTheirNeighbours (notes, tempo, startBeat);
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,

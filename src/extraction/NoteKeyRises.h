@@ -1,0 +1,21 @@
+#pragma once
+
+// A key played under a held or slowly fading one (a pad's, a choir's, an ensemble's fast run) may
+// never lead the frames for long: the new key's partials swell in while the last key's ring on,
+// and the sums of neighbouring semitones stay close. What does show is the change's shape: the
+// new key's harmonics rise steeply, against the note's own, and reach the lead. This pass follows
+// the harmonic sums of the semitones near each note on a fine hop and splits the note where a
+// neighbour's sum both leads and has just grown well past the note's own. Runs on the extraction
+// worker, after the passes that place the notes.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order.
+    void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+} // namespace quillotone::extract

@@ -1,0 +1,138 @@
+// A key of a slow voice swelling in under the last one's long ring, read as one note with it, is
+// split where the new key's harmonics rise past the note's own and take the lead, and the part
+// after takes that key; a held note whose level or pitch swings, and a note under the last key's
+// ring, stay whole.
+
+#include "extraction/NoteKeyRises.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    struct Key
+    {
+        double key, onset, offset;
+        double swellSec = 0.06;
+        double fadeSec = 0.05; // after the key-up
+        double level = 1.0;
+        double tremoloDepth = 0.0; // of a 4 Hz swell and sag of the level
+        double vibratoCents = 0.0; // at 5.5 Hz
+        int voices = 3;
+    };
+
+    // Voices (three unless told) detuned by 12 cents, eight harmonics at 1/h.
+    void addKey (std::vector<float>& samples, const Key& k)
+    {
+        for (int v = 0; v < k.voices; ++v)
+        {
+            double phase = 1.3 * v;
+            const auto end = std::min (samples.size(), (size_t)((k.offset + 5.0 * k.fadeSec) * kRate));
+            for (auto i = (size_t)(k.onset * kRate); i < end; ++i)
+            {
+                const double t = (double)i / kRate;
+                phase += kTwoPi * hzOf (k.key + ((v - 1) * 12.0 + k.vibratoCents * std::sin (kTwoPi * 5.5 * (t - k.onset))) / 100.0) / kRate;
+                const double swell = std::min (1.0, (t - k.onset) / k.swellSec);
+                const double fade = t < k.offset ? 1.0 : std::exp (-(t - k.offset) / k.fadeSec);
+                const double tremolo = 1.0 - k.tremoloDepth * 0.5 * (1.0 - std::cos (kTwoPi * 4.0 * (t - k.onset)));
+                double s = 0.0;
+                for (int h = 1; h <= 8; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                samples[i] += (float)(0.1 * k.level * swell * fade * tremolo * s);
+            }
+        }
+    }
+
+    ExtractedNote noteOver (int key, double fromSec, double toSec)
+    {
+        ExtractedNote note;
+        note.midiNote = key;
+        note.startBeat = fromSec / 0.5;
+        note.lengthBeats = (toSec - fromSec) / 0.5;
+        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
+        return note;
+    }
+
+    std::vector<ExtractedNote> afterThePass (const std::vector<Key>& keys, std::vector<ExtractedNote> notes)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        for (const auto& k : keys)
+            addKey (samples, k);
+        splitNotesWhereANewKeyRises (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteKeyRises, AKeySwellingInUnderTheLastOnesRingStartsANoteAtItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double changeSec, endSec;
+        double firstFadeSec, secondSwellSec;
+    };
+    const Case cases[] = {
+        // The first key rings on for a third of a second under the second, which swells in over
+        // 60 ms: their sums stay close, and the second leads only now and then. The notes last
+        // most of a second: too long for the pass that looks only at a run's short notes.
+        {"a step up", 64, 66, 0.6, 0.9, 0.3, 0.06},
+        {"a semitone up", 60, 61, 0.6, 0.9, 0.3, 0.06},
+        {"a third down", 67, 64, 0.6, 0.9, 0.3, 0.06},
+        {"a step up early in the note", 64, 66, 0.45, 0.9, 0.3, 0.06},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterThePass ({{(double)c.first, 0.2, c.changeSec, 0.06, c.firstFadeSec},
+                                          {(double)c.second, c.changeSec, c.endSec, c.secondSwellSec}},
+                                         {noteOver (c.first, 0.2, c.endSec)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, c.changeSec, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9);
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, c.endSec, 1e-9);
+    }
+}
+
+TEST (NoteKeyRises, AHeldNoteThatSwingsOrBeginsUnderTheLastKeysRingStaysWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Key> keys;
+    };
+    const Case cases[] = {
+        // The level sags to a quarter and swells back, four times a second.
+        {"a deep tremolo", {{64.0, 0.2, 0.9, 0.06, 0.05, 1.0, 0.75}}},
+        // An 80-cent vibrato at 5.5 Hz: its crests read a semitone above and below in turn.
+        {"a wide vibrato", {{64.0, 0.2, 0.9, 0.06, 0.05, 1.0, 0.0, 80.0}}},
+        // The last note's key rings on under this one, fading over 0.3 s: it leads at first
+        // but only falls.
+        {"the last key ringing out under it", {{66.0, 0.0, 0.2, 0.06, 0.3}, {64.0, 0.2, 0.9}}},
+        // A plain tone held a step above at half the level, under a note whose level sags to a
+        // quarter: the tone leads in each sag, but its own sum never rises.
+        {"a tremolo over a held neighbour", {{64.0, 0.2, 0.9, 0.06, 0.05, 1.0, 0.75}, {66.0, 0.0, 0.9, 0.06, 0.05, 0.5, 0.0, 0.0, 1}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterThePass (c.keys, {noteOver (64, 0.2, 0.9)});
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, 64);
+        EXPECT_NEAR (notes[0].startBeat * 0.5, 0.2, 1e-9);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, 0.9, 1e-9);
+    }
+}
