@@ -7,6 +7,7 @@
 #include "extraction/NoteReleases.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
+#include "extraction/RunNoteKeys.h"
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
@@ -208,6 +209,8 @@ namespace quillotone::extract
         splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
+        keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
