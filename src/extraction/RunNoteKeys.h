@@ -1,11 +1,12 @@
 #pragma once
 
-// In a fast legato run on a slow voice (a pad, an ensemble, strings) a short note's frames can read
-// a neighbour's key: the last key's release still sounds over the new key's slow attack, or the
-// next key's attack takes over the note's later frames. The note's own key is the one whose
-// harmonics swell inside the note and are weaker in the sound just before and just after it; a
-// read key that is louder in a neighbour's sound than inside the note moves to the nearby key that
-// peaks inside it. Runs on the extraction worker, last, once every note's span is placed.
+// In a fast legato run a short note's frames can read a neighbour's key: the last key's release
+// still sounds over the new key's attack, or the next key's attack takes over the note's later
+// frames. The read key's harmonics are then loudest at one end of the note; the note's own key is
+// the one whose harmonics crest inside it and lead the sound just before and after it. Such a note
+// moves to that key, within two semitones. A read a semitone from the note's own key can stay: its
+// harmonic sum picks up the own key's and crests inside too. Runs on the extraction worker, last,
+// once every note's span is placed.
 
 #include "extraction/NoteSegmenter.h"
 

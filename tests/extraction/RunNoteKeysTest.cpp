@@ -1,6 +1,6 @@
-// A short note in a fast legato run on a slow voice (each key swelling in under the last one's
-// fading sound) read at a neighbour's key takes the key whose harmonics swell inside it; a note
-// read at its own key, and a key held on across a run's repeated note, stay.
+// A short note in a fast legato run (each key swelling in under the last one's fading sound and
+// cresting inside its own span) read at a neighbour's key takes the key whose harmonics crest
+// inside it; a note read at its own key, and a repeated key read as played, stay.
 
 #include "extraction/RunNoteKeys.h"
 
