@@ -134,15 +134,15 @@ namespace quillotone::extract
             auto addSide = [&] (double from, double to)
             {
                 float part[kSteps] = {};
-                int count = 0;
-                for (double t = from; t <= to + 1e-9; t += kHopSec, ++count)
+                int moments = 0;
+                for (double t = from; t <= to + 1e-9; t += kHopSec, ++moments)
                 {
                     sumsAt (t, key, sums);
                     for (int s = 0; s < kSteps; ++s)
                         part[s] += sums[s];
                 }
-                for (int s = 0; s < kSteps && count > 0; ++s)
-                    side[s] = std::max (side[s], part[s] / (float)count);
+                for (int s = 0; s < kSteps && moments > 0; ++s)
+                    side[s] = std::max (side[s], part[s] / (float)moments);
             };
             if (before)
                 addSide (t0 - kSideFarSec, t0 - kSideNearSec);
