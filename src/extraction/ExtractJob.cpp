@@ -10,6 +10,7 @@
 #include "extraction/HighBandRestarts.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
+#include "extraction/RunNoteKeys.h"
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
@@ -217,6 +218,8 @@ namespace quillotone::extract
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
+        keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,0 +1,99 @@
+// A short note in a fast legato run (each key swelling in under the last one's fading sound and
+// cresting inside its own span) read at a neighbour's key takes the key whose harmonics crest
+// inside it; a note read at its own key, and a repeated key read as played, stay.
+
+#include "extraction/RunNoteKeys.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    // A key from onset to offset: three voices detuned by 12 cents, eight harmonics at 1/h,
+    // swelling in over swellSec, then sinking by e every sinkSec while held, and fading by e every
+    // fadeSec after the key-up.
+    void addKey (std::vector<float>& samples, double key, double onset, double offset, double swellSec, double sinkSec,
+                 double fadeSec)
+    {
+        for (int v = 0; v < 3; ++v)
+        {
+            double phase = 1.3 * v;
+            const auto end = std::min (samples.size(), (size_t)((offset + 5.0 * fadeSec) * kRate));
+            for (auto i = (size_t)(onset * kRate); i < end; ++i)
+            {
+                const double t = (double)i / kRate;
+                phase += kTwoPi * hzOf (key + (v - 1) * 0.12) / kRate;
+                const double swell = std::min (1.0, (t - onset) / swellSec);
+                const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
+                const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
+                double s = 0.0;
+                for (int h = 1; h <= 8; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                samples[i] += (float)(0.1 * swell * fade * s);
+            }
+        }
+    }
+
+    ExtractedNote noteOver (int key, double fromSec, double toSec)
+    {
+        ExtractedNote note;
+        note.midiNote = key;
+        note.startBeat = fromSec / 0.5;
+        note.lengthBeats = (toSec - fromSec) / 0.5;
+        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
+        return note;
+    }
+} // namespace
+
+TEST (RunNoteKeys, AShortRunNoteReadAtANeighboursKeyTakesTheKeyThatSwellsInsideIt)
+{
+    struct Case
+    {
+        const char* what;
+        int keys[5]; // the run as played
+        int readMiddle; // the middle key as read
+        int expected;
+    };
+    const Case cases[] = {
+        {"rising run, read at the key before", {57, 59, 60, 62, 64}, 59, 60},
+        {"rising run, read at the key after", {57, 59, 60, 62, 64}, 62, 60},
+        {"falling run, read at the key before", {69, 67, 66, 64, 62}, 67, 66},
+        {"falling run, read at the key after", {69, 67, 65, 63, 61}, 63, 65},
+        {"read at its own key", {57, 59, 60, 62, 64}, 60, 60},
+        {"a repeated key read as played", {64, 62, 62, 60, 59}, 62, 62},
+    };
+    // Five keys of 100 ms from 0.2 s, each swelling in over 30 ms under the last one's fade and
+    // cresting inside its own span.
+    constexpr double kFirst = 0.2, kKeySec = 0.1;
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 5; ++k)
+        {
+            const double from = kFirst + k * kKeySec, to = from + kKeySec;
+            addKey (samples, c.keys[k], from, to, 0.03, 0.05, 0.04);
+            notes.push_back (noteOver (k == 2 ? c.readMiddle : c.keys[k], from, to));
+        }
+        keyShortRunNotesByWhatPeaksInThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 5u) << c.what;
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ (notes[(size_t)k].midiNote, k == 2 ? c.expected : c.keys[k]) << c.what << ", key " << k;
+            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kKeySec) / 0.5, 1e-9) << c.what;
+            EXPECT_NEAR (notes[(size_t)k].lengthBeats, kKeySec / 0.5, 1e-9) << c.what;
+        }
+    }
+}
