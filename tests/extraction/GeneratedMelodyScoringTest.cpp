@@ -215,16 +215,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.906, with ends 0.820, 23 of 32 at 0.9 or more, 4.5 ms (against
-        // the keys as played: 0.845 and 0.761).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.900, 0.814, 23});
+        // Today: onset+pitch F 0.909, with ends 0.822, 23 of 32 at 0.9 or more, 4.5 ms (against
+        // the keys as played: 0.854 and 0.773).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.903, 0.815, 23});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.805, with ends 0.674, 13 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.773 and 0.643).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.799, 0.668, 13});
+        // Today: onset+pitch F 0.824, with ends 0.702, 13 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.793 and 0.670).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.815, 0.692, 13});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
