@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
@@ -70,26 +71,6 @@ namespace quillotone::extract
         constexpr double kRestBlockSec = 0.005;
         constexpr double kRestAfterSec = 0.05;
 
-        // The harmonic sum of a pitch over one transform: the strongest bin within kTolerance
-        // octaves of each of the first kHarmonics harmonics below kHighestHz, weighted 1/h.
-        float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size)
-        {
-            const double f0 = hzOfMidi (pitch);
-            float sum = 0.0f;
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const double k = f0 * h / binHz;
-                const int lo = std::max (0, (int)std::floor (k * std::pow (2.0, -kTolerance)));
-                const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
-                if (f0 * h > kHighestHz || hi > size / 2)
-                    break;
-                float top = 0.0f;
-                for (int b = lo; b <= hi; ++b)
-                    top = std::max (top, spectrum.magnitude (b));
-                sum += top / (float)h;
-            }
-            return sum;
-        }
 
         // The measure's frames looked at first, one in this many, then one in this many; each
         // divides the one before.
@@ -366,7 +347,7 @@ namespace quillotone::extract
             {
                 const double t = change - k * kHopSec;
                 spectrum.transform (window, samples, count, (int64_t)(t * sampleRate) - size / 2);
-                sums[(size_t)k] = harmonicSum (spectrum, pitch, binHz, size);
+                sums[(size_t)k] = harmonicSum (spectrum, pitch, binHz, size, {kHarmonics, kTolerance, kHighestHz});
             }
             int least = 0;
             for (int k = 1; k < moments; ++k)

@@ -1,6 +1,7 @@
 #include "extraction/RunNoteKeys.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
@@ -43,24 +44,6 @@ namespace quillotone::extract
         constexpr double kLeastLead = 1.5;
         constexpr int kLeastFrames = 3;
 
-        float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size)
-        {
-            const double f0 = hzOfMidi (pitch);
-            float sum = 0.0f;
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const double k = f0 * h / binHz;
-                const int lo = std::max (0, (int)std::floor (k * std::pow (2.0, -kTolerance)));
-                const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
-                if (f0 * h > kHighestHz || hi > size / 2)
-                    break;
-                float top = 0.0f;
-                for (int b = lo; b <= hi; ++b)
-                    top = std::max (top, spectrum.magnitude (b));
-                sum += top / (float)h;
-            }
-            return sum;
-        }
     } // namespace
 
     void keyShortRunNotesByWhatPeaksInThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -79,7 +62,7 @@ namespace quillotone::extract
         {
             spectrum.transform (window, samples, count, (int64_t)(t * sampleRate) - size / 2);
             for (int s = 0; s < kSteps; ++s)
-                into[s] = harmonicSum (spectrum, key + s - kReach, binHz, size);
+                into[s] = harmonicSum (spectrum, key + s - kReach, binHz, size, {kHarmonics, kTolerance, kHighestHz});
         };
         // Neighbours are judged as read, not as moved.
         std::vector<double> starts (notes.size()), ends (notes.size());

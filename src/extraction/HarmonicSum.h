@@ -1,0 +1,43 @@
+#pragma once
+
+// How strongly a pitch sounds in one transform: the strongest bin within a tolerance (in octaves)
+// of each of its first harmonics below a highest frequency, weighted 1/h so that a pitch an octave
+// under the sounding one, which finds every second harmonic, does not outweigh it. The key-change
+// and run-key passes compare neighbouring semitones by it.
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    struct HarmonicSumShape
+    {
+        int harmonics;
+        double toleranceOctaves;
+        double highestHz;
+    };
+
+    // pitch in MIDI semitones; binHz and size are the transform's.
+    inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,
+                              const HarmonicSumShape& shape)
+    {
+        const double f0 = hzOfMidi (pitch);
+        float sum = 0.0f;
+        for (int h = 1; h <= shape.harmonics; ++h)
+        {
+            const double k = f0 * h / binHz;
+            const int lo = std::max (0, (int)std::floor (k * std::pow (2.0, -shape.toleranceOctaves)));
+            const int hi = (int)std::ceil (k * std::pow (2.0, shape.toleranceOctaves));
+            if (f0 * h > shape.highestHz || hi > size / 2)
+                break;
+            float top = 0.0f;
+            for (int b = lo; b <= hi; ++b)
+                top = std::max (top, spectrum.magnitude (b));
+            sum += top / (float)h;
+        }
+        return sum;
+    }
+} // namespace quillotone::extract
