@@ -3,6 +3,8 @@
 // after takes that key; a held note whose level or pitch swings, and a note under the last key's
 // ring, stay whole.
 
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
 #include "extraction/NoteKeyRises.h"
 
 #include <juce_core/juce_core.h>
@@ -18,8 +20,6 @@ namespace
     constexpr double kRate = 48000.0;
     constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
-
-    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
 
     struct Key
     {
@@ -42,7 +42,7 @@ namespace
             for (auto i = (size_t)(k.onset * kRate); i < end; ++i)
             {
                 const double t = (double)i / kRate;
-                phase += kTwoPi * hzOf (k.key + ((v - 1) * 12.0 + k.vibratoCents * std::sin (kTwoPi * 5.5 * (t - k.onset))) / 100.0) / kRate;
+                phase += kTwoPi * synth::hzFromMidi (k.key + ((v - 1) * 12.0 + k.vibratoCents * std::sin (kTwoPi * 5.5 * (t - k.onset))) / 100.0) / kRate;
                 const double swell = std::min (1.0, (t - k.onset) / k.swellSec);
                 const double fade = t < k.offset ? 1.0 : std::exp (-(t - k.offset) / k.fadeSec);
                 const double tremolo = 1.0 - k.tremoloDepth * 0.5 * (1.0 - std::cos (kTwoPi * 4.0 * (t - k.onset)));
@@ -52,16 +52,6 @@ namespace
                 samples[i] += (float)(0.1 * k.level * swell * fade * tremolo * s);
             }
         }
-    }
-
-    ExtractedNote noteOver (int key, double fromSec, double toSec)
-    {
-        ExtractedNote note;
-        note.midiNote = key;
-        note.startBeat = fromSec / 0.5;
-        note.lengthBeats = (toSec - fromSec) / 0.5;
-        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return note;
     }
 
     std::vector<ExtractedNote> afterThePass (const std::vector<Key>& keys, std::vector<ExtractedNote> notes)
@@ -97,7 +87,7 @@ TEST (NoteKeyRises, AKeySwellingInUnderTheLastOnesRingStartsANoteAtItsOwnKey)
         SCOPED_TRACE (c.what);
         const auto notes = afterThePass ({{(double)c.first, 0.2, c.changeSec, 0.06, c.firstFadeSec},
                                           {(double)c.second, c.changeSec, c.endSec, c.secondSwellSec}},
-                                         {noteOver (c.first, 0.2, c.endSec)});
+                                         {jobtest::noteAt (c.first, 0.2, c.endSec)});
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[0].midiNote, c.first);
         EXPECT_EQ (notes[1].midiNote, c.second);
@@ -129,7 +119,7 @@ TEST (NoteKeyRises, AHeldNoteThatSwingsOrBeginsUnderTheLastKeysRingStaysWhole)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto notes = afterThePass (c.keys, {noteOver (64, 0.2, 0.9)});
+        const auto notes = afterThePass (c.keys, {jobtest::noteAt (64, 0.2, 0.9)});
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_EQ (notes[0].midiNote, 64);
         EXPECT_NEAR (notes[0].startBeat * 0.5, 0.2, 1e-9);

@@ -4,6 +4,8 @@
 // that begins under the last one's ring, stay whole. A change between two such keys that the
 // frames saw late moves back to the new key's swell.
 
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
 #include "extraction/NoteSalienceSteps.h"
 
 #include <juce_core/juce_core.h>
@@ -20,8 +22,6 @@ namespace
     constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
 
-    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
-
     // A key of an ensemble from onset to offset: three voices detuned by 12 cents, six harmonics
     // at 1/h (or eight, those over the fundamental at upperLevel), swelling in over swellSec and
     // fading over fadeSec after the key-up, its pitch wavering by vibratoCents at 5.5 Hz.
@@ -37,7 +37,7 @@ namespace
             {
                 const double t = (double)i / kRate;
                 const double midi = key + ((v - 1) * 12.0 + vibratoCents * std::sin (kTwoPi * 5.5 * (t - onset))) / 100.0;
-                phase += kTwoPi * hzOf (midi) / kRate;
+                phase += kTwoPi * synth::hzFromMidi (midi) / kRate;
                 const double swell = std::min (1.0, (t - onset) / swellSec);
                 const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
                 double s = 0.0;
@@ -46,16 +46,6 @@ namespace
                 samples[i] += (float)(0.1 * level * swell * fade * s);
             }
         }
-    }
-
-    ExtractedNote noteOver (int key, double fromSec, double toSec)
-    {
-        ExtractedNote note;
-        note.midiNote = key;
-        note.startBeat = fromSec / 0.5;
-        note.lengthBeats = (toSec - fromSec) / 0.5;
-        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return note;
     }
 
     std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
@@ -103,7 +93,7 @@ TEST (NoteSalienceSteps, TheNextKeyOfASlowLegatoRunStartsANoteAtItsOwnKeyNearIts
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
         addKey (samples, c.first, 0.2, c.changeSec, 0.06, c.firstFadeSec, 0.0, 1.0, c.upperLevel);
         addKey (samples, c.second, c.changeSec, 0.6, c.secondSwellSec, 0.05, 0.0, 1.0, c.upperLevel);
-        const auto notes = afterThePass (samples, {noteOver (c.first, 0.2, 0.6)});
+        const auto notes = afterThePass (samples, {jobtest::noteAt (c.first, 0.2, 0.6)});
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[0].midiNote, c.first);
         EXPECT_EQ (notes[1].midiNote, c.second);
@@ -118,7 +108,7 @@ TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
         SCOPED_TRACE ("a wide vibrato");
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
         addKey (samples, 64, 0.2, 0.6, 0.06, 0.05, 80.0);
-        const auto notes = afterThePass (samples, {noteOver (64, 0.2, 0.6)});
+        const auto notes = afterThePass (samples, {jobtest::noteAt (64, 0.2, 0.6)});
         ASSERT_EQ (notes.size(), 1u);
         EXPECT_EQ (notes[0].midiNote, 64);
     }
@@ -129,7 +119,7 @@ TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
         std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
         addKey (samples, 62, 0.1, 0.3, 0.03, 0.12);
         addKey (samples, 65, 0.3, 0.75, 0.15, 0.05);
-        const auto notes = afterThePass (samples, {noteOver (62, 0.1, 0.3), noteOver (65, 0.3, 0.75)});
+        const auto notes = afterThePass (samples, {jobtest::noteAt (62, 0.1, 0.3), jobtest::noteAt (65, 0.3, 0.75)});
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[1].midiNote, 65);
         EXPECT_NEAR (notes[1].startBeat * 0.5, 0.3, 1e-9);
@@ -170,7 +160,7 @@ TEST (NoteSalienceSteps, AChangeTheFramesSawLateStartsWhereTheNewKeySwellsIn)
         addKey (samples, c.second, 0.35, 0.8, c.swellSec, 0.05);
         if (c.heldLevel > 0.0)
             addKey (samples, c.second, 0.1, 0.35, 0.03, 0.05, 0.0, c.heldLevel);
-        const auto notes = afterTheChanges (samples, {noteOver (c.first, 0.1, c.placedSec), noteOver (c.second, c.placedSec, 0.8)});
+        const auto notes = afterTheChanges (samples, {jobtest::noteAt (c.first, 0.1, c.placedSec), jobtest::noteAt (c.second, c.placedSec, 0.8)});
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_NEAR (notes[1].startBeat * 0.5, c.expectedSec, c.toleranceSec);
         EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9); // the first ends there

@@ -2,6 +2,8 @@
 // cresting inside its own span) read at a neighbour's key takes the key whose harmonics crest
 // inside it; a note read at its own key, and a repeated key read as played, stay.
 
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
 #include "extraction/RunNoteKeys.h"
 
 #include <juce_core/juce_core.h>
@@ -19,8 +21,6 @@ namespace
     constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
 
-    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
-
     // A key from onset to offset: three voices detuned by 12 cents, eight harmonics at 1/h,
     // swelling in over swellSec, then sinking by e every sinkSec while held, and fading by e every
     // fadeSec after the key-up.
@@ -34,7 +34,7 @@ namespace
             for (auto i = (size_t)(onset * kRate); i < end; ++i)
             {
                 const double t = (double)i / kRate;
-                phase += kTwoPi * hzOf (key + (v - 1) * 0.12) / kRate;
+                phase += kTwoPi * synth::hzFromMidi (key + (v - 1) * 0.12) / kRate;
                 const double swell = std::min (1.0, (t - onset) / swellSec);
                 const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
                 const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
@@ -44,16 +44,6 @@ namespace
                 samples[i] += (float)(0.1 * swell * fade * s);
             }
         }
-    }
-
-    ExtractedNote noteOver (int key, double fromSec, double toSec)
-    {
-        ExtractedNote note;
-        note.midiNote = key;
-        note.startBeat = fromSec / 0.5;
-        note.lengthBeats = (toSec - fromSec) / 0.5;
-        note.pitchCurve = {{0.0, 0.0, 1.0}, {1.0, 0.0, 1.0}};
-        return note;
     }
 } // namespace
 
@@ -85,7 +75,7 @@ TEST (RunNoteKeys, AShortRunNoteReadAtANeighboursKeyTakesTheKeyThatSwellsInsideI
         {
             const double from = kFirst + k * kKeySec, to = from + kKeySec;
             addKey (samples, c.keys[k], from, to, 0.03, 0.05, 0.04);
-            notes.push_back (noteOver (k == 2 ? c.readMiddle : c.keys[k], from, to));
+            notes.push_back (jobtest::noteAt (k == 2 ? c.readMiddle : c.keys[k], from, to));
         }
         keyShortRunNotesByWhatPeaksInThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
         ASSERT_EQ (notes.size(), 5u) << c.what;
