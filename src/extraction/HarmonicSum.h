@@ -1,6 +1,6 @@
 #pragma once
 
-// How strongly a pitch sounds in one transform: the strongest bin within a tolerance (in octaves)
+// Harmonic measures over a spectrum. How strongly a pitch sounds in one transform: the strongest bin within a tolerance (in octaves)
 // of each of its first harmonics below a highest frequency, weighted 1/h so that a pitch an octave
 // under the sounding one, which finds every second harmonic, does not outweigh it. The key-change
 // and run-key passes compare neighbouring semitones by it.
@@ -19,6 +19,16 @@ namespace quillotone::extract
         double toleranceOctaves;
         double highestHz;
     };
+
+    // How far (Hz) f lies from the nearest of the first harmonics of f0: the onset passes follow
+    // only a new note's partials that stand clear of the note before's.
+    inline double distanceToNearestHarmonic (double f, double f0, int harmonics)
+    {
+        double nearest = 1e300;
+        for (int j = 1; j <= harmonics; ++j)
+            nearest = std::min (nearest, std::abs (f - j * f0));
+        return nearest;
+    }
 
     // pitch in MIDI semitones; binHz and size are the transform's.
     inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,

@@ -1,6 +1,7 @@
 #include "extraction/LateSwellStarts.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
@@ -110,9 +111,7 @@ namespace quillotone::extract
                 const double f = h * fNew;
                 if (f >= 0.45 * sampleRate)
                     break;
-                double nearest = 1e300;
-                for (int j = 1; j <= kOldHarmonics; ++j)
-                    nearest = std::min (nearest, std::abs (f - j * fOld));
+                const double nearest = distanceToNearestHarmonic (f, fOld, kOldHarmonics);
                 if (nearest >= std::max (kClearShare * f, kClearBins * binHz))
                     bins.push_back ((int)std::lround (f / binHz));
             }

@@ -1,5 +1,6 @@
 #include "extraction/PartialOnsets.h"
 
+#include "extraction/HarmonicSum.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -155,9 +156,7 @@ namespace quillotone::extract
                 const double f = h * fNew;
                 if (f >= 0.45 * sampleRate)
                     break;
-                double nearest = 1e300;
-                for (int j = 1; j <= kOldHarmonics; ++j)
-                    nearest = std::min (nearest, std::abs (f - j * fOld));
+                const double nearest = distanceToNearestHarmonic (f, fOld, kOldHarmonics);
                 if (nearest < kClearShare * f)
                     continue;
                 const double seconds = std::max (kShortestWindowSec, std::max (2.0 / nearest, 3.0 / f));
