@@ -194,6 +194,15 @@ namespace quillotone::extract
             }
         };
 
+        // The line sums of a whole track's level, each block at its time.
+        LineSums lineSumsOf (const LevelTrack& track)
+        {
+            LineSums sums ((size_t)track.n);
+            for (int j = 0; j < track.n; ++j)
+                sums.set ((size_t)j, j * track.h, track.level[(size_t)j]);
+            return sums;
+        }
+
         // The block at which the level over [peak, limit) turns from its body into a release's
         // fall (see kLeastReleaseDbPerSec), or -1 when it shows none. h is a block's length.
         int releaseKnee (const std::vector<double>& level, int peak, int limit, double h)
@@ -449,9 +458,7 @@ namespace quillotone::extract
         const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
         const std::vector<double>& level = track.level;
-        LineSums sums ((size_t)n);
-        for (int j = 0; j < n; ++j)
-            sums.set ((size_t)j, j * h, level[(size_t)j]);
+        const LineSums sums = lineSumsOf (track);
         auto slopeOver = [&] (int a, int b)
         {
             double slope = 0.0, at0 = 0.0;
@@ -506,9 +513,7 @@ namespace quillotone::extract
         const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
         const std::vector<double>& level = track.level;
-        LineSums sums ((size_t)n);
-        for (int j = 0; j < n; ++j)
-            sums.set ((size_t)j, j * h, level[(size_t)j]);
+        const LineSums sums = lineSumsOf (track);
         // The level's slope over blocks [a, b), or nothing when too few to read.
         auto slopeOver = [&] (int a, int b, double& slope)
         {
