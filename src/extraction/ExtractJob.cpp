@@ -11,6 +11,7 @@
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/RunNoteKeys.h"
+#include "extraction/SteadyOctaves.h"
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
@@ -220,6 +221,8 @@ namespace quillotone::extract
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
+        raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

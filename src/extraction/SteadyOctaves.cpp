@@ -1,0 +1,73 @@
+#include "extraction/SteadyOctaves.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // One window of 2^kOrder samples (about 85 ms at 48 kHz) from kSettledSec into the note,
+        // where an attack's low honk has passed; a note must reach at least half that window past it.
+        constexpr int kOrder = 12;
+        constexpr double kSettledSec = 0.15;
+        // Partials are the strongest bin within kTolerance of their frequency; the strongest partial
+        // is looked for from kLowestHz to kHighestHz.
+        constexpr double kTolerance = 0.015;
+        constexpr double kLowestHz = 30.0;
+        constexpr double kHighestHz = 6000.0;
+        // The read is an attack's octave when, settled, its own partial and its third and fifth
+        // harmonics each sound under kGoneShare of the strongest partial while its octave reaches
+        // kOctaveShare of it: a tone at the read sounds its own partial or its odd harmonics. A
+        // higher kGoneShare moves tones whose fundamental is merely weak (a bassoon's, a low
+        // string's); a lower one leaves attacks whose low partial still rings faintly.
+        constexpr double kGoneShare = 0.08;
+        constexpr double kOctaveShare = 0.5;
+    } // namespace
+
+    void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                             double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        const double binHz = sampleRate / size;
+        auto partial = [&] (double hz)
+        {
+            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
+            const int hi = std::min (size / 2, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
+            float top = 0.0f;
+            for (int k = lo; k <= hi; ++k)
+                top = std::max (top, spectrum.magnitude (k));
+            return top;
+        };
+        const auto settled = (int64_t)std::llround (kSettledSec * sampleRate);
+        for (auto& note : notes)
+        {
+            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            if (length <= settled + size / 2 || a < 0 || a + settled >= count || pitch + 12.0 > 127.0)
+                continue;
+            spectrum.transform (window, samples, count, a + settled);
+            float strongest = 0.0f;
+            for (int k = (int)(kLowestHz / binHz); k < std::min (size / 2, (int)(kHighestHz / binHz)); ++k)
+                strongest = std::max (strongest, spectrum.magnitude (k));
+            if (!(strongest > 0.0f))
+                continue;
+            const double hz = hzOfMidi (pitch);
+            const float gone = (float)kGoneShare * strongest;
+            if (partial (hz) < gone && partial (3.0 * hz) < gone && partial (5.0 * hz) < gone
+                && partial (2.0 * hz) >= (float)kOctaveShare * strongest)
+                moveNoteToPitch (note, pitch + 12.0, pitch);
+        }
+    }
+} // namespace quillotone::extract

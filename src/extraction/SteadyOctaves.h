@@ -1,0 +1,19 @@
+#pragma once
+
+// Some voices' attacks sound an octave under their key for their first hundred milliseconds or so
+// (a saxophone's honk, a voice's or a pad's low onset), and a note read over frames that the
+// attack fills keeps that octave. Once the note has settled its steady tone tells: the read's own
+// partial and its odd harmonics are gone and its octave is the strong partial. Such a note moves
+// up the octave. Runs on the extraction worker, last, once every note's span is placed.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples.
+    void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                             double sampleRate, double tempoBpm, double startBeat);
+} // namespace quillotone::extract

@@ -1,0 +1,60 @@
+// A note read at the octave under its key because its attack sounds there for its first hundred
+// milliseconds takes the key its settled tone sounds; a tone that sounds its own partial or its odd
+// harmonics at the read, and a note too short to settle, keep their read.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/SteadyOctaves.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace quillotone::extract;
+
+TEST (SteadyOctaves, ANoteReadUnderItsSettledToneTakesItsKeyAndATonesOwnReadStays)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3;
+    struct Case
+    {
+        const char* what;
+        int key;          // the key the settled part sounds
+        int read;         // the key the note was read at
+        double seconds;   // the note's length
+        bool lowAttack;   // the first 100 ms sound an octave under the key
+        std::vector<double> settledHarmonics; // partials 2, 3, ... of the settled tone, its fundamental 1
+        double settledLevel; // the settled tone's fundamental
+        int expected;
+    };
+    const Case cases[] = {
+        {"low attack, settled at the key", 60, 48, 0.4, true, {0.5, 0.3, 0.2}, 0.3, 60},
+        {"low attack, settled at a high key", 72, 60, 0.3, true, {0.5, 0.3, 0.2}, 0.3, 72},
+        {"low attack, settled at a low key", 52, 40, 0.5, true, {0.5, 0.3, 0.2}, 0.3, 52},
+        // The limits: the read's own tone with its fundamental gone but its odd harmonics sounding;
+        // a hollow tone whose fundamental sounds under a strong octave; a note over before it settles.
+        {"weak fundamental, third harmonic sounds", 48, 48, 0.4, false, {25.0, 10.0, 5.0}, 0.02, 48},
+        {"hollow tone, its fundamental sounding", 48, 48, 0.4, false, {3.0, 0.0, 1.0}, 0.1, 48},
+        {"too short to settle", 60, 48, 0.17, true, {0.5, 0.3, 0.2}, 0.3, 48},
+        {"read at its key", 60, 60, 0.4, true, {0.5, 0.3, 0.2}, 0.3, 60},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<synth::Tone> tones;
+        double settledFrom = kOnset;
+        if (c.lowAttack)
+        {
+            // The honk: the octave under with its own odd partials, fading as the tone takes over.
+            tones.push_back (synth::toneOf (c.key - 12, kOnset, 0.11, 0.3, 0.01, {0.8, 0.5, 0.3}));
+            settledFrom = kOnset + 0.1;
+        }
+        tones.push_back (synth::toneOf (c.key, settledFrom, kOnset + c.seconds - settledFrom, c.settledLevel, 0.01,
+                                        c.settledHarmonics));
+        const auto samples = synth::render (tones, kOnset + c.seconds + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (c.read, kOnset, kOnset + c.seconds)};
+        raiseNotesReadUnderTheirSteadyTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.expected) << c.what;
+        EXPECT_NEAR (notes[0].startBeat, kOnset * 2.0, 1e-9) << c.what;
+        EXPECT_NEAR (notes[0].lengthBeats, c.seconds * 2.0, 1e-9) << c.what;
+    }
+}
