@@ -17,6 +17,7 @@
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
+#include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
 
@@ -219,6 +220,8 @@ namespace quillotone::extract
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat);
+        joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
