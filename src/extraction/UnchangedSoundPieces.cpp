@@ -1,0 +1,170 @@
+#include "extraction/UnchangedSoundPieces.h"
+
+#include "extraction/FrameFft.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The most a piece may start after the note before ends and still be that note sounding
+        // on: a slip of the read leaves the notes touching, a voicing gap a few frames between
+        // them. Longer reaches rests, where the spectrum before is the note's release.
+        constexpr double kLongestGapSec = 0.1;
+        // Spectra this alike across the change are one sound. A real change of key moves the
+        // partials (a semitone step moves the upper ones by several bins, an octave leap up loses
+        // every other one, down brings in new ones between them): real changes touching the note
+        // before lie at 0.6 to 0.75 (median), slips at 0.85 to 0.9. Higher keeps more real
+        // legato steps apart (near keys and quiet upper partials blur them together); lower takes
+        // in more slips.
+        constexpr double kSameSoundLikeness = 0.93;
+        // And the level climbs at most this much into the piece: a key played again, even legato,
+        // most often climbs into its attack; a held voice's swing stays within a few dB.
+        constexpr double kMostRiseDb = 4.0;
+        // The spectra: windows of about this long (a power of two of samples), ending this long
+        // before the change and starting this long after it, over this band.
+        constexpr double kWindowSec = 0.0853;
+        constexpr double kBeforeGapSec = 0.01;
+        constexpr double kAfterSkipSec = 0.03;
+        constexpr double kLowestHz = 50.0, kHighestHz = 6000.0;
+        // The level: blocks this long, each the mean power over kLevelSmoothSec from it; the
+        // quietest from kRiseBeforeSec before the change to kRiseFloorAfterSec after it, the
+        // loudest over kRiseReachSec from it.
+        constexpr double kLevelBlockSec = 256.0 / 48000.0;
+        constexpr double kLevelSmoothSec = 0.012;
+        constexpr double kRiseBeforeSec = 0.03, kRiseFloorAfterSec = 0.02, kRiseReachSec = 0.08;
+
+        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+
+        struct SpectrumReader
+        {
+            explicit SpectrumReader (int order) : fft (order), size (fft.getSize()), buffer (2 * (size_t)size), window ((size_t)size)
+            {
+                for (int i = 0; i < size; ++i)
+                    window[(size_t)i] = 0.5f - 0.5f * (float)std::cos (2.0 * M_PI * i / (size - 1));
+            }
+            // The square-rooted magnitudes of bins [lo, hi) of the window starting at sample a.
+            void read (const float* samples, int64_t a, int lo, int hi, std::vector<double>& out)
+            {
+                for (int i = 0; i < size; ++i)
+                    buffer[(size_t)i] = samples[a + i] * window[(size_t)i];
+                std::fill (buffer.begin() + size, buffer.end(), 0.0f);
+                fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                out.resize ((size_t)std::max (0, hi - lo));
+                for (int k = lo; k < hi; ++k)
+                    out[(size_t)(k - lo)] = std::sqrt ((double)buffer[(size_t)k]);
+            }
+            FrameFft fft;
+            int size;
+            std::vector<float> buffer, window;
+        };
+
+        int windowOrder (double sampleRate)
+        {
+            return std::clamp ((int)std::lround (std::log2 (kWindowSec * sampleRate)), 6, 16);
+        }
+
+        double likeness (SpectrumReader& reader, const float* samples, int64_t count, double sampleRate, double atSec,
+                         double untilSec, std::vector<double>& u, std::vector<double>& v)
+        {
+            const int size = reader.size;
+            const double span = size / sampleRate;
+            const double beforeAt = atSec - kBeforeGapSec - span;
+            const double afterAt = std::min (atSec + kAfterSkipSec, std::max (atSec, untilSec - span));
+            const auto a = (int64_t)std::floor (beforeAt * sampleRate), b = (int64_t)std::floor (afterAt * sampleRate);
+            if (beforeAt < 0.0 || a < 0 || b < 0 || a + size > count || b + size > count)
+                return -1.0;
+            const int lo = std::max (1, (int)std::floor (kLowestHz * size / sampleRate) + 1);
+            const int hi = std::min (size / 2 + 1, (int)std::ceil (kHighestHz * size / sampleRate));
+            if (hi <= lo)
+                return -1.0;
+            reader.read (samples, a, lo, hi, u);
+            reader.read (samples, b, lo, hi, v);
+            double uv = 0.0, uu = 0.0, vv = 0.0;
+            for (size_t k = 0; k < u.size(); ++k)
+            {
+                uv += u[k] * v[k];
+                uu += u[k] * u[k];
+                vv += v[k] * v[k];
+            }
+            return uv / (std::sqrt (uu) * std::sqrt (vv) + 1e-12);
+        }
+    } // namespace
+
+    double spectrumLikenessAcross (const float* samples, int64_t count, double sampleRate, double atSec, double untilSec)
+    {
+        if (samples == nullptr || !(sampleRate > 0.0))
+            return -1.0;
+        SpectrumReader reader (windowOrder (sampleRate));
+        std::vector<double> u, v;
+        return likeness (reader, samples, count, sampleRate, atSec, untilSec, u, v);
+    }
+
+    double levelRiseAt (const float* samples, int64_t count, double sampleRate, double atSec, double untilSec)
+    {
+        if (samples == nullptr || !(sampleRate > 0.0) || count < 1)
+            return 0.0;
+        const double blockSamples = std::max (1.0, std::round (kLevelBlockSec * sampleRate));
+        const double h = blockSamples / sampleRate;
+        const int64_t blocks = count / (int64_t)blockSamples;
+        const int span = std::max (1, (int)std::lround (kLevelSmoothSec / h));
+        if (blocks < 1)
+            return 0.0;
+        auto blockAt = [&] (double t) { return std::clamp ((int64_t)std::llround (t / h), (int64_t)0, blocks - 1); };
+        auto levelOf = [&] (int64_t j)
+        {
+            const int64_t last = std::min (j + span, blocks);
+            double power = 0.0;
+            for (int64_t s = j * (int64_t)blockSamples; s < last * (int64_t)blockSamples; ++s)
+                power += (double)samples[s] * samples[s];
+            return 10.0 * std::log10 (power / (double)((last - j) * (int64_t)blockSamples) + 1e-30);
+        };
+        double quietest = 1e9, loudest = -1e9;
+        for (int64_t j = blockAt (atSec - kRiseBeforeSec); j <= blockAt (atSec + kRiseFloorAfterSec); ++j)
+            quietest = std::min (quietest, levelOf (j));
+        for (int64_t j = blockAt (atSec); j <= blockAt (std::min (untilSec, atSec + kRiseReachSec)); ++j)
+            loudest = std::max (loudest, levelOf (j));
+        return loudest - quietest;
+    }
+
+    void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempo, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempo > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempo;
+        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        SpectrumReader reader (windowOrder (sampleRate));
+        std::vector<double> u, v;
+        for (size_t k = 0; k + 1 < notes.size();)
+        {
+            auto& note = notes[k];
+            const auto& piece = notes[k + 1];
+            const double b0 = startOf (piece), b1 = endOf (piece);
+            bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (keyOf (piece) - keyOf (note)) != 0;
+            if (join)
+                join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
+            if (join)
+                join = levelRiseAt (samples, count, sampleRate, b0, b1) <= kMostRiseDb;
+            if (!join)
+            {
+                ++k;
+                continue;
+            }
+            // The note keeps its key and its own curve, stretched over the longer span: the piece's
+            // read was the slip.
+            const double end = std::max (note.startBeat + note.lengthBeats, piece.startBeat + piece.lengthBeats);
+            const double length = std::max (end - note.startBeat, note.lengthBeats);
+            const double share = note.lengthBeats / length;
+            for (auto& p : note.pitchCurve)
+                p.t = std::clamp (p.t * share, 0.0, 1.0);
+            if (!note.pitchCurve.empty() && note.pitchCurve.back().t < 1.0)
+                note.pitchCurve.push_back ({1.0, note.pitchCurve.back().cents, note.pitchCurve.back().clarity});
+            note.lengthBeats = length;
+            notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+        }
+    }
+} // namespace quillotone::extract
