@@ -135,12 +135,12 @@ namespace quillotone::extract
         constexpr double kOwnDecayRoomSec = 0.15;
 
         // A note counts as running up to the next one when it ends within kTouchingSec of that
-        // note's start (or past it). It then ends kTouchLeadSec before the next note, or
-        // kTouchLeadShare of the time from its start to the next when that is less. A longer lead
-        // cuts legato notes short; a shorter one leaves notes followed by a short rest ending late.
+        // note's start (or past it). It then ends kTouchLeadShare of the time from its start to the
+        // next before the next note, and at most kTouchLeadSec before it. A longer lead cuts legato
+        // notes short; a shorter one leaves notes followed by a short rest ending late.
         constexpr double kTouchingSec = 0.001;
-        constexpr double kTouchLeadSec = 0.04;
-        constexpr double kTouchLeadShare = 0.15;
+        constexpr double kTouchLeadSec = 0.08;
+        constexpr double kTouchLeadShare = 0.12;
         // A pitch read that moves from the note's key to the next one's through an unbroken
         // kLeastGlideSec of frames between the two (off both by kGlideOffKeySemitones), within
         // kGlideLookBeforeSec before the next note's start to kGlideLookAfterSec after it, is a slide

@@ -504,7 +504,7 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
 }
 
 // A note that runs right up to the next one ended there only because notes of one line never
-// overlap: it ends a short lead before the next (a share of its time to the next in a fast line).
+// overlap: it ends a share of its time to the next before it (at most a lead of 80 ms).
 // A note ending before the next, the last note, and a note whose pitch read slides into the next
 // note's keep their ends.
 TEST (NoteReleases, ANoteRunUpToTheNextEndsALittleBeforeItUnlessItSlidesIntoIt)
@@ -517,16 +517,17 @@ TEST (NoteReleases, ANoteRunUpToTheNextEndsALittleBeforeItUnlessItSlidesIntoIt)
         double expectedEnd;
     };
     const Case cases[] = {
-        {"run up to the next note", 0.1, 0.6, 0.6, 0.0, 0.56},
-        {"run up to the next note of a fast line", 0.1, 0.2, 0.2, 0.0, 0.185},
-        {"run up to the next note, its read stepping over in a frame", 0.1, 0.6, 0.6, 0.006, 0.56},
+        {"run up to the next note", 0.1, 0.6, 0.6, 0.0, 0.54},
+        {"run up to the next note after a long one", 0.1, 1.1, 1.1, 0.0, 1.02},
+        {"run up to the next note of a fast line", 0.1, 0.2, 0.2, 0.0, 0.188},
+        {"run up to the next note, its read stepping over in a frame", 0.1, 0.6, 0.6, 0.006, 0.54},
         {"ending before the next note", 0.1, 0.57, 0.6, 0.0, 0.57},
         {"sliding into the next note", 0.1, 0.6, 0.6, 0.06, 0.6},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto ev = evidenceOfLevels (1.5, [] (double) { return -20.0; });
+        auto ev = evidenceOfLevels (2.0, [] (double) { return -20.0; });
         const double h = ev.hop / ev.sampleRate;
         for (size_t i = 0; i < ev.frames.size(); ++i)
         {
