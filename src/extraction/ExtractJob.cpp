@@ -226,6 +226,7 @@ namespace quillotone::extract
                                             source->sampleRate, tempo, startBeat);
         joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
+        endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,5 +1,6 @@
 #include "extraction/NoteReleases.h"
 
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -132,6 +133,23 @@ namespace quillotone::extract
         constexpr double kFastDecayDbPerSec = 60.0;
         constexpr double kOwnDecaySteepening = 2.5;
         constexpr double kOwnDecayRoomSec = 0.15;
+
+        // A note counts as running up to the next one when it ends within kTouchingSec of that
+        // note's start (or past it). It then ends kTouchLeadShare of the time from its start to the
+        // next before the next note, and at most kTouchLeadSec before it. A longer lead cuts legato
+        // notes short; a shorter one leaves notes followed by a short rest ending late.
+        constexpr double kTouchingSec = 0.001;
+        constexpr double kTouchLeadSec = 0.08;
+        constexpr double kTouchLeadShare = 0.12;
+        // A pitch read that moves from the note's key to the next one's through an unbroken
+        // kLeastGlideSec of frames between the two (off both by kGlideOffKeySemitones), within
+        // kGlideLookBeforeSec before the next note's start to kGlideLookAfterSec after it, is a slide
+        // within one held sound: the note keeps its end at the next one. A step between keys passes
+        // through a frame or two; a longer least glide takes slow slides for steps.
+        constexpr double kLeastGlideSec = 0.035;
+        constexpr double kGlideOffKeySemitones = 0.3;
+        constexpr double kGlideLookBeforeSec = 0.06;
+        constexpr double kGlideLookAfterSec = 0.02;
 
         // The notes' evidence read as a level over blocks of h seconds.
         struct LevelTrack
@@ -558,6 +576,51 @@ namespace quillotone::extract
             }
             if (found > end + kLeastLengtheningSec)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+        }
+    }
+
+    void endTouchingNotesJustBeforeTheNext (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                            double startBeat)
+    {
+        if (notes.size() < 2 || !LevelTrack::readable (ev, tempo))
+            return;
+        const double secondsPerBeat = 60.0 / tempo;
+        const int n = (int)ev.frames.size();
+        const double h = ev.hop / ev.sampleRate;
+        // The longest run of frames within [from, to) whose strongest pitch reads lie between
+        // pitches a and b, off both by more than kGlideOffKeySemitones.
+        auto framesBetween = [&] (int from, int to, double a, double b)
+        {
+            const double low = std::min (a, b) + kGlideOffKeySemitones, high = std::max (a, b) - kGlideOffKeySemitones;
+            int count = 0, longest = 0;
+            for (int j = std::max (0, from); j < std::min (n, to); ++j)
+            {
+                const auto& frame = ev.frames[(size_t)j];
+                const PitchCandidate* best = nullptr;
+                for (int c = 0; c < frame.candidateCount; ++c)
+                    if (best == nullptr || frame.candidates[c].probability > best->probability)
+                        best = &frame.candidates[c];
+                const double midi = best != nullptr && best->frequency > 0.0f ? midiOfHz (best->frequency) : 0.0;
+                count = midi > low && midi < high ? count + 1 : 0;
+                longest = std::max (longest, count);
+            }
+            return longest;
+        };
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            if (end < next - kTouchingSec || next <= t0)
+                continue;
+            const int at = (int)std::lround ((next - frameStartTime (ev, 0)) / h);
+            const double from = notes[k].midiNote + notes[k].centsOffset / 100.0;
+            const double to = notes[k + 1].midiNote + notes[k + 1].centsOffset / 100.0;
+            if (framesBetween (at - (int)std::lround (kGlideLookBeforeSec / h), at + (int)std::lround (kGlideLookAfterSec / h), from, to) * h
+                >= kLeastGlideSec)
+                continue;
+            const double found = next - std::min (kTouchLeadSec, kTouchLeadShare * (next - t0));
+            notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }
     }
 } // namespace quillotone::extract

@@ -44,4 +44,13 @@ namespace quillotone::extract
     // damper's fall on the way ends it there instead. Runs last.
     void ringDecayingNotesOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                            double tempoBpm, double startBeat);
+
+    // A note that runs right up to the next note's start ends there only because the notes of one
+    // line never overlap: its sound ran on into the next note's attack and told nothing of its
+    // key-up. A player lets a key up a little before the next strike, so it ends a share of its
+    // time before that note (up to a short lead), which keeps a legato key-up and a short rest's
+    // within reach alike. A note whose pitch slides into the next one's is one sound that changed
+    // key, and keeps its end. Runs after every pass that moves ends or starts.
+    void endTouchingNotesJustBeforeTheNext (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                            double tempoBpm, double startBeat);
 } // namespace quillotone::extract

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -499,5 +500,50 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
         EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
         EXPECT_NEAR (startSec (notes[1]), c.next, 1e-6);
         EXPECT_NEAR (endSec (notes[1]), c.next + 0.6, 1e-6);
+    }
+}
+
+// A note that runs right up to the next one ended there only because notes of one line never
+// overlap: it ends a share of its time to the next before it (at most a lead of 80 ms).
+// A note ending before the next, the last note, and a note whose pitch read slides into the next
+// note's keep their ends.
+TEST (NoteReleases, ANoteRunUpToTheNextEndsALittleBeforeItUnlessItSlidesIntoIt)
+{
+    struct Case
+    {
+        const char* what;
+        double start, end, next; // the first note's found times and the second's start
+        double slideSec;         // the pitch read glides from 62 to 66 over this long before next
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"run up to the next note", 0.1, 0.6, 0.6, 0.0, 0.54},
+        {"run up to the next note after a long one", 0.1, 1.1, 1.1, 0.0, 1.02},
+        {"run up to the next note of a fast line", 0.1, 0.2, 0.2, 0.0, 0.188},
+        {"run up to the next note, its read stepping over in a frame", 0.1, 0.6, 0.6, 0.006, 0.54},
+        {"ending before the next note", 0.1, 0.57, 0.6, 0.0, 0.57},
+        {"sliding into the next note", 0.1, 0.6, 0.6, 0.06, 0.6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto ev = evidenceOfLevels (2.0, [] (double) { return -20.0; });
+        const double h = ev.hop / ev.sampleRate;
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double t = (double)i * h;
+            const double glide = c.slideSec > 0.0 ? std::clamp ((t - (c.next - c.slideSec)) / c.slideSec, 0.0, 1.0)
+                                                  : (t >= c.next ? 1.0 : 0.0);
+            ev.frames[i].candidateCount = 1;
+            ev.frames[i].candidates[0] = {(float)(440.0 * std::pow (2.0, (62.0 + 4.0 * glide - 69.0) / 12.0)), 0.9f};
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, c.start, c.end), noteAt (66, c.next, c.next + 0.5)};
+        endTouchingNotesJustBeforeTheNext (notes, ev, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), c.start, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 1e-6) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.next, 1e-6);
+        // The last note has no next one to end before.
+        EXPECT_NEAR (endSec (notes[1]), c.next + 0.5, 1e-6) << describe (notes);
     }
 }
