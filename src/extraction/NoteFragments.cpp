@@ -17,6 +17,11 @@ namespace quillotone::extract
         // with no onset. A note played again rises out of the decay and has one.
         constexpr double kTailGapSec = 0.3;
         constexpr double kTailLongestSec = 0.25;
+        // ...unless its body moves on to a neighbouring key: a note reached by a glide, whose head
+        // still reads the note before. Further off (an octave, a twelfth) the body is the ring's
+        // own slip, not a key played.
+        constexpr double kGlideBodyNearest = 1.0;
+        constexpr double kGlideBodyFurthest = 6.0;
         // A note reached through a stretch where the pitch was lost but the sound went on (two
         // voices overlapping at a change of note) began where the note before it broke off.
         constexpr double kBlurredGapSec = 0.15;
@@ -127,8 +132,10 @@ namespace quillotone::extract
             {
                 const auto& a = facts[last];
                 const auto& b = facts[k];
+                const double bodyOff = std::abs (bodyPitch (notes[k]) - a.pitch);
+                const bool bodyElsewhere = bodyOff >= kGlideBodyNearest && bodyOff < kGlideBodyFurthest;
                 if (!b.startedByOnset && b.start - a.end <= kTailGapSec && b.end - b.start <= kTailLongestSec &&
-                    std::abs (b.pitch - a.pitch) < 0.5)
+                    std::abs (b.pitch - a.pitch) < 0.5 && !bodyElsewhere)
                 {
                     drop[k] = 1;
                     continue;

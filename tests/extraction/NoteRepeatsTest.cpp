@@ -155,6 +155,43 @@ TEST (NoteFragments, APieceWhoseHeadHeldTheNoteBeforeAndWhoseBodyIsAnOctaveOffSt
     }
 }
 
+// A short piece soon after a released note, without an onset, whose head still reads the released
+// note: a ring when its body stays there (or slips by an octave), a note reached by a glide when
+// the body settles on a neighbouring key.
+TEST (NoteFragments, ABriefPieceAfterAReleaseIsARingUnlessItsBodyMovesToANearbyKey)
+{
+    struct Row
+    {
+        const char* what;
+        double body; // the later piece's body; its head reads 60.1
+        size_t notes;
+    };
+    const Row rows[] = {
+        {"glides a semitone up", 61.02, 2},
+        {"glides a whole tone down", 57.95, 2},
+        {"glides a fourth up", 65.1, 2},
+        {"stays at the released pitch", 60.3, 1},
+        {"slips an octave", 72.1, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        std::vector<SegmentedNoteFacts> facts = {piece (1.0, 1.5, 60.0, true), piece (1.6, 1.755, 60.1, false)};
+        std::vector<ExtractedNote> notes = {noteFor (facts[0]), noteFor (facts[1])};
+        notes[1].midiNote = (int)std::lround (row.body);
+        notes[1].centsOffset = (row.body - notes[1].midiNote) * 100.0;
+        joinNoteFragments (notes, facts, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), row.notes);
+        EXPECT_EQ (notes[0].midiNote, 60);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 1.5, 1e-9);
+        if (row.notes == 2)
+        {
+            EXPECT_EQ (notes[1].midiNote, (int)std::lround (row.body));
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 1.6, 1e-9);
+        }
+    }
+}
+
 TEST (NoteFragments, JoinedPiecesKeepTheirPitchCurvesAtTheSameMoments)
 {
     // A drift from 59.3 down to 58.75 split in two: joined, the curve still passes through each
