@@ -50,8 +50,9 @@ namespace quillotone::extract
 
         struct Frame
         {
-            bool read = false;
-            double level = 0.0, band = 0.0;
+            bool read = false, weighed = false;
+            double wave = 0.0; // the whole level from the windowed samples: no transform needed
+            double band = 0.0;
             double partials[kMostPartials] {};
         };
 
@@ -138,15 +139,9 @@ namespace quillotone::extract
                 {
                     f.read = true;
                     spectrum.transform (window, samples, count, startSample + (int64_t)(j - origin) * hop - size / 2);
-                    double whole = 0.0, band = 0.0;
-                    for (int k = 1; k <= size / 2; ++k)
-                    {
-                        const double p = std::norm (spectrum.bin (k));
-                        whole += p;
-                        if (k >= bandLo && k <= bandHi)
-                            band += p;
-                    }
-                    f.level = 10.0 * std::log10 (whole + 1e-20);
+                    double band = 0.0;
+                    for (int k = bandLo; k <= bandHi; ++k)
+                        band += std::norm (spectrum.bin (k));
                     f.band = 10.0 * std::log10 (band + 1e-20);
                     for (int q = 0; q < partials; ++q)
                     {
@@ -158,18 +153,27 @@ namespace quillotone::extract
                 }
                 return f;
             };
-            // The first attack's course; the partials it carries within reach of its strongest.
-            bool use[kMostPartials] {};
-            double strongest = -1e300, strong[kMostPartials];
-            for (int q = 0; q < partials; ++q)
-            {
-                strong[q] = -1e300;
-                for (int j = origin + kCourseFrom; j < origin + kCourseTo; ++j)
-                    strong[q] = std::max (strong[q], frameAt (j).partials[q]);
-                strongest = std::max (strongest, strong[q]);
-            }
-            for (int q = 0; q < partials; ++q)
-                use[q] = strong[q] >= strongest - kWeakPartialDb;
+            // The level gates read every frame: their level comes from the windowed samples' power,
+            // scaled as the half spectrum's sum (Parseval), which costs a fraction of a transform.
+            auto waveAt = [&] (int j) {
+                auto& f = frames[(size_t)j];
+                if (!f.weighed)
+                {
+                    f.weighed = true;
+                    const int64_t from = startSample + (int64_t)(j - origin) * hop - size / 2;
+                    const int k0 = (int)std::clamp<int64_t> (-from, 0, size);
+                    const int k1 = (int)std::clamp<int64_t> (count - from, 0, size);
+                    double power = 0.0;
+                    for (int k = k0; k < k1; ++k)
+                    {
+                        const double v = (double)window[(size_t)k] * samples[from + k];
+                        power += v * v;
+                    }
+                    f.wave = 10.0 * std::log10 (power * size / 2.0 + 1e-20);
+                }
+                return f.wave;
+            };
+            bool use[kMostPartials] {}; // the partials the first attack carries within reach of its strongest
             // course(j, changes): the used partials' and the band's levels over frames j + kCourseFrom
             // .. j + kCourseTo, row after row, as they are or as frame-to-frame changes.
             auto course = [&] (int j, bool changes, std::vector<double>& into) {
@@ -190,9 +194,26 @@ namespace quillotone::extract
                         into.push_back (changes ? value (i) - value (i - 1) : value (i) - mean);
                 }
             };
+            // The first attack's course, read when a candidate first gets this far.
             std::vector<double> firstChanges, firstShape;
-            course (origin, true, firstChanges);
-            course (origin, false, firstShape);
+            bool firstRead = false;
+            auto readFirstCourse = [&] {
+                if (firstRead)
+                    return;
+                firstRead = true;
+                double strongest = -1e300, strong[kMostPartials];
+                for (int q = 0; q < partials; ++q)
+                {
+                    strong[q] = -1e300;
+                    for (int j = origin + kCourseFrom; j < origin + kCourseTo; ++j)
+                        strong[q] = std::max (strong[q], frameAt (j).partials[q]);
+                    strongest = std::max (strongest, strong[q]);
+                }
+                for (int q = 0; q < partials; ++q)
+                    use[q] = strong[q] >= strongest - kWeakPartialDb;
+                course (origin, true, firstChanges);
+                course (origin, false, firstShape);
+            };
 
             struct Replay
             {
@@ -206,27 +227,27 @@ namespace quillotone::extract
             {
                 double dip = 1e300, top = -1e300, before = -1e300, bandDip = 1e300, bandTop = -1e300;
                 for (int i = j - kDipFrom; i < j + kDipTo; ++i)
-                {
-                    dip = std::min (dip, frameAt (i).level);
-                    bandDip = std::min (bandDip, frameAt (i).band);
-                }
+                    dip = std::min (dip, waveAt (i));
                 for (int i = j; i < j + kRiseTo; ++i)
-                    top = std::max (top, frameAt (i).level);
+                    top = std::max (top, waveAt (i));
                 if (top - dip < kLeastRiseDb)
                     continue;
                 for (int i = j - kFallFrom; i < j - kFallTo; ++i)
-                    before = std::max (before, frameAt (i).level);
+                    before = std::max (before, waveAt (i));
                 if (before - dip < kLeastFallDb)
                     continue;
+                for (int i = j - kDipFrom; i < j + kDipTo; ++i)
+                    bandDip = std::min (bandDip, frameAt (i).band);
                 double bandTopLevel = 0.0;
                 for (int i = j; i < j + kBandRiseTo; ++i)
                     if (frameAt (i).band > bandTop)
                     {
                         bandTop = frameAt (i).band;
-                        bandTopLevel = frameAt (i).level;
+                        bandTopLevel = waveAt (i);
                     }
                 if (bandTop - bandDip < kLeastBandRiseDb || bandTop < bandTopLevel - kHeardUnderDb)
                     continue;
+                readFirstCourse();
                 course (j, true, later);
                 const double match = correlation (firstChanges, later);
                 if (match < kLeastChangeMatch)
