@@ -8,6 +8,7 @@
 #include "extraction/OctaveJoins.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/HighBandRestarts.h"
+#include "extraction/AttackStartsOver.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/RunNoteKeys.h"
@@ -227,6 +228,8 @@ namespace quillotone::extract
         joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
+        splitNotesWhereTheirAttackStartsOver (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

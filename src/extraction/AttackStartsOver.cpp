@@ -1,0 +1,304 @@
+#include "extraction/AttackStartsOver.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // 2^11-sample Hann frames every 5 ms: long enough to part the low partials of a bass voice.
+        constexpr int kOrder = 11;
+        constexpr double kHopSec = 0.005;
+        constexpr int kMostPartials = 10;
+        constexpr double kHighestPartialHz = 10000.0;
+        // A partial's level is the strongest bin within this of its place: vibrato moves it there.
+        constexpr double kPartialReachSemitones = 0.6;
+        // Partials further under the note's strongest than this are noise and leakage.
+        constexpr double kWeakPartialDb = 30.0;
+        constexpr double kLowHz = 4000.0, kHighHz = 12000.0;
+        // The attack's course compared: from 30 ms to 250 ms after its start (its first frames climb
+        // out of the note before's release or out of silence, which a replay need not share).
+        constexpr int kCourseFrom = 6, kCourseTo = 50;
+        // A replay's course correlates with the first attack's in its frame-to-frame changes (the
+        // partials rising and settling together) and in its shape about each partial's mean. Lower
+        // takes the vibrato swells of held notes; higher misses replays under a long release.
+        constexpr double kLeastChangeMatch = 0.5;
+        constexpr double kLeastShapeMatch = 0.6;
+        // The dip it climbs out of: the lowest level from 50 ms before to 10 ms after the candidate;
+        // the level climbs this far over it within 150 ms, and stood this far over it 40-200 ms before.
+        constexpr int kDipFrom = 10, kDipTo = 3, kRiseTo = 30, kFallFrom = 40, kFallTo = 8;
+        constexpr double kLeastRiseDb = 2.0;
+        constexpr double kLeastFallDb = 3.0;
+        // The high band climbs this far over its dip within 100 ms: a fresh bow, breath or sample
+        // start. Without it looped samples' own swells pass (the strongest gate of the four).
+        constexpr int kBandRiseTo = 20;
+        constexpr double kLeastBandRiseDb = 6.0;
+        // ... and is heard: further under the frame's whole level the band is window leakage and
+        // rounding, which jumps with any swell of a pure tone.
+        constexpr double kHeardUnderDb = 70.0;
+        // Replays closer than this are one attack; the better matched is taken.
+        constexpr double kLeastApartSec = 0.2;
+        constexpr double kEarliestSec = 0.2;  // after the note's start
+        constexpr double kLeastPartSec = 0.1; // either side of a cut
+
+        struct Frame
+        {
+            bool read = false, weighed = false;
+            double wave = 0.0; // the whole level from the windowed samples: no transform needed
+            double band = 0.0;
+            double partials[kMostPartials] {};
+        };
+
+        double correlation (const std::vector<double>& x, const std::vector<double>& y)
+        {
+            const size_t n = x.size();
+            if (n < 2 || y.size() != n)
+                return 0.0;
+            double mx = 0.0, my = 0.0;
+            for (size_t k = 0; k < n; ++k)
+            {
+                mx += x[k];
+                my += y[k];
+            }
+            mx /= (double)n;
+            my /= (double)n;
+            double sxy = 0.0, sxx = 0.0, syy = 0.0;
+            for (size_t k = 0; k < n; ++k)
+            {
+                sxy += (x[k] - mx) * (y[k] - my);
+                sxx += (x[k] - mx) * (x[k] - mx);
+                syy += (y[k] - my) * (y[k] - my);
+            }
+            if (!(sxx > 1e-12) || !(syy > 1e-12))
+                return 0.0;
+            return sxy / std::sqrt (sxx * syy);
+        }
+    } // namespace
+
+    void splitNotesWhereTheirAttackStartsOver (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                               double sampleRate, double tempoBpm, double startBeat,
+                                               double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        const double binHz = sampleRate / size;
+        const int bandLo = std::max (1, (int)std::ceil (kLowHz / binHz));
+        const int bandHi = std::min (size / 2, (int)(kHighHz / binHz));
+        const int64_t hop = std::max<int64_t> (1, std::llround (kHopSec * sampleRate));
+        const double hopSec = (double)hop / sampleRate;
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const int courseLength = kCourseTo - kCourseFrom;
+
+        std::vector<Frame> frames;
+        std::vector<double> first, later;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        std::vector<size_t> cutParts;
+        for (const auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            if (t1 - t0 < kEarliestSec + leastPart)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double f0 = hzOfMidi ((double)note.midiNote + note.centsOffset / 100.0);
+            int partials = 0;
+            int lo[kMostPartials] {}, hi[kMostPartials] {};
+            for (int k = 1; k <= kMostPartials && k * f0 <= std::min (kHighestPartialHz, sampleRate / 2.0); ++k)
+            {
+                lo[partials] = std::max (1, (int)std::floor (k * f0 * std::pow (2.0, -kPartialReachSemitones / 12.0) / binHz));
+                hi[partials] = std::min (size / 2, (int)std::ceil (k * f0 * std::pow (2.0, kPartialReachSemitones / 12.0) / binHz));
+                ++partials;
+            }
+            if (partials == 0)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // Frame j is centred on the note's start + (j - origin) hops; read only where looked at.
+            const int64_t startSample = std::llround (t0 * sampleRate);
+            const int origin = kFallFrom;
+            const int last = (int)std::ceil ((t1 - t0) / hopSec) + kCourseTo + 1;
+            frames.assign ((size_t)(origin + last + 1), Frame {});
+            auto frameAt = [&] (int j) -> const Frame& {
+                auto& f = frames[(size_t)j];
+                if (!f.read)
+                {
+                    f.read = true;
+                    spectrum.transform (window, samples, count, startSample + (int64_t)(j - origin) * hop - size / 2);
+                    double band = 0.0;
+                    for (int k = bandLo; k <= bandHi; ++k)
+                        band += std::norm (spectrum.bin (k));
+                    f.band = 10.0 * std::log10 (band + 1e-20);
+                    for (int q = 0; q < partials; ++q)
+                    {
+                        float m = 0.0f;
+                        for (int k = lo[q]; k <= hi[q]; ++k)
+                            m = std::max (m, spectrum.magnitude (k));
+                        f.partials[q] = 20.0 * std::log10 ((double)m + 1e-12);
+                    }
+                }
+                return f;
+            };
+            // The level gates read every frame: their level comes from the windowed samples' power,
+            // scaled as the half spectrum's sum (Parseval), which costs a fraction of a transform.
+            auto waveAt = [&] (int j) {
+                auto& f = frames[(size_t)j];
+                if (!f.weighed)
+                {
+                    f.weighed = true;
+                    const int64_t from = startSample + (int64_t)(j - origin) * hop - size / 2;
+                    const int k0 = (int)std::clamp<int64_t> (-from, 0, size);
+                    const int k1 = (int)std::clamp<int64_t> (count - from, 0, size);
+                    double power = 0.0;
+                    for (int k = k0; k < k1; ++k)
+                    {
+                        const double v = (double)window[(size_t)k] * samples[from + k];
+                        power += v * v;
+                    }
+                    f.wave = 10.0 * std::log10 (power * size / 2.0 + 1e-20);
+                }
+                return f.wave;
+            };
+            bool use[kMostPartials] {}; // the partials the first attack carries within reach of its strongest
+            // course(j, changes): the used partials' and the band's levels over frames j + kCourseFrom
+            // .. j + kCourseTo, row after row, as they are or as frame-to-frame changes.
+            auto course = [&] (int j, bool changes, std::vector<double>& into) {
+                into.clear();
+                for (int q = 0; q <= partials; ++q)
+                {
+                    if (q < partials && !use[q])
+                        continue;
+                    auto value = [&] (int i) { return q < partials ? frameAt (i).partials[q] : frameAt (i).band; };
+                    double mean = 0.0;
+                    if (!changes)
+                    {
+                        for (int i = j + kCourseFrom; i < j + kCourseTo; ++i)
+                            mean += value (i);
+                        mean /= (double)courseLength;
+                    }
+                    for (int i = j + kCourseFrom + (changes ? 1 : 0); i < j + kCourseTo; ++i)
+                        into.push_back (changes ? value (i) - value (i - 1) : value (i) - mean);
+                }
+            };
+            // The first attack's course, read when a candidate first gets this far.
+            std::vector<double> firstChanges, firstShape;
+            bool firstRead = false;
+            auto readFirstCourse = [&] {
+                if (firstRead)
+                    return;
+                firstRead = true;
+                double strongest = -1e300, strong[kMostPartials];
+                for (int q = 0; q < partials; ++q)
+                {
+                    strong[q] = -1e300;
+                    for (int j = origin + kCourseFrom; j < origin + kCourseTo; ++j)
+                        strong[q] = std::max (strong[q], frameAt (j).partials[q]);
+                    strongest = std::max (strongest, strong[q]);
+                }
+                for (int q = 0; q < partials; ++q)
+                    use[q] = strong[q] >= strongest - kWeakPartialDb;
+                course (origin, true, firstChanges);
+                course (origin, false, firstShape);
+            };
+
+            struct Replay
+            {
+                int frame;
+                double match;
+            };
+            std::vector<Replay> chosen;
+            const int from = origin + (int)std::ceil (kEarliestSec / hopSec);
+            const int to = origin + (int)std::floor ((t1 - t0 - leastPart) / hopSec);
+            for (int j = from; j <= to; ++j)
+            {
+                double dip = 1e300, top = -1e300, before = -1e300, bandDip = 1e300, bandTop = -1e300;
+                for (int i = j - kDipFrom; i < j + kDipTo; ++i)
+                    dip = std::min (dip, waveAt (i));
+                for (int i = j; i < j + kRiseTo; ++i)
+                    top = std::max (top, waveAt (i));
+                if (top - dip < kLeastRiseDb)
+                    continue;
+                for (int i = j - kFallFrom; i < j - kFallTo; ++i)
+                    before = std::max (before, waveAt (i));
+                if (before - dip < kLeastFallDb)
+                    continue;
+                for (int i = j - kDipFrom; i < j + kDipTo; ++i)
+                    bandDip = std::min (bandDip, frameAt (i).band);
+                double bandTopLevel = 0.0;
+                for (int i = j; i < j + kBandRiseTo; ++i)
+                    if (frameAt (i).band > bandTop)
+                    {
+                        bandTop = frameAt (i).band;
+                        bandTopLevel = waveAt (i);
+                    }
+                if (bandTop - bandDip < kLeastBandRiseDb || bandTop < bandTopLevel - kHeardUnderDb)
+                    continue;
+                readFirstCourse();
+                course (j, true, later);
+                const double match = correlation (firstChanges, later);
+                if (match < kLeastChangeMatch)
+                    continue;
+                course (j, false, later);
+                if (correlation (firstShape, later) < kLeastShapeMatch)
+                    continue;
+                const bool nearLast = !chosen.empty() && (j - chosen.back().frame) * hopSec < kLeastApartSec;
+                if (!nearLast)
+                    chosen.push_back ({j, match});
+                else if (match > chosen.back().match &&
+                         (chosen.size() < 2 || (j - chosen[chosen.size() - 2].frame) * hopSec >= kLeastApartSec))
+                    chosen.back() = {j, match};
+            }
+            std::vector<double> cuts;
+            double partStart = t0;
+            for (const auto& replay : chosen)
+            {
+                const double t = t0 + (replay.frame - origin) * hopSec;
+                if (t - partStart < leastPart || t1 - t < leastPart)
+                    continue;
+                cuts.push_back (t);
+                partStart = t;
+            }
+            if (cuts.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            ExtractedNote rest = note;
+            for (const double cut : cuts)
+            {
+                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                cutParts.push_back (out.size());
+                out.push_back (std::move (before));
+                rest = std::move (after);
+            }
+            cutParts.push_back (out.size());
+            out.push_back (std::move (rest));
+        }
+        // A cut part may sit at another key than the whole note was read at.
+        if (!cutParts.empty())
+        {
+            std::vector<ExtractedNote> parts;
+            parts.reserve (cutParts.size());
+            for (const size_t i : cutParts)
+                parts.push_back (out[i]);
+            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
+            for (size_t j = 0; j < cutParts.size(); ++j)
+                out[cutParts[j]] = std::move (parts[j]);
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract
