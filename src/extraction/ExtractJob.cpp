@@ -218,6 +218,9 @@ namespace quillotone::extract
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
+        // Again, on the notes as the passes since have placed them: runs they joined or ran on.
+        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,

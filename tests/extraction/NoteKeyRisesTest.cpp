@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -201,5 +202,29 @@ TEST (NoteKeyRises, AShortNoteWhoseLastFramesTheNextKeyLeadsStaysWhole)
             EXPECT_NEAR (notes[i].startBeat, c.notes[i].startBeat, 1e-9);
             EXPECT_NEAR (notes[i].lengthBeats, c.notes[i].lengthBeats, 1e-9);
         }
+    }
+}
+
+TEST (NoteKeyRises, AKeyChangeInANoteAsTheLaterPassesPlaceItIsFound)
+{
+    // A slow voice's line with a run of three 100 ms keys in it (62, 61, 63 from 0.9 s), each key
+    // swelling in over 60 ms and ringing 120 ms after its key-up. The passes after the key-change
+    // split first place one note over the three keys.
+    const double keys[][3] = {{0.3, 0.55, 61}, {0.55, 0.65, 62}, {0.65, 0.9, 60}, {0.9, 1.0, 62},
+                              {1.0, 1.1, 61},  {1.1, 1.2, 63},   {1.2, 1.3, 66},  {1.3, 1.4, 65},
+                              {1.4, 1.8, 63},  {1.8, 1.9, 61},   {1.9, 2.3, 64},  {2.3, 2.4, 62}};
+    std::vector<float> samples ((size_t)(2.4 * kRate), 0.0f);
+    for (const auto& k : keys)
+        addKey (samples, {k[2], k[0], k[1], 0.06, 0.12, 0.5});
+    const auto notes = jobtest::extractSamples (samples);
+    for (const auto& k : keys)
+    {
+        if (k[0] < 0.85 || k[0] > 1.15)
+            continue;
+        SCOPED_TRACE (k[2]);
+        const bool found = std::any_of (notes.begin(), notes.end(), [&] (const ExtractedNote& n)
+                                        { return std::abs (jobtest::startSec (n) - k[0]) <= 0.05
+                                                 && std::abs (jobtest::pitchOf (n) - k[2]) < 0.5; });
+        EXPECT_TRUE (found) << jobtest::describe (notes);
     }
 }
