@@ -221,6 +221,9 @@ namespace quillotone::extract
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
+        // Again, on the notes as the passes since have placed them: runs they joined or ran on.
+        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
@@ -230,6 +233,9 @@ namespace quillotone::extract
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         splitNotesWhereTheirAttackStartsOver (notes, source->samples->data() + request.startSample, request.sampleCount,
                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -255,3 +255,163 @@ namespace quillotone::extract
         notes = std::move (out);
     }
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        namespace tail
+        {
+            // Notes this long or shorter are looked at: a run's note with a key hidden at its end;
+            // a longer note's end is its own release, where neighbours blur into the lead.
+            constexpr double kShortestNoteSec = 0.08;
+            constexpr double kLongestNoteSec = 0.25;
+            // The key's lead over every other tried must run, unbroken, up to the note's last frame
+            // for at least this many frames (30 ms): fewer is the next note's swell seen early by
+            // the window; and at the last frame it is at least kLeastEndLead (log).
+            constexpr int kLeastLeadFrames = 6;
+            constexpr float kLeastEndLead = 0.05f;
+            // A note starting this close after the end (or overlapping it by up to kOverlapSec) is
+            // the next note: its key leading the end is that note's swell seen early.
+            constexpr double kTouchSec = 0.03;
+            constexpr double kOverlapSec = 0.02;
+            // The key-down lies about this long before the frames the new key first leads (the
+            // window reaches half its length ahead).
+            constexpr double kCutBackSec = 0.03;
+        } // namespace tail
+    } // namespace
+
+    void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
+                                                   int64_t count, double sampleRate, double tempoBpm,
+                                                   double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int size = 1 << kOrder;
+        HalfSizeSpectrum spectrum (kOrder);
+        const auto window = windowedframes::hannWindow (size);
+        const double binHz = sampleRate / size;
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const double hopSec = (double)hop / sampleRate;
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        constexpr int kSteps = 2 * kReach + 1;
+        constexpr int kFrames = (int)(tail::kLongestNoteSec / kHopSec) + 3;
+        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
+        float logs[kFrames][kSteps];
+        bool measured[kFrames];
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 4);
+        for (size_t j = 0; j < notes.size(); ++j)
+        {
+            const auto& note = notes[j];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+            if (t1 - t0 < tail::kShortestNoteSec || t1 - t0 > tail::kLongestNoteSec || key - kReach < 0
+                || key + kReach > 127)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // Frames lie on one grid of kHopSec over the whole take, each window centred on its frame.
+            const auto last = (int64_t)std::floor (t1 / hopSec);
+            const auto first = (int64_t)std::ceil (t0 / hopSec);
+            const int frames = (int)(last - first + 1);
+            if (frames < tail::kLeastLeadFrames || first < 0 || frames > kFrames)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The next note's keys, and the semitones' harmonic spans.
+            bool nextKey[kSteps] = {};
+            for (size_t q = j + 1; q < notes.size(); ++q)
+            {
+                const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
+                if (s >= t1 + tail::kTouchSec)
+                    break;
+                const int step = (int)std::lround (notes[q].midiNote + notes[q].centsOffset / 100.0) - key;
+                if (s >= t1 - tail::kOverlapSec && std::abs (step) <= kReach)
+                    nextKey[step + kReach] = true;
+            }
+            for (int s = 0; s < kSteps; ++s)
+            {
+                spans[s] = 0;
+                const double f0 = hzOfMidi (key + s - kReach);
+                for (int h = 1; h <= kHarmonics; ++h)
+                {
+                    const double k = f0 * h / binHz;
+                    const int lo = (int)std::floor (k * std::pow (2.0, -kTolerance));
+                    const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
+                    if (f0 * h > kHighestHz || hi > size / 2)
+                        break;
+                    spanLo[s][spans[s]] = std::max (0, lo);
+                    spanHi[s][spans[s]] = hi;
+                    ++spans[s];
+                }
+            }
+            // Frames are measured when first needed, from the note's end back: most notes' last
+            // frame already shows no other key leading.
+            std::fill (measured, measured + frames, false);
+            auto measure = [&] (int i)
+            {
+                measured[i] = true;
+                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    float sum = 0.0f;
+                    for (int h = 0; h < spans[s]; ++h)
+                    {
+                        float top = 0.0f;
+                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
+                            top = std::max (top, spectrum.magnitude (k));
+                        sum += top;
+                    }
+                    logs[i][s] = std::log (sum + 1e-9f);
+                }
+            };
+            auto lead = [&] (int i, int s)
+            {
+                if (!measured[i])
+                    measure (i);
+                float other = -1e30f;
+                for (int q = 0; q < kSteps; ++q)
+                    if (q != s)
+                        other = std::max (other, logs[i][q]);
+                return logs[i][s] - other;
+            };
+            const int end = frames - 1, own = kReach;
+            int best = -1, bestStart = 0;
+            float bestLead = 0.0f;
+            for (int s = 0; s < kSteps; ++s)
+            {
+                if (s == own || nextKey[s])
+                    continue;
+                const float endLead = lead (end, s);
+                if (!(endLead > tail::kLeastEndLead))
+                    continue;
+                int start = end;
+                while (start > 0 && lead (start - 1, s) > 0.0f)
+                    --start;
+                if (end - start + 1 < tail::kLeastLeadFrames)
+                    continue;
+                if (best < 0 || endLead > bestLead)
+                {
+                    best = s;
+                    bestStart = start;
+                    bestLead = endLead;
+                }
+            }
+            const double cut = (double)(first + bestStart) * hopSec - tail::kCutBackSec;
+            if (best < 0 || cut - t0 < leastPart || t1 - cut < leastPart)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto [head, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            out.push_back (std::move (head));
+            out.push_back (shifted (std::move (rest), best - kReach));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

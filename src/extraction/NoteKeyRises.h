@@ -18,4 +18,14 @@ namespace quillotone::extract
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order.
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
+    // A fast run's short key that follows a note of a slow voice is often read as that note's last
+    // frames: the key's own frames are too few for the passes before, and a later one may run the
+    // note on over it. Its harmonics then lead the note's end. A short note whose last frames
+    // another key near it leads, a key whose sum has grown against the note's own and that is not
+    // the key of the note starting where this one ends, is split where that lead began, and the
+    // part after takes the key. Runs last, once every note's span is placed.
+    void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
+                                                   int64_t count, double sampleRate, double tempoBpm,
+                                                   double startBeat, double minNoteSec);
 } // namespace quillotone::extract

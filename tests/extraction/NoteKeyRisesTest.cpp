@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -124,5 +125,106 @@ TEST (NoteKeyRises, AHeldNoteThatSwingsOrBeginsUnderTheLastKeysRingStaysWhole)
         EXPECT_EQ (notes[0].midiNote, 64);
         EXPECT_NEAR (notes[0].startBeat * 0.5, 0.2, 1e-9);
         EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, 0.9, 1e-9);
+    }
+}
+
+namespace
+{
+    std::vector<ExtractedNote> afterTheTailPass (const std::vector<Key>& keys, std::vector<ExtractedNote> notes)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        for (const auto& k : keys)
+            addKey (samples, k);
+        splitNotesWhoseLastFramesAnotherKeyLeads (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                  0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteKeyRises, AShortKeyReadAsTheLastFramesOfTheNoteBeforeStartsANoteAtItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        int first, hidden, next;
+        double firstFadeSec;
+    };
+    const Case cases[] = {
+        // A run's keys of 90 ms, the first ringing on under the hidden one; the note after
+        // follows at a third key.
+        {"a step up", 64, 66, 62, 0.1},
+        {"a semitone down", 64, 63, 67, 0.1},
+        {"a third up under a longer ring", 60, 63, 65, 0.2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterTheTailPass ({{(double)c.first, 0.2, 0.29, 0.03, c.firstFadeSec},
+                                              {(double)c.hidden, 0.29, 0.38, 0.03},
+                                              {(double)c.next, 0.38, 0.7, 0.03}},
+                                             {jobtest::noteAt (c.first, 0.2, 0.38), jobtest::noteAt (c.next, 0.38, 0.7)});
+        ASSERT_EQ (notes.size(), 3u) << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.hidden);
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.29, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 0.38, 1e-9);
+        EXPECT_EQ (notes[2].midiNote, c.next);
+        EXPECT_NEAR (jobtest::startSec (notes[2]), 0.38, 1e-9);
+    }
+}
+
+TEST (NoteKeyRises, AShortNoteWhoseLastFramesTheNextKeyLeadsStaysWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<ExtractedNote> notes;
+    };
+    const Case cases[] = {
+        // The next key is struck 60 ms before the note found for it: it leads this note's last
+        // frames, and a piece cut there would only repeat the next note's key.
+        {"the next note found a little late", {{64.0, 0.2, 0.34, 0.03, 0.03}, {66.0, 0.34, 0.7, 0.03}},
+         {jobtest::noteAt (64, 0.2, 0.4), jobtest::noteAt (66, 0.4, 0.7)}},
+        // The note's own key to its end, the last key ringing out under it.
+        {"the last key ringing out under it", {{66.0, 0.0, 0.2, 0.03, 0.2}, {64.0, 0.2, 0.38, 0.03}, {69.0, 0.38, 0.7, 0.03}},
+         {jobtest::noteAt (64, 0.2, 0.38), jobtest::noteAt (69, 0.38, 0.7)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterTheTailPass (c.keys, c.notes);
+        ASSERT_EQ (notes.size(), c.notes.size()) << jobtest::describe (notes);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].midiNote, c.notes[i].midiNote);
+            EXPECT_NEAR (notes[i].startBeat, c.notes[i].startBeat, 1e-9);
+            EXPECT_NEAR (notes[i].lengthBeats, c.notes[i].lengthBeats, 1e-9);
+        }
+    }
+}
+
+TEST (NoteKeyRises, AKeyChangeInANoteAsTheLaterPassesPlaceItIsFound)
+{
+    // A slow voice's line with a run of three 100 ms keys in it (62, 61, 63 from 0.9 s), each key
+    // swelling in over 60 ms and ringing 120 ms after its key-up. The passes after the key-change
+    // split first place one note over the three keys.
+    const double keys[][3] = {{0.3, 0.55, 61}, {0.55, 0.65, 62}, {0.65, 0.9, 60}, {0.9, 1.0, 62},
+                              {1.0, 1.1, 61},  {1.1, 1.2, 63},   {1.2, 1.3, 66},  {1.3, 1.4, 65},
+                              {1.4, 1.8, 63},  {1.8, 1.9, 61},   {1.9, 2.3, 64},  {2.3, 2.4, 62}};
+    std::vector<float> samples ((size_t)(2.4 * kRate), 0.0f);
+    for (const auto& k : keys)
+        addKey (samples, {k[2], k[0], k[1], 0.06, 0.12, 0.5});
+    const auto notes = jobtest::extractSamples (samples);
+    for (const auto& k : keys)
+    {
+        if (k[0] < 0.85 || k[0] > 1.15)
+            continue;
+        SCOPED_TRACE (k[2]);
+        const bool found = std::any_of (notes.begin(), notes.end(), [&] (const ExtractedNote& n)
+                                        { return std::abs (jobtest::startSec (n) - k[0]) <= 0.05
+                                                 && std::abs (jobtest::pitchOf (n) - k[2]) < 0.5; });
+        EXPECT_TRUE (found) << jobtest::describe (notes);
     }
 }
