@@ -4,6 +4,7 @@
 #include "extraction/MidiPitch.h"
 #include "extraction/AttackReplay.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -504,6 +505,7 @@ namespace quillotone::extract
         std::vector<float> buffer ((size_t)size * 2), mag ((size_t)size / 2 + 1);
         const double binHz = sampleRate / size;
         std::vector<Peak> peaks;
+        const bool voiceRings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         for (auto& note : notes)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
@@ -538,10 +540,24 @@ namespace quillotone::extract
                 }
             const double read = note.midiNote + note.centsOffset / 100.0;
             const double readHz = 440.0 * std::pow (2.0, (read - 69.0) / 12.0);
-            // The read is the bell's hum: it sounds, its octave does not (no harmonic tone's fundamental).
-            if (strongestPeakIn (peaks, readHz * (1.0 - kOctaveTolerance), readHz * (1.0 + kOctaveTolerance)).level <= 0.0f
-                || strongestPeakIn (peaks, 2.0 * readHz * (1.0 - kOctaveTolerance), 2.0 * readHz * (1.0 + kOctaveTolerance)).level > 0.0f)
+            const auto peakAt = [&peaks] (double hz)
+            { return strongestPeakIn (peaks, hz * (1.0 - kOctaveTolerance), hz * (1.0 + kOctaveTolerance)); };
+            const auto own = peakAt (readHz);
+            if (own.level <= 0.0f)
                 continue;
+            // The read is a ringing bell's second partial: its octave (the fourth) sounds at least
+            // as loud, and the flat third between them sounds; the strike note under it and the
+            // read's own third harmonic do not (a harmonic tone read at its fundamental).
+            if (const auto octave = peakAt (2.0 * readHz); octave.level > 0.0f)
+            {
+                if (voiceRings && octave.level >= own.level && peakAt (0.5 * readHz).level <= 0.0f
+                    && peakAt (3.0 * readHz).level <= 0.0f
+                    && strongestPeakIn (peaks, 0.5 * kThirdLow * readHz, 0.5 * kThirdHigh * readHz).level > 0.0f)
+                    moveNoteToPitch (note, read - 12.0, read);
+                continue;
+            }
+            // Otherwise the read may be the bell's hum: it sounds, its octave does not (no harmonic
+            // tone's fundamental).
             double strikeHz = 0.0;
             float strikeLevel = 0.0f;
             for (const auto& second : peaks)

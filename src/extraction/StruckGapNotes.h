@@ -32,8 +32,10 @@ namespace quillotone::extract
     // A tubular bell is heard at its strike note, which does not sound: its second, third (a little
     // flat) and fourth partials name it. The frames often read such a bell at its hum, a minor
     // third over the strike note. A note read at a partial whose octave is silent, over a silent
-    // strike note whose three partials sound, moves to the strike note. Runs on the extraction
-    // worker, after the struck notes in gaps are added.
+    // strike note whose three partials sound, moves to the strike note. Where the voice rings like
+    // a struck one, a note read at the bell's second partial (its fourth at least as loud an octave
+    // up, the flat third between them) moves down an octave to the strike note. Runs on the
+    // extraction worker, after the struck notes in gaps are added.
     void moveBellReadsToTheirStrikeNotes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                           double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract

@@ -4,6 +4,8 @@
 
 #include "extraction/StruckGapNotes.h"
 
+#include "StruckStrokes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -14,37 +16,8 @@ using namespace quillotone::extract;
 
 namespace
 {
-    constexpr double kRate = 48000.0;
-    constexpr double kTempo = 120.0; // two beats a second
-
-    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
-
-    // A stroke at onset: partials at ratios of the key's frequency, each decaying over decaySec,
-    // their level beating by beatDepth at beatHz.
-    void addStroke (std::vector<float>& samples, double key, double onset, const std::vector<std::pair<double, double>>& partials,
-                    double decaySec, double beatHz = 0.0, double beatDepth = 0.0)
-    {
-        const double f = hzOf (key);
-        for (auto i = (size_t)(onset * kRate); i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate - onset;
-            const double envelope = std::exp (-t / decaySec) * std::min (1.0, t / 0.002)
-                                    * (1.0 - beatDepth * 0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * beatHz * t)));
-            double v = 0.0;
-            for (const auto& [ratio, amplitude] : partials)
-                v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
-            samples[i] += (float)(envelope * v);
-        }
-    }
-
-    ExtractedNote noteAt (double t0, double t1, int midi)
-    {
-        ExtractedNote n;
-        n.midiNote = midi;
-        n.startBeat = t0 * kTempo / 60.0;
-        n.lengthBeats = (t1 - t0) * kTempo / 60.0;
-        return n;
-    }
+    constexpr double kRate = struck::kRate;
+    constexpr double kTempo = struck::kTempo;
 } // namespace
 
 // A bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound, with a
@@ -56,10 +29,10 @@ TEST (StruckGapNotes, EachStrokeOfABellRunInAGapBecomesANoteAtItsStrikeNote)
     const std::vector<std::pair<double, double>> bell = {{1.21, 0.02}, {2.0, 0.05}, {2.93, 0.06}, {4.0, 0.04}};
     const double keys[] = {64, 66, 69, 72, 75, 76, 79, 82, 81, 77};
     std::vector<float> samples ((size_t)(3.0 * kRate), 0.0f);
-    addStroke (samples, 60.0, 0.1, bell, 1.5);
+    struck::addStroke (samples, 60.0, 0.1, bell, 1.5);
     for (size_t k = 0; k < std::size (keys); ++k)
-        addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, bell, 0.3);
-    std::vector<ExtractedNote> notes{noteAt (0.1, 0.5, 60), noteAt (2.2, 2.6, 70)};
+        struck::addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, bell, 0.3);
+    std::vector<ExtractedNote> notes{struck::noteAt (0.1, 0.5, 60), struck::noteAt (2.2, 2.6, 70)};
     addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
 
     ASSERT_EQ (notes.size(), std::size (keys) + 2);
@@ -94,10 +67,10 @@ TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLo
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
-        addStroke (samples, 60.0, 0.1, c.partials, 1.5);
+        struck::addStroke (samples, 60.0, 0.1, c.partials, 1.5);
         for (size_t k = 0; k < std::size (keys); ++k)
-            addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, c.partials, 0.3);
-        std::vector<ExtractedNote> notes{noteAt (0.1, 0.5, 60), noteAt (1.5, 1.9, 70)};
+            struck::addStroke (samples, keys[k], 0.6 + 0.1 * (double)k, c.partials, 0.3);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.1, 0.5, 60), struck::noteAt (1.5, 1.9, 70)};
         addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), std::size (keys) + 2);
         for (size_t k = 0; k < std::size (keys); ++k)
@@ -114,13 +87,13 @@ TEST (StruckGapNotes, ABeatingRingAddsNothingAndANewStrokeOverItDoes)
     {
         SCOPED_TRACE (beatHz);
         std::vector<float> samples ((size_t)(2.5 * kRate), 0.0f);
-        addStroke (samples, 72.0, 0.1, {{1.0, 0.2}, {2.76, 0.05}}, 3.0, beatHz, 0.8);
-        std::vector<ExtractedNote> notes{noteAt (0.1, 0.3, 72)};
+        struck::addStroke (samples, 72.0, 0.1, {{1.0, 0.2}, {2.76, 0.05}}, 3.0, beatHz, 0.8);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.1, 0.3, 72)};
         addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         EXPECT_EQ (notes.size(), 1u);
 
-        addStroke (samples, 67.0, 1.5, {{1.0, 0.2}, {2.76, 0.05}}, 1.0);
-        notes = {noteAt (0.1, 0.3, 72)};
+        struck::addStroke (samples, 67.0, 1.5, {{1.0, 0.2}, {2.76, 0.05}}, 1.0);
+        notes = {struck::noteAt (0.1, 0.3, 72)};
         addStruckNotesInTrackGaps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[1].midiNote, 67);
@@ -152,9 +125,9 @@ TEST (StruckGapNotes, ANoteReadAtABellsHumMovesToItsStrikeNote)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
-        addStroke (samples, key, 0.2, c.partials, 1.0);
+        struck::addStroke (samples, key, 0.2, c.partials, 1.0);
         const double read = key + 12.0 * std::log2 (c.readRatio);
-        auto note = noteAt (0.2, 0.8, (int)std::lround (read));
+        auto note = struck::noteAt (0.2, 0.8, (int)std::lround (read));
         note.centsOffset = (read - note.midiNote) * 100.0;
         std::vector<ExtractedNote> notes{note};
         moveBellReadsToTheirStrikeNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
@@ -192,8 +165,8 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
         juce::Random random (7);
         for (auto& s : samples)
             s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-        addStroke (samples, 72.0, 0.2, tone, 1.0);
-        const double f = hzOf (c.secondKey);
+        struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
+        const double f = struck::hzOf (c.secondKey);
         for (auto i = (size_t)(strike * kRate); i < samples.size(); ++i)
         {
             const double t = (double)i / kRate - strike;
@@ -207,7 +180,7 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
             for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
                 samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
 
-        std::vector<ExtractedNote> notes{noteAt (0.2, 1.4, 72)};
+        std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         if (!c.splits)
         {
@@ -223,5 +196,41 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
         EXPECT_EQ (notes[1].midiNote, (int)c.secondKey);
         EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, strike, 0.02);
         EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, 1.4, 1e-6);
+    }
+}
+
+// A bell rung and left to ring that the frames read an octave up, at its second partial (its
+// fourth at least as loud an octave over that, the flat third between them, nothing at the strike
+// note), moves down to its strike note. The same partials held by a voice that does not ring, a
+// read louder than its octave, and a read whose third harmonic sounds (a harmonic tone) stay.
+TEST (StruckGapNotes, ARingingBellReadAtItsSecondPartialMovesDownToItsStrikeNote)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> partials; // ratios of the key's frequency
+        bool rings;
+        int expectedOffset; // semitones from the key
+    };
+    const std::vector<std::pair<double, double>> bell = {{1.21, 0.02}, {2.0, 0.04}, {2.93, 0.05}, {4.0, 0.1}, {5.2, 0.02}};
+    auto withThirdHarmonic = bell;
+    withThirdHarmonic.emplace_back (6.0, 0.05);
+    const Case cases[] = {
+        {"a ringing bell", bell, true, 0},
+        {"the same partials held", bell, false, 12},
+        {"a read louder than its octave", {{1.21, 0.02}, {2.0, 0.1}, {2.93, 0.05}, {4.0, 0.04}, {5.2, 0.02}}, true, 12},
+        {"a read whose third harmonic sounds", withThirdHarmonic, true, 12},
+    };
+    const double key = 62.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        struck::addStroke (samples, key, 0.2, c.partials, c.rings ? 0.6 : 100.0, 0.0, 0.0, c.rings);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.2, 0.8, (int)key + 12)};
+        moveBellReadsToTheirStrikeNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, (int)key + c.expectedOffset);
+        EXPECT_NEAR (notes[0].startBeat, 0.4, 1e-9);
     }
 }

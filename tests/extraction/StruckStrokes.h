@@ -1,0 +1,51 @@
+#pragma once
+
+// Struck voices made to order for the struck-voice tests: a stroke's partials at ratios of its
+// key's frequency, ringing down from a 2 ms attack, optionally beating, optionally growing darker
+// as they ring (each partial dying faster the higher it lies, as a bar's or a bell's do).
+
+#include "extraction/NoteSegmenter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace struck
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // two beats a second
+
+    inline double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    // A stroke at onset: partials (ratio, amplitude) decaying over decaySec (the lowest; a partial
+    // r times as high over decaySec / r where darkens), their level beating by beatDepth at beatHz.
+    inline void addStroke (std::vector<float>& samples, double key, double onset, const std::vector<std::pair<double, double>>& partials,
+                           double decaySec, double beatHz = 0.0, double beatDepth = 0.0, bool darkens = false)
+    {
+        const double f = hzOf (key), twoPi = 2.0 * juce::MathConstants<double>::pi;
+        double lowest = 1e300;
+        for (const auto& p : partials)
+            lowest = std::min (lowest, p.first);
+        for (auto i = (size_t)(onset * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - onset;
+            const double envelope = std::min (1.0, t / 0.002) * (1.0 - beatDepth * 0.5 * (1.0 - std::cos (twoPi * beatHz * t)));
+            double v = 0.0;
+            for (const auto& [ratio, amplitude] : partials)
+                v += amplitude * std::exp (-t / (darkens ? decaySec * lowest / ratio : decaySec)) * std::sin (twoPi * f * ratio * t);
+            samples[i] += (float)(envelope * v);
+        }
+    }
+
+    inline quillotone::extract::ExtractedNote noteAt (double t0, double t1, int midi)
+    {
+        quillotone::extract::ExtractedNote n;
+        n.midiNote = midi;
+        n.startBeat = t0 * kTempo / 60.0;
+        n.lengthBeats = (t1 - t0) * kTempo / 60.0;
+        return n;
+    }
+} // namespace struck
