@@ -14,7 +14,8 @@ namespace quillotone::extract
         // Touching: the fragment ends where its neighbour begins.
         constexpr double kTouchSec = 0.015;
         // A ring after a release (a damper, a breath's end): the same pitch again this soon, briefly,
-        // with no onset. A note played again rises out of the decay and has one.
+        // with no onset. A note played again rises out of the decay and has one. Touching the note
+        // before, such a piece is that note sounding on and joins it.
         constexpr double kTailGapSec = 0.3;
         constexpr double kTailLongestSec = 0.25;
         // ...unless its body moves on to a neighbouring key: a note reached by a glide, whose head
@@ -130,13 +131,20 @@ namespace quillotone::extract
                 continue;
             if (last < notes.size())
             {
-                const auto& a = facts[last];
+                auto& a = facts[last];
                 const auto& b = facts[k];
                 const double bodyOff = std::abs (bodyPitch (notes[k]) - a.pitch);
                 const bool bodyElsewhere = bodyOff >= kGlideBodyNearest && bodyOff < kGlideBodyFurthest;
                 if (!b.startedByOnset && b.start - a.end <= kTailGapSec && b.end - b.start <= kTailLongestSec &&
                     std::abs (b.pitch - a.pitch) < 0.5 && !bodyElsewhere)
                 {
+                    // With no gap before it there was no release: the note itself sounds on.
+                    if (b.start - a.end <= kTouchSec)
+                    {
+                        joinExtractedNotes (notes[last], notes[k]);
+                        a.end = std::max (a.end, b.end);
+                        a.loudestDb = std::max (a.loudestDb, b.loudestDb);
+                    }
                     drop[k] = 1;
                     continue;
                 }

@@ -192,6 +192,36 @@ TEST (NoteFragments, ABriefPieceAfterAReleaseIsARingUnlessItsBodyMovesToANearbyK
     }
 }
 
+// The same brief piece at the note's pitch without an onset: after a release it is the ring and
+// goes, the note ending at its release; touching the note, the note sounded on into it.
+TEST (NoteFragments, ABriefPieceTouchingTheNoteBeforeLengthensItAndARingAfterAReleaseGoes)
+{
+    struct Row
+    {
+        const char* what;
+        double pieceStart;
+        double end; // where the one note left ends
+    };
+    const Row rows[] = {
+        {"touching", 1.5, 1.7},
+        {"within the touch tolerance", 1.51, 1.71},
+        {"after a release", 1.58, 1.5},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        std::vector<SegmentedNoteFacts> facts = {piece (1.0, 1.5, 60.0, true),
+                                                 piece (row.pieceStart, row.pieceStart + 0.2, 60.1, false)};
+        std::vector<ExtractedNote> notes = {noteFor (facts[0]), noteFor (facts[1])};
+        joinNoteFragments (notes, facts, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, 60);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 1.0, 1e-9);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, row.end, 1e-9);
+        EXPECT_NEAR (facts[0].end, row.end, 1e-9);
+    }
+}
+
 TEST (NoteFragments, JoinedPiecesKeepTheirPitchCurvesAtTheSameMoments)
 {
     // A drift from 59.3 down to 58.75 split in two: joined, the curve still passes through each
