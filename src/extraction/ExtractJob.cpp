@@ -230,12 +230,13 @@ namespace quillotone::extract
                                             source->sampleRate, tempo, startBeat);
         joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
-        endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         splitNotesWhereTheirAttackStartsOver (notes, source->samples->data() + request.startSample, request.sampleCount,
                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
+        // Last: any pass before may leave a note run up to the next one.
+        endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
