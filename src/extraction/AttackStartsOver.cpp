@@ -47,6 +47,9 @@ namespace quillotone::extract
         constexpr double kLeastApartSec = 0.2;
         constexpr double kEarliestSec = 0.2;  // after the note's start
         constexpr double kLeastPartSec = 0.1; // either side of a cut
+        // The part before a cut ends where its release has fallen this far under the level it held
+        // before the dip (the key-up came before the new attack; the dip is the rest between).
+        constexpr double kReleasedDb = 6.0;
 
         struct Frame
         {
@@ -262,14 +265,25 @@ namespace quillotone::extract
                          (chosen.size() < 2 || (j - chosen[chosen.size() - 2].frame) * hopSec >= kLeastApartSec))
                     chosen.back() = {j, match};
             }
-            std::vector<double> cuts;
+            // Each cut with where the part before it ends: the last frame from the loudest before
+            // the dip on that stays within kReleasedDb of it.
+            std::vector<std::pair<double, double>> cuts;
             double partStart = t0;
             for (const auto& replay : chosen)
             {
                 const double t = t0 + (replay.frame - origin) * hopSec;
                 if (t - partStart < leastPart || t1 - t < leastPart)
                     continue;
-                cuts.push_back (t);
+                const int j = replay.frame;
+                int top = j - kFallFrom;
+                for (int i = j - kFallFrom; i <= j - kFallTo; ++i)
+                    if (waveAt (i) > waveAt (top))
+                        top = i;
+                int last = top;
+                while (last < j && waveAt (last + 1) >= waveAt (top) - kReleasedDb)
+                    ++last;
+                const double end = std::min (t, t0 + (last - origin) * hopSec);
+                cuts.emplace_back (t, end - partStart >= leastPart ? end : t);
                 partStart = t;
             }
             if (cuts.empty())
@@ -278,9 +292,11 @@ namespace quillotone::extract
                 continue;
             }
             ExtractedNote rest = note;
-            for (const double cut : cuts)
+            for (const auto& [cut, end] : cuts)
             {
                 auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                if (end < cut)
+                    before = splitExtractedNote (before, end / secondsPerBeat + startBeat).first;
                 cutParts.push_back (out.size());
                 out.push_back (std::move (before));
                 rest = std::move (after);

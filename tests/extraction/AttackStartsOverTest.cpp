@@ -85,8 +85,10 @@ TEST (AttackStartsOver, AHeldVoicePlayedAgainAtItsKeyIsCutWhereItsAttackStartsOv
         const char* what;
         double firstEnd;   // the first note's key-up
         double releaseSec; // its release, sounding on under the second's attack
+        bool endsInTheRest; // the release falls away before the second attack, or still sounds there
     };
-    const Case cases[] = {{"after a 40 ms rest", kAgain - 0.04, 0.15}, {"under its own release", kAgain - 0.03, 0.25}};
+    const Case cases[] = {{"after a 40 ms rest", kAgain - 0.04, 0.15, true},
+                          {"under its own release", kAgain - 0.03, 0.25, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -106,7 +108,9 @@ TEST (AttackStartsOver, AHeldVoicePlayedAgainAtItsKeyIsCutWhereItsAttackStartsOv
         EXPECT_EQ (notes[1].midiNote, (int)kKey);
         EXPECT_NEAR (startSec (notes[0]), kFirst, 1e-9);
         EXPECT_NEAR (startSec (notes[1]), kAgain, 0.02) << describe (notes);
-        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-9);
+        // The first ends in its own release where that falls away in the rest, else at the second.
+        EXPECT_NEAR (endSec (notes[0]), c.endsInTheRest ? c.firstEnd : startSec (notes[1]), c.endsInTheRest ? 0.03 : 1e-9)
+            << describe (notes);
         EXPECT_NEAR (endSec (notes[1]), kEnd, 1e-9);
     }
 }
