@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/NoteKeyRises.h"
@@ -220,6 +221,8 @@ namespace quillotone::extract
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
+        joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                          source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
