@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/NoteKeyRises.h"
@@ -237,6 +238,8 @@ namespace quillotone::extract
                                                   request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
+        joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                          source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

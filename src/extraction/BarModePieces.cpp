@@ -1,0 +1,78 @@
+#include "extraction/BarModePieces.h"
+
+#include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/StruckVoice.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // A bar's second mode lies kLeastModeRatio to kMostModeRatio times its fundamental (2.76
+        // for an ideal bar; tuned bars and their samples spread a little either side).
+        constexpr double kLeastModeRatio = 2.6, kMostModeRatio = 2.85;
+        // The piece starts no more than this (seconds) after the note before ends: further on, the
+        // ring has died and a note there was played.
+        constexpr double kMostGapSec = 0.3;
+        // The note before still rings at its own pitch where the piece starts: over a window of
+        // 2^kRingOrder samples from there, a peak within kRingTolerance of its frequency holds
+        // kLeastRingShare of the strongest or more. A note read under a bar's true pitch (the
+        // piece being the bar itself) has nothing there.
+        constexpr int kRingOrder = 12;
+        constexpr double kRingTolerance = 0.015, kLeastRingShare = 0.1;
+    } // namespace
+
+    void joinBarModePiecesToTheNoteBefore (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                           double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || !(tempoBpm > 0.0))
+            return;
+        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        if (!voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const double leastStep = 12.0 * std::log2 (kLeastModeRatio), mostStep = 12.0 * std::log2 (kMostModeRatio);
+        const int size = 1 << kRingOrder;
+        FrameFft fft (kRingOrder);
+        const auto window = windowedframes::hannWindow (size);
+        std::vector<float> buffer ((size_t)size * 2);
+        const double binHz = sampleRate / size;
+        auto ringsAt = [&] (double hz, double t)
+        {
+            windowedframes::fillWindowed (window, samples, count, (int64_t)std::llround (t * sampleRate), buffer);
+            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            float strongest = 0.0f, there = 0.0f;
+            for (int k = 1; k < size / 2; ++k)
+            {
+                strongest = std::max (strongest, buffer[(size_t)k]);
+                if (k * binHz >= hz * (1.0 - kRingTolerance) - binHz && k * binHz <= hz * (1.0 + kRingTolerance) + binHz)
+                    there = std::max (there, buffer[(size_t)k]);
+            }
+            return strongest > 0.0f && there >= (float)kLeastRingShare * strongest;
+        };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (const auto& note : notes)
+        {
+            if (!kept.empty())
+            {
+                auto& before = kept.back();
+                const double step = (note.midiNote + note.centsOffset / 100.0) - (before.midiNote + before.centsOffset / 100.0);
+                const double beforeEnd = before.startBeat + before.lengthBeats;
+                const double gapSec = (note.startBeat - beforeEnd) * secondsPerBeat;
+                if (step >= leastStep && step <= mostStep && gapSec <= kMostGapSec && note.startBeat > before.startBeat
+                    && ringsAt (hzOfMidi (before.midiNote + before.centsOffset / 100.0), (note.startBeat - startBeat) * secondsPerBeat))
+                {
+                    before.lengthBeats = std::max (before.lengthBeats, note.startBeat + note.lengthBeats - before.startBeat);
+                    continue;
+                }
+            }
+            kept.push_back (note);
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,52 @@
+// A struck bar's ring read on as a note of its own at the bar's second mode (about 2.76 times its
+// fundamental, some 17 semitones up) goes back into the bar's note; a note played there after the
+// bar was damped, and the same partials held by a voice that does not ring, stay notes of their own.
+
+#include "extraction/BarModePieces.h"
+
+#include "StruckStrokes.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = struck::kRate;
+    constexpr double kTempo = struck::kTempo;
+} // namespace
+
+TEST (BarModePieces, ABarsRingReadAtItsSecondModeGoesBackIntoTheBarsNote)
+{
+    struct Case
+    {
+        const char* what;
+        bool rings;     // struck and left to ring, or held
+        bool damped;    // the bar stopped where the second note starts, which is then struck
+        size_t notesLeft;
+    };
+    const Case cases[] = {
+        {"a bar's ring read on at its second mode", true, false, 1},
+        {"a note struck at that step after the bar was damped", true, true, 2},
+        {"the same partials held by a voice that does not ring", false, false, 2},
+    };
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.03}};
+    const double key = 72.0, split = 0.35;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.0 * kRate), 0.0f);
+        std::vector<float> first (samples.size(), 0.0f);
+        struck::addStroke (first, key, 0.1, bar, c.rings ? 0.3 : 100.0, 0.0, 0.0, c.rings);
+        const auto stop = c.damped ? (size_t)(split * kRate) : samples.size();
+        std::copy (first.begin(), first.begin() + (std::ptrdiff_t)stop, samples.begin());
+        if (c.damped)
+            struck::addStroke (samples, key + 17.0, split, bar, 0.3, 0.0, 0.0, true);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.1, split, (int)key), struck::noteAt (split, 0.8, (int)key + 17)};
+        joinBarModePiecesToTheNoteBefore (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), c.notesLeft);
+        EXPECT_EQ (notes[0].midiNote, (int)key);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, c.notesLeft == 1 ? 0.8 : split, 1e-9);
+    }
+}
