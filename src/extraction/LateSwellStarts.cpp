@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone::extract
 {
@@ -53,6 +54,14 @@ namespace quillotone::extract
         // ...plus this, as a frame centred there already takes in some of the swell.
         constexpr double kFrameLeadSec = 0.01;
         constexpr double kSilenceDb = 100.0;
+        // A straight climb of the partials' amplitude, read between these shares of its loudest
+        // (see startOfALinearClimb) over at least kLeastFitFrames hops, the line explaining
+        // kLeastFit of its variance. Chosen on the tune and train melodies: a looser fit moves
+        // good starts of curved swells early, a stricter one leaves more late swells.
+        constexpr double kFitFromShare = 0.25;
+        constexpr double kFitToShare = 0.8;
+        constexpr size_t kLeastFitFrames = 3;
+        constexpr double kLeastFit = 0.97;
         // A start moved by less than this stays.
         constexpr double kLeastMoveSec = 0.02;
 
@@ -73,6 +82,48 @@ namespace quillotone::extract
         }
 
         double db (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1e-30)); }
+
+        // Where a swell whose partials' amplitude (over the floor, in power) climbs along a
+        // straight line began: the line through the climb, from kFitFromShare to kFitToShare of
+        // the amplitude at the loudest frame, taken back to nothing. A window centred on a
+        // straight climb reads it straight, so the line finds the climb's start under the
+        // window's blur and under the old note, where the level itself shows nothing yet. NaN
+        // when the climb is not straight enough (kLeastFit, the share of its variance the line
+        // explains) or too short. smooth holds the energy from first on, frames kHopSec apart
+        // from lo.
+        double startOfALinearClimb (const std::vector<double>& smooth, size_t first, size_t loudest, double lowest,
+                                    double lo)
+        {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            auto amplitude = [&] (size_t i) { return std::sqrt (std::max (0.0, smooth[i] - lowest)); };
+            const double top = amplitude (loudest);
+            if (!(top > 0.0))
+                return nan;
+            size_t to = loudest;
+            while (to > first && amplitude (to) > kFitToShare * top)
+                --to;
+            size_t from = to;
+            while (from > first && amplitude (from - 1) >= kFitFromShare * top)
+                --from;
+            if (to - from < kLeastFitFrames)
+                return nan;
+            double st = 0.0, sy = 0.0, stt = 0.0, sty = 0.0, syy = 0.0;
+            const double n = (double)(to - from + 1);
+            for (size_t i = from; i <= to; ++i)
+            {
+                const double t = lo + (double)i * kHopSec, y = amplitude (i);
+                st += t;
+                sy += y;
+                stt += t * t;
+                sty += t * y;
+                syy += y * y;
+            }
+            const double vt = stt - st * st / n, vy = syy - sy * sy / n, cty = sty - st * sy / n;
+            if (!(vt > 0.0) || !(vy > 0.0) || !(cty > 0.0) || cty * cty / (vt * vy) < kLeastFit)
+                return nan;
+            const double slope = cty / vt, at = (sy - slope * st) / n;
+            return -at / slope;
+        }
     } // namespace
 
     void startLateSwellsWhereTheirPartialsLeaveTheFloor (std::vector<ExtractedNote>& notes, const float* samples,
@@ -156,11 +207,17 @@ namespace quillotone::extract
             // The note's level and where its start stands against it, before the look back.
             measure (placed - 1, frames);
             double own = 0.0;
+            size_t loudest = placed;
             for (size_t i = placed; i < frames && lo + (double)i * kHopSec <= t0 + kOwnLevelSec; ++i)
-                own = std::max (own, smoothAt (i));
+                if (smoothAt (i) > own)
+                {
+                    own = smoothAt (i);
+                    loudest = i;
+                }
             const double atStart = smoothAt (placed);
-            if (!(own > 0.0) || db (atStart / own) < -kNearLevelDb)
+            if (!(own > 0.0))
                 continue;
+            const bool nearLevel = db (atStart / own) >= -kNearLevelDb;
             const double earliest = std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
             size_t first = 0;
             while (first < frames && lo + (double)first * kHopSec < earliest)
@@ -169,22 +226,25 @@ namespace quillotone::extract
                 continue;
             measure (first > 0 ? first - 1 : 0, placed - 1);
             smooth.resize (frames);
-            for (size_t i = first; i <= placed; ++i)
+            for (size_t i = first; i < frames; ++i)
                 smooth[i] = smoothAt (i);
+            const double lowest = *std::min_element (smooth.begin() + (std::ptrdiff_t)first,
+                                                     smooth.begin() + (std::ptrdiff_t)placed + 1);
             // A digital silence (a rendered rest) is a floor too, taken kSilenceDb under the level.
-            const double floor = std::max (own * std::pow (10.0, -kSilenceDb / 10.0),
-                                           *std::min_element (smooth.begin() + (std::ptrdiff_t)first,
-                                                              smooth.begin() + (std::ptrdiff_t)placed + 1));
-            if (!(floor > 0.0) || db (own / floor) < kLeastClimbDb || db (atStart / floor) < kAboveFloorDb)
-                continue;
-            const double leave = floor * std::pow (10.0, kLeaveFloorDb / 10.0);
-            size_t at = placed;
-            while (at > first && smooth[at - 1] >= leave)
-                --at;
-            if (at <= first)
-                continue;
-            const double onset = lo + (double)at * kHopSec + kFrameLeadSec;
-            if (t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
+            const double floor = std::max (own * std::pow (10.0, -kSilenceDb / 10.0), lowest);
+            double onset = std::numeric_limits<double>::quiet_NaN();
+            if (nearLevel && floor > 0.0 && db (own / floor) >= kLeastClimbDb && db (atStart / floor) >= kAboveFloorDb)
+            {
+                const double leave = floor * std::pow (10.0, kLeaveFloorDb / 10.0);
+                size_t at = placed;
+                while (at > first && smooth[at - 1] >= leave)
+                    --at;
+                if (at > first)
+                    onset = lo + (double)at * kHopSec + kFrameLeadSec;
+            }
+            if (!std::isfinite (onset) && floor > 0.0 && db (own / floor) >= kLeastClimbDb)
+                onset = startOfALinearClimb (smooth, first, loudest, lowest, lo);
+            if (!std::isfinite (onset) || t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
                 continue;
             const double beat = onset / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);

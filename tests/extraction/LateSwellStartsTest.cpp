@@ -1,7 +1,8 @@
 // A note that swelled in under the release of a note of another pitch, and was taken up only
-// where it had nearly reached its level, starts where its own partials left their floor, and the
-// old note ends there; a start on an attack, one at the foot of its own swell, and one whose
-// partials sounded near their level all along stay.
+// where it had nearly reached its level, starts where its own partials left their floor, and one
+// taken up lower in a straight climb where that climb began; the old note ends there; a start on
+// an attack, one at the foot of its own swell, and one whose partials sounded near their level
+// all along stay.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -34,6 +35,9 @@ TEST (LateSwellStarts, ANoteTakenUpLateInItsSwellStartsWhereItsPartialsLeaveTheF
     const Case cases[] = {
         {"a swell taken up where it reached its level", {old, swell}, 0.74, 0.5, 0.03},
         {"a swell taken up in its upper half", {old, swell}, 0.68, 0.5, 0.03},
+        // Its partials still well under their level at the placed start, yet climbing along a
+        // straight line from the swell's start (an envelope's linear attack): the line finds it.
+        {"a swell taken up a third of the way in", {old, swell}, 0.58, 0.5, 0.03},
         // Placed at the foot of its swell: its partials are still far under their level.
         {"a swell placed at its foot", {old, swell}, 0.51, 0.51, 1e-6},
         // The level steps up where the start was placed: that is the note's attack.
