@@ -236,10 +236,10 @@ namespace quillotone::extract
         splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
-        // Last: any pass before may leave a note run up to the next one.
-        endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
+        // Last: any pass before may leave a note run up to the next one.
+        endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
