@@ -62,6 +62,11 @@ namespace quillotone::extract
         constexpr double kFitToShare = 0.8;
         constexpr size_t kLeastFitFrames = 3;
         constexpr double kLeastFit = 0.97;
+        // The climb is read only where the partials stand within kClimbFootDb of their level at
+        // the placed start, and its floor only kClimbBackSec back from it: a start lower in its
+        // swell, or a floor further back, hardly ever moves, and the look back costs the most.
+        constexpr double kClimbFootDb = 18.0;
+        constexpr double kClimbBackSec = 0.1;
         // A start moved by less than this stays.
         constexpr double kLeastMoveSec = 0.02;
 
@@ -219,31 +224,46 @@ namespace quillotone::extract
                 continue;
             const bool nearLevel = db (atStart / own) >= -kNearLevelDb;
             const double earliest = std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
-            size_t first = 0;
-            while (first < frames && lo + (double)first * kHopSec < earliest)
-                ++first;
-            if (first + 3 > placed)
-                continue;
-            measure (first > 0 ? first - 1 : 0, placed - 1);
-            smooth.resize (frames);
-            for (size_t i = first; i < frames; ++i)
-                smooth[i] = smoothAt (i);
-            const double lowest = *std::min_element (smooth.begin() + (std::ptrdiff_t)first,
-                                                     smooth.begin() + (std::ptrdiff_t)placed + 1);
+            auto firstAfter = [&] (double t) {
+                size_t i = 0;
+                while (i < frames && lo + (double)i * kHopSec < t)
+                    ++i;
+                return i;
+            };
+            // The look back from first to the placed start: its frames, their three-frame means
+            // (on to the end, for the climb's fit), and the lowest of those.
+            auto lookBack = [&] (size_t first) {
+                measure (first > 0 ? first - 1 : 0, placed - 1);
+                smooth.resize (frames);
+                for (size_t i = first; i < frames; ++i)
+                    smooth[i] = smoothAt (i);
+                return *std::min_element (smooth.begin() + (std::ptrdiff_t)first, smooth.begin() + (std::ptrdiff_t)placed + 1);
+            };
             // A digital silence (a rendered rest) is a floor too, taken kSilenceDb under the level.
-            const double floor = std::max (own * std::pow (10.0, -kSilenceDb / 10.0), lowest);
+            auto floorOf = [&] (double lowest) { return std::max (own * std::pow (10.0, -kSilenceDb / 10.0), lowest); };
             double onset = std::numeric_limits<double>::quiet_NaN();
-            if (nearLevel && floor > 0.0 && db (own / floor) >= kLeastClimbDb && db (atStart / floor) >= kAboveFloorDb)
+            const size_t first = firstAfter (earliest);
+            if (nearLevel && first + 3 <= placed)
             {
-                const double leave = floor * std::pow (10.0, kLeaveFloorDb / 10.0);
-                size_t at = placed;
-                while (at > first && smooth[at - 1] >= leave)
-                    --at;
-                if (at > first)
-                    onset = lo + (double)at * kHopSec + kFrameLeadSec;
+                const double floor = floorOf (lookBack (first));
+                if (floor > 0.0 && db (own / floor) >= kLeastClimbDb && db (atStart / floor) >= kAboveFloorDb)
+                {
+                    const double leave = floor * std::pow (10.0, kLeaveFloorDb / 10.0);
+                    size_t at = placed;
+                    while (at > first && smooth[at - 1] >= leave)
+                        --at;
+                    if (at > first)
+                        onset = lo + (double)at * kHopSec + kFrameLeadSec;
+                }
             }
-            if (!std::isfinite (onset) && floor > 0.0 && db (own / floor) >= kLeastClimbDb)
-                onset = startOfALinearClimb (smooth, first, loudest, lowest, lo);
+            const size_t climbFirst = firstAfter (std::max (earliest, t0 - kClimbBackSec));
+            if (!std::isfinite (onset) && db (atStart / own) >= -kClimbFootDb && climbFirst + 3 <= placed)
+            {
+                const double lowest = lookBack (climbFirst);
+                const double floor = floorOf (lowest);
+                if (floor > 0.0 && db (own / floor) >= kLeastClimbDb)
+                    onset = startOfALinearClimb (smooth, climbFirst, loudest, lowest, lo);
+            }
             if (!std::isfinite (onset) || t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
                 continue;
             const double beat = onset / secondsPerBeat + startBeat;

@@ -6,7 +6,9 @@
 // one's beginning. Run last, this pass looks at each note that follows a note of another pitch:
 // where the new note's own partials (those clear of the old note's) already stand near their
 // level at its placed start, yet lay on a floor some way before it, the note began where they
-// left that floor. Runs on the extraction worker.
+// left that floor; where they stand lower but their amplitude climbs along a straight line (an
+// envelope's linear attack), the note began where that line starts. Runs on the extraction
+// worker.
 
 #include "extraction/NoteSegmenter.h"
 
