@@ -305,16 +305,7 @@ namespace quillotone::extract
             out.push_back (std::move (rest));
         }
         // A cut part may sit at another key than the whole note was read at.
-        if (!cutParts.empty())
-        {
-            std::vector<ExtractedNote> parts;
-            parts.reserve (cutParts.size());
-            for (const size_t i : cutParts)
-                parts.push_back (out[i]);
-            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
-            for (size_t j = 0; j < cutParts.size(); ++j)
-                out[cutParts[j]] = std::move (parts[j]);
-        }
+        chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);
         notes = std::move (out);
     }
 } // namespace quillotone::extract

@@ -30,6 +30,25 @@ namespace quillotone::extract
         return nearest;
     }
 
+    // The bin span [lo[h], hi[h]] of each of f0's first harmonics the shape reaches; returns how
+    // many. For passes that sum the same spans over many frames.
+    inline int harmonicBinSpans (double f0, double binHz, int size, const HarmonicSumShape& shape, int* lo, int* hi)
+    {
+        int spans = 0;
+        for (int h = 1; h <= shape.harmonics; ++h)
+        {
+            const double k = f0 * h / binHz;
+            const int first = (int)std::floor (k * std::pow (2.0, -shape.toleranceOctaves));
+            const int last = (int)std::ceil (k * std::pow (2.0, shape.toleranceOctaves));
+            if (f0 * h > shape.highestHz || last > size / 2)
+                break;
+            lo[spans] = std::max (0, first);
+            hi[spans] = last;
+            ++spans;
+        }
+        return spans;
+    }
+
     // pitch in MIDI semitones; binHz and size are the transform's.
     inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,
                               const HarmonicSumShape& shape)

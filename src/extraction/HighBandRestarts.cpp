@@ -133,16 +133,7 @@ namespace quillotone::extract
         }
         // A restart may be of another key the note ran on over: each part takes the whole-note
         // pitch rules on its own span, as the segmenter's notes did.
-        if (!cutParts.empty())
-        {
-            std::vector<ExtractedNote> parts;
-            parts.reserve (cutParts.size());
-            for (const size_t i : cutParts)
-                parts.push_back (out[i]);
-            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
-            for (size_t j = 0; j < cutParts.size(); ++j)
-                out[cutParts[j]] = std::move (parts[j]);
-        }
+        chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);
         notes = std::move (out);
     }
 } // namespace quillotone::extract

@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/WindowedFrames.h"
 
@@ -101,20 +102,12 @@ namespace quillotone::extract
             int lowestBin = size / 2, highestBin = 0;
             for (int s = 0; s < kSteps; ++s)
             {
-                spans[s] = 0;
                 const double f0 = hzOfMidi (pitch + s - kReach);
-                for (int h = 1; h <= kHarmonics; ++h)
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
+                for (int h = 0; h < spans[s]; ++h)
                 {
-                    const double k = f0 * h / binHz;
-                    const int lo = (int)std::floor (k * std::pow (2.0, -kTolerance));
-                    const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
-                    if (f0 * h > kHighestHz || hi > size / 2)
-                        break;
-                    spanLo[s][spans[s]] = std::max (0, lo);
-                    spanHi[s][spans[s]] = hi;
-                    lowestBin = std::min (lowestBin, spanLo[s][spans[s]]);
-                    highestBin = std::max (highestBin, hi);
-                    ++spans[s];
+                    lowestBin = std::min (lowestBin, spanLo[s][h]);
+                    highestBin = std::max (highestBin, spanHi[s][h]);
                 }
             }
             const auto a = (int64_t)(t0 * sampleRate), b = (int64_t)(t1 * sampleRate);
@@ -336,19 +329,8 @@ namespace quillotone::extract
             }
             for (int s = 0; s < kSteps; ++s)
             {
-                spans[s] = 0;
                 const double f0 = hzOfMidi (key + s - kReach);
-                for (int h = 1; h <= kHarmonics; ++h)
-                {
-                    const double k = f0 * h / binHz;
-                    const int lo = (int)std::floor (k * std::pow (2.0, -kTolerance));
-                    const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
-                    if (f0 * h > kHighestHz || hi > size / 2)
-                        break;
-                    spanLo[s][spans[s]] = std::max (0, lo);
-                    spanHi[s][spans[s]] = hi;
-                    ++spans[s];
-                }
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
             }
             // Frames are measured when first needed, from the note's end back: most notes' last
             // frame already shows no other key leading.

@@ -774,4 +774,19 @@ namespace quillotone::extract
         note.centsOffset = (movedMidi - newMidi) * 100.0;
         return true;
     }
+
+    void chooseNotePitchesBySalienceAt (std::vector<ExtractedNote>& notes, const std::vector<size_t>& at,
+                                        const float* samples, int64_t count, double sampleRate, double tempoBpm,
+                                        double startBeat)
+    {
+        if (at.empty())
+            return;
+        std::vector<ExtractedNote> parts;
+        parts.reserve (at.size());
+        for (const size_t i : at)
+            parts.push_back (notes[i]);
+        chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
+        for (size_t j = 0; j < at.size(); ++j)
+            notes[at[j]] = std::move (parts[j]);
+    }
 } // namespace quillotone::extract

@@ -18,6 +18,12 @@ namespace quillotone::extract
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempoBpm, double startBeat);
 
+    // The same for the notes at the places given alone, each on its own span: the parts a pass
+    // cut from a note may sit at another key than the whole was read at.
+    void chooseNotePitchesBySalienceAt (std::vector<ExtractedNote>& notes, const std::vector<size_t>& at,
+                                        const float* samples, int64_t count, double sampleRate, double tempoBpm,
+                                        double startBeat);
+
     // Moves a note read at readMidi to movedMidi (both fractional), its pitch curve keeping its
     // shape about the new pitch; false, and the note left as it was, where the key stays.
     bool moveNoteToPitch (ExtractedNote& note, double movedMidi, double readMidi);

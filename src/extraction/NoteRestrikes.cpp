@@ -303,16 +303,7 @@ namespace quillotone::extract
         // every part as they did the segmenter's notes (a bar's fundamental, a bell's strike note,
         // a tone over a lone partial an octave under it), the first part too: its spectrum no
         // longer holds the strokes after it.
-        if (!cutParts.empty())
-        {
-            std::vector<ExtractedNote> parts;
-            parts.reserve (cutParts.size());
-            for (const size_t i : cutParts)
-                parts.push_back (out[i]);
-            chooseNotePitchesBySalience (parts, samples, count, sampleRate, tempoBpm, startBeat);
-            for (size_t j = 0; j < cutParts.size(); ++j)
-                out[cutParts[j]] = std::move (parts[j]);
-        }
+        chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);
         notes = std::move (out);
     }
 } // namespace quillotone::extract

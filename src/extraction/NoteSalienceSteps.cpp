@@ -128,19 +128,8 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             for (int s = 0; s < kSteps; ++s)
             {
-                spans[s] = 0;
                 const double f0 = hzOfMidi (pitch + s - kReach);
-                for (int h = 1; h <= kHarmonics; ++h)
-                {
-                    const double k = f0 * h / binHz;
-                    const int lo = (int)std::floor (k * std::pow (2.0, -kTolerance));
-                    const int hi = (int)std::ceil (k * std::pow (2.0, kTolerance));
-                    if (f0 * h > kHighestHz || hi > size / 2)
-                        break;
-                    spanLo[s][spans[s]] = std::max (0, lo);
-                    spanHi[s][spans[s]] = hi;
-                    ++spans[s];
-                }
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
             }
             int lowestBin = size / 2, highestBin = 0;
             for (int s = 0; s < kSteps; ++s)
