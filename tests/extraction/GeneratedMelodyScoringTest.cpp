@@ -87,6 +87,10 @@ namespace
         ASSERT_TRUE (json.isObject()) << "scoring failed";
         const auto* melodies = json["melodies"].getArray();
         ASSERT_NE (melodies, nullptr);
+        // Every melody here must sound in the font: the script leaves silent ones out of the means.
+        const auto* unscorable = json["unscorable"].getArray();
+        ASSERT_NE (unscorable, nullptr);
+        EXPECT_EQ (unscorable->size(), 0) << juce::JSON::toString (json["unscorable"], true);
         bool voice = false, run = false;
         int wellFound = 0;
         for (const auto& m : *melodies)

@@ -12,7 +12,8 @@
   generated.py score OUTDIR [EXT]
         scores NAME.EXT (default "est", "onset offset midi" per line) against NAME.ref for every
         melody index.json names, with mir_eval; prints one JSON object with per-melody and mean
-        figures, and under "raw" the same against NAME.raw.ref.
+        figures, and under "raw" the same against NAME.raw.ref. A melody whose font sounds none of
+        its keys (an empty NAME.ref) is named under "unscorable" and left out of the figures.
   generated.py ends OUTDIR [EXT]
         for choosing note-end rules on the tune half: among notes found with their onset and pitch,
         per family, how many miss mir_eval's offset rule, how many of those end late or early, how
@@ -509,11 +510,17 @@ def score(outdir, ext):
     as played)."""
     with open(os.path.join(outdir, "index.json")) as f:
         index = json.load(f)
-    melodies, errors, lags = [], [], []
+    melodies, errors, lags, unscorable = [], [], [], []
     for entry in index["melodies"]:
         base = os.path.join(outdir, entry["name"])
         est = read_notes(base + "." + ext)
-        m = measure(read_notes(base + ".ref"), est)
+        ref = read_notes(base + ".ref")
+        # A font that sounds none of a melody's keys leaves nothing to find: any answer would score
+        # 0 and only pull the means down, so the melody is named apart instead.
+        if not ref[0] and os.path.exists(base + ".ref"):
+            unscorable.append(entry["name"])
+            continue
+        m = measure(ref, est)
         errors += m.pop("onsetErrors")
         lags += m.pop("lags")
         raw_ref = base + ".raw.ref"
@@ -528,7 +535,8 @@ def score(outdir, ext):
                       "found": sum(m["found"] for m in melodies), "reference": sum(m["reference"] for m in melodies),
                       "raw": {"onsetF": raw_mean("onsetF"), "noteF": raw_mean("noteF"), "offsetF": raw_mean("offsetF"),
                               "reference": sum(m["raw"]["reference"] for m in melodies)},
-                      "corrected": sum(len(m.get("corrections", [])) for m in melodies)}))
+                      "corrected": sum(len(m.get("corrections", [])) for m in melodies),
+                      "unscorable": unscorable}))
 
 
 # mir_eval's default offset rule: within this share of the reference note's length, or the floor.
