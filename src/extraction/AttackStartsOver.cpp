@@ -92,10 +92,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        const double binHz = sampleRate / size;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bandLo = std::max (1, (int)std::ceil (kLowHz / binHz));
         const int bandHi = std::min (size / 2, (int)(kHighHz / binHz));
         const int64_t hop = std::max<int64_t> (1, std::llround (kHopSec * sampleRate));

@@ -4,6 +4,7 @@
 // passes that look at a note's frames every few milliseconds.
 
 #include "extraction/FrameFft.h"
+#include "extraction/WindowedFrames.h"
 
 #include <juce_core/juce_core.h>
 
@@ -91,4 +92,19 @@ namespace quillotone::extract
         int size;
         std::vector<std::complex<float>> packed, spectrum, twiddles;
     };
+
+    // What a pass that reads Hann frames of 2^order samples holds: bind it as
+    // `auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);`.
+    struct HannFrames
+    {
+        int size;
+        HalfSizeSpectrum spectrum;
+        std::vector<float> window;
+        double binHz;
+    };
+
+    inline HannFrames hannFrames (int order, double sampleRate)
+    {
+        return {1 << order, HalfSizeSpectrum (order), windowedframes::hannWindow (1 << order), sampleRate / (1 << order)};
+    }
 } // namespace quillotone::extract

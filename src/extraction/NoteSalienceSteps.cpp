@@ -98,11 +98,8 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> buffer ((size_t)size / 2 + 1);
-        const double binHz = sampleRate / size;
         const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int hold = std::max (1, (int)std::lround (kLeastHoldSec / kHopSec));
@@ -291,10 +288,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        const double binHz = sampleRate / size;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double leastPart = std::max (minNoteSec, kChangeLeastHeadSec);
         const int reach = (int)std::floor (kChangeReachSec / kHopSec + 1e-9);
         std::vector<float> sums ((size_t)reach + 1);

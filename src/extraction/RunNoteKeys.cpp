@@ -52,10 +52,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        const double binHz = sampleRate / size;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         constexpr int kSteps = 2 * kReach + 1;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto sumsAt = [&] (double t, int key, float* into)

@@ -36,10 +36,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        const double binHz = sampleRate / size;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto partial = [&] (double hz)
         {
             const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
