@@ -22,13 +22,11 @@ namespace quillotone::extract
         // The voice rings like a struck one where, over its notes of kLeastRingSec or more (their
         // first kRingSpanSec), the median fall from the attack is kLeastRingFallDbPerSec or more,
         // the median climb back kMostRingClimbDb or less and the median darkening kLeastDarkeningDb
-        // or more (it does not grow brighter). Bars, bells, pianos and plucked strings fall 13 to
-        // 120 dB/s with under a dB of climb; pads, choirs and leads hold within a few dB/s or swell
-        // and beat by several dB, though single notes of either may look like the other (hence the
-        // median). A glockenspiel's high fundamental carries nearly all its level, so it darkens by
-        // well under a dB: a higher darkening gate leaves it out.
+        // or more. Bars, bells, pianos and plucked strings fall 13 to 120 dB/s with under a dB of
+        // climb; pads, choirs and leads hold within a few dB/s or swell and beat by several dB,
+        // though single notes of either may look like the other (hence the median).
         constexpr double kLeastRingSec = 0.15, kRingSpanSec = 0.4;
-        constexpr double kLeastRingFallDbPerSec = 12.0, kMostRingClimbDb = 1.5, kLeastDarkeningDb = 0.0;
+        constexpr double kLeastRingFallDbPerSec = 12.0, kMostRingClimbDb = 1.5, kLeastDarkeningDb = 0.5;
     } // namespace
 
     RingShape ringShapeOf (const float* samples, int64_t count, double sampleRate, int64_t from, int64_t to)

@@ -1,6 +1,6 @@
 // Whether a voice rings like a struck one: a bar struck and left to ring falls from its attack,
-// steadily, and grows darker; a held tone, a fading tone that grows brighter (its fundamental
-// dying first), and a tone that swells again after each attack do not.
+// steadily, and grows darker; a held tone, a fading tone that keeps its colour, and a tone that
+// swells again after each attack do not.
 
 #include "extraction/StruckVoice.h"
 
@@ -22,15 +22,14 @@ TEST (StruckVoice, AVoiceRingsLikeAStruckOneWhenItsNotesFallSteadilyAndGrowDarke
         const char* what;
         double decaySec;
         bool darkens;
-        bool brightens; // the fundamental dies at twice the rate the other partials do
         double swellHz; // the level swelling again at this rate, 0 for none
         bool rings;
     };
     const Case cases[] = {
-        {"a bar struck and left to ring", 0.3, true, false, 0.0, true},
-        {"a held tone", 100.0, false, false, 0.0, false},
-        {"a fading tone that grows brighter", 0.3, false, true, 0.0, false},
-        {"a tone that swells again after its attack", 0.3, true, false, 4.0, false},
+        {"a bar struck and left to ring", 0.3, true, 0.0, true},
+        {"a held tone", 100.0, false, 0.0, false},
+        {"a fading tone that keeps its colour", 0.3, false, 0.0, false},
+        {"a tone that swells again after its attack", 0.3, true, 4.0, false},
     };
     const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.04}};
     for (const auto& c : cases)
@@ -43,13 +42,7 @@ TEST (StruckVoice, AVoiceRingsLikeAStruckOneWhenItsNotesFallSteadilyAndGrowDarke
         {
             const double onset = 0.1 + 0.6 * k;
             std::vector<float> stroke (samples.size(), 0.0f);
-            if (c.brightens)
-            {
-                struck::addStroke (stroke, keys[k], onset, {bar.front()}, 0.5 * c.decaySec);
-                struck::addStroke (stroke, keys[k], onset, {bar.begin() + 1, bar.end()}, c.decaySec);
-            }
-            else
-                struck::addStroke (stroke, keys[k], onset, bar, c.decaySec, c.swellHz, c.swellHz > 0.0 ? 0.9 : 0.0, c.darkens);
+            struck::addStroke (stroke, keys[k], onset, bar, c.decaySec, c.swellHz, c.swellHz > 0.0 ? 0.9 : 0.0, c.darkens);
             // Each stroke stops at the next (a damper), so only its own ring is measured.
             for (auto i = (size_t)(onset * kRate); i < std::min (samples.size(), (size_t)((onset + 0.55) * kRate)); ++i)
                 samples[i] += stroke[i];
