@@ -46,10 +46,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        HalfSizeSpectrum spectrum (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        const double binHz = sampleRate / size;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
         if (hi <= lo)
             return;
