@@ -219,16 +219,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.909, with ends 0.822, 23 of 32 at 0.9 or more, 4.5 ms (against
-        // the keys as played: 0.854 and 0.773).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.903, 0.815, 23});
+        // Today: onset+pitch F 0.916, with ends 0.849, 25 of 32 at 0.9 or more, 4.6 ms (against
+        // the keys as played: 0.859 and 0.797).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.909, 0.842, 25});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.824, with ends 0.702, 13 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.793 and 0.670).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.815, 0.692, 13});
+        // Today: onset+pitch F 0.844, with ends 0.733, 15 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.813 and 0.702).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.835, 0.723, 15});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
