@@ -12,6 +12,7 @@
 #include "extraction/AttackStartsOver.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
+#include "extraction/NoteSettles.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/NoteSalienceSteps.h"
@@ -220,6 +221,7 @@ namespace quillotone::extract
         splitNotesAtHighBandRestarts (notes, source->samples->data() + request.startSample, request.sampleCount,
                                       source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
+        ringSettledDecaysOnToTheNextNote (notes, evidence, tempo, startBeat);
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have placed them: runs they joined or ran on.

@@ -1,0 +1,116 @@
+#include "extraction/NoteSettles.h"
+
+#include "extraction/NoteReleases.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is smoothed over this long, as the other note-end passes read it.
+        constexpr double kSmoothSec = 0.012;
+        // The attack's peak is looked for this long after the note's start.
+        constexpr double kPeakWithinSec = 0.1;
+        // Only a note ending at least this before the next one has a gap to read a tail in.
+        constexpr double kLeastGapSec = 0.04;
+        // The tail is read over this long, ending kTailStopsBeforeNextSec before the next note
+        // (so that the next attack's smoothed rise stays out of it). A longer tail reads its slope
+        // better but leaves fewer gaps long enough.
+        constexpr double kTailSec = 0.035;
+        constexpr double kTailStopsBeforeNextSec = 0.015;
+        // The note's level fell at least kLeastFallDb from its end to the tail: it decayed there. A
+        // smaller fall takes a held voice's release into a softer layer of its sound for a decay.
+        constexpr double kLeastFallDb = 15.0;
+        // The tail falls no faster than kSettledDbPerSec (dB a second), rises no faster than
+        // kTailRiseDbPerSec, and lies between kTailLeastBelowPeakDb and kTailBelowPeakDb under the
+        // attack's peak: a decay's last stage, holding on, audible. A faster tail takes a slow
+        // release for a settled sound; a rising one is the next note swelling in under a release;
+        // a lower floor takes a release's last murmur for one. A tail nearer the peak is a held
+        // voice's softer layer ringing on after its key-up.
+        constexpr double kSettledDbPerSec = 45.0;
+        constexpr double kTailRiseDbPerSec = 10.0;
+        constexpr double kTailLeastBelowPeakDb = 20.0;
+        constexpr double kTailBelowPeakDb = 40.0;
+        // The fall into the tail, over its steepest kFallSec, is at least this many times as
+        // steep as the tail: the decay stopped, where a release falls on as it began.
+        constexpr double kFallSec = 0.03;
+        constexpr double kFallSteeperThanTail = 3.0;
+        // The note then ends kEndsBeforeNextSec before the next one, or kEndsBeforeNextShare of
+        // the time from its start to the next when that is sooner (a player lets a key up a little
+        // before the next strike).
+        constexpr double kEndsBeforeNextSec = 0.06;
+        constexpr double kEndsBeforeNextShare = 0.15;
+        // An end moved by less than this is left as it was.
+        constexpr double kLeastLengtheningSec = 0.02;
+
+        // The slope (dB a second) of the least-squares line through level[a, b), h apart.
+        double slopeOf (const std::vector<double>& level, int a, int b, double h)
+        {
+            const double n = (double)(b - a);
+            double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+            for (int j = a; j < b; ++j)
+            {
+                const double x = (j - a) * h, y = level[(size_t)j];
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+            const double den = n * sxx - sx * sx;
+            return den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
+        }
+    } // namespace
+
+    void ringSettledDecaysOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                           double startBeat)
+    {
+        if (notes.size() < 2 || ev.frames.size() < 8 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+            return;
+        const int n = (int)ev.frames.size();
+        const double h = ev.hop / ev.sampleRate;
+        const double t00 = frameStartTime (ev, 0);
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
+        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
+        const int tailBlocks = std::max (4, (int)std::lround (kTailSec / h));
+        const int fallBlocks = std::max (2, (int)std::lround (kFallSec / h));
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            if (next - end < kLeastGapSec || end <= t0)
+                continue;
+            const int from = blockAt (t0), last = std::min (blockAt (end), n - 1);
+            const int tailEnd = std::min (blockAt (next - kTailStopsBeforeNextSec), n);
+            const int tailStart = tailEnd - tailBlocks;
+            if (tailStart <= last)
+                continue;
+            int peak = from;
+            for (int j = from; j < std::min (last, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+                if (level[(size_t)j] > level[(size_t)peak])
+                    peak = j;
+            double tailMean = 0.0;
+            for (int j = tailStart; j < tailEnd; ++j)
+                tailMean += level[(size_t)j];
+            tailMean /= tailBlocks;
+            const double tailSlope = slopeOf (level, tailStart, tailEnd, h);
+            const double fall = level[(size_t)last] - tailMean;
+            if (tailMean < level[(size_t)peak] - kTailBelowPeakDb || tailMean > level[(size_t)peak] - kTailLeastBelowPeakDb || tailSlope < -kSettledDbPerSec || tailSlope > kTailRiseDbPerSec
+                || fall < kLeastFallDb)
+                continue;
+            // The fall's steepest stretch between the note's end and the tail.
+            double steepest = 0.0;
+            for (int j = last; j + fallBlocks <= tailStart; ++j)
+                steepest = std::max (steepest, (level[(size_t)j] - level[(size_t)(j + fallBlocks)]) / (fallBlocks * h));
+            if (steepest < kFallSteeperThanTail * std::max (-tailSlope, 1.0))
+                continue;
+            const double found = next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (next - t0));
+            if (found > end + kLeastLengtheningSec)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+        }
+    }
+} // namespace quillotone::extract
