@@ -26,11 +26,12 @@ namespace quillotone::extract
         constexpr double kLeastFallDb = 15.0;
         // The tail falls no faster than kSettledDbPerSec (dB a second), rises no faster than
         // kTailRiseDbPerSec, and lies between kTailLeastBelowPeakDb and kTailBelowPeakDb under the
-        // attack's peak: a decay's last stage, holding on, audible. A faster tail takes a slow
-        // release for a settled sound; a rising one is the next note swelling in under a release;
-        // a lower floor takes a release's last murmur for one. A tail nearer the peak is a held
-        // voice's softer layer ringing on after its key-up.
-        constexpr double kSettledDbPerSec = 45.0;
+        // attack's peak: a decay's last stage, holding on, audible. The tail may fall a little
+        // faster than a settled level, as a key let go just before the next note takes it down. A
+        // faster tail takes a slow release for a settled sound; a rising one is the next note
+        // swelling in under a release; a lower floor takes a release's last murmur for one. A tail
+        // nearer the peak is a held voice's softer layer ringing on after its key-up.
+        constexpr double kSettledDbPerSec = 70.0;
         constexpr double kTailRiseDbPerSec = 10.0;
         constexpr double kTailLeastBelowPeakDb = 20.0;
         constexpr double kTailBelowPeakDb = 40.0;
