@@ -34,9 +34,10 @@ namespace quillotone::extract
         // strongest): there the two partials are the third and fourth harmonics of one low tone,
         // which no layer explains better.
         constexpr double kCommonPeriodShare = 0.1;
-        // The upper partial began with the note: over the window before it, it sounded under
-        // kBeforeShare of what it does in the note. Higher takes the ring of an earlier note a
-        // fourth up for the layer.
+        // The upper partial began with the note, or sounded before it with the read's own (the same
+        // layered key struck again): over the window before the note, a partial sounding under
+        // kBeforeShare of what it does in the note had not begun. Higher takes the ring of an
+        // earlier note a fourth up for the layer; lower misses a repeated layered key.
         constexpr double kBeforeShare = 0.5;
     } // namespace
 
@@ -73,14 +74,14 @@ namespace quillotone::extract
                 strongest = std::max (strongest, spectrum.magnitude (k));
             if (!(strongest > 0.0f))
                 continue;
-            const float upper = partial (kFourth * hz);
-            if (partial (hz) < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest
+            const float lower = partial (hz), upper = partial (kFourth * hz);
+            if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest
                 || partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest
                 || partial (hz / 3.0) >= (float)kCommonPeriodShare * strongest
                 || partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
                 continue;
             spectrum.transform (window, samples, count, a - size);
-            if (partial (kFourth * hz) >= (float)kBeforeShare * upper)
+            if (partial (kFourth * hz) >= (float)kBeforeShare * upper && partial (hz) < (float)kBeforeShare * lower)
                 continue;
             moveNoteToPitch (note, pitch + 12.0 * std::log2 (kFourth), pitch);
         }

@@ -21,6 +21,7 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
     enum class Voice
     {
         Layered,    // the key with a voice a fourth under it, each with its octave
+        Repeated,   // the same layered key sounding just before, struck again
         Lone,       // the read's own harmonic tone
         LowTone,    // one tone whose third and fourth harmonics lie at the read and a fourth up
         UnderARing, // the lower voice alone under an earlier note a fourth up still ringing
@@ -38,6 +39,7 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
         {"layered, middle", Voice::Layered, 69, 0.3, 69},
         {"layered, low", Voice::Layered, 55, 0.4, 55},
         {"layered, a run's short note", Voice::Layered, 74, 0.1, 74},
+        {"layered, struck again", Voice::Repeated, 67, 0.3, 67},
         {"lone tone", Voice::Lone, 64, 0.3, 64 - 5},
         {"low tone's third and fourth harmonics", Voice::LowTone, 69, 0.3, 69 - 5},
         {"under a ring a fourth up", Voice::UnderARing, 69, 0.3, 69 - 5},
@@ -53,6 +55,14 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
             case Voice::Layered:
                 tones.push_back (synth::toneOf (c.key, kOnset, c.seconds, 0.2, 0.005, {0.45}));
                 tones.push_back (synth::toneOf (lower, kOnset, c.seconds, 0.2, 0.005, {0.45}));
+                break;
+            case Voice::Repeated:
+                for (const double onset : {0.0, kOnset})
+                {
+                    const double seconds = onset < kOnset ? kOnset - 0.01 : c.seconds;
+                    tones.push_back (synth::toneOf (c.key, onset, seconds, 0.2, 0.005, {0.45}));
+                    tones.push_back (synth::toneOf (lower, onset, seconds, 0.2, 0.005, {0.45}));
+                }
                 break;
             case Voice::Lone:
                 tones.push_back (synth::toneOf (lower, kOnset, c.seconds, 0.2, 0.005, {0.5, 0.3, 0.2}));
