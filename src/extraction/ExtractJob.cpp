@@ -3,6 +3,7 @@
 #include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/LateSwellStarts.h"
+#include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
@@ -240,6 +241,8 @@ namespace quillotone::extract
                                                   request.minNoteMs / 1000.0);
         joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
+        raiseNotesReadUnderALayeredFourth (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,89 @@
+#include "extraction/LayeredFourths.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // One window of 2^kOrder samples (about 85 ms at 48 kHz, fine enough to part a fourth at
+        // C2) from kPastAttackSec into the note, past a lead's chiff; the window before the note
+        // tells what was already sounding. Notes shorter than kShortestSec are left alone.
+        constexpr int kOrder = 12;
+        constexpr double kPastAttackSec = 0.03;
+        constexpr double kShortestSec = 0.08;
+        // Partials are the strongest bin within kTolerance of their frequency; the strongest partial
+        // is looked for from kLowestHz to kHighestHz.
+        constexpr double kTolerance = 0.015;
+        constexpr double kLowestHz = 30.0;
+        constexpr double kHighestHz = 6000.0;
+        constexpr double kFourth = 4.0 / 3.0;
+        // Both voices are about as loud: the read's partial and the one a fourth above it each reach
+        // kLayerShare of the strongest partial. Lower takes a tone's weak fundamental under a strong
+        // upper partial (a horn's, a guitar's) for a layer; higher misses layers mixed unevenly.
+        constexpr double kLayerShare = 0.7;
+        // The upper voice sounds its own octave (kUpperOctaveShare of the strongest or more): a lone
+        // partial a fourth up is no voice.
+        constexpr double kUpperOctaveShare = 0.2;
+        // Nothing sounds at a third or two thirds of the read (each under kCommonPeriodShare of the
+        // strongest): there the two partials are the third and fourth harmonics of one low tone,
+        // which no layer explains better.
+        constexpr double kCommonPeriodShare = 0.1;
+        // The upper partial began with the note, or sounded before it with the read's own (the same
+        // layered key struck again): over the window before the note, a partial sounding under
+        // kBeforeShare of what it does in the note had not begun. Higher takes the ring of an
+        // earlier note a fourth up for the layer; lower misses a repeated layered key.
+        constexpr double kBeforeShare = 0.5;
+    } // namespace
+
+    void raiseNotesReadUnderALayeredFourth (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        auto partial = [&] (double hz)
+        {
+            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
+            const int hi = std::min (size / 2, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
+            float top = 0.0f;
+            for (int k = lo; k <= hi; ++k)
+                top = std::max (top, spectrum.magnitude (k));
+            return top;
+        };
+        const auto pastAttack = (int64_t)std::llround (kPastAttackSec * sampleRate);
+        const auto shortest = (int64_t)std::llround (kShortestSec * sampleRate);
+        for (auto& note : notes)
+        {
+            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const double hz = hzOfMidi (pitch);
+            if (length < shortest || a < 0 || a + pastAttack + size > count || pitch + 5.0 > 127.0
+                || 2.0 * kFourth * hz > kHighestHz)
+                continue;
+            spectrum.transform (window, samples, count, a + pastAttack);
+            float strongest = 0.0f;
+            for (int k = (int)(kLowestHz / binHz); k < std::min (size / 2, (int)(kHighestHz / binHz)); ++k)
+                strongest = std::max (strongest, spectrum.magnitude (k));
+            if (!(strongest > 0.0f))
+                continue;
+            const float lower = partial (hz), upper = partial (kFourth * hz);
+            if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest
+                || partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest
+                || partial (hz / 3.0) >= (float)kCommonPeriodShare * strongest
+                || partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
+                continue;
+            spectrum.transform (window, samples, count, a - size);
+            if (partial (kFourth * hz) >= (float)kBeforeShare * upper && partial (hz) < (float)kBeforeShare * lower)
+                continue;
+            moveNoteToPitch (note, pitch + 12.0 * std::log2 (kFourth), pitch);
+        }
+    }
+} // namespace quillotone::extract
