@@ -8,6 +8,7 @@
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
+#include "extraction/OpeningReplays.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/HighBandRestarts.h"
 #include "extraction/AttackStartsOver.h"
@@ -243,6 +244,8 @@ namespace quillotone::extract
                                           source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderALayeredFourth (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
+        joinPiecesThatDoNotReplayTheirOpening (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,211 @@
+#include "extraction/OpeningReplays.h"
+
+#include "extraction/FrameFft.h"
+#include "extraction/NoteFragments.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Pieces further apart than this are a rest and a new note, whatever they sound like.
+        constexpr double kLongestGapSec = 0.2;
+        constexpr double kSameKeySemitones = 0.5;
+        // The opening compared: this long, or as long as the shorter piece; pieces shorter than
+        // kShortestSpanSec hold too few frames to tell.
+        constexpr double kSpanSec = 0.15;
+        constexpr double kShortestSpanSec = 0.04;
+        // Frames of about this length (a power of two of samples), kHopSec apart.
+        constexpr double kFrameSec = 0.0427;
+        constexpr double kHopSec = 0.01;
+        // The bands: kBands, evenly spaced in log frequency over [kLowestHz, kHighestHz] (and
+        // under kTopShare of the sample rate). A floor keeps an empty band finite.
+        constexpr int kBands = 24;
+        constexpr double kLowestHz = 93.75;
+        constexpr double kHighestHz = 21600.0;
+        constexpr double kTopShare = 0.45;
+        constexpr double kFloorPower = 1e-12;
+        // The second piece must open at least this unlike (dB) the note's own opening, and no more
+        // like it than like the note's last moments before the cut. Chosen on the train melodies:
+        // a smaller margin joins more held notes cut in two but also notes sung again under a wide
+        // vibrato, whose second opening the first note's release blurs; a larger one leaves more
+        // held notes cut.
+        constexpr double kLeastUnlikeDb = 4.5;
+        // A cut the level falls through, deeper (dB) than kDeepestDipDb under the troughs of the
+        // first piece's course (kTroughShare of its level over its last kBodySec, past its first
+        // kBodySkipSec), is a release and a new start, however the new start sounds. Chosen on the
+        // train melodies: shallower keeps more notes played again apart, and more held notes cut.
+        constexpr double kDeepestDipDb = 10.0;
+        constexpr double kTroughShare = 0.05;
+        constexpr double kBodySec = 0.6;
+        constexpr double kBodySkipSec = 0.03;
+        // The cut's span: from kCutBeforeSec before the first piece's end to kCutAfterSec after the
+        // second's start. The level: mean power over kLevelSec windows, kLevelHopSec apart.
+        constexpr double kCutBeforeSec = 0.02;
+        constexpr double kCutAfterSec = 0.03;
+        constexpr double kLevelSec = 0.012;
+        constexpr double kLevelHopSec = 0.005;
+
+        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+
+        struct Bands
+        {
+            explicit Bands (double sampleRate)
+                : order (std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 6, 16)),
+                  size (1 << order), fft (order), window (windowedframes::hannWindow (size)),
+                  buffer ((size_t)size * 2)
+            {
+                const double binHz = sampleRate / size;
+                const double top = std::min (kHighestHz, kTopShare * sampleRate);
+                for (int i = 0; i <= kBands; ++i)
+                {
+                    const double f = kLowestHz * std::pow (top / kLowestHz, (double)i / kBands);
+                    const int bin = std::clamp ((int)std::lround (f / binHz), 0, size / 2);
+                    if (edges.empty() || bin > edges.back())
+                        edges.push_back (bin);
+                }
+            }
+
+            // The band levels (dB) of the frame from sample `from`, appended to out. A frame starts
+            // where its span does, so that what sounded before a start (the note before's release)
+            // does not blur into its opening.
+            void levelsAt (const float* samples, int64_t count, int64_t from, std::vector<double>& out)
+            {
+                windowedframes::fillWindowed (window, samples, count, from, buffer);
+                fft.performRealOnlyForwardTransform (buffer.data());
+                for (size_t b = 0; b + 1 < edges.size(); ++b)
+                {
+                    double power = 0.0;
+                    for (int j = edges[b]; j < edges[b + 1]; ++j)
+                        power += (double)buffer[(size_t)(2 * j)] * buffer[(size_t)(2 * j)]
+                                 + (double)buffer[(size_t)(2 * j + 1)] * buffer[(size_t)(2 * j + 1)];
+                    out.push_back (10.0 * std::log10 (power + kFloorPower));
+                }
+            }
+
+            int order, size;
+            FrameFft fft;
+            std::vector<float> window, buffer;
+            std::vector<int> edges;
+        };
+
+        // The band levels of the span of spanSec from fromSec, frame after frame; empty where the
+        // audio does not reach.
+        std::vector<double> spanLevels (Bands& bands, const float* samples, int64_t count, double sampleRate,
+                                        double fromSec, double spanSec)
+        {
+            std::vector<double> out;
+            const auto first = (int64_t)std::floor (fromSec * sampleRate);
+            if (fromSec < 0.0 || first + (int64_t)std::ceil (spanSec * sampleRate) + bands.size > count)
+                return out;
+            for (double d = 0.0; d < spanSec - 1e-9; d += kHopSec)
+                bands.levelsAt (samples, count, (int64_t)std::floor ((fromSec + d) * sampleRate), out);
+            return out;
+        }
+
+        // The level (dB) over [fromSec, toSec): a kLevelSec window's mean power every kLevelHopSec.
+        void levelsOver (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec,
+                         std::vector<double>& out)
+        {
+            out.clear();
+            const int64_t half = std::max<int64_t> (1, (int64_t)std::lround (kLevelSec * sampleRate / 2.0));
+            for (double t = fromSec; t < toSec - 1e-9; t += kLevelHopSec)
+            {
+                const int64_t c = (int64_t)std::floor (t * sampleRate);
+                const int64_t from = std::max<int64_t> (0, c - half), to = std::min<int64_t> (count, c + half);
+                double power = 0.0;
+                for (int64_t i = from; i < to; ++i)
+                    power += (double)samples[i] * samples[i];
+                out.push_back (10.0 * std::log10 (power / (double)std::max<int64_t> (1, to - from) + 1e-20));
+            }
+        }
+
+        // How far (dB) the level in the cut [a1, b0] falls under the troughs of the first piece's
+        // course; NaN where either holds too little to tell.
+        double dipUnderTheCourse (const float* samples, int64_t count, double sampleRate, double a0, double a1,
+                                  double b0, std::vector<double>& scratch)
+        {
+            levelsOver (samples, count, sampleRate, std::max (a0 + kBodySkipSec, a1 - kBodySec), a1 - 0.01, scratch);
+            if (scratch.size() < 3)
+                return std::numeric_limits<double>::quiet_NaN();
+            const size_t at = (size_t)std::floor (kTroughShare * (double)(scratch.size() - 1));
+            std::nth_element (scratch.begin(), scratch.begin() + (std::ptrdiff_t)at, scratch.end());
+            const double troughs = scratch[at];
+            levelsOver (samples, count, sampleRate, a1 - kCutBeforeSec, b0 + kCutAfterSec, scratch);
+            if (scratch.empty())
+                return std::numeric_limits<double>::quiet_NaN();
+            return troughs - *std::min_element (scratch.begin(), scratch.end());
+        }
+
+        double unlikeness (const std::vector<double>& a, const std::vector<double>& b)
+        {
+            const size_t n = std::min (a.size(), b.size());
+            if (n == 0)
+                return -1.0;
+            double mean = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                mean += a[i] - b[i];
+            mean /= (double)n;
+            double sum = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                sum += std::abs (a[i] - b[i] - mean);
+            return sum / (double)n;
+        }
+    } // namespace
+
+    double openingUnlikenessDb (const float* samples, int64_t count, double sampleRate, double aSec, double bSec,
+                                double spanSec)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(spanSec > 0.0))
+            return -1.0;
+        Bands bands (sampleRate);
+        const auto a = spanLevels (bands, samples, count, sampleRate, aSec, spanSec);
+        const auto b = spanLevels (bands, samples, count, sampleRate, bSec, spanSec);
+        return a.empty() || b.empty() ? -1.0 : unlikeness (a, b);
+    }
+
+    void joinPiecesThatDoNotReplayTheirOpening (std::vector<ExtractedNote>& notes, const float* samples,
+                                                int64_t count, double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        Bands bands (sampleRate);
+        std::vector<double> scratch;
+
+        for (size_t k = 0; k + 1 < notes.size();)
+        {
+            const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
+            const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
+            const double span = std::min ({kSpanSec, a1 - a0, b1 - b0});
+            bool join = std::abs (keyOf (notes[k]) - keyOf (notes[k + 1])) < kSameKeySemitones && b0 - a1 >= -1e-3
+                        && b0 - a1 <= kLongestGapSec && span >= kShortestSpanSec;
+            if (join)
+            {
+                // A note already joined keeps its first opening: the one a replay would repeat.
+                const auto opening = spanLevels (bands, samples, count, sampleRate, a0, span);
+                const auto second = spanLevels (bands, samples, count, sampleRate, b0, span);
+                const auto last = spanLevels (bands, samples, count, sampleRate, std::max (a0, a1 - span), span);
+                const double fromOpening = unlikeness (second, opening), fromLast = unlikeness (second, last);
+                join = fromOpening >= kLeastUnlikeDb && fromLast >= 0.0 && fromOpening >= fromLast;
+            }
+            if (join)
+                join = ! (dipUnderTheCourse (samples, count, sampleRate, a0, a1, b0, scratch) > kDeepestDipDb);
+            if (join)
+            {
+                joinExtractedNotes (notes[k], notes[k + 1]);
+                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+            }
+            else
+            {
+                ++k;
+            }
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,109 @@
+// A key played again opens as it opened the first time; a held note cut in two by a swing of its
+// own level opens its second piece mid-course. The first pair stays two notes, the second joins,
+// unless the level falls through the cut as a release does.
+
+#include "extraction/OpeningReplays.h"
+
+#include "NotePieces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // half a second a beat
+    constexpr double kHz = 220.0;
+
+    // One sample of a voice at kHz sounding for tau seconds: a 10 ms rise, and an opening whose
+    // upper partials stand 20 dB over the body's and fall to it within about 0.15 s.
+    double voice (double tau, double hz = kHz)
+    {
+        if (tau < 0.0)
+            return 0.0;
+        const double rise = std::min (1.0, tau / 0.01);
+        double v = 0.0;
+        for (int h = 1; h <= 12; ++h)
+        {
+            const double bright = h >= 4 ? 1.0 + 9.0 * std::exp (-tau / 0.05) : 1.0;
+            v += bright / h * std::sin (2.0 * M_PI * h * hz * tau + 0.3 * h);
+        }
+        return 0.05 * rise * v;
+    }
+
+    // A gain (dB) dipping by depthDb around atSec, over about widthSec.
+    double dipDb (double t, double atSec, double depthDb, double widthSec)
+    {
+        const double x = (t - atSec) / widthSec;
+        return -depthDb * std::exp (-x * x);
+    }
+
+    double gain (double db) { return std::pow (10.0, db / 20.0); }
+
+    ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
+} // namespace
+
+TEST (OpeningReplays, PiecesThatDoNotOpenAgainJoinAndANoteOpenedAgainStays)
+{
+    struct Case
+    {
+        const char* what;
+        bool playedAgain;   // the voice starts over at 0.6 s (3 dB softer)
+        double cutDipDb;    // how far the level falls at 0.6 s
+        int secondKey;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a held note whose level swings down at the cut", false, 6.0, 57, 1},
+        {"the key played again, legato, its opening repeated", true, 6.0, 57, 2},
+        {"a held note the level falls through as a release does", false, 25.0, 57, 2},
+        {"the second piece at another key", false, 6.0, 59, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v = c.playedAgain && t >= 0.6 ? gain (-3.0) * voice (t - 0.6) : voice (t - 0.1);
+            if (t > 1.2)
+                v = 0.0;
+            samples[i] = (float)(v * gain (dipDb (t, 0.6, c.cutDipDb, 0.015)));
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.61, 1.2, c.secondKey)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        if (c.expected == 1)
+        {
+            EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
+            EXPECT_EQ (notes[0].midiNote, 57);
+        }
+    }
+}
+
+TEST (OpeningReplays, TheSameOpeningLouderOrSofterIsAlikeAndTheCourseIsNot)
+{
+    std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const double t = (double)i / kRate;
+        // Played, let go at 0.55 s, and played again 6 dB softer at 0.6 s.
+        samples[i] = (float)(t < 0.55 ? voice (t - 0.1) : gain (-6.0) * voice (t - 0.6));
+    }
+    const auto count = (int64_t)samples.size();
+    // The opening again, 6 dB softer: only the overall level differs, and that is taken out.
+    const double again = openingUnlikenessDb (samples.data(), count, kRate, 0.1, 0.6, 0.15);
+    // The opening against the course before the voice was let go.
+    const double course = openingUnlikenessDb (samples.data(), count, kRate, 0.1, 0.38, 0.15);
+    EXPECT_GE (again, 0.0);
+    EXPECT_LT (again, 1.0);
+    EXPECT_GT (course, 3.0);
+    // Past the audio's end there is nothing to compare.
+    EXPECT_LT (openingUnlikenessDb (samples.data(), count, kRate, 0.1, 1.25, 0.15), 0.0);
+}
