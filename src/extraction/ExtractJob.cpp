@@ -5,6 +5,7 @@
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
+#include "extraction/NoteFinePitch.h"
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
@@ -233,6 +234,8 @@ namespace quillotone::extract
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        settleNotePitchesOnTheirRisenPartials (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                               source->sampleRate, tempo, startBeat);
         joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         splitNotesWhereTheirAttackStartsOver (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -39,6 +39,31 @@ namespace quillotone::extract
             int first = 0;    // frames
             int last = 0;
         };
+
+        // A bar's or a bell's wave repeats best a semitone off its pitch where a strong upper mode
+        // lies near a whole multiple of that shorter period (a glockenspiel's 5.3rd partial reads as
+        // the 5th of a semitone higher). A held semitone whose neighbour's fundamental is this much
+        // stronger over its frames takes the neighbour's. Lower follows a neighbour's ring from the
+        // note before (a bowed ensemble's run lost notes at 6 dB); higher leaves more misreadings.
+        constexpr double kNeighbourStrongerDb = 8.0;
+
+        // The Hann-windowed magnitude of samples [from, to) at hz.
+        double magnitudeAt (const float* samples, int64_t from, int64_t to, double hz, double sampleRate)
+        {
+            constexpr double kTwoPi = 6.28318530717958647692;
+            const double w = kTwoPi * hz / sampleRate;
+            const double coeff = 2.0 * std::cos (w);
+            const double n = (double)(to - from);
+            double s1 = 0.0, s2 = 0.0;
+            for (int64_t i = from; i < to; ++i)
+            {
+                const double hann = 0.5 - 0.5 * std::cos (kTwoPi * (double)(i - from) / n);
+                const double s0 = hann * samples[i] + coeff * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            return std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2));
+        }
     } // namespace
 
     void splitNotesAtPeriodSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -126,6 +151,29 @@ namespace quillotone::extract
             {
                 out.push_back (note);
                 continue;
+            }
+            // Each held semitone checked against its neighbours' fundamentals over its own frames.
+            for (auto& r : held)
+            {
+                const int64_t from = std::max<int64_t> (0, a + (int64_t)r.first * hop - length / 2);
+                const int64_t to = std::min<int64_t> (count, a + (int64_t)r.last * hop + length / 2 + length % 2);
+                if (to - from < length)
+                    continue;
+                const double here = magnitudeAt (samples, from, to, hzOfMidi (pitch + r.step), sampleRate);
+                int moveTo = r.step;
+                double strongest = here * std::pow (10.0, kNeighbourStrongerDb / 20.0);
+                for (int d : {-1, 1})
+                {
+                    if (note.midiNote + r.step + d < 0 || note.midiNote + r.step + d > 127)
+                        continue;
+                    const double there = magnitudeAt (samples, from, to, hzOfMidi (pitch + r.step + d), sampleRate);
+                    if (there > strongest)
+                    {
+                        strongest = there;
+                        moveTo = r.step + d;
+                    }
+                }
+                r.step = moveTo;
             }
             // Cut between each two held semitones, in the middle of what lies between them; each
             // part takes its own semitone, its curve following it.

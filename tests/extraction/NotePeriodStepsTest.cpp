@@ -3,11 +3,13 @@
 // held note with vibrato and a note whose attack scoops up to its pitch stay whole.
 
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "extraction/NotePeriodSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace quillotone::extract;
 using namespace jobtest;
@@ -72,5 +74,26 @@ TEST (NotePeriodSteps, ASlurredRunComesApartAtItsStepsAndAHeldOrScoopedNoteStays
         EXPECT_NEAR (endSec (notes.back()), total, 1e-6);
         for (size_t k = 1; k < notes.size(); ++k)
             EXPECT_NEAR (startSec (notes[k]), endSec (notes[k - 1]), 1e-6) << "the parts touch";
+    }
+}
+
+// Two strokes of a bar in a fast run, read as one note at the second's key: the bar's strong modes
+// 5.3 and 8.6 times its key repeat best over a period a semitone shorter than its own, yet each
+// note cut from it keeps the key its fundamental sounds.
+TEST (NotePeriodSteps, AStruckBarsNotesKeepTheKeysTheirFundamentalsSound)
+{
+    const std::vector<std::pair<double, double>> bar{{1.0, 1.0}, {5.3, 0.5}, {8.6, 0.6}};
+    for (const auto& [first, second] : {std::pair{74, 72}, std::pair{79, 77}, std::pair{69, 67}})
+    {
+        SCOPED_TRACE (std::to_string (first) + " then " + std::to_string (second));
+        std::vector<float> samples ((size_t)(0.3 * struck::kRate), 0.0f);
+        struck::addStroke (samples, first, 0.0, bar, 0.15);
+        struck::addStroke (samples, second, 0.1, bar, 0.15);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.0, 0.2, second)};
+        splitNotesAtPeriodSteps (notes, samples.data(), (int64_t)samples.size(), struck::kRate, struck::kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, first) << jobtest::describe (notes);
+        EXPECT_EQ (notes[1].midiNote, second) << jobtest::describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 0.1, 0.02) << jobtest::describe (notes);
     }
 }

@@ -1,0 +1,67 @@
+// A note read well off its line's tuning (cut from a note that held several keys, given the
+// whole's cents) moves to the pitch its attack's partials sound; a note sounding off the
+// tuning where it is read, and a whole line tuned off A440, stay as read.
+
+#include "JobOnSamples.h"
+#include "StruckStrokes.h"
+#include "extraction/NoteFinePitch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    const std::vector<std::pair<double, double>> kTone{{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.3}, {4.0, 0.2}};
+    constexpr double kStep = 0.3; // seconds from one stroke to the next
+
+    // Strokes at the sounding pitches, kStep apart; the notes read over them at the read pitches.
+    std::vector<ExtractedNote> readLine (const std::vector<double>& sounding, const std::vector<double>& read)
+    {
+        std::vector<float> samples ((size_t)((kStep * (double)sounding.size() + 0.5) * struck::kRate), 0.0f);
+        for (size_t k = 0; k < sounding.size(); ++k)
+            struck::addStroke (samples, sounding[k], kStep * (double)k, kTone, 0.3);
+        std::vector<ExtractedNote> notes;
+        for (size_t k = 0; k < read.size(); ++k)
+        {
+            auto n = struck::noteAt (kStep * (double)k, kStep * (double)(k + 1), (int)std::lround (read[k]));
+            n.centsOffset = (read[k] - n.midiNote) * 100.0;
+            notes.push_back (n);
+        }
+        settleNotePitchesOnTheirRisenPartials (notes, samples.data(), (int64_t)samples.size(), struck::kRate,
+                                               struck::kTempo, 0.0);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteFinePitch, ANoteReadOffItsLinesTuningMovesToThePitchItsAttackSounds)
+{
+    for (const double read : {63.55, 64.45, 63.4})
+    {
+        SCOPED_TRACE (read);
+        const auto notes = readLine ({60, 62, 64, 65, 67}, {60, 62, read, 65, 67});
+        ASSERT_EQ (notes.size(), 5u);
+        EXPECT_NEAR (jobtest::pitchOf (notes[2]), 64.0, 0.15) << jobtest::describe (notes);
+        const double keys[] = {60, 62, 64, 65, 67};
+        for (size_t k : {0u, 1u, 3u, 4u})
+            EXPECT_NEAR (jobtest::pitchOf (notes[k]), keys[k], 1e-9) << jobtest::describe (notes);
+    }
+}
+
+TEST (NoteFinePitch, ANoteSoundingWhereItIsReadAndALineTunedOffTheKeysStay)
+{
+    {
+        SCOPED_TRACE ("one note sounding off the line's tuning, read there");
+        const auto notes = readLine ({60, 62, 63.55, 65, 67}, {60, 62, 63.55, 65, 67});
+        EXPECT_NEAR (jobtest::pitchOf (notes[2]), 63.55, 1e-9) << jobtest::describe (notes);
+    }
+    {
+        SCOPED_TRACE ("a whole line 45 cents sharp");
+        const std::vector<double> line{60.45, 62.45, 64.45, 65.45, 67.45};
+        const auto notes = readLine (line, line);
+        for (size_t k = 0; k < line.size(); ++k)
+            EXPECT_NEAR (jobtest::pitchOf (notes[k]), line[k], 1e-9) << jobtest::describe (notes);
+    }
+}
