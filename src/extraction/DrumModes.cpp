@@ -33,9 +33,8 @@ namespace quillotone::extract
         constexpr double kFourthShare = 0.3;
     } // namespace
 
-    void raiseDrumNotesReadUnderTheirLowestMode (std::vector<ExtractedNote>& notes, const float* samples,
-                                                 int64_t count, double sampleRate, double tempoBpm,
-                                                 double startBeat)
+    void raiseDrumNotesReadUnderTheirLowestMode (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                 double sampleRate, double tempoBpm, double startBeat)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -44,21 +43,15 @@ namespace quillotone::extract
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         auto partial = [&] (double hz)
-        {
-            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
-            const int hi = std::min (bins, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
-            float top = 0.0f;
-            for (int k = lo; k <= hi; ++k)
-                top = std::max (top, mean[(size_t)k]);
-            return top;
-        };
+        { return strongestBinNear (hz, kTolerance, binHz, bins, [&] (int k) { return mean[(size_t)k]; }); };
         for (auto& note : notes)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
-            if (a < 0 || a >= count || length < 1 || pitch + 12.0 > 127.0 || 4.0 * hz * (1.0 + kTolerance) >= kHighestHz)
+            if (a < 0 || a >= count || length < 1 || pitch + 12.0 > 127.0 ||
+                4.0 * hz * (1.0 + kTolerance) >= kHighestHz)
                 continue;
             const int windows = (int)std::clamp<int64_t> ((length - size) / (size / 2) + 1, 1, kMostWindows);
             std::fill (mean.begin(), mean.end(), 0.0f);
@@ -73,10 +66,11 @@ namespace quillotone::extract
                 strongest = std::max (strongest, mean[(size_t)k]);
             if (!(strongest > 0.0f))
                 continue;
-            if (partial (hz) <= (float)kSilentShare * strongest && partial (2.0 * hz) >= (float)kOctaveShare * strongest
-                && partial (2.5 * hz) <= (float)kFiveHalvesShare * strongest
-                && partial (3.5 * hz) >= (float)kSevenHalvesShare * strongest
-                && partial (4.0 * hz) >= (float)kFourthShare * strongest)
+            if (partial (hz) <= (float)kSilentShare * strongest &&
+                partial (2.0 * hz) >= (float)kOctaveShare * strongest &&
+                partial (2.5 * hz) <= (float)kFiveHalvesShare * strongest &&
+                partial (3.5 * hz) >= (float)kSevenHalvesShare * strongest &&
+                partial (4.0 * hz) >= (float)kFourthShare * strongest)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }

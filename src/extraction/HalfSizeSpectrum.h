@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace quillotone::extract
               twiddles ((size_t)size / 2 + 1)
         {
             for (int k = 0; k <= size / 2; ++k)
-                twiddles[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+                twiddles[(size_t)k] =
+                    std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
         }
 
         // Transforms the window starting at sample `from` (zero outside the samples).
@@ -105,6 +107,20 @@ namespace quillotone::extract
 
     inline HannFrames hannFrames (int order, double sampleRate)
     {
-        return {1 << order, HalfSizeSpectrum (order), windowedframes::hannWindow (1 << order), sampleRate / (1 << order)};
+        return {1 << order, HalfSizeSpectrum (order), windowedframes::hannWindow (1 << order),
+                sampleRate / (1 << order)};
+    }
+
+    // A partial's level: the strongest of the bins 1 to `bins` within `tolerance` (a share of hz) of
+    // hz, each read through magnitudeOf (k), for bins too coarse to say which one it falls in.
+    template <typename MagnitudeOf>
+    float strongestBinNear (double hz, double tolerance, double binHz, int bins, MagnitudeOf&& magnitudeOf)
+    {
+        const int lo = std::max (1, (int)std::floor (hz * (1.0 - tolerance) / binHz));
+        const int hi = std::min (bins, (int)std::ceil (hz * (1.0 + tolerance) / binHz));
+        float top = 0.0f;
+        for (int k = lo; k <= hi; ++k)
+            top = std::max (top, magnitudeOf (k));
+        return top;
     }
 } // namespace quillotone::extract

@@ -49,14 +49,7 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto partial = [&] (double hz)
-        {
-            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
-            const int hi = std::min (size / 2, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
-            float top = 0.0f;
-            for (int k = lo; k <= hi; ++k)
-                top = std::max (top, spectrum.magnitude (k));
-            return top;
-        };
+        { return strongestBinNear (hz, kTolerance, binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); }); };
         const auto pastAttack = (int64_t)std::llround (kPastAttackSec * sampleRate);
         const auto shortest = (int64_t)std::llround (kShortestSec * sampleRate);
         for (auto& note : notes)
@@ -65,8 +58,8 @@ namespace quillotone::extract
             const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
-            if (length < shortest || a < 0 || a + pastAttack + size > count || pitch + 5.0 > 127.0
-                || 2.0 * kFourth * hz > kHighestHz)
+            if (length < shortest || a < 0 || a + pastAttack + size > count || pitch + 5.0 > 127.0 ||
+                2.0 * kFourth * hz > kHighestHz)
                 continue;
             spectrum.transform (window, samples, count, a + pastAttack);
             float strongest = 0.0f;
@@ -75,10 +68,10 @@ namespace quillotone::extract
             if (!(strongest > 0.0f))
                 continue;
             const float lower = partial (hz), upper = partial (kFourth * hz);
-            if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest
-                || partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest
-                || partial (hz / 3.0) >= (float)kCommonPeriodShare * strongest
-                || partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
+            if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest ||
+                partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest ||
+                partial (hz / 3.0) >= (float)kCommonPeriodShare * strongest ||
+                partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
                 continue;
             spectrum.transform (window, samples, count, a - size);
             if (partial (kFourth * hz) >= (float)kBeforeShare * upper && partial (hz) < (float)kBeforeShare * lower)

@@ -38,14 +38,7 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto partial = [&] (double hz)
-        {
-            const int lo = std::max (1, (int)std::floor (hz * (1.0 - kTolerance) / binHz));
-            const int hi = std::min (size / 2, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
-            float top = 0.0f;
-            for (int k = lo; k <= hi; ++k)
-                top = std::max (top, spectrum.magnitude (k));
-            return top;
-        };
+        { return strongestBinNear (hz, kTolerance, binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); }); };
         const auto settled = (int64_t)std::llround (kSettledSec * sampleRate);
         for (auto& note : notes)
         {
@@ -62,8 +55,8 @@ namespace quillotone::extract
                 continue;
             const double hz = hzOfMidi (pitch);
             const float gone = (float)kGoneShare * strongest;
-            if (partial (hz) < gone && partial (3.0 * hz) < gone && partial (5.0 * hz) < gone
-                && partial (2.0 * hz) >= (float)kOctaveShare * strongest)
+            if (partial (hz) < gone && partial (3.0 * hz) < gone && partial (5.0 * hz) < gone &&
+                partial (2.0 * hz) >= (float)kOctaveShare * strongest)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }
