@@ -25,6 +25,7 @@
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
+#include "extraction/SwingPhaseJoins.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -250,6 +251,8 @@ namespace quillotone::extract
                                            source->sampleRate, tempo, startBeat);
         joinPiecesThatDoNotReplayTheirOpening (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
+        joinPiecesCutOnTheirSwingsBeat (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                        source->sampleRate, tempo, startBeat);
         raiseDrumNotesReadUnderTheirLowestMode (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                 source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
