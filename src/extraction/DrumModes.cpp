@@ -15,11 +15,6 @@ namespace quillotone::extract
         // half a window apart over the note, at most kMostWindows.
         constexpr int kOrder = 12;
         constexpr int kMostWindows = 8;
-        // A partial is the strongest bin within kTolerance of its frequency; the strongest partial
-        // is looked for from kLowestHz to kHighestHz.
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 30.0;
-        constexpr double kHighestHz = 6000.0;
         // Against the strongest partial: the read's own partial sounds under kSilentShare (a tone
         // whose fundamental is merely weak sounds it more), its octave reaches kOctaveShare, the
         // partial at five halves of it stays under kFiveHalvesShare while the one at seven halves
@@ -43,7 +38,7 @@ namespace quillotone::extract
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         auto partial = [&] (double hz)
-        { return strongestBinNear (hz, kTolerance, binHz, bins, [&] (int k) { return mean[(size_t)k]; }); };
+        { return strongestBinNear (hz, kPartialTolerance, binHz, bins, [&] (int k) { return mean[(size_t)k]; }); };
         for (auto& note : notes)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
@@ -51,7 +46,7 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
             if (a < 0 || a >= count || length < 1 || pitch + 12.0 > 127.0 ||
-                4.0 * hz * (1.0 + kTolerance) >= kHighestHz)
+                4.0 * hz * (1.0 + kPartialTolerance) >= kPartialsToHz)
                 continue;
             const int windows = (int)std::clamp<int64_t> ((length - size) / (size / 2) + 1, 1, kMostWindows);
             std::fill (mean.begin(), mean.end(), 0.0f);
@@ -61,9 +56,7 @@ namespace quillotone::extract
                 for (int k = 0; k <= bins; ++k)
                     mean[(size_t)k] += spectrum.magnitude (k) / (float)windows;
             }
-            float strongest = 0.0f;
-            for (int k = (int)(kLowestHz / binHz); k < std::min (bins, (int)(kHighestHz / binHz)); ++k)
-                strongest = std::max (strongest, mean[(size_t)k]);
+            const float strongest = strongestPartial (binHz, bins, [&] (int k) { return mean[(size_t)k]; });
             if (!(strongest > 0.0f))
                 continue;
             if (partial (hz) <= (float)kSilentShare * strongest &&

@@ -111,6 +111,13 @@ namespace quillotone::extract
                 sampleRate / (1 << order)};
     }
 
+    // How the passes that weigh a note's partials against its strongest one read them: a partial is
+    // the strongest bin within kPartialTolerance of its frequency, and the strongest partial is looked
+    // for from kPartialsFromHz to kPartialsToHz (a low hum and the hiss above the partials left out).
+    inline constexpr double kPartialTolerance = 0.015;
+    inline constexpr double kPartialsFromHz = 30.0;
+    inline constexpr double kPartialsToHz = 6000.0;
+
     // A partial's level: the strongest of the bins 1 to `bins` within `tolerance` (a share of hz) of
     // hz, each read through magnitudeOf (k), for bins too coarse to say which one it falls in.
     template <typename MagnitudeOf>
@@ -122,5 +129,14 @@ namespace quillotone::extract
         for (int k = lo; k <= hi; ++k)
             top = std::max (top, magnitudeOf (k));
         return top;
+    }
+
+    // The strongest partial: the strongest bin from kPartialsFromHz up to kPartialsToHz and `bins`.
+    template <typename MagnitudeOf> float strongestPartial (double binHz, int bins, MagnitudeOf&& magnitudeOf)
+    {
+        float strongest = 0.0f;
+        for (int k = (int)(kPartialsFromHz / binHz); k < std::min (bins, (int)(kPartialsToHz / binHz)); ++k)
+            strongest = std::max (strongest, magnitudeOf (k));
+        return strongest;
     }
 } // namespace quillotone::extract

@@ -17,11 +17,6 @@ namespace quillotone::extract
         constexpr int kOrder = 12;
         constexpr double kPastAttackSec = 0.03;
         constexpr double kShortestSec = 0.08;
-        // Partials are the strongest bin within kTolerance of their frequency; the strongest partial
-        // is looked for from kLowestHz to kHighestHz.
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 30.0;
-        constexpr double kHighestHz = 6000.0;
         constexpr double kFourth = 4.0 / 3.0;
         // Both voices are about as loud: the read's partial and the one a fourth above it each reach
         // kLayerShare of the strongest partial. Lower takes a tone's weak fundamental under a strong
@@ -48,8 +43,10 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        auto partial = [&] (double hz)
-        { return strongestBinNear (hz, kTolerance, binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); }); };
+        auto partial = [&] (double hz) {
+            return strongestBinNear (hz, kPartialTolerance, binHz, size / 2,
+                                     [&] (int k) { return spectrum.magnitude (k); });
+        };
         const auto pastAttack = (int64_t)std::llround (kPastAttackSec * sampleRate);
         const auto shortest = (int64_t)std::llround (kShortestSec * sampleRate);
         for (auto& note : notes)
@@ -59,12 +56,10 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
             if (length < shortest || a < 0 || a + pastAttack + size > count || pitch + 5.0 > 127.0 ||
-                2.0 * kFourth * hz > kHighestHz)
+                2.0 * kFourth * hz > kPartialsToHz)
                 continue;
             spectrum.transform (window, samples, count, a + pastAttack);
-            float strongest = 0.0f;
-            for (int k = (int)(kLowestHz / binHz); k < std::min (size / 2, (int)(kHighestHz / binHz)); ++k)
-                strongest = std::max (strongest, spectrum.magnitude (k));
+            const float strongest = strongestPartial (binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); });
             if (!(strongest > 0.0f))
                 continue;
             const float lower = partial (hz), upper = partial (kFourth * hz);

@@ -16,11 +16,6 @@ namespace quillotone::extract
         // where an attack's low honk has passed; a note must reach at least half that window past it.
         constexpr int kOrder = 12;
         constexpr double kSettledSec = 0.15;
-        // Partials are the strongest bin within kTolerance of their frequency; the strongest partial
-        // is looked for from kLowestHz to kHighestHz.
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 30.0;
-        constexpr double kHighestHz = 6000.0;
         // The read is an attack's octave when, settled, its own partial and its third and fifth
         // harmonics each sound under kGoneShare of the strongest partial while its octave reaches
         // kOctaveShare of it: a tone at the read sounds its own partial or its odd harmonics. A
@@ -37,8 +32,10 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        auto partial = [&] (double hz)
-        { return strongestBinNear (hz, kTolerance, binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); }); };
+        auto partial = [&] (double hz) {
+            return strongestBinNear (hz, kPartialTolerance, binHz, size / 2,
+                                     [&] (int k) { return spectrum.magnitude (k); });
+        };
         const auto settled = (int64_t)std::llround (kSettledSec * sampleRate);
         for (auto& note : notes)
         {
@@ -48,9 +45,7 @@ namespace quillotone::extract
             if (length <= settled + size / 2 || a < 0 || a + settled >= count || pitch + 12.0 > 127.0)
                 continue;
             spectrum.transform (window, samples, count, a + settled);
-            float strongest = 0.0f;
-            for (int k = (int)(kLowestHz / binHz); k < std::min (size / 2, (int)(kHighestHz / binHz)); ++k)
-                strongest = std::max (strongest, spectrum.magnitude (k));
+            const float strongest = strongestPartial (binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); });
             if (!(strongest > 0.0f))
                 continue;
             const double hz = hzOfMidi (pitch);
