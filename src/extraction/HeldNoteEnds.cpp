@@ -129,15 +129,7 @@ namespace quillotone::extract
                     join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (keyOf (notes[k + 1])))
                            >= kSameShapeLikeness;
             }
-            if (join)
-            {
-                joinExtractedNotes (notes[k], notes[k + 1]);
-                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
-            }
-            else
-            {
-                ++k;
-            }
+            joinTheNextOrStepOn (notes, k, join);
         }
     }
 } // namespace quillotone::extract

@@ -93,6 +93,19 @@ namespace quillotone::extract
         a.confidence = std::max (a.confidence, b.confidence);
     }
 
+    void joinTheNextOrStepOn (std::vector<ExtractedNote>& notes, size_t& k, bool join)
+    {
+        if (join)
+        {
+            joinExtractedNotes (notes[k], notes[k + 1]);
+            notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
+        }
+        else
+        {
+            ++k;
+        }
+    }
+
     void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
                             double startBeat)
     {

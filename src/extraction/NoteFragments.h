@@ -26,6 +26,10 @@ namespace quillotone::extract
     // a followed by b as one note: a's pitch, both curves at their moments.
     void joinExtractedNotes (ExtractedNote& a, const ExtractedNote& b);
 
+    // The end of a step of a pass that walks neighbouring pairs: notes[k + 1] joins notes[k] when
+    // `join` (and the joined note is weighed again against the next), else k steps on.
+    void joinTheNextOrStepOn (std::vector<ExtractedNote>& notes, size_t& k, bool join);
+
     // notes and facts are parallel; both are edited in place and stay parallel.
     void joinNoteFragments (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts, double tempoBpm,
                             double startBeat);

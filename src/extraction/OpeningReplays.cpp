@@ -197,15 +197,7 @@ namespace quillotone::extract
             }
             if (join)
                 join = ! (dipUnderTheCourse (samples, count, sampleRate, a0, a1, b0, scratch) > kDeepestDipDb);
-            if (join)
-            {
-                joinExtractedNotes (notes[k], notes[k + 1]);
-                notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
-            }
-            else
-            {
-                ++k;
-            }
+            joinTheNextOrStepOn (notes, k, join);
         }
     }
 } // namespace quillotone::extract
