@@ -25,6 +25,13 @@ namespace quillotone::extract
         constexpr int kHarmonics = 8;
         constexpr double kTolerance = 0.03;
         constexpr double kHighestHz = 6000.0;
+        // Inside a note, where the new key swells under the old one's ring, a narrower span: a
+        // harmonic's span then ends outside the window's main lobe about the neighbouring
+        // semitone's partial (from about the fourth harmonic of middle C), so the key that rises is
+        // told from the one that rings. Narrower still (0.02) cut more of a chorused pad's held
+        // notes than it found keys; two more harmonics found the keys of a step later, where the
+        // lower key's ninth meets the upper one's eighth.
+        constexpr double kInsideTolerance = 0.025;
         // Notes up to this long are looked at: longer ones are held keys whose swells and chorus
         // rise and fall against each other; a run's notes hidden under one are shorter.
         constexpr double kLongestNoteSec = 1.0;
@@ -100,7 +107,8 @@ namespace quillotone::extract
             for (int s = 0; s < kSteps; ++s)
             {
                 const double f0 = hzOfMidi (pitch + s - kReach);
-                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kInsideTolerance, kHighestHz},
+                                             spanLo[s], spanHi[s]);
                 for (int h = 0; h < spans[s]; ++h)
                 {
                     lowestBin = std::min (lowestBin, spanLo[s][h]);

@@ -228,3 +228,33 @@ TEST (NoteKeyRises, AKeyChangeInANoteAsTheLaterPassesPlaceItIsFound)
         EXPECT_TRUE (found) << jobtest::describe (notes);
     }
 }
+
+TEST (NoteKeyRises, AKeyASemitoneOrStepAwaySwellingInUnderTheLastOnesLongRingStartsANoteAtItsOwnKey)
+{
+    // The first key rings on for a third of a second under the second: the two keys' partials lie
+    // near enough that a sum reaching wide about each harmonic takes in the window's spread of the
+    // neighbour's partials as well as its own, and the new key never rises clear of the old one.
+    struct Case
+    {
+        const char* what;
+        int first, second;
+    };
+    const Case cases[] = {
+        {"a semitone down from middle C", 60, 59},
+        {"a semitone down below it", 54, 53},
+        {"a semitone down lower", 53, 52},
+        {"a step up low", 42, 44},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterThePass ({{(double)c.first, 0.2, 0.6, 0.06, 0.3}, {(double)c.second, 0.6, 0.9, 0.06}},
+                                         {jobtest::noteAt (c.first, 0.2, 0.9)});
+        ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 0.9, 1e-9);
+    }
+}
