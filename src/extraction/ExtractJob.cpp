@@ -245,6 +245,9 @@ namespace quillotone::extract
         splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
+        splitNotesWhoseFirstFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
+                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                   request.minNoteMs / 1000.0);
         joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderALayeredFourth (notes, source->samples->data() + request.startSample, request.sampleCount,

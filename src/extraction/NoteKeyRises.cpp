@@ -399,3 +399,184 @@ namespace quillotone::extract
         notes = std::move (out);
     }
 } // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        namespace head
+        {
+            // Notes this long are looked at: two of a fast run's keys read as one (8-12 a second),
+            // the later key leading the frames and so naming the whole. Shorter is one key; longer
+            // a held note whose opening scoop or the last note's ring leads a while.
+            constexpr double kShortestNoteSec = 0.12;
+            constexpr double kLongestNoteSec = 0.30;
+            // The lead is looked for from this far into the note: before, the window still reaches
+            // back over the last note's ring.
+            constexpr int kSkipFrames = 4;
+            // Only keys this near: a run's steps. A wider key leading the opening is an attack's
+            // noise or a struck voice's partials.
+            constexpr int kReach = 2;
+            // The key's lead over every other tried must run, unbroken, from the first frame looked
+            // at for at least this many frames (60 ms), at least kLeastStartLead (log) there; and the
+            // note's own key must then lead at least kLeastOwnFrames frames of the rest. Fewer frames
+            // took a brass or string scoop up to its key, or an attack's first 40-50 ms read a step
+            // off, for a key of its own.
+            constexpr int kLeastLeadFrames = 12;
+            constexpr float kLeastStartLead = 0.05f;
+            constexpr int kLeastOwnFrames = 6;
+            // A note ending this close before the start is the last note: its key leading the opening
+            // is its ring, not a key of this one.
+            constexpr double kTouchSec = 0.03;
+            // The key-down lies about this long before the frames the note's own key first leads.
+            constexpr double kCutBackSec = 0.03;
+            // The key leading the opening must hold its own over its first kLeastLeadFrames (its
+            // log sum falls by less than kMostOpeningFall): the last note's ring, read as the window
+            // slides off it, falls away fast.
+            constexpr float kMostOpeningFall = 0.1f;
+            // And where the own key takes over, it must have risen against the other key by
+            // kLeastTakeOver (log) over kTakeOverFrames either side: a key-down, not a scoop that
+            // crosses slowly or a ring that merely fades under a held key.
+            constexpr int kTakeOverFrames = 8;
+            constexpr float kLeastTakeOver = 0.5f;
+        } // namespace head
+    } // namespace
+
+    void splitNotesWhoseFirstFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const double hopSec = (double)hop / sampleRate;
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        constexpr int kSteps = 2 * head::kReach + 1;
+        constexpr int kFrames = (int)(head::kLongestNoteSec / kHopSec) + 3;
+        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
+        float logs[kFrames][kSteps];
+        bool measured[kFrames];
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 4);
+        for (size_t j = 0; j < notes.size(); ++j)
+        {
+            const auto& note = notes[j];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+            if (t1 - t0 < head::kShortestNoteSec || t1 - t0 > head::kLongestNoteSec || key - head::kReach < 0
+                || key + head::kReach > 127)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const auto last = (int64_t)std::floor (t1 / hopSec);
+            const auto first = (int64_t)std::ceil (t0 / hopSec);
+            const int frames = (int)(last - first + 1);
+            if (frames < head::kSkipFrames + head::kLeastLeadFrames + head::kLeastOwnFrames || first < 0
+                || frames > kFrames)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The last note's keys, where it ends at this one's start.
+            bool lastKey[kSteps] = {};
+            for (size_t q = j; q-- > 0;)
+            {
+                const double e = (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat;
+                const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
+                if (e < t0 - 1.0 && s < t0 - 2.0)
+                    break;
+                const int step = (int)std::lround (notes[q].midiNote + notes[q].centsOffset / 100.0) - key;
+                if (e >= t0 - head::kTouchSec && s < t0 && std::abs (step) <= head::kReach)
+                    lastKey[step + head::kReach] = true;
+            }
+            for (int s = 0; s < kSteps; ++s)
+            {
+                const double f0 = hzOfMidi (key + s - head::kReach);
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
+            }
+            std::fill (measured, measured + frames, false);
+            auto measure = [&] (int i)
+            {
+                measured[i] = true;
+                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    float sum = 0.0f;
+                    for (int h = 0; h < spans[s]; ++h)
+                    {
+                        float top = 0.0f;
+                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
+                            top = std::max (top, spectrum.magnitude (k));
+                        sum += top;
+                    }
+                    logs[i][s] = std::log (sum + 1e-9f);
+                }
+            };
+            auto lead = [&] (int i, int s)
+            {
+                if (!measured[i])
+                    measure (i);
+                float other = -1e30f;
+                for (int q = 0; q < kSteps; ++q)
+                    if (q != s)
+                        other = std::max (other, logs[i][q]);
+                return logs[i][s] - other;
+            };
+            const int begin = head::kSkipFrames, own = head::kReach;
+            int best = -1, bestEnd = 0;
+            float bestLead = 0.0f;
+            for (int s = 0; s < kSteps; ++s)
+            {
+                if (s == own || lastKey[s])
+                    continue;
+                const float startLead = lead (begin, s);
+                if (!(startLead > head::kLeastStartLead))
+                    continue;
+                int end = begin;
+                while (end + 1 < frames && lead (end + 1, s) > 0.0f)
+                    ++end;
+                if (end - begin + 1 < head::kLeastLeadFrames)
+                    continue;
+                if (logs[begin + head::kLeastLeadFrames - 1][s] - logs[begin][s] < -head::kMostOpeningFall)
+                    continue;
+                const int before = std::max (0, end - head::kTakeOverFrames);
+                const int after = std::min (frames - 1, end + 1 + head::kTakeOverFrames);
+                lead (before, s);
+                lead (after, s);
+                if ((logs[after][own] - logs[before][own]) - (logs[after][s] - logs[before][s]) < head::kLeastTakeOver)
+                    continue;
+                if (best < 0 || startLead > bestLead)
+                {
+                    best = s;
+                    bestEnd = end;
+                    bestLead = startLead;
+                }
+            }
+            if (best < 0)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The note's own key must take the lead after and hold it: else the note is the other
+            // key's throughout and its read, not its span, is wrong.
+            int ownFrames = 0;
+            for (int i = bestEnd + 1; i < frames; ++i)
+                if (lead (i, own) > 0.0f)
+                    ++ownFrames;
+            const double cut = (double)(first + bestEnd + 1) * hopSec - head::kCutBackSec;
+            if (ownFrames < head::kLeastOwnFrames || cut - t0 < leastPart || t1 - cut < leastPart)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto [opening, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            out.push_back (shifted (std::move (opening), best - head::kReach));
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

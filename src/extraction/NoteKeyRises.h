@@ -28,4 +28,12 @@ namespace quillotone::extract
     void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm,
                                                    double startBeat, double minNoteSec);
+
+    // Two of a fast run's keys read as one note take the later key's name: it leads most frames.
+    // A short note whose opening frames a key a step or two away leads, one that is not the key of
+    // the note ending where this one starts, and whose own key then leads the rest, is split where
+    // the own key takes over, and the part before takes the other key.
+    void splitNotesWhoseFirstFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat, double minNoteSec);
 } // namespace quillotone::extract

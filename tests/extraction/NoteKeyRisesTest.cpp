@@ -1,7 +1,8 @@
 // A key of a slow voice swelling in under the last one's long ring, read as one note with it, is
 // split where the new key's harmonics rise past the note's own and take the lead, and the part
 // after takes that key; a held note whose level or pitch swings, and a note under the last key's
-// ring, stay whole.
+// ring, stay whole. Two of a run's keys read as one note at the later key are split, and the
+// part before takes its own key.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -256,5 +257,79 @@ TEST (NoteKeyRises, AKeyASemitoneOrStepAwaySwellingInUnderTheLastOnesLongRingSta
         EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.05); // within the onset tolerance of the scoring
         EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
         EXPECT_NEAR (jobtest::endSec (notes[1]), 0.9, 1e-9);
+    }
+}
+
+namespace
+{
+    std::vector<ExtractedNote> afterTheOpeningPass (const std::vector<Key>& keys, std::vector<ExtractedNote> notes)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        for (const auto& k : keys)
+            addKey (samples, k);
+        splitNotesWhoseFirstFramesAnotherKeyLeads (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                   0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteKeyRises, TwoRunKeysReadAsOneNoteAtTheLaterKeySplitAndTheFirstTakesItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        int hidden, later;
+    };
+    const Case cases[] = {
+        {"a step up", 64, 66},
+        {"a semitone down", 64, 63},
+        {"a step down", 62, 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Run keys of 100 ms after a rest, found as one note named for the later key.
+        const auto notes = afterTheOpeningPass ({{(double)c.hidden, 0.3, 0.4, 0.02, 0.03},
+                                                 {(double)c.later, 0.4, 0.5, 0.02, 0.03}},
+                                                {jobtest::noteAt (c.later, 0.3, 0.5)});
+        ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.hidden);
+        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.3, 1e-9);
+        EXPECT_EQ (notes[1].midiNote, c.later);
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.4, 0.05); // within the onset tolerance of the scoring
+        EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 0.5, 1e-9);
+    }
+}
+
+TEST (NoteKeyRises, AShortNoteWhoseOpeningTheLastKeysRingOrItsOwnScoopLeadsStaysWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Key> keys;
+        std::vector<ExtractedNote> notes;
+    };
+    const Case cases[] = {
+        // The last key rings on loud over the note's opening: its ring, not a key of this note.
+        {"the last key ringing over it", {{66.0, 0.1, 0.3, 0.02, 0.15, 2.0}, {64.0, 0.3, 0.5, 0.02}},
+         {jobtest::noteAt (66, 0.1, 0.3), jobtest::noteAt (64, 0.3, 0.5)}},
+        // A scoop of 40 ms a semitone under the key, then the key itself.
+        {"a short scoop up to its key", {{63.0, 0.3, 0.34, 0.02, 0.01}, {64.0, 0.34, 0.55, 0.01}},
+         {jobtest::noteAt (64, 0.3, 0.55)}},
+        // One key throughout.
+        {"one key", {{64.0, 0.3, 0.5, 0.02}}, {jobtest::noteAt (64, 0.3, 0.5)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterTheOpeningPass (c.keys, c.notes);
+        ASSERT_EQ (notes.size(), c.notes.size()) << jobtest::describe (notes);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].midiNote, c.notes[i].midiNote);
+            EXPECT_NEAR (notes[i].startBeat, c.notes[i].startBeat, 1e-9);
+            EXPECT_NEAR (notes[i].lengthBeats, c.notes[i].lengthBeats, 1e-9);
+        }
     }
 }
