@@ -436,9 +436,10 @@ namespace quillotone::extract
             constexpr float kMostOpeningFall = 0.1f;
             // And where the own key takes over, it must have risen against the other key by
             // kLeastTakeOver (log) over kTakeOverFrames either side: a key-down, not a scoop that
-            // crosses slowly or a ring that merely fades under a held key.
+            // crosses slowly or a ring that merely fades under a held key. 0.5 (about 1.6x) split more
+            // notes wrongly than it mended.
             constexpr int kTakeOverFrames = 8;
-            constexpr float kLeastTakeOver = 0.5f;
+            constexpr float kLeastTakeOver = 0.75f;
         } // namespace head
     } // namespace
 
