@@ -68,6 +68,80 @@ namespace quillotone::extract
                 p.cents -= step * 100.0;
             return part;
         }
+
+        // Each frame's log harmonic sum of the keys from `key - reach` to `key + reach`, on the
+        // take's grid of hop samples from frame `first`, measured when first asked for: the passes
+        // that ask which key leads a short note's first or last frames read only a few of them.
+        template <int kSteps, int kFrames> class KeyFrames
+        {
+        public:
+            KeyFrames (HalfSizeSpectrum& spectrumToUse, const std::vector<float>& windowToUse, int sizeToUse,
+                       double binHzToUse, const float* samplesToRead, int64_t countToRead, int64_t hopToUse)
+                : spectrum (spectrumToUse), window (windowToUse), size (sizeToUse), binHz (binHzToUse),
+                  samples (samplesToRead), count (countToRead), hop (hopToUse)
+            {
+            }
+
+            void startNote (int key, int reach, int64_t firstFrame, int frames)
+            {
+                first = firstFrame;
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    const double f0 = hzOfMidi (key + s - reach);
+                    spans[s] =
+                        harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
+                }
+                std::fill (measured, measured + frames, false);
+            }
+
+            // Key s's log sum at frame i.
+            float sum (int i, int s)
+            {
+                if (!measured[i])
+                    measure (i);
+                return logs[i][s];
+            }
+
+            // How far key s's log sum passes every other key's at frame i.
+            float lead (int i, int s)
+            {
+                const float own = sum (i, s);
+                float other = -1e30f;
+                for (int q = 0; q < kSteps; ++q)
+                    if (q != s)
+                        other = std::max (other, logs[i][q]);
+                return own - other;
+            }
+
+        private:
+            void measure (int i)
+            {
+                measured[i] = true;
+                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    float total = 0.0f;
+                    for (int h = 0; h < spans[s]; ++h)
+                    {
+                        float top = 0.0f;
+                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
+                            top = std::max (top, spectrum.magnitude (k));
+                        total += top;
+                    }
+                    logs[i][s] = std::log (total + 1e-9f);
+                }
+            }
+
+            HalfSizeSpectrum& spectrum;
+            const std::vector<float>& window;
+            int size;
+            double binHz;
+            const float* samples;
+            int64_t count, hop, first = 0;
+            int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
+            float logs[kFrames][kSteps];
+            bool measured[kFrames];
+        };
     } // namespace
 
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -96,8 +170,8 @@ namespace quillotone::extract
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            if (t1 - t0 < 2.0 * leastPart || t1 - t0 > kLongestNoteSec || note.midiNote - kReach < 0
-                || note.midiNote + kReach > 127)
+            if (t1 - t0 < 2.0 * leastPart || t1 - t0 > kLongestNoteSec || note.midiNote - kReach < 0 ||
+                note.midiNote + kReach > 127)
             {
                 out.push_back (note);
                 continue;
@@ -107,8 +181,8 @@ namespace quillotone::extract
             for (int s = 0; s < kSteps; ++s)
             {
                 const double f0 = hzOfMidi (pitch + s - kReach);
-                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kInsideTolerance, kHighestHz},
-                                             spanLo[s], spanHi[s]);
+                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kInsideTolerance, kHighestHz}, spanLo[s],
+                                             spanHi[s]);
                 for (int h = 0; h < spans[s]; ++h)
                 {
                     lowestBin = std::min (lowestBin, spanLo[s][h]);
@@ -160,8 +234,8 @@ namespace quillotone::extract
             // kLeadFrames frames shows it: unless one does, no other frame is needed, and a frame
             // is looked at only when the one of its kLeadFrames that was measured first leads.
             bool neighbourLeads = false;
-            for (int i = (kEdgeFrames + kLeadFrames - 1) / kLeadFrames * kLeadFrames; i < frames - kEdgeFrames && !neighbourLeads;
-                 i += kLeadFrames)
+            for (int i = (kEdgeFrames + kLeadFrames - 1) / kLeadFrames * kLeadFrames;
+                 i < frames - kEdgeFrames && !neighbourLeads; i += kLeadFrames)
                 for (int s = 0; s < kSteps && !neighbourLeads; ++s)
                     neighbourLeads = s != kReach && leads (i, s);
             if (!neighbourLeads)
@@ -277,11 +351,11 @@ namespace quillotone::extract
             // window reaches half its length ahead).
             constexpr double kCutBackSec = 0.03;
         } // namespace tail
-    } // namespace
+    }     // namespace
 
     void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
-                                                   int64_t count, double sampleRate, double tempoBpm,
-                                                   double startBeat, double minNoteSec)
+                                                   int64_t count, double sampleRate, double tempoBpm, double startBeat,
+                                                   double minNoteSec)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -292,9 +366,7 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int kFrames = (int)(tail::kLongestNoteSec / kHopSec) + 3;
-        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
-        float logs[kFrames][kSteps];
-        bool measured[kFrames];
+        KeyFrames<kSteps, kFrames> keys (spectrum, window, size, binHz, samples, count, hop);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
@@ -303,8 +375,8 @@ namespace quillotone::extract
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
             const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
-            if (t1 - t0 < tail::kShortestNoteSec || t1 - t0 > tail::kLongestNoteSec || key - kReach < 0
-                || key + kReach > 127)
+            if (t1 - t0 < tail::kShortestNoteSec || t1 - t0 > tail::kLongestNoteSec || key - kReach < 0 ||
+                key + kReach > 127)
             {
                 out.push_back (note);
                 continue;
@@ -329,41 +401,9 @@ namespace quillotone::extract
                 if (s >= t1 - tail::kOverlapSec && std::abs (step) <= kReach)
                     nextKey[step + kReach] = true;
             }
-            for (int s = 0; s < kSteps; ++s)
-            {
-                const double f0 = hzOfMidi (key + s - kReach);
-                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
-            }
             // Frames are measured when first needed, from the note's end back: most notes' last
             // frame already shows no other key leading.
-            std::fill (measured, measured + frames, false);
-            auto measure = [&] (int i)
-            {
-                measured[i] = true;
-                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    float sum = 0.0f;
-                    for (int h = 0; h < spans[s]; ++h)
-                    {
-                        float top = 0.0f;
-                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
-                            top = std::max (top, spectrum.magnitude (k));
-                        sum += top;
-                    }
-                    logs[i][s] = std::log (sum + 1e-9f);
-                }
-            };
-            auto lead = [&] (int i, int s)
-            {
-                if (!measured[i])
-                    measure (i);
-                float other = -1e30f;
-                for (int q = 0; q < kSteps; ++q)
-                    if (q != s)
-                        other = std::max (other, logs[i][q]);
-                return logs[i][s] - other;
-            };
+            keys.startNote (key, kReach, first, frames);
             const int end = frames - 1, own = kReach;
             int best = -1, bestStart = 0;
             float bestLead = 0.0f;
@@ -371,11 +411,11 @@ namespace quillotone::extract
             {
                 if (s == own || nextKey[s])
                     continue;
-                const float endLead = lead (end, s);
+                const float endLead = keys.lead (end, s);
                 if (!(endLead > tail::kLeastEndLead))
                     continue;
                 int start = end;
-                while (start > 0 && lead (start - 1, s) > 0.0f)
+                while (start > 0 && keys.lead (start - 1, s) > 0.0f)
                     --start;
                 if (end - start + 1 < tail::kLeastLeadFrames)
                     continue;
@@ -441,11 +481,11 @@ namespace quillotone::extract
             constexpr int kTakeOverFrames = 8;
             constexpr float kLeastTakeOver = 0.75f;
         } // namespace head
-    } // namespace
+    }     // namespace
 
     void splitNotesWhoseFirstFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
-                                                    int64_t count, double sampleRate, double tempoBpm,
-                                                    double startBeat, double minNoteSec)
+                                                    int64_t count, double sampleRate, double tempoBpm, double startBeat,
+                                                    double minNoteSec)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -456,9 +496,7 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * head::kReach + 1;
         constexpr int kFrames = (int)(head::kLongestNoteSec / kHopSec) + 3;
-        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
-        float logs[kFrames][kSteps];
-        bool measured[kFrames];
+        KeyFrames<kSteps, kFrames> keys (spectrum, window, size, binHz, samples, count, hop);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
@@ -467,8 +505,8 @@ namespace quillotone::extract
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
             const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
-            if (t1 - t0 < head::kShortestNoteSec || t1 - t0 > head::kLongestNoteSec || key - head::kReach < 0
-                || key + head::kReach > 127)
+            if (t1 - t0 < head::kShortestNoteSec || t1 - t0 > head::kLongestNoteSec || key - head::kReach < 0 ||
+                key + head::kReach > 127)
             {
                 out.push_back (note);
                 continue;
@@ -476,8 +514,8 @@ namespace quillotone::extract
             const auto last = (int64_t)std::floor (t1 / hopSec);
             const auto first = (int64_t)std::ceil (t0 / hopSec);
             const int frames = (int)(last - first + 1);
-            if (frames < head::kSkipFrames + head::kLeastLeadFrames + head::kLeastOwnFrames || first < 0
-                || frames > kFrames)
+            if (frames < head::kSkipFrames + head::kLeastLeadFrames + head::kLeastOwnFrames || first < 0 ||
+                frames > kFrames)
             {
                 out.push_back (note);
                 continue;
@@ -494,39 +532,7 @@ namespace quillotone::extract
                 if (e >= t0 - head::kTouchSec && s < t0 && std::abs (step) <= head::kReach)
                     lastKey[step + head::kReach] = true;
             }
-            for (int s = 0; s < kSteps; ++s)
-            {
-                const double f0 = hzOfMidi (key + s - head::kReach);
-                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
-            }
-            std::fill (measured, measured + frames, false);
-            auto measure = [&] (int i)
-            {
-                measured[i] = true;
-                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    float sum = 0.0f;
-                    for (int h = 0; h < spans[s]; ++h)
-                    {
-                        float top = 0.0f;
-                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
-                            top = std::max (top, spectrum.magnitude (k));
-                        sum += top;
-                    }
-                    logs[i][s] = std::log (sum + 1e-9f);
-                }
-            };
-            auto lead = [&] (int i, int s)
-            {
-                if (!measured[i])
-                    measure (i);
-                float other = -1e30f;
-                for (int q = 0; q < kSteps; ++q)
-                    if (q != s)
-                        other = std::max (other, logs[i][q]);
-                return logs[i][s] - other;
-            };
+            keys.startNote (key, head::kReach, first, frames);
             const int begin = head::kSkipFrames, own = head::kReach;
             int best = -1, bestEnd = 0;
             float bestLead = 0.0f;
@@ -534,21 +540,20 @@ namespace quillotone::extract
             {
                 if (s == own || lastKey[s])
                     continue;
-                const float startLead = lead (begin, s);
+                const float startLead = keys.lead (begin, s);
                 if (!(startLead > head::kLeastStartLead))
                     continue;
                 int end = begin;
-                while (end + 1 < frames && lead (end + 1, s) > 0.0f)
+                while (end + 1 < frames && keys.lead (end + 1, s) > 0.0f)
                     ++end;
                 if (end - begin + 1 < head::kLeastLeadFrames)
                     continue;
-                if (logs[begin + head::kLeastLeadFrames - 1][s] - logs[begin][s] < -head::kMostOpeningFall)
+                if (keys.sum (begin + head::kLeastLeadFrames - 1, s) - keys.sum (begin, s) < -head::kMostOpeningFall)
                     continue;
                 const int before = std::max (0, end - head::kTakeOverFrames);
                 const int after = std::min (frames - 1, end + 1 + head::kTakeOverFrames);
-                lead (before, s);
-                lead (after, s);
-                if ((logs[after][own] - logs[before][own]) - (logs[after][s] - logs[before][s]) < head::kLeastTakeOver)
+                if ((keys.sum (after, own) - keys.sum (before, own)) - (keys.sum (after, s) - keys.sum (before, s)) <
+                    head::kLeastTakeOver)
                     continue;
                 if (best < 0 || startLead > bestLead)
                 {
@@ -566,7 +571,7 @@ namespace quillotone::extract
             // key's throughout and its read, not its span, is wrong.
             int ownFrames = 0;
             for (int i = bestEnd + 1; i < frames; ++i)
-                if (lead (i, own) > 0.0f)
+                if (keys.lead (i, own) > 0.0f)
                     ++ownFrames;
             const double cut = (double)(first + bestEnd + 1) * hopSec - head::kCutBackSec;
             if (ownFrames < head::kLeastOwnFrames || cut - t0 < leastPart || t1 - cut < leastPart)
