@@ -132,7 +132,8 @@ namespace quillotone::extract
             double match (int r, bool pitchOnly = false)
             {
                 double mean = 0.0;
-                if (r < 0 || r + b > (int)pitch.size() || !readStretch (frameDb, pitch, r + a, length, level, notes, mean))
+                if (r < 0 || r + b > (int)pitch.size() ||
+                    !readStretch (frameDb, pitch, r + a, length, level, notes, mean))
                     return -1.0;
                 if (std::abs (mean - templateMean) > opt.pitchAgrees)
                     return -1.0;
@@ -149,8 +150,8 @@ namespace quillotone::extract
         };
     } // namespace
 
-    std::vector<int> findAttackReplays (const std::vector<float>& frameDb, const std::vector<double>& pitch, int fromFrame,
-                                        int toFrame, double hopSec, const AttackReplayOptions& opt)
+    std::vector<int> findAttackReplays (const std::vector<float>& frameDb, const std::vector<double>& pitch,
+                                        int fromFrame, int toFrame, double hopSec, const AttackReplayOptions& opt)
     {
         std::vector<int> replays;
         if (!(hopSec > 0.0) || frameDb.size() != pitch.size())
@@ -200,6 +201,23 @@ namespace quillotone::extract
         return bestScore >= 0.0 ? best : -2;
     }
 
+    void appendNoteCutAt (std::vector<ExtractedNote>& out, std::vector<size_t>& parts, const ExtractedNote& note,
+                          const std::vector<std::pair<double, double>>& cuts, double secondsPerBeat, double startBeat)
+    {
+        ExtractedNote rest = note;
+        for (const auto& [cut, end] : cuts)
+        {
+            auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+            if (end < cut)
+                before = splitExtractedNote (before, end / secondsPerBeat + startBeat).first;
+            parts.push_back (out.size());
+            out.push_back (std::move (before));
+            rest = std::move (after);
+        }
+        parts.push_back (out.size());
+        out.push_back (std::move (rest));
+    }
+
     std::pair<ExtractedNote, ExtractedNote> splitExtractedNote (const ExtractedNote& note, double cutBeat)
     {
         ExtractedNote first = note, second = note;
@@ -238,8 +256,8 @@ namespace quillotone::extract
                     first.pitchCurve.push_back ({p.t / at, p.cents, p.clarity});
             first.pitchCurve.push_back ({1.0, cut.cents, cut.clarity});
             if (first.pitchCurve.front().t > 0.0)
-                first.pitchCurve.insert (first.pitchCurve.begin(), {0.0, first.pitchCurve.front().cents,
-                                                                    first.pitchCurve.front().clarity});
+                first.pitchCurve.insert (first.pitchCurve.begin(),
+                                         {0.0, first.pitchCurve.front().cents, first.pitchCurve.front().clarity});
             second.pitchCurve.push_back ({0.0, cut.cents, cut.clarity});
             for (const auto& p : curve)
                 if (p.t > at && at < 1.0)
@@ -299,9 +317,8 @@ namespace quillotone::extract
             AttackReplayOptions strict;
             strict.leastPitchSpread = 0.1;
             strict.leastLevelSpreadDb = 0.75;
-            if (r == -2
-                && refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
-                                       at + (int)std::lround (0.02 / h), h, strict) == -2)
+            if (r == -2 && refineAttackReplay (frameDb, pitch, prevFrom, at - (int)std::lround (0.06 / h),
+                                               at + (int)std::lround (0.02 / h), h, strict) == -2)
             {
                 // The attack had a shape of its own and the sound after this "onset" does not
                 // start it over: a ripple in the held note (a sample's loop, a chorus's beating).

@@ -56,7 +56,7 @@ namespace quillotone::extract
             bool read = false, weighed = false;
             double wave = 0.0; // the whole level from the windowed samples: no transform needed
             double band = 0.0;
-            double partials[kMostPartials] {};
+            double partials[kMostPartials]{};
         };
 
         double correlation (const std::vector<double>& x, const std::vector<double>& y)
@@ -86,8 +86,7 @@ namespace quillotone::extract
     } // namespace
 
     void splitNotesWhereTheirAttackStartsOver (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                               double sampleRate, double tempoBpm, double startBeat,
-                                               double minNoteSec)
+                                               double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -116,11 +115,13 @@ namespace quillotone::extract
             }
             const double f0 = hzOfMidi ((double)note.midiNote + note.centsOffset / 100.0);
             int partials = 0;
-            int lo[kMostPartials] {}, hi[kMostPartials] {};
+            int lo[kMostPartials]{}, hi[kMostPartials]{};
             for (int k = 1; k <= kMostPartials && k * f0 <= std::min (kHighestPartialHz, sampleRate / 2.0); ++k)
             {
-                lo[partials] = std::max (1, (int)std::floor (k * f0 * std::pow (2.0, -kPartialReachSemitones / 12.0) / binHz));
-                hi[partials] = std::min (size / 2, (int)std::ceil (k * f0 * std::pow (2.0, kPartialReachSemitones / 12.0) / binHz));
+                lo[partials] =
+                    std::max (1, (int)std::floor (k * f0 * std::pow (2.0, -kPartialReachSemitones / 12.0) / binHz));
+                hi[partials] = std::min (
+                    size / 2, (int)std::ceil (k * f0 * std::pow (2.0, kPartialReachSemitones / 12.0) / binHz));
                 ++partials;
             }
             if (partials == 0)
@@ -132,8 +133,9 @@ namespace quillotone::extract
             const int64_t startSample = std::llround (t0 * sampleRate);
             const int origin = kFallFrom;
             const int last = (int)std::ceil ((t1 - t0) / hopSec) + kCourseTo + 1;
-            frames.assign ((size_t)(origin + last + 1), Frame {});
-            auto frameAt = [&] (int j) -> const Frame& {
+            frames.assign ((size_t)(origin + last + 1), Frame{});
+            auto frameAt = [&] (int j) -> const Frame&
+            {
                 auto& f = frames[(size_t)j];
                 if (!f.read)
                 {
@@ -155,7 +157,8 @@ namespace quillotone::extract
             };
             // The level gates read every frame: their level comes from the windowed samples' power,
             // scaled as the half spectrum's sum (Parseval), which costs a fraction of a transform.
-            auto waveAt = [&] (int j) {
+            auto waveAt = [&] (int j)
+            {
                 auto& f = frames[(size_t)j];
                 if (!f.weighed)
                 {
@@ -173,10 +176,11 @@ namespace quillotone::extract
                 }
                 return f.wave;
             };
-            bool use[kMostPartials] {}; // the partials the first attack carries within reach of its strongest
+            bool use[kMostPartials]{}; // the partials the first attack carries within reach of its strongest
             // course(j, changes): the used partials' and the band's levels over frames j + kCourseFrom
             // .. j + kCourseTo, row after row, as they are or as frame-to-frame changes.
-            auto course = [&] (int j, bool changes, std::vector<double>& into) {
+            auto course = [&] (int j, bool changes, std::vector<double>& into)
+            {
                 into.clear();
                 for (int q = 0; q <= partials; ++q)
                 {
@@ -197,7 +201,8 @@ namespace quillotone::extract
             // The first attack's course, read when a candidate first gets this far.
             std::vector<double> firstChanges, firstShape;
             bool firstRead = false;
-            auto readFirstCourse = [&] {
+            auto readFirstCourse = [&]
+            {
                 if (firstRead)
                     return;
                 firstRead = true;
@@ -288,18 +293,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            ExtractedNote rest = note;
-            for (const auto& [cut, end] : cuts)
-            {
-                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
-                if (end < cut)
-                    before = splitExtractedNote (before, end / secondsPerBeat + startBeat).first;
-                cutParts.push_back (out.size());
-                out.push_back (std::move (before));
-                rest = std::move (after);
-            }
-            cutParts.push_back (out.size());
-            out.push_back (std::move (rest));
+            appendNoteCutAt (out, cutParts, note, cuts, secondsPerBeat, startBeat);
         }
         // A cut part may sit at another key than the whole note was read at.
         chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);

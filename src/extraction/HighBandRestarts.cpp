@@ -89,7 +89,8 @@ namespace quillotone::extract
                 level.push_back (10.0 * std::log10 (whole + 1e-20));
             }
             const int frames = (int)band.size();
-            std::vector<double> cuts;
+            // Each restart, twice: the part before it ends where the next begins.
+            std::vector<std::pair<double, double>> cuts;
             int from = 0; // the frame the current part starts at
             for (int i = 0; i < frames; ++i)
             {
@@ -100,16 +101,16 @@ namespace quillotone::extract
                 if (b1 - b0 < leastBase)
                     continue;
                 base.assign (band.begin() + b0, band.begin() + b1);
-                std::nth_element (base.begin(), base.begin() + (std::ptrdiff_t)(base.size() / 2), base.end());
+                std::nth_element (base.begin(), base.begin() + (std::ptrdiff_t) (base.size() / 2), base.end());
                 const double held = base[base.size() / 2];
                 const double rise = band[(size_t)i] - held;
                 if (rise < kRiseDb || band[(size_t)i] < level[(size_t)i] - kHeardUnderDb || i + stayTo > frames)
                     continue;
                 later.assign (band.begin() + i + stayFrom, band.begin() + i + stayTo);
-                std::nth_element (later.begin(), later.begin() + (std::ptrdiff_t)(later.size() / 2), later.end());
+                std::nth_element (later.begin(), later.begin() + (std::ptrdiff_t) (later.size() / 2), later.end());
                 if (later[later.size() / 2] - held < kStayDb)
                     continue;
-                cuts.push_back (t);
+                cuts.emplace_back (t, t);
                 from = i;
             }
             if (cuts.empty())
@@ -117,16 +118,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            ExtractedNote rest = note;
-            for (const double cut : cuts)
-            {
-                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
-                cutParts.push_back (out.size());
-                out.push_back (std::move (before));
-                rest = std::move (after);
-            }
-            cutParts.push_back (out.size());
-            out.push_back (std::move (rest));
+            appendNoteCutAt (out, cutParts, note, cuts, secondsPerBeat, startBeat);
         }
         // A restart may be of another key the note ran on over: each part takes the whole-note
         // pitch rules on its own span, as the segmenter's notes did.
