@@ -18,6 +18,7 @@
 #include "extraction/NoteSettles.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/SteadyOctaves.h"
+#include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
@@ -258,6 +259,8 @@ namespace quillotone::extract
                                         source->sampleRate, tempo, startBeat);
         raiseDrumNotesReadUnderTheirLowestMode (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                 source->sampleRate, tempo, startBeat);
+        keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

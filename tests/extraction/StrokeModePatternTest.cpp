@@ -1,0 +1,84 @@
+// A line of struck bars whose lowest mode sounds far under its upper modes: notes read at an upper
+// mode, or at a common period of two, take the key the line's other strokes show; the notes read
+// right keep their key, and a harmonic voice's line keeps every read.
+
+#include "extraction/StrokeModePattern.h"
+
+#include "StruckStrokes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = struck::kRate;
+    constexpr double kTempo = struck::kTempo;
+    constexpr double kStepSec = 0.25;
+    const int kKeys[] = {72, 74, 76, 77, 79, 76, 74, 72, 71, 74};
+
+    struct Line
+    {
+        std::vector<float> samples;
+        std::vector<ExtractedNote> notes;
+    };
+
+    // The keys struck one after another with the partials given; each note read at its key plus
+    // the shift given for it.
+    Line lineOf (const std::vector<std::pair<double, double>>& partials, const std::vector<double>& shifts)
+    {
+        const size_t strokes = std::size (kKeys);
+        Line line;
+        line.samples.assign ((size_t)((0.1 + kStepSec * (double)strokes + 0.5) * kRate), 0.0f);
+        for (size_t i = 0; i < strokes; ++i)
+        {
+            const double onset = 0.1 + kStepSec * (double)i;
+            struck::addStroke (line.samples, kKeys[i], onset, partials, 0.6, 0.0, 0.0, true);
+            auto note = struck::noteAt (onset, onset + kStepSec, (int)std::lround (kKeys[i] + shifts[i]));
+            note.centsOffset = 100.0 * (kKeys[i] + shifts[i] - note.midiNote);
+            line.notes.push_back (note);
+        }
+        return line;
+    }
+} // namespace
+
+TEST (StrokeModePattern, StrokesReadAtTheirUpperModesTakeTheKeyTheLinesPatternShows)
+{
+    // A glockenspiel-like bar: its lowest mode some 20 dB under the two upper ones, near 5.3 and
+    // 8.6 times it, which a harmonic reading takes for the fifth and eighth harmonics of a pitch a
+    // semitone above the key.
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.03}, {5.3, 0.3}, {8.57, 0.28}};
+    std::vector<double> shifts (std::size (kKeys), 0.0);
+    shifts[2] = 12.0 * std::log2 (5.3 / 5.0); // the common period of the two upper modes
+    shifts[5] = 12.0 * std::log2 (5.3);       // the 5.3 mode itself
+    shifts[7] = 12.0 * std::log2 (5.3 / 2.0); // an octave under it
+    auto line = lineOf (bar, shifts);
+    keyStrokesByTheirVoicesModePattern (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), std::size (kKeys));
+    for (size_t i = 0; i < std::size (kKeys); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (line.notes[i].midiNote, kKeys[i]);
+        EXPECT_LT (std::abs (line.notes[i].centsOffset), 50.0);
+        EXPECT_NEAR (line.notes[i].startBeat * 60.0 / kTempo, 0.1 + kStepSec * (double)i, 1e-9);
+        EXPECT_NEAR (line.notes[i].lengthBeats * 60.0 / kTempo, kStepSec, 1e-9);
+    }
+}
+
+TEST (StrokeModePattern, AHarmonicVoicesLineKeepsItsReads)
+{
+    // A plucked harmonic tone: the same line, the same misreads; its partials are the key's
+    // harmonics, so no pattern of modes tells another key.
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.3}, {2.0, 0.2}, {3.0, 0.12}, {4.0, 0.08}, {5.0, 0.05}};
+    std::vector<double> shifts (std::size (kKeys), 0.0);
+    shifts[2] = 1.0;
+    shifts[5] = 12.0;
+    shifts[7] = -12.0;
+    auto line = lineOf (tone, shifts);
+    keyStrokesByTheirVoicesModePattern (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), std::size (kKeys));
+    for (size_t i = 0; i < std::size (kKeys); ++i)
+        EXPECT_EQ (line.notes[i].midiNote, (int)std::lround (kKeys[i] + shifts[i])) << i;
+}
