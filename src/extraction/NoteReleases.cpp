@@ -133,6 +133,17 @@ namespace quillotone::extract
         constexpr double kFastDecayDbPerSec = 60.0;
         constexpr double kOwnDecaySteepening = 2.5;
         constexpr double kOwnDecayRoomSec = 0.15;
+        // A damper stops the string and its pitch at once, so its fall mostly begins where the
+        // pitch read faded, within kDamperAtFadeSec of the note's end. In a note with kRingRoomSec or
+        // more from its start to the next note, a fall found later in the ring, its pitch long gone,
+        // is taken for a damper only when it falls at least kTailDamperSteepening times as fast as
+        // the level did before it: a fall less steep than that is the ring's own later decay stage
+        // (a bar's, a bell's or a timpani's tail), and the note rings on to the next. A longer reach
+        // or a smaller steepening takes those tails for dampers again; a shorter room lets short notes,
+        // whose key-up comes soon after their pitch fades, ring on past it.
+        constexpr double kDamperAtFadeSec = 0.015;
+        constexpr double kRingRoomSec = 0.36;
+        constexpr double kTailDamperSteepening = 3.5;
 
         // A note counts as running up to the next one when it ends within kTouchingSec of that
         // note's start (or past it). It then ends kTouchLeadShare of the time from its start to the
@@ -563,11 +574,13 @@ namespace quillotone::extract
             // kOwnDecaySteepening).
             const bool fastRoom = body <= -kFastDecayDbPerSec && next - end >= kOwnDecayRoomSec;
             double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
+            const int fadeReach = next - t0 >= kRingRoomSec ? last + (int)std::lround (kDamperAtFadeSec / h) : stop;
             for (int j = last; j < stop - 4; ++j)
             {
                 double after = 0.0, earlier = 0.0;
                 if (slopeOver (j, std::min (stop, j + fall), after) && slopeOver (std::max (peak, j - before), j, earlier)
                     && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec
+                    && (j < fadeReach || after <= kTailDamperSteepening * std::min (earlier, -1.0))
                     && !(fastRoom && earlier <= -kFastDecayDbPerSec && after > kOwnDecaySteepening * earlier))
                 {
                     found = frameStartTime (ev, j);

@@ -41,7 +41,9 @@ namespace quillotone::extract
     // A decaying note (struck or plucked) that ends before the next note while its level decays on
     // as it did, with no damper's fall before the next note, gives no sign of its key-up: the
     // player most likely held it into the next note, so it ends just before that note's start. A
-    // damper's fall on the way ends it there instead. Runs last.
+    // damper's fall on the way ends it there instead; in a note with room to ring, a fall well
+    // after its pitch faded must be a steep one to be a damper (a gentler one is the ring's own
+    // tail). Runs last.
     void ringDecayingNotesOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                            double tempoBpm, double startBeat);
 

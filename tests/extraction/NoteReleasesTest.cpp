@@ -469,6 +469,8 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
         {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.6, 1.54, 0.005},
         {"decaying on to the next note of a fast line", -60.0, 9.0, 0.0, 0.16, 0.3, 0.27, 0.005},
         {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 1.6, 0.9, 0.03},
+        {"decaying on, its tail falling steeper long after its pitch faded", -60.0, 0.9, 100.0, 0.4, 1.6, 1.54, 0.005},
+        {"decaying slowly, damped where its pitch faded", -20.0, 0.41, 120.0, 0.4, 1.6, 0.41, 0.03},
         {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.54, 0.005},
         {"a fast bar falling on into its decay's steeper stage", -80.0, 0.45, 100.0, 0.4, 1.6, 1.54, 0.005},
         {"a fast bar damped", -80.0, 0.45, 250.0, 0.4, 1.6, 0.45, 0.03},
