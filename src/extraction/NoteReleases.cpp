@@ -152,6 +152,22 @@ namespace quillotone::extract
         constexpr double kTouchingSec = 0.001;
         constexpr double kTouchLeadSec = 0.08;
         constexpr double kTouchLeadShare = 0.12;
+        // A voice whose level, where a note of at least kRestReadLeastSec is followed by a rest of
+        // at least kRestReadGapSec, falls no faster than kSlowReleaseDbPerSec over the
+        // kRestReadSec after the note's end (the median over its rests, read from kRestReadSkipSec
+        // on) rings through a short rest into the next note as if still held: a note run up to the
+        // next tells less of its key-up, and ends kSlowTouchLeadShare of its time to the next
+        // before it, at most kSlowTouchLeadSec. A gap whose level falls slower than
+        // kLeastRestFallDbPerSec is no rest (the sound goes on) and tells nothing. A slower gate
+        // leaves pads and choirs on the short lead; a longer lead cuts their legato notes short.
+        constexpr double kRestReadLeastSec = 0.15;
+        constexpr double kRestReadGapSec = 0.25;
+        constexpr double kRestReadSkipSec = 0.01;
+        constexpr double kRestReadSec = 0.15;
+        constexpr double kSlowReleaseDbPerSec = 60.0;
+        constexpr double kLeastRestFallDbPerSec = 5.0;
+        constexpr double kSlowTouchLeadSec = 0.1;
+        constexpr double kSlowTouchLeadShare = 0.15;
         // A pitch read that moves from the note's key to the next one's through an unbroken
         // kLeastGlideSec of frames between the two (off both by kGlideOffKeySemitones), within
         // kGlideLookBeforeSec before the next note's start to kGlideLookAfterSec after it, is a slide
@@ -600,6 +616,32 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempo;
         const int n = (int)ev.frames.size();
         const double h = ev.hop / ev.sampleRate;
+        // How fast the voice's sound falls away in its rests (see kSlowReleaseDbPerSec).
+        const LevelTrack track (ev);
+        const LineSums sums = lineSumsOf (track);
+        std::vector<double> restFalls;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
+                                                     : (double)ev.sampleCount / ev.sampleRate;
+            const int a = track.blockAt (end + kRestReadSkipSec), b = track.blockAt (end + kRestReadSec);
+            if (end - t0 < kRestReadLeastSec || next - end < kRestReadGapSec || b - a < 4)
+                continue;
+            double slope = 0.0, at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            if (slope <= -kLeastRestFallDbPerSec)
+                restFalls.push_back (slope);
+        }
+        bool slowRelease = false;
+        if (!restFalls.empty())
+        {
+            std::nth_element (restFalls.begin(), restFalls.begin() + (std::ptrdiff_t)(restFalls.size() / 2), restFalls.end());
+            slowRelease = restFalls[restFalls.size() / 2] >= -kSlowReleaseDbPerSec;
+        }
+        const double leadSec = slowRelease ? kSlowTouchLeadSec : kTouchLeadSec;
+        const double leadShare = slowRelease ? kSlowTouchLeadShare : kTouchLeadShare;
         // The longest run of frames within [from, to) whose strongest pitch reads lie between
         // pitches a and b, off both by more than kGlideOffKeySemitones.
         auto framesBetween = [&] (int from, int to, double a, double b)
@@ -632,7 +674,7 @@ namespace quillotone::extract
             if (framesBetween (at - (int)std::lround (kGlideLookBeforeSec / h), at + (int)std::lround (kGlideLookAfterSec / h), from, to) * h
                 >= kLeastGlideSec)
                 continue;
-            const double found = next - std::min (kTouchLeadSec, kTouchLeadShare * (next - t0));
+            const double found = next - std::min (leadSec, leadShare * (next - t0));
             notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }
     }

@@ -51,8 +51,10 @@ namespace quillotone::extract
     // line never overlap: its sound ran on into the next note's attack and told nothing of its
     // key-up. A player lets a key up a little before the next strike, so it ends a share of its
     // time before that note (up to a short lead), which keeps a legato key-up and a short rest's
-    // within reach alike. A note whose pitch slides into the next one's is one sound that changed
-    // key, and keeps its end. Runs after every pass that moves ends or starts.
+    // within reach alike. A voice whose sound falls away slowly in its rests rings through a short
+    // rest as if still held, and its notes end a larger share before the next. A note whose pitch
+    // slides into the next one's is one sound that changed key, and keeps its end. Runs after
+    // every pass that moves ends or starts.
     void endTouchingNotesJustBeforeTheNext (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                             double tempoBpm, double startBeat);
 } // namespace quillotone::extract

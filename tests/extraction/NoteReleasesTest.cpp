@@ -549,3 +549,50 @@ TEST (NoteReleases, ANoteRunUpToTheNextEndsALittleBeforeItUnlessItSlidesIntoIt)
         EXPECT_NEAR (endSec (notes[1]), c.next + 0.5, 1e-6) << describe (notes);
     }
 }
+
+// A voice whose sound falls away slowly in its rests (a pad's or a choir's long release) rings
+// through a short rest into the next note as if still held, so a note of it run up to the next one
+// ends a larger share of its time before that note (at most 100 ms); a voice whose sound stops
+// fast in its rests, and one never heard in a rest, keep the short lead.
+TEST (NoteReleases, ANoteOfAVoiceThatRingsOnInItsRestsEndsFurtherBeforeTheNext)
+{
+    struct Case
+    {
+        const char* what;
+        double restFallDbPerSec; // how fast the level falls after a note followed by a rest
+        bool rests;              // whether the line has rests at all
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"a slow release in the rests", 20.0, true, 1.625},
+        {"a release of 50 dB a second in the rests", 50.0, true, 1.625},
+        {"a release of 100 dB a second in the rests", 100.0, true, 1.64},
+        {"a fast release in the rests", 300.0, true, 1.64},
+        {"no rests to read", 20.0, false, 1.64},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Held notes at -20 dB: one over [0.1, 0.6) and, after a rest, two run into each other
+        // over [1.2, 1.7) and [1.7, 2.2), the last one followed by a rest too; without rests the
+        // line is held on throughout.
+        const double lastEnd = c.rests ? 2.2 : 3.0;
+        const auto ev = evidenceOfLevels (3.0, [&] (double t)
+        {
+            if (t < 0.1)
+                return -90.0;
+            if (!c.rests || t < 0.6 || (t >= 1.2 && t < 2.2))
+                return -20.0;
+            const double released = t < 1.2 ? 0.6 : 2.2;
+            return std::max (-20.0 - c.restFallDbPerSec * (t - released), -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.rests ? 0.6 : 1.2), noteAt (64, 1.2, 1.7),
+                                         noteAt (66, 1.7, lastEnd)};
+        endTouchingNotesJustBeforeTheNext (notes, ev, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 3u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.2, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), c.expectedEnd, 1e-6) << describe (notes);
+        EXPECT_NEAR (startSec (notes[2]), 1.7, 1e-6);
+        EXPECT_NEAR (endSec (notes[2]), lastEnd, 1e-6) << describe (notes);
+    }
+}
