@@ -34,12 +34,14 @@ namespace quillotone::extract
         // A line of fewer notes shows no pattern.
         constexpr size_t kLeastNotes = 6;
         // The strongest place must hold kLeastPlaceShare of a note's strongest peak a note (lower
-        // takes a line whose notes share nothing for a pattern). One of the two strongest must be a
-        // mode: kLowestModeSemitones or more over the key (a bar's second mode lies about 2.76
-        // times its first; a partial a semitone or two from the key is a neighbour or a detuned
-        // layer) and kHarmonicApart or more from every one of its first kHarmonicsChecked
-        // harmonics. A narrower apart takes a string's or a bell's slightly stretched partials for
-        // modes; a wider one leaves bars whose mode nearly meets a high harmonic.
+        // takes a line whose notes share nothing for a pattern). One of the places must be a mode
+        // holding kLeastModeShare or more (a bell's strongest partials lie near harmonics of its
+        // strike note; its stretched fifth partial does not): kLowestModeSemitones or more over
+        // the key (a bar's second mode lies about 2.76 times its first; a partial a semitone or
+        // two from the key is a neighbour or a detuned layer) and kHarmonicApart or more from every
+        // one of its first kHarmonicsChecked harmonics. A narrower apart takes a string's or a
+        // bell's slightly stretched partials for modes; a wider one leaves bars whose mode nearly
+        // meets a high harmonic.
         constexpr double kLeastPlaceShare = 0.3;
         constexpr double kLeastModeShare = 0.35;
         constexpr double kLowestModeSemitones = 15.9;
@@ -153,7 +155,7 @@ namespace quillotone::extract
             return;
         auto aMode = [] (const std::pair<double, double>& place)
         { return place.first >= kLowestModeSemitones && !nearAHarmonic (place.first) && place.second >= kLeastModeShare; };
-        if (!aMode (pattern[0]) && !aMode (pattern[1]))
+        if (std::none_of (pattern.begin(), pattern.end(), aMode))
             return;
 
         for (size_t n = 0; n < notes.size(); ++n)

@@ -6,10 +6,10 @@
 // modes near 5.3 and 8.6 times its key read as the fifth and eighth harmonics of a pitch a
 // semitone above it). One voice plays the whole line, so its strokes share one pattern: where its
 // partials lie above the key. Most notes are read right, so the partials that rose with each note,
-// placed against its read, pile up at the pattern's places. Where the pattern's strongest places
-// are no harmonics of the key, a note moves to the pitch whose pattern places its own risen
-// partials fill clearly better than the read's. Runs on the extraction worker, once every note's
-// span and key are placed.
+// placed against its read, pile up at the pattern's places. Where one of the pattern's strongest
+// places is no harmonic of the key (a bar's mode, a bell's stretched upper partial), a note moves
+// to the pitch whose pattern places its own risen partials fill clearly better than the read's.
+// Runs on the extraction worker, once every note's span and key are placed.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -82,3 +82,18 @@ TEST (StrokeModePattern, AHarmonicVoicesLineKeepsItsReads)
     for (size_t i = 0; i < std::size (kKeys); ++i)
         EXPECT_EQ (line.notes[i].midiNote, (int)std::lround (kKeys[i] + shifts[i])) << i;
 }
+
+TEST (StrokeModePattern, BellStrokesReadOffTheirStrikeNoteTakeItWhereOnlyTheirWeakerPartialIsNoHarmonic)
+{
+    // A tubular bell: its strike note silent, its second, slightly flat third and fourth partials
+    // the strongest (each near a harmonic), its fifth stretched to some 5.22 times the strike note.
+    const std::vector<std::pair<double, double>> bell = {{2.0, 0.08}, {2.98, 0.3}, {4.0, 0.3}, {5.22, 0.17}};
+    std::vector<double> shifts (std::size (kKeys), 0.0);
+    shifts[3] = 12.0;                          // read at its second partial
+    shifts[6] = 24.0;                          // read at its fourth partial
+    auto line = lineOf (bell, shifts);
+    keyStrokesByTheirVoicesModePattern (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), std::size (kKeys));
+    for (size_t i = 0; i < std::size (kKeys); ++i)
+        EXPECT_EQ (line.notes[i].midiNote, kKeys[i]) << i;
+}
