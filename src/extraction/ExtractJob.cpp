@@ -9,6 +9,7 @@
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
+#include "extraction/OctaveSieve.h"
 #include "extraction/OpeningReplays.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/HighBandRestarts.h"
@@ -237,6 +238,8 @@ namespace quillotone::extract
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        lowerNotesReadAnOctaveOverTheirTone (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                             source->sampleRate, tempo, startBeat);
         settleNotePitchesOnTheirRisenPartials (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat);
         joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/OctaveSieve.h"
 #include "extraction/RepeatJoins.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -128,6 +129,26 @@ namespace quillotone::extract
                 below += length;
                 if (below >= 0.5 * total)
                     break;
+            }
+            {
+                std::vector<double> octaves, candidatesHz;
+                for (size_t i = k; i < end; ++i)
+                {
+                    const double o = std::round ((pitchOf (notes[i]) - held) / 12.0);
+                    if (std::find (octaves.begin(), octaves.end(), o) == octaves.end())
+                        octaves.push_back (o);
+                }
+                for (double o : octaves)
+                    candidatesHz.push_back (440.0 * std::pow (2.0, (held + 12.0 * o - 69.0) / 12.0));
+                const auto sieved = octaveBySieve (samples, count, sampleRate, secondsOf (notes[k].startBeat),
+                                                   secondsOf (notes[end - 1].startBeat + notes[end - 1].lengthBeats),
+                                                   candidatesHz, true);
+                // Only downwards, to a tone of its own under a chain read over its strong second
+                // partial for most of its time; not where its end still sounds the octave it was
+                // read at, as a legato leap up an octave does.
+                if (sieved.chosen >= 0 && octaves[(size_t)sieved.chosen] < 0.0
+                    && (sieved.atTheEnd < 0 || octaves[(size_t)sieved.atTheEnd] != 0.0))
+                    held += 12.0 * octaves[(size_t)sieved.chosen];
             }
             auto joined = atOctaveOf (notes[k], held);
             for (size_t i = k + 1; i < end; ++i)

@@ -1,10 +1,12 @@
 // Touching pieces a whole number of octaves apart are one held note when the sound goes on
 // unchanged across the join: no level climb, the same partials on both sides. The note takes the
-// octave it was read at for most of its time, and its curve stays at that octave.
+// octave it was read at for most of its time (or the octave under it, where a weak fundamental of
+// its own sounds there with its third), and its curve stays at that octave.
 
 #include "extraction/OctaveJoins.h"
 
 #include "NotePieces.h"
+#include "SyntheticAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -90,5 +92,41 @@ TEST (OctaveJoins, PiecesOctavesApartJoinWhenTheSoundGoesOnUnchanged)
             for (const auto& point : notes[0].pitchCurve)
                 EXPECT_NEAR (point.cents, 0.0, 1.0) << "at " << point.t;
         }
+    }
+}
+
+TEST (OctaveJoins, AChainReadMostlyOverItsWeakFundamentalTakesTheOctaveItSounds)
+{
+    // Held from 0.1 s to kEnd; the frames read its first 0.4 s at its key and the rest an octave up.
+    struct Row
+    {
+        const char* what;
+        std::vector<double> keyHarmonics; // partials 2, 3, ... against the fundamental
+        double keyLevel;                  // the fundamental
+        double stopLevel;                 // a pure tone an octave under the key, none at 0
+        int key;                          // the key the pieces are read at first
+        int expected;
+    };
+    const Row rows[] = {
+        // A reed's high register: the fundamental 18 dB under its octave, its third nearly as strong.
+        {"a weak fundamental of its own", {8.0, 0.7, 0.5, 0.3}, 0.025, 0.0, 64, 64},
+        // Its fundamental gone to a pure stop: the pieces keep the octave read for most of the time.
+        {"a stop under a tone", {0.6, 0.3, 0.2}, 0.0, 0.15, 64, 76},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        std::vector<synth::Tone> tones;
+        if (row.keyLevel > 0.0)
+            tones.push_back (synth::toneOf (row.key, 0.1, kEnd - 0.1, row.keyLevel, 0.01, row.keyHarmonics));
+        else
+            tones.push_back (synth::toneOf (row.key + 12, 0.1, kEnd - 0.1, 0.2, 0.01, row.keyHarmonics));
+        if (row.stopLevel > 0.0)
+            tones.push_back (synth::toneOf (row.key, 0.1, kEnd - 0.1, row.stopLevel, 0.01, {}));
+        const auto audio = synth::render (tones, kEnd + 0.1, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{piece (0.1, 0.5, row.key), piece (0.5, kEnd, row.key + 12)};
+        joinOctaveSwingsWithoutAnAttack (notes, audio.data(), (int64_t)audio.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, row.expected);
     }
 }
