@@ -37,6 +37,10 @@ namespace quillotone::extract
         constexpr int kDipFrom = 10, kDipTo = 3, kRiseTo = 30, kFallFrom = 40, kFallTo = 8;
         constexpr double kLeastRiseDb = 2.0;
         constexpr double kLeastFallDb = 3.0;
+        // A bowed sample's slow attack under the release can leave the dip up to this many frames
+        // after the new note's start (the two sounding together cancel for a while); such a dip
+        // counts for a replay without a burst. Longer reaches further swells of a held note.
+        constexpr int kLateDipTo = 20;
         // The high band climbs this far over its dip within 100 ms: a fresh bow, breath or sample
         // start. Without it looped samples' own swells pass (the strongest gate of the four).
         constexpr int kBandRiseTo = 20;
@@ -322,12 +326,22 @@ namespace quillotone::extract
                     dip = std::min (dip, waveAt (i));
                 for (int i = j; i < j + kRiseTo; ++i)
                     top = std::max (top, waveAt (i));
-                if (top - dip < kLeastRiseDb)
-                    continue;
                 for (int i = j - kFallFrom; i < j - kFallTo; ++i)
                     before = std::max (before, waveAt (i));
-                if (before - dip < kLeastFallDb)
-                    continue;
+                // A slow attack under a release whose level still falls: the dip comes after the
+                // new note's start, and only the departure tells the replay (no burst is asked of it).
+                bool lateDip = false;
+                if (top - dip < kLeastRiseDb || before - dip < kLeastFallDb)
+                {
+                    double laterDip = dip, laterTop = -1e300;
+                    for (int i = j + kDipTo; i < j + kLateDipTo; ++i)
+                        laterDip = std::min (laterDip, waveAt (i));
+                    for (int i = j; i < j + kRiseTo + kLateDipTo; ++i)
+                        laterTop = std::max (laterTop, waveAt (i));
+                    if (laterTop - laterDip < kLeastRiseDb || before - laterDip < kLeastFallDb)
+                        continue;
+                    lateDip = true;
+                }
                 for (int i = j - kDipFrom; i < j + kDipTo; ++i)
                     bandDip = std::min (bandDip, frameAt (i).band);
                 double bandTopLevel = 0.0;
@@ -337,7 +351,7 @@ namespace quillotone::extract
                         bandTop = frameAt (i).band;
                         bandTopLevel = waveAt (i);
                     }
-                const bool burst = bandTop - bandDip >= kLeastBandRiseDb && bandTop >= bandTopLevel - kHeardUnderDb;
+                const bool burst = !lateDip && bandTop - bandDip >= kLeastBandRiseDb && bandTop >= bandTopLevel - kHeardUnderDb;
                 readFirstCourse();
                 course (j, true, later);
                 const double match = correlation (firstChanges, later);
