@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace quillotone::extract
 {
@@ -36,6 +37,10 @@ namespace quillotone::extract
         constexpr int kDipFrom = 10, kDipTo = 3, kRiseTo = 30, kFallFrom = 40, kFallTo = 8;
         constexpr double kLeastRiseDb = 2.0;
         constexpr double kLeastFallDb = 3.0;
+        // A bowed sample's slow attack under the release can leave the dip up to this many frames
+        // after the new note's start (the two sounding together cancel for a while); such a dip
+        // counts for a replay without a burst. Longer reaches further swells of a held note.
+        constexpr int kLateDipTo = 20;
         // The high band climbs this far over its dip within 100 ms: a fresh bow, breath or sample
         // start. Without it looped samples' own swells pass (the strongest gate of the four).
         constexpr int kBandRiseTo = 20;
@@ -50,6 +55,26 @@ namespace quillotone::extract
         // The part before a cut ends where its release has fallen this far under the level it held
         // before the dip (the key-up came before the new attack; the dip is the rest between).
         constexpr double kReleasedDb = 6.0;
+        // Without a burst (a bowed string's sample restarting under its own release, whose high band
+        // is still falling), the course must match less closely at the replay's first frames, where
+        // the release still sounds over it, but the spectrum must stop running on: the release and
+        // the new attack sound together, of their own phases, so the departure from what the last
+        // frames predict climbs from the calm of the release and holds there. A vibrato or a swell
+        // of one held sound bends its partials smoothly and departs little; a pure or thin tone's
+        // swell departs as little as it rose, which the floor keeps from reading as a second voice.
+        constexpr double kSoftChangeMatch = 0.4;
+        constexpr double kSoftShapeMatch = 0.75;
+        // The departure frames: 2^kDepartureOrder samples (about 21 ms), over kDepartureLowHz to
+        // kDepartureHighHz, on the pass's own hop.
+        constexpr int kDepartureOrder = 10;
+        constexpr double kDepartureLowHz = 60.0, kDepartureHighHz = 6000.0;
+        // The calm: the median departure from kCalmFrom to kCalmTo frames before the candidate; the
+        // held departure: its median over the kHeldFrames after it, which must reach kHeldOverCalm
+        // times the calm and kLeastHeldDeparture (0 where the spectrum runs on, about 1.4 for noise).
+        // Lower ratios and floor take more soft replays and more swells of looped or detuned voices.
+        constexpr int kCalmFrom = 30, kCalmTo = 8, kHeldFrames = 12;
+        constexpr double kHeldOverCalm = 1.6;
+        constexpr double kLeastHeldDeparture = 0.25;
 
         struct Frame
         {
@@ -98,12 +123,21 @@ namespace quillotone::extract
         const double hopSec = (double)hop / sampleRate;
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int courseLength = kCourseTo - kCourseFrom;
+        HalfSizeSpectrum departureSpectrum (kDepartureOrder);
+        const auto departureWindow = windowedframes::hannWindow (1 << kDepartureOrder);
+        const double departureBinHz = sampleRate / (double)(1 << kDepartureOrder);
+        const int depLo = std::max (1, (int)std::ceil (kDepartureLowHz / departureBinHz));
+        const int depHi = std::min ((1 << kDepartureOrder) / 2, (int)(kDepartureHighHz / departureBinHz));
+        std::vector<std::vector<std::complex<float>>> departureBins;
+        std::vector<double> departures;
+        std::vector<char> departureRead;
+        std::vector<double> departureScratch;
 
         std::vector<Frame> frames;
         std::vector<double> first, later;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
-        std::vector<size_t> cutParts;
+        std::vector<size_t> cutParts, sameKeyParts;
         for (const auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -176,6 +210,62 @@ namespace quillotone::extract
                 }
                 return f.wave;
             };
+            departureBins.assign (frames.size(), {});
+            departures.assign (frames.size(), 0.0);
+            departureRead.assign (frames.size(), 0);
+            // The departure frames' bins, read where looked at.
+            auto binsAt = [&] (int j) -> const std::vector<std::complex<float>>&
+            {
+                auto& b = departureBins[(size_t)j];
+                if (b.empty())
+                {
+                    departureSpectrum.transform (departureWindow, samples, count,
+                                                 startSample + (int64_t)(j - origin) * hop - (1 << kDepartureOrder) / 2);
+                    b.resize ((size_t)(depHi - depLo + 1));
+                    for (int k = depLo; k <= depHi; ++k)
+                        b[(size_t)(k - depLo)] = departureSpectrum.bin (k);
+                }
+                return b;
+            };
+            // How far frame j's spectrum departs from the one its last two frames predict (each bin
+            // run on at its last phase step), over its whole magnitude.
+            auto departureAt = [&] (int j)
+            {
+                if (j < 2 || j >= (int)frames.size())
+                    return 0.0;
+                if (!departureRead[(size_t)j])
+                {
+                    departureRead[(size_t)j] = 1;
+                    const auto& x = binsAt (j);
+                    const auto& p = binsAt (j - 1);
+                    const auto& q = binsAt (j - 2);
+                    double miss = 0.0, sum = 0.0;
+                    for (size_t k = 0; k < x.size(); ++k)
+                    {
+                        const double pm = std::abs (p[k]), qm = std::abs (q[k]);
+                        std::complex<double> predicted (0.0, 0.0);
+                        if (pm > 0.0 && qm > 0.0)
+                            predicted = std::complex<double> (p[k]) * (std::complex<double> (p[k]) / pm)
+                                        * (std::conj (std::complex<double> (q[k])) / qm);
+                        miss += std::abs (std::complex<double> (x[k]) - predicted);
+                        sum += std::abs (x[k]);
+                    }
+                    departures[(size_t)j] = sum > 0.0 ? miss / sum : 0.0;
+                }
+                return departures[(size_t)j];
+            };
+            // The median departure over frames a to b.
+            auto departureMedian = [&] (int a, int b)
+            {
+                departureScratch.clear();
+                for (int i = std::max (2, a); i <= std::min (b, (int)frames.size() - 1); ++i)
+                    departureScratch.push_back (departureAt (i));
+                if (departureScratch.empty())
+                    return 0.0;
+                const auto middle = departureScratch.begin() + (std::ptrdiff_t)(departureScratch.size() / 2);
+                std::nth_element (departureScratch.begin(), middle, departureScratch.end());
+                return departureScratch[departureScratch.size() / 2];
+            };
             bool use[kMostPartials]{}; // the partials the first attack carries within reach of its strongest
             // course(j, changes): the used partials' and the band's levels over frames j + kCourseFrom
             // .. j + kCourseTo, row after row, as they are or as frame-to-frame changes.
@@ -224,6 +314,7 @@ namespace quillotone::extract
             {
                 int frame;
                 double match;
+                bool burst;
             };
             std::vector<Replay> chosen;
             const int from = origin + (int)std::ceil (kEarliestSec / hopSec);
@@ -235,12 +326,22 @@ namespace quillotone::extract
                     dip = std::min (dip, waveAt (i));
                 for (int i = j; i < j + kRiseTo; ++i)
                     top = std::max (top, waveAt (i));
-                if (top - dip < kLeastRiseDb)
-                    continue;
                 for (int i = j - kFallFrom; i < j - kFallTo; ++i)
                     before = std::max (before, waveAt (i));
-                if (before - dip < kLeastFallDb)
-                    continue;
+                // A slow attack under a release whose level still falls: the dip comes after the
+                // new note's start, and only the departure tells the replay (no burst is asked of it).
+                bool lateDip = false;
+                if (top - dip < kLeastRiseDb || before - dip < kLeastFallDb)
+                {
+                    double laterDip = dip, laterTop = -1e300;
+                    for (int i = j + kDipTo; i < j + kLateDipTo; ++i)
+                        laterDip = std::min (laterDip, waveAt (i));
+                    for (int i = j; i < j + kRiseTo + kLateDipTo; ++i)
+                        laterTop = std::max (laterTop, waveAt (i));
+                    if (laterTop - laterDip < kLeastRiseDb || before - laterDip < kLeastFallDb)
+                        continue;
+                    lateDip = true;
+                }
                 for (int i = j - kDipFrom; i < j + kDipTo; ++i)
                     bandDip = std::min (bandDip, frameAt (i).band);
                 double bandTopLevel = 0.0;
@@ -250,32 +351,39 @@ namespace quillotone::extract
                         bandTop = frameAt (i).band;
                         bandTopLevel = waveAt (i);
                     }
-                if (bandTop - bandDip < kLeastBandRiseDb || bandTop < bandTopLevel - kHeardUnderDb)
-                    continue;
+                const bool burst = !lateDip && bandTop - bandDip >= kLeastBandRiseDb && bandTop >= bandTopLevel - kHeardUnderDb;
                 readFirstCourse();
                 course (j, true, later);
                 const double match = correlation (firstChanges, later);
-                if (match < kLeastChangeMatch)
+                if (match < (burst ? kLeastChangeMatch : kSoftChangeMatch))
                     continue;
                 course (j, false, later);
-                if (correlation (firstShape, later) < kLeastShapeMatch)
+                if (correlation (firstShape, later) < (burst ? kLeastShapeMatch : kSoftShapeMatch))
                     continue;
+                if (!burst)
+                {
+                    const double held = departureMedian (j, j + kHeldFrames);
+                    if (held < kLeastHeldDeparture || held < kHeldOverCalm * departureMedian (j - kCalmFrom, j - kCalmTo))
+                        continue;
+                }
                 const bool nearLast = !chosen.empty() && (j - chosen.back().frame) * hopSec < kLeastApartSec;
                 if (!nearLast)
-                    chosen.push_back ({j, match});
+                    chosen.push_back ({j, match, burst});
                 else if (match > chosen.back().match &&
                          (chosen.size() < 2 || (j - chosen[chosen.size() - 2].frame) * hopSec >= kLeastApartSec))
-                    chosen.back() = {j, match};
+                    chosen.back() = {j, match, burst};
             }
             // Each cut with where the part before it ends: the last frame from the loudest before
             // the dip on that stays within kReleasedDb of it.
             std::vector<std::pair<double, double>> cuts;
             double partStart = t0;
+            bool anyBurst = false;
             for (const auto& replay : chosen)
             {
                 const double t = t0 + (replay.frame - origin) * hopSec;
                 if (t - partStart < leastPart || t1 - t < leastPart)
                     continue;
+                anyBurst = anyBurst || replay.burst;
                 const int j = replay.frame;
                 int top = j - kFallFrom;
                 for (int i = j - kFallFrom; i <= j - kFallTo; ++i)
@@ -293,7 +401,10 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            appendNoteCutAt (out, cutParts, note, cuts, secondsPerBeat, startBeat);
+            // A replay without a burst is the same sample played again: its parts keep the key the
+            // whole was read at (a voice with a strong octave under it would be read down the octave
+            // from a part's shorter spectrum).
+            appendNoteCutAt (out, anyBurst ? cutParts : sameKeyParts, note, cuts, secondsPerBeat, startBeat);
         }
         // A cut part may sit at another key than the whole note was read at.
         chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);

@@ -6,8 +6,10 @@
 // same as the note's first one: its partials and its high band go through the same course over the
 // first quarter second (a sample played from its start, a bow or breath starting again), where a
 // held note's vibrato and tremolo move them in other ways. This pass cuts a note where its first
-// attack's course starts over after a dip, with a fresh burst in the high band. Runs on the
-// extraction worker, last: the joins before it would take the parts back for one held note.
+// attack's course starts over after a dip, with a fresh burst in the high band, or, where the band
+// stays under the release (a bow starting again on a sample of a slow attack), with the spectrum
+// leaving its own course as the new attack sounds over the old release. Runs on the extraction
+// worker, last: the joins before it would take the parts back for one held note.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -1,6 +1,7 @@
 // A held voice whose attack has a course of its own (upper partials flaring and settling each at
 // its own pace, a breath at its start) played again at its key after a short rest, or under its
-// own release, is cut where the second attack starts; a held note swelling in a tremolo, one whose
+// own release (with a bow's scrape under its partials where the high band stays down), is cut where
+// the second attack starts; a held note swelling in a tremolo, one whose
 // looped course comes round again with no fresh breath, and one with a breath burst but no new
 // attack stay whole.
 
@@ -177,4 +178,44 @@ TEST (AttackStartsOver, AHeldNoteWhoseLevelOrCourseOnlySwingsStaysWhole)
         EXPECT_EQ (notes[0].midiNote, (int)kKey);
         EXPECT_NEAR (endSec (notes[0]), kEnd, 1e-9);
     }
+}
+
+namespace
+{
+    // Noise under `cutoffHz` over [from, from + seconds), fading out at `fadeSec`: a bow's scrape,
+    // which sounds among the voice's partials and leaves the high band as it was.
+    void addLowNoise (std::vector<float>& samples, double from, double seconds, double fadeSec, double amplitude,
+                      double cutoffHz, int seed)
+    {
+        juce::Random random (seed);
+        const double a = std::exp (-kTwoPi * cutoffHz / kRate);
+        double stages[6]{};
+        for (auto i = (size_t)(from * kRate); i < (size_t)((from + seconds) * kRate) && i < samples.size(); ++i)
+        {
+            double v = 2.0 * random.nextDouble() - 1.0;
+            for (auto& s : stages)
+                v = s = (1.0 - a) * v + a * s;
+            samples[i] += (float)(amplitude * std::exp (-((double)i / kRate - from) / fadeSec) * v);
+        }
+    }
+} // namespace
+
+TEST (AttackStartsOver, ABowStartingAgainUnderItsReleaseIsCutThoughTheHighBandStaysDown)
+{
+    // The first note released 30 ms before the second starts; the second's attack, with a scrape of
+    // its own under the partials, rises under the release. A steady floor of noise keeps the high
+    // band heard, and neither attack lifts it.
+    std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+    addVoice (samples, kFirst, kAgain - 0.03, 0.25, 0.2, attackCourse, 1);
+    addVoice (samples, kAgain, kEnd, 0.1, 0.2, attackCourse, 2);
+    for (const double start : {kFirst, kAgain})
+        addLowNoise (samples, start, 0.1, 0.03, 1.5, 1500.0, start > kFirst ? 7 : 6);
+    addNoise (samples, kFirst, kEnd - kFirst, 0.001, 5);
+    const auto notes = afterThePass (samples, noteAt ((int)kKey, kFirst, kEnd));
+    ASSERT_EQ (notes.size(), 2u) << describe (notes);
+    EXPECT_EQ (notes[0].midiNote, (int)kKey);
+    EXPECT_EQ (notes[1].midiNote, (int)kKey);
+    EXPECT_NEAR (startSec (notes[0]), kFirst, 1e-9);
+    EXPECT_NEAR (startSec (notes[1]), kAgain, 0.02) << describe (notes);
+    EXPECT_NEAR (endSec (notes[1]), kEnd, 1e-9);
 }
