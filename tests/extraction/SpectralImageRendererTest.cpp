@@ -121,6 +121,9 @@ namespace
         SpectralImageRenderer renderer{probe.renderers()};
         std::thread::id callbackThread;
         std::shared_ptr<const SpectralColourSnapshot> seenInCallback;
+        // Set last by the callback of a publish that found a fine image: the worker goes idle before
+        // it calls back, so idleness alone does not say every callback has run.
+        std::atomic<bool> fineSeenInCallback{false};
 
         Rig()
         {
@@ -131,6 +134,8 @@ namespace
                     seenInCallback = renderer.getColourSnapshot();
                     callbackThread = std::this_thread::get_id();
                     probe.published.fetch_add (1);
+                    if (renderer.getFineSnapshot() != nullptr)
+                        fineSeenInCallback.store (true);
                 });
         }
     };
@@ -148,7 +153,8 @@ TEST (SpectralImageRenderer, ColourIsRenderedBeforeFineAndPublishedOutsideTheLoc
     // While the worker is held: a fine request first, then a colour one.
     ASSERT_TRUE (rig.renderer.requestFineImage (snapshot (1), settingsWith (1), view(), 7, nullptr));
     ASSERT_TRUE (rig.renderer.requestColourImage (snapshot (1), settingsWith (2)));
-    ASSERT_TRUE (waitUntil ([&] { return rig.renderer.getFineSnapshot() != nullptr && !rig.renderer.isBusy(); }));
+    // The fine render is the last, so once its callback has run every publish has been counted.
+    ASSERT_TRUE (waitUntil ([&] { return rig.fineSeenInCallback.load() && !rig.renderer.isBusy(); }));
 
     EXPECT_EQ (rig.probe.renders(), (std::vector<std::string>{"colour", "colour", "fine"}));
     EXPECT_EQ (rig.probe.published.load(), 2); // the held first colour render was abandoned
