@@ -18,6 +18,7 @@
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
 #include "extraction/RunNoteKeys.h"
+#include "extraction/RunSpacingSplits.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
@@ -234,6 +235,8 @@ namespace quillotone::extract
         // Again, on the notes as the passes since have placed them: runs they joined or ran on.
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesLastingTwoOfTheirRunsSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -1,0 +1,150 @@
+#include "extraction/RunSpacingSplits.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/HalfSizeSpectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz): fine enough that a semitone's
+        // harmonics part, as the short run notes' keying reads them.
+        constexpr int kOrder = 12;
+        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
+        constexpr double kHopSec = 0.005;
+        // A note touching the one before within this is the run's next key.
+        constexpr double kTouchSec = 0.03;
+        // The run's step, start to start of the note before and this one: a fast run's keys.
+        // Slower notes are long enough for the frames and the key-change passes to part them.
+        constexpr double kShortestStepSec = 0.04;
+        constexpr double kLongestStepSec = 0.16;
+        // A note lasting between these many of the run's steps may hold two of its keys; outside,
+        // it is a held note of the run or one the passes before placed right.
+        constexpr double kLeastSteps = 1.6;
+        constexpr double kMostSteps = 2.6;
+        // The semitones either side of the note's key that are tried: a run's steps.
+        constexpr int kReach = 3;
+        // The first part's sound is read from this far past the note's start: the attack of the
+        // note's own key is still spreading over its neighbours' bins there.
+        constexpr double kSkipSec = 0.015;
+        // The hidden key's mean sum over the second part is at least kLeastGrowth times its mean
+        // over the first: a ring or a chorus beating in a neighbour's bins grows far less. Lower
+        // finds more hidden keys, and cuts more held notes of a swelling voice.
+        constexpr double kLeastGrowth = 2.5;
+        // ... and at least kLeastShare of the note's own key's over the second part: a faint
+        // neighbour that grows from nothing is a partial's beat, not a key.
+        constexpr double kLeastShare = 0.3;
+        // The note's own key may grow no more than this from the first part to the second: where
+        // it grows too, a new attack of the whole sound (a restrike, a swell) lifts every key.
+        constexpr double kMostOwnGrowth = 1.2;
+        // Neither part is shorter than this, nor has fewer frames.
+        constexpr double kLeastPartSec = 0.04;
+        constexpr int kLeastFrames = 3;
+    } // namespace
+
+    void splitNotesLastingTwoOfTheirRunsSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                               double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        constexpr int kSteps = 2 * kReach + 1;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 8);
+        out.push_back (notes[0]);
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            const auto& note = notes[n];
+            const auto& last = notes[n - 1];
+            const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
+            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
+            const double step = t0 - lastStart, length = t1 - t0;
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const int key = (int)std::lround (pitch);
+            // The hidden key starts one of the run's steps after the note's start.
+            const double cut = t0 + step;
+            if (t0 - lastEnd > kTouchSec || step < kShortestStepSec || step > kLongestStepSec
+                || length < kLeastSteps * step || length > kMostSteps * step || cut - t0 < leastPart
+                || t1 - cut < leastPart || key - kReach < 0 || key + kReach > 127)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto sumsAt = [&] (double t, float* into)
+            {
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                for (int s = 0; s < kSteps; ++s)
+                    into[s] = harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
+            };
+            float sums[kSteps], first[kSteps] = {}, second[kSteps] = {};
+            int firstFrames = 0, frames = 0;
+            for (double t = t0 + kSkipSec; t <= cut + 1e-9; t += kHopSec, ++firstFrames)
+            {
+                sumsAt (t, sums);
+                for (int s = 0; s < kSteps; ++s)
+                    first[s] += sums[s];
+            }
+            for (double t = cut; t <= t1 + 1e-9; t += kHopSec, ++frames)
+            {
+                sumsAt (t, sums);
+                for (int s = 0; s < kSteps; ++s)
+                    second[s] += sums[s];
+            }
+            if (frames < kLeastFrames || firstFrames < kLeastFrames)
+            {
+                out.push_back (note);
+                continue;
+            }
+            for (int s = 0; s < kSteps; ++s)
+            {
+                first[s] /= (float)firstFrames;
+                second[s] /= (float)frames;
+            }
+            auto growth = [&] (int s) { return second[s] / std::max (first[s], 1e-12f); };
+            // The next note's key is not tried: a slow voice's frames see it late, and its swell
+            // may already rise at this note's end.
+            int nextStep = kSteps;
+            if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
+                nextStep = (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
+            if (!(second[kReach] > 0.0f) || growth (kReach) > kMostOwnGrowth)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // Of the keys loud enough in the second part, the one grown the most against the first:
+            // under a chorus the held key's detuned copies fill its neighbours' bins, so the key
+            // that gains the most sum, not the most growth, is often only the held key's beat.
+            int best = -1;
+            for (int s = 0; s < kSteps; ++s)
+            {
+                if (s == kReach || s == nextStep || second[s] < kLeastShare * second[kReach])
+                    continue;
+                if (best < 0 || growth (s) > growth (best))
+                    best = s;
+            }
+            if (best < 0 || growth (best) < kLeastGrowth)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            if (!moveNoteToPitch (b, pitch + best - kReach, pitch))
+            {
+                out.push_back (note);
+                continue;
+            }
+            out.push_back (std::move (a));
+            out.push_back (std::move (b));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

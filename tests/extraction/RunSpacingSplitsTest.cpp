@@ -1,0 +1,111 @@
+// In a fast run on a slow voice whose keys ring on, a note read over two of the run's keys (the
+// hidden one swelling in under the held one, never taking the lead) is split one run step after
+// its start, the second part taking the hidden key; a note truly held over two steps stays whole.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/RunSpacingSplits.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    // A key from onset to offset: three voices detuned by 12 cents, eight harmonics at 1/h, at
+    // level, swelling in over swellSec, then sinking by e every sinkSec while held, and fading by e
+    // every fadeSec after the key-up.
+    void addKey (std::vector<float>& samples, double key, double onset, double offset, double level, double swellSec,
+                 double sinkSec, double fadeSec)
+    {
+        for (int v = 0; v < 3; ++v)
+        {
+            double phase = 1.3 * v;
+            const auto end = std::min (samples.size(), (size_t)((offset + 5.0 * fadeSec) * kRate));
+            for (auto i = (size_t)(onset * kRate); i < end; ++i)
+            {
+                const double t = (double)i / kRate;
+                phase += kTwoPi * synth::hzFromMidi (key + (v - 1) * 0.12) / kRate;
+                const double swell = std::min (1.0, (t - onset) / swellSec);
+                const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
+                const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
+                double s = 0.0;
+                for (int h = 1; h <= 8; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                samples[i] += (float)(level * swell * fade * s);
+            }
+        }
+    }
+
+    constexpr double kFirst = 0.2, kStepSec = 0.1;
+
+    // Five keys a run step apart; each rings on well past its key-up, the third sinking slowly, so
+    // it stays louder than the fourth's swell. The third note is read as one over the third and fourth.
+    std::vector<ExtractedNote> runReadAsFour (std::vector<float>& samples, const int (&keys)[5], bool fourthHeld)
+    {
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 5; ++k)
+        {
+            const double from = kFirst + k * kStepSec;
+            if (fourthHeld && k == 3)
+                continue;
+            const double to = from + (fourthHeld && k == 2 ? 2.0 : 1.0) * kStepSec;
+            addKey (samples, keys[k], from, to, k == 3 ? 0.06 : 0.1, 0.03, k == 2 ? 0.5 : 0.1, 0.3);
+            if (k != 3)
+                notes.push_back (jobtest::noteAt (keys[k], from, k == 2 ? from + 2.0 * kStepSec : to));
+        }
+        return notes;
+    }
+} // namespace
+
+TEST (RunSpacingSplits, ANoteOverTwoOfTheRunsStepsSplitsWhereTheHiddenKeyRises)
+{
+    struct Case
+    {
+        const char* what;
+        int keys[5];
+    };
+    const Case cases[] = {
+        {"rising by a tone", {57, 59, 60, 62, 64}},
+        {"rising by a minor third", {57, 59, 60, 63, 65}},
+        {"falling by a tone", {69, 67, 65, 63, 62}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        auto notes = runReadAsFour (samples, c.keys, false);
+        ASSERT_EQ (notes.size(), 4u);
+        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+        ASSERT_EQ (notes.size(), 5u) << c.what;
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ (notes[(size_t)k].midiNote, c.keys[k]) << c.what << ", key " << k;
+            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << c.what << ", key " << k;
+        }
+        EXPECT_NEAR (notes[2].startBeat + notes[2].lengthBeats, notes[3].startBeat, 1e-6) << c.what;
+    }
+}
+
+TEST (RunSpacingSplits, ANoteHeldOverTwoOfTheRunsStepsStaysWhole)
+{
+    const int keys[5] = {57, 59, 60, 62, 64};
+    std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+    auto notes = runReadAsFour (samples, keys, true);
+    const auto before = notes;
+    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), before.size());
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
+        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
+        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
+    }
+}
