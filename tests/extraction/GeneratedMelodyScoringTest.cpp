@@ -219,16 +219,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.918, with ends 0.858, 25 of 32 at 0.9 or more, 4.6 ms (against
-        // the keys as played: 0.861 and 0.807).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.911, 0.851, 25});
+        // Today: onset+pitch F 0.938, with ends 0.875, 27 of 32 at 0.9 or more, 4.6 ms (against
+        // the keys as played: 0.881 and 0.824).
+        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.931, 0.867, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.848, with ends 0.742, 16 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.817 and 0.711).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.841, 0.735, 16});
+        // Today: onset+pitch F 0.869, with ends 0.763, 18 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.838 and 0.732).
+        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.862, 0.755, 18});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
