@@ -18,33 +18,7 @@ using namespace quillotone::extract;
 namespace
 {
     constexpr double kRate = 48000.0;
-    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
-
-    // A key from onset to offset: three voices detuned by 12 cents, eight harmonics at 1/h,
-    // swelling in over swellSec, then sinking by e every sinkSec while held, and fading by e every
-    // fadeSec after the key-up.
-    void addKey (std::vector<float>& samples, double key, double onset, double offset, double swellSec, double sinkSec,
-                 double fadeSec)
-    {
-        for (int v = 0; v < 3; ++v)
-        {
-            double phase = 1.3 * v;
-            const auto end = std::min (samples.size(), (size_t)((offset + 5.0 * fadeSec) * kRate));
-            for (auto i = (size_t)(onset * kRate); i < end; ++i)
-            {
-                const double t = (double)i / kRate;
-                phase += kTwoPi * synth::hzFromMidi (key + (v - 1) * 0.12) / kRate;
-                const double swell = std::min (1.0, (t - onset) / swellSec);
-                const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
-                const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
-                double s = 0.0;
-                for (int h = 1; h <= 8; ++h)
-                    s += std::sin (phase * h + 0.4 * h * v) / h;
-                samples[i] += (float)(0.1 * swell * fade * s);
-            }
-        }
-    }
 } // namespace
 
 TEST (RunNoteKeys, AShortRunNoteReadAtANeighboursKeyTakesTheKeyThatSwellsInsideIt)
@@ -74,7 +48,7 @@ TEST (RunNoteKeys, AShortRunNoteReadAtANeighboursKeyTakesTheKeyThatSwellsInsideI
         for (int k = 0; k < 5; ++k)
         {
             const double from = kFirst + k * kKeySec, to = from + kKeySec;
-            addKey (samples, c.keys[k], from, to, 0.03, 0.05, 0.04);
+            synth::addRingingKey (samples, c.keys[k], from, to, 0.1, 0.03, 0.05, 0.04);
             notes.push_back (jobtest::noteAt (k == 2 ? c.readMiddle : c.keys[k], from, to));
         }
         keyShortRunNotesByWhatPeaksInThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);

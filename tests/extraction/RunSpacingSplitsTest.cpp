@@ -17,33 +17,7 @@ using namespace quillotone::extract;
 namespace
 {
     constexpr double kRate = 48000.0;
-    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
-
-    // A key from onset to offset: three voices detuned by 12 cents, eight harmonics at 1/h, at
-    // level, swelling in over swellSec, then sinking by e every sinkSec while held, and fading by e
-    // every fadeSec after the key-up.
-    void addKey (std::vector<float>& samples, double key, double onset, double offset, double level, double swellSec,
-                 double sinkSec, double fadeSec)
-    {
-        for (int v = 0; v < 3; ++v)
-        {
-            double phase = 1.3 * v;
-            const auto end = std::min (samples.size(), (size_t)((offset + 5.0 * fadeSec) * kRate));
-            for (auto i = (size_t)(onset * kRate); i < end; ++i)
-            {
-                const double t = (double)i / kRate;
-                phase += kTwoPi * synth::hzFromMidi (key + (v - 1) * 0.12) / kRate;
-                const double swell = std::min (1.0, (t - onset) / swellSec);
-                const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
-                const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
-                double s = 0.0;
-                for (int h = 1; h <= 8; ++h)
-                    s += std::sin (phase * h + 0.4 * h * v) / h;
-                samples[i] += (float)(level * swell * fade * s);
-            }
-        }
-    }
 
     constexpr double kFirst = 0.2, kStepSec = 0.1;
 
@@ -58,7 +32,7 @@ namespace
             if (fourthHeld && k == 3)
                 continue;
             const double to = from + (fourthHeld && k == 2 ? 2.0 : 1.0) * kStepSec;
-            addKey (samples, keys[k], from, to, k == 3 ? 0.06 : 0.1, 0.03, k == 2 ? 0.5 : 0.1, 0.3);
+            synth::addRingingKey (samples, keys[k], from, to, k == 3 ? 0.06 : 0.1, 0.03, k == 2 ? 0.5 : 0.1, 0.3);
             if (k != 3)
                 notes.push_back (jobtest::noteAt (keys[k], from, k == 2 ? from + 2.0 * kStepSec : to));
         }

@@ -108,4 +108,30 @@ namespace synth
             out[i] = (float)(amplitude * std::sin (2.0 * M_PI * hz * (double)i / sampleRate));
         return out;
     }
+    // A ringing key at 48 kHz from onset to offset, added into samples: three voices detuned by 12
+    // cents, eight harmonics at 1/h, at level, swelling in over swellSec, then sinking by e every
+    // sinkSec while held, and fading by e every fadeSec after the key-up (a slow voice in a run).
+    inline void addRingingKey (std::vector<float>& samples, double key, double onset, double offset, double level,
+                               double swellSec, double sinkSec, double fadeSec)
+    {
+        constexpr double rate = 48000.0;
+        const double twoPi = 2.0 * M_PI;
+        for (int v = 0; v < 3; ++v)
+        {
+            double phase = 1.3 * v;
+            const auto end = std::min (samples.size(), (size_t)((offset + 5.0 * fadeSec) * rate));
+            for (auto i = (size_t)(onset * rate); i < end; ++i)
+            {
+                const double t = (double)i / rate;
+                phase += twoPi * hzFromMidi (key + (v - 1) * 0.12) / rate;
+                const double swell = std::min (1.0, (t - onset) / swellSec);
+                const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
+                const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
+                double s = 0.0;
+                for (int h = 1; h <= 8; ++h)
+                    s += std::sin (phase * h + 0.4 * h * v) / h;
+                samples[i] += (float)(level * swell * fade * s);
+            }
+        }
+    }
 } // namespace synth
