@@ -142,6 +142,25 @@ namespace quillotone::extract
             float logs[kFrames][kSteps];
             bool measured[kFrames];
         };
+
+        // Where a note lies: its seconds into the take, its key, and the frames of the take's grid
+        // of hopSec that fall inside it.
+        struct NoteFrameSpan
+        {
+            double t0, t1;
+            int key;
+            int64_t first;
+            int frames;
+        };
+
+        NoteFrameSpan frameSpanOf (const ExtractedNote& note, double startBeat, double secondsPerBeat, double hopSec)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const auto first = (int64_t)std::ceil (t0 / hopSec);
+            const auto last = (int64_t)std::floor (t1 / hopSec);
+            return {t0, t1, (int)std::lround (note.midiNote + note.centsOffset / 100.0), first, (int)(last - first + 1)};
+        }
     } // namespace
 
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -372,19 +391,14 @@ namespace quillotone::extract
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+            // Frames lie on one grid of kHopSec over the whole take, each window centred on its frame.
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
             if (t1 - t0 < tail::kShortestNoteSec || t1 - t0 > tail::kLongestNoteSec || key - kReach < 0 ||
                 key + kReach > 127)
             {
                 out.push_back (note);
                 continue;
             }
-            // Frames lie on one grid of kHopSec over the whole take, each window centred on its frame.
-            const auto last = (int64_t)std::floor (t1 / hopSec);
-            const auto first = (int64_t)std::ceil (t0 / hopSec);
-            const int frames = (int)(last - first + 1);
             if (frames < tail::kLeastLeadFrames || first < 0 || frames > kFrames)
             {
                 out.push_back (note);
@@ -502,18 +516,13 @@ namespace quillotone::extract
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
             if (t1 - t0 < head::kShortestNoteSec || t1 - t0 > head::kLongestNoteSec || key - head::kReach < 0 ||
                 key + head::kReach > 127)
             {
                 out.push_back (note);
                 continue;
             }
-            const auto last = (int64_t)std::floor (t1 / hopSec);
-            const auto first = (int64_t)std::ceil (t0 / hopSec);
-            const int frames = (int)(last - first + 1);
             if (frames < head::kSkipFrames + head::kLeastLeadFrames + head::kLeastOwnFrames || first < 0 ||
                 frames > kFrames)
             {
