@@ -4,7 +4,7 @@
   generated.py render OUTDIR SET [SOUNDFONT]
         SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE), "train"
         (seeds 1001 to 1576: more melodies to choose on, or to fit a decision to, like the tune
-        half), "check" (seeds 601 to 696: whether a rule chosen on the tune or train melodies is
+        half), "check" (seeds 701 to 796: whether a rule chosen on the tune or train melodies is
         kept is judged on their mean figures alone) or "heldout" (the even seeds, only ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
@@ -69,10 +69,10 @@ EXTRA_TUNE.update({79: 0, 81: 5, 83: 17, 85: 22, 87: 25, 89: 34, 91: 39, 93: 41,
 # A third set, for deciding whether a rule chosen on the tune half is kept: its figures only, never
 # its melodies one by one. A gain on the tune half that does not show here was fitted to the tune
 # melodies. Both parities, in the same families' turns as SEEDS.
-# Seeds 201 to 264, 301 to 364, 401 to 496, then 501 to 596, were the check set before; each had
-# been read for too many choices to judge a new one fairly, so the check set moved to fresh seeds,
-# eight a family so that a family's gain is not one melody's.
-CHECK_SEEDS = range(601, 697)
+# Seeds 201 to 264, 301 to 364, 401 to 496, 501 to 596, then 601 to 696, were the check set before;
+# each had been read for too many choices to judge a new one fairly, so the check set moved to fresh
+# seeds, eight a family so that a family's gain is not one melody's.
+CHECK_SEEDS = range(701, 797)
 # Melodies to choose or fit on, as many as a decision fitted to data needs (48 a family, so that a
 # rule is not chosen on a handful of one voice's notes); the same families in turn. Never scored for
 # a keep decision.
