@@ -17,6 +17,7 @@
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
+#include "extraction/RingsDyingOut.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/SteadyOctaves.h"
@@ -267,6 +268,7 @@ namespace quillotone::extract
                                                 source->sampleRate, tempo, startBeat);
         keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,104 @@
+#include "extraction/RingsDyingOut.h"
+
+#include "extraction/NoteReleases.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is smoothed over this long, as the other note-end passes read it.
+        constexpr double kSmoothSec = 0.012;
+        // The attack's peak is looked for this long after the note's start.
+        constexpr double kPeakWithinSec = 0.1;
+        // Only a note ending at least this before the next one has a silence to read.
+        constexpr double kLeastGapSec = 0.03;
+        // The note sounded at least this long: a ring that dies this late outlasts any short note
+        // and the rest after it, where a short ring dying early may well be a short key-up.
+        constexpr double kLeastRingSec = 0.6;
+        // Its level, from the attack's peak to its end, falls at least this fast (dB a second): a
+        // decaying ring, where a held voice that fades out was let go (its release is the fade).
+        constexpr double kLeastDecayDbPerSec = 10.0;
+        // Just after its end (kAfterEndSec on) the level lies kDiedBelowPeakDb under the attack's
+        // peak, and nowhere up to kSilenceStopsBeforeNextSec before the next note does it come
+        // back above kSilenceBelowPeakDb under it: the ring died out and nothing sounds until the
+        // next note. A shallower floor takes a ring still heard (which the ring passes follow) or
+        // a softer layer of the sound for a silence.
+        constexpr double kAfterEndSec = 0.01;
+        constexpr double kDiedBelowPeakDb = 50.0;
+        // kDyingBeforeEndSec before its end the level already lay kDiedBelowPeakDb under the peak:
+        // the ring had died down by itself before its sound stopped. A sound cut off while still
+        // well heard was damped, and its key-up shows there.
+        constexpr double kDyingBeforeEndSec = 0.03;
+        constexpr double kSilenceBelowPeakDb = 45.0;
+        constexpr double kSilenceStopsBeforeNextSec = 0.01;
+        // The note then ends kEndsBeforeNextSec before the next one, or kEndsBeforeNextShare of
+        // the time from its start to the next when that is sooner, as the ring passes end a ring
+        // that runs on.
+        constexpr double kEndsBeforeNextSec = 0.06;
+        constexpr double kEndsBeforeNextShare = 0.15;
+        // An end moved by less than this is left as it was.
+        constexpr double kLeastLengtheningSec = 0.02;
+
+        // The slope (dB a second) of the least-squares line through level[a, b), h apart.
+        double slopeOf (const std::vector<double>& level, int a, int b, double h)
+        {
+            const double n = (double)(b - a);
+            double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+            for (int j = a; j < b; ++j)
+            {
+                const double x = (j - a) * h, y = level[(size_t)j];
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+            const double den = n * sxx - sx * sx;
+            return den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
+        }
+    } // namespace
+
+    void holdRingsThatDieOutToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                           double startBeat)
+    {
+        if (notes.size() < 2 || ev.frames.size() < 8 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
+            return;
+        const int n = (int)ev.frames.size();
+        const double h = ev.hop / ev.sampleRate;
+        const double t00 = frameStartTime (ev, 0);
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
+        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
+        for (size_t k = 0; k + 1 < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            if (next - end < kLeastGapSec || end - t0 < kLeastRingSec)
+                continue;
+            const int from = blockAt (t0), last = std::min (blockAt (end), n);
+            int peak = from;
+            for (int j = from; j < std::min (last, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+                if (level[(size_t)j] > level[(size_t)peak])
+                    peak = j;
+            if (last - peak < 4 || slopeOf (level, peak, last, h) > -kLeastDecayDbPerSec)
+                continue;
+            const int after = blockAt (end + kAfterEndSec), stop = blockAt (next - kSilenceStopsBeforeNextSec);
+            const int dying = blockAt (end - kDyingBeforeEndSec);
+            if (after >= n || level[(size_t)after] > level[(size_t)peak] - kDiedBelowPeakDb
+                || level[(size_t)dying] > level[(size_t)peak] - kDiedBelowPeakDb)
+                continue;
+            bool silent = true;
+            for (int j = after; j < stop && silent; ++j)
+                silent = level[(size_t)j] <= level[(size_t)peak] - kSilenceBelowPeakDb;
+            if (!silent)
+                continue;
+            const double found = next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (next - t0));
+            if (found > end + kLeastLengtheningSec)
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+        }
+    }
+} // namespace quillotone::extract
