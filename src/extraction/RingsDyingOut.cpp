@@ -16,8 +16,9 @@ namespace quillotone::extract
         constexpr double kPeakWithinSec = 0.1;
         // Only a note ending at least this before the next one has a silence to read.
         constexpr double kLeastGapSec = 0.03;
-        // The note sounded at least this long: a ring that dies this late outlasts any short note
-        // and the rest after it, where a short ring dying early may well be a short key-up.
+        // The note sounded at least this long: a ring this long outlasts a short note and a short
+        // rest after it, so its key-up most likely came late; a short ring dying early may as well
+        // have been a short note's.
         constexpr double kLeastRingSec = 0.6;
         // Its level, from the attack's peak to its end, falls at least this fast (dB a second): a
         // decaying ring, where a held voice that fades out was let go (its release is the fade).
@@ -29,12 +30,12 @@ namespace quillotone::extract
         // a softer layer of the sound for a silence.
         constexpr double kAfterEndSec = 0.01;
         constexpr double kDiedBelowPeakDb = 50.0;
+        constexpr double kSilenceBelowPeakDb = 45.0;
+        constexpr double kSilenceStopsBeforeNextSec = 0.01;
         // kDyingBeforeEndSec before its end the level already lay kDiedBelowPeakDb under the peak:
         // the ring had died down by itself before its sound stopped. A sound cut off while still
         // well heard was damped, and its key-up shows there.
         constexpr double kDyingBeforeEndSec = 0.03;
-        constexpr double kSilenceBelowPeakDb = 45.0;
-        constexpr double kSilenceStopsBeforeNextSec = 0.01;
         // The note then ends kEndsBeforeNextSec before the next one, or kEndsBeforeNextShare of
         // the time from its start to the next when that is sooner, as the ring passes end a ring
         // that runs on.
