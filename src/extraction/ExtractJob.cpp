@@ -14,6 +14,7 @@
 #include "extraction/NoteReleases.h"
 #include "extraction/HighBandRestarts.h"
 #include "extraction/AttackStartsOver.h"
+#include "extraction/PartialsDipTogether.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
@@ -267,6 +268,8 @@ namespace quillotone::extract
                                                 source->sampleRate, tempo, startBeat);
         keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
