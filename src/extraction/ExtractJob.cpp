@@ -14,6 +14,7 @@
 #include "extraction/NoteReleases.h"
 #include "extraction/HighBandRestarts.h"
 #include "extraction/AttackStartsOver.h"
+#include "extraction/PartialsDipTogether.h"
 #include "extraction/NoteRestrikes.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
@@ -268,6 +269,8 @@ namespace quillotone::extract
                                                 source->sampleRate, tempo, startBeat);
         keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
