@@ -1,7 +1,10 @@
 #include "extraction/OpeningReplays.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
 #include <algorithm>
@@ -50,7 +53,64 @@ namespace quillotone::extract
         constexpr double kLevelSec = 0.012;
         constexpr double kLevelHopSec = 0.005;
 
+        // A slow voice's next key a step or two away can swell in under the last one's ring, and
+        // the pitch read of their mixture stays by the last key: the second piece reads as the
+        // same key, and it does not replay the opening because it is another note. Its own key's
+        // harmonics tell: across the cut they grow at least kNewKeyGrowth times as much as the
+        // read key's and then sound at least as strong. Windows of 2^kKeyOrder samples (about
+        // 85 ms at 48 kHz, fine enough that neighbouring semitones' upper harmonics part),
+        // centred kKeyBeforeSec before the cut and kKeyAfterSec after it (or as late as the
+        // piece allows). Chosen on the train melodies: a lower growth, or a weaker lead, keeps
+        // apart held notes whose chorus swings between neighbouring keys' partials; a higher one
+        // joins more of the new keys. Steps up to kKeyReach semitones, short of the fourths and
+        // fifths whose harmonics the read key's share.
+        constexpr int kKeyOrder = 12;
+        constexpr double kKeyBeforeSec = 0.06;
+        constexpr double kKeyAfterSec = 0.08;
+        constexpr double kKeyEndSec = 0.04;
+        constexpr int kKeyReach = 3;
+        constexpr double kNewKeyGrowth = 2.0;
+        constexpr double kNewKeyLead = 1.0;
+        constexpr HarmonicSumShape kKeyShape {8, 0.03, 6000.0};
+
         double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+
+        // The semitones from the read key to the key that swells in under the piece starting at
+        // cutSec and ending at endSec; 0 where none does.
+        int keySwellingInAt (HannFrames& frames, const float* samples, int64_t count, double sampleRate, double key,
+                             double cutSec, double endSec)
+        {
+            auto& [size, spectrum, window, binHz] = frames;
+            float before[2 * kKeyReach + 1], after[2 * kKeyReach + 1];
+            auto read = [&] (double t, float* sums)
+            {
+                spectrum.transform (window, samples, count, (int64_t)std::floor (t * sampleRate) - size / 2);
+                for (int d = -kKeyReach; d <= kKeyReach; ++d)
+                    sums[d + kKeyReach] = harmonicSum (spectrum, key + d, binHz, size, kKeyShape);
+            };
+            read (cutSec - kKeyBeforeSec, before);
+            read (std::min (cutSec + kKeyAfterSec, std::max (cutSec, endSec - kKeyEndSec)), after);
+            const float own = after[kKeyReach], ownBefore = before[kKeyReach];
+            if (!(own > 0.0f) || !(ownBefore > 0.0f))
+                return 0;
+            // Of the keys that grew so, the strongest: a window's main lobe lends a key's partials
+            // to its neighbours, which grow with it from nothing but sound weaker.
+            const double ownGrowth = (double)own / ownBefore;
+            int best = 0;
+            float strongest = 0.0f;
+            for (int d = -kKeyReach; d <= kKeyReach; ++d)
+            {
+                const float sum = after[d + kKeyReach], sumBefore = before[d + kKeyReach];
+                if (d == 0 || !(sum >= (float)kNewKeyLead * own) || !(sumBefore > 0.0f) || !(sum > strongest))
+                    continue;
+                if ((double)sum / sumBefore >= kNewKeyGrowth * ownGrowth)
+                {
+                    best = d;
+                    strongest = sum;
+                }
+            }
+            return best;
+        }
 
         struct Bands
         {
@@ -178,6 +238,7 @@ namespace quillotone::extract
         auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
         Bands bands (sampleRate);
         std::vector<double> scratch;
+        auto keyFrames = hannFrames (kKeyOrder, sampleRate);
 
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -197,6 +258,16 @@ namespace quillotone::extract
             }
             if (join)
                 join = ! (dipUnderTheCourse (samples, count, sampleRate, a0, a1, b0, scratch) > kDeepestDipDb);
+            if (join)
+                if (const int step = keySwellingInAt (keyFrames, samples, count, sampleRate,
+                                                      (double)std::lround (keyOf (notes[k])), b0, b1);
+                    step != 0)
+                {
+                    // Off the read key's tuning by as much as the note before.
+                    const double read = keyOf (notes[k + 1]);
+                    moveNoteToPitch (notes[k + 1], keyOf (notes[k]) + step, read);
+                    join = false;
+                }
             joinTheNextOrStepOn (notes, k, join);
         }
     }

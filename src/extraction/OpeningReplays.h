@@ -19,7 +19,10 @@ namespace quillotone::extract
     // whose second opens more like the first's last moments than like the first's own opening (and
     // unlike that opening by a margin) are one note: the first ends where the second did. The
     // comparison is of band levels (dB, each span's overall level taken out) frame by frame over
-    // the opening. notes are in beats at tempoBpm, startBeat being sample 0 of samples.
+    // the opening. A second piece under which a key one to three semitones away swells in (its
+    // harmonics grow across the cut far more than the read key's, and then sound at least as
+    // strong) is that key's note instead: it stays apart and moves to that key. notes are in
+    // beats at tempoBpm, startBeat being sample 0 of samples.
     void joinPiecesThatDoNotReplayTheirOpening (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm, double startBeat);
 

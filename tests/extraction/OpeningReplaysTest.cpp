@@ -1,6 +1,7 @@
 // A key played again opens as it opened the first time; a held note cut in two by a swing of its
 // own level opens its second piece mid-course. The first pair stays two notes, the second joins,
-// unless the level falls through the cut as a release does.
+// unless the level falls through the cut as a release does. A neighbouring key swelling in under
+// the last one's ring, read at the last key, is a note of its own at its key.
 
 #include "extraction/OpeningReplays.h"
 
@@ -43,6 +44,17 @@ namespace
     }
 
     double gain (double db) { return std::pow (10.0, db / 20.0); }
+
+    // A voice's steady body at hz, without the opening's bright partials.
+    double body (double tau, double hz)
+    {
+        if (tau < 0.0)
+            return 0.0;
+        double v = 0.0;
+        for (int h = 1; h <= 12; ++h)
+            v += 1.0 / h * std::sin (2.0 * M_PI * h * hz * tau + 0.3 * h);
+        return 0.05 * v;
+    }
 
     ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
 } // namespace
@@ -106,4 +118,47 @@ TEST (OpeningReplays, TheSameOpeningLouderOrSofterIsAlikeAndTheCourseIsNot)
     EXPECT_GT (course, 3.0);
     // Past the audio's end there is nothing to compare.
     EXPECT_LT (openingUnlikenessDb (samples.data(), count, kRate, 0.1, 1.25, 0.15), 0.0);
+}
+
+TEST (OpeningReplays, ANeighbouringKeySwellingInUnderTheLastOnesRingStaysANoteAtItsKey)
+{
+    struct Case
+    {
+        const char* what;
+        int secondKey; // the key that swells in at 0.6 s as the first one rings away
+        int expected;
+    };
+    const Case cases[] = {
+        {"a whole step up", 71, 2},
+        {"a half step down", 68, 2},
+        {"the same key, its level swinging", 69, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // In the middle of the range, where the window parts neighbouring semitones' partials.
+        const double firstHz = 440.0, hz = firstHz * std::pow (2.0, (c.secondKey - 69) / 12.0);
+        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v = voice (t - 0.1, firstHz);
+            if (t >= 0.6)
+            {
+                // The first key rings away over about 0.1 s while the next one swells in over 60 ms.
+                const double swell = std::min (1.0, (t - 0.6) / 0.06);
+                v = v * std::exp (-(t - 0.6) / 0.1) + swell * body (t - 0.6, hz);
+            }
+            if (t > 1.2)
+                v = 0.0;
+            samples[i] = (float)(v * gain (dipDb (t, 0.6, 6.0, 0.015)));
+        }
+        // The pitch read of the mixture stayed at the first key.
+        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 69), piece (0.61, 1.2, 69)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_EQ (notes[0].midiNote, 69);
+        EXPECT_EQ (notes.back().midiNote, c.secondKey);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
+    }
 }
