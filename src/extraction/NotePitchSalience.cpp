@@ -249,9 +249,12 @@ namespace quillotone::extract
             return top;
         }
 
-        // settled is the note's spectrum without its first window, where partials are looked for.
-        bool halfSoundsItsOwnPartials (const std::vector<float>& mag, const std::vector<float>& settled, double binHz,
-                                       double hz, double bestSalience)
+        // settled is the note's spectrum without its first window, where partials are looked for;
+        // first is that first window alone. A stop under the tone sounds its third from the note's
+        // start on, while the later windows of a piece the segmenter ran on into the next notes of
+        // a run hold their partials, which can fall on the half's.
+        bool halfSoundsItsOwnPartials (const std::vector<float>& mag, const std::vector<float>& settled,
+                                       const std::vector<float>& first, double binHz, double hz, double bestSalience)
         {
             const double half = 0.5 * hz;
             if (half < kLowestMovedHalfHz)
@@ -259,6 +262,7 @@ namespace quillotone::extract
             const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
             const float oddFloor = (float)kHalfThirdShare * strongestPartial (settled, binHz);
             return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= oddFloor
+                   && peakNear (first, binHz, 3.0 * half) >= (float)kHalfThirdShare * strongestPartial (first, binHz)
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
         }
     } // namespace
@@ -726,7 +730,7 @@ namespace quillotone::extract
                 if (const double bar = barModeBelow (settled, before, decay, binHz, 2.0 * readHz); bar != 2.0 * readHz)
                     chosen = bar;
             }
-            if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
+            if (halfSoundsItsOwnPartials (mag, settled, firstWindow, binHz, chosen, best))
                 chosen *= 0.5;
             // Looked for without the note's first window, which can hold an earlier note's ring.
             if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))

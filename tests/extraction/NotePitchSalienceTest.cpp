@@ -789,3 +789,19 @@ TEST (NotePitchSalience, AnOrgansWeakEightFootFundamentalIsTheNoteAndALowThumpIs
     for (const auto& c : cases)
         expectTheNoteOfARead (c);
 }
+
+// A run's bass note the segmenter ran on into the next one, an octave down, as one piece read at
+// the first: the piece's later windows sound the half and its third, its first window does not.
+// It keeps its read (a later pass cuts the next note off). A stop sounding under the key from the
+// start moves the same piece down as before.
+TEST (NotePitchSalience, APieceRunOnIntoTheOctaveUnderKeepsItsReadAndAStopUnderTheKeyMovesIt)
+{
+    const double key = 57.0, onset = 0.2, first = 0.1, next = 0.2;
+    auto bass = [] (double midi, double from, double seconds, double amplitude)
+    { return synth::toneOf (midi, from, seconds, amplitude, 0.005, {0.9, 0.5, 0.3}); };
+    const auto runOn = synth::render ({bass (key, onset, first, 0.3), bass (key - 12.0, onset + first, next, 0.3)}, 1.0, kRate);
+    EXPECT_EQ (choosePitch (runOn, key, onset, first + next).midiNote, (int)key);
+
+    const auto stop = synth::render ({bass (key, onset, first + next, 0.3), bass (key - 12.0, onset, first + next, 0.3)}, 1.0, kRate);
+    EXPECT_EQ (choosePitch (stop, key, onset, first + next).midiNote, (int)key - 12);
+}
