@@ -805,3 +805,19 @@ TEST (NotePitchSalience, APieceRunOnIntoTheOctaveUnderKeepsItsReadAndAStopUnderT
     const auto stop = synth::render ({bass (key, onset, first + next, 0.3), bass (key - 12.0, onset, first + next, 0.3)}, 1.0, kRate);
     EXPECT_EQ (choosePitch (stop, key, onset, first + next).midiNote, (int)key - 12);
 }
+
+// A low run note whose fundamental is weak under its octave, just after the step a semitone above
+// it: that step's strong fundamental lies within the read's bins before the note, as an earlier
+// note ringing at the read would, but centred a semitone off it. The read began with the note and
+// stays. A note begun over an earlier one still ringing at the read itself moves up to its octave.
+TEST (NotePitchSalience, AStepASemitoneAwayIsNoRingAtTheReadButANoteRingingThereIs)
+{
+    const double key = 47.0, onset = 0.3, length = 0.25;
+    synth::Tone note = synth::toneOf (key, onset, length, 0.04, 0.005, {5.0, 0.125, 3.0, 0.5, 1.5});
+    synth::Tone step = synth::toneOf (key + 1.0, 0.0, onset, 0.5, 0.005, {0.0, 0.05});
+    EXPECT_EQ (choosePitch (synth::render ({step, note}, 1.0, kRate), key, onset, length).midiNote, (int)key);
+
+    synth::Tone octave = synth::toneOf (key + 12.0, onset, length, 0.5, 0.005, {0.5, 0.3});
+    synth::Tone ring = synth::toneOf (key, 0.0, onset + 0.1, 0.1, 0.005, {});
+    EXPECT_EQ (choosePitch (synth::render ({ring, octave}, 1.0, kRate), key, onset, length).midiNote, (int)key + 12);
+}
