@@ -184,6 +184,14 @@ namespace quillotone::extract
         constexpr double kRingRise = 1.0;
         constexpr double kStruckRise = 2.0;
         constexpr double kSameCandidate = 0.03;
+        // The read's partial sounding before the note is that ring only where it was centred within
+        // kRingCentreSemitones of the read. One centred farther off, where the note's own first
+        // window centres its partial within kOwnCentreSemitones of the read, is a neighbouring key's
+        // (a run's step before, whose partial the read's bins still hold at low pitches): the read
+        // began with the note. A wider ring centre takes more steps for rings; a narrower one keeps
+        // reads that an earlier note's vibrato or a detuned layer left ringing.
+        constexpr double kRingCentreSemitones = 0.7;
+        constexpr double kOwnCentreSemitones = 0.5;
 
         // A read whose own partial does not sound, in a note begun over an earlier tone still
         // sounding, can be the common period of the two (the earlier tone at its octave, say). The
@@ -222,6 +230,23 @@ namespace quillotone::extract
                 best = std::max (best, mag[(size_t)k]);
             return best;
         }
+
+        // Where the partial peakNear reads at hz is centred: the peak its strongest bin climbs to.
+        double partialCentreNear (const std::vector<float>& mag, double binHz, double hz)
+        {
+            const int last = (int)mag.size() - 2;
+            const int lo = std::clamp ((int)std::floor (hz * (1.0 - kHarmonicTolerance) / binHz), 1, last);
+            const int hi = std::clamp ((int)std::ceil (hz * (1.0 + kHarmonicTolerance) / binHz), lo, last);
+            int k = lo;
+            for (int j = lo; j <= hi; ++j)
+                if (mag[(size_t)j] > mag[(size_t)k])
+                    k = j;
+            while (k < last && mag[(size_t)k + 1] > mag[(size_t)k])
+                ++k;
+            while (k > 1 && mag[(size_t)k - 1] > mag[(size_t)k])
+                --k;
+            return peakCentreHz (mag, binHz, k);
+        }
     } // namespace
 
     double harmonicSalience (const std::vector<float>& mag, double binHz, double hz)
@@ -249,9 +274,12 @@ namespace quillotone::extract
             return top;
         }
 
-        // settled is the note's spectrum without its first window, where partials are looked for.
-        bool halfSoundsItsOwnPartials (const std::vector<float>& mag, const std::vector<float>& settled, double binHz,
-                                       double hz, double bestSalience)
+        // settled is the note's spectrum without its first window, where partials are looked for;
+        // first is that first window alone. A stop under the tone sounds its third from the note's
+        // start on, while the later windows of a piece the segmenter ran on into the next notes of
+        // a run hold their partials, which can fall on the half's.
+        bool halfSoundsItsOwnPartials (const std::vector<float>& mag, const std::vector<float>& settled,
+                                       const std::vector<float>& first, double binHz, double hz, double bestSalience)
         {
             const double half = 0.5 * hz;
             if (half < kLowestMovedHalfHz)
@@ -259,6 +287,7 @@ namespace quillotone::extract
             const float floor = (float)kHalfOddShare * strongestPartial (settled, binHz);
             const float oddFloor = (float)kHalfThirdShare * strongestPartial (settled, binHz);
             return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= oddFloor
+                   && peakNear (first, binHz, 3.0 * half) >= (float)kHalfThirdShare * strongestPartial (first, binHz)
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
         }
     } // namespace
@@ -703,7 +732,15 @@ namespace quillotone::extract
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;
             // The read is an earlier note still ringing; the best-supported candidate began here.
-            if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz))
+            auto aNeighboursPartialBefore = [&]
+            {
+                spectrumBefore();
+                auto offBy = [&] (const std::vector<float>& spectrum)
+                { return std::abs (midiOfHz (partialCentreNear (spectrum, binHz, readHz)) - read); };
+                return offBy (before) >= kRingCentreSemitones && offBy (firstWindow) <= kOwnCentreSemitones;
+            };
+            if (chosen == readHz && readSalience < kSupportedShare * best && anEarlierRing (readHz)
+                && !aNeighboursPartialBefore())
                 chosen = bestHz;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = multipleThatRoseOverAnEarlierTone (mag, binHz, readHz, riseOver);
@@ -726,7 +763,7 @@ namespace quillotone::extract
                 if (const double bar = barModeBelow (settled, before, decay, binHz, 2.0 * readHz); bar != 2.0 * readHz)
                     chosen = bar;
             }
-            if (halfSoundsItsOwnPartials (mag, settled, binHz, chosen, best))
+            if (halfSoundsItsOwnPartials (mag, settled, firstWindow, binHz, chosen, best))
                 chosen *= 0.5;
             // Looked for without the note's first window, which can hold an earlier note's ring.
             if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))

@@ -789,3 +789,35 @@ TEST (NotePitchSalience, AnOrgansWeakEightFootFundamentalIsTheNoteAndALowThumpIs
     for (const auto& c : cases)
         expectTheNoteOfARead (c);
 }
+
+// A run's bass note the segmenter ran on into the next one, an octave down, as one piece read at
+// the first: the piece's later windows sound the half and its third, its first window does not.
+// It keeps its read (a later pass cuts the next note off). A stop sounding under the key from the
+// start moves the same piece down as before.
+TEST (NotePitchSalience, APieceRunOnIntoTheOctaveUnderKeepsItsReadAndAStopUnderTheKeyMovesIt)
+{
+    const double key = 57.0, onset = 0.2, first = 0.1, next = 0.2;
+    auto bass = [] (double midi, double from, double seconds, double amplitude)
+    { return synth::toneOf (midi, from, seconds, amplitude, 0.005, {0.9, 0.5, 0.3}); };
+    const auto runOn = synth::render ({bass (key, onset, first, 0.3), bass (key - 12.0, onset + first, next, 0.3)}, 1.0, kRate);
+    EXPECT_EQ (choosePitch (runOn, key, onset, first + next).midiNote, (int)key);
+
+    const auto stop = synth::render ({bass (key, onset, first + next, 0.3), bass (key - 12.0, onset, first + next, 0.3)}, 1.0, kRate);
+    EXPECT_EQ (choosePitch (stop, key, onset, first + next).midiNote, (int)key - 12);
+}
+
+// A low run note whose fundamental is weak under its octave, just after the step a semitone above
+// it: that step's strong fundamental lies within the read's bins before the note, as an earlier
+// note ringing at the read would, but centred a semitone off it. The read began with the note and
+// stays. A note begun over an earlier one still ringing at the read itself moves up to its octave.
+TEST (NotePitchSalience, AStepASemitoneAwayIsNoRingAtTheReadButANoteRingingThereIs)
+{
+    const double key = 47.0, onset = 0.3, length = 0.25;
+    synth::Tone note = synth::toneOf (key, onset, length, 0.04, 0.005, {5.0, 0.125, 3.0, 0.5, 1.5});
+    synth::Tone step = synth::toneOf (key + 1.0, 0.0, onset, 0.5, 0.005, {0.0, 0.05});
+    EXPECT_EQ (choosePitch (synth::render ({step, note}, 1.0, kRate), key, onset, length).midiNote, (int)key);
+
+    synth::Tone octave = synth::toneOf (key + 12.0, onset, length, 0.5, 0.005, {0.5, 0.3});
+    synth::Tone ring = synth::toneOf (key, 0.0, onset + 0.1, 0.1, 0.005, {});
+    EXPECT_EQ (choosePitch (synth::render ({ring, octave}, 1.0, kRate), key, onset, length).midiNote, (int)key + 12);
+}
