@@ -35,9 +35,12 @@ namespace quillotone::extract
         // The note's own level: its partials' energy at its loudest within this of its placed start.
         constexpr double kOwnLevelSec = 0.12;
         // A start the level steps up at by this much (dB, kAttackSpanSec either side) is an
-        // attack, placed where it is.
+        // attack, placed where it is. The spans hold a whole beat of the new note against the
+        // old one a step away (tens of Hz), whose level leaps within a few milliseconds at every
+        // beat with no attack there; longer spans blur a quick attack after a short note.
+        // Chosen on the train and tune melodies.
         constexpr double kAttackDb = 3.0;
-        constexpr double kAttackSpanSec = 0.01;
+        constexpr double kAttackSpanSec = 0.025;
         // The partials must climb this much (dB) from their lowest before the placed start to
         // the note's level, or there was no swell to place.
         constexpr double kLeastClimbDb = 12.0;

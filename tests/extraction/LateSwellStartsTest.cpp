@@ -97,3 +97,21 @@ TEST (LateSwellStarts, NotesOfOnePitchAndNotesAfterALongRestStay)
         }
     }
 }
+
+TEST (LateSwellStarts, ASwellBeatingAgainstTheOldNoteIsNoAttack)
+{
+    // A step up (D5 to D#5) swelling in under the old note's release: the two beat at their
+    // difference, 35 Hz, so the level over a few milliseconds leaps at every beat. Placed where
+    // it leaps, the start is still late in its swell.
+    const auto samples = synth::render ({voice (74, 0.05, 0.7, 0.3, 0.2), voice (75, 0.5, 0.8, 0.3, 0.25)}, 1.4, kRate);
+    for (const double placed : {0.645, 0.675})
+    {
+        SCOPED_TRACE (placed);
+        std::vector<ExtractedNote> notes {noteAt (74, 0.05, placed), noteAt (75, placed, 1.3)};
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 0.5, 0.03) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+    }
+}
