@@ -267,6 +267,8 @@ namespace quillotone::extract
                                                 source->sampleRate, tempo, startBeat);
         keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        keyNotesByThePartialsThatRoseAtTheirStart (notes, source->samples->data() + request.startSample,
+                                                   request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
