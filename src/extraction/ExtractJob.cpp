@@ -269,6 +269,8 @@ namespace quillotone::extract
                                                 source->sampleRate, tempo, startBeat);
         keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        keyNotesByThePartialsThatRoseAtTheirStart (notes, source->samples->data() + request.startSample,
+                                                   request.sampleCount, source->sampleRate, tempo, startBeat);
         splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);

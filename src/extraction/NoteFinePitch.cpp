@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
 
 #include <juce_core/juce_core.h>
 
@@ -42,6 +43,49 @@ namespace quillotone::extract
         constexpr double kClearlyBetter = 1.5;
         // Notes shorter than this hold too little of their own sound to read.
         constexpr double kShortestSec = 0.04;
+
+        // The keys either side of the read that are tried: a run's steps, short of the fourths
+        // and fifths whose partials the read key's own share.
+        constexpr int kKeyReach = 3;
+        // A key rose at the note's start when its risen sum is kKeyRoseOver times the read's and
+        // at least kKeyRiseShare of its own sum just after the start (it was hardly there before).
+        // Lower moves notes read right whose neighbour's partials happen to grow with them.
+        constexpr double kKeyRoseOver = 3.0;
+        constexpr double kKeyRiseShare = 0.5;
+        // The read key did not rise: its risen sum is under kReadStillShare of its sum after the
+        // start, the rest already sounding before it.
+        constexpr double kReadStillShare = 0.3;
+        // The risen key must sound at least kKeySoundShare of the read's sum after the start: a
+        // key that rose only to a murmur under the read is a neighbour's partial, not the note.
+        constexpr double kKeySoundShare = 0.5;
+        // Only a start without an attack: the loudest kClimbBlocks windows of kClimbWindowSec from
+        // the start, kClimbStepSec apart, climb less than kMostClimbDb over the one ending
+        // kClimbGapSec before it. A struck or tongued start stands clear of the last note's ring,
+        // and there the frames read its key; moved, more such notes broke than were mended.
+        constexpr double kMostClimbDb = 3.0;
+        constexpr int kClimbBlocks = 5;
+        constexpr double kClimbWindowSec = 0.02;
+        constexpr double kClimbStepSec = 0.01;
+        constexpr double kClimbGapSec = 0.01;
+        // And the risen key must lead the read over the note's body (a window about its middle,
+        // not before its start), where the last note's ring has faded: a key played again under
+        // its own ring, or a start placed late, reads a risen neighbour at the start whose
+        // partials the body then leaves. Without it, more notes read right moved than misread.
+        //
+        // Keys under this (their lowest tried neighbour) have too few bins a semitone to tell apart.
+        constexpr double kLowestKeyHz = 100.0;
+
+        double meanPower (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
+        {
+            const auto a = std::max<int64_t> (0, (int64_t)(fromSec * sampleRate));
+            const auto b = std::min<int64_t> (count, (int64_t)(toSec * sampleRate));
+            if (b <= a)
+                return 0.0;
+            double sum = 0.0;
+            for (int64_t i = a; i < b; ++i)
+                sum += (double)samples[i] * samples[i];
+            return sum / (double)(b - a);
+        }
 
         double magnitudeAtBin (const std::vector<float>& mag, double bin)
         {
@@ -118,6 +162,71 @@ namespace quillotone::extract
                 point.cents += (note.midiNote - key + bestPitch - read) * 100.0;
             note.midiNote = key;
             note.centsOffset = (bestPitch - key) * 100.0;
+        }
+    }
+
+    void keyNotesByThePartialsThatRoseAtTheirStart (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> after ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
+        for (auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            if (note.lengthBeats * secondsPerBeat < kShortestSec || hzOfMidi (read - kKeyReach) < kLowestKeyHz)
+                continue;
+            const double before = meanPower (samples, count, sampleRate, t0 - kClimbGapSec - kClimbWindowSec, t0 - kClimbGapSec);
+            double loudest = 0.0;
+            for (int k = 0; k < kClimbBlocks; ++k)
+                loudest = std::max (loudest, meanPower (samples, count, sampleRate, t0 + k * kClimbStepSec,
+                                                        t0 + k * kClimbStepSec + kClimbWindowSec));
+            if (!(before > 0.0) || !(loudest > 0.0) || 10.0 * std::log10 (loudest / before) >= kMostClimbDb)
+                continue;
+            const auto at = (int64_t)std::llround (t0 * sampleRate);
+            // The window just before the start, then the one from it: what the start added.
+            spectrum.transform (window, samples, count, at - size);
+            for (int k = 0; k <= size / 2; ++k)
+                risen[(size_t)k] = spectrum.magnitude (k);
+            spectrum.transform (window, samples, count, at);
+            for (int k = 0; k <= size / 2; ++k)
+            {
+                after[(size_t)k] = spectrum.magnitude (k);
+                risen[(size_t)k] = std::max (0.0f, after[(size_t)k] - risen[(size_t)k]);
+            }
+            const double own = sumAt (risen, binHz, hzOfMidi (read));
+            const double ownAfter = sumAt (after, binHz, hzOfMidi (read));
+            if (!(own < kReadStillShare * ownAfter))
+                continue;
+            double best = -1.0;
+            int bestStep = 0;
+            for (int s = -kKeyReach; s <= kKeyReach; ++s)
+                if (s != 0)
+                    if (const double v = sumAt (risen, binHz, hzOfMidi (read + s)); v > best)
+                    {
+                        best = v;
+                        bestStep = s;
+                    }
+            const double bestAfter = sumAt (after, binHz, hzOfMidi (read + bestStep));
+            if (!(best > kKeyRoseOver * own) || !(best >= kKeyRiseShare * bestAfter)
+                || !(bestAfter >= kKeySoundShare * ownAfter))
+                continue;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.transform (window, samples, count, std::max (at, middle - size / 2));
+            auto& body = after;
+            for (int k = 0; k <= size / 2; ++k)
+                body[(size_t)k] = spectrum.magnitude (k);
+            if (!(sumAt (body, binHz, hzOfMidi (read + bestStep)) > sumAt (body, binHz, hzOfMidi (read))))
+                continue;
+            const int key = (int)std::lround (read + bestStep);
+            if (key < 0 || key > 127)
+                continue;
+            moveNoteToPitch (note, read + bestStep, read);
         }
     }
 } // namespace quillotone::extract

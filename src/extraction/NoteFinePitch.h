@@ -18,4 +18,13 @@ namespace quillotone::extract
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
     void settleNotePitchesOnTheirRisenPartials (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat);
+
+    // A slow voice's new key swells in under the last note's release, and a note's frames can read
+    // the key that was already sounding before it began. Where the note begins without an attack
+    // (its level hardly climbs) and its read key's partials did not rise there, while those of a
+    // key within three semitones did, clearly, and make a good part of the note's sound, the note
+    // moves to that key. Runs last, once every note is placed and keyed.
+    void keyNotesByThePartialsThatRoseAtTheirStart (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat);
 } // namespace quillotone::extract

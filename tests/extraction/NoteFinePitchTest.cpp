@@ -4,6 +4,7 @@
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteFinePitch.h"
 
 #include <gtest/gtest.h>
@@ -63,5 +64,68 @@ TEST (NoteFinePitch, ANoteSoundingWhereItIsReadAndALineTunedOffTheKeysStay)
         const auto notes = readLine (line, line);
         for (size_t k = 0; k < line.size(); ++k)
             EXPECT_NEAR (jobtest::pitchOf (notes[k]), line[k], 1e-9) << jobtest::describe (notes);
+    }
+}
+
+namespace
+{
+    constexpr double kSwellAt = 0.6; // seconds: where the second key swells in under the first's release
+
+    // A slow voice: the first key held to kSwellAt, then fading (50 ms time constant) while the
+    // second key, when given, swells in over 40 ms and holds to the end; no attack anywhere.
+    std::vector<float> swellUnderARelease (double firstKey, double secondKey, bool firstFades)
+    {
+        constexpr double kRate = 48000.0, kLength = 1.2;
+        std::vector<float> samples ((size_t)(kLength * kRate), 0.0f);
+        const double partials[] = {1.0, 0.5, 0.3, 0.2};
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double first = t < kSwellAt || !firstFades ? 1.0 : std::exp (-(t - kSwellAt) / 0.05);
+            const double second = secondKey > 0.0 && t >= kSwellAt ? std::min (1.0, (t - kSwellAt) / 0.04) : 0.0;
+            double x = 0.0;
+            for (int h = 1; h <= 4; ++h)
+            {
+                x += first * partials[h - 1] * std::sin (2.0 * M_PI * h * hzOfMidi (firstKey) * t);
+                if (second > 0.0)
+                    x += second * partials[h - 1] * std::sin (2.0 * M_PI * h * hzOfMidi (secondKey) * t + 0.7 * h);
+            }
+            samples[i] = (float)(0.15 * x);
+        }
+        return samples;
+    }
+
+    std::vector<ExtractedNote> keyedByWhatRose (const std::vector<float>& samples, int firstRead, int secondRead)
+    {
+        std::vector<ExtractedNote> notes{jobtest::noteAt (firstRead, 0.0, kSwellAt),
+                                         jobtest::noteAt (secondRead, kSwellAt, 1.2)};
+        keyNotesByThePartialsThatRoseAtTheirStart (notes, samples.data(), (int64_t)samples.size(), 48000.0, 120.0, 0.0);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteFinePitch, ANoteReadAtTheKeyRingingBeforeItMovesToTheKeyThatRoseAtItsStart)
+{
+    for (const int second : {69, 65, 70})
+    {
+        SCOPED_TRACE (second);
+        const auto notes = keyedByWhatRose (swellUnderARelease (67, second, true), 67, 67);
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (jobtest::pitchOf (notes[0]), 67.0, 1e-9) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::pitchOf (notes[1]), (double)second, 1e-9) << jobtest::describe (notes);
+    }
+}
+
+TEST (NoteFinePitch, ANoteReadAtTheKeyThatRoseAndAHeldKeyCutInTwoKeepTheirKeys)
+{
+    {
+        SCOPED_TRACE ("the swelling key read right");
+        const auto notes = keyedByWhatRose (swellUnderARelease (67, 69, true), 67, 69);
+        EXPECT_NEAR (jobtest::pitchOf (notes[1]), 69.0, 1e-9) << jobtest::describe (notes);
+    }
+    {
+        SCOPED_TRACE ("one key held across the cut, nothing rising");
+        const auto notes = keyedByWhatRose (swellUnderARelease (67, 0.0, false), 67, 67);
+        EXPECT_NEAR (jobtest::pitchOf (notes[1]), 67.0, 1e-9) << jobtest::describe (notes);
     }
 }
