@@ -81,14 +81,23 @@ namespace quillotone::extract
             const double binHz = sampleRate / size;
             const double lowPartial = hzOfMidi (midi - kPartialReachSemitones), highPartial = hzOfMidi (midi + kPartialReachSemitones);
             double strongest = 0.0, near = 0.0;
+            int nearBin = -1;
             for (int k = 0; k <= size / 2; ++k)
             {
                 const double hz = k * binHz, m = buffer[(size_t)k];
                 if (hz >= kLowHz && hz <= kHighHz)
                     strongest = std::max (strongest, m);
-                if (hz >= lowPartial && hz <= highPartial)
-                    near = std::max (near, m);
+                if (hz >= lowPartial && hz <= highPartial && m > near)
+                {
+                    near = m;
+                    nearBin = k;
+                }
             }
+            // Only a peak of its own is a partial there: the flank of a partial a semitone away (a
+            // step to the next key) reaches into the span too, strongest at the span's edge.
+            if (nearBin <= 0 || nearBin >= size / 2 || !(buffer[(size_t)nearBin - 1] < near)
+                || !(buffer[(size_t)nearBin + 1] < near))
+                return -300.0;
             if (!(strongest > 0.0) || !(near > 0.0))
                 return -300.0;
             return 20.0 * std::log10 (near / strongest);

@@ -2,7 +2,8 @@
 // note was, is the note's ring found again and joins it; one at a pitch the note's own partials
 // hold is the ring read off a partial and goes, as does a faint piece in the quiet after a note
 // that held its level and was let go. A note struck again, one after a rest, a piece at
-// a pitch the note does not sound, a swell of the sound and a piece straight after the note stay.
+// a pitch the note does not sound (even one a semitone off, in the flank of the note's partial),
+// a swell of the sound and a piece straight after the note stay.
 
 #include "extraction/NoteRings.h"
 
@@ -68,6 +69,8 @@ TEST (NoteRings, ALaterPieceOfTheNoteWithNoAttackBelowItsEndIsItsRing)
     const std::vector<Partial> a4{{440.0, 0.0}};
     // A3 whose third partial (E5) sounds 6 dB under its first, or 30 dB under.
     const std::vector<Partial> a3Bright{{220.0, 0.0}, {660.0, -6.0}}, a3Dull{{220.0, 0.0}, {660.0, -30.0}};
+    // A3 alone: a key a semitone down lies within its partial's flank at this resolution.
+    const std::vector<Partial> a3Pure{{220.0, 0.0}};
     struct Row
     {
         const char* what;
@@ -86,6 +89,7 @@ TEST (NoteRings, ALaterPieceOfTheNoteWithNoAttackBelowItsEndIsItsRing)
         {"the note played again after a rest", rest, a4, 69, 0.9, 69, 2, 0.0},
         {"a piece at a pitch the note does not sound", ring, a4, 69, 0.9, 71, 2, 0.0},
         {"a piece at a partial far too weak to be heard", ring, a3Dull, 57, 0.9, 76, 2, 0.0},
+        {"a piece a semitone under the note, in its partial's flank", ring, a3Pure, 57, 0.9, 56, 2, 0.0},
         {"a piece louder than the note's end", swell, a4, 69, 0.9, 69, 2, 0.0},
         {"a piece straight after the note", ring, a4, 69, 0.63, 69, 2, 0.0},
         {"a faint piece in the quiet after a held note let go", letGo, a4, 69, 0.9, 69, 1, 0.6},
