@@ -1,7 +1,6 @@
 #include "extraction/ExtractJob.h"
 
 #include "extraction/BarModePieces.h"
-#include "extraction/FaintNotes.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
@@ -274,8 +273,6 @@ namespace quillotone::extract
                                                    request.sampleCount, source->sampleRate, tempo, startBeat);
         splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        dropNotesFarBelowTheMelodysLevel (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                          source->sampleRate, tempo, startBeat);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
