@@ -5,7 +5,8 @@
         SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE), "train"
         (seeds 1001 to 1576: more melodies to choose on, or to fit a decision to, like the tune
         half), "check" (seeds 701 to 796: whether a rule chosen on the tune or train melodies is
-        kept is judged on their mean figures alone) or "heldout" (the even seeds, only ever scored). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
+        kept is judged on their mean figures alone), "heldout" (the even seeds, only ever scored), or
+        "softtrain" and "softcheck" (the same with wide dynamics, to choose on and to judge). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
         and index.json (seed, program, family and the corrected notes per melody).
@@ -77,6 +78,13 @@ CHECK_SEEDS = range(701, 797)
 # rule is not chosen on a handful of one voice's notes); the same families in turn. Never scored for
 # a keep decision.
 TRAIN_SEEDS = range(1001, 1577)
+# The same kinds of melody with a player's dynamics, from pianissimo to fortissimo (velocity 20 to
+# 127, where the sets above keep to 64 to 112): a soft note beside loud ones is where level gates
+# and onset thresholds fitted to even playing fail. "softtrain" to choose on, "softcheck" to judge.
+SOFT_TRAIN_SEEDS = range(3001, 3289)
+SOFT_CHECK_SEEDS = range(2001, 2097)
+SOFT_VELOCITIES = (20, 127)
+EVEN_VELOCITIES = (64, 112)
 MAX_PROCESSES = 4
 TICKS_PER_SECOND = 960  # 480 ticks a beat at 120 BPM
 ONSET_TOLERANCE = 0.05
@@ -116,7 +124,11 @@ def seeds_of(which):
         return list(CHECK_SEEDS)
     if which == "train":
         return list(TRAIN_SEEDS)
-    raise SystemExit("SET is tune, train, check or heldout")
+    if which == "softtrain":
+        return list(SOFT_TRAIN_SEEDS)
+    if which == "softcheck":
+        return list(SOFT_CHECK_SEEDS)
+    raise SystemExit("SET is tune, train, check, heldout, softtrain or softcheck")
 
 
 def instrument(seed):
@@ -166,8 +178,10 @@ def make_melody(seed):
             q = p - move
         return max(base, min(top, q))
 
+    velocities = SOFT_VELOCITIES if seed in SOFT_TRAIN_SEEDS or seed in SOFT_CHECK_SEEDS else EVEN_VELOCITIES
+
     def add(onset, length, p):
-        notes.append((onset, onset + length, p, rng.randint(64, 112)))
+        notes.append((onset, onset + length, p, rng.randint(*velocities)))
 
     for kind in kinds:
         if now > 11.0:
