@@ -20,7 +20,7 @@ namespace quillotone::extract
         // was cut in its sound's hold: too short for a key-up to show against a ring that goes on
         // for that long. A longer cut reaches held voices' short notes let go; a shorter gap takes
         // in the quick notes of runs, whose ends the next strike places.
-        constexpr double kHoldCutSec = 0.15;
+        constexpr double kHoldCutSec = 0.2;
         constexpr double kHoldGapSec = 0.1;
         // A later cut is its voice's hold stage when at least kLeastAlike other such notes end
         // within kAlikeSec of the same time after their starts, while the time from their starts
