@@ -2,6 +2,7 @@
 
 #include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
+#include "extraction/HoldStageEnds.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -232,6 +233,7 @@ namespace quillotone::extract
                                       source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         ringSettledDecaysOnToTheNextNote (notes, evidence, tempo, startBeat);
+        ringNotesEndedAtTheirSoundsHoldStage (notes, evidence, tempo, startBeat);
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have placed them: runs they joined or ran on.
