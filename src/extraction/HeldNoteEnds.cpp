@@ -102,18 +102,7 @@ namespace quillotone::extract
                 }
                 if (join)
                 {
-                    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-                    const int m = p1To - p1From;
-                    for (int j = p1From; j < p1To; ++j)
-                    {
-                        const double x = (j - p1From) * h, y = level[(size_t)j];
-                        sx += x;
-                        sy += y;
-                        sxx += x * x;
-                        sxy += x * y;
-                    }
-                    const double den = m * sxx - sx * sx;
-                    const double slope = den > 1e-12 ? (m * sxy - sx * sy) / den : 0.0;
+                    const double slope = levelSlopeDbPerSec (level, p1From, p1To, h);
                     join = slope >= -kSteepestHeldFallDbPerSec;
                 }
                 if (join)

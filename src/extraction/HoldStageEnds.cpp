@@ -48,23 +48,6 @@ namespace quillotone::extract
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
 
-        // The slope (dB a second) of the least-squares line through level[a, b), h apart.
-        double slopeOf (const std::vector<double>& level, int a, int b, double h)
-        {
-            const double n = (double)(b - a);
-            double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-            for (int j = a; j < b; ++j)
-            {
-                const double x = (j - a) * h, y = level[(size_t)j];
-                sx += x;
-                sy += y;
-                sxx += x * x;
-                sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            return den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
-        }
-
         struct Candidate
         {
             size_t k = 0;
@@ -119,7 +102,7 @@ namespace quillotone::extract
                     continue;
             }
             if (level[(size_t)(c.last + span)] < level[(size_t)c.peak] - kStillHeardDb
-                || slopeOf (level, c.peak, c.stop, h) > -kLeastDecayDbPerSec)
+                || levelSlopeDbPerSec (level, c.peak, c.stop, h) > -kLeastDecayDbPerSec)
                 continue;
             double found = c.next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (c.next - c.t0));
             const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
@@ -128,7 +111,7 @@ namespace quillotone::extract
                 const int fallEnd = std::min (c.stop, j + fall), from = std::max (c.peak, j - before);
                 if (fallEnd - j < 4 || j - from < 4)
                     continue;
-                const double after = slopeOf (level, j, fallEnd, h), earlier = slopeOf (level, from, j, h);
+                const double after = levelSlopeDbPerSec (level, j, fallEnd, h), earlier = levelSlopeDbPerSec (level, from, j, h);
                 if (after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
                 {
                     found = frameStartTime (ev, j);

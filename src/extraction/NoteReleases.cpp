@@ -305,6 +305,22 @@ namespace quillotone::extract
         }
     } // namespace
 
+    double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h)
+    {
+        const double n = (double)(b - a);
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        for (int j = a; j < b; ++j)
+        {
+            const double x = (j - a) * h, y = level[(size_t)j];
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double den = n * sxx - sx * sx;
+        return den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
+    }
+
     std::vector<double> smoothedEvidenceLevel (const PitchEvidence& ev, double smoothSec)
     {
         const int n = (int)ev.frames.size();
@@ -419,18 +435,7 @@ namespace quillotone::extract
                                                                      (int)std::lround (kBodyShare * (to - peak))));
                 if (bodyEnd - peak >= 4)
                 {
-                    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-                    const int m = bodyEnd - peak;
-                    for (int j = peak; j < bodyEnd; ++j)
-                    {
-                        const double x = (j - peak) * h, y = level[(size_t)j];
-                        sx += x;
-                        sy += y;
-                        sxx += x * x;
-                        sxy += x * y;
-                    }
-                    const double den = m * sxx - sx * sx;
-                    double slope = den > 1e-12 ? (m * sxy - sx * sy) / den : 0.0;
+                    double slope = levelSlopeDbPerSec (level, peak, bodyEnd, h);
                     slope = std::clamp (slope, -kSteepestCourseDbPerSec, 0.0);
                     // The line passes through the body's median level at its middle (a tremolo's
                     // swing moves a mean more than a median).

@@ -21,6 +21,10 @@ namespace quillotone::extract
     // for a fall.
     std::vector<double> smoothedEvidenceLevel (const PitchEvidence& evidence, double smoothSec);
 
+    // The slope (dB a second) of the least-squares line through level[a, b), frames h seconds
+    // apart: how fast a ring or a release falls over that span.
+    double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h);
+
     // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,
                                double startBeat, double minNoteSec);

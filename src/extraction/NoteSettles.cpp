@@ -46,23 +46,6 @@ namespace quillotone::extract
         constexpr double kEndsBeforeNextShare = 0.15;
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
-
-        // The slope (dB a second) of the least-squares line through level[a, b), h apart.
-        double slopeOf (const std::vector<double>& level, int a, int b, double h)
-        {
-            const double n = (double)(b - a);
-            double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-            for (int j = a; j < b; ++j)
-            {
-                const double x = (j - a) * h, y = level[(size_t)j];
-                sx += x;
-                sy += y;
-                sxx += x * x;
-                sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            return den > 1e-12 ? (n * sxy - sx * sy) / den : 0.0;
-        }
     } // namespace
 
     void ringSettledDecaysOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
@@ -98,7 +81,7 @@ namespace quillotone::extract
             for (int j = tailStart; j < tailEnd; ++j)
                 tailMean += level[(size_t)j];
             tailMean /= tailBlocks;
-            const double tailSlope = slopeOf (level, tailStart, tailEnd, h);
+            const double tailSlope = levelSlopeDbPerSec (level, tailStart, tailEnd, h);
             const double fall = level[(size_t)last] - tailMean;
             if (tailMean < level[(size_t)peak] - kTailBelowPeakDb || tailMean > level[(size_t)peak] - kTailLeastBelowPeakDb || tailSlope < -kSettledDbPerSec || tailSlope > kTailRiseDbPerSec
                 || fall < kLeastFallDb)
