@@ -52,6 +52,24 @@ namespace quillotone::extract
         constexpr double kCutAfterSec = 0.03;
         constexpr double kLevelSec = 0.012;
         constexpr double kLevelHopSec = 0.005;
+        // A key played again restarts at the cut: the level climbs out of the gap (its loudest
+        // kLevelSec window over the kRiseAfterSec from the second piece's start, against the
+        // quietest over kRiseBeforeSec before it to kRiseOverlapSec after) by at least kRiseDb,
+        // and the band shape of the frame starting at the cut is at least kReshapeDb unlike that
+        // of the frame ending there. Such pieces stay apart whatever their openings: a replay whose
+        // attack the first note's ring blurs can open unlike its first opening. (Not after a first
+        // piece shorter than kSpanSec: on the train melodies, after those as often as not the cut
+        // is another key's note read at this one, whose start the rule would keep.) A new sound does not
+        // lose its upper bands against its lower ones, by more than kDarkestTiltDb, where a level
+        // swing's smear into the empty bands above the partials clears as the level climbs back.
+        // Chosen on the train melodies: a smaller rise or reshaping keeps apart held notes whose
+        // layers beat through the cut; a larger one joins more notes played again.
+        constexpr double kRiseAfterSec = 0.04;
+        constexpr double kRiseBeforeSec = 0.03;
+        constexpr double kRiseOverlapSec = 0.005;
+        constexpr double kRiseDb = 5.0;
+        constexpr double kReshapeDb = 5.5;
+        constexpr double kDarkestTiltDb = -3.0;
 
         // A slow voice's next key a step or two away can swell in under the last one's ring, and
         // the pitch read of their mixture stays by the last key: the second piece reads as the
@@ -215,6 +233,32 @@ namespace quillotone::extract
                 sum += std::abs (a[i] - b[i] - mean);
             return sum / (double)n;
         }
+
+        // Whether the sound starts over at cutSec: its level climbs and its band shape changes.
+        bool restartsAt (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
+                         std::vector<double>& scratch)
+        {
+            levelsOver (samples, count, sampleRate, cutSec, cutSec + kRiseAfterSec, scratch);
+            if (scratch.empty())
+                return false;
+            const double after = *std::max_element (scratch.begin(), scratch.end());
+            levelsOver (samples, count, sampleRate, cutSec - kRiseBeforeSec, cutSec + kRiseOverlapSec, scratch);
+            if (scratch.empty() || after - *std::min_element (scratch.begin(), scratch.end()) < kRiseDb)
+                return false;
+            const auto at = (int64_t)std::floor (cutSec * sampleRate);
+            if (at - bands.size < 0 || at + bands.size > count)
+                return false;
+            std::vector<double> before, from;
+            bands.levelsAt (samples, count, at - bands.size, before);
+            bands.levelsAt (samples, count, at, from);
+            if (unlikeness (from, before) < kReshapeDb)
+                return false;
+            const size_t half = from.size() / 2;
+            double lower = 0.0, upper = 0.0;
+            for (size_t i = 0; i < from.size(); ++i)
+                (i < half ? lower : upper) += from[i] - before[i];
+            return upper / (double)(from.size() - half) - lower / (double)half >= kDarkestTiltDb;
+        }
     } // namespace
 
     double openingUnlikenessDb (const float* samples, int64_t count, double sampleRate, double aSec, double bSec,
@@ -256,6 +300,8 @@ namespace quillotone::extract
                 const double fromOpening = unlikeness (second, opening), fromLast = unlikeness (second, last);
                 join = fromOpening >= kLeastUnlikeDb && fromLast >= 0.0 && fromOpening >= fromLast;
             }
+            if (join && a1 - a0 > kSpanSec)
+                join = !restartsAt (bands, samples, count, sampleRate, b0, scratch);
             if (join)
                 join = ! (dipUnderTheCourse (samples, count, sampleRate, a0, a1, b0, scratch) > kDeepestDipDb);
             if (join)

@@ -162,3 +162,59 @@ TEST (OpeningReplays, ANeighbouringKeySwellingInUnderTheLastOnesRingStaysANoteAt
         EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
     }
 }
+
+TEST (OpeningReplays, ANoteWhoseSoundStartsOverAtTheCutStaysApart)
+{
+    // A note, and a second piece at its key that opens like the first's course and unlike its
+    // bright opening. Only the cut tells a key let go and struck again (the level climbs out of
+    // a release whose upper partials died first into a new, brighter sound) from a note held on
+    // through a swing of its level (the same sound on both sides).
+    struct Case
+    {
+        const char* what;
+        bool struckAgain; // let go at 0.52 s, struck again at 0.56 s
+        int expected;
+    };
+    const Case cases[] = {
+        {"let go and struck again", true, 2},
+        {"held on through a dip", false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.0 * kRate), 0.0f);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v = 0.0;
+            if (c.struckAgain)
+            {
+                // A hard first stroke, whose opening is far brighter than its course.
+                const double tau = t - 0.1;
+                for (int h = 1; tau >= 0.0 && h <= 12; ++h)
+                {
+                    const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
+                    const double release = t > 0.52 ? std::exp (-(t - 0.52) / (h >= 4 ? 0.008 : 0.08)) : 1.0;
+                    v += 0.05 * std::min (1.0, tau / 0.01) * bright * release / h
+                         * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+                }
+                if (t >= 0.56)
+                    v += 1.2 * std::min (1.0, (t - 0.56) / 0.01) * body (t - 0.56, kHz);
+            }
+            else
+            {
+                v = voice (t - 0.1) * gain (dipDb (t, 0.54, 6.0, 0.015));
+            }
+            if (t > 0.9)
+                v = 0.0;
+            samples[i] = (float)v;
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 0.52, 57), piece (0.56, 0.9, 57)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 0.9, 1e-9);
+        if (c.expected == 2)
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.52, 1e-9);
+    }
+}
