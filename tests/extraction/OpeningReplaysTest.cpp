@@ -215,6 +215,8 @@ TEST (OpeningReplays, ANoteWhoseSoundStartsOverAtTheCutStaysApart)
         EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
         EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 0.9, 1e-9);
         if (c.expected == 2)
+        {
             EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.52, 1e-9);
+        }
     }
 }
