@@ -40,6 +40,16 @@ namespace quillotone::extract
         // where two semitones cross in the mixture.
         constexpr float kLeastLead = 0.05f;
         constexpr int kLeadFrames = 2;
+        // A soft key played under a loud key's release does not lead while the release sounds: it
+        // is taken when its log sum comes within kHiddenBelow (about 2.7x) of the strongest, grows
+        // kHiddenGrowth (about 4.5x) against the note's own key while that key falls by
+        // kHiddenOwnFall (its release, about 26%), and leads at some later frame of the note, once
+        // the release has faded. Lower growth or a deeper reach finds more soft keys and cuts more
+        // held notes at a partial of their own chorus or of the next key's attack.
+        constexpr float kHiddenBelow = 1.0f;
+        constexpr float kHiddenGrowth = 1.5f;
+        constexpr float kHiddenOwnFall = 0.3f;
+        constexpr int kHiddenLaterFrames = 1;
         // The rise: the neighbour's log sum over 2 kGrowthFrames frames, less the note's own over the
         // same frames, must pass kLeastGrowth (about 2x) within 2 kGrowthFrames before the lead. A
         // tremolo or a swell moves both alike; a held neighbour that was sounding already barely
@@ -249,6 +259,25 @@ namespace quillotone::extract
                         other = std::max (other, L (i, q));
                 return L (i, s) - other > kLeastLead;
             };
+            auto leadsLater = [&] (int from, int s)
+            {
+                int run = 0;
+                for (int i = from; i < frames - kEdgeFrames; ++i)
+                {
+                    run = leads (i, s) ? run + 1 : 0;
+                    if (run >= kHiddenLaterFrames)
+                        return true;
+                }
+                return false;
+            };
+            auto nearsLead = [&] (int i, int s)
+            {
+                float other = -1e30f;
+                for (int q = 0; q < kSteps; ++q)
+                    if (q != s)
+                        other = std::max (other, L (i, q));
+                return L (i, s) - other > -kHiddenBelow;
+            };
             // A change needs a neighbour leading over kLeadFrames frames in a row, so one of every
             // kLeadFrames frames shows it: unless one does, no other frame is needed, and a frame
             // is looked at only when the one of its kLeadFrames that was measured first leads.
@@ -256,7 +285,7 @@ namespace quillotone::extract
             for (int i = (kEdgeFrames + kLeadFrames - 1) / kLeadFrames * kLeadFrames;
                  i < frames - kEdgeFrames && !neighbourLeads; i += kLeadFrames)
                 for (int s = 0; s < kSteps && !neighbourLeads; ++s)
-                    neighbourLeads = s != kReach && leads (i, s);
+                    neighbourLeads = s != kReach && nearsLead (i, s);
             if (!neighbourLeads)
             {
                 out.push_back (note);
@@ -271,22 +300,28 @@ namespace quillotone::extract
                 const int screened = (t + kLeadFrames - 1) / kLeadFrames * kLeadFrames;
                 bool mayLead = false;
                 for (int s = 0; s < kSteps && !mayLead; ++s)
-                    mayLead = s != cur && leads (screened, s);
+                    mayLead = s != cur && nearsLead (screened, s);
                 if (!mayLead)
                 {
                     ++t;
                     continue;
                 }
                 int found = -1, at = -1;
+                int hidden = -1, hiddenAt = -1;
+                float hiddenBest = -1e30f;
                 for (int s = 0; s < kSteps && found < 0; ++s)
                 {
                     if (s == cur)
                         continue;
-                    bool held = true;
-                    for (int i = t; i < t + kLeadFrames && held; ++i)
-                        held = leads (i, s);
-                    if (!held)
+                    bool held = true, near = true;
+                    for (int i = t; i < t + kLeadFrames && near; ++i)
+                    {
+                        held = held && leads (i, s);
+                        near = nearsLead (i, s);
+                    }
+                    if (!near)
                         continue;
+                    const float leastGrowth = held ? kLeastGrowth : kHiddenGrowth;
                     float best = -1e30f;
                     int bestAt = -1;
                     for (int k = std::max (D, t - 2 * D); k <= std::min (t, frames - 1 - D); ++k)
@@ -299,11 +334,26 @@ namespace quillotone::extract
                             bestAt = k;
                         }
                     }
-                    if (bestAt >= 0 && best > kLeastGrowth)
+                    if (bestAt >= 0 && best > leastGrowth)
                     {
-                        found = s;
-                        at = bestAt;
+                        if (held)
+                        {
+                            found = s;
+                            at = bestAt;
+                        }
+                        else if (L (bestAt + D, cur) - L (bestAt - D, cur) < -kHiddenOwnFall && best > hiddenBest
+                                 && leadsLater (t, s))
+                        {
+                            hiddenBest = best;
+                            hidden = s;
+                            hiddenAt = bestAt;
+                        }
                     }
+                }
+                if (found < 0 && hidden >= 0)
+                {
+                    found = hidden;
+                    at = hiddenAt;
                 }
                 if (found < 0)
                 {

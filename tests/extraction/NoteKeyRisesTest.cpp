@@ -1,7 +1,8 @@
 // A key of a slow voice swelling in under the last one's long ring, read as one note with it, is
 // split where the new key's harmonics rise past the note's own and take the lead, and the part
 // after takes that key; a held note whose level or pitch swings, and a note under the last key's
-// ring, stay whole. Two of a run's keys read as one note at the later key are split, and the
+// ring, stay whole. A soft key rising out of a loud key's release is split off though it leads
+// only once the release has faded. Two of a run's keys read as one note at the later key are split, and the
 // part before takes its own key.
 
 #include "JobOnSamples.h"
@@ -126,6 +127,34 @@ TEST (NoteKeyRises, AHeldNoteThatSwingsOrBeginsUnderTheLastKeysRingStaysWhole)
         EXPECT_EQ (notes[0].midiNote, 64);
         EXPECT_NEAR (notes[0].startBeat * 0.5, 0.2, 1e-9);
         EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, 0.9, 1e-9);
+    }
+}
+
+TEST (NoteKeyRises, ASoftKeyRisingOutOfALoudKeysReleaseStartsANoteAtItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+    };
+    // A loud key let go at 0.6 s rings out over 0.15 s under a key played at a third of its
+    // level: the soft key leads only once the ring has faded, long after its own rise.
+    const Case cases[] = {
+        {"a step up", 64, 66},
+        {"a step down", 66, 64},
+        {"a third up", 62, 65},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto notes = afterThePass ({{(double)c.first, 0.2, 0.6, 0.03, 0.15},
+                                          {(double)c.second, 0.6, 0.95, 0.06, 0.05, 0.3}},
+                                         {jobtest::noteAt (c.first, 0.2, 0.95)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, 0.6, 0.05);
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.95, 1e-9);
     }
 }
 
