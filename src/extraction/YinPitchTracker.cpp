@@ -393,6 +393,13 @@ namespace quillotone::extract
                 out[k] = std::sqrt (s[k] / (double)n);
         }
 
+        // A frame counts as sound, its clarity weighed up from nought over kClarityRampDb, from this
+        // level on. A player's soft note beside loud ones lies 30 dB and more under them, down near
+        // -60 dB; a lower gate voices more of the quiet ends of releases, a higher one drops and
+        // weakens those soft notes.
+        constexpr float kLeastSoundDb = -70.0f;
+        constexpr float kClarityRampDb = 20.0f;
+
         double toDb (double v)
         {
             return 20.0 * std::log10 (std::max (v, 1e-6));
@@ -619,9 +626,9 @@ namespace quillotone::extract
                 const bool grouped = i - inGroup + kFrames <= endFrame;
                 frame.frameDb = (float)toDb (grouped ? frameRms[inGroup] : rms (padded.data() + frameStart, N));
                 frame.blockDb = (float)toDb (blocks[(size_t)i]);
-                // Below -60 dB a frame's clarity is nought whatever its period: silence and the
+                // Under the gate a frame's clarity is nought whatever its period: silence and the
                 // quiet ends of releases skip the search.
-                if (frame.frameDb <= -60.0f)
+                if (frame.frameDb <= kLeastSoundDb)
                     continue;
 
                 // The short window first: when it is confident about a period it holds three times
@@ -705,7 +712,7 @@ namespace quillotone::extract
                 }
 
                 frame.periodicity = std::clamp (1.0f - chosen.best, 0.0f, 1.0f);
-                const float levelFactor = std::clamp ((frame.frameDb + 60.0f) / 20.0f, 0.0f, 1.0f);
+                const float levelFactor = std::clamp ((frame.frameDb - kLeastSoundDb) / kClarityRampDb, 0.0f, 1.0f);
                 const float noiseFactor = 1.0f - std::clamp (2.0f * (frame.flatness - 0.2f), 0.0f, 1.0f);
                 frame.clarity = frame.candidateCount > 0 ? levelFactor * frame.periodicity * noiseFactor : 0.0f;
                 if (suspect)

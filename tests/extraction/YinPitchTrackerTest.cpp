@@ -1,4 +1,5 @@
 #include "extraction/YinPitchTracker.h"
+#include "JobOnSamples.h"
 #include "SyntheticAudio.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,59 @@ TEST (YinPitchTracker, NoiseIsNotVoiced)
         if (ev.frames[i].clarity > 0.3f)
             ++clear;
     EXPECT_EQ (clear, 0);
+}
+
+namespace
+{
+    // The peak of a sine whose RMS level is db.
+    double sineAmplitudeAtDb (double db)
+    {
+        return std::sqrt (2.0) * std::pow (10.0, db / 20.0);
+    }
+} // namespace
+
+TEST (YinPitchTracker, SoftToneWellAboveSilenceIsVoiced)
+{
+    // A soft note, 60 dB and more under full scale, is still a clear period over a clean floor.
+    for (const double db : {-64.0, -58.0})
+    {
+        SCOPED_TRACE (db);
+        const auto x = synth::render ({synth::toneOf (69.0, 0.0, 0.5, sineAmplitudeAtDb (db), 0.005, {})}, 0.5, 48000.0);
+        const auto ev = trackPitchYin (x.data(), (int64_t)x.size(), 48000.0, defaults(), nullptr);
+        const auto inside = framesInside (ev, 0.0, 0.5);
+        ASSERT_FALSE (inside.empty());
+        int clear = 0;
+        for (size_t i : inside)
+            if (ev.frames[i].clarity > 0.2f && ev.frames[i].candidateCount > 0
+                && std::abs (centsBetween (ev.frames[i].candidates[0].frequency, 440.0)) < 20.0)
+                ++clear;
+        EXPECT_EQ (clear, (int)inside.size());
+    }
+}
+
+TEST (YinPitchTracker, QuietNoiseIsNotVoiced)
+{
+    const auto x = synth::render ({}, 0.5, 48000.0, std::pow (10.0, -64.0 / 20.0));
+    const auto ev = trackPitchYin (x.data(), (int64_t)x.size(), 48000.0, defaults(), nullptr);
+    int clear = 0;
+    for (size_t i : framesInside (ev, 0.0, 0.5))
+        if (ev.frames[i].clarity > 0.1f)
+            ++clear;
+    EXPECT_EQ (clear, 0);
+}
+
+TEST (YinPitchTracker, SoftNoteAfterALoudOneIsExtracted)
+{
+    // A loud A4, a rest, then E4 played 50 dB softer: both are notes, at their pitches.
+    const auto x = synth::render ({synth::voiceOf (69.0, 0.1, 0.5, 0.5, 0.01),
+                                   synth::voiceOf (64.0, 0.9, 0.5, 0.5 * std::pow (10.0, -50.0 / 20.0), 0.01)},
+                                  1.7, 48000.0);
+    const auto notes = jobtest::extractSamples (x);
+    ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
+    EXPECT_NEAR (jobtest::pitchOf (notes[0]), 69.0, 0.3);
+    EXPECT_NEAR (jobtest::pitchOf (notes[1]), 64.0, 0.3);
+    EXPECT_NEAR (jobtest::startSec (notes[1]), 0.9, 0.03);
+    EXPECT_NEAR (jobtest::endSec (notes[1]), 1.4, 0.08);
 }
 
 TEST (YinPitchTracker, SelectionShorterThanOneHopStillGivesFrames)
