@@ -41,10 +41,7 @@ namespace quillotone::extract
         constexpr double kBeforeFallSec = 0.1;
         constexpr double kDamperFallDbPerSec = 100.0;
         constexpr double kFallSteeperByDbPerSec = 30.0;
-        // Otherwise it ends kEndsBeforeNextSec before the next note, or kEndsBeforeNextShare of the
-        // time from its start to the next when that is sooner, as the ring passes end a ring.
-        constexpr double kEndsBeforeNextSec = 0.06;
-        constexpr double kEndsBeforeNextShare = 0.15;
+        // Otherwise it ends just before the next note, as the ring passes end a ring.
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
 
@@ -104,7 +101,7 @@ namespace quillotone::extract
             if (level[(size_t)(c.last + span)] < level[(size_t)c.peak] - kStillHeardDb
                 || levelSlopeDbPerSec (level, c.peak, c.stop, h) > -kLeastDecayDbPerSec)
                 continue;
-            double found = c.next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (c.next - c.t0));
+            double found = ringEndBeforeTheNext (c.t0, c.next);
             const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
             for (int j = c.last; j + 4 <= c.stop; ++j)
             {

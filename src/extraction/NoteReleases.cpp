@@ -305,6 +305,11 @@ namespace quillotone::extract
         }
     } // namespace
 
+    double ringEndBeforeTheNext (double startSec, double nextSec)
+    {
+        return nextSec - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (nextSec - startSec));
+    }
+
     double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h)
     {
         const double n = (double)(b - a);
@@ -594,7 +599,7 @@ namespace quillotone::extract
             // Whether a fall no steeper than its own decay's next stage is followed on (see
             // kOwnDecaySteepening).
             const bool fastRoom = body <= -kFastDecayDbPerSec && next - end >= kOwnDecayRoomSec;
-            double found = next - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (next - t0));
+            double found = ringEndBeforeTheNext (t0, next);
             const int fadeReach = next - t0 >= kRingRoomSec ? last + (int)std::lround (kDamperAtFadeSec / h) : stop;
             for (int j = last; j < stop - 4; ++j)
             {

@@ -25,6 +25,11 @@ namespace quillotone::extract
     // apart: how fast a ring or a release falls over that span.
     double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h);
 
+    // Where a struck or plucked note that rings on to the next note ends (seconds, from the
+    // note's start and the next note's): a little before the next, as a player lets a key up just
+    // before the next strike, or in fast playing a share of the time between them.
+    double ringEndBeforeTheNext (double startSec, double nextSec);
+
     // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,
                                double startBeat, double minNoteSec);

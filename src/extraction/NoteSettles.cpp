@@ -39,11 +39,7 @@ namespace quillotone::extract
         // steep as the tail: the decay stopped, where a release falls on as it began.
         constexpr double kFallSec = 0.03;
         constexpr double kFallSteeperThanTail = 3.0;
-        // The note then ends kEndsBeforeNextSec before the next one, or kEndsBeforeNextShare of
-        // the time from its start to the next when that is sooner (a player lets a key up a little
-        // before the next strike).
-        constexpr double kEndsBeforeNextSec = 0.06;
-        constexpr double kEndsBeforeNextShare = 0.15;
+        // The note then ends just before the next one, as a ring that runs on does.
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
     } // namespace
@@ -92,7 +88,7 @@ namespace quillotone::extract
                 steepest = std::max (steepest, (level[(size_t)j] - level[(size_t)(j + fallBlocks)]) / (fallBlocks * h));
             if (steepest < kFallSteeperThanTail * std::max (-tailSlope, 1.0))
                 continue;
-            const double found = next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (next - t0));
+            const double found = ringEndBeforeTheNext (t0, next);
             if (found > end + kLeastLengtheningSec)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }

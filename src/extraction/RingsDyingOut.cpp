@@ -36,11 +36,7 @@ namespace quillotone::extract
         // the ring had died down by itself before its sound stopped. A sound cut off while still
         // well heard was damped, and its key-up shows there.
         constexpr double kDyingBeforeEndSec = 0.03;
-        // The note then ends kEndsBeforeNextSec before the next one, or kEndsBeforeNextShare of
-        // the time from its start to the next when that is sooner, as the ring passes end a ring
-        // that runs on.
-        constexpr double kEndsBeforeNextSec = 0.06;
-        constexpr double kEndsBeforeNextShare = 0.15;
+        // The note then ends just before the next one, as the ring passes end a ring that runs on.
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
     } // namespace
@@ -80,7 +76,7 @@ namespace quillotone::extract
                 silent = level[(size_t)j] <= level[(size_t)peak] - kSilenceBelowPeakDb;
             if (!silent)
                 continue;
-            const double found = next - std::min (kEndsBeforeNextSec, kEndsBeforeNextShare * (next - t0));
+            const double found = ringEndBeforeTheNext (t0, next);
             if (found > end + kLeastLengtheningSec)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
         }
