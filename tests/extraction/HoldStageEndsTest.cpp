@@ -52,12 +52,7 @@ TEST (HoldStageEnds, ANoteCutInItsHoldRingsOnToTheNextNote)
         });
         std::vector<ExtractedNote> notes{noteAt (69, 0.1, c.endsAt), noteAt (67, c.next, c.next + 0.6)};
         ringNotesEndedAtTheirSoundsHoldStage (notes, ev, 120.0, 0.0);
-        ASSERT_EQ (notes.size(), 2u) << jobtest::describe (notes);
-        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
-        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << jobtest::describe (notes);
-        EXPECT_NEAR (startSec (notes[1]), c.next, 1e-6);
-        EXPECT_NEAR (endSec (notes[1]), c.next + 0.6, 1e-6) << jobtest::describe (notes);
-        EXPECT_EQ (notes[0].midiNote, 69);
+        jobtest::expectRingEndsAt (notes, c.expectedEnd, c.within, c.next);
     }
 }
 

@@ -67,4 +67,17 @@ namespace jobtest
             s += std::to_string (pitchOf (n)) + " @" + std::to_string (startSec (n)) + ".." + std::to_string (endSec (n)) + "; ";
         return s;
     }
+
+    // What a ring-end pass leaves of a ring test's two notes, key 69 from 0.1 s and the next from
+    // nextSec for 0.6 s: the ring ends at expectedEnd (within), all else as it was.
+    inline void expectRingEndsAt (const std::vector<ExtractedNote>& notes, double expectedEnd, double within,
+                                  double nextSec)
+    {
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), expectedEnd, within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), nextSec, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), nextSec + 0.6, 1e-6) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 69);
+    }
 } // namespace jobtest
