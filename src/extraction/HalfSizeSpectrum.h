@@ -69,6 +69,16 @@ namespace quillotone::extract
             return {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
         }
 
+        // Transforms the window starting at `from` and writes its bins 0 .. size / 2's magnitudes
+        // into out (at least that long).
+        void magnitudesOf (const std::vector<float>& window, const float* samples, int64_t count, int64_t from,
+                           std::vector<float>& out)
+        {
+            transform (window, samples, count, from);
+            for (int k = 0; k <= size / 2; ++k)
+                out[(size_t)k] = magnitude (k);
+        }
+
         // The magnitude of bin k of the last transform (its own rounding, which the harmonic sums'
         // thresholds were chosen with).
         float magnitude (int k) const noexcept

@@ -135,12 +135,10 @@ namespace quillotone::extract
             if (t1 - t0 < kShortestSec || hzOfMidi (read - kReach) < kLowestHz || offTuning (read) < kOffTuning)
                 continue;
             const auto at = (int64_t)std::llround (t0 * sampleRate);
-            spectrum.transform (window, samples, count, at - size);
+            spectrum.magnitudesOf (window, samples, count, at - size, before);
+            spectrum.magnitudesOf (window, samples, count, at, risen);
             for (int k = 0; k <= size / 2; ++k)
-                before[(size_t)k] = spectrum.magnitude (k);
-            spectrum.transform (window, samples, count, at);
-            for (int k = 0; k <= size / 2; ++k)
-                risen[(size_t)k] = std::max (0.0f, spectrum.magnitude (k) - before[(size_t)k]);
+                risen[(size_t)k] = std::max (0.0f, risen[(size_t)k] - before[(size_t)k]);
             const double own = sumAt (risen, binHz, hzOfMidi (read));
             double best = own, bestPitch = read;
             const int steps = (int)std::lround (kReach / kGridStep);
@@ -189,15 +187,10 @@ namespace quillotone::extract
                 continue;
             const auto at = (int64_t)std::llround (t0 * sampleRate);
             // The window just before the start, then the one from it: what the start added.
-            spectrum.transform (window, samples, count, at - size);
+            spectrum.magnitudesOf (window, samples, count, at - size, risen);
+            spectrum.magnitudesOf (window, samples, count, at, after);
             for (int k = 0; k <= size / 2; ++k)
-                risen[(size_t)k] = spectrum.magnitude (k);
-            spectrum.transform (window, samples, count, at);
-            for (int k = 0; k <= size / 2; ++k)
-            {
-                after[(size_t)k] = spectrum.magnitude (k);
                 risen[(size_t)k] = std::max (0.0f, after[(size_t)k] - risen[(size_t)k]);
-            }
             const double own = sumAt (risen, binHz, hzOfMidi (read));
             const double ownAfter = sumAt (after, binHz, hzOfMidi (read));
             if (!(own < kReadStillShare * ownAfter))
@@ -217,10 +210,8 @@ namespace quillotone::extract
                 continue;
             const double t1 = t0 + note.lengthBeats * secondsPerBeat;
             const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
-            spectrum.transform (window, samples, count, std::max (at, middle - size / 2));
             auto& body = after;
-            for (int k = 0; k <= size / 2; ++k)
-                body[(size_t)k] = spectrum.magnitude (k);
+            spectrum.magnitudesOf (window, samples, count, std::max (at, middle - size / 2), body);
             if (!(sumAt (body, binHz, hzOfMidi (read + bestStep)) > sumAt (body, binHz, hzOfMidi (read))))
                 continue;
             const int key = (int)std::lround (read + bestStep);
