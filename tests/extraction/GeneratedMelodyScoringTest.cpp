@@ -4,7 +4,7 @@
 // mir_eval scores the notes the extraction job finds. Odd seeds (and a few tune-only ones for
 // voices the families' turns leave out of that half) are the "tune" half the thresholds were chosen
 // on (scripts/compare-extraction --set tune shows them); this test renders and asserts only on the
-// even, held-out seeds.
+// even, held-out seeds, and on a second held-out set played with a player's dynamics.
 
 #include "extraction/scoring/WavToNotes.h"
 #include "support/ScoringTools.h"
@@ -59,11 +59,13 @@ namespace
         int wellFound;  // melodies at onset+pitch F 0.9 or more
     };
 
-    // Renders the held-out melodies with a font, extracts them and checks the scores.
-    void scoreHeldOut (const char* soundFont, const char* folderName, const Floors& floors)
+    // Renders a held-out set ("heldout", or "softheldout": the same kinds of line played from
+    // pianissimo to fortissimo) with a font, extracts it and checks the scores.
+    void scoreHeldOut (const char* set, const char* soundFont, const char* folderName, const Floors& floors)
     {
+        const bool evenSet = juce::String (set) == "heldout";
         const juce::File folder (testenv::makeTempSubfolder (folderName).string());
-        ASSERT_TRUE (script ({"render", folder.getFullPathName(), "heldout", soundFont}).isNotEmpty());
+        ASSERT_TRUE (script ({"render", folder.getFullPathName(), set, soundFont}).isNotEmpty());
         const auto wavs = folder.findChildFiles (juce::File::findFiles, false, "gen_*.wav");
         ASSERT_GE (wavs.size(), 30);
         // A few files at once, one analysis thread each: quicker than one file at a time on
@@ -110,12 +112,15 @@ namespace
             voice = voice || (program >= 52 && program <= 54);
             run = run || hasRunOfTenASecond (folder.getChildFile (m["name"].toString() + ".ref"));
         }
-        EXPECT_TRUE (voice) << "the held-out set holds no sung or voice melody";
-        EXPECT_TRUE (run) << "the held-out set holds no run of ten notes a second";
+        if (evenSet)
+        {
+            EXPECT_TRUE (voice) << "the held-out set holds no sung or voice melody";
+            EXPECT_TRUE (run) << "the held-out set holds no run of ten notes a second";
+        }
 
         const double noteF = json["noteF"], offsetF = json["offsetF"], onsetF = json["onsetF"];
         const double error = json["medianOnsetError"];
-        std::cout << "held out (" << soundFont << "): mean onset F " << onsetF << ", onset+pitch F " << noteF
+        std::cout << set << " (" << soundFont << "): mean onset F " << onsetF << ", onset+pitch F " << noteF
                   << ", with ends " << offsetF << ", median onset error " << error * 1000.0 << " ms, notes "
                   << (int)json["found"] << "/" << (int)json["reference"] << '\n';
         std::cout << wellFound << " of " << melodies->size() << " melodies at onset+pitch F 0.9 or more\n";
@@ -221,15 +226,36 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         SCOPED_TRACE ("TimGM6mb");
         // Today: onset+pitch F 0.938, with ends 0.875, 27 of 32 at 0.9 or more, 4.6 ms (against
         // the keys as played: 0.881 and 0.824).
-        scoreHeldOut (kTimidity, "generated-timgm6mb", {0.931, 0.867, 27});
+        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.931, 0.867, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
         // Today: onset+pitch F 0.869, with ends 0.763, 18 of 32 at 0.9 or more, 5.9 ms (against
         // the keys as played: 0.838 and 0.732).
-        scoreHeldOut (kFluidR3, "generated-fluidr3", {0.862, 0.755, 18});
+        scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.862, 0.755, 18});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
+}
+
+// Soft notes beside loud ones (velocities 20 to 127) are where level gates fitted to even playing
+// drop real notes; this set is only ever scored, like the one above.
+TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKeepTheirSoftNotes)
+{
+    if (!testenv::scoringToolsPresent())
+        GTEST_SKIP() << "needs python3-mido, python3-mir-eval, fluidsynth and timgm6mb-soundfont (scripts/install-deps)";
+    if (!juce::File (kTimidity).existsAsFile())
+        GTEST_SKIP() << "needs timgm6mb-soundfont";
+    {
+        SCOPED_TRACE ("TimGM6mb");
+        // Today: onset+pitch F 0.882, with ends 0.822, 26 of 32 at 0.9 or more, 5.3 ms.
+        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.875, 0.815, 25});
+    }
+    if (juce::File (kFluidR3).existsAsFile())
+    {
+        SCOPED_TRACE ("FluidR3_GM");
+        // Today: onset+pitch F 0.822, with ends 0.739, 19 of 32 at 0.9 or more, 4.4 ms.
+        scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.815, 0.732, 18});
+    }
 }

@@ -5,8 +5,10 @@
         SET is "tune" (the seeds thresholds may be chosen on: the odd ones and EXTRA_TUNE), "train"
         (seeds 1001 to 1576: more melodies to choose on, or to fit a decision to, like the tune
         half), "check" (seeds 701 to 796: whether a rule chosen on the tune or train melodies is
-        kept is judged on their mean figures alone), "heldout" (the even seeds, only ever scored), or
-        "softtrain" and "softcheck" (the same with wide dynamics, to choose on and to judge). Writes gen_SEED.mid, gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
+        kept is judged on their mean figures alone), "heldout" (the even seeds, only ever scored),
+        "softtrain" and "softcheck" (the same with wide dynamics, to choose on and to judge), or
+        "softheldout" (wide dynamics, only ever scored, like "heldout"). Writes gen_SEED.mid,
+        gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
         and index.json (seed, program, family and the corrected notes per melody).
@@ -83,6 +85,9 @@ TRAIN_SEEDS = range(1001, 1577)
 # and onset thresholds fitted to even playing fail. "softtrain" to choose on, "softcheck" to judge.
 SOFT_TRAIN_SEEDS = range(3001, 3289)
 SOFT_CHECK_SEEDS = range(2001, 2097)
+# Wide dynamics that nothing is chosen or judged on: the test asserts on them beside the held-out half,
+# so that a gate that drops soft notes shows in the test as well.
+SOFT_HELDOUT_SEEDS = range(4001, 4033)
 SOFT_VELOCITIES = (20, 127)
 EVEN_VELOCITIES = (64, 112)
 MAX_PROCESSES = 4
@@ -128,7 +133,9 @@ def seeds_of(which):
         return list(SOFT_TRAIN_SEEDS)
     if which == "softcheck":
         return list(SOFT_CHECK_SEEDS)
-    raise SystemExit("SET is tune, train, check, heldout, softtrain or softcheck")
+    if which == "softheldout":
+        return list(SOFT_HELDOUT_SEEDS)
+    raise SystemExit("SET is tune, train, check, heldout, softtrain, softcheck or softheldout")
 
 
 def instrument(seed):
@@ -178,7 +185,8 @@ def make_melody(seed):
             q = p - move
         return max(base, min(top, q))
 
-    velocities = SOFT_VELOCITIES if seed in SOFT_TRAIN_SEEDS or seed in SOFT_CHECK_SEEDS else EVEN_VELOCITIES
+    soft = seed in SOFT_TRAIN_SEEDS or seed in SOFT_CHECK_SEEDS or seed in SOFT_HELDOUT_SEEDS
+    velocities = SOFT_VELOCITIES if soft else EVEN_VELOCITIES
 
     def add(onset, length, p):
         notes.append((onset, onset + length, p, rng.randint(*velocities)))
