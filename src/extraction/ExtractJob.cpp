@@ -22,6 +22,7 @@
 #include "extraction/RingsDyingOut.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/RunSpacingSplits.h"
+#include "extraction/SettledReleaseTones.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
@@ -276,6 +277,7 @@ namespace quillotone::extract
         splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
+        addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
