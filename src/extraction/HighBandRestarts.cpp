@@ -38,6 +38,18 @@ namespace quillotone::extract
         // click in a held note's breath falls straight back.
         constexpr double kStayDb = 2.0;
         constexpr double kStayFromSec = 0.08, kStayToSec = 0.14;
+        // A plucked or struck voice restruck at its key keeps no more of the high band than the
+        // ring did, but its stroke stands on a ring that only died away: over kRingSec before the
+        // base's end (at least kLeastRingSec of it) the high band never climbs kRingWiggleDb over
+        // its lowest so far and falls kLeastRingFallDb in all, and within kStrikeSec of the jump
+        // the whole level climbs kStrikeRiseDb over its highest in the ring's last kStrikeBaseSec.
+        // A held voice's breath or bow noise wavers along such a stretch, and its level does not
+        // fall. Chosen on the train melodies: the level itself, in place of the high band, beats
+        // in a ring too much to pass for one; more wiggle or a smaller climb would let a tremolo's
+        // falling half and a beating ring's swells through.
+        constexpr double kRingSec = 0.2, kLeastRingSec = 0.1;
+        constexpr double kRingWiggleDb = 1.0, kLeastRingFallDb = 1.0;
+        constexpr double kStrikeSec = 0.03, kStrikeBaseSec = 0.02, kStrikeRiseDb = 3.0;
     } // namespace
 
     void splitNotesAtHighBandRestarts (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -56,6 +68,9 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int settle = (int)std::lround (kSettleSec / hopSec);
         const int stayFrom = (int)std::lround (kStayFromSec / hopSec), stayTo = (int)std::lround (kStayToSec / hopSec);
+        const int ringFrames = (int)std::lround (kRingSec / hopSec), leastRing = (int)std::lround (kLeastRingSec / hopSec);
+        const int strikeFrames = std::max (1, (int)std::lround (kStrikeSec / hopSec));
+        const int strikeBase = std::max (1, (int)std::lround (kStrikeBaseSec / hopSec));
         std::vector<double> later;
         std::vector<double> band, level, base;
         std::vector<ExtractedNote> out;
@@ -89,6 +104,28 @@ namespace quillotone::extract
                 level.push_back (10.0 * std::log10 (whole + 1e-20));
             }
             const int frames = (int)band.size();
+            // Whether the high band over [r0, r1) only died away and the whole level climbs at frame
+            // i over its highest in the ring's last kStrikeBaseSec (a ring's partials beat).
+            auto restrikesADyingRing = [&] (int i, int r0, int r1)
+            {
+                if (r1 - r0 < leastRing)
+                    return false;
+                double lowest = band[(size_t)r0];
+                for (int k = r0 + 1; k < r1; ++k)
+                {
+                    if (band[(size_t)k] > lowest + kRingWiggleDb)
+                        return false;
+                    lowest = std::min (lowest, band[(size_t)k]);
+                }
+                if (band[(size_t)r0] - band[(size_t)(r1 - 1)] < kLeastRingFallDb)
+                    return false;
+                double ring = -1e300, top = -1e300;
+                for (int k = std::max (r0, r1 - strikeBase); k < r1; ++k)
+                    ring = std::max (ring, level[(size_t)k]);
+                for (int k = i; k < std::min (frames, i + strikeFrames + 1); ++k)
+                    top = std::max (top, level[(size_t)k]);
+                return top - ring >= kStrikeRiseDb;
+            };
             // Each restart, twice: the part before it ends where the next begins.
             std::vector<std::pair<double, double>> cuts;
             int from = 0; // the frame the current part starts at
@@ -108,7 +145,8 @@ namespace quillotone::extract
                     continue;
                 later.assign (band.begin() + i + stayFrom, band.begin() + i + stayTo);
                 std::nth_element (later.begin(), later.begin() + (std::ptrdiff_t) (later.size() / 2), later.end());
-                if (later[later.size() / 2] - held < kStayDb)
+                if (later[later.size() / 2] - held < kStayDb
+                    && !restrikesADyingRing (i, std::max (from + settle, b1 - ringFrames), b1))
                     continue;
                 cuts.emplace_back (t, t);
                 from = i;

@@ -6,7 +6,9 @@
 // start each note with a short burst of noise or bright partials (a bow's scrape, a breath, a
 // sample's own attack) that stands well above what the held sound carries in the high band. This
 // pass cuts a note where its high band (above the voice's partials that carry the level) jumps
-// over what it held just before. Runs on the extraction worker, last: the joins before it would
+// over what it held just before, and either keeps more of it than the release held, or stands on
+// a ring that only died away and lifts the whole level (a pluck or stroke played again, whose
+// burst falls straight back). Runs on the extraction worker, last: the joins before it would
 // take the parts back for one held note.
 
 #include "extraction/NoteSegmenter.h"

@@ -70,6 +70,16 @@ namespace quillotone::extract
         constexpr double kRiseDb = 5.0;
         constexpr double kReshapeDb = 5.5;
         constexpr double kDarkestTiltDb = -3.0;
+        // A pluck or stroke played again at its key lifts the same partials it rang with, so the
+        // band shape may hardly change, nor its opening replay the first one (the ring blurs it);
+        // yet the level climbs far out of the ring, kStrikeRiseDb or more (as kRiseDb is read),
+        // and the bands from kStrikeLowHz to kStrikeHighHz stand kStrikeBandRiseDb over the frame
+        // ending at the cut, which a held note's swells and beating layers do not reach. Chosen on
+        // the train melodies: smaller climbs keep more replayed strokes apart, and would start to
+        // keep apart held notes whose swell the segmenter cut.
+        constexpr double kStrikeRiseDb = 10.0;
+        constexpr double kStrikeBandRiseDb = 15.0;
+        constexpr double kStrikeLowHz = 4000.0, kStrikeHighHz = 12000.0;
 
         // A slow voice's next key a step or two away can swell in under the last one's ring, and
         // the pitch read of their mixture stays by the last key: the second piece reads as the
@@ -137,7 +147,7 @@ namespace quillotone::extract
                   size (1 << order), fft (order), window (windowedframes::hannWindow (size)),
                   buffer ((size_t)size * 2)
             {
-                const double binHz = sampleRate / size;
+                binHz = sampleRate / size;
                 const double top = std::min (kHighestHz, kTopShare * sampleRate);
                 for (int i = 0; i <= kBands; ++i)
                 {
@@ -165,7 +175,18 @@ namespace quillotone::extract
                 }
             }
 
+            // The power (dB) of the bands of levels (as levelsAt gives) lying within [loHz, hiHz].
+            double bandsOver (const std::vector<double>& levels, double loHz, double hiHz) const
+            {
+                double power = 0.0;
+                for (size_t b = 0; b + 1 < edges.size() && b < levels.size(); ++b)
+                    if (edges[b] * binHz >= loHz && edges[b + 1] * binHz <= hiHz)
+                        power += std::pow (10.0, levels[b] / 10.0);
+                return 10.0 * std::log10 (power + kFloorPower);
+            }
+
             int order, size;
+            double binHz = 0.0;
             FrameFft fft;
             std::vector<float> window, buffer;
             std::vector<int> edges;
@@ -259,6 +280,28 @@ namespace quillotone::extract
                 (i < half ? lower : upper) += from[i] - before[i];
             return upper / (double)(from.size() - half) - lower / (double)half >= kDarkestTiltDb;
         }
+
+        // Whether a stroke sounds at cutSec: the level climbs kStrikeRiseDb and the high bands
+        // burst kStrikeBandRiseDb over the frame ending there.
+        bool struckAgainAt (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
+                            std::vector<double>& scratch)
+        {
+            levelsOver (samples, count, sampleRate, cutSec, cutSec + kRiseAfterSec, scratch);
+            if (scratch.empty())
+                return false;
+            const double after = *std::max_element (scratch.begin(), scratch.end());
+            levelsOver (samples, count, sampleRate, cutSec - kRiseBeforeSec, cutSec + kRiseOverlapSec, scratch);
+            if (scratch.empty() || after - *std::min_element (scratch.begin(), scratch.end()) < kStrikeRiseDb)
+                return false;
+            const auto at = (int64_t)std::floor (cutSec * sampleRate);
+            if (at - bands.size < 0 || at + bands.size > count)
+                return false;
+            std::vector<double> before, from;
+            bands.levelsAt (samples, count, at - bands.size, before);
+            bands.levelsAt (samples, count, at, from);
+            return bands.bandsOver (from, kStrikeLowHz, kStrikeHighHz) - bands.bandsOver (before, kStrikeLowHz, kStrikeHighHz)
+                   >= kStrikeBandRiseDb;
+        }
     } // namespace
 
     double openingUnlikenessDb (const float* samples, int64_t count, double sampleRate, double aSec, double bSec,
@@ -314,6 +357,8 @@ namespace quillotone::extract
                     moveNoteToPitch (notes[k + 1], keyOf (notes[k]) + step, read);
                     join = false;
                 }
+            if (join && a1 - a0 > kSpanSec)
+                join = !struckAgainAt (bands, samples, count, sampleRate, b0, scratch);
             joinTheNextOrStepOn (notes, k, join);
         }
     }

@@ -1,7 +1,9 @@
 // A held voice played again at its key, or at another, while it releases, whose new note starts
 // with a burst of noise and holds a brighter high band than the release did, is cut at the burst
-// and the part after takes the key the whole-note pitch rules read in it; a held note with a click in its breath, one that
-// brightens through its own attack, or one whose breath noise wavers stays whole.
+// and the part after takes the key the whole-note pitch rules read in it; so is a pluck struck
+// again over its dying ring, whose burst falls straight back. A held note with a click in its
+// breath, one that brightens through its own attack, or one whose breath noise wavers stays whole,
+// as does a ring with a tick in it.
 
 #include "JobOnSamples.h"
 #include "extraction/HighBandRestarts.h"
@@ -127,5 +129,59 @@ TEST (HighBandRestarts, AHeldNoteWhoseHighBandOnlySwingsStaysWhole)
         ASSERT_EQ (notes.size(), 1u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, 57);
         EXPECT_NEAR (endSec (notes[0]), 1.4, 1e-9);
+    }
+}
+
+TEST (HighBandRestarts, APluckStruckAgainOverItsDyingRingIsCutThere)
+{
+    // A pluck of 30 partials (falling as 1/h^2) rings away; at 0.7 s the key is plucked again, darker (its five lowest
+    // partials only, the level climbing some 6 dB), with a 15 ms burst of noise that falls
+    // straight back: the high band holds no more after it than the ring did. A ring with the same
+    // burst but no new stroke, and a held voice whose level climbs with the burst, stay whole.
+    struct Case
+    {
+        const char* what;
+        bool ringing;   // the first note rings away (else it is held at one level)
+        double restrike; // the new stroke's five partials against the ring's at 0.7 s
+        int expected;
+    };
+    const Case cases[] = {{"plucked again", true, 2.0, 2}, {"a tick in the ring", true, 0.0, 1},
+                          {"a held voice swelling with a tick", false, 2.0, 1}};
+    constexpr double kFirst = 0.1, kAgain = 0.7, kEnd = 1.4;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        const double f = hzOf (57.0);
+        const double atAgain = c.ringing ? std::exp (-(kAgain - kFirst) / 0.3) : 1.0;
+        for (auto i = (size_t)(kFirst * kRate); i < (size_t)(kEnd * kRate); ++i)
+        {
+            const double t = (double)i / kRate - kFirst;
+            const double ring = 0.3 * std::min (1.0, t / 0.003) * (c.ringing ? std::exp (-t / 0.3) : 1.0);
+            double v = 0.0;
+            for (int h = 1; h <= 30; ++h)
+                v += ring * std::sin (kTwoPi * f * h * t + 0.4 * h) / (h * h);
+            if (t >= kAgain - kFirst)
+            {
+                const double tau = t - (kAgain - kFirst);
+                const double stroke = c.restrike * 0.3 * atAgain * std::min (1.0, tau / 0.003)
+                                      * (c.ringing ? std::exp (-tau / 0.3) : 1.0);
+                for (int h = 1; h <= 5; ++h)
+                    v += stroke * std::sin (kTwoPi * f * h * tau + 1.1 * h) / (h * h);
+            }
+            samples[i] += (float)v;
+        }
+        addNoise (samples, kAgain, 0.015, 0.3 * atAgain, [] (double) { return 1.0; }, 7);
+        const auto notes = afterThePass (samples, noteAt (57, kFirst, kEnd));
+        ASSERT_EQ ((int)notes.size(), c.expected) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 57);
+        EXPECT_NEAR (startSec (notes[0]), kFirst, 1e-9);
+        EXPECT_NEAR (endSec (notes.back()), kEnd, 1e-9);
+        if (c.expected == 2)
+        {
+            EXPECT_NEAR (startSec (notes[1]), kAgain, 0.015) << describe (notes);
+            EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-9);
+            EXPECT_EQ (notes[1].midiNote, 57);
+        }
     }
 }

@@ -220,3 +220,75 @@ TEST (OpeningReplays, ANoteWhoseSoundStartsOverAtTheCutStaysApart)
         }
     }
 }
+
+TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
+{
+    // A pluck with a bright opening rings away; at 0.6 s the key is plucked again, softly, its new
+    // stroke sounding the partials of the ring (so its band shape hardly changes) some 17 dB over it.
+    // The second piece opens like the ring and unlike the bright first opening, as a held note cut
+    // in two would; only the stroke's climb tells. A ring with a soft tick of noise between 4 and
+    // 12 kHz in it, no louder, is one note.
+    struct Case
+    {
+        const char* what;
+        double strike; // the new stroke's amplitude against the ring's at 0.6 s
+        double tick;   // the noise tick's amplitude
+        int expected;
+    };
+    const Case cases[] = {
+        {"plucked again", 7.0, 0.0, 2},
+        {"a tick in the ring", 0.0, 0.002, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+        // Noise between 4 and 12 kHz, roughly: the difference of two one-pole low passes of white noise.
+        uint32_t seed = 12345;
+        double lowA = 0.0, lowB = 0.0;
+        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        const double ringAt06 = std::exp (-0.5 / 0.3);
+        // Partials up to about 9 kHz, so that the bands the comparison reads hold the voice.
+        constexpr int kPartials = 40;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+            lowA = (1.0 - aA) * white + aA * lowA;
+            lowB = (1.0 - aB) * white + aB * lowB;
+            // A faint floor of noise under it all, as a recording has.
+            double v = 1e-4 * white;
+            for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
+            {
+                // A hard stroke, its opening far brighter than its ring.
+                const double tau = t - 0.1;
+                const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
+                v += 0.05 * std::min (1.0, tau / 0.003) * bright * std::exp (-tau / 0.3) / h
+                     * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+            }
+            if (t >= 0.6)
+            {
+                const double tau = t - 0.6;
+                for (int h = 1; h <= kPartials; ++h)
+                    v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
+                         * std::sin (2.0 * M_PI * h * kHz * tau + 0.7 * h);
+                if (tau < 0.015)
+                    v += c.tick * (lowA - lowB) * 4.0;
+            }
+            if (t > 1.2)
+                v = 0.0;
+            samples[i] = (float)v;
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
+        if (c.expected == 2)
+        {
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.59, 1e-9);
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.6, 1e-9);
+        }
+    }
+}
