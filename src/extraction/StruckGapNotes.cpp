@@ -4,6 +4,7 @@
 #include "extraction/MidiPitch.h"
 #include "extraction/AttackReplay.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/StrikeTransients.h"
 #include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
 
@@ -373,6 +374,12 @@ namespace quillotone::extract
         constexpr double kLeastStrikeStep = 0.5, kMostStrikeStep = 7.5, kMostStepOffKey = 0.3;
         constexpr double kLeastAttackRiseDb = 6.0;
         constexpr double kSoundedShare = 0.5, kMostAlreadySounding = 0.3;
+        // Or where the upper band's bins rise by a median of kLeastClickRiseDb or more over the
+        // ring's trend within kClickReachSec of it (a mallet's click under a ring that hides it
+        // from the band's energy). Lower takes a bell's beating partials and a held voice's
+        // flutter for clicks; higher leaves the soft strokes of a fast run.
+        constexpr double kLeastClickRiseDb = 4.0;
+        constexpr double kClickReachSec = 0.015;
         // The high band's rise (dB) at t: its most in short frames centred from a quarter frame
         // before t to 20 ms after, over its most in those 60 to 15 ms before.
         constexpr int kAttackOrder = 9;
@@ -411,6 +418,7 @@ namespace quillotone::extract
         if (!scanner.usable)
             return;
         RisenPitch risen (samples, count, sampleRate);
+        const StrikeTransients clicks (samples, count, sampleRate);
         FrameFft attackFft (kAttackOrder);
         const auto attackWindow = hannWindow (1 << kAttackOrder);
         std::vector<float> attackBuffer ((size_t)(2 << kAttackOrder));
@@ -429,7 +437,13 @@ namespace quillotone::extract
             const double lastStroke = t1 - std::max (kNearANoteSec, minNoteSec);
             const double reach = (kPeakFrames + 2) * kFluxHop / sampleRate;
             scanner.scan (t0, lastStroke + reach, (int)std::floor (kNearANoteSec * sampleRate / kFluxHop) - kPeakFrames - 2);
-            const auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShareUnderARing);
+            auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShareUnderARing);
+            // A click the flux misses (its new partials masked by the ring's) still stands out a bin
+            // at a time.
+            for (const double at : clicks.strokes (t0 + kNearANoteSec, lastStroke, kLeastClickRiseDb, kLeastStrokeApartSec))
+                if (std::none_of (strokes.begin(), strokes.end(), [at] (double s) { return std::abs (s - at) < kLeastStrokeApartSec; }))
+                    strokes.push_back (at);
+            std::sort (strokes.begin(), strokes.end());
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             for (const double at : strokes)
@@ -441,7 +455,8 @@ namespace quillotone::extract
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostStrikeStep
                     || std::abs (step - std::round (step)) > kMostStepOffKey)
                     continue;
-                if (highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
+                if ((highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
+                     && clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) < kLeastClickRiseDb)
                     || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
                     continue;
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);

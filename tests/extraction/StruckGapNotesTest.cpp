@@ -199,6 +199,74 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
     }
 }
 
+// A bright ring whose upper partials hold most of the band over 4 kHz, and under it a softer key
+// two semitones up. Struck with a mallet's small click (a hundredth of the ring's upper energy, so
+// that band hardly rises), the new key still starts a note of its own, since nearly every upper bin
+// rises at the click; entering without a click, or with no new key at all while the ring beats, the
+// note stays whole.
+TEST (StruckGapNotes, ASoftStrokeWhoseClickTheRingsUpperPartialsHideStillStartsItsNote)
+{
+    struct Case
+    {
+        const char* what;
+        bool secondKey;
+        bool click;
+        double attackSec;
+        double beatDepth;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"a soft key struck with a small click", true, true, 0.002, 0.0, true},
+        {"the same key entering without a click", true, false, 0.04, 0.0, false},
+        {"no new key, the ring beating", false, false, 0.002, 0.6, false},
+    };
+    const std::vector<std::pair<double, double>> ring = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}, {8.0, 0.05},
+                                                         {12.0, 0.05}, {16.0, 0.04}, {20.0, 0.03}};
+    const std::vector<std::pair<double, double>> soft = {{1.0, 0.1}, {2.0, 0.04}, {3.0, 0.02}};
+    const double strike = 0.7;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        juce::Random random (11);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, 72.0, 0.2, ring, 1.0, 9.0, c.beatDepth);
+        if (c.secondKey)
+        {
+            const double f = struck::hzOf (74.0);
+            for (auto i = (size_t)(strike * kRate); i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate - strike;
+                const double rise = t < c.attackSec ? 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t / c.attackSec)) : 1.0;
+                double v = 0.0;
+                for (const auto& [ratio, amplitude] : soft)
+                    v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
+                samples[i] += (float)(rise * std::exp (-t / 1.0) * v);
+            }
+        }
+        if (c.click)
+            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+                samples[i] += 0.02f * (random.nextFloat() * 2.0f - 1.0f);
+
+        std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        if (!c.splits)
+        {
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_EQ (notes[0].midiNote, 72);
+            EXPECT_NEAR (notes[0].lengthBeats * 60.0 / kTempo, 1.2, 1e-9);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, 72);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, strike, 0.02);
+        EXPECT_EQ (notes[1].midiNote, 74);
+        EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, strike, 0.02);
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, 1.4, 1e-6);
+    }
+}
+
 // A bell rung and left to ring that the frames read an octave up, at its second partial (its
 // fourth at least as loud an octave over that, the flat third between them, nothing at the strike
 // note), moves down to its strike note. The same partials held by a voice that does not ring, a
