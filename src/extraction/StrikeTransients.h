@@ -7,7 +7,7 @@
 // follows the ring's decay smoothly and jumps at a stroke. The track is that median against its own
 // trend of the last few tens of milliseconds (a fast decay falls every frame). Read in dB a bin at a
 // time, a soft stroke counts as much as a loud one: its click is small against the ring's energy but
-// not against each bin's own level.
+// not against each bin's own level. It is worked out only over the stretches asked about.
 
 #include <cstdint>
 #include <vector>
@@ -17,19 +17,26 @@ namespace quillotone::extract
     class StrikeTransients
     {
     public:
-        // The track over all of samples (a few milliseconds of work for a minute of sound).
+        // Reads samples (which must outlive it) only where it is asked about.
         StrikeTransients (const float* samples, int64_t count, double sampleRate);
 
-        // The click track (dB) at the frame nearest t (seconds); very low outside the samples.
-        double riseAt (double t) const;
-        // The most of riseAt over [t0, t1].
+        // The most of the click track (dB) over [t0, t1] (seconds); very low where there is none.
         double mostRiseIn (double t0, double t1) const;
-        // The times (seconds) in [t0, t1] where the rise reaches leastRiseDb at a peak of the track
-        // over a short neighbourhood, leastApartSec or more apart.
+        // The times (seconds) in [t0, t1] where the track reaches leastRiseDb at a peak of it over a
+        // short neighbourhood, leastApartSec or more apart.
         std::vector<double> strokes (double t0, double t1, double leastRiseDb, double leastApartSec) const;
 
     private:
-        std::vector<float> rise;
+        // The track over frames [first, last] (clipped to the frames), from first.
+        std::vector<float> track (int64_t& first, int64_t& last) const;
+        int64_t frameAt (double t) const;
+
+        const float* samples = nullptr;
+        int64_t count = 0;
+        double sampleRate = 0.0;
+        int lo = 0, bins = 0, nearFrames = 1, farFrames = 1, trendFrames = 2;
+        int64_t frames = 0;
+        float floorPower = 0.0f;
         double secondsPerFrame = 0.0, firstFrameSec = 0.0;
     };
 } // namespace quillotone::extract
