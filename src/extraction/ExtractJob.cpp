@@ -21,6 +21,7 @@
 #include "extraction/NoteSettles.h"
 #include "extraction/RingsDyingOut.h"
 #include "extraction/RunNoteKeys.h"
+#include "extraction/QuietKeySplits.h"
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/SteadyOctaves.h"
@@ -242,6 +243,9 @@ namespace quillotone::extract
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesLastingTwoOfTheirRunsSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
+                                                request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                request.minNoteMs / 1000.0);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,

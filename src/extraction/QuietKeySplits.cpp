@@ -1,0 +1,237 @@
+#include "extraction/QuietKeySplits.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/StruckVoice.h"
+#include "extraction/WindowedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz): neighbouring semitones' harmonics
+        // part; the same sum the run-spacing split reads.
+        constexpr int kOrder = 12;
+        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
+        constexpr double kHopSec = 0.005;
+        // Notes this long are looked at: shorter ones hold no two parts of kLeastPartSec past the
+        // attack; longer ones are held keys whose swells and chorus rise and fall against each other.
+        constexpr double kShortestNoteSec = 0.1;
+        constexpr double kLongestNoteSec = 1.0;
+        // The semitones either side of the note's key that are tried: a run's steps.
+        constexpr int kReach = 4;
+        // The first part is read from this far past the note's start: the own key's attack still
+        // spreads over its neighbours' bins there.
+        constexpr double kSkipSec = 0.015;
+        // Neither part is shorter than this (nor than the shortest note asked for).
+        constexpr double kLeastPartSec = 0.04;
+        // The hidden key's mean sum over the second part is at least kLeastGrowth times its mean
+        // over the first. Lower finds more soft keys and cuts more notes where a neighbour's bins
+        // fill with the own key's beating or the next key's swell.
+        constexpr double kLeastGrowth = 2.5;
+        // ... and at least kLeastShare of the own key's over the second part: a key that grows
+        // from nothing to a trace is a partial's beat.
+        constexpr double kLeastShare = 0.1;
+        // The own key's mean over the second part is at most this share of its mean over the
+        // first: the loud key is fading as the soft one comes in. Where the own key holds or grows,
+        // a new attack or a swell lifts every key, and a held note would be cut; higher finds more
+        // of the soft keys played over a key still held.
+        constexpr double kMostOwnGrowth = 0.8;
+        constexpr float kLeastKeyMargin = 1.5f;
+        constexpr double kLeastOwnShare = 0.2;
+        constexpr int kWidestKey = 12;
+    } // namespace
+
+    void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                 double sampleRate, double tempoBpm, double startBeat,
+                                                 double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        // A struck voice's ring is no loud key's release to hide a soft one under: its modes beat
+        // and die at rates of their own, and a neighbour's bins can grow as the fundamental dies.
+        if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
+            return;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        const double halfWindowSec = 0.5 * size / sampleRate;
+        const int skipFrames = (int)std::lround (kSkipSec / kHopSec);
+        const int partFrames = (int)std::ceil (leastPart / kHopSec - 1e-9);
+        constexpr int kSteps = 2 * kReach + 1;
+        constexpr double kTouchSec = 0.03;
+        std::vector<float> magnitudes ((size_t)size / 2 + 1), grown, before;
+        std::vector<double> runningSums; // (frames + 1) x kSteps, running totals from the note's start
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 8);
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const auto& note = notes[n];
+            const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const int key = (int)std::lround (pitch);
+            // Only frames whose window ends before the next note starts are read: that note's
+            // attack lifts every key's bins, and would read as a key grown at this note's end.
+            double readEnd = t1;
+            if (n + 1 < notes.size())
+                readEnd = std::min (readEnd, seconds (notes[n + 1].startBeat) - halfWindowSec);
+            const int frames = (int)std::floor ((readEnd - t0) / kHopSec) + 1;
+            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127
+                || frames < skipFrames + 2 * partFrames)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The keys of the notes touching this one are not tried: the one before rings into
+            // this note's first part, the next one's swell reaches into its end.
+            auto touchingKey = [&] (size_t m)
+            {
+                const auto& other = notes[m];
+                return (int)std::lround (other.midiNote + other.centsOffset / 100.0) - key + kReach;
+            };
+            int lastStep = -1, nextStep = -1;
+            if (n > 0 && t0 - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats) <= kTouchSec)
+                lastStep = touchingKey (n - 1);
+            if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
+                nextStep = touchingKey (n + 1);
+            runningSums.assign ((size_t)(frames + 1) * kSteps, 0.0);
+            for (int i = 0; i < frames; ++i)
+            {
+                const double t = t0 + i * kHopSec;
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                for (int s = 0; s < kSteps; ++s)
+                    runningSums[(size_t)(i + 1) * kSteps + (size_t)s] =
+                        runningSums[(size_t)i * kSteps + (size_t)s]
+                        + harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
+            }
+            auto mean = [&] (int s, int from, int to)
+            {
+                return (runningSums[(size_t)to * kSteps + (size_t)s] - runningSums[(size_t)from * kSteps + (size_t)s])
+                       / (double)(to - from);
+            };
+            // Of every cut, the one where the key chosen grew the most; at each cut, of the keys
+            // grown enough, the loudest after it: a key further off starts from less and so grows
+            // more against the same partials.
+            double bestGrowth = 0.0;
+            int bestCut = -1, bestStep = -1;
+            for (int c = skipFrames + partFrames; c + partFrames <= frames; ++c)
+            {
+                const double ownFirst = mean (kReach, skipFrames, c), ownSecond = mean (kReach, c, frames);
+                if (!(ownSecond > 0.0) || ownSecond > kMostOwnGrowth * ownFirst || ownSecond < kLeastOwnShare * ownFirst)
+                    continue;
+                int chosen = -1;
+                double chosenSecond = 0.0, chosenGrowth = 0.0;
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    if (s == kReach || s == lastStep || s == nextStep)
+                        continue;
+                    const double second = mean (s, c, frames);
+                    if (second < kLeastShare * ownSecond)
+                        continue;
+                    const double growth = second / std::max (mean (s, skipFrames, c), 1e-12);
+                    if (growth >= kLeastGrowth && second > chosenSecond)
+                    {
+                        chosen = s;
+                        chosenSecond = second;
+                        chosenGrowth = growth;
+                    }
+                }
+                if (chosen >= 0 && chosenGrowth > bestGrowth)
+                {
+                    bestGrowth = chosenGrowth;
+                    bestCut = c;
+                    bestStep = chosen;
+                }
+            }
+            if (bestCut < 0)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const int summedStep = bestStep;
+            // The key is read again from what grew: the second part's mean spectrum less the first
+            // part's, scaled by how far the own key sank, leaves the soft key's partials without
+            // the loud one's. The sums above pick a semitone beside the soft key about as often as
+            // the key itself, both drawing on its low harmonics' bins; here every harmonic weighs
+            // alike, and the upper ones part the semitones.
+            {
+                const double ownShare = mean (kReach, bestCut, frames) / mean (kReach, skipFrames, bestCut);
+                grown.assign ((size_t)size / 2 + 1, 0.0f);
+                before.assign ((size_t)size / 2 + 1, 0.0f);
+                for (int i = skipFrames; i < frames; ++i)
+                {
+                    const double t = t0 + i * kHopSec;
+                    spectrum.magnitudesOf (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2,
+                                           magnitudes);
+                    auto& into = i < bestCut ? before : grown;
+                    for (size_t k = 0; k < into.size(); ++k)
+                        into[k] += magnitudes[k];
+                }
+                const float firstScale = (float)(ownShare / (bestCut - skipFrames)),
+                            secondScale = 1.0f / (float)(frames - bestCut);
+                for (size_t k = 0; k < grown.size(); ++k)
+                    grown[k] = std::max (0.0f, grown[k] * secondScale - before[k] * firstScale);
+                auto grownSum = [&] (int step)
+                {
+                    int lo[16], hi[16];
+                    const int spans = harmonicBinSpans (hzOfMidi (key + step - kReach), binHz, size, kShape, lo, hi);
+                    float sum = 0.0f;
+                    for (int h = 0; h < spans; ++h)
+                        sum += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
+                    return sum;
+                };
+                float bestSum = 0.0f;
+                bestStep = -1;
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    if (s == kReach || s == lastStep || s == nextStep)
+                        continue;
+                    const float sum = grownSum (s);
+                    if (sum > bestSum)
+                    {
+                        bestSum = sum;
+                        bestStep = s;
+                    }
+                }
+                // A key whose semitone neighbours explain what grew nearly as well is left alone: the
+                // part's key would as likely be a semitone off as right.
+                if (bestStep >= 0
+                    && bestSum < kLeastKeyMargin * std::max (grownSum (bestStep - 1), grownSum (bestStep + 1)))
+                    bestStep = -1;
+                // Nor one a key further off, the next note's or the own one's explains better: the
+                // next key's swell reaching into the note's end, a key beyond the semitones tried
+                // (the part would take a key it does not play) or the own key swelling again. Keys
+                // an octave or a twelfth under the one chosen are not weighed: they hold its harmonics.
+                for (int other = -kWidestKey; other <= kWidestKey && bestStep >= 0; ++other)
+                {
+                    const int step = other + kReach;
+                    if (step != bestStep && step != bestStep - 12 && step != bestStep - 19 && key + other >= 0
+                        && key + other <= 127 && grownSum (step) > bestSum)
+                        bestStep = -1;
+                }
+            }
+            if (bestStep != summedStep)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double cut = t0 + bestCut * kHopSec;
+            auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            if (!moveNoteToPitch (b, pitch + bestStep - kReach, pitch))
+            {
+                out.push_back (note);
+                continue;
+            }
+            out.push_back (std::move (a));
+            out.push_back (std::move (b));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,23 @@
+#pragma once
+
+// A soft key played just after a loud one on a voice that rings on (a pad, an ensemble, a bar, a
+// bowed string) is read as the loud note's last frames: the loud key's release stays over the new
+// key's sum, so the frames, the key-change passes and the run-spacing split never see it, and the
+// level at its key-down barely moves. What does change is the balance of the keys' harmonic sums:
+// from some frame on, a nearby key's sum is several times what it was before, while the note's own
+// key only sinks. This pass looks for the frame that parts a note into two such halves and splits
+// the note there, the second part taking the grown key. Runs on the extraction worker, after the
+// run-spacing split and before the short run notes are keyed (which re-read the part's key).
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
+    void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                 double sampleRate, double tempoBpm, double startBeat,
+                                                 double minNoteSec);
+} // namespace quillotone::extract

@@ -1,0 +1,93 @@
+// A soft key played as a loud one's release fades, on a chorused voice that rings on, is read as
+// the loud note's last frames; it is split off where it comes in and takes its key. A loud key
+// fading alone, or followed at once by the next note, stays one note.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/QuietKeySplits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    constexpr double kLoudOn = 0.2, kLoudOff = 0.45, kNoteEnd = 0.75;
+
+    // The loud key held to kLoudOff, ringing on after it by e every 0.3 s; the soft key (about
+    // 16 dB under) from kLoudOff to kNoteEnd when softKey is not zero.
+    std::vector<float> loudThenSoft (int loudKey, int softKey)
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        synth::addRingingKey (samples, loudKey, kLoudOn, kLoudOff, 0.3, 0.02, 2.0, 0.3);
+        if (softKey != 0)
+            synth::addRingingKey (samples, softKey, kLoudOff, kNoteEnd, 0.05, 0.03, 2.0, 0.1);
+        return samples;
+    }
+} // namespace
+
+TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+    };
+    const Case cases[] = {
+        {"a tone up", 72, 74},
+        {"a semitone down", 76, 75},
+        {"a minor third up", 69, 72},
+    };
+    for (const auto& c : cases)
+    {
+        auto samples = loudThenSoft (c.loud, c.soft);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (c.loud, kLoudOn, kNoteEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what;
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
+    }
+}
+
+TEST (QuietKeySplits, ALoudKeyFadingAloneOrIntoTheNextNoteStaysWhole)
+{
+    const int loudKeys[] = {60, 64, 69};
+    for (const int loud : loudKeys)
+    {
+        // Alone: its chorus beats in the neighbours' bins as it fades.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kNoteEnd)};
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            ASSERT_EQ (notes.size(), 1u) << loud;
+            EXPECT_EQ (notes[0].midiNote, loud) << loud;
+            EXPECT_NEAR (notes[0].lengthBeats, (kNoteEnd - kLoudOff + kLoudOff - kLoudOn) / 0.5, 1e-9) << loud;
+        }
+        // The next note, an octave and a tone up and as loud, starts as this one ends: its attack
+        // reaches into this note's last windows, and its partials are the even harmonics of the
+        // key a tone up.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            synth::addRingingKey (samples, loud + 14, kNoteEnd, kNoteEnd + 0.3, 0.3, 0.005, 2.0, 0.1);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kNoteEnd),
+                                              jobtest::noteAt (loud + 14, kNoteEnd, kNoteEnd + 0.3)};
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            ASSERT_EQ (notes.size(), 2u) << loud;
+            EXPECT_EQ (notes[0].midiNote, loud) << loud;
+            EXPECT_EQ (notes[1].midiNote, loud + 14) << loud;
+            EXPECT_NEAR (notes[0].lengthBeats, (kNoteEnd - kLoudOn) / 0.5, 1e-9) << loud;
+        }
+    }
+}
