@@ -43,6 +43,11 @@ namespace quillotone::extract
         constexpr double kClearlyBetter = 1.5;
         // Notes shorter than this hold too little of their own sound to read.
         constexpr double kShortestSec = 0.04;
+        // The note's body (a window about its middle) must not deny the move: the new pitch's sum
+        // there at least kBodyShare of the read's. A voice that scoops onto its key sounds the
+        // scoop's pitch in its attack's partials, and its body only the key. Higher keeps more cut
+        // notes off their keys; lower moves more held notes read right.
+        constexpr double kBodyShare = 0.3;
 
         // The keys either side of the read that are tried: a run's steps, short of the fourths
         // and fifths whose partials the read key's own share.
@@ -155,6 +160,11 @@ namespace quillotone::extract
                 continue;
             const int key = (int)std::lround (bestPitch);
             if (key < 0 || key > 127)
+                continue;
+            auto& body = before;
+            const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.magnitudesOf (window, samples, count, std::max (at, middle - size / 2), body);
+            if (sumAt (body, binHz, hzOfMidi (bestPitch)) < kBodyShare * sumAt (body, binHz, hzOfMidi (read)))
                 continue;
             for (auto& point : note.pitchCurve)
                 point.cents += (note.midiNote - key + bestPitch - read) * 100.0;

@@ -5,8 +5,9 @@
 // several (a struck run ringing on under itself): the halves then sit near half a semitone off
 // the keys they sound. The line's notes share one tuning; a note read well off it whose attack's new
 // partials line up clearly better on a pitch nearer that tuning, within a semitone and a half of
-// its read, moves there. Runs on the extraction worker, once the passes that cut and key notes
-// are done.
+// its read, moves there, unless the note's body still plainly sounds the read (a scoop onto
+// the key sounds only in the attack). Runs on the extraction worker, once the passes that cut and
+// key notes are done.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -1,6 +1,7 @@
 // A note read well off its line's tuning (cut from a note that held several keys, given the
 // whole's cents) moves to the pitch its attack's partials sound; a note sounding off the
-// tuning where it is read, and a whole line tuned off A440, stay as read.
+// tuning where it is read, a held note whose attack scoops onto its key, and a whole line tuned
+// off A440, stay as read.
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
@@ -62,6 +63,60 @@ TEST (NoteFinePitch, ANoteSoundingWhereItIsReadAndALineTunedOffTheKeysStay)
         SCOPED_TRACE ("a whole line 45 cents sharp");
         const std::vector<double> line{60.45, 62.45, 64.45, 65.45, 67.45};
         const auto notes = readLine (line, line);
+        for (size_t k = 0; k < line.size(); ++k)
+            EXPECT_NEAR (jobtest::pitchOf (notes[k]), line[k], 1e-9) << jobtest::describe (notes);
+    }
+}
+
+namespace
+{
+    // A held voice that scoops onto its key: its first scoopSec sound at key + scoop (phase kept
+    // continuous), then key to the end. It follows a line of strokes read where they sound.
+    std::vector<ExtractedNote> scoopAfterALine (const std::vector<double>& line, double key, double scoop,
+                                                double scoopSec)
+    {
+        constexpr double kHeldSec = 0.6;
+        const double voiceAt = kStep * (double)line.size();
+        std::vector<float> samples ((size_t)((voiceAt + kHeldSec + 0.1) * struck::kRate), 0.0f);
+        for (size_t k = 0; k < line.size(); ++k)
+            struck::addStroke (samples, line[k], kStep * (double)k, kTone, 0.3);
+        double phase = 0.0;
+        for (auto i = (size_t)(voiceAt * struck::kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / struck::kRate - voiceAt;
+            const double hz = hzOfMidi (t < scoopSec ? key + scoop : key);
+            phase += 2.0 * M_PI * hz / struck::kRate;
+            double v = 0.0;
+            for (const auto& [ratio, amplitude] : kTone)
+                v += amplitude * std::sin (ratio * phase);
+            samples[i] += (float)(0.5 * std::min (1.0, t / 0.01) * v);
+        }
+        std::vector<ExtractedNote> notes;
+        for (size_t k = 0; k < line.size(); ++k)
+        {
+            auto n = struck::noteAt (kStep * (double)k, kStep * (double)(k + 1), (int)std::lround (line[k]));
+            n.centsOffset = (line[k] - n.midiNote) * 100.0;
+            notes.push_back (n);
+        }
+        notes.push_back (struck::noteAt (voiceAt, voiceAt + kHeldSec, (int)std::lround (key)));
+        notes.back().centsOffset = (key - notes.back().midiNote) * 100.0;
+        settleNotePitchesOnTheirRisenPartials (notes, samples.data(), (int64_t)samples.size(), struck::kRate,
+                                               struck::kTempo, 0.0);
+        return notes;
+    }
+} // namespace
+
+TEST (NoteFinePitch, ANoteWhoseAttackScoopsOntoItsKeyKeepsTheKeyItsBodySounds)
+{
+    // The line sits a third of a semitone sharp of the keys, so the held key reads off its tuning
+    // and the scoop's pitch on it; the body, long past the scoop, sounds only the key.
+    const std::vector<double> line{60.3, 62.3, 64.3, 65.3};
+    for (const double key : {72.0, 73.0, 75.0, 77.0})
+    {
+        SCOPED_TRACE (key);
+        const auto notes = scoopAfterALine (line, key, 0.5, 0.08);
+        ASSERT_EQ (notes.size(), 5u);
+        EXPECT_NEAR (jobtest::pitchOf (notes[4]), key, 1e-9) << jobtest::describe (notes);
         for (size_t k = 0; k < line.size(); ++k)
             EXPECT_NEAR (jobtest::pitchOf (notes[k]), line[k], 1e-9) << jobtest::describe (notes);
     }
