@@ -72,13 +72,13 @@ namespace quillotone::extract
         constexpr double kDarkestTiltDb = -3.0;
         // A pluck or stroke played again at its key lifts the same partials it rang with, so the
         // band shape may hardly change, nor its opening replay the first one (the ring blurs it);
-        // yet the level climbs far out of the ring, kStrikeRiseDb or more (as kRiseDb is read),
-        // and the bands from kStrikeLowHz to kStrikeHighHz stand kStrikeBandRiseDb over the frame
-        // ending at the cut, which a held note's swells and beating layers do not reach. Chosen on
-        // the train melodies: smaller climbs keep more replayed strokes apart, and would start to
-        // keep apart held notes whose swell the segmenter cut.
-        constexpr double kStrikeRiseDb = 10.0;
-        constexpr double kStrikeBandRiseDb = 15.0;
+        // yet the level climbs out of the ring, kStrikeRiseDb or more (as kRiseDb is read), and
+        // the bands from kStrikeLowHz to kStrikeHighHz climb kStrikeBandRiseDb over the frame
+        // ending at the cut, further than a held note's swells and beating layers lift them.
+        // Chosen on the train melodies: higher keeps fewer replayed strokes apart; lower (4 and
+        // 6 dB) starts to keep apart the pieces of held pads and choirs.
+        constexpr double kStrikeRiseDb = 5.0;
+        constexpr double kStrikeBandRiseDb = 9.0;
         constexpr double kStrikeLowHz = 4000.0, kStrikeHighHz = 12000.0;
 
         // A slow voice's next key a step or two away can swell in under the last one's ring, and

@@ -22,7 +22,7 @@ namespace quillotone::extract
     // the opening. A second piece under which a key one to three semitones away swells in (its
     // harmonics grow across the cut far more than the read key's, and then sound at least as
     // strong) is that key's note instead: it stays apart and moves to that key. A second piece
-    // whose level climbs far out of the first's ring, and its high band by more still, is a
+    // whose level climbs out of the first's ring, and its high band by more still, is a
     // stroke played again and stays apart, whatever its opening. notes are in
     // beats at tempoBpm, startBeat being sample 0 of samples.
     void joinPiecesThatDoNotReplayTheirOpening (std::vector<ExtractedNote>& notes, const float* samples,

@@ -1,6 +1,9 @@
 #include "extraction/UnchangedSoundPieces.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,26 @@ namespace quillotone::extract
         constexpr double kLevelBlockSec = 256.0 / 48000.0;
         constexpr double kLevelSmoothSec = 0.012;
         constexpr double kRiseBeforeSec = 0.03, kRiseFloorAfterSec = 0.02, kRiseReachSec = 0.08;
+
+        // A slip of the read brings no stroke; a key struck again over its own ring does, and its
+        // partials are the ring's, so that the spectrum reads the same while the pitch read of the
+        // new attack strays. A stroke: the band from kStrokeLowHz to kStrokeHighHz climbs
+        // kStrokeBandRiseDb, within kStrokeReachSec of the piece's start, over the frame ending
+        // there (frames of 2^kStrokeOrder samples, kStrokeHopSec apart), and is heard (no further
+        // than kStrokeHeardUnderDb under the frame's whole level). Such a piece stays apart; it is
+        // the note's key played again where that key's harmonics (a 2^kKeyOrder window from
+        // kKeyAfterSec into it, or as late as it allows) sound stronger than the read key's: in a
+        // quick run the next key's stroke over the last one's ring reads alike too. A higher climb
+        // misses softer strokes; a lower one takes more of a held voice's breath, which swings by
+        // several dB.
+        constexpr int kStrokeOrder = 10;
+        constexpr double kStrokeLowHz = 4000.0, kStrokeHighHz = 12000.0;
+        constexpr double kStrokeBandRiseDb = 15.0;
+        constexpr double kStrokeReachSec = 0.02, kStrokeHopSec = 0.005;
+        constexpr double kStrokeHeardUnderDb = 70.0;
+        constexpr int kKeyOrder = 12;
+        constexpr double kKeyAfterSec = 0.03;
+        constexpr HarmonicSumShape kKeyShape {8, 0.03, 6000.0};
 
         double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
 
@@ -129,6 +152,42 @@ namespace quillotone::extract
         return loudest - quietest;
     }
 
+    namespace
+    {
+        // Whether a stroke sounds at atSec (see kStrokeBandRiseDb).
+        bool strokeAt (HannFrames& frames, const float* samples, int64_t count, double sampleRate, double atSec)
+        {
+            auto& [size, spectrum, window, binHz] = frames;
+            const int lo = std::max (1, (int)std::ceil (kStrokeLowHz / binHz));
+            const int hi = std::min (size / 2, (int)(kStrokeHighHz / binHz));
+            if (hi <= lo)
+                return false;
+            auto read = [&] (int64_t from)
+            {
+                spectrum.transform (window, samples, count, from);
+                double band = 0.0, whole = 0.0;
+                for (int k = 1; k <= size / 2; ++k)
+                {
+                    const double p = std::norm (spectrum.bin (k));
+                    whole += p;
+                    if (k >= lo && k <= hi)
+                        band += p;
+                }
+                return std::pair (10.0 * std::log10 (band + 1e-20), 10.0 * std::log10 (whole + 1e-20));
+            };
+            const auto at = (int64_t)std::llround (atSec * sampleRate);
+            const double before = read (at - size).first;
+            const auto hop = std::max<int64_t> (1, std::llround (kStrokeHopSec * sampleRate));
+            for (int64_t from = at; from <= at + (int64_t)std::llround (kStrokeReachSec * sampleRate); from += hop)
+            {
+                const auto [band, whole] = read (from);
+                if (band - before >= kStrokeBandRiseDb && band >= whole - kStrokeHeardUnderDb)
+                    return true;
+            }
+            return false;
+        }
+    } // namespace
+
     void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempo, double startBeat)
     {
@@ -138,6 +197,8 @@ namespace quillotone::extract
         auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
         auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
         SpectrumReader reader (windowOrder (sampleRate));
+        auto strokeFrames = hannFrames (kStrokeOrder, sampleRate);
+        auto keyFrames = hannFrames (kKeyOrder, sampleRate);
         std::vector<double> u, v;
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -149,6 +210,17 @@ namespace quillotone::extract
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
             if (join)
                 join = levelRiseAt (samples, count, sampleRate, b0, b1) <= kMostRiseDb;
+            if (join && strokeAt (strokeFrames, samples, count, sampleRate, b0))
+            {
+                auto& [size, spectrum, window, binHz] = keyFrames;
+                const double at = std::min (b0 + kKeyAfterSec, std::max (b0, b1 - size / sampleRate));
+                spectrum.transform (window, samples, count, (int64_t)std::floor (at * sampleRate));
+                const double noteKey = (double)std::lround (keyOf (note)), read = keyOf (piece);
+                if (harmonicSum (spectrum, noteKey, binHz, size, kKeyShape)
+                    > harmonicSum (spectrum, (double)std::lround (read), binHz, size, kKeyShape))
+                    moveNoteToPitch (notes[k + 1], keyOf (note), read);
+                join = false;
+            }
             if (!join)
             {
                 ++k;

@@ -227,17 +227,19 @@ TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
     // stroke sounding the partials of the ring (so its band shape hardly changes) some 17 dB over it.
     // The second piece opens like the ring and unlike the bright first opening, as a held note cut
     // in two would; only the stroke's climb tells. A ring with a soft tick of noise between 4 and
-    // 12 kHz in it, no louder, is one note.
+    // 12 kHz in it, no louder, is one note, as is a ring whose whole sound swells by 6 dB there.
     struct Case
     {
         const char* what;
         double strike; // the new stroke's amplitude against the ring's at 0.6 s
         double tick;   // the noise tick's amplitude
+        double swellDb; // how far the ring swells over 10 ms from 0.6 s
         int expected;
     };
     const Case cases[] = {
-        {"plucked again", 7.0, 0.0, 2},
-        {"a tick in the ring", 0.0, 0.002, 1},
+        {"plucked again", 7.0, 0.0, 0.0, 2},
+        {"a tick in the ring", 0.0, 0.002, 0.0, 1},
+        {"a swell of the ring", 0.0, 0.0, 6.0, 1},
     };
     for (const auto& c : cases)
     {
@@ -270,6 +272,7 @@ TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
             if (t >= 0.6)
             {
                 const double tau = t - 0.6;
+                v *= gain (c.swellDb * std::min (1.0, tau / 0.01));
                 for (int h = 1; h <= kPartials; ++h)
                     v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
                          * std::sin (2.0 * M_PI * h * kHz * tau + 0.7 * h);

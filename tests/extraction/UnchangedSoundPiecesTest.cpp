@@ -1,7 +1,8 @@
 // A piece at another key straight after a note, over a sound that goes on unchanged (the read
 // slipped to an octave, a twelfth or a neighbour's key), is that note sounding on; a key that
-// really changes changes the spectrum, a key played again climbs on its attack, and a rest or a
-// piece of the same key is left to the passes that weigh them.
+// really changes changes the spectrum, a key played again climbs on its attack or strikes a burst
+// (and keeps its key where the read of its attack strayed), and a rest or a piece of the same key
+// is left to the passes that weigh them.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace quillotone::extract;
@@ -68,6 +70,45 @@ TEST (UnchangedSoundPieces, APieceAtAnotherKeyOverTheSameSoundIsTheNoteBefore)
             EXPECT_NEAR (endSec (notes[0]), c.firstEnd, 1e-6);
             EXPECT_EQ (notes[1].midiNote, c.pieceKey);
             EXPECT_NEAR (startSec (notes[1]), c.pieceFrom, 1e-6);
+        }
+    }
+}
+
+TEST (UnchangedSoundPieces, AKeyStruckAgainWhoseAttackReadsAStepAwayStaysAtItsKey)
+{
+    // The key is played again at 0.9 s as loud as before, its stroke a 10 ms burst of noise
+    // between 4 and 12 kHz; the read of the new attack strayed a semitone. The sound is the same
+    // on both sides and the level barely climbs, as over a slip; the stroke tells a new note of
+    // the same key. Without the burst it is one note.
+    for (const bool struck : {true, false})
+    {
+        SCOPED_TRACE (struck ? "struck again" : "no stroke");
+        auto samples = synth::render ({held (57, 0.1, 0.905), held (57, 0.895, 1.5)}, 2.0, kRate, 1e-4);
+        if (struck)
+        {
+            uint32_t seed = 7;
+            double lowA = 0.0, lowB = 0.0;
+            const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+            for (auto i = (size_t)(0.9 * kRate); i < (size_t)(0.91 * kRate); ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+                lowA = (1.0 - aA) * white + aA * lowA;
+                lowB = (1.0 - aB) * white + aB * lowB;
+                samples[i] += (float)(0.1 * (lowA - lowB));
+            }
+        }
+        SCOPED_TRACE ("rise " + std::to_string (levelRiseAt (samples.data(), (int64_t)samples.size(), kRate, 0.9, 1.5)) + " dB");
+        std::vector<ExtractedNote> notes{noteAt (57, 0.1, 0.9), noteAt (58, 0.9, 1.5)};
+        joinPiecesWhoseSoundDoesNotChange (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), struck ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, 57);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes.back()), 1.5, 1e-6);
+        if (struck)
+        {
+            EXPECT_EQ (notes[1].midiNote, 57);
+            EXPECT_NEAR (startSec (notes[1]), 0.9, 1e-6);
         }
     }
 }
