@@ -1,6 +1,7 @@
 #include "extraction/NotePitchSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/Medians.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -30,15 +31,6 @@ namespace quillotone::extract
         // the analysis window still holds both: a first level this close to the note before is that.
         constexpr double kTouchSec = 0.015;
         constexpr double kSameAsBefore = 0.5;
-
-        double medianOf (std::vector<double> v)
-        {
-            if (v.empty())
-                return 0.0;
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            return v[mid];
-        }
     } // namespace
 
     void splitNotesAtPitchSteps (std::vector<ExtractedNote>& notes, std::vector<SegmentedNoteFacts>& facts,
@@ -72,7 +64,7 @@ namespace quillotone::extract
             const auto [lo, hi] = std::minmax_element (values.begin(), values.end());
             if (values.empty() || *hi - *lo > kSteadySpan)
                 return false;
-            level = medianOf (values);
+            level = upperMedianOf (values);
             return true;
         };
 

@@ -255,23 +255,34 @@ namespace quillotone::extract
             return sum / (double)n;
         }
 
-        // Whether the sound starts over at cutSec: its level climbs and its band shape changes.
-        bool restartsAt (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
-                         std::vector<double>& scratch)
+        // The band levels of the frames before and from cutSec, where the level climbs riseDb
+        // across the cut; false where it does not or the frames leave the take.
+        bool climbsAcross (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
+                           double riseDb, std::vector<double>& scratch, std::vector<double>& before,
+                           std::vector<double>& from)
         {
             levelsOver (samples, count, sampleRate, cutSec, cutSec + kRiseAfterSec, scratch);
             if (scratch.empty())
                 return false;
             const double after = *std::max_element (scratch.begin(), scratch.end());
             levelsOver (samples, count, sampleRate, cutSec - kRiseBeforeSec, cutSec + kRiseOverlapSec, scratch);
-            if (scratch.empty() || after - *std::min_element (scratch.begin(), scratch.end()) < kRiseDb)
+            if (scratch.empty() || after - *std::min_element (scratch.begin(), scratch.end()) < riseDb)
                 return false;
             const auto at = (int64_t)std::floor (cutSec * sampleRate);
             if (at - bands.size < 0 || at + bands.size > count)
                 return false;
-            std::vector<double> before, from;
             bands.levelsAt (samples, count, at - bands.size, before);
             bands.levelsAt (samples, count, at, from);
+            return true;
+        }
+
+        // Whether the sound starts over at cutSec: its level climbs and its band shape changes.
+        bool restartsAt (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
+                         std::vector<double>& scratch)
+        {
+            std::vector<double> before, from;
+            if (!climbsAcross (bands, samples, count, sampleRate, cutSec, kRiseDb, scratch, before, from))
+                return false;
             if (unlikeness (from, before) < kReshapeDb)
                 return false;
             const size_t half = from.size() / 2;
@@ -286,19 +297,9 @@ namespace quillotone::extract
         bool struckAgainAt (Bands& bands, const float* samples, int64_t count, double sampleRate, double cutSec,
                             std::vector<double>& scratch)
         {
-            levelsOver (samples, count, sampleRate, cutSec, cutSec + kRiseAfterSec, scratch);
-            if (scratch.empty())
-                return false;
-            const double after = *std::max_element (scratch.begin(), scratch.end());
-            levelsOver (samples, count, sampleRate, cutSec - kRiseBeforeSec, cutSec + kRiseOverlapSec, scratch);
-            if (scratch.empty() || after - *std::min_element (scratch.begin(), scratch.end()) < kStrikeRiseDb)
-                return false;
-            const auto at = (int64_t)std::floor (cutSec * sampleRate);
-            if (at - bands.size < 0 || at + bands.size > count)
-                return false;
             std::vector<double> before, from;
-            bands.levelsAt (samples, count, at - bands.size, before);
-            bands.levelsAt (samples, count, at, from);
+            if (!climbsAcross (bands, samples, count, sampleRate, cutSec, kStrikeRiseDb, scratch, before, from))
+                return false;
             return bands.bandsOver (from, kStrikeLowHz, kStrikeHighHz) - bands.bandsOver (before, kStrikeLowHz, kStrikeHighHz)
                    >= kStrikeBandRiseDb;
         }

@@ -1,5 +1,7 @@
 #include "extraction/SettledReleaseTones.h"
 
+#include "extraction/Medians.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,15 +39,6 @@ namespace quillotone::extract
         constexpr double kStartAfterReleaseSec = 0.05;
         // The new note lasts at least this long.
         constexpr double kLeastNoteSec = 0.08;
-
-        double median (std::vector<double> v)
-        {
-            if (v.empty())
-                return 0.0;
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            return v[mid];
-        }
     } // namespace
 
     void addNotesWhereAReleaseSettlesOnATone (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
@@ -92,7 +85,7 @@ namespace quillotone::extract
                 }
                 if (!steady)
                     continue;
-                const double med = median (scratch);
+                const double med = upperMedianOf (scratch);
                 double lo = 1e9, hi = -1e9;
                 for (int j = i; j < i + w && steady; ++j)
                 {
@@ -107,7 +100,7 @@ namespace quillotone::extract
                 scratch.clear();
                 for (int j = i; j < i + w; ++j)
                     scratch.push_back (db (j));
-                held = median (scratch);
+                held = upperMedianOf (scratch);
             }
             if (found < 0)
                 continue;

@@ -21,17 +21,13 @@ namespace
     PitchEvidence evidenceOf (double seconds, const std::function<double (double)>& dbAt,
                               const std::function<double (double)>& midiAt)
     {
-        PitchEvidence ev;
-        ev.sampleRate = 48000.0;
-        ev.hop = 256;
-        ev.sampleCount = (int64_t)(seconds * ev.sampleRate);
+        PitchEvidence ev = evidenceOfLevels (seconds, dbAt);
         const double h = ev.hop / ev.sampleRate;
-        ev.frames.resize ((size_t)(seconds / h));
         for (size_t i = 0; i < ev.frames.size(); ++i)
         {
             auto& f = ev.frames[i];
             const double t = (double)i * h;
-            f.frameDb = f.blockDb = (float)dbAt (t);
+            f.frameDb = f.blockDb;
             const double midi = midiAt (t);
             if (midi >= 0.0 && f.frameDb > -70.0f)
             {

@@ -166,36 +166,14 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
         for (auto& s : samples)
             s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
-        const double f = struck::hzOf (c.secondKey);
-        for (auto i = (size_t)(strike * kRate); i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate - strike;
-            const double rise = t < c.attackSec ? 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t / c.attackSec)) : 1.0;
-            double v = 0.0;
-            for (const auto& [ratio, amplitude] : tone)
-                v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
-            samples[i] += (float)(rise * std::exp (-t / 1.0) * v);
-        }
+        struck::addEnteringTone (samples, c.secondKey, strike, tone, c.attackSec);
         if (c.click)
             for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
                 samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
-        if (!c.splits)
-        {
-            ASSERT_EQ (notes.size(), 1u);
-            EXPECT_EQ (notes[0].midiNote, 72);
-            EXPECT_NEAR (notes[0].lengthBeats * 60.0 / kTempo, 1.2, 1e-9);
-            continue;
-        }
-        ASSERT_EQ (notes.size(), 2u);
-        EXPECT_EQ (notes[0].midiNote, 72);
-        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.2, 1e-9);
-        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, strike, 0.02);
-        EXPECT_EQ (notes[1].midiNote, (int)c.secondKey);
-        EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, strike, 0.02);
-        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, 1.4, 1e-6);
+        struck::expectSplitAtTheStroke (notes, c.splits, 0.2, strike, 1.4, (int)c.secondKey);
     }
 }
 
@@ -233,37 +211,14 @@ TEST (StruckGapNotes, ASoftStrokeWhoseClickTheRingsUpperPartialsHideStillStartsI
             s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
         struck::addStroke (samples, 72.0, 0.2, ring, 1.0, 9.0, c.beatDepth);
         if (c.secondKey)
-        {
-            const double f = struck::hzOf (74.0);
-            for (auto i = (size_t)(strike * kRate); i < samples.size(); ++i)
-            {
-                const double t = (double)i / kRate - strike;
-                const double rise = t < c.attackSec ? 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t / c.attackSec)) : 1.0;
-                double v = 0.0;
-                for (const auto& [ratio, amplitude] : soft)
-                    v += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * ratio * t);
-                samples[i] += (float)(rise * std::exp (-t / 1.0) * v);
-            }
-        }
+            struck::addEnteringTone (samples, 74.0, strike, soft, c.attackSec);
         if (c.click)
             for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
                 samples[i] += 0.02f * (random.nextFloat() * 2.0f - 1.0f);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
-        if (!c.splits)
-        {
-            ASSERT_EQ (notes.size(), 1u);
-            EXPECT_EQ (notes[0].midiNote, 72);
-            EXPECT_NEAR (notes[0].lengthBeats * 60.0 / kTempo, 1.2, 1e-9);
-            continue;
-        }
-        ASSERT_EQ (notes.size(), 2u);
-        EXPECT_EQ (notes[0].midiNote, 72);
-        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, strike, 0.02);
-        EXPECT_EQ (notes[1].midiNote, 74);
-        EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, strike, 0.02);
-        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, 1.4, 1e-6);
+        struck::expectSplitAtTheStroke (notes, c.splits, 0.2, strike, 1.4, 74);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "extraction/NoteSegmenter.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -38,6 +39,45 @@ namespace struck
                 v += amplitude * std::exp (-t / (darkens ? decaySec * lowest / ratio : decaySec)) * std::sin (twoPi * f * ratio * t);
             samples[i] += (float)(envelope * v);
         }
+    }
+
+    // A tone entering at onset over attackSec (a raised cosine), then dying over a second: a key
+    // struck or swelling in under a ringing note.
+    inline void addEnteringTone (std::vector<float>& samples, double key, double onset,
+                                 const std::vector<std::pair<double, double>>& partials, double attackSec)
+    {
+        const double f = hzOf (key), pi = juce::MathConstants<double>::pi;
+        for (auto i = (size_t)(onset * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - onset;
+            const double rise = t < attackSec ? 0.5 * (1.0 - std::cos (pi * t / attackSec)) : 1.0;
+            double v = 0.0;
+            for (const auto& [ratio, amplitude] : partials)
+                v += amplitude * std::sin (2.0 * pi * f * ratio * t);
+            samples[i] += (float)(rise * std::exp (-t / 1.0) * v);
+        }
+    }
+
+    // That a note from t0 to t1 at key 72 was split at strike, the part after at secondKey, or was
+    // left whole.
+    inline void expectSplitAtTheStroke (const std::vector<quillotone::extract::ExtractedNote>& notes, bool splits,
+                                        double t0, double strike, double t1, int secondKey)
+    {
+        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+        if (!splits)
+        {
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_EQ (notes[0].midiNote, 72);
+            EXPECT_NEAR (sec (notes[0].lengthBeats), t1 - t0, 1e-9);
+            return;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[0].midiNote, 72);
+        EXPECT_NEAR (sec (notes[0].startBeat), t0, 1e-9);
+        EXPECT_NEAR (sec (notes[0].startBeat + notes[0].lengthBeats), strike, 0.02);
+        EXPECT_EQ (notes[1].midiNote, secondKey);
+        EXPECT_NEAR (sec (notes[1].startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (notes[1].startBeat + notes[1].lengthBeats), t1, 1e-6);
     }
 
     inline quillotone::extract::ExtractedNote noteAt (double t0, double t1, int midi)
