@@ -118,7 +118,7 @@ namespace quillotone::extract
         constexpr double kRingLeastBodySec = 0.03;
         constexpr double kRingDecayDbPerSec = 10.0;
         constexpr double kDamperFallDbPerSec = 100.0;
-        constexpr double kRingEndsBeforeNextSec = 0.06;
+        constexpr double kRingEndsBeforeNextSec = 0.08;
         constexpr double kRingEndsBeforeNextShare = 0.15;
         // A note whose level a smoothing span after its end lies more than this under its attack's
         // peak was cut off there (it sounds no more): nothing of it rings on.

@@ -27,7 +27,7 @@ TEST (HoldStageEnds, ANoteCutInItsHoldRingsOnToTheNextNote)
         double within;       // the fall is read over 45 ms: a steep one shows as it begins
     };
     const Case cases[] = {
-        {"a bell ringing on after its hold", 0.18, 30.0, 0.0, 0.6, 0.54, 0.012},
+        {"a bell ringing on after its hold", 0.18, 30.0, 0.0, 0.6, 0.525, 0.012},
         {"a bar ringing on into a short gap", 0.18, 30.0, 0.0, 0.4, 0.355, 0.012},
         {"a held voice let go at the end", 0.18, 0.0, 0.18, 0.6, 0.18, 0.012},
         {"a ring damped on the way", 0.18, 30.0, 0.35, 0.6, 0.35, 0.04},
@@ -87,7 +87,7 @@ TEST (HoldStageEnds, AVoiceWhoseNotesEndTheSameTimeAfterTheirStrikesRingsOn)
         for (int i = 0; i < 4; ++i)
         {
             const double gap = starts[i + 1] - starts[i];
-            const double expected = envelope ? starts[i + 1] - std::min (0.06, 0.15 * gap) : endOf (i);
+            const double expected = envelope ? starts[i + 1] - std::min (0.08, 0.15 * gap) : endOf (i);
             EXPECT_NEAR (startSec (notes[(size_t)i]), starts[i], 1e-6);
             EXPECT_NEAR (endSec (notes[(size_t)i]), expected, 0.012) << i << ": " << jobtest::describe (notes);
         }

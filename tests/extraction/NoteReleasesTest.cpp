@@ -466,13 +466,13 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
                              // first blocks, a few tens of ms before a steep one is under way
     };
     const Case cases[] = {
-        {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.6, 1.54, 0.005},
+        {"decaying on to the next note", -60.0, 9.0, 0.0, 0.4, 1.6, 1.52, 0.005},
         {"decaying on to the next note of a fast line", -60.0, 9.0, 0.0, 0.16, 0.3, 0.27, 0.005},
         {"decaying on, then damped", -60.0, 0.9, 200.0, 0.4, 1.6, 0.9, 0.03},
-        {"decaying on, its tail falling steeper long after its pitch faded", -60.0, 0.9, 100.0, 0.4, 1.6, 1.54, 0.005},
+        {"decaying on, its tail falling steeper long after its pitch faded", -60.0, 0.9, 100.0, 0.4, 1.6, 1.52, 0.005},
         {"decaying slowly, damped where its pitch faded", -20.0, 0.41, 120.0, 0.4, 1.6, 0.41, 0.03},
-        {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.54, 0.005},
-        {"a fast bar falling on into its decay's steeper stage", -80.0, 0.45, 100.0, 0.4, 1.6, 1.54, 0.005},
+        {"decaying on, its decay steepening gently", -40.0, 0.9, 40.0, 0.4, 1.6, 1.52, 0.005},
+        {"a fast bar falling on into its decay's steeper stage", -80.0, 0.45, 100.0, 0.4, 1.6, 1.52, 0.005},
         {"a fast bar damped", -80.0, 0.45, 250.0, 0.4, 1.6, 0.45, 0.03},
         {"a fast bar falling fast close before the next note", -80.0, 0.42, 100.0, 0.4, 0.54, 0.4, 0.02},
         {"damped at its end", -60.0, 0.4, 200.0, 0.4, 1.6, 0.4, 1e-6},

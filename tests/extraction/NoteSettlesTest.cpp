@@ -25,9 +25,9 @@ TEST (NoteSettles, ADecayThatSettlesAboveSilenceRingsOnToTheNextNote)
         double expectedEnd;
     };
     const Case cases[] = {
-        {"a pluck settling 28 dB down", 250.0, -48.0, -25.0, 0.6, 0.54},
+        {"a pluck settling 28 dB down", 250.0, -48.0, -25.0, 0.6, 0.525},
         {"a pluck settling 28 dB down before a fast note", 250.0, -48.0, -25.0, 0.4, 0.355},
-        {"a pluck settling 28 dB down and holding", 250.0, -48.0, 0.0, 0.6, 0.54},
+        {"a pluck settling 28 dB down and holding", 250.0, -48.0, 0.0, 0.6, 0.525},
         {"a pluck settling 24 dB down, taken down by its key-up before the next note", 250.0, -44.0, -50.0, 0.45, 0.3975},
         {"released into silence", 250.0, -200.0, 0.0, 0.6, 0.18},
         {"released at one pace", 40.0, -200.0, 0.0, 0.6, 0.18},

@@ -26,8 +26,8 @@ TEST (RingsDyingOut, ARingThatDiesOutIntoSilenceIsHeldToTheNextNote)
         double expectedEnd;
     };
     const Case cases[] = {
-        {"a bell dying out long before the next note", 40.0, 1.4, -120.0, -120.0, 2.5, 2.44},
-        {"a bar dying out close to the next note", 40.0, 1.4, -120.0, -120.0, 1.6, 1.54},
+        {"a bell dying out long before the next note", 40.0, 1.4, -120.0, -120.0, 2.5, 2.42},
+        {"a bar dying out close to the next note", 40.0, 1.4, -120.0, -120.0, 1.6, 1.52},
         {"a ring still heard at its end", 40.0, 1.4, -60.0, -120.0, 2.5, 1.4},
         {"a ring damped while still well heard", 15.0, 1.4, -120.0, -120.0, 2.5, 1.4},
         {"a sound coming back before the next note", 40.0, 1.4, -120.0, -55.0, 2.5, 1.4},
