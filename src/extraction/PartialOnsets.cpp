@@ -67,6 +67,75 @@ namespace quillotone::extract
         // The climb's foot: where the energy, walking back, stops falling or comes within this
         // (dB) of the lowest.
         constexpr double kClimbFootDb = 3.0;
+        // A walk back that runs into a note the pitch frames never took up (a key a few semitones
+        // off, neither this note's nor the one before's, sounding where the start would move)
+        // finds that note's leakage, not this note's swell. Such a key is looked for this many
+        // semitones either side, over its first harmonics, and where it stands this far (dB)
+        // over the note's own key across the span walked back the start stays. Chosen on the
+        // train melodies: lower also keeps real swells late, higher lets more of the walks into
+        // a missed note through.
+        constexpr int kThirdKeyReach = 3;
+        constexpr int kThirdKeyHarmonics = 6;
+        constexpr double kThirdKeyOverDb = 10.0;
+        // Only walks longer than this (seconds) are checked, which also lets the span resolve
+        // neighbouring semitones: the key passes later part a shorter one from the missed note,
+        // and a short walk into such a key is as often the note's own swell under a semitone's
+        // leakage. Chosen on the train melodies.
+        constexpr double kThirdKeyLeastWalkSec = 0.15;
+
+        // How strongly a key sounds over [from, from + n): a Hann-weighted single-bin energy at each
+        // of its first harmonics, weighted 1/h so a key an octave under does not outweigh it.
+        double keyEnergy (const float* x, int64_t from, int64_t n, double sampleRate, double midi)
+        {
+            const double f0 = 440.0 * std::pow (2.0, (midi - 69.0) / 12.0);
+            double sum = 0.0;
+            for (int h = 1; h <= kThirdKeyHarmonics; ++h)
+            {
+                const double f = h * f0;
+                if (f >= 0.45 * sampleRate)
+                    break;
+                const double w = 2.0 * M_PI * f / sampleRate, cw = std::cos (w), sw = std::sin (w);
+                const double hw = 2.0 * M_PI / (double)n, chw = std::cos (hw), shw = std::sin (hw);
+                double c = 1.0, s = 0.0, hc = std::cos (0.5 * hw), hs = std::sin (0.5 * hw);
+                double re = 0.0, im = 0.0;
+                for (int64_t j = 0; j < n; ++j)
+                {
+                    const double v = x[from + j] * (0.5 - 0.5 * hc);
+                    re += v * c;
+                    im += v * s;
+                    const double nc = c * cw - s * sw;
+                    s = s * cw + c * sw;
+                    c = nc;
+                    const double nhc = hc * chw - hs * shw;
+                    hs = hs * chw + hc * shw;
+                    hc = nhc;
+                }
+                sum += (re * re + im * im) / ((double)n * n) / h;
+            }
+            return sum;
+        }
+
+        // The key near the note, neither its own nor the one before's, that holds [from, to]
+        // (seconds) well over the note's own key, or 0 when none does.
+        int aThirdKeyHoldingTheSpan (const float* x, int64_t count, double sampleRate, double from, double to,
+                                    int key, int beforeKey)
+        {
+            const int64_t a = std::max<int64_t> (0, (int64_t)std::llround (from * sampleRate));
+            const int64_t b = std::min<int64_t> (count, (int64_t)std::llround (to * sampleRate));
+            if (b - a < 16)
+                return 0;
+            const double own = keyEnergy (x, a, b - a, sampleRate, key);
+            double strongest = std::pow (10.0, kThirdKeyOverDb / 10.0) * own + 1e-30;
+            int third = 0;
+            for (int d = -kThirdKeyReach; d <= kThirdKeyReach; ++d)
+                if (d != 0 && key + d != beforeKey)
+                    if (const double e = keyEnergy (x, a, b - a, sampleRate, key + d); e > strongest)
+                    {
+                        strongest = e;
+                        third = key + d;
+                    }
+            return third;
+        }
 
         // The level's step (dB) from the span before a moment to the span after it.
         double attackRiseDb (const float* x, int64_t count, int64_t at, int span)
@@ -271,6 +340,11 @@ namespace quillotone::extract
                 continue;
             const double onset = lo + (double)at * kHopSec;
             if (t0 - onset < kLeastMoveSec || onset <= earliest)
+                continue;
+            // A long walk back that a key never taken up holds ran into that note, not this one's
+            // swell: the start stays.
+            if (t0 - onset > kThirdKeyLeastWalkSec
+                && aThirdKeyHoldingTheSpan (samples, count, sampleRate, onset, t0, note.midiNote, before.midiNote) != 0)
                 continue;
             const double beat = onset / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);

@@ -84,3 +84,27 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
     }
 }
+
+TEST (PartialOnsets, AStartStaysWhereAKeyThePitchFramesMissedHoldsTheSpanBeforeIt)
+{
+    // A3, then C4 that the pitch frames took for the end of the A3, then D4 from 0.62 s with a
+    // soft attack, placed at 0.66 s. Walking back from there finds the C4's leakage at the D4's
+    // partials; the D4 did not sound under the C4.
+    const std::vector<synth::Tone> tones = {voice (57, 0.05, 0.35, 0.3, 0.1), voice (60, 0.35, 0.29, 0.3, 0.02),
+                                            voice (62, 0.62, 0.68, 0.3, 0.06)};
+    const auto samples = synth::render (tones, 1.4, kRate);
+    std::vector<ExtractedNote> notes = {noteAt (57, 0.05, 0.66), noteAt (62, 0.66, 1.3)};
+    startNotesWhereTheirPartialsRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0, 0.04);
+    ASSERT_EQ (notes.size(), 2u) << describe (notes);
+    EXPECT_GT (startSec (notes[1]), 0.58) << describe (notes);
+    EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6);
+
+    // The same D4 swelling in under the A3's release with no key between still moves back.
+    const std::vector<synth::Tone> swell = {voice (57, 0.05, 0.62, 0.3, 0.2), voice (62, 0.45, 0.85, 0.3, 0.25)};
+    const auto swellSamples = synth::render (swell, 1.4, kRate);
+    std::vector<ExtractedNote> swellNotes = {noteAt (57, 0.05, 0.66), noteAt (62, 0.66, 1.3)};
+    startNotesWhereTheirPartialsRise (swellNotes, swellSamples.data(), (int64_t)swellSamples.size(), kRate, 120.0, 0.0,
+                                      0.04);
+    ASSERT_EQ (swellNotes.size(), 2u) << describe (swellNotes);
+    EXPECT_NEAR (startSec (swellNotes[1]), 0.45, 0.04) << describe (swellNotes);
+}
