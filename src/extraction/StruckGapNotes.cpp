@@ -283,9 +283,9 @@ namespace quillotone::extract
                 return risenPitch (before, after, sampleRate / pitchSize, &peaks);
             }
 
-            // Whether the window after the stroke holds at least as much magnitude as the one
-            // before it: a stroke adds sound, a key-up or a tone stopping takes it away.
-            bool soundGrows() const
+            // Whether the window after the stroke holds at least keptShare of the magnitude of the
+            // one before it: a stroke adds sound, a key-up or a tone stopping takes most away.
+            bool soundHolds (double keptShare) const
             {
                 double b = 0.0, a = 0.0;
                 for (size_t k = 1; k < before.size(); ++k)
@@ -293,7 +293,7 @@ namespace quillotone::extract
                     b += before[k];
                     a += after[k];
                 }
-                return a >= b;
+                return a >= keptShare * b;
             }
 
             // The share of the risen peaks' amplitude in partials that already sounded at least
@@ -427,6 +427,10 @@ namespace quillotone::extract
         // flutter for clicks; higher leaves the soft strokes of a fast run.
         constexpr double kLeastClickRiseDb = 4.0;
         constexpr double kClickReachSec = 0.015;
+        // A stroke past the note's own end holds at least this share of the sound before it
+        // (magnitude): lower takes a tone stopping for a stroke, higher leaves a soft stroke after
+        // a loud ring.
+        constexpr double kLeastKeptAtAnEnd = 0.3;
         // The high band's rise (dB) at t: its most in short frames centred from a quarter frame
         // before t to 20 ms after, over its most in those 60 to 15 ms before.
         constexpr int kAttackOrder = 9;
@@ -517,7 +521,7 @@ namespace quillotone::extract
                     continue;
                 // Past the note's own end, the next note's key is that note's early attack, and a
                 // falling sound the note's own end.
-                if (at > ownEnd && (std::abs (midi - nextMidi) < kLeastStrikeStep || !risen.soundGrows()))
+                if (at > ownEnd && (std::abs (midi - nextMidi) < kLeastStrikeStep || !risen.soundHolds (kLeastKeptAtAnEnd)))
                     continue;
                 if ((highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
                      && clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) < kLeastClickRiseDb)
