@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone::extract
 {
@@ -64,6 +65,10 @@ namespace quillotone::extract
         // leaves a stroke whose partials are many and weak.
         constexpr int kPeakBins = 2;
         constexpr double kTonalShare = 0.5;
+        // The window before a stroke starts this long (seconds) after the stroke before it, past
+        // its attack, and is never shorter than kShortestBeforeSec (coarser bins read low keys
+        // badly). A later start or a longer least window lets more of that stroke's rise in.
+        constexpr double kAfterLastStrokeSec = 0.01, kShortestBeforeSec = 0.02;
 
         using windowedframes::hannWindow;
 
@@ -239,14 +244,56 @@ namespace quillotone::extract
             {
             }
 
-            double at (int64_t sample)
+            // The window before the stroke starts no earlier than notBefore (a sample), where the
+            // stroke before it struck: a window reaching back over that stroke's attack would count
+            // its partials as newly risen, and a fast run's next key would read as the last one.
+            double at (int64_t sample, int64_t notBefore = std::numeric_limits<int64_t>::min())
             {
                 const int pitchSize = 1 << kPitchOrder, fluxSize = 1 << kFluxOrder;
-                magnitudes (fft, window, samples, count, sample - pitchSize - fluxSize / 2, buffer);
+                const int64_t end = sample - fluxSize / 2, from = end - pitchSize;
+                const int64_t earliest = notBefore == std::numeric_limits<int64_t>::min() ? from
+                                         : notBefore + (int64_t)std::lround (kAfterLastStrokeSec * sampleRate);
+                const int64_t shortest = (int64_t)std::lround (kShortestBeforeSec * sampleRate);
+                magnitudes (fft, window, samples, count, from, buffer);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)before.size(), before.begin());
+                if (earliest > from)
+                {
+                    // A shorter window, zero-padded, its magnitudes raised to a full window's.
+                    const auto length = (int)std::min<int64_t> (pitchSize, std::max (shortest, end - earliest));
+                    if (shortWindow.size() != (size_t)length)
+                        shortWindow = hannWindow (length);
+                    std::fill (buffer.begin(), buffer.end(), 0.0f);
+                    double sum = 0.0;
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const int64_t j = end - length + i;
+                        buffer[(size_t)i] = j >= 0 && j < count ? samples[j] * shortWindow[(size_t)i] : 0.0f;
+                        sum += shortWindow[(size_t)i];
+                    }
+                    fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+                    double full = 0.0;
+                    for (const float w : window)
+                        full += w;
+                    const auto gain = (float)(full / std::max (sum, 1e-9));
+                    for (size_t k = 0; k < before.size(); ++k)
+                        before[k] = std::max (before[k], buffer[k] * gain);
+                }
                 magnitudes (fft, window, samples, count, sample, buffer);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
                 return risenPitch (before, after, sampleRate / pitchSize, &peaks);
+            }
+
+            // Whether the window after the stroke holds at least keptShare of the magnitude of the
+            // one before it: a stroke adds sound, a key-up or a tone stopping takes most away.
+            bool soundHolds (double keptShare) const
+            {
+                double b = 0.0, a = 0.0;
+                for (size_t k = 1; k < before.size(); ++k)
+                {
+                    b += before[k];
+                    a += after[k];
+                }
+                return a >= keptShare * b;
             }
 
             // The share of the risen peaks' amplitude in partials that already sounded at least
@@ -273,7 +320,7 @@ namespace quillotone::extract
             int64_t count;
             double sampleRate;
             FrameFft fft;
-            std::vector<float> window, buffer, before, after;
+            std::vector<float> window, shortWindow, buffer, before, after;
             std::vector<SpectralPeak> peaks;
         };
     } // namespace
@@ -380,6 +427,10 @@ namespace quillotone::extract
         // flutter for clicks; higher leaves the soft strokes of a fast run.
         constexpr double kLeastClickRiseDb = 4.0;
         constexpr double kClickReachSec = 0.015;
+        // A stroke past the note's own end holds at least this share of the sound before it
+        // (magnitude): lower takes a tone stopping for a stroke, higher leaves a soft stroke after
+        // a loud ring.
+        constexpr double kLeastKeptAtAnEnd = 0.3;
         // The high band's rise (dB) at t: its most in short frames centred from a quarter frame
         // before t to 20 ms after, over its most in those 60 to 15 ms before.
         constexpr int kAttackOrder = 9;
@@ -424,17 +475,28 @@ namespace quillotone::extract
         std::vector<float> attackBuffer ((size_t)(2 << kAttackOrder));
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
-        for (const auto& note : notes)
+        for (size_t n = 0; n < notes.size(); ++n)
         {
+            const auto& note = notes[n];
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
-            if (t1 - t0 < 2.0 * kNearANoteSec + minNoteSec)
+            // Where the next note follows within a gap too short for strokes of their own, a stroke
+            // may stand at the note's very end or in that gap (a run's key struck just as the note
+            // found ends), its piece then ringing on to minNoteSec, though clear of the next note's
+            // own attack. Elsewhere the note's end is its key-up or its sound stopping, whose
+            // noise names no key.
+            const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
+                                                          : std::numeric_limits<double>::max();
+            const double nextMidi = n + 1 < notes.size() ? notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0 : 0.0;
+            const double ownEnd = t1 - std::max (kNearANoteSec, minNoteSec);
+            const double lastStroke = nextStart - t1 < kLeastGapSec
+                                          ? std::min (t1 + kNearANoteSec, nextStart - std::max (kNearANoteSec, minNoteSec))
+                                          : ownEnd;
+            if (lastStroke < t0 + kNearANoteSec)
             {
                 out.push_back (note);
                 continue;
             }
-            // Only the frames a stroke inside the note, or its peak's neighbours, can stand at; the
-            // same frames as a scan of the whole note, fewer of them.
-            const double lastStroke = t1 - std::max (kNearANoteSec, minNoteSec);
+            // Only the frames a stroke, or its peak's neighbours, can stand at.
             const double reach = (kPeakFrames + 2) * kFluxHop / sampleRate;
             scanner.scan (t0, lastStroke + reach, (int)std::floor (kNearANoteSec * sampleRate / kFluxHop) - kPeakFrames - 2);
             auto strokes = scanner.strokes (t0 + kNearANoteSec, lastStroke, kStrokeShareUnderARing);
@@ -446,19 +508,26 @@ namespace quillotone::extract
             std::sort (strokes.begin(), strokes.end());
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
+            double lastStrokeAt = t0;
             for (const double at : strokes)
             {
-                const double hz = risen.at ((int64_t)std::llround (at * sampleRate));
+                const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
+                lastStrokeAt = at;
                 if (!(hz > 0.0))
                     continue;
                 const double midi = midiOfHz (hz), step = midi - restMidi;
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostStrikeStep
                     || std::abs (step - std::round (step)) > kMostStepOffKey)
                     continue;
+                // Past the note's own end, the next note's key is that note's early attack, and a
+                // falling sound the note's own end.
+                if (at > ownEnd && (std::abs (midi - nextMidi) < kLeastStrikeStep || !risen.soundHolds (kLeastKeptAtAnEnd)))
+                    continue;
                 if ((highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
                      && clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) < kLeastClickRiseDb)
                     || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
                     continue;
+                rest.lengthBeats = std::max (rest.lengthBeats, startBeat + (at + minNoteSec) / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));

@@ -257,3 +257,71 @@ TEST (StruckGapNotes, ARingingBellReadAtItsSecondPartialMovesDownToItsStrikeNote
         EXPECT_NEAR (notes[0].startBeat, 0.4, 1e-9);
     }
 }
+
+// A run struck faster than the pitch window is long: under a note the frames read on, a second key
+// follows the first within a tenth of a second. The window before it would reach back over the
+// first key's attack and count that key's partials as newly risen, reading the stroke as the key
+// it follows; read only from after the first attack, it names its own key and splits the note.
+TEST (StruckGapNotes, AKeyStruckSoonAfterTheLastStillReadsAsItsOwn)
+{
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {3.9, 0.03}};
+    for (const double apart : {0.065, 0.075, 0.085})
+    {
+        SCOPED_TRACE (apart);
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        juce::Random random (5);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        const double strike = 0.2 + apart;
+        struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
+        struck::addStroke (samples, 76.0, strike, tone, 1.0);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+
+        std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.2, 72)};
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        struck::expectSplitAtTheStroke (notes, true, 0.2, strike, 1.2, 76);
+    }
+}
+
+// A note the frames ended just as the next key was struck, a short gap before the note found after
+// it: the stroke at the very end still starts a note of its own at its key, reaching at least the
+// shortest note's length, and the note after stays as it was. The same key struck again there adds
+// nothing.
+TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
+{
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    for (const double key : {75.0, 72.0})
+    {
+        SCOPED_TRACE (key);
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        juce::Random random (3);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        const double strike = 0.6;
+        struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
+        struck::addStroke (samples, key, strike, tone, 1.0);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+
+        std::vector<ExtractedNote> notes{struck::noteAt (0.2, strike + 0.005, 72), struck::noteAt (0.7, 1.2, 67)};
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        if (key == 72.0)
+        {
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_EQ (notes[0].midiNote, 72);
+            EXPECT_NEAR (sec (notes[0].lengthBeats), strike + 0.005 - 0.2, 1e-9);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 3u);
+        EXPECT_EQ (notes[0].midiNote, 72);
+        EXPECT_NEAR (sec (notes[0].startBeat + notes[0].lengthBeats), strike, 0.02);
+        EXPECT_EQ (notes[1].midiNote, 75);
+        EXPECT_NEAR (sec (notes[1].startBeat), strike, 0.02);
+        EXPECT_GE (sec (notes[1].startBeat + notes[1].lengthBeats), sec (notes[1].startBeat) + 0.04 - 1e-9);
+        EXPECT_LE (sec (notes[1].startBeat + notes[1].lengthBeats), 0.7 + 1e-9);
+        EXPECT_EQ (notes[2].midiNote, 67);
+        EXPECT_NEAR (sec (notes[2].startBeat), 0.7, 1e-9);
+    }
+}
