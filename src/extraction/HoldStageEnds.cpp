@@ -10,10 +10,8 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The level is smoothed over this long, as the other note-end passes read it.
+        // The level track's smoothing (LevelTrack), which a turn in the level is blurred over.
         constexpr double kSmoothSec = 0.012;
-        // The attack's peak is looked for this long after the note's start.
-        constexpr double kPeakWithinSec = 0.1;
         // Only a note ending at least this before the next one has a gap to ring on into.
         constexpr double kLeastGapSec = 0.03;
         // A note ended within kHoldCutSec of its start, at least kHoldGapSec before the next note,
@@ -58,13 +56,12 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || ev.frames.size() < 8 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
             return;
-        const int n = (int)ev.frames.size();
-        const double h = ev.hop / ev.sampleRate;
-        const double t00 = frameStartTime (ev, 0);
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
+        const std::vector<double>& level = track.level;
         const int span = std::max (1, (int)std::lround (kSmoothSec / h));
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
         std::vector<Candidate> candidates;
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
@@ -75,13 +72,10 @@ namespace quillotone::extract
             c.next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
             if (c.next - c.end < kLeastGapSec)
                 continue;
-            const int from = blockAt (c.t0);
-            c.last = std::min (blockAt (c.end), n - 1);
-            c.stop = std::min (blockAt (c.next), n);
-            c.peak = from;
-            for (int j = from; j < std::min (c.last, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                if (level[(size_t)j] > level[(size_t)c.peak])
-                    c.peak = j;
+            const int from = track.blockAt (c.t0);
+            c.last = std::min (track.blockAt (c.end), n - 1);
+            c.stop = std::min (track.blockAt (c.next), n);
+            c.peak = track.attackPeak (from, c.last);
             if (c.stop - c.peak < 8 || c.last + span >= c.stop)
                 continue;
             candidates.push_back (c);

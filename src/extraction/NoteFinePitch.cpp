@@ -101,6 +101,17 @@ namespace quillotone::extract
             return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
         }
 
+        // The magnitudes of the window from sample at (into from), and what rose in them over the
+        // window just before (into risen, none under zero): the partials a note's start added.
+        void risenAt (HalfSizeSpectrum& spectrum, const std::vector<float>& window, const float* samples, int64_t count,
+                      int64_t at, std::vector<float>& from, std::vector<float>& risen)
+        {
+            spectrum.magnitudesOf (window, samples, count, at - (int64_t)window.size(), risen);
+            spectrum.magnitudesOf (window, samples, count, at, from);
+            for (size_t k = 0; k < risen.size(); ++k)
+                risen[k] = std::max (0.0f, from[k] - risen[k]);
+        }
+
         double sumAt (const std::vector<float>& mag, double binHz, double hz)
         {
             double sum = 0.0;
@@ -131,7 +142,7 @@ namespace quillotone::extract
             return std::abs (d - std::round (d));
         };
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        std::vector<float> before ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
+        std::vector<float> from ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
         for (auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -140,10 +151,7 @@ namespace quillotone::extract
             if (t1 - t0 < kShortestSec || hzOfMidi (read - kReach) < kLowestHz || offTuning (read) < kOffTuning)
                 continue;
             const auto at = (int64_t)std::llround (t0 * sampleRate);
-            spectrum.magnitudesOf (window, samples, count, at - size, before);
-            spectrum.magnitudesOf (window, samples, count, at, risen);
-            for (int k = 0; k <= size / 2; ++k)
-                risen[(size_t)k] = std::max (0.0f, risen[(size_t)k] - before[(size_t)k]);
+            risenAt (spectrum, window, samples, count, at, from, risen);
             const double own = sumAt (risen, binHz, hzOfMidi (read));
             double best = own, bestPitch = read;
             const int steps = (int)std::lround (kReach / kGridStep);
@@ -161,7 +169,7 @@ namespace quillotone::extract
             const int key = (int)std::lround (bestPitch);
             if (key < 0 || key > 127)
                 continue;
-            auto& body = before;
+            auto& body = from;
             const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
             spectrum.magnitudesOf (window, samples, count, std::max (at, middle - size / 2), body);
             if (sumAt (body, binHz, hzOfMidi (bestPitch)) < kBodyShare * sumAt (body, binHz, hzOfMidi (read)))
@@ -196,11 +204,7 @@ namespace quillotone::extract
             if (!(before > 0.0) || !(loudest > 0.0) || 10.0 * std::log10 (loudest / before) >= kMostClimbDb)
                 continue;
             const auto at = (int64_t)std::llround (t0 * sampleRate);
-            // The window just before the start, then the one from it: what the start added.
-            spectrum.magnitudesOf (window, samples, count, at - size, risen);
-            spectrum.magnitudesOf (window, samples, count, at, after);
-            for (int k = 0; k <= size / 2; ++k)
-                risen[(size_t)k] = std::max (0.0f, after[(size_t)k] - risen[(size_t)k]);
+            risenAt (spectrum, window, samples, count, at, after, risen);
             const double own = sumAt (risen, binHz, hzOfMidi (read));
             const double ownAfter = sumAt (after, binHz, hzOfMidi (read));
             if (!(own < kReadStillShare * ownAfter))

@@ -178,38 +178,6 @@ namespace quillotone::extract
         constexpr double kGlideLookBeforeSec = 0.06;
         constexpr double kGlideLookAfterSec = 0.02;
 
-        // The notes' evidence read as a level over blocks of h seconds.
-        struct LevelTrack
-        {
-            int n = 0;
-            double h = 0.0, t00 = 0.0;
-            std::vector<double> level;
-
-            // Whether the evidence and tempo can be read at all.
-            static bool readable (const PitchEvidence& ev, double tempo)
-            {
-                return ev.frames.size() >= 4 && ev.sampleRate > 0.0 && ev.hop >= 1 && tempo > 0.0;
-            }
-
-            explicit LevelTrack (const PitchEvidence& ev)
-                : n ((int)ev.frames.size()), h (ev.hop / ev.sampleRate), t00 (frameStartTime (ev, 0)),
-                  level (smoothedEvidenceLevel (ev, kSmoothSec))
-            {
-            }
-
-            int blockAt (double t) const { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); }
-
-            // The loudest block within kPeakWithinSec of from, before stop (from itself when none).
-            int attackPeak (int from, int stop) const
-            {
-                int peak = from;
-                for (int j = from; j < std::min (stop, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                    if (level[(size_t)j] > level[(size_t)peak])
-                        peak = j;
-                return peak;
-            }
-        };
-
         // A least-squares line through running sums of (x, y) points.
         struct LineSums
         {
@@ -340,6 +308,28 @@ namespace quillotone::extract
             level[(size_t)j] = 10.0 * std::log10 ((power[(size_t)e] - power[(size_t)j]) / (e - j) + 1e-30);
         }
         return level;
+    }
+
+    LevelTrack::LevelTrack (const PitchEvidence& ev)
+        : n ((int)ev.frames.size()), h (ev.hop / ev.sampleRate), t00 (frameStartTime (ev, 0)),
+          level (smoothedEvidenceLevel (ev, kSmoothSec))
+    {
+    }
+
+    bool LevelTrack::readable (const PitchEvidence& ev, double tempo)
+    {
+        return ev.frames.size() >= 4 && ev.sampleRate > 0.0 && ev.hop >= 1 && tempo > 0.0;
+    }
+
+    int LevelTrack::blockAt (double t) const { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); }
+
+    int LevelTrack::attackPeak (int from, int stop) const
+    {
+        int peak = from;
+        for (int j = from; j < std::min (stop, from + (int)std::lround (kPeakWithinSec / h)); ++j)
+            if (level[(size_t)j] > level[(size_t)peak])
+                peak = j;
+        return peak;
     }
 
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,

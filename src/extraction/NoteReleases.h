@@ -21,6 +21,26 @@ namespace quillotone::extract
     // for a fall.
     std::vector<double> smoothedEvidenceLevel (const PitchEvidence& evidence, double smoothSec);
 
+    // The evidence read as a level over frames h seconds apart, smoothed as every note-end pass
+    // reads it (smoothedEvidenceLevel over 12 ms), and where a time and a note's attack peak lie in it.
+    struct LevelTrack
+    {
+        explicit LevelTrack (const PitchEvidence& evidence);
+
+        // Whether the evidence and tempo can be read at all.
+        static bool readable (const PitchEvidence& evidence, double tempo);
+
+        // The frame at seconds t, clamped to [0, n].
+        int blockAt (double t) const;
+        // The loudest frame within 100 ms of from, before stop (from itself when none): a note's
+        // attack peak, which its decay is followed from.
+        int attackPeak (int from, int stop) const;
+
+        int n = 0;
+        double h = 0.0, t00 = 0.0; // seconds between frames, and frame 0's time
+        std::vector<double> level; // dB at each frame
+    };
+
     // The slope (dB a second) of the least-squares line through level[a, b), frames h seconds
     // apart: how fast a ring or a release falls over that span.
     double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h);

@@ -10,10 +10,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The level is smoothed over this long, as the other note-end passes read it.
-        constexpr double kSmoothSec = 0.012;
-        // The attack's peak is looked for this long after the note's start.
-        constexpr double kPeakWithinSec = 0.1;
         // Only a note ending at least this before the next one has a gap to read a tail in.
         constexpr double kLeastGapSec = 0.04;
         // The tail is read over this long, ending kTailStopsBeforeNextSec before the next note
@@ -49,12 +45,11 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || ev.frames.size() < 8 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
             return;
-        const int n = (int)ev.frames.size();
-        const double h = ev.hop / ev.sampleRate;
-        const double t00 = frameStartTime (ev, 0);
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
+        const std::vector<double>& level = track.level;
         const int tailBlocks = std::max (4, (int)std::lround (kTailSec / h));
         const int fallBlocks = std::max (2, (int)std::lround (kFallSec / h));
         for (size_t k = 0; k + 1 < notes.size(); ++k)
@@ -64,15 +59,12 @@ namespace quillotone::extract
             const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
             if (next - end < kLeastGapSec || end <= t0)
                 continue;
-            const int from = blockAt (t0), last = std::min (blockAt (end), n - 1);
-            const int tailEnd = std::min (blockAt (next - kTailStopsBeforeNextSec), n);
+            const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n - 1);
+            const int tailEnd = std::min (track.blockAt (next - kTailStopsBeforeNextSec), n);
             const int tailStart = tailEnd - tailBlocks;
             if (tailStart <= last)
                 continue;
-            int peak = from;
-            for (int j = from; j < std::min (last, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                if (level[(size_t)j] > level[(size_t)peak])
-                    peak = j;
+            const int peak = track.attackPeak (from, last);
             double tailMean = 0.0;
             for (int j = tailStart; j < tailEnd; ++j)
                 tailMean += level[(size_t)j];

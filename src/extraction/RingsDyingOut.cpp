@@ -10,10 +10,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The level is smoothed over this long, as the other note-end passes read it.
-        constexpr double kSmoothSec = 0.012;
-        // The attack's peak is looked for this long after the note's start.
-        constexpr double kPeakWithinSec = 0.1;
         // Only a note ending at least this before the next one has a silence to read.
         constexpr double kLeastGapSec = 0.03;
         // The note sounded at least this long: a ring this long outlasts a short note and a short
@@ -46,12 +42,11 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || ev.frames.size() < 8 || !(ev.sampleRate > 0.0) || ev.hop < 1 || !(tempo > 0.0))
             return;
-        const int n = (int)ev.frames.size();
-        const double h = ev.hop / ev.sampleRate;
-        const double t00 = frameStartTime (ev, 0);
+        const LevelTrack track (ev);
+        const int n = track.n;
+        const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
-        const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
-        auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n); };
+        const std::vector<double>& level = track.level;
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
             const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
@@ -59,15 +54,12 @@ namespace quillotone::extract
             const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
             if (next - end < kLeastGapSec || end - t0 < kLeastRingSec)
                 continue;
-            const int from = blockAt (t0), last = std::min (blockAt (end), n);
-            int peak = from;
-            for (int j = from; j < std::min (last, from + (int)std::lround (kPeakWithinSec / h)); ++j)
-                if (level[(size_t)j] > level[(size_t)peak])
-                    peak = j;
+            const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
+            const int peak = track.attackPeak (from, last);
             if (last - peak < 4 || levelSlopeDbPerSec (level, peak, last, h) > -kLeastDecayDbPerSec)
                 continue;
-            const int after = blockAt (end + kAfterEndSec), stop = blockAt (next - kSilenceStopsBeforeNextSec);
-            const int dying = blockAt (end - kDyingBeforeEndSec);
+            const int after = track.blockAt (end + kAfterEndSec), stop = track.blockAt (next - kSilenceStopsBeforeNextSec);
+            const int dying = track.blockAt (end - kDyingBeforeEndSec);
             if (after >= n || level[(size_t)after] > level[(size_t)peak] - kDiedBelowPeakDb
                 || level[(size_t)dying] > level[(size_t)peak] - kDiedBelowPeakDb)
                 continue;
