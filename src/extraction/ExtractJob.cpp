@@ -280,6 +280,8 @@ namespace quillotone::extract
                                                    request.sampleCount, source->sampleRate, tempo, startBeat);
         splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        raiseNotesReadUnderTheirWholeTone (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                           source->sampleRate, tempo, startBeat);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.

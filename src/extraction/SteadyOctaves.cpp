@@ -23,6 +23,22 @@ namespace quillotone::extract
         // string's); a lower one leaves attacks whose low partial still rings faintly.
         constexpr double kGoneShare = 0.08;
         constexpr double kOctaveShare = 0.5;
+
+        // The whole-span reading: the mean magnitude of at most kWholeWindows windows of 2^kOrder
+        // samples spread over the note (one from its start where it is shorter than a window).
+        constexpr int kWholeWindows = 8;
+        // A partial within kWholeTolerance of its frequency: the mean smears a slight glide or
+        // vibrato over neighbouring bins.
+        constexpr double kWholeTolerance = 0.025;
+        // The read is the octave's tone alone when its own partial sounds under kNoOwnShare of the
+        // strongest partial, its harmonics 1, 3, 5 and 7 together under kOddToEvenShare of its
+        // harmonics 2, 4, 6 and 8, and its octave at kWholeOctaveShare of the strongest or more.
+        // A higher kNoOwnShare or kOddToEvenShare moves a bell's or a drum's strike read (whose
+        // partial under it is faint but whose key it is) and a weak-fundamental reed; lower ones
+        // leave pads and organs whose fifth layer sounds between the octaves.
+        constexpr double kNoOwnShare = 0.01;
+        constexpr double kOddToEvenShare = 0.4;
+        constexpr double kWholeOctaveShare = 0.4;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -52,6 +68,48 @@ namespace quillotone::extract
             const float gone = (float)kGoneShare * strongest;
             if (partial (hz) < gone && partial (3.0 * hz) < gone && partial (5.0 * hz) < gone &&
                 partial (2.0 * hz) >= (float)kOctaveShare * strongest)
+                moveNoteToPitch (note, pitch + 12.0, pitch);
+        }
+    }
+
+    void raiseNotesReadUnderTheirWholeTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const int bins = size / 2;
+        std::vector<float> mean ((size_t)bins + 1);
+        auto magnitude = [&] (int k) { return mean[(size_t)k]; };
+        for (auto& note : notes)
+        {
+            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
+                continue;
+            const int64_t last = std::max (a, b - size);
+            const int windows = (int)std::clamp<int64_t> ((last - a) / (size / 2) + 1, 1, kWholeWindows);
+            std::fill (mean.begin(), mean.end(), 0.0f);
+            for (int w = 0; w < windows; ++w)
+            {
+                spectrum.transform (window, samples, count, windows == 1 ? a : a + (last - a) * w / (windows - 1));
+                for (int k = 0; k <= bins; ++k)
+                    mean[(size_t)k] += spectrum.magnitude (k);
+            }
+            const float strongest = strongestPartial (binHz, bins, magnitude);
+            if (!(strongest > 0.0f))
+                continue;
+            const double hz = hzOfMidi (pitch);
+            auto partial = [&] (int h) {
+                return h * hz >= binHz * bins ? 0.0f : strongestBinNear (h * hz, kWholeTolerance, binHz, bins, magnitude);
+            };
+            const float own = partial (1), octave = partial (2);
+            const float odd = own + partial (3) + partial (5) + partial (7);
+            const float even = octave + partial (4) + partial (6) + partial (8);
+            if (own < (float)kNoOwnShare * strongest && odd < (float)kOddToEvenShare * even &&
+                octave >= (float)kWholeOctaveShare * strongest)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }

@@ -58,3 +58,64 @@ TEST (SteadyOctaves, ANoteReadUnderItsSettledToneTakesItsKeyAndATonesOwnReadStay
         EXPECT_NEAR (notes[0].lengthBeats, c.seconds * 2.0, 1e-9) << c.what;
     }
 }
+
+// Over a note's whole span: a read that sounds next to nothing of its own partial or its odd
+// harmonics while its octave is strong takes the octave, even when the note is too short to settle
+// or a fifth layer sounds over its key; a tone with its odd harmonics or its own partial sounding at
+// the read, and a read two octaves under, stay.
+TEST (SteadyOctaves, ANoteReadUnderItsWholeToneTakesItsOctaveAndATonesOwnReadStays)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3;
+    struct Case
+    {
+        const char* what;
+        int read;
+        double seconds;
+        std::vector<synth::Tone> tones; // onsets relative to the note's
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"short note, the octave's tone alone", 48, 0.12, {synth::toneOf (60, 0.0, 0.12, 0.3, 0.005, {0.5, 0.3, 0.2})}, 60},
+        {"a fifth layer over the key",
+         48,
+         0.4,
+         {synth::toneOf (60, 0.0, 0.4, 0.3, 0.005, {0.5, 0.3, 0.2}), synth::toneOf (67, 0.0, 0.4, 0.09, 0.005, {0.3})},
+         60},
+        {"weak fundamental, odd harmonics sounding",
+         48,
+         0.4,
+         {synth::toneOf (48, 0.0, 0.4, 0.001, 0.005, {200.0, 120.0, 80.0, 60.0, 40.0})},
+         48},
+        {"hollow tone, its fundamental sounding", 48, 0.4, {synth::toneOf (48, 0.0, 0.4, 0.02, 0.005, {15.0, 0.0, 5.0})}, 48},
+        {"read at its key", 60, 0.3, {synth::toneOf (60, 0.0, 0.3, 0.3, 0.005, {0.5, 0.3, 0.2})}, 60},
+        {"read two octaves under", 36, 0.3, {synth::toneOf (60, 0.0, 0.3, 0.3, 0.005, {0.5, 0.3, 0.2})}, 36},
+    };
+    for (const auto& c : cases)
+    {
+        auto tones = c.tones;
+        for (auto& t : tones)
+            t.onset += kOnset;
+        const auto samples = synth::render (tones, kOnset + c.seconds + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (c.read, kOnset, kOnset + c.seconds)};
+        raiseNotesReadUnderTheirWholeTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), 1u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.expected) << c.what;
+        EXPECT_NEAR (notes[0].startBeat, kOnset * 2.0, 1e-9) << c.what;
+        EXPECT_NEAR (notes[0].lengthBeats, c.seconds * 2.0, 1e-9) << c.what;
+    }
+}
+
+// The settled-tone reading alone leaves a note whose fifth layer sounds at the read's third
+// harmonic: the whole-span reading is what moves it.
+TEST (SteadyOctaves, AFifthLayerKeepsTheSettledReadingFromMovingANote)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3, kSeconds = 0.4;
+    const std::vector<synth::Tone> tones{synth::toneOf (60, kOnset, kSeconds, 0.3, 0.005, {0.5, 0.3, 0.2}),
+                                         synth::toneOf (67, kOnset, kSeconds, 0.09, 0.005, {0.3})};
+    const auto samples = synth::render (tones, kOnset + kSeconds + 0.3, kRate, 1e-4);
+    std::vector<ExtractedNote> notes{jobtest::noteAt (48, kOnset, kOnset + kSeconds)};
+    raiseNotesReadUnderTheirSteadyTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+    EXPECT_EQ (notes[0].midiNote, 48);
+    raiseNotesReadUnderTheirWholeTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+    EXPECT_EQ (notes[0].midiNote, 60);
+}
