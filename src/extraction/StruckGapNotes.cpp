@@ -431,6 +431,9 @@ namespace quillotone::extract
         // (magnitude): lower takes a tone stopping for a stroke, higher leaves a soft stroke after
         // a loud ring.
         constexpr double kLeastKeptAtAnEnd = 0.3;
+        // A note's opening stroke is read this long (seconds) after its found start: a start placed
+        // a few ms early still lets the window after it hold the attack.
+        constexpr double kOpeningReadAfterSec = 0.005;
         // The high band's rise (dB) at t: its most in short frames centred from a quarter frame
         // before t to 20 ms after, over its most in those 60 to 15 ms before.
         constexpr int kAttackOrder = 9;
@@ -475,6 +478,15 @@ namespace quillotone::extract
         std::vector<float> attackBuffer ((size_t)(2 << kAttackOrder));
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
+        // Asked only where a note's opening is read (a held voice's swell or vibrato also makes an
+        // opening read apart from the whole note's).
+        int rings = -1;
+        const auto voiceRings = [&]
+        {
+            if (rings < 0)
+                rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat) ? 1 : 0;
+            return rings == 1;
+        };
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& note = notes[n];
@@ -509,13 +521,28 @@ namespace quillotone::extract
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             double lastStrokeAt = t0;
+            // The key the note's own opening stroke adds, for a note read at a later stroke's key.
+            double openingMidi = 0.0;
+            if (!strokes.empty())
+                if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
+                    openingMidi = midiOfHz (openingHz);
+            bool splitYet = false;
             for (const double at : strokes)
             {
                 const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
                 lastStrokeAt = at;
                 if (!(hz > 0.0))
                     continue;
-                const double midi = midiOfHz (hz), step = midi - restMidi;
+                const double midi = midiOfHz (hz);
+                double step = midi - restMidi, beforeMidi = restMidi;
+                // A note whose whole-note read is its later stroke's key (that stroke rings longest)
+                // still holds two keys when its opening stroke's own partials name another: the piece
+                // before the stroke takes the opening's key.
+                if (!splitYet && openingMidi > 0.0 && std::abs (step) < kLeastStrikeStep && voiceRings())
+                {
+                    step = midi - openingMidi;
+                    beforeMidi = openingMidi;
+                }
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostStrikeStep
                     || std::abs (step - std::round (step)) > kMostStepOffKey)
                     continue;
@@ -529,10 +556,12 @@ namespace quillotone::extract
                     continue;
                 rest.lengthBeats = std::max (rest.lengthBeats, startBeat + (at + minNoteSec) / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
+                moveNoteToPitch (before, beforeMidi, restMidi);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));
                 rest = std::move (after);
                 restMidi = midi;
+                splitYet = true;
             }
             out.push_back (std::move (rest));
         }

@@ -25,7 +25,9 @@ namespace quillotone::extract
     // ringing note through it. The stroke still shows as partials that were not sounding a moment
     // before, or as a mallet's click across the upper band where the ring masks those partials:
     // inside a note, a stroke whose new partials name another pitch starts a note of that pitch,
-    // the note before ending there. Runs on the extraction worker, last: the passes before
+    // the note before ending there; in a ringing voice, a note read at such a stroke's own key
+    // is measured from its opening stroke's partials instead, the part before taking the opening's
+    // key. Runs on the extraction worker, last: the passes before
     // it mend the strokes the frames show, and a note they join again stays split.
     void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec);

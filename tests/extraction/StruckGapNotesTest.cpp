@@ -325,3 +325,65 @@ TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
         EXPECT_NEAR (sec (notes[2].startBeat), 0.7, 1e-9);
     }
 }
+
+// A note the frames found over two strokes of a ringing voice, read as a whole at the second key
+// (it rings longest): the second stroke still splits it, the part before taking the key its own
+// opening stroke adds. The same key struck twice, or the same two keys held by a voice that does
+// not ring (whose opening can read apart from its whole for a swell), leave the note whole.
+TEST (StruckGapNotes, ANoteReadAtItsLaterStrokesKeyGivesItsOpeningItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double firstKey;
+        bool rings;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"two keys of a ringing voice", 72.0, true, true},
+        {"one key struck twice", 76.0, true, false},
+        {"two keys of a held voice", 72.0, false, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, strike = 1.85, end = 2.6;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
+        juce::Random random (13);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
+        std::vector<ExtractedNote> notes;
+        for (const double at : {0.2, 0.7, 1.2})
+        {
+            const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
+            struck::addStroke (samples, key, at, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
+            notes.push_back (struck::noteAt (at, at + 0.4, key));
+        }
+        struck::addStroke (samples, c.firstKey, opening, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
+        struck::addStroke (samples, 76.0, strike, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        notes.push_back (struck::noteAt (opening, end, 76));
+
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 5u : 4u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        const auto& first = notes[3];
+        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_EQ (first.midiNote, 76);
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), end, 1e-9);
+            continue;
+        }
+        EXPECT_EQ (first.midiNote, (int)c.firstKey);
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
+        EXPECT_EQ (notes[4].midiNote, 76);
+        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (notes[4].startBeat + notes[4].lengthBeats), end, 1e-6);
+    }
+}
