@@ -84,6 +84,15 @@ namespace quillotone::extract
         // whose partials an unrelated one (an earlier note's, a fifth above) completes into a
         // bell's pattern. Higher leaves bells read at a strong partial; lower moves such tones down.
         constexpr double kStrikeAbsentShare = 0.03;
+        // Nor is a strike note an octave under the read (within kStrikeOctaveTolerance) taken
+        // unless its own third harmonic, at one and a half times the read, sounds at
+        // kStrikeOctaveThirdShare of the strongest partial or more. Without it the only partial
+        // the octave below adds is a faint one at itself, as a voice's or a pad's chorused layers
+        // or a sub-octave ring leave under a harmonic tone; a bell's strike note, or a weak
+        // fundamental the frames skipped, sounds its odd partials. Higher keeps more such tones
+        // an octave up; lower moves chorused voices down.
+        constexpr double kStrikeOctaveTolerance = 0.03;
+        constexpr double kStrikeOctaveThirdShare = 0.025;
 
         // A read pitch whose second harmonic does not sound (under kLoneHarmonicShare of the
         // strongest partial) may be a struck bar's upper mode, or a common period of two of them:
@@ -724,7 +733,9 @@ namespace quillotone::extract
                 if (const double strike = strikeNote (mag, binHz, chosen);
                     strike < readHz && peakNear (mag, binHz, strike) < (float)kStrikeSilentShare * strongestPartial (mag, binHz)
                     && !(peakNear (mag, binHz, readHz) >= strongestPartial (mag, binHz)
-                         && peakNear (mag, binHz, strike) < (float)kStrikeAbsentShare * strongestPartial (mag, binHz)))
+                         && peakNear (mag, binHz, strike) < (float)kStrikeAbsentShare * strongestPartial (mag, binHz))
+                    && !(std::abs (readHz / strike / 2.0 - 1.0) <= kStrikeOctaveTolerance
+                         && peakNear (mag, binHz, 3.0 * strike) < (float)kStrikeOctaveThirdShare * strongestPartial (mag, binHz)))
                     chosen = strike;
             if (chosen == readHz && readSalience < kSupportedShare * best)
                 chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);

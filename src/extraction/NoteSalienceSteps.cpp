@@ -47,8 +47,11 @@ namespace quillotone::extract
         // A note's head that settles on the note's pitch within this of its start is its scoop.
         constexpr double kScoopSec = 0.08;
         // A note that starts within this of the last one's end may begin under that note's ring: a
-        // head held at the last note's semitone is its tail, not a note.
-        constexpr double kTailGapSec = 0.05;
+        // head held at the last note's semitone is its tail, not a note. A pad's or a choir's
+        // release rings on through a rest of a few hundred milliseconds and still leads while the
+        // next key swells in; shorter splits those heads off as notes of the last key (and starts
+        // the note late), longer takes a key played again after a longer rest for a ring.
+        constexpr double kTailGapSec = 0.3;
 
         // Notes closer than this are one key turning into the next.
         constexpr double kChangeTouchSec = 0.005;

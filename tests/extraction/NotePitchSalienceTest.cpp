@@ -775,6 +775,23 @@ TEST (NotePitchSalience, AToneWhosePartialsAnEarlierNotesCompleteIntoABellsKeeps
         expectTheNoteOfARead (c);
 }
 
+// A chorused voice or a pad leaves a faint partial an octave under its tone (its layers' beating,
+// a sub-octave ring) that, beside a weak third harmonic, completes the pattern of a strike note an
+// octave down whose own third harmonic is silent: the tone keeps its read. A tone whose half also
+// sounds its odd partial at one and a half times the read (a reed's weak fundamental the frames
+// skipped) still takes the half.
+TEST (NotePitchSalience, AChorusedVoiceOverAFaintOctaveBelowKeepsItsReadAndAWeakFundamentalDoesNot)
+{
+    const ReadCase cases[] = {
+        {"a voice over a faint octave below", 64.0, {{0.5, 0.13}, {1.0, 1.0}, {2.0, 0.25}, {3.0, 0.04}, {4.0, 0.05}}, 1.0, 1.0},
+        {"... lower", 57.0, {{0.5, 0.15}, {1.0, 1.0}, {2.0, 0.3}, {3.0, 0.03}, {4.0, 0.04}}, 1.0, 1.0},
+        {"a reed whose weak fundamental sounds its third", 64.0, {{0.5, 0.12}, {1.0, 1.0}, {1.5, 0.05}, {2.0, 0.22}, {3.0, 0.04}}, 1.0, 0.5},
+        {"... lower", 57.0, {{0.5, 0.12}, {1.0, 1.0}, {1.5, 0.04}, {2.0, 0.22}, {3.0, 0.04}}, 1.0, 0.5},
+    };
+    for (const auto& c : cases)
+        expectTheNoteOfARead (c);
+}
+
 // A church organ's key whose 8-foot fundamental sounds some 9 dB and its third partial some 13 dB
 // under the 4-foot octave above, the frames reading that octave: the note is the fundamental. Under
 // a low bass note a thump at its half and one and a half times it moves nothing: a half that low is

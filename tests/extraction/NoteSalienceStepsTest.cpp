@@ -1,8 +1,8 @@
 // A legato run on a slow ensemble voice (detuned voices, each key swelling in under the last one's
 // fading sound, no attack) read as one short note is split where the next key's harmonics take
 // the lead, and the part after takes that key; a note held with a vibrato or a chorus, and a note
-// that begins under the last one's ring, stay whole. A change between two such keys that the
-// frames saw late moves back to the new key's swell.
+// that begins under the last one's ring, even after a short rest, stay whole. A change between two
+// such keys that the frames saw late moves back to the new key's swell.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -123,6 +123,18 @@ TEST (NoteSalienceSteps, AHeldVoiceAndANoteUnderTheLastOnesRingStayWhole)
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[1].midiNote, 65);
         EXPECT_NEAR (notes[1].startBeat * 0.5, 0.3, 1e-9);
+    }
+    {
+        SCOPED_TRACE ("a note after a short rest, beginning under the last one's long ring");
+        // A slow voice's release rings on through a rest of 100 ms: the next key swells in under
+        // it, and its head still reads as the last note's key.
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        addKey (samples, 62, 0.1, 0.3, 0.03, 0.2);
+        addKey (samples, 65, 0.4, 0.85, 0.2, 0.05);
+        const auto notes = afterThePass (samples, {jobtest::noteAt (62, 0.1, 0.3), jobtest::noteAt (65, 0.4, 0.85)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_EQ (notes[1].midiNote, 65);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, 0.4, 1e-9);
     }
 }
 
