@@ -17,19 +17,25 @@ namespace quillotone::extract
         // The key's sound: the power of the bins at and beside each of its first kPartials partials.
         constexpr int kPartials = 8;
         constexpr int kBinsBeside = 1;
-        // Only a note shorter than this, starting within kMostGapSec of the end of a note of its own
-        // key (within kSameKeySemitones), is looked at: a longer one holds a tone of its own, and a
-        // note after a real rest is not a tail of the one before.
-        constexpr double kShortestKeptSec = 0.15;
-        constexpr double kMostGapSec = 0.2;
+        // Only a note starting within kMostGapSec of the end of a note of its own key (within
+        // kSameKeySemitones) is looked at: a note after a longer rest is no tail of the one before.
+        constexpr double kMostGapSec = 0.4;
         constexpr double kSameKeySemitones = 0.5;
         // The rise: the key's loudest frame from the start to kRiseSec after it, over its quietest
         // from kBeforeSec before the start to kBeforeEndSec after (an attack's first 100 ms against
-        // the sound it grew out of). Chosen on the train melodies: a short real repeat climbs well
-        // over this even when soft; a higher floor drops fast repeated notes of a run, a lower one
-        // keeps most pad and choir swells.
+        // the sound it grew out of).
         constexpr double kRiseSec = 0.1, kBeforeSec = 0.06, kBeforeEndSec = 0.02;
-        constexpr double kLeastRiseDb = 8.0;
+        // A note shorter than kShortSec must rise kLeastShortRiseDb. Chosen on the train melodies:
+        // a short real repeat climbs well over it even when soft; a higher floor drops fast repeated
+        // notes of a run, a lower one keeps most pad and choir swells.
+        constexpr double kShortSec = 0.15;
+        constexpr double kLeastShortRiseDb = 10.0;
+        // A longer note is looked at only after a rest of kLeastRestSec, and must rise
+        // kLeastRiseAfterARestDb: a key played again after a rest climbs out of that rest, while a
+        // pad's release still sounding through it can be read again as a long note. Sooner after
+        // the note before, a long piece is as often a repeat played legato as a swell.
+        constexpr double kLeastRestSec = 0.2;
+        constexpr double kLeastRiseAfterARestDb = 8.0;
     } // namespace
 
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -71,7 +77,9 @@ namespace quillotone::extract
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double length = note.lengthBeats * secondsPerBeat;
             const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
-            if (length >= kShortestKeptSec || t0 - beforeEnd >= kMostGapSec
+            const double gap = t0 - beforeEnd;
+            const bool isShort = length < kShortSec;
+            if (gap >= kMostGapSec || (!isShort && gap < kLeastRestSec)
                 || std::abs (pitchOf (note) - pitchOf (before)) >= kSameKeySemitones || t0 - kBeforeSec < 0.0)
             {
                 out.push_back (note);
@@ -83,7 +91,7 @@ namespace quillotone::extract
                 quietest = std::min (quietest, keyDbAt (pitch, t));
             for (double t = t0; t <= t0 + kRiseSec + 1e-9; t += hopSec)
                 loudest = std::max (loudest, keyDbAt (pitch, t));
-            if (loudest - quietest >= kLeastRiseDb)
+            if (loudest - quietest >= (isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb))
                 out.push_back (note);
         }
         notes = std::move (out);

@@ -1,6 +1,6 @@
 // A pad's slow release swelling with its LFO just after its key-up, read as a short second note of
-// its key, is dropped; a soft repeat of the key after a short rest, and a run of short repeats each
-// struck anew, keep every note.
+// its key or, after a short rest, as a long one, is dropped; a soft repeat of the key after a short
+// rest, a long one after a longer rest, and a run of short repeats each struck anew, keep every note.
 
 #include "JobOnSamples.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -94,4 +94,23 @@ TEST (UnrisenRepeatPieces, ARunOfShortRepeatsStruckAnewKeepsEveryNote)
     ASSERT_EQ (kept.size(), notes.size()) << describe (kept);
     for (size_t k = 0; k < kept.size(); ++k)
         EXPECT_NEAR (startSec (kept[k]), startSec (notes[k]), 1e-9);
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadAgainAsALongNoteAfterAShortRestIsDroppedButALongRepeatIsKept)
+{
+    for (const bool played : {false, true})
+    {
+        SCOPED_TRACE (played ? "a long repeat after a rest" : "the release read again");
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        // The release falls slowly, swinging 3 dB, where nothing is played again; a short one
+        // leaves the rest before the repeat quiet.
+        addVoice (samples, 0.1, 0.6, 0.2, played ? 0.06 : 1.5, 3.0, 4.0, 1);
+        if (played)
+            addVoice (samples, 0.85, 1.3, 0.1, 0.1, 0.0, 1.0, 2);
+        const auto notes = afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey, 0.85, 1.3)});
+        ASSERT_EQ (notes.size(), played ? 2u : 1u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), 0.6, 1e-9);
+        if (played)
+            EXPECT_NEAR (startSec (notes[1]), 0.85, 1e-9);
+    }
 }
