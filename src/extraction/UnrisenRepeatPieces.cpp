@@ -36,6 +36,24 @@ namespace quillotone::extract
         // the note before, a long piece is as often a repeat played legato as a swell.
         constexpr double kLeastRestSec = 0.2;
         constexpr double kLeastRiseAfterARestDb = 8.0;
+        // A short note (under kShortLeapSec, within kLeapGapSec of the note before) an octave, a
+        // twelfth or two octaves from the note before shares its partials: the note before's sound
+        // read at another of them, as a fading tail often is, unless its own partials rise
+        // kLeastLeapRiseDb. Chosen on the train melodies: a real leap of those sizes is a new
+        // attack and climbs well over it; a higher floor drops leaps played legato.
+        constexpr double kShortLeapSec = 0.2;
+        constexpr double kLeapGapSec = 0.2;
+        constexpr double kLeastLeapRiseDb = 4.0;
+        constexpr int kSharedPartialLeaps[] = {12, 19, 24};
+
+        bool leapSharesPartials (double fromPitch, double toPitch)
+        {
+            const double leap = std::abs (toPitch - fromPitch);
+            for (const int shared : kSharedPartialLeaps)
+                if (std::abs (leap - shared) < kSameKeySemitones)
+                    return true;
+            return false;
+        }
     } // namespace
 
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -79,8 +97,10 @@ namespace quillotone::extract
             const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
             const double gap = t0 - beforeEnd;
             const bool isShort = length < kShortSec;
-            if (gap >= kMostGapSec || (!isShort && gap < kLeastRestSec)
-                || std::abs (pitchOf (note) - pitchOf (before)) >= kSameKeySemitones || t0 - kBeforeSec < 0.0)
+            const bool sameKey = std::abs (pitchOf (note) - pitchOf (before)) < kSameKeySemitones;
+            const bool sharedLeap = !sameKey && length < kShortLeapSec && gap < kLeapGapSec
+                                    && leapSharesPartials (pitchOf (before), pitchOf (note));
+            if (t0 - kBeforeSec < 0.0 || !(sharedLeap || (sameKey && gap < kMostGapSec && (isShort || gap >= kLeastRestSec))))
             {
                 out.push_back (note);
                 continue;
@@ -91,7 +111,8 @@ namespace quillotone::extract
                 quietest = std::min (quietest, keyDbAt (pitch, t));
             for (double t = t0; t <= t0 + kRiseSec + 1e-9; t += hopSec)
                 loudest = std::max (loudest, keyDbAt (pitch, t));
-            if (loudest - quietest >= (isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb))
+            const double least = sharedLeap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
+            if (loudest - quietest >= least)
                 out.push_back (note);
         }
         notes = std::move (out);

@@ -1,6 +1,8 @@
 // A pad's slow release swelling with its LFO just after its key-up, read as a short second note of
 // its key or, after a short rest, as a long one, is dropped; a soft repeat of the key after a short
 // rest, a long one after a longer rest, and a run of short repeats each struck anew, keep every note.
+// The same release read an octave up, where it shares the key's partials, is dropped too; an octave
+// leap played anew is kept.
 
 #include "JobOnSamples.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -26,13 +28,13 @@ namespace
     // A voice of partials 1/h from `from`, with a 20 ms attack to `level`, released at `to` and
     // falling 60 dB over releaseSec, its level swung by swingDb at swingHz (a pad's LFO).
     void addVoice (std::vector<float>& samples, double from, double to, double level, double releaseSec,
-                   double swingDb, double swingHz, int phaseSeed)
+                   double swingDb, double swingHz, int phaseSeed, double key = kKey)
     {
         juce::Random random (phaseSeed);
         double phase[kPartials];
         for (auto& p : phase)
             p = kTwoPi * random.nextDouble();
-        const double f = hzOf (kKey);
+        const double f = hzOf (key);
         for (auto i = (size_t)(from * kRate); i < samples.size(); ++i)
         {
             const double t = (double)i / kRate - from;
@@ -111,6 +113,29 @@ TEST (UnrisenRepeatPieces, AReleaseReadAgainAsALongNoteAfterAShortRestIsDroppedB
         ASSERT_EQ (notes.size(), played ? 2u : 1u) << describe (notes);
         EXPECT_NEAR (endSec (notes[0]), 0.6, 1e-9);
         if (played)
+        {
             EXPECT_NEAR (startSec (notes[1]), 0.85, 1e-9);
+        }
+    }
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadAnOctaveUpIsDroppedButAnOctaveLeapPlayedAnewIsKept)
+{
+    for (const bool played : {false, true})
+    {
+        SCOPED_TRACE (played ? "an octave leap played anew" : "the release read an octave up");
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        addVoice (samples, 0.1, 0.6, 0.2, played ? 0.06 : 1.2, 3.0, 4.0, 1, kKey - 12.0);
+        if (played)
+            addVoice (samples, 0.68, 0.84, 0.1, 0.06, 0.0, 1.0, 2);
+        const auto notes =
+            afterThePass (samples, {noteAt ((int)kKey - 12, 0.1, 0.6), noteAt ((int)kKey, 0.68, 0.84)});
+        ASSERT_EQ (notes.size(), played ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, (int)kKey - 12);
+        if (played)
+        {
+            EXPECT_EQ (notes[1].midiNote, (int)kKey);
+            EXPECT_NEAR (startSec (notes[1]), 0.68, 1e-9);
+        }
     }
 }
