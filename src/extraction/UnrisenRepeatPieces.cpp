@@ -36,24 +36,17 @@ namespace quillotone::extract
         // the note before, a long piece is as often a repeat played legato as a swell.
         constexpr double kLeastRestSec = 0.2;
         constexpr double kLeastRiseAfterARestDb = 8.0;
-        // A short note (under kShortLeapSec, within kLeapGapSec of the note before) an octave, a
-        // twelfth or two octaves from the note before shares its partials: the note before's sound
-        // read at another of them, as a fading tail often is, unless its own partials rise
-        // kLeastLeapRiseDb. Chosen on the train melodies: a real leap of those sizes is a new
-        // attack and climbs well over it; a higher floor drops leaps played legato.
+        // A short note (under kShortLeapSec, within kLeapGapSec of the note before) a leap of
+        // kLeastLeapSemitones or more from the note before is a key far enough off to sound partials
+        // of its own (or, an octave or a twelfth off, more of them than the note before), and a real
+        // attack there lifts them. Where they rise less than kLeastLeapRiseDb it is the note
+        // before's tail read at another of its partials, or a slip of the pitch read. Chosen on the
+        // train melodies: a real leap climbs well over it; a higher floor drops leaps played legato,
+        // and steps nearer than a major third are as often a legato change that barely rises.
         constexpr double kShortLeapSec = 0.2;
         constexpr double kLeapGapSec = 0.2;
         constexpr double kLeastLeapRiseDb = 4.0;
-        constexpr int kSharedPartialLeaps[] = {12, 19, 24};
-
-        bool leapSharesPartials (double fromPitch, double toPitch)
-        {
-            const double leap = std::abs (toPitch - fromPitch);
-            for (const int shared : kSharedPartialLeaps)
-                if (std::abs (leap - shared) < kSameKeySemitones)
-                    return true;
-            return false;
-        }
+        constexpr double kLeastLeapSemitones = 3.5;
     } // namespace
 
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -98,9 +91,9 @@ namespace quillotone::extract
             const double gap = t0 - beforeEnd;
             const bool isShort = length < kShortSec;
             const bool sameKey = std::abs (pitchOf (note) - pitchOf (before)) < kSameKeySemitones;
-            const bool sharedLeap = !sameKey && length < kShortLeapSec && gap < kLeapGapSec
-                                    && leapSharesPartials (pitchOf (before), pitchOf (note));
-            if (t0 - kBeforeSec < 0.0 || !(sharedLeap || (sameKey && gap < kMostGapSec && (isShort || gap >= kLeastRestSec))))
+            const bool leap = length < kShortLeapSec && gap < kLeapGapSec
+                              && std::abs (pitchOf (note) - pitchOf (before)) >= kLeastLeapSemitones;
+            if (t0 - kBeforeSec < 0.0 || !(leap || (sameKey && gap < kMostGapSec && (isShort || gap >= kLeastRestSec))))
             {
                 out.push_back (note);
                 continue;
@@ -111,7 +104,7 @@ namespace quillotone::extract
                 quietest = std::min (quietest, keyDbAt (pitch, t));
             for (double t = t0; t <= t0 + kRiseSec + 1e-9; t += hopSec)
                 loudest = std::max (loudest, keyDbAt (pitch, t));
-            const double least = sharedLeap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
+            const double least = leap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
             if (loudest - quietest >= least)
                 out.push_back (note);
         }

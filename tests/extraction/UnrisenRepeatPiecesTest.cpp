@@ -1,8 +1,9 @@
 // A pad's slow release swelling with its LFO just after its key-up, read as a short second note of
 // its key or, after a short rest, as a long one, is dropped; a soft repeat of the key after a short
 // rest, a long one after a longer rest, and a run of short repeats each struck anew, keep every note.
-// The same release read an octave up, where it shares the key's partials, is dropped too; an octave
-// leap played anew is kept.
+// The same release read an octave up, where it shares the key's partials, or a major sixth up is
+// dropped too; an octave leap played anew is kept, and so is a reading a whole tone off, which this
+// pass cannot tell from a legato step that barely rises.
 
 #include "JobOnSamples.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -137,5 +138,19 @@ TEST (UnrisenRepeatPieces, AReleaseReadAnOctaveUpIsDroppedButAnOctaveLeapPlayedA
             EXPECT_EQ (notes[1].midiNote, (int)kKey);
             EXPECT_NEAR (startSec (notes[1]), 0.68, 1e-9);
         }
+    }
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadALeapAwayIsDroppedButAStepAwayIsLeftToThePassesBefore)
+{
+    std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+    addVoice (samples, 0.1, 0.6, 0.2, 1.2, 3.0, 4.0, 1);
+    for (const int off : {9, 2})
+    {
+        SCOPED_TRACE (off);
+        const auto notes =
+            afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey + off, 0.66, 0.8)});
+        ASSERT_EQ (notes.size(), off == 2 ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, (int)kKey);
     }
 }
