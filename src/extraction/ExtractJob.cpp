@@ -24,6 +24,7 @@
 #include "extraction/QuietKeySplits.h"
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/SettledReleaseTones.h"
+#include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
@@ -284,6 +285,8 @@ namespace quillotone::extract
                                            source->sampleRate, tempo, startBeat);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
+        dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                             source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,113 @@
+#include "extraction/UnrisenRepeatPieces.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // 2^12-sample Hann frames every 5 ms (at 48 kHz): fine enough in frequency to keep a low
+        // key's partials apart from its neighbours'.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        // The key's sound: the power of the bins at and beside each of its first kPartials partials.
+        constexpr int kPartials = 8;
+        constexpr int kBinsBeside = 1;
+        // Only a note starting within kMostGapSec of the end of a note of its own key (within
+        // kSameKeySemitones) is looked at: a note after a longer rest is no tail of the one before.
+        constexpr double kMostGapSec = 0.4;
+        constexpr double kSameKeySemitones = 0.5;
+        // The rise: the key's loudest frame from the start to kRiseSec after it, over its quietest
+        // from kBeforeSec before the start to kBeforeEndSec after (an attack's first 100 ms against
+        // the sound it grew out of).
+        constexpr double kRiseSec = 0.1, kBeforeSec = 0.06, kBeforeEndSec = 0.02;
+        // A note shorter than kShortSec must rise kLeastShortRiseDb. Chosen on the train melodies:
+        // a short real repeat climbs well over it even when soft; a higher floor drops fast repeated
+        // notes of a run, a lower one keeps most pad and choir swells.
+        constexpr double kShortSec = 0.15;
+        constexpr double kLeastShortRiseDb = 10.0;
+        // A longer note is looked at only after a rest of kLeastRestSec, and must rise
+        // kLeastRiseAfterARestDb: a key played again after a rest climbs out of that rest, while a
+        // pad's release still sounding through it can be read again as a long note. Sooner after
+        // the note before, a long piece is as often a repeat played legato as a swell.
+        constexpr double kLeastRestSec = 0.2;
+        constexpr double kLeastRiseAfterARestDb = 8.0;
+        // A short note (under kShortLeapSec, within kLeapGapSec of the note before) a leap of
+        // kLeastLeapSemitones or more from the note before is a key far enough off to sound partials
+        // of its own (or, an octave or a twelfth off, more of them than the note before), and a real
+        // attack there lifts them. Where they rise less than kLeastLeapRiseDb it is the note
+        // before's tail read at another of its partials, or a slip of the pitch read. Chosen on the
+        // train melodies: a real leap climbs well over it; a higher floor drops leaps played legato,
+        // and steps nearer than a major third are as often a legato change that barely rises.
+        constexpr double kShortLeapSec = 0.2;
+        constexpr double kLeapGapSec = 0.2;
+        constexpr double kLeastLeapRiseDb = 4.0;
+        constexpr double kLeastLeapSemitones = 3.5;
+    } // namespace
+
+    void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                              double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const double hopSec = kHopSec;
+        auto pitchOf = [] (const ExtractedNote& n) { return (double)n.midiNote + n.centsOffset / 100.0; };
+        // The key's power (dB) in the frame centred on t.
+        auto keyDbAt = [&] (double pitch, double t)
+        {
+            spectrum.transform (window, samples, count, std::llround (t * sampleRate) - size / 2);
+            const double f0 = hzOfMidi (pitch);
+            double power = 0.0;
+            for (int h = 1; h <= kPartials; ++h)
+            {
+                const int centre = (int)std::lround (h * f0 / binHz);
+                if (centre + kBinsBeside >= size / 2)
+                    break;
+                for (int k = std::max (1, centre - kBinsBeside); k <= centre + kBinsBeside; ++k)
+                {
+                    const double m = spectrum.magnitude (k);
+                    power += m * m;
+                }
+            }
+            return 10.0 * std::log10 (power + 1e-24);
+        };
+
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        out.push_back (notes.front());
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            const auto& note = notes[k];
+            const auto& before = out.back();
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double length = note.lengthBeats * secondsPerBeat;
+            const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
+            const double gap = t0 - beforeEnd;
+            const bool isShort = length < kShortSec;
+            const bool sameKey = std::abs (pitchOf (note) - pitchOf (before)) < kSameKeySemitones;
+            const bool leap = length < kShortLeapSec && gap < kLeapGapSec
+                              && std::abs (pitchOf (note) - pitchOf (before)) >= kLeastLeapSemitones;
+            if (t0 - kBeforeSec < 0.0 || !(leap || (sameKey && gap < kMostGapSec && (isShort || gap >= kLeastRestSec))))
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double pitch = pitchOf (note);
+            double quietest = 1e300, loudest = -1e300;
+            for (double t = t0 - kBeforeSec; t <= t0 + kBeforeEndSec + 1e-9; t += hopSec)
+                quietest = std::min (quietest, keyDbAt (pitch, t));
+            for (double t = t0; t <= t0 + kRiseSec + 1e-9; t += hopSec)
+                loudest = std::max (loudest, keyDbAt (pitch, t));
+            const double least = leap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
+            if (loudest - quietest >= least)
+                out.push_back (note);
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

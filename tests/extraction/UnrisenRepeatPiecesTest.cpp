@@ -1,0 +1,156 @@
+// A pad's slow release swelling with its LFO just after its key-up, read as a short second note of
+// its key or, after a short rest, as a long one, is dropped; a soft repeat of the key after a short
+// rest, a long one after a longer rest, and a run of short repeats each struck anew, keep every note.
+// The same release read an octave up, where it shares the key's partials, or a major sixth up is
+// dropped too; an octave leap played anew is kept, and so is a reading a whole tone off, which this
+// pass cannot tell from a legato step that barely rises.
+
+#include "JobOnSamples.h"
+#include "extraction/UnrisenRepeatPieces.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kKey = 60.0;
+    constexpr int kPartials = 6;
+
+    double hzOf (double midi) { return 440.0 * std::pow (2.0, (midi - 69.0) / 12.0); }
+
+    // A voice of partials 1/h from `from`, with a 20 ms attack to `level`, released at `to` and
+    // falling 60 dB over releaseSec, its level swung by swingDb at swingHz (a pad's LFO).
+    void addVoice (std::vector<float>& samples, double from, double to, double level, double releaseSec,
+                   double swingDb, double swingHz, int phaseSeed, double key = kKey)
+    {
+        juce::Random random (phaseSeed);
+        double phase[kPartials];
+        for (auto& p : phase)
+            p = kTwoPi * random.nextDouble();
+        const double f = hzOf (key);
+        for (auto i = (size_t)(from * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - from;
+            const double after = (double)i / kRate - to;
+            if (after > releaseSec)
+                break;
+            const double swing = std::pow (10.0, swingDb / 20.0 * std::sin (kTwoPi * swingHz * t));
+            const double envelope = std::min (1.0, t / 0.02) * (after > 0.0 ? std::pow (10.0, -3.0 * after / releaseSec) : 1.0);
+            double v = 0.0;
+            for (int h = 1; h <= kPartials; ++h)
+                v += std::sin (kTwoPi * f * h * t + phase[h - 1]) / h;
+            samples[i] += (float)(level * envelope * swing * v);
+        }
+    }
+
+    std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        dropShortRepeatsWhoseKeyDoesNotRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        return notes;
+    }
+} // namespace
+
+TEST (UnrisenRepeatPieces, AReleaseSwellReadAsAShortNoteOfTheSameKeyIsDropped)
+{
+    std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+    // Released at 0.6 s, falling slowly and swinging 3 dB at 4 Hz as it does.
+    addVoice (samples, 0.1, 0.6, 0.2, 1.2, 3.0, 4.0, 1);
+    const auto notes = afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey, 0.68, 0.79)});
+    ASSERT_EQ (notes.size(), 1u) << describe (notes);
+    EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-9);
+    EXPECT_NEAR (endSec (notes[0]), 0.6, 1e-9);
+}
+
+TEST (UnrisenRepeatPieces, ASoftRepeatAfterAShortRestIsKept)
+{
+    std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+    // Released at 0.6 s into a short release, swinging as above.
+    addVoice (samples, 0.1, 0.6, 0.2, 0.06, 3.0, 4.0, 1);
+    // 12 dB under the first note, a new attack after a short rest.
+    addVoice (samples, 0.68, 0.79, 0.05, 0.1, 0.0, 1.0, 2);
+    const auto notes = afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey, 0.68, 0.79)});
+    ASSERT_EQ (notes.size(), 2u) << describe (notes);
+    EXPECT_NEAR (startSec (notes[1]), 0.68, 1e-9);
+    EXPECT_NEAR (endSec (notes[1]), 0.79, 1e-9);
+}
+
+TEST (UnrisenRepeatPieces, ARunOfShortRepeatsStruckAnewKeepsEveryNote)
+{
+    std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+    std::vector<ExtractedNote> notes;
+    for (int k = 0; k < 6; ++k)
+    {
+        const double from = 0.1 + 0.125 * k;
+        // Each key-up falls 60 dB in 60 ms, as a lead's short release does, the next key 20 ms on.
+        addVoice (samples, from, from + 0.085, 0.15, 0.06, 0.0, 1.0, 10 + k);
+        notes.push_back (noteAt ((int)kKey, from, from + 0.1));
+    }
+    const auto kept = afterThePass (samples, notes);
+    ASSERT_EQ (kept.size(), notes.size()) << describe (kept);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_NEAR (startSec (kept[k]), startSec (notes[k]), 1e-9);
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadAgainAsALongNoteAfterAShortRestIsDroppedButALongRepeatIsKept)
+{
+    for (const bool played : {false, true})
+    {
+        SCOPED_TRACE (played ? "a long repeat after a rest" : "the release read again");
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        // The release falls slowly, swinging 3 dB, where nothing is played again; a short one
+        // leaves the rest before the repeat quiet.
+        addVoice (samples, 0.1, 0.6, 0.2, played ? 0.06 : 1.5, 3.0, 4.0, 1);
+        if (played)
+            addVoice (samples, 0.85, 1.3, 0.1, 0.1, 0.0, 1.0, 2);
+        const auto notes = afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey, 0.85, 1.3)});
+        ASSERT_EQ (notes.size(), played ? 2u : 1u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), 0.6, 1e-9);
+        if (played)
+        {
+            EXPECT_NEAR (startSec (notes[1]), 0.85, 1e-9);
+        }
+    }
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadAnOctaveUpIsDroppedButAnOctaveLeapPlayedAnewIsKept)
+{
+    for (const bool played : {false, true})
+    {
+        SCOPED_TRACE (played ? "an octave leap played anew" : "the release read an octave up");
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        addVoice (samples, 0.1, 0.6, 0.2, played ? 0.06 : 1.2, 3.0, 4.0, 1, kKey - 12.0);
+        if (played)
+            addVoice (samples, 0.68, 0.84, 0.1, 0.06, 0.0, 1.0, 2);
+        const auto notes =
+            afterThePass (samples, {noteAt ((int)kKey - 12, 0.1, 0.6), noteAt ((int)kKey, 0.68, 0.84)});
+        ASSERT_EQ (notes.size(), played ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, (int)kKey - 12);
+        if (played)
+        {
+            EXPECT_EQ (notes[1].midiNote, (int)kKey);
+            EXPECT_NEAR (startSec (notes[1]), 0.68, 1e-9);
+        }
+    }
+}
+
+TEST (UnrisenRepeatPieces, AReleaseReadALeapAwayIsDroppedButAStepAwayIsLeftToThePassesBefore)
+{
+    std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+    addVoice (samples, 0.1, 0.6, 0.2, 1.2, 3.0, 4.0, 1);
+    for (const int off : {9, 2})
+    {
+        SCOPED_TRACE (off);
+        const auto notes =
+            afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey + off, 0.66, 0.8)});
+        ASSERT_EQ (notes.size(), off == 2 ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, (int)kKey);
+    }
+}
