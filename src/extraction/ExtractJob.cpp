@@ -34,6 +34,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -282,6 +283,8 @@ namespace quillotone::extract
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
+        keyNotesReadBetweenTwoKeysByTheirBody (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,100 @@
+#include "extraction/TunedKeyReads.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+        // One window of 2^kOrder samples (about 85 ms at 48 kHz, bins about 12 Hz apart) about the
+        // note's middle: long enough that neighbouring semitones' harmonics part, and centred where
+        // the neighbours' glide and ring weigh least.
+        constexpr int kOrder = 12;
+        // The harmonic sum: the bin-interpolated magnitude at each of the first kHarmonics
+        // harmonics below kHighestHz, weighted 1/h.
+        constexpr int kHarmonics = 8;
+        constexpr double kHighestHz = 6000.0;
+        // Only a note read at least kLeastOff of a semitone from the line's tuning is looked at.
+        // Nearer, the read already names the nearer key, and the few notes it moved were mostly
+        // read right.
+        constexpr double kLeastOff = 0.25;
+        // It takes the farther of the two tuned keys either side of its read only where that key's
+        // sum over the body is kClearlyLouder times the nearer's; otherwise it takes the nearer.
+        // 1.5 mended more notes pulled past half way and moved as many read right (a neighbour's
+        // ring, a chorus's detuned voices); 2.5 left a fifth of the mended ones.
+        constexpr double kClearlyLouder = 2.0;
+        // Notes shorter than this hold too little of their own sound for one window to read.
+        constexpr double kShortestSec = 0.03;
+
+        double magnitudeAtBin (const std::vector<float>& mag, double bin)
+        {
+            const int k = (int)std::floor (bin);
+            if (k < 0 || k + 1 >= (int)mag.size())
+                return 0.0;
+            const double f = bin - k;
+            return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
+        }
+
+        double sumAt (const std::vector<float>& mag, double binHz, double hz)
+        {
+            double sum = 0.0;
+            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHz; ++h)
+                sum += magnitudeAtBin (mag, hz * h / binHz) / h;
+            return sum;
+        }
+    } // namespace
+
+    void keyNotesReadBetweenTwoKeysByTheirBody (std::vector<ExtractedNote>& notes, const float* samples,
+                                                int64_t count, double sampleRate, double tempoBpm,
+                                                double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
+        // weighted by its length.
+        double sx = 0.0, sy = 0.0;
+        for (const auto& note : notes)
+        {
+            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
+            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
+        }
+        if (!(std::hypot (sx, sy) > 0.0))
+            return;
+        const double tuning = std::atan2 (sy, sx) / kTwoPi;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> body ((size_t)size / 2 + 1);
+        for (auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            if (t1 - t0 < kShortestSec)
+                continue;
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            const double below = std::floor (read - tuning) + tuning;
+            const double over = read - below;
+            if (std::min (over, 1.0 - over) < kLeastOff)
+                continue;
+            const double nearer = over < 0.5 ? below : below + 1.0;
+            const double farther = over < 0.5 ? below + 1.0 : below;
+            const int key = (int)std::lround (farther);
+            if (key < 0 || key > 127)
+                continue;
+            const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.magnitudesOf (window, samples, count, middle - size / 2, body);
+            if (!(sumAt (body, binHz, hzOfMidi (farther)) > kClearlyLouder * sumAt (body, binHz, hzOfMidi (nearer))))
+                continue;
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - key + farther - read) * 100.0;
+            note.midiNote = key;
+            note.centsOffset = (farther - key) * 100.0;
+        }
+    }
+} // namespace quillotone::extract
