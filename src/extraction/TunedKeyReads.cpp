@@ -26,10 +26,12 @@ namespace quillotone::extract
         // read right.
         constexpr double kLeastOff = 0.25;
         // It takes the farther of the two tuned keys either side of its read only where that key's
-        // sum over the body is kClearlyLouder times the nearer's; otherwise it takes the nearer.
-        // 1.5 mended more notes pulled past half way and moved as many read right (a neighbour's
-        // ring, a chorus's detuned voices); 2.5 left a fifth of the mended ones.
+        // sum over the body's middle is kClearlyLouder times the nearer's, or kSteadilyLouder times
+        // it in each of the windows about a third, half and two thirds into the note; otherwise it
+        // stays as read. Lower mended more notes pulled past half way and moved nearly as many read
+        // right (a neighbour's ring, a chorus's detuned voices); 2.5 left a fifth of those mended.
         constexpr double kClearlyLouder = 2.0;
+        constexpr double kSteadilyLouder = 1.5;
         // Notes shorter than this hold too little of their own sound for one window to read.
         constexpr double kShortestSec = 0.03;
 
@@ -87,9 +89,18 @@ namespace quillotone::extract
             const int key = (int)std::lround (farther);
             if (key < 0 || key > 127)
                 continue;
-            const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
-            spectrum.magnitudesOf (window, samples, count, middle - size / 2, body);
-            if (!(sumAt (body, binHz, hzOfMidi (farther)) > kClearlyLouder * sumAt (body, binHz, hzOfMidi (nearer))))
+            // How many times the nearer key's sum the farther key's is, in the window centred `share`
+            // of the way into the note.
+            auto fartherOver = [&] (double share)
+            {
+                const auto centre = (int64_t)std::llround ((t0 + share * (t1 - t0)) * sampleRate);
+                spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
+                return sumAt (body, binHz, hzOfMidi (farther)) / std::max (sumAt (body, binHz, hzOfMidi (nearer)), 1e-12);
+            };
+            const double middle = fartherOver (0.5);
+            if (!(middle > kClearlyLouder)
+                && !(middle > kSteadilyLouder && fartherOver (1.0 / 3.0) > kSteadilyLouder
+                     && fartherOver (2.0 / 3.0) > kSteadilyLouder))
                 continue;
             for (auto& point : note.pitchCurve)
                 point.cents += (note.midiNote - key + farther - read) * 100.0;

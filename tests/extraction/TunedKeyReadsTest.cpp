@@ -116,3 +116,20 @@ TEST (TunedKeyReads, NotesSoundingWhereTheyAreReadAndNotesSoundingBothKeysStay)
             EXPECT_NEAR (jobtest::pitchOf (notes[k]), line[k], 1e-9) << jobtest::describe (notes);
     }
 }
+
+TEST (TunedKeyReads, ANoteWhoseWholeBodyLeansOnTheFartherKeyTakesIt)
+{
+    // A voice a semitone under the key sounding along at half its level (a pitch listed twice
+    // sounds at twice the level): the farther key leads the nearer less than twice over in the
+    // body's middle, but clearly in every window across it.
+    {
+        SCOPED_TRACE ("the key at twice the level of the one under it");
+        const auto notes = readRun ({{60}, {62}, {64, 64, 63}, {65}, {67}, {65}}, {60, 62, 63.4, 65, 67, 65});
+        EXPECT_NEAR (jobtest::pitchOf (notes[2]), 64.0, 0.1) << jobtest::describe (notes);
+    }
+    {
+        SCOPED_TRACE ("the key at one and a half times the level of the one under it");
+        const auto notes = readRun ({{60}, {62}, {64, 64, 64, 63, 63}, {65}, {67}, {65}}, {60, 62, 63.4, 65, 67, 65});
+        EXPECT_NEAR (jobtest::pitchOf (notes[2]), 63.4, 1e-9) << jobtest::describe (notes);
+    }
+}
