@@ -285,6 +285,8 @@ namespace quillotone::extract
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
         keyNotesReadBetweenTwoKeysByTheirBody (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
+        keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (notes, source->samples->data() + request.startSample,
+                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

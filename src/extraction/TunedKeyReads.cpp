@@ -35,6 +35,30 @@ namespace quillotone::extract
         // Notes shorter than this hold too little of their own sound for one window to read.
         constexpr double kShortestSec = 0.03;
 
+        // A note whose body's middle (one window about it) sounds a key kNeighbourReach semitones or
+        // less from its read kFarLouder times its read's sum takes that key. Lower (3-4) mended a
+        // few more and moved more notes read right, a soft note whose neighbours ring over it, or
+        // a run's note whose window reaches the next key's swell.
+        constexpr int kNeighbourReach = 2;
+        constexpr double kFarLouder = 5.0;
+        // Only notes this long: shorter ones hold too little of their own sound for a window about
+        // their middle; longer ones are held keys whose sums the passes before settled.
+        constexpr double kShortestBodySec = 0.1;
+        constexpr double kLongestBodySec = 0.45;
+        // A note ending this close before the start is the note before: a key of its sounding in
+        // this one's body is its ring over a softer key, not this note's own. Likewise a note
+        // starting this close after the end: its key swelling in early.
+        constexpr double kTouchSec = 0.03;
+
+        void setPitch (ExtractedNote& note, double moved, double read)
+        {
+            const int key = (int)std::lround (moved);
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - key + moved - read) * 100.0;
+            note.midiNote = key;
+            note.centsOffset = (moved - key) * 100.0;
+        }
+
         double magnitudeAtBin (const std::vector<float>& mag, double bin)
         {
             const int k = (int)std::floor (bin);
@@ -102,10 +126,53 @@ namespace quillotone::extract
                 && !(middle > kSteadilyLouder && fartherOver (1.0 / 3.0) > kSteadilyLouder
                      && fartherOver (2.0 / 3.0) > kSteadilyLouder))
                 continue;
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + farther - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (farther - key) * 100.0;
+            setPitch (note, farther, read);
+        }
+    }
+
+    void keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                             int64_t count, double sampleRate, double tempoBpm,
+                                                             double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> body ((size_t)size / 2 + 1);
+        // Neighbours are judged as read, not as moved.
+        std::vector<double> starts (notes.size()), ends (notes.size());
+        std::vector<int> keys (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
+            ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
+            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
+        }
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            const double t0 = starts[n], t1 = ends[n];
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            if (t1 - t0 < kShortestBodySec || t1 - t0 > kLongestBodySec)
+                continue;
+            const int before = n > 0 && t0 - ends[n - 1] < kTouchSec ? keys[n - 1] - keys[n] : 1000;
+            const int after = n + 1 < notes.size() && starts[n + 1] - t1 < kTouchSec ? keys[n + 1] - keys[n] : 1000;
+            const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
+            const double own = sumAt (body, binHz, hzOfMidi (read));
+            int best = 0;
+            double bestSum = 0.0;
+            for (int step = -kNeighbourReach; step <= kNeighbourReach; ++step)
+                if (step != 0 && step != before && step != after)
+                    if (const double v = sumAt (body, binHz, hzOfMidi (read + step)); v > bestSum)
+                    {
+                        bestSum = v;
+                        best = step;
+                    }
+            const int key = (int)std::lround (read + best);
+            if (best == 0 || key < 0 || key > 127 || !(bestSum > kFarLouder * own))
+                continue;
+            setPitch (note, read + best, read);
         }
     }
 } // namespace quillotone::extract

@@ -17,4 +17,12 @@ namespace quillotone::extract
     void keyNotesReadBetweenTwoKeysByTheirBody (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm,
                                                 double startBeat);
+
+    // A note whose frames were read at one key while its body, about its middle, sounds a key a
+    // step or two away several times louder (two of a run's keys read as one, named by the frames
+    // of the shorter) takes that key, unless it is the key of the note ending where this one
+    // starts: that note's ring over a softer key. Runs after the pass above.
+    void keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                             int64_t count, double sampleRate, double tempoBpm,
+                                                             double startBeat);
 } // namespace quillotone::extract

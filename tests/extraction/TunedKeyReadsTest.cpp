@@ -1,6 +1,8 @@
 // A short legato note read past half a semitone from the key it sounds, on its neighbour's side,
 // takes the key its body sounds; a note sounding where it is read, a note whose body sounds both
-// keys about it alike, and a whole line tuned off A440 stay as read.
+// keys about it alike, and a whole line tuned off A440 stay as read. Two run keys read as one at
+// the shorter's key take the key their body sounds; a soft key under the ring of the note before
+// keeps its own.
 
 #include "JobOnSamples.h"
 #include "extraction/MidiPitch.h"
@@ -131,5 +133,70 @@ TEST (TunedKeyReads, ANoteWhoseWholeBodyLeansOnTheFartherKeyTakesIt)
         SCOPED_TRACE ("the key at one and a half times the level of the one under it");
         const auto notes = readRun ({{60}, {62}, {64, 64, 64, 63, 63}, {65}, {67}, {65}}, {60, 62, 63.4, 65, 67, 65});
         EXPECT_NEAR (jobtest::pitchOf (notes[2]), 63.4, 1e-9) << jobtest::describe (notes);
+    }
+}
+
+namespace
+{
+    struct Tone
+    {
+        double pitch, fromSec, toSec, level, ringSec;
+    };
+
+    // The tones (four harmonics each, a 10 ms rise, ringing on after their end) and notes read over
+    // them, keyed by the pass that looks at what their bodies sound.
+    std::vector<ExtractedNote> keyByTheBody (const std::vector<Tone>& tones, std::vector<ExtractedNote> notes)
+    {
+        std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+        const double partials[] = {1.0, 0.6, 0.4, 0.25};
+        for (const auto& tone : tones)
+            for (auto i = (size_t)(tone.fromSec * kRate); i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate;
+                const double ring = t < tone.toSec ? 1.0 : std::exp (-(t - tone.toSec) / tone.ringSec);
+                if (ring < 1e-4)
+                    break;
+                double x = 0.0;
+                for (int h = 1; h <= 4; ++h)
+                    x += partials[h - 1] * std::sin (2.0 * M_PI * h * hzOfMidi (tone.pitch) * (t - tone.fromSec));
+                samples[i] += (float)(0.1 * tone.level * std::min (1.0, (t - tone.fromSec) / 0.01) * ring * x);
+            }
+        keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                            120.0, 0.0);
+        return notes;
+    }
+} // namespace
+
+TEST (TunedKeyReads, TwoRunKeysReadAsOneAtTheShorterTakeTheKeyTheirBodySounds)
+{
+    for (const int step : {2, 1, -1, -2})
+    {
+        SCOPED_TRACE (step);
+        // The shorter key's 50 ms named the note; the later key sounds the rest of it.
+        const auto notes = keyByTheBody ({{60, 0.1, 0.4, 1.0, 0.04}, {64, 0.4, 0.45, 1.0, 0.03},
+                                          {64.0 + step, 0.45, 0.75, 1.0, 0.04}},
+                                         {jobtest::noteAt (60, 0.1, 0.4), jobtest::noteAt (64, 0.4, 0.75)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (jobtest::pitchOf (notes[0]), 60.0, 1e-9) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::pitchOf (notes[1]), 64.0 + step, 1e-9) << jobtest::describe (notes);
+    }
+}
+
+TEST (TunedKeyReads, ASoftNoteUnderTheRingOfTheNoteBeforeAndANoteSoundingItsReadStay)
+{
+    {
+        SCOPED_TRACE ("a soft key under the loud ring of the key two above it");
+        const auto notes = keyByTheBody ({{66, 0.1, 0.4, 1.0, 0.15}, {64, 0.4, 0.6, 0.05, 0.04}},
+                                         {jobtest::noteAt (66, 0.1, 0.4), jobtest::noteAt (64, 0.4, 0.6)});
+        EXPECT_NEAR (jobtest::pitchOf (notes[1]), 64.0, 1e-9) << jobtest::describe (notes);
+    }
+    {
+        SCOPED_TRACE ("a run's notes each sounding their read");
+        const auto notes = keyByTheBody ({{60, 0.1, 0.25, 1.0, 0.04}, {62, 0.25, 0.4, 1.0, 0.04},
+                                          {64, 0.4, 0.55, 1.0, 0.04}},
+                                         {jobtest::noteAt (60, 0.1, 0.25), jobtest::noteAt (62, 0.25, 0.4),
+                                          jobtest::noteAt (64, 0.4, 0.55)});
+        for (size_t k = 0; k < notes.size(); ++k)
+            EXPECT_NEAR (jobtest::pitchOf (notes[k]), 60.0 + 2.0 * (double)k, 1e-9) << jobtest::describe (notes);
     }
 }
