@@ -42,8 +42,9 @@ namespace quillotone::extract
         constexpr int kNeighbourReach = 2;
         constexpr double kFarLouder = 5.0;
         // Only notes this long: shorter ones hold too little of their own sound for a window about
-        // their middle; longer ones are held keys whose sums the passes before settled.
-        constexpr double kShortestBodySec = 0.1;
+        // their middle (from 50 ms the window reaches past the note, but a touching neighbour's key
+        // is never taken); longer ones are held keys whose sums the passes before settled.
+        constexpr double kShortestBodySec = 0.05;
         constexpr double kLongestBodySec = 0.45;
         // A note ending this close before the start is the note before: a key of its sounding in
         // this one's body is its ring over a softer key, not this note's own. Likewise a note
