@@ -21,7 +21,8 @@ namespace quillotone::extract
     // A note whose frames were read at one key while its body, about its middle, sounds a key a
     // step or two away several times louder (two of a run's keys read as one, named by the frames
     // of the shorter) takes that key, unless it is the key of the note ending where this one
-    // starts: that note's ring over a softer key. Runs after the pass above.
+    // starts (that note's ring over a softer key) or of the note starting where it ends (that
+    // key swelling in early). Runs after the pass above.
     void keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (std::vector<ExtractedNote>& notes, const float* samples,
                                                              int64_t count, double sampleRate, double tempoBpm,
                                                              double startBeat);
