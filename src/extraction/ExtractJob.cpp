@@ -35,6 +35,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -285,6 +286,10 @@ namespace quillotone::extract
                                            source->sampleRate, tempo, startBeat);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
+        keyNotesReadBetweenTwoKeysByTheirBody (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
+        keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (notes, source->samples->data() + request.startSample,
+                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.

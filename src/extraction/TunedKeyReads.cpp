@@ -1,0 +1,179 @@
+#include "extraction/TunedKeyReads.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+        // One window of 2^kOrder samples (about 85 ms at 48 kHz, bins about 12 Hz apart) about the
+        // note's middle: long enough that neighbouring semitones' harmonics part, and centred where
+        // the neighbours' glide and ring weigh least.
+        constexpr int kOrder = 12;
+        // The harmonic sum: the bin-interpolated magnitude at each of the first kHarmonics
+        // harmonics below kHighestHz, weighted 1/h.
+        constexpr int kHarmonics = 8;
+        constexpr double kHighestHz = 6000.0;
+        // Only a note read at least kLeastOff of a semitone from the line's tuning is looked at.
+        // Nearer, the read already names the nearer key, and the few notes it moved were mostly
+        // read right.
+        constexpr double kLeastOff = 0.25;
+        // It takes the farther of the two tuned keys either side of its read only where that key's
+        // sum over the body's middle is kClearlyLouder times the nearer's, or kSteadilyLouder times
+        // it in each of the windows about a third, half and two thirds into the note; otherwise it
+        // stays as read. Lower mended more notes pulled past half way and moved nearly as many read
+        // right (a neighbour's ring, a chorus's detuned voices); 2.5 left a fifth of those mended.
+        constexpr double kClearlyLouder = 2.0;
+        constexpr double kSteadilyLouder = 1.5;
+        // Notes shorter than this hold too little of their own sound for one window to read.
+        constexpr double kShortestSec = 0.03;
+
+        // A note whose body's middle (one window about it) sounds a key kNeighbourReach semitones or
+        // less from its read kFarLouder times its read's sum takes that key. Lower (3-4) mended a
+        // few more and moved more notes read right, a soft note whose neighbours ring over it, or
+        // a run's note whose window reaches the next key's swell.
+        constexpr int kNeighbourReach = 2;
+        constexpr double kFarLouder = 5.0;
+        // Only notes this long: shorter ones hold too little of their own sound for a window about
+        // their middle (from 50 ms the window reaches past the note, but a touching neighbour's key
+        // is never taken); longer ones are held keys whose sums the passes before settled.
+        constexpr double kShortestBodySec = 0.05;
+        constexpr double kLongestBodySec = 0.45;
+        // A note ending this close before the start is the note before: a key of its sounding in
+        // this one's body is its ring over a softer key, not this note's own. Likewise a note
+        // starting this close after the end: its key swelling in early.
+        constexpr double kTouchSec = 0.03;
+
+        void setPitch (ExtractedNote& note, double moved, double read)
+        {
+            const int key = (int)std::lround (moved);
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - key + moved - read) * 100.0;
+            note.midiNote = key;
+            note.centsOffset = (moved - key) * 100.0;
+        }
+
+        double magnitudeAtBin (const std::vector<float>& mag, double bin)
+        {
+            const int k = (int)std::floor (bin);
+            if (k < 0 || k + 1 >= (int)mag.size())
+                return 0.0;
+            const double f = bin - k;
+            return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
+        }
+
+        double sumAt (const std::vector<float>& mag, double binHz, double hz)
+        {
+            double sum = 0.0;
+            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHz; ++h)
+                sum += magnitudeAtBin (mag, hz * h / binHz) / h;
+            return sum;
+        }
+    } // namespace
+
+    void keyNotesReadBetweenTwoKeysByTheirBody (std::vector<ExtractedNote>& notes, const float* samples,
+                                                int64_t count, double sampleRate, double tempoBpm,
+                                                double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
+        // weighted by its length.
+        double sx = 0.0, sy = 0.0;
+        for (const auto& note : notes)
+        {
+            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
+            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
+        }
+        if (!(std::hypot (sx, sy) > 0.0))
+            return;
+        const double tuning = std::atan2 (sy, sx) / kTwoPi;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> body ((size_t)size / 2 + 1);
+        for (auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            if (t1 - t0 < kShortestSec)
+                continue;
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            const double below = std::floor (read - tuning) + tuning;
+            const double over = read - below;
+            if (std::min (over, 1.0 - over) < kLeastOff)
+                continue;
+            const double nearer = over < 0.5 ? below : below + 1.0;
+            const double farther = over < 0.5 ? below + 1.0 : below;
+            const int key = (int)std::lround (farther);
+            if (key < 0 || key > 127)
+                continue;
+            // How many times the nearer key's sum the farther key's is, in the window centred `share`
+            // of the way into the note.
+            auto fartherOver = [&] (double share)
+            {
+                const auto centre = (int64_t)std::llround ((t0 + share * (t1 - t0)) * sampleRate);
+                spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
+                return sumAt (body, binHz, hzOfMidi (farther)) / std::max (sumAt (body, binHz, hzOfMidi (nearer)), 1e-12);
+            };
+            const double middle = fartherOver (0.5);
+            if (!(middle > kClearlyLouder)
+                && !(middle > kSteadilyLouder && fartherOver (1.0 / 3.0) > kSteadilyLouder
+                     && fartherOver (2.0 / 3.0) > kSteadilyLouder))
+                continue;
+            setPitch (note, farther, read);
+        }
+    }
+
+    void keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                             int64_t count, double sampleRate, double tempoBpm,
+                                                             double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> body ((size_t)size / 2 + 1);
+        // Neighbours are judged as read, not as moved.
+        std::vector<double> starts (notes.size()), ends (notes.size());
+        std::vector<int> keys (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
+            ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
+            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
+        }
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            const double t0 = starts[n], t1 = ends[n];
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            if (t1 - t0 < kShortestBodySec || t1 - t0 > kLongestBodySec)
+                continue;
+            const int before = n > 0 && t0 - ends[n - 1] < kTouchSec ? keys[n - 1] - keys[n] : 1000;
+            const int after = n + 1 < notes.size() && starts[n + 1] - t1 < kTouchSec ? keys[n + 1] - keys[n] : 1000;
+            const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
+            const double own = sumAt (body, binHz, hzOfMidi (read));
+            int best = 0;
+            double bestSum = 0.0;
+            for (int step = -kNeighbourReach; step <= kNeighbourReach; ++step)
+                if (step != 0 && step != before && step != after)
+                    if (const double v = sumAt (body, binHz, hzOfMidi (read + step)); v > bestSum)
+                    {
+                        bestSum = v;
+                        best = step;
+                    }
+            const int key = (int)std::lround (read + best);
+            if (best == 0 || key < 0 || key > 127 || !(bestSum > kFarLouder * own))
+                continue;
+            setPitch (note, read + best, read);
+        }
+    }
+} // namespace quillotone::extract
