@@ -247,6 +247,14 @@ namespace quillotone::extract
             {
                 const double t0 = attacks[a];
                 double t1 = a + 1 < attacks.size() ? attacks[a + 1] : g1;
+                // The attack adds sound: over the kRiseSpanSec after it the level stands at
+                // least kLeastLevelRiseDb over the same span before it (a click on a ring that
+                // goes on, or one at a key-up, adds none), but under kMostLevelRiseDb (out of
+                // silence the frames voice any steady tone themselves; what they left there is a
+                // thump's own body, read low).
+                const double rise = levelRiseDb (level, frameAt (t0), (size_t)std::lround (kRiseSpanSec / kLevelHopSec));
+                if (rise < kLeastLevelRiseDb || rise >= kMostLevelRiseDb)
+                    continue;
                 // Reads of the tone after the burst.
                 std::vector<double> reads;
                 for (int r = 0; r < kMostReads; ++r)
@@ -293,14 +301,6 @@ namespace quillotone::extract
                     }
                 }
                 if (t1 - t0 < minNoteSec)
-                    continue;
-                // The attack adds sound: over the kRiseSpanSec after it the level stands at
-                // least kLeastLevelRiseDb over the same span before it (a click on a ring that
-                // goes on, or one at a key-up, adds none), but under kMostLevelRiseDb (out of
-                // silence the frames voice any steady tone themselves; what they left there is a
-                // thump's own body, read low).
-                const double rise = levelRiseDb (level, frameAt (t0), (size_t)std::lround (kRiseSpanSec / kLevelHopSec));
-                if (rise < kLeastLevelRiseDb || rise >= kMostLevelRiseDb)
                     continue;
                 // A tone read more than an octave from the note found after it is a subharmonic or
                 // a partial of the burst, not the next key of a line.
