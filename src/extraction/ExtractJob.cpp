@@ -1,5 +1,6 @@
 #include "extraction/ExtractJob.h"
 
+#include "extraction/AttackTones.h"
 #include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
@@ -199,6 +200,8 @@ namespace quillotone::extract
                                          source->sampleRate, tempo, startBeat);
         addStruckNotesInTrackGaps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        addNotesWhoseToneFollowsANoisyAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         moveBellReadsToTheirStrikeNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
                                          source->sampleRate, tempo, startBeat);
         splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
