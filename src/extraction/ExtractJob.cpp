@@ -21,6 +21,7 @@
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
 #include "extraction/RingsDyingOut.h"
+#include "extraction/RunKeyOnsets.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/QuietKeySplits.h"
 #include "extraction/RunSpacingSplits.h"
@@ -251,6 +252,9 @@ namespace quillotone::extract
         splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
                                                 request.sampleCount, source->sampleRate, tempo, startBeat,
                                                 request.minNoteMs / 1000.0);
+        splitRunNotesWhereANewKeyStartsRising (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat,
+                                               request.minNoteMs / 1000.0);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,

@@ -1,0 +1,229 @@
+#include "extraction/RunKeyOnsets.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/StruckVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: neighbouring semitones' upper
+        // harmonics part), kHopSec apart; the sums as the key-change passes read them.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        constexpr HarmonicSumShape kShape {8, 0.025, 6000.0};
+        constexpr int kHarmonics = 8;
+        // The semitones either side of the note's key that are followed: a run's steps.
+        constexpr int kReach = 4;
+        // Notes this long are looked at: several of a fast run's keys read as one. Shorter holds one
+        // key; a longer note is a held key whose swells and chorus rise against each other.
+        constexpr double kShortestNoteSec = 0.12;
+        constexpr double kLongestNoteSec = 1.2;
+        // A key's rise is its log sum over 2 kRiseFrames frames (60 ms). It must grow by kLeastRise
+        // (about 1.6x), by kLeastGainOnOwn (about 2x) more than the sounding key, and come within
+        // kNearStrongest (about 2x) of the strongest key tried. Lower finds more hidden keys and
+        // cuts more held notes where a chorus beats in a neighbour's bins.
+        constexpr int kRiseFrames = 6;
+        constexpr float kLeastRise = 0.5f;
+        constexpr float kLeastGainOnOwn = 0.7f;
+        constexpr float kNearStrongest = 0.7f;
+        // Only keys at least this far from the sounding one: a semitone's neighbour is where a
+        // vibrato swings and the sounding key's own partials spread.
+        constexpr int kLeastSteps = 2;
+        // The new key holds what it grew to over the next kHoldFrames (it sags by less than
+        // kMostSag, log) and comes within kLeadWithin of the lead in the next kNearLeadFrames: a
+        // beat or a vibrato's swing falls back at once.
+        constexpr int kHoldFrames = 12;
+        constexpr float kMostSag = 0.15f;
+        constexpr int kNearLeadFrames = 20;
+        constexpr float kLeadWithin = 0.1f;
+        // And it grew by kLeastLongRise (about 2.2x) from 2 kRiseFrames before the rise: a key that
+        // was sounding already and swells a little is no new key. Lower cuts more held notes.
+        constexpr float kLeastLongRise = 1.0f;
+        // Nothing is looked for within kEdgeFrames of either end: there the last key rings off and
+        // the next swells in. Nor, within kNextSec of the end, a key within kNextReach of the next
+        // note's: that note's attack, seen early by the window.
+        constexpr int kEdgeFrames = 6;
+        constexpr double kNextTouchSec = 0.03;
+        constexpr int kNextReach = 2;
+        constexpr double kNextSec = 0.09;
+        // The key-down lies about this long before the steepest rise of its sum.
+        constexpr double kCutBackSec = 0.02;
+        // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
+        constexpr double kLeastPartSec = 0.04;
+
+        void shift (ExtractedNote& part, int step)
+        {
+            part.midiNote += step;
+            for (auto& p : part.pitchCurve)
+                p.cents -= step * 100.0;
+        }
+    } // namespace
+
+    void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempoBpm, double startBeat,
+                                                double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        // A struck voice's modes beat and die at rates of their own: a neighbour's bins grow as
+        // the fundamental dies, with no key played.
+        if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const double hopSec = (double)hop / sampleRate;
+        const double leastPart = std::max (minNoteSec, kLeastPartSec);
+        constexpr int kSteps = 2 * kReach + 1;
+        constexpr int D = kRiseFrames;
+        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
+        std::vector<float> logs;
+        std::vector<char> measured;
+        struct Change
+        {
+            double sec;
+            int step; // semitones from the note's key
+        };
+        std::vector<Change> changes;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 4);
+        for (size_t j = 0; j < notes.size(); ++j)
+        {
+            const auto& note = notes[j];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+            const auto first = (int64_t)std::ceil (t0 / hopSec);
+            const int frames = (int)((int64_t)std::floor (t1 / hopSec) - first + 1);
+            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127
+                || frames < 2 * kEdgeFrames + 2 * D + 1)
+            {
+                out.push_back (note);
+                continue;
+            }
+            for (int s = 0; s < kSteps; ++s)
+                spans[s] = harmonicBinSpans (hzOfMidi (key + s - kReach), binHz, size, kShape, spanLo[s], spanHi[s]);
+            logs.assign ((size_t)frames * kSteps, 0.0f);
+            measured.assign ((size_t)frames, 0);
+            // Frames are measured when first needed: most of a held note's frames show no rise.
+            auto L = [&] (int i, int s)
+            {
+                if (measured[(size_t)i] == 0)
+                {
+                    measured[(size_t)i] = 1;
+                    spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
+                    for (int q = 0; q < kSteps; ++q)
+                    {
+                        float sum = 0.0f;
+                        for (int h = 0; h < spans[q]; ++h)
+                        {
+                            float top = 0.0f;
+                            for (int k = spanLo[q][h]; k <= spanHi[q][h]; ++k)
+                                top = std::max (top, spectrum.magnitude (k));
+                            sum += top;
+                        }
+                        logs[(size_t)i * kSteps + (size_t)q] = std::log (sum + 1e-9f);
+                    }
+                }
+                return logs[(size_t)i * kSteps + (size_t)s];
+            };
+            auto strongest = [&] (int i)
+            {
+                float top = -1e30f;
+                for (int q = 0; q < kSteps; ++q)
+                    top = std::max (top, L (i, q));
+                return top;
+            };
+            int nextStep = -100;
+            if (j + 1 < notes.size() && (notes[j + 1].startBeat - startBeat) * secondsPerBeat - t1 < kNextTouchSec)
+                nextStep = (int)std::lround (notes[j + 1].midiNote + notes[j + 1].centsOffset / 100.0) - key + kReach;
+            changes.clear();
+            int cur = kReach;
+            double restStart = t0;
+            for (int i = kEdgeFrames + D; i + D < frames - kEdgeFrames;)
+            {
+                int found = -1;
+                float foundGain = 0.0f;
+                const float ownRise = L (i + D, cur) - L (i - D, cur);
+                for (int s = 0; s < kSteps; ++s)
+                {
+                    if (std::abs (s - cur) < kLeastSteps
+                        || (std::abs (s - nextStep) <= kNextReach && (double)(frames - i) * hopSec < kNextSec))
+                        continue;
+                    const float rise = L (i + D, s) - L (i - D, s);
+                    const float gain = rise - ownRise;
+                    if (rise < kLeastRise || gain < kLeastGainOnOwn || L (i + D, s) < strongest (i + D) - kNearStrongest)
+                        continue;
+                    float sag = 0.0f, lead = -1e30f;
+                    for (int k = i + D; k < std::min (frames, i + D + kHoldFrames); ++k)
+                        sag = std::min (sag, L (k, s) - L (i + D, s));
+                    for (int k = i + D; k < std::min (frames, i + D + kNearLeadFrames); ++k)
+                        lead = std::max (lead, L (k, s) - strongest (k));
+                    if (sag < -kMostSag || lead < -kLeadWithin
+                        || L (i + D, s) - L (std::max (0, i - 3 * D), s) < kLeastLongRise)
+                        continue;
+                    if (found < 0 || gain > foundGain)
+                    {
+                        found = s;
+                        foundGain = gain;
+                    }
+                }
+                if (found < 0)
+                {
+                    ++i;
+                    continue;
+                }
+                // The steepest point of that rise, a few frames on at most.
+                int at = i;
+                float steepest = foundGain;
+                for (int k = i + 1; k <= i + D && k + D < frames; ++k)
+                {
+                    const float gain = (L (k + D, found) - L (k - D, found)) - (L (k + D, cur) - L (k - D, cur));
+                    if (gain > steepest)
+                    {
+                        steepest = gain;
+                        at = k;
+                    }
+                }
+                const double cut = (double)(first + at) * hopSec - kCutBackSec;
+                if (cut - restStart >= leastPart && t1 - cut >= leastPart)
+                {
+                    changes.push_back ({cut, found - kReach});
+                    cur = found;
+                    restStart = cut;
+                }
+                i = at + 2 * D;
+            }
+            // A key entered twice within one note is a vibrato or a tremolo swinging between
+            // neighbours, not a run's keys.
+            for (size_t a = 0; a < changes.size(); ++a)
+                for (size_t b = a + 1; b < changes.size(); ++b)
+                    if (changes[a].step == changes[b].step)
+                    {
+                        changes.clear();
+                        break;
+                    }
+            ExtractedNote rest = note;
+            int step = 0;
+            for (const auto& change : changes)
+            {
+                auto [head, tail] = splitExtractedNote (rest, change.sec / secondsPerBeat + startBeat);
+                shift (head, step);
+                out.push_back (std::move (head));
+                rest = std::move (tail);
+                step = change.step;
+            }
+            shift (rest, step);
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,96 @@
+// In a fast run on a slow-attack voice the last key's ring keeps the lead over the run's next keys
+// for most of their spans, so the frames read one note over several keys. The note is cut where
+// each new key's partials start rising, each part taking its key; a held note whose neighbour only
+// sounds on, or whose own chorus beats, stays whole.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/RunKeyOnsets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // half a second a beat
+
+    constexpr double kHeldFrom = 0.1, kRunFrom = 0.5, kRunStep = 0.15, kEnd = 0.95;
+
+    // A key held to kRunFrom, ringing on after it, then two run keys a step apart that swell in
+    // slowly under that ring; all read as one note of the held key.
+    std::vector<float> heldThenRun (int held, int second, int third)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addRingingKey (samples, held, kHeldFrom, kRunFrom, 0.1, 0.05, 2.0, 0.25);
+        synth::addRingingKey (samples, second, kRunFrom, kRunFrom + kRunStep, 0.12, 0.1, 2.0, 0.25);
+        synth::addRingingKey (samples, third, kRunFrom + kRunStep, kEnd, 0.12, 0.1, 2.0, 0.25);
+        return samples;
+    }
+} // namespace
+
+TEST (RunKeyOnsets, ANoteReadOverARunsSlowKeysIsCutWhereEachKeyStartsRising)
+{
+    struct Case
+    {
+        const char* what;
+        int keys[3];
+    };
+    const Case cases[] = {
+        {"rising by tones", {60, 62, 64}},
+        {"falling by tones", {67, 65, 63}},
+        {"up a major third, down a tone", {55, 59, 57}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto samples = heldThenRun (c.keys[0], c.keys[1], c.keys[2]);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (c.keys[0], kHeldFrom, kEnd)};
+        splitRunNotesWhereANewKeyStartsRising (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                               0.03);
+        std::string read;
+        for (const auto& n : notes)
+            read += std::to_string (n.midiNote) + " at " + std::to_string (n.startBeat * 0.5) + "; ";
+        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << read;
+        const double starts[3] = {kHeldFrom, kRunFrom, kRunFrom + kRunStep};
+        for (size_t k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, c.keys[k]) << c.what << ", key " << k;
+            EXPECT_NEAR (notes[k].startBeat * 0.5, starts[k], 0.04) << c.what << ", key " << k;
+        }
+        EXPECT_NEAR ((notes[2].startBeat + notes[2].lengthBeats) * 0.5, kEnd, 1e-6) << c.what;
+    }
+}
+
+TEST (RunKeyOnsets, AHeldNoteWhoseNeighbourOnlySoundsOnStaysWhole)
+{
+    // The neighbour a minor third up starts with the held key, so it has no rise inside the note;
+    // the held key's three detuned voices beat all through.
+    std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+    synth::addRingingKey (samples, 60, kHeldFrom, kEnd, 0.1, 0.05, 2.0, 0.25);
+    synth::addRingingKey (samples, 63, kHeldFrom, kEnd, 0.08, 0.05, 2.0, 0.25);
+    std::vector<ExtractedNote> notes {jobtest::noteAt (60, kHeldFrom, kEnd)};
+    const auto before = notes;
+    splitRunNotesWhereANewKeyStartsRising (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 60);
+    EXPECT_DOUBLE_EQ (notes[0].startBeat, before[0].startBeat);
+    EXPECT_DOUBLE_EQ (notes[0].lengthBeats, before[0].lengthBeats);
+}
+
+TEST (RunKeyOnsets, AKeyThatSwingsBackAndForthWithinTheNoteIsNoRun)
+{
+    // Two neighbours a tone either side swell in and out in turn, each twice: a tremolo between
+    // keys, not a run's steps.
+    std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+    synth::addRingingKey (samples, 60, kHeldFrom, kEnd + 0.2, 0.1, 0.05, 2.0, 0.25);
+    for (int k = 0; k < 4; ++k)
+        synth::addRingingKey (samples, k % 2 == 0 ? 63 : 57, 0.3 + 0.2 * k, 0.38 + 0.2 * k, 0.12, 0.06, 2.0, 0.03);
+    std::vector<ExtractedNote> notes {jobtest::noteAt (60, kHeldFrom, kEnd + 0.2)};
+    splitRunNotesWhereANewKeyStartsRising (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 60);
+}
