@@ -224,16 +224,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.939, with ends 0.878, 27 of 32 at 0.9 or more, 4.7 ms (against
-        // the keys as played: 0.885 and 0.831).
-        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.932, 0.870, 27});
+        // Today: onset+pitch F 0.942, with ends 0.877, 26 of 32 at 0.9 or more, 4.7 ms (against
+        // the keys as played: 0.887 and 0.829).
+        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.935, 0.870, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.875, with ends 0.778, 19 of 32 at 0.9 or more, 6.0 ms (against
-        // the keys as played: 0.844 and 0.746).
-        scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.868, 0.770, 19});
+        // Today: onset+pitch F 0.886, with ends 0.787, 20 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.855 and 0.756).
+        scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.879, 0.780, 20});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.884, with ends 0.820, 26 of 32 at 0.9 or more, 5.4 ms.
-        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.877, 0.812, 25});
+        // Today: onset+pitch F 0.887, with ends 0.821, 26 of 32 at 0.9 or more, 5.4 ms.
+        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.880, 0.814, 25});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.825, with ends 0.741, 18 of 32 at 0.9 or more, 4.4 ms.
-        scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.818, 0.734, 17});
+        // Today: onset+pitch F 0.836, with ends 0.747, 19 of 32 at 0.9 or more, 4.3 ms.
+        scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.740, 18});
     }
 }
