@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillotone::extract
 {
@@ -67,6 +68,42 @@ namespace quillotone::extract
                 top = std::max (top, spectrum.magnitude (b));
             sum += top / (float)h;
         }
+        return sum;
+    }
+    // The strongest bin of each span harmonicBinSpans gave, summed unweighted: the frame-by-frame
+    // measure of the passes that follow neighbouring keys through many frames.
+    template <typename MagnitudeOf>
+    float spanSum (const int* lo, const int* hi, int spans, MagnitudeOf&& magnitudeOf)
+    {
+        float sum = 0.0f;
+        for (int h = 0; h < spans; ++h)
+        {
+            float top = 0.0f;
+            for (int k = lo[h]; k <= hi[h]; ++k)
+                top = std::max (top, magnitudeOf (k));
+            sum += top;
+        }
+        return sum;
+    }
+
+    // A magnitude between bins, read linearly from its two neighbours (none outside the spectrum).
+    inline double interpolatedMagnitude (const std::vector<float>& mag, double bin)
+    {
+        const int k = (int)std::floor (bin);
+        if (k < 0 || k + 1 >= (int)mag.size())
+            return 0.0;
+        const double f = bin - k;
+        return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
+    }
+
+    // hz's first harmonics below highestHz, each read between bins and weighted 1/h: for passes
+    // that weigh pitches a fraction of a semitone apart, where the strongest bin would name both.
+    inline double interpolatedHarmonicSum (const std::vector<float>& mag, double binHz, double hz, int harmonics,
+                                           double highestHz)
+    {
+        double sum = 0.0;
+        for (int h = 1; h <= harmonics && hz * h <= highestHz; ++h)
+            sum += interpolatedMagnitude (mag, hz * h / binHz) / h;
         return sum;
     }
 } // namespace quillotone::extract

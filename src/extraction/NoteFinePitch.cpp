@@ -1,6 +1,7 @@
 #include "extraction/NoteFinePitch.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 
@@ -92,15 +93,6 @@ namespace quillotone::extract
             return sum / (double)(b - a);
         }
 
-        double magnitudeAtBin (const std::vector<float>& mag, double bin)
-        {
-            const int k = (int)std::floor (bin);
-            if (k < 0 || k + 1 >= (int)mag.size())
-                return 0.0;
-            const double f = bin - k;
-            return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
-        }
-
         // The magnitudes of the window from sample at (into from), and what rose in them over the
         // window just before (into risen, none under zero): the partials a note's start added.
         void risenAt (HalfSizeSpectrum& spectrum, const std::vector<float>& window, const float* samples, int64_t count,
@@ -114,10 +106,7 @@ namespace quillotone::extract
 
         double sumAt (const std::vector<float>& mag, double binHz, double hz)
         {
-            double sum = 0.0;
-            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHz; ++h)
-                sum += magnitudeAtBin (mag, hz * h / binHz) / h;
-            return sum;
+            return interpolatedHarmonicSum (mag, binHz, hz, kHarmonics, kHighestHz);
         }
     } // namespace
 
@@ -164,7 +153,8 @@ namespace quillotone::extract
             const double move = std::abs (bestPitch - read);
             if (move < kLeastMove || move > kReach - 0.5 * kGridStep || offTuning (bestPitch) > kOnTuning
                 || !(best > kClearlyBetter * own)
-                || !(magnitudeAtBin (risen, hzOfMidi (bestPitch) / binHz) > magnitudeAtBin (risen, hzOfMidi (read) / binHz)))
+                || !(interpolatedMagnitude (risen, hzOfMidi (bestPitch) / binHz)
+                     > interpolatedMagnitude (risen, hzOfMidi (read) / binHz)))
                 continue;
             const int key = (int)std::lround (bestPitch);
             if (key < 0 || key > 127)

@@ -130,14 +130,8 @@ namespace quillotone::extract
                 spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
                 for (int s = 0; s < kSteps; ++s)
                 {
-                    float total = 0.0f;
-                    for (int h = 0; h < spans[s]; ++h)
-                    {
-                        float top = 0.0f;
-                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
-                            top = std::max (top, spectrum.magnitude (k));
-                        total += top;
-                    }
+                    const float total = spanSum (spanLo[s], spanHi[s], spans[s],
+                                                 [&] (int k) { return spectrum.magnitude (k); });
                     logs[i][s] = std::log (total + 1e-9f);
                 }
             }
@@ -233,14 +227,8 @@ namespace quillotone::extract
                 spectrum.transform (window, samples, count, a + (int64_t)i * hop - size / 2);
                 for (int s = 0; s < kSteps; ++s)
                 {
-                    float sum = 0.0f;
-                    for (int h = 0; h < spans[s]; ++h)
-                    {
-                        float top = 0.0f;
-                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
-                            top = std::max (top, spectrum.magnitude (k));
-                        sum += top;
-                    }
+                    const float sum = spanSum (spanLo[s], spanHi[s], spans[s],
+                                               [&] (int k) { return spectrum.magnitude (k); });
                     logs[(size_t)i * kSteps + (size_t)s] = std::log (sum + 1e-9f);
                 }
             };

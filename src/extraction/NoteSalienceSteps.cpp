@@ -151,14 +151,8 @@ namespace quillotone::extract
                 int bestStep = 0;
                 for (int s = 0; s < kSteps; ++s)
                 {
-                    float sum = 0.0f;
-                    for (int h = 0; h < spans[s]; ++h)
-                    {
-                        float top = 0.0f;
-                        for (int k = spanLo[s][h]; k <= spanHi[s][h]; ++k)
-                            top = std::max (top, buffer[(size_t)k]);
-                        sum += top;
-                    }
+                    const float sum = spanSum (spanLo[s], spanHi[s], spans[s],
+                                               [&] (int k) { return buffer[(size_t)k]; });
                     sums[(size_t)i * kSteps + (size_t)s] = sum;
                     if (sum > best)
                     {

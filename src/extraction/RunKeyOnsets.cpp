@@ -122,14 +122,8 @@ namespace quillotone::extract
                     spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
                     for (int q = 0; q < kSteps; ++q)
                     {
-                        float sum = 0.0f;
-                        for (int h = 0; h < spans[q]; ++h)
-                        {
-                            float top = 0.0f;
-                            for (int k = spanLo[q][h]; k <= spanHi[q][h]; ++k)
-                                top = std::max (top, spectrum.magnitude (k));
-                            sum += top;
-                        }
+                        const float sum = spanSum (spanLo[q], spanHi[q], spans[q],
+                                                   [&] (int k) { return spectrum.magnitude (k); });
                         logs[(size_t)i * kSteps + (size_t)q] = std::log (sum + 1e-9f);
                     }
                 }

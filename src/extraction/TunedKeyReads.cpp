@@ -1,6 +1,7 @@
 #include "extraction/TunedKeyReads.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 
 #include <juce_core/juce_core.h>
@@ -60,21 +61,9 @@ namespace quillotone::extract
             note.centsOffset = (moved - key) * 100.0;
         }
 
-        double magnitudeAtBin (const std::vector<float>& mag, double bin)
-        {
-            const int k = (int)std::floor (bin);
-            if (k < 0 || k + 1 >= (int)mag.size())
-                return 0.0;
-            const double f = bin - k;
-            return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
-        }
-
         double sumAt (const std::vector<float>& mag, double binHz, double hz)
         {
-            double sum = 0.0;
-            for (int h = 1; h <= kHarmonics && hz * h <= kHighestHz; ++h)
-                sum += magnitudeAtBin (mag, hz * h / binHz) / h;
-            return sum;
+            return interpolatedHarmonicSum (mag, binHz, hz, kHarmonics, kHighestHz);
         }
     } // namespace
 
