@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/WindowedFrames.h"
 
@@ -70,101 +71,6 @@ namespace quillotone::extract
         constexpr double kLeastPartSec = 0.04;
         // After a change is found, the next is looked for this many frames later.
         constexpr int kSkipFrames = 10;
-
-        ExtractedNote shifted (ExtractedNote part, int step)
-        {
-            part.midiNote += step;
-            for (auto& p : part.pitchCurve)
-                p.cents -= step * 100.0;
-            return part;
-        }
-
-        // Each frame's log harmonic sum of the keys from `key - reach` to `key + reach`, on the
-        // take's grid of hop samples from frame `first`, measured when first asked for: the passes
-        // that ask which key leads a short note's first or last frames read only a few of them.
-        template <int kSteps, int kFrames> class KeyFrames
-        {
-        public:
-            KeyFrames (HalfSizeSpectrum& spectrumToUse, const std::vector<float>& windowToUse, int sizeToUse,
-                       double binHzToUse, const float* samplesToRead, int64_t countToRead, int64_t hopToUse)
-                : spectrum (spectrumToUse), window (windowToUse), size (sizeToUse), binHz (binHzToUse),
-                  samples (samplesToRead), count (countToRead), hop (hopToUse)
-            {
-            }
-
-            void startNote (int key, int reach, int64_t firstFrame, int frames)
-            {
-                first = firstFrame;
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    const double f0 = hzOfMidi (key + s - reach);
-                    spans[s] =
-                        harmonicBinSpans (f0, binHz, size, {kHarmonics, kTolerance, kHighestHz}, spanLo[s], spanHi[s]);
-                }
-                std::fill (measured, measured + frames, false);
-            }
-
-            // Key s's log sum at frame i.
-            float sum (int i, int s)
-            {
-                if (!measured[i])
-                    measure (i);
-                return logs[i][s];
-            }
-
-            // How far key s's log sum passes every other key's at frame i.
-            float lead (int i, int s)
-            {
-                const float own = sum (i, s);
-                float other = -1e30f;
-                for (int q = 0; q < kSteps; ++q)
-                    if (q != s)
-                        other = std::max (other, logs[i][q]);
-                return own - other;
-            }
-
-        private:
-            void measure (int i)
-            {
-                measured[i] = true;
-                spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    const float total = spanSum (spanLo[s], spanHi[s], spans[s],
-                                                 [&] (int k) { return spectrum.magnitude (k); });
-                    logs[i][s] = std::log (total + 1e-9f);
-                }
-            }
-
-            HalfSizeSpectrum& spectrum;
-            const std::vector<float>& window;
-            int size;
-            double binHz;
-            const float* samples;
-            int64_t count, hop, first = 0;
-            int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
-            float logs[kFrames][kSteps];
-            bool measured[kFrames];
-        };
-
-        // Where a note lies: its seconds into the take, its key, and the frames of the take's grid
-        // of hopSec that fall inside it.
-        struct NoteFrameSpan
-        {
-            double t0, t1;
-            int key;
-            int64_t first;
-            int frames;
-        };
-
-        NoteFrameSpan frameSpanOf (const ExtractedNote& note, double startBeat, double secondsPerBeat, double hopSec)
-        {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            const auto first = (int64_t)std::ceil (t0 / hopSec);
-            const auto last = (int64_t)std::floor (t1 / hopSec);
-            return {t0, t1, (int)std::lround (note.midiNote + note.centsOffset / 100.0), first, (int)(last - first + 1)};
-        }
     } // namespace
 
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -177,15 +83,8 @@ namespace quillotone::extract
         const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
-        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
-        std::vector<float> logs; // frames x kSteps
-        std::vector<char> measured;
-        struct Change
-        {
-            double sec;
-            int step; // semitones from the note's pitch
-        };
-        std::vector<Change> changes;
+        KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        std::vector<KeyChange> changes;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         const int D = kGrowthFrames;
@@ -200,18 +99,6 @@ namespace quillotone::extract
                 continue;
             }
             const double pitch = note.midiNote + note.centsOffset / 100.0;
-            int lowestBin = size / 2, highestBin = 0;
-            for (int s = 0; s < kSteps; ++s)
-            {
-                const double f0 = hzOfMidi (pitch + s - kReach);
-                spans[s] = harmonicBinSpans (f0, binHz, size, {kHarmonics, kInsideTolerance, kHighestHz}, spanLo[s],
-                                             spanHi[s]);
-                for (int h = 0; h < spans[s]; ++h)
-                {
-                    lowestBin = std::min (lowestBin, spanLo[s][h]);
-                    highestBin = std::max (highestBin, spanHi[s][h]);
-                }
-            }
             const auto a = (int64_t)(t0 * sampleRate), b = (int64_t)(t1 * sampleRate);
             const int frames = (int)((b - a + hop - 1) / hop);
             if (frames < 2 * kEdgeFrames + kLeadFrames + 1 || frames < 2 * D + 1)
@@ -219,26 +106,9 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            logs.assign ((size_t)frames * kSteps, 0.0f);
-            measured.assign ((size_t)frames, 0);
-            auto measure = [&] (int i)
-            {
-                measured[(size_t)i] = 1;
-                spectrum.transform (window, samples, count, a + (int64_t)i * hop - size / 2);
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    const float sum = spanSum (spanLo[s], spanHi[s], spans[s],
-                                               [&] (int k) { return spectrum.magnitude (k); });
-                    logs[(size_t)i * kSteps + (size_t)s] = std::log (sum + 1e-9f);
-                }
-            };
             // Frames are measured when first needed: a change needs its lead and the frames of its rise.
-            auto L = [&] (int i, int s)
-            {
-                if (measured[(size_t)i] == 0)
-                    measure (i);
-                return logs[(size_t)i * kSteps + (size_t)s];
-            };
+            keys.startNote (pitch, kReach, {kHarmonics, kInsideTolerance, kHighestHz}, a, frames);
+            auto L = [&] (int i, int s) { return keys.sum (i, s); };
             auto leads = [&] (int i, int s)
             {
                 float other = -1e30f;
@@ -370,16 +240,7 @@ namespace quillotone::extract
                 if (above && below && !other)
                     changes.clear();
             }
-            ExtractedNote rest = note;
-            int step = 0;
-            for (const auto& change : changes)
-            {
-                auto [first, second] = splitExtractedNote (rest, change.sec / secondsPerBeat + startBeat);
-                out.push_back (shifted (std::move (first), step));
-                rest = std::move (second);
-                step = change.step;
-            }
-            out.push_back (shifted (std::move (rest), step));
+            appendNoteCutAtKeyChanges (out, note, changes, secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }
@@ -423,7 +284,7 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int kFrames = (int)(tail::kLongestNoteSec / kHopSec) + 3;
-        KeyFrames<kSteps, kFrames> keys (spectrum, window, size, binHz, samples, count, hop);
+        KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
@@ -455,7 +316,7 @@ namespace quillotone::extract
             }
             // Frames are measured when first needed, from the note's end back: most notes' last
             // frame already shows no other key leading.
-            keys.startNote (key, kReach, first, frames);
+            keys.startNote (key, kReach, {kHarmonics, kTolerance, kHighestHz}, first * hop, frames);
             const int end = frames - 1, own = kReach;
             int best = -1, bestStart = 0;
             float bestLead = 0.0f;
@@ -486,7 +347,7 @@ namespace quillotone::extract
             }
             auto [head, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
             out.push_back (std::move (head));
-            out.push_back (shifted (std::move (rest), best - kReach));
+            out.push_back (shiftedByKeys (std::move (rest), best - kReach));
         }
         notes = std::move (out);
     }
@@ -548,7 +409,7 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * head::kReach + 1;
         constexpr int kFrames = (int)(head::kLongestNoteSec / kHopSec) + 3;
-        KeyFrames<kSteps, kFrames> keys (spectrum, window, size, binHz, samples, count, hop);
+        KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
@@ -579,7 +440,7 @@ namespace quillotone::extract
                 if (e >= t0 - head::kTouchSec && s < t0 && std::abs (step) <= head::kReach)
                     lastKey[step + head::kReach] = true;
             }
-            keys.startNote (key, head::kReach, first, frames);
+            keys.startNote (key, head::kReach, {kHarmonics, kTolerance, kHighestHz}, first * hop, frames);
             const int begin = head::kSkipFrames, own = head::kReach;
             int best = -1, bestEnd = 0;
             float bestLead = 0.0f;
@@ -627,7 +488,7 @@ namespace quillotone::extract
                 continue;
             }
             auto [opening, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
-            out.push_back (shifted (std::move (opening), best - head::kReach));
+            out.push_back (shiftedByKeys (std::move (opening), best - head::kReach));
             out.push_back (std::move (rest));
         }
         notes = std::move (out);

@@ -1,6 +1,7 @@
 #include "extraction/NotePeriodSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -177,13 +178,6 @@ namespace quillotone::extract
             }
             // Cut between each two held semitones, in the middle of what lies between them; each
             // part takes its own semitone, its curve following it.
-            auto shifted = [] (ExtractedNote part, int step)
-            {
-                part.midiNote += step;
-                for (auto& p : part.pitchCurve)
-                    p.cents -= step * 100.0;
-                return part;
-            };
             ExtractedNote rest = note;
             int restStep = held.front().step;
             double restStart = t0;
@@ -193,12 +187,12 @@ namespace quillotone::extract
                 if (cut - restStart < minNoteSec || t1 - cut < minNoteSec || held[k].step == restStep)
                     continue;
                 auto [first, second] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
-                out.push_back (shifted (std::move (first), restStep));
+                out.push_back (shiftedByKeys (std::move (first), restStep));
                 rest = std::move (second);
                 restStep = held[k].step;
                 restStart = cut;
             }
-            out.push_back (shifted (std::move (rest), restStep));
+            out.push_back (shiftedByKeys (std::move (rest), restStep));
         }
         notes = std::move (out);
     }

@@ -1,6 +1,7 @@
 #include "extraction/NoteRestrikes.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
@@ -289,11 +290,7 @@ namespace quillotone::extract
                         step = s;
                     }
                 if (step != 0 && best > kOtherShare * same && after.midiNote + step >= 0 && after.midiNote + step <= 127)
-                {
-                    after.midiNote += step;
-                    for (auto& p : after.pitchCurve)
-                        p.cents -= step * 100.0;
-                }
+                    after = shiftedByKeys (std::move (after), step);
                 rest = std::move (after);
             }
             cutParts.push_back (out.size());

@@ -1,6 +1,7 @@
 #include "extraction/NoteSalienceSteps.h"
 
 #include "extraction/AttackReplay.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
@@ -85,14 +86,6 @@ namespace quillotone::extract
             int step = 0; // semitones from the note's pitch
             int first = 0, last = 0; // frames
         };
-
-        ExtractedNote shifted (ExtractedNote part, int step)
-        {
-            part.midiNote += step;
-            for (auto& p : part.pitchCurve)
-                p.cents -= step * 100.0;
-            return part;
-        }
     } // namespace
 
     void splitNotesAtSalienceSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -269,12 +262,12 @@ namespace quillotone::extract
                 if (cut - restStart < leastPart || t1 - cut < leastPart || step == restStep)
                     continue;
                 auto [first, second] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
-                out.push_back (shifted (std::move (first), restStep));
+                out.push_back (shiftedByKeys (std::move (first), restStep));
                 rest = std::move (second);
                 restStep = step;
                 restStart = cut;
             }
-            out.push_back (shifted (std::move (rest), restStep));
+            out.push_back (shiftedByKeys (std::move (rest), restStep));
         }
         notes = std::move (out);
     }

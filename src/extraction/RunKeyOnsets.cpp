@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/StruckVoice.h"
 
@@ -58,13 +59,6 @@ namespace quillotone::extract
         constexpr double kCutBackSec = 0.02;
         // Neither part of a cut note is shorter than this (nor than the shortest note asked for).
         constexpr double kLeastPartSec = 0.04;
-
-        void shift (ExtractedNote& part, int step)
-        {
-            part.midiNote += step;
-            for (auto& p : part.pitchCurve)
-                p.cents -= step * 100.0;
-        }
     } // namespace
 
     void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -84,51 +78,23 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int D = kRiseFrames;
-        int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
-        std::vector<float> logs;
-        std::vector<char> measured;
-        struct Change
-        {
-            double sec;
-            int step; // semitones from the note's key
-        };
-        std::vector<Change> changes;
+        KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        std::vector<KeyChange> changes;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            const int key = (int)std::lround (note.midiNote + note.centsOffset / 100.0);
-            const auto first = (int64_t)std::ceil (t0 / hopSec);
-            const int frames = (int)((int64_t)std::floor (t1 / hopSec) - first + 1);
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
             if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127
                 || frames < 2 * kEdgeFrames + 2 * D + 1)
             {
                 out.push_back (note);
                 continue;
             }
-            for (int s = 0; s < kSteps; ++s)
-                spans[s] = harmonicBinSpans (hzOfMidi (key + s - kReach), binHz, size, kShape, spanLo[s], spanHi[s]);
-            logs.assign ((size_t)frames * kSteps, 0.0f);
-            measured.assign ((size_t)frames, 0);
             // Frames are measured when first needed: most of a held note's frames show no rise.
-            auto L = [&] (int i, int s)
-            {
-                if (measured[(size_t)i] == 0)
-                {
-                    measured[(size_t)i] = 1;
-                    spectrum.transform (window, samples, count, (first + i) * hop - size / 2);
-                    for (int q = 0; q < kSteps; ++q)
-                    {
-                        const float sum = spanSum (spanLo[q], spanHi[q], spans[q],
-                                                   [&] (int k) { return spectrum.magnitude (k); });
-                        logs[(size_t)i * kSteps + (size_t)q] = std::log (sum + 1e-9f);
-                    }
-                }
-                return logs[(size_t)i * kSteps + (size_t)s];
-            };
+            keys.startNote (key, kReach, kShape, first * hop, frames);
+            auto L = [&] (int i, int s) { return keys.sum (i, s); };
             auto strongest = [&] (int i)
             {
                 float top = -1e30f;
@@ -205,18 +171,7 @@ namespace quillotone::extract
                         changes.clear();
                         break;
                     }
-            ExtractedNote rest = note;
-            int step = 0;
-            for (const auto& change : changes)
-            {
-                auto [head, tail] = splitExtractedNote (rest, change.sec / secondsPerBeat + startBeat);
-                shift (head, step);
-                out.push_back (std::move (head));
-                rest = std::move (tail);
-                step = change.step;
-            }
-            shift (rest, step);
-            out.push_back (std::move (rest));
+            appendNoteCutAtKeyChanges (out, note, changes, secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }
