@@ -31,7 +31,7 @@ TEST (StandaloneArp, TheNoteMenusArpeggiateAndApplyReachTheSavedSketch)
     settingsFile().deleteFile(); // no state of an earlier program under the sketch
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-arp-sketch").string()));
     const auto sketch = folder.getChildFile ("chord.qo");
-    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    ASSERT_TRUE (writeSketchDatedBack (sketch, state));
     const auto written = sketch.getLastModificationTime();
 
     RunningProgram run ("standalone-arp", { sketch.getFullPathName() });

@@ -49,13 +49,10 @@ struct Sketch
     std::vector<NoteData> notes; // as the file stores them, in start order
 };
 
-// Writes the sketch's state to its file, dated an hour back, and keeps that time. File times count
-// whole seconds, so a save by the program within the second of the write would otherwise leave
-// the time as it was and look like no save.
+// Writes the sketch's state to its file, dated back, and keeps that time.
 bool writeDatedBack (Sketch& s)
 {
-    const bool ok = s.file.replaceWithData (s.state.getData(), s.state.getSize())
-                    && s.file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    const bool ok = writeSketchDatedBack (s.file, s.state);
     s.written = s.file.getLastModificationTime();
     return ok;
 }

@@ -35,7 +35,7 @@ TEST (StandaloneKeys, SelectAllNudgeDeleteUndoAndSaveReachTheSavedSketch)
         sequence.addNote (67, 3.0, 1.0);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+        ASSERT_TRUE (standalone::writeSketchDatedBack (sketch, state));
     }
     ASSERT_EQ (standalone::notesOfSketch (sketch).size(), 3u);
     const auto written = sketch.getLastModificationTime();
@@ -100,7 +100,7 @@ TEST (StandaloneKeys, CtrlQReturnAndSaveThinAPitchCurve)
         sequence.setPitchPoints (id, curve);
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+        ASSERT_TRUE (standalone::writeSketchDatedBack (sketch, state));
     }
     const auto original = standalone::notesOfSketch (sketch).at (0).pitchPoints; // as the file stores them
     ASSERT_EQ (original.size(), 120u);

@@ -125,6 +125,15 @@ namespace standalone
         return settings;
     }
 
+    // A sketch file written for the program to open, dated an hour back. File times count whole
+    // seconds, so a save by the program within the second of the write would otherwise leave the
+    // time as it was and look like no save.
+    inline bool writeSketchDatedBack (const juce::File& file, const juce::MemoryBlock& state)
+    {
+        return file.replaceWithData (state.getData(), state.getSize())
+               && file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    }
+
     // The processor state the program restores at start, written where it reads it; any settings of
     // an earlier program go.
     inline bool writeStartState (const juce::MemoryBlock& state)
@@ -610,7 +619,7 @@ namespace standalone
 
         bool start (const char* programName)
         {
-            if (!sketch.replaceWithData (state.getData(), state.getSize()))
+            if (!writeSketchDatedBack (sketch, state))
                 return false;
             juce::MemoryBlock empty;
             {

@@ -27,7 +27,7 @@ TEST (StandaloneStates, LoggedStatesAndTheChosenOneReachTheSavedSketch)
     settingsFile().deleteFile(); // no state of an earlier program under the sketch
     const juce::File folder (juce::String (testenv::makeTempSubfolder ("standalone-states-sketch").string()));
     const auto sketch = folder.getChildFile ("states.qo");
-    ASSERT_TRUE (sketch.replaceWithData (state.getData(), state.getSize()));
+    ASSERT_TRUE (writeSketchDatedBack (sketch, state));
     const auto written = sketch.getLastModificationTime();
 
     RunningProgram run ("standalone-states", { sketch.getFullPathName() });
