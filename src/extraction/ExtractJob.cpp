@@ -11,6 +11,7 @@
 #include "extraction/NotePeriodSteps.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveJoins.h"
+#include "extraction/OpeningPieces.h"
 #include "extraction/OctaveSieve.h"
 #include "extraction/OpeningReplays.h"
 #include "extraction/NoteReleases.h"
@@ -299,6 +300,8 @@ namespace quillotone::extract
                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, tempo, startBeat);
+        joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
