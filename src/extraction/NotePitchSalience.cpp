@@ -50,6 +50,14 @@ namespace quillotone::extract
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
         // ringing earlier note for it.
         constexpr double kLowestPartialShare = 0.1;
+        // A bar's modes are not harmonic, so nothing sounds an octave over its lowest. A lowest
+        // partial whose octave sounds at kHumOctaveShare of the strongest partial or more, while
+        // its harmonic sum stays under kHumSupportShare of the best candidate's, is a bell's hum
+        // and its octave, under the strike note the read names. A lower octave share leaves bars
+        // whose fundamental an earlier note's partial happens to double; a higher support share
+        // keeps harmonic tones whose fundamental the sum nearly supports from their lowest partial.
+        constexpr double kHumOctaveShare = 0.05;
+        constexpr double kHumSupportShare = 0.6;
         // A read pitch that nothing supports, where neither it nor its octave sounds (each under
         // this share of the strongest partial), is a common period of partials, or of this note
         // and an earlier one still ringing: the best-supported candidate above it is the note.
@@ -305,10 +313,11 @@ namespace quillotone::extract
     {
         // A read pitch nothing supports, in a note where no lower candidate is supported either:
         // its partials are not harmonic (a struck bar), and the frames' period is a common one of
-        // two upper partials. A bar sounds at its lowest partial, one that is not an earlier note's ring.
+        // two upper partials. A bar sounds at its lowest partial, one that is not an earlier note's
+        // ring, nor a bell's hum with its octave (bestSalience: the best candidate's harmonic sum).
         template <typename Ringing>
         double lowestPartialBelow (const std::vector<float>& mag, double binHz, double readHz, double otherwise,
-                                   const Ringing& earlierRing)
+                                   const Ringing& earlierRing, double bestSalience)
         {
             const float floor = (float)kLowestPartialShare * strongestPartial (mag, binHz);
             const int loBin = std::max (1, (int)std::ceil (kLowestHz / binHz));
@@ -320,8 +329,12 @@ namespace quillotone::extract
                     // The read's own partial, its centre a bin under the read: nothing lies below.
                     if (hz >= readHz * (1.0 - kHarmonicTolerance))
                         break;
-                    if (!earlierRing (hz))
-                        return hz;
+                    if (earlierRing (hz))
+                        continue;
+                    if (peakNear (mag, binHz, 2.0 * hz) >= (float)kHumOctaveShare * strongestPartial (mag, binHz)
+                        && harmonicSalience (mag, binHz, hz) < kHumSupportShare * bestSalience)
+                        return otherwise;
+                    return hz;
                 }
             return otherwise;
         }
@@ -738,7 +751,7 @@ namespace quillotone::extract
                          && peakNear (mag, binHz, 3.0 * strike) < (float)kStrikeOctaveThirdShare * strongestPartial (mag, binHz)))
                     chosen = strike;
             if (chosen == readHz && readSalience < kSupportedShare * best)
-                chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing);
+                chosen = lowestPartialBelow (mag, binHz, readHz, chosen, anEarlierRing, best);
             if (chosen == readHz && readSalience < kSupportedShare * best && bestHz > readHz
                 && readIsSilent (mag, binHz, readHz))
                 chosen = bestHz;

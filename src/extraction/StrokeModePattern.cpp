@@ -49,12 +49,15 @@ namespace quillotone::extract
         constexpr int kHarmonicsChecked = 32;
         // Pitches from kLowestMove to kHighestMove semitones from the read are tried in steps of
         // kMoveStep (a bar read at its fifth mode lies some 29 above its key; a common period of
-        // two modes a semitone or two either side). A peak fills a pattern place within
+        // two modes a semitone or two either side; a stroke read under the ring of the one before,
+        // or at a common period of a strong fundamental and its second mode, most of an octave or
+        // an octave under it: a narrower reach leaves such a stroke nothing to fill but the pattern
+        // place of its second mode, 17 semitones down). A peak fills a pattern place within
         // kFillSemitones. The note moves when the best pitch lies kLeastMove or more away and fills
         // the pattern kLeastGain times better than the read: lower moves notes a neighbour's ring
         // still fills.
         constexpr double kLowestMove = -31.0;
-        constexpr double kHighestMove = 6.0;
+        constexpr double kHighestMove = 12.5;
         constexpr double kMoveStep = 0.05;
         constexpr double kFillSemitones = 0.3;
         constexpr double kLeastMove = 0.5;

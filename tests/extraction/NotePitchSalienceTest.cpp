@@ -318,6 +318,21 @@ TEST (NotePitchSalience, ABellsStretchedPairsDoNotLiftItsStrikeNoteAFourth)
         expectTheNoteOfARead ({"tubular bell", key, bell, 4.0 / 3.0, 1.0});
 }
 
+// A tubular bell read at its strike note, which hardly sounds: its partials near 2, 3 and 4 times
+// it, and a hum pair some 0.62 and 1.24 times it. Nothing supports the read, nor any candidate below
+// it, but the hum is no bar's lowest mode: its octave sounds. The note keeps its key; the bar
+// whose lowest partial has no octave still takes that partial.
+TEST (NotePitchSalience, ABellsHumWithItsOctaveIsNoBarsLowestMode)
+{
+    const std::vector<Partial> bell = {{0.62, 0.12}, {1.0, 0.03}, {1.24, 0.18}, {2.0, 0.4}, {2.91, 0.5}, {4.02, 1.0}};
+    for (const double key : {66.0, 71.0, 75.0})
+        expectTheNoteOfARead ({"bell read at its strike note", key, bell, 1.0, 1.0});
+    std::vector<Partial> bar = bell;
+    bar[2].amplitude = 0.0; // the hum's octave silent: a bar's lowest mode under the same upper ones
+    for (const double key : {66.0, 71.0, 75.0})
+        expectTheNoteOfARead ({"the same partials without the hum's octave", key, bar, 1.0, 0.62});
+}
+
 // A struck bar read at one of its strong upper modes, whose second harmonic does not sound: the
 // weaker mode that began with the note well below it, at a ratio no two harmonics make, is the
 // bar. A pure tone with an earlier note still ringing that far below it keeps its pitch: that

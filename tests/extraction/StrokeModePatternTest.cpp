@@ -97,3 +97,25 @@ TEST (StrokeModePattern, BellStrokesReadOffTheirStrikeNoteTakeItWhereOnlyTheirWe
     for (size_t i = 0; i < std::size (kKeys); ++i)
         EXPECT_EQ (line.notes[i].midiNote, kKeys[i]) << i;
 }
+
+TEST (StrokeModePattern, BarStrokesReadNearlyAnOctaveUnderTheirKeyTakeIt)
+{
+    // A celesta-like bar: its fundamental the strongest, its second mode some 2.7 times it and a
+    // faint high one. A stroke read under the ring of the one before, or at a common period of its
+    // modes, can lie most of an octave or a whole octave under its key; the pattern still names
+    // the key the risen partials fill.
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.3}, {2.7, 0.15}, {8.4, 0.07}};
+    std::vector<double> shifts (std::size (kKeys), 0.0);
+    shifts[2] = -12.0 * std::log2 (1.75); // some ten semitones under
+    shifts[5] = -9.0;
+    shifts[8] = -12.0;                    // a whole octave under
+    auto line = lineOf (bar, shifts);
+    keyStrokesByTheirVoicesModePattern (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), std::size (kKeys));
+    for (size_t i = 0; i < std::size (kKeys); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (line.notes[i].midiNote, kKeys[i]);
+        EXPECT_LT (std::abs (line.notes[i].centsOffset), 50.0);
+    }
+}
