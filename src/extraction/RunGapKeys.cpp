@@ -25,7 +25,7 @@ namespace quillotone::extract
         // The next note starts between these many steps after this one: one key is missing from
         // the run between them. Closer, the next note is the run's next key; further, a rest may
         // lie there.
-        constexpr double kLeastStepsToNext = 1.7;
+        constexpr double kLeastStepsToNext = 1.5;
         constexpr double kMostStepsToNext = 2.4;
         // This note lasts between these many steps: it ends inside the missing key's step. A
         // shorter one is a staccato key before a rest; a longer one is the run-spacing split's.
