@@ -18,7 +18,7 @@ namespace quillotone::extract
         constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
         constexpr double kHopSec = 0.005;
         // A note touching the one before within this is the run's next key.
-        constexpr double kTouchSec = 0.03;
+        constexpr double kTouchSec = 0.06;
         // The run's step, start to start of the note before and this one: a fast run's keys.
         constexpr double kShortestStepSec = 0.04;
         constexpr double kLongestStepSec = 0.16;
@@ -42,7 +42,7 @@ namespace quillotone::extract
         // The hidden key's mean sum after the step is at least kLeastGrowth times its mean over
         // this note: a ring's beating in a neighbour's bins grows less. Lower finds more soft keys
         // and adds more notes in rests where a neighbour's bins fill as the ring dies.
-        constexpr double kLeastGrowth = 2.5;
+        constexpr double kLeastGrowth = 2.0;
         // ... and at least kLeastShare of the own key's sum there: a trace that grows from nothing
         // is a partial's beat.
         constexpr double kLeastShare = 0.1;
