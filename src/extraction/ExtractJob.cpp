@@ -26,6 +26,7 @@
 #include "extraction/RunNoteKeys.h"
 #include "extraction/QuietKeySplits.h"
 #include "extraction/RunSpacingSplits.h"
+#include "extraction/RunGapKeys.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
@@ -300,6 +301,8 @@ namespace quillotone::extract
                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, tempo, startBeat);
+        addRunKeysHiddenBeforeAGap (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
