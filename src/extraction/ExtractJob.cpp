@@ -4,6 +4,7 @@
 #include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
+#include "extraction/KeyChangeClimbs.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -299,6 +300,9 @@ namespace quillotone::extract
                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, tempo, startBeat);
+        startKeyChangesWhereTheNewKeysClimbBegan (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
