@@ -4,6 +4,7 @@
 #include "extraction/BarModePieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
+#include "extraction/KeyChangeClimbs.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -303,6 +304,9 @@ namespace quillotone::extract
                                              source->sampleRate, tempo, startBeat);
         addRunKeysHiddenBeforeAGap (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeysClimbBegan (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.

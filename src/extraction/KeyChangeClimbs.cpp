@@ -1,0 +1,155 @@
+#include "extraction/KeyChangeClimbs.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a semitone's upper harmonics part
+        // from the old key's), kHopSec apart.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        // The new key's harmonic sum: the strongest bin within kTolerance octaves of each of its
+        // first kHarmonics harmonics below kHighestHz, weighed alike.
+        constexpr int kHarmonics = 8;
+        constexpr double kTolerance = 0.03;
+        constexpr double kHighestHz = 6000.0;
+        // Only a note parted from the one before by a gap of kLeastGapSec to kMostGapSec is looked
+        // at: the tracker lost the period where the two keys' sounds crossed, so the new key was
+        // taken up late. Notes that touch were cut where the period changed, which the key-change
+        // passes before placed; moving those too cut more notes' ends short than it mended starts.
+        // A longer gap is a rest, its attack placed by the level.
+        constexpr double kLeastGapSec = 0.005;
+        constexpr double kMostGapSec = 0.1;
+        // How far back from the placed start the climb is followed: the slowest swells' first
+        // half. Longer reaches the old note's own attack.
+        constexpr double kReachSec = 0.2;
+        // The climb is walked back over the sum smoothed across kSmoothFrames frames either side:
+        // a chorus's beats and the bow's tremor dent a climb without ending it.
+        constexpr int kSmoothFrames = 2;
+        // The sum at the placed start must stand this far (log, about 2.7x) over the climb's
+        // foot: a key that was sounding already, or whose attack was placed where the frames saw
+        // it, hardly climbs over the reach. Lower moves more starts of notes that were placed well.
+        constexpr float kLeastClimb = 1.0f;
+        // The note starts where the smoothed sum has made this share of its climb (log).
+        constexpr float kClimbShare = 0.5f;
+        // A start moved by less than this stays: a start the frames placed at an attack reads its
+        // window's early half a little before it.
+        constexpr double kLeastMoveSec = 0.02;
+        // The climb never reaches into the first this much of the note before.
+        constexpr double kLeastHeadSec = 0.06;
+        // A start where the level steps up by this much (dB, kAttackSpanSec after over as long
+        // before) is an attack the frames placed: the window reaching ahead over it makes the sum
+        // climb before the attack, and half that climb in log lies before the key-down.
+        constexpr double kAttackDb = 3.0;
+        constexpr double kAttackSpanSec = 0.01;
+
+        double levelStepDb (const float* x, int64_t count, int64_t at, int64_t span)
+        {
+            if (at - span < 0 || at + span > count || span < 1)
+                return 0.0;
+            double before = 0.0, after = 0.0;
+            for (int64_t j = 0; j < span; ++j)
+            {
+                before += (double)x[at - span + j] * x[at - span + j];
+                after += (double)x[at + j] * x[at + j];
+            }
+            return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
+        }
+    } // namespace
+
+    void startKeyChangesWhereTheNewKeysClimbBegan (std::vector<ExtractedNote>& notes, const float* samples,
+                                                   int64_t count, double sampleRate, double tempoBpm, double startBeat,
+                                                   double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const int reach = (int)std::floor (kReachSec / kHopSec + 1e-9);
+        const int S = kSmoothFrames;
+        // logs[k + S]: the new key's log sum k hops before the placed start (k from -S).
+        std::vector<float> logs ((size_t)(reach + 2 * S + 1)), smooth ((size_t)(reach + 1));
+        int lo[kHarmonics], hi[kHarmonics];
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            auto& last = notes[n - 1];
+            auto& note = notes[n];
+            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
+            const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+            const long key = std::lround (note.midiNote + note.centsOffset / 100.0);
+            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec ||
+                key == std::lround (last.midiNote + last.centsOffset / 100.0))
+                continue;
+            const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
+            int frames = 0; // moments back from the change, after earliest
+            while (frames < reach && change - (frames + 1) * kHopSec > earliest)
+                ++frames;
+            if (frames * kHopSec < kLeastMoveSec || end - change < S * kHopSec)
+                continue;
+            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
+                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+                continue;
+            const int spans = harmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
+                                                {kHarmonics, kTolerance, kHighestHz}, lo, hi);
+            if (spans == 0)
+                continue;
+            auto logAt = [&] (int k)
+            {
+                const double t = change - k * kHopSec;
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                return std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
+            };
+            auto smoothAt = [&] (int k)
+            {
+                const int a = std::max (-S, k - S), b = std::min (frames + S, k + S);
+                float sum = 0.0f;
+                for (int j = a; j <= b; ++j)
+                    sum += logs[(size_t)(j + S)];
+                return sum / (float)(b - a + 1);
+            };
+            // The climb is walked back one frame at a time, each measured when first needed.
+            int measured = -S - 1;
+            auto measureTo = [&] (int k)
+            {
+                while (measured < std::min (k + S, frames + S))
+                {
+                    ++measured;
+                    logs[(size_t)(measured + S)] = logAt (measured);
+                }
+            };
+            measureTo (1);
+            smooth[0] = smoothAt (0);
+            int foot = 0;
+            while (foot < frames)
+            {
+                measureTo (foot + 1);
+                smooth[(size_t)foot + 1] = smoothAt (foot + 1);
+                if (!(smooth[(size_t)foot + 1] < smooth[(size_t)foot]))
+                    break;
+                ++foot;
+            }
+            const float atChange = logs[(size_t)S];
+            if (!(atChange - smooth[(size_t)foot] >= kLeastClimb))
+                continue;
+            const float part = smooth[(size_t)foot] + kClimbShare * (atChange - smooth[(size_t)foot]);
+            int at = foot;
+            while (at > 0 && smooth[(size_t)at] < part)
+                --at;
+            if (at * kHopSec < kLeastMoveSec - 1e-9)
+                continue;
+            const double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
+            if (last.startBeat + last.lengthBeats > moved)
+                last = retimeExtractedNote (last, last.startBeat, moved);
+        }
+    }
+} // namespace quillotone::extract
