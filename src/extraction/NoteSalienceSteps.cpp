@@ -56,6 +56,19 @@ namespace quillotone::extract
 
         // Notes closer than this are one key turning into the next.
         constexpr double kChangeTouchSec = 0.005;
+        // A slow voice's frames often lose the pitch between two keys for a few tens of
+        // milliseconds (the old key's release fading, the new one not yet leading), so a note
+        // that starts up to this long after the last one's end may be swelling in just the same.
+        // Its start moves back no further than that end: the note before keeps its span. Longer
+        // (0.3) moved more late pad and ensemble starts on the train melodies, but also took a
+        // detached note's rise out of the last note's release after a rest for its swell.
+        constexpr double kChangeGapSec = 0.15;
+        // After such a gap a move of a few hops is the window's own smear at an attack the fine
+        // onset pass placed (the window reads an instant attack rising a little before it), not
+        // a swell: moves shorter than this stay. Shorter moved a little more on the train
+        // melodies but set a vibrato voice's repeated notes' openings early enough that a later
+        // pass no longer heard them replayed.
+        constexpr double kChangeLeastGapMoveSec = 0.02;
         // The new key's rise is not looked for in the first this much of the note before.
         constexpr double kChangeLeastHeadSec = 0.06;
         // How far before a change the new key's rise is looked for: a slow voice's key shows in the
@@ -290,7 +303,8 @@ namespace quillotone::extract
             const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
             const double change = seconds (note.startBeat);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
-            if (change - lastEnd > kChangeTouchSec
+            const bool afterAGap = change - lastEnd > kChangeTouchSec;
+            if (change - lastEnd > kChangeGapSec
                 || std::lround (pitch) == std::lround (last.midiNote + last.centsOffset / 100.0))
                 continue;
             // Moments kHopSec apart back from the change, not into the note before's first part.
@@ -335,9 +349,15 @@ namespace quillotone::extract
                 --at;
             if (at == 0)
                 continue;
-            const double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            if (afterAGap && at * kHopSec < kChangeLeastGapMoveSec - 1e-9)
+                continue;
+            const double lastEndBeat = last.startBeat + last.lengthBeats;
+            double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            if (afterAGap)
+                moved = std::max (moved, lastEndBeat);
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            last = retimeExtractedNote (last, last.startBeat, moved);
+            if (moved < lastEndBeat)
+                last = retimeExtractedNote (last, last.startBeat, moved);
         }
     }
 } // namespace quillotone::extract

@@ -22,7 +22,9 @@ namespace quillotone::extract
     // the change only once the new key leads, often 50-90 ms after its key-down. This moves each
     // change between touching notes of different keys back to where the new key's harmonics make
     // half their rise, when they rise steeply (from almost nothing) just before the change with no
-    // rest before it; the note before ends there. Notes as above, in time order.
+    // rest before it; the note before ends there. A note that starts a short gap after the last
+    // one (the frames lost the pitch between the keys) moves back the same way, into the gap but
+    // not into the note before. Notes as above, in time order.
     void startKeyChangesWhereTheNewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 } // namespace quillotone::extract

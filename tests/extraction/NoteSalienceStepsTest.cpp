@@ -2,7 +2,8 @@
 // fading sound, no attack) read as one short note is split where the next key's harmonics take
 // the lead, and the part after takes that key; a note held with a vibrato or a chorus, and a note
 // that begins under the last one's ring, even after a short rest, stay whole. A change between two
-// such keys that the frames saw late moves back to the new key's swell.
+// such keys that the frames saw late moves back to the new key's swell, also across a short gap
+// where the frames lost the pitch, though never into the note before.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -179,5 +180,42 @@ TEST (NoteSalienceSteps, AChangeTheFramesSawLateStartsWhereTheNewKeySwellsIn)
         EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.8, 1e-9);
         EXPECT_EQ (notes[0].midiNote, c.first);
         EXPECT_EQ (notes[1].midiNote, c.second);
+    }
+}
+
+TEST (NoteSalienceSteps, AKeyTheFramesTookUpAfterAShortGapStartsWhereItSwellsInButNotInsideTheNoteBefore)
+{
+    struct Case
+    {
+        const char* what;
+        double firstEndSec;  // where the frames ended the first key (its key-up is at 0.35 s)
+        double placedSec;    // where they started the second (down at 0.35 s, swelling over 30 ms)
+        double swellSec;
+        double expectedSec, toleranceSec;
+    };
+    const Case cases[] = {
+        // The frames lost the pitch from 0.34 s to 0.42 s: the second key's swell lies in the gap.
+        {"a gap over the swell", 0.34, 0.42, 0.03, 0.35, 0.045},
+        // The swell began before the first note's end as the frames placed it: the second note
+        // starts where the first ends, and the first keeps its span.
+        {"a gap after the swell began", 0.40, 0.45, 0.03, 0.40, 1e-9},
+        // An instant attack after a silence, placed on it: it stays.
+        {"an attack after a silence", 0.30, 0.35, 0.002, 0.35, 1e-9},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        const bool silence = c.swellSec < 0.01;
+        addKey (samples, 64, 0.1, silence ? 0.30 : 0.35, 0.03, silence ? 0.002 : 0.05);
+        addKey (samples, 67, 0.35, 0.8, c.swellSec, 0.05);
+        const auto notes = afterTheChanges (samples, {jobtest::noteAt (64, 0.1, c.firstEndSec), jobtest::noteAt (67, c.placedSec, 0.8)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (notes[1].startBeat * 0.5, c.expectedSec, c.toleranceSec);
+        EXPECT_GE (notes[1].startBeat * 0.5, c.firstEndSec - 1e-9);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, c.firstEndSec, 1e-9); // the first keeps its end
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, 0.8, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, 64);
+        EXPECT_EQ (notes[1].midiNote, 67);
     }
 }
