@@ -224,16 +224,16 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.942, with ends 0.877, 26 of 32 at 0.9 or more, 4.7 ms (against
-        // the keys as played: 0.887 and 0.829).
-        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.935, 0.870, 26});
+        // Today: onset+pitch F 0.946, with ends 0.881, 28 of 32 at 0.9 or more, 4.7 ms (against
+        // the keys as played: 0.891 and 0.833).
+        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.886, with ends 0.787, 20 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.855 and 0.756).
-        scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.879, 0.780, 20});
+        // Today: onset+pitch F 0.895, with ends 0.794, 21 of 32 at 0.9 or more, 6.0 ms (against
+        // the keys as played: 0.864 and 0.763).
+        scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
         std::cout << "FluidR3_GM is not installed: the held-out set is scored with TimGM6mb only\n";
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.887, with ends 0.821, 26 of 32 at 0.9 or more, 5.4 ms.
-        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.880, 0.814, 25});
+        // Today: onset+pitch F 0.890, with ends 0.825, 26 of 32 at 0.9 or more, 5.4 ms.
+        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 25});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.836, with ends 0.747, 19 of 32 at 0.9 or more, 4.3 ms.
-        scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.740, 18});
+        // Today: onset+pitch F 0.836, with ends 0.748, 19 of 32 at 0.9 or more, 4.3 ms.
+        scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
