@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -50,19 +51,6 @@ namespace quillotone::extract
         // climb before the attack, and half that climb in log lies before the key-down.
         constexpr double kAttackDb = 3.0;
         constexpr double kAttackSpanSec = 0.01;
-
-        double levelStepDb (const float* x, int64_t count, int64_t at, int64_t span)
-        {
-            if (at - span < 0 || at + span > count || span < 1)
-                return 0.0;
-            double before = 0.0, after = 0.0;
-            for (int64_t j = 0; j < span; ++j)
-            {
-                before += (double)x[at - span + j] * x[at - span + j];
-                after += (double)x[at + j] * x[at + j];
-            }
-            return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
-        }
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClimbBegan (std::vector<ExtractedNote>& notes, const float* samples,

@@ -1,6 +1,7 @@
 #include "extraction/PartialOnsets.h"
 
 #include "extraction/HarmonicSum.h"
+#include "extraction/LevelSteps.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -137,20 +138,6 @@ namespace quillotone::extract
             return third;
         }
 
-        // The level's step (dB) from the span before a moment to the span after it.
-        double attackRiseDb (const float* x, int64_t count, int64_t at, int span)
-        {
-            if (at - span < 0 || at + span > count || span < 1)
-                return 0.0;
-            double before = 0.0, after = 0.0;
-            for (int j = 0; j < span; ++j)
-            {
-                before += (double)x[at - span + j] * x[at - span + j];
-                after += (double)x[at + j] * x[at + j];
-            }
-            return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
-        }
-
         // The index where a swell from a raised floor begins (see kClimbShare), or 0 when there
         // is none before placed. smooth is scratch.
         size_t startOfTheClimb (const std::vector<double>& energy, size_t placed, double own, std::vector<double>& smooth)
@@ -215,8 +202,8 @@ namespace quillotone::extract
             if (t0 - beforeEnd > kNearSec)
                 continue;
             // A start placed on an attack (the level steps up there) is where the note begins.
-            if (attackRiseDb (samples, count, (int64_t)std::llround (t0 * sampleRate),
-                              (int)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+            if (levelStepDb (samples, count, (int64_t)std::llround (t0 * sampleRate),
+                             (int64_t)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
             const double fNew = noteHz (note), fOld = noteHz (before);
             partials.clear();
