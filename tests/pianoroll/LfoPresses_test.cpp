@@ -186,9 +186,11 @@ TEST (LfoPresses, TheBracketCreatesAnLfoTheReleaseKeepsOrRemoves)
     {
         float pullPixels;
         bool kept;
+        bool hoveredFirst; // as a hand's press comes: the pointer rests over the bracket first
     };
-    for (const auto& c : { Case { 3.0f, false }, Case { 20.0f, true } })
+    for (const auto& c : { Case { 3.0f, false, false }, Case { 20.0f, true, false }, Case { 3.0f, false, true }, Case { 20.0f, true, true } })
     {
+        SCOPED_TRACE (c.hoveredFirst ? "hovered first" : "pressed at once");
         Roll r (false);
         r.rig->getState().selection.primaryNoteId = r.id;
         // Two points only, so the primary note gets a bracket over its whole curve.
@@ -198,6 +200,11 @@ TEST (LfoPresses, TheBracketCreatesAnLfoTheReleaseKeepsOrRemoves)
         ASSERT_EQ (r.o().rangeButtons.size(), 1u);
         const auto at = r.o().rangeButtons.front().box.getCentre();
         const int undo = r.rig.sequence.getUndoDepth();
+        if (c.hoveredFirst)
+        {
+            r.rig->mouseMove (r.rig.mouseAt (at));
+            r.rig.paint();
+        }
         r.rig.press (at);
         ASSERT_EQ (r.rig.sequence.findNote (r.id)->pitchLfos.size(), 1u) << "one LFO, grabbed";
         EXPECT_EQ (r.rig.sequence.getUndoDepth(), undo + 1);
