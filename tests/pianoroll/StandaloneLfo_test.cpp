@@ -97,13 +97,17 @@ TEST (StandaloneLfo, TheBracketAboveTheCurrentNoteAndItsLfoRemovedWhenLetGoAtOnc
     testenv::X11Session::savePng (current, run.folder.getChildFile ("current-with-bracket.png"));
     EXPECT_GT (amberAgainst (current, before, band), 20) << "the bracket at " << band.toString() << " in " << run.folder.getFullPathName();
 
-    // Hold on the bracket: the new LFO's wave shows around the note's line; let go at once.
-    const auto noteBand = juce::Rectangle<int> (inImage ({ roll.getView().beatToX (2.5), 0.0f }).x,
-                                                inImage ({ 0.0f, roll.getView().noteNumberToY (74) }).y,
-                                                (int) (roll.getView().getPixelsPerBeat() * 3.0f),
-                                                (int) (roll.getView().getRowHeight() * 5.0f));
-    x11.movePointer (screen.contentOrigin + editor.getLocalPoint (&roll, box.getCentre()).roundToInt());
+    // Rest on the bracket, as a hand does, then hold: the new LFO's wave (two semitones deep)
+    // swings below the note's line; let go at once. The band lies under the note, away from the
+    // bracket and its label, whose hover look must not pass for the wave.
+    const auto& view = roll.getView();
+    const int lineTop = inImage ({ 0.0f, view.noteNumberToY (71) }).y + 2;
+    const auto noteBand = juce::Rectangle<int> (inImage ({ view.beatToX (2.5), 0.0f }).x, lineTop,
+                                                (int) (view.getPixelsPerBeat() * 3.0f),
+                                                inImage ({ 0.0f, view.noteNumberToY (69) }).y - lineTop);
+    ASSERT_TRUE (run.moveTo (screen.contentOrigin + editor.getLocalPoint (&roll, box.getCentre()).roundToInt()));
     x11.buttonDown();
+    ASSERT_TRUE (run.handled()) << "the press on the bracket";
     const auto held = run.captureUntil ([&] (const juce::Image& shot) { return changedPixels (shot, current, noteBand) > 200; });
     x11.buttonUp();
     const auto released = run.captureUntil ([&] (const juce::Image& shot) {
