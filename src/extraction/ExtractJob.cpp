@@ -5,6 +5,7 @@
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
+#include "extraction/KeyFootStarts.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -309,6 +310,9 @@ namespace quillotone::extract
                                                   request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
+        startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
+                                                     request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                     request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

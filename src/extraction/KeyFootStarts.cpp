@@ -1,0 +1,128 @@
+#include "extraction/KeyFootStarts.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/LevelSteps.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a key's upper harmonics part from a
+        // neighbouring key's), kHopSec apart.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        // The note's harmonic sum: the strongest bin within kTolerance octaves of each of its first
+        // kHarmonics harmonics below kHighestHz, weighed alike.
+        constexpr int kHarmonics = 8;
+        constexpr double kTolerance = 0.03;
+        constexpr double kHighestHz = 6000.0;
+        // How far after the placed start the key's rise is looked for: the frames take a key up
+        // at most about a window's length before it sounds.
+        constexpr double kReachSec = 0.15;
+        // The rise is where the sum first comes within kNearTopDb of its top over the reach; the
+        // foot is found walking back from there over the sum smoothed across kSmoothFrames frames
+        // either side, as long as it keeps falling (a chorus's beats dent a floor without ending it).
+        constexpr double kNearTopDb = 6.0;
+        constexpr int kSmoothFrames = 2;
+        // The top must stand this far (dB) over the foot: a key rising from nothing. Lower moves
+        // more early starts, and more starts of slow voices whose key-down lies at a gentle foot
+        // (on the train melodies 14 dB mended 89 early starts and broke 20, 16 dB 74 and 10).
+        constexpr double kLeastClimbDb = 16.0;
+        // A foot fewer than this many hops after the placed start is the start's own window
+        // reaching ahead: the start stays.
+        constexpr int kLeastFootHops = 2;
+        // The note starts this many hops past the foot: the window's leading edge reads the rise
+        // about a half-window's first part before the key-down, so the foot itself lies early;
+        // later placings moved more of the starts already right out past the late edge.
+        constexpr int kPastFootHops = 2;
+        // A start where the level steps up by this much (dB, kAttackSpanSec after over as long
+        // before) is at an attack the level placed; it stays (a struck bar's window reaches its
+        // own ring's build-up).
+        constexpr double kAttackDb = 3.0;
+        constexpr double kAttackSpanSec = 0.01;
+        // Notes ending closer than this to the next one's start run up to it.
+        constexpr double kTouchSec = 0.005;
+    } // namespace
+
+    void startNotesPlacedAheadOfTheirKeyWhereItRises (std::vector<ExtractedNote>& notes, const float* samples,
+                                                      int64_t count, double sampleRate, double tempoBpm,
+                                                      double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const int reach = (int)std::floor (kReachSec / kHopSec + 1e-9);
+        const int S = kSmoothFrames;
+        const float climbLog = (float)(kLeastClimbDb / 20.0 * std::log (10.0));
+        const float nearLog = (float)(kNearTopDb / 20.0 * std::log (10.0));
+        // logs[k + S]: the note's log sum k hops after the placed start (k from -S).
+        std::vector<float> logs ((size_t)(reach + 2 * S + 1));
+        int lo[kHarmonics], hi[kHarmonics];
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+            // The rise must leave the note its shortest length after it.
+            const int frames = std::min (reach, (int)std::floor ((end - start - minNoteSec) / kHopSec + 1e-9));
+            if (frames < kLeastFootHops + kPastFootHops + 1)
+                continue;
+            if (levelStepDb (samples, count, (int64_t)std::llround (start * sampleRate),
+                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+                continue;
+            const int spans = harmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
+                                                {kHarmonics, kTolerance, kHighestHz}, lo, hi);
+            if (spans == 0)
+                continue;
+            for (int k = -S; k <= frames + S; ++k)
+            {
+                const double t = start + k * kHopSec;
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                logs[(size_t)(k + S)] =
+                    std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
+            }
+            auto smoothAt = [&] (int k)
+            {
+                float sum = 0.0f;
+                for (int j = k - S; j <= k + S; ++j)
+                    sum += logs[(size_t)(std::clamp (j, -S, frames + S) + S)];
+                return sum / (float)(2 * S + 1);
+            };
+            float top = logs[(size_t)S];
+            for (int k = 1; k <= frames; ++k)
+                top = std::max (top, logs[(size_t)(k + S)]);
+            int rise = 0;
+            while (rise < frames && logs[(size_t)(rise + S)] < top - nearLog)
+                ++rise;
+            int foot = rise;
+            float footLog = smoothAt (foot);
+            while (foot >= kLeastFootHops)
+            {
+                const float before = smoothAt (foot - 1);
+                if (!(before < footLog))
+                    break;
+                --foot;
+                footLog = before;
+            }
+            if (foot < kLeastFootHops || !(top - footLog >= climbLog))
+                continue;
+            const double oldStartBeat = note.startBeat;
+            const double moved = (start + (foot + kPastFootHops) * kHopSec) / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
+            if (n > 0)
+            {
+                auto& last = notes[n - 1];
+                const double lastEndBeat = last.startBeat + last.lengthBeats;
+                if (lastEndBeat > oldStartBeat - kTouchSec / secondsPerBeat && lastEndBeat < moved)
+                    last = retimeExtractedNote (last, last.startBeat, moved);
+            }
+        }
+    }
+} // namespace quillotone::extract
