@@ -144,6 +144,17 @@ namespace quillotone::extract
         constexpr double kDamperAtFadeSec = 0.015;
         constexpr double kRingRoomSec = 0.36;
         constexpr double kTailDamperSteepening = 3.5;
+        // A damper takes what is left of a ring away for good. A fall that begins where the ring has
+        // already decayed kWobbleBelowPeakDb under its attack's peak, yet over the kDamperDropSec
+        // after it brings the level down by less than kDamperDropDb, is a beat in the ring's own
+        // decay (a plucked or struck string's partials drifting in and out of phase), not a damper:
+        // the ring goes on past it. Closer before the next note's attack there is too little to
+        // tell the two apart, and the fall stays a damper. A shallower floor or a larger drop takes
+        // real dampers of soft rings for beats; a deeper floor or a smaller drop leaves beating
+        // rings ending at a beat.
+        constexpr double kWobbleBelowPeakDb = 15.0;
+        constexpr double kDamperDropSec = 0.1;
+        constexpr double kDamperDropDb = 12.0;
 
         // A note counts as running up to the next one when it ends within kTouchingSec of that
         // note's start (or past it). It then ends kTouchLeadShare of the time from its start to the
@@ -591,13 +602,22 @@ namespace quillotone::extract
             const bool fastRoom = body <= -kFastDecayDbPerSec && next - end >= kOwnDecayRoomSec;
             double found = ringEndBeforeTheNext (t0, next);
             const int fadeReach = next - t0 >= kRingRoomSec ? last + (int)std::lround (kDamperAtFadeSec / h) : stop;
+            // Whether a fall from block j is a beat in the ring (see kWobbleBelowPeakDb), read
+            // before the next note's smoothed attack.
+            const int beforeNext = stop - span, dropBlocks = (int)std::lround (kDamperDropSec / h);
+            auto beatInTheRing = [&] (int j)
+            {
+                return j + dropBlocks < beforeNext && level[(size_t)peak] - level[(size_t)j] >= kWobbleBelowPeakDb
+                       && level[(size_t)j] - level[(size_t)(j + dropBlocks)] < kDamperDropDb;
+            };
             for (int j = last; j < stop - 4; ++j)
             {
                 double after = 0.0, earlier = 0.0;
                 if (slopeOver (j, std::min (stop, j + fall), after) && slopeOver (std::max (peak, j - before), j, earlier)
                     && after <= -kDamperFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec
                     && (j < fadeReach || after <= kTailDamperSteepening * std::min (earlier, -1.0))
-                    && !(fastRoom && earlier <= -kFastDecayDbPerSec && after > kOwnDecaySteepening * earlier))
+                    && !(fastRoom && earlier <= -kFastDecayDbPerSec && after > kOwnDecaySteepening * earlier)
+                    && !beatInTheRing (j))
                 {
                     found = frameStartTime (ev, j);
                     break;

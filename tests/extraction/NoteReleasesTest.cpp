@@ -505,6 +505,56 @@ TEST (NoteReleases, ADecayingNoteWithNoDamperBeforeTheNextNoteRingsOnToIt)
     }
 }
 
+// A plucked string whose partials beat as it decays dips steeply again and again after its pitch
+// read fades; a dip that leaves the ring at its course a tenth of a second on is a beat, not a
+// damper, and the note rings on to just before the next one. A damper in the same beating ring
+// still ends it, as does a beat's fall too close before the next note to tell from one.
+TEST (NoteReleases, ABeatingRingRingsOnPastItsBeatsButNotPastADamper)
+{
+    struct Case
+    {
+        const char* what;
+        double beatsUntil; // the ring beats from its found end at 0.4 s to here
+        double dampedAt;   // a damper's fall of 200 dB a second from here, if before the next note
+        double next;       // the next note's start
+        double expectedEnd;
+        double within;
+    };
+    const Case cases[] = {
+        {"beating on to the next note", 0.85, 9.0, 1.0, 0.92, 0.005},
+        {"beating, then damped", 0.65, 0.8, 1.0, 0.8, 0.03},
+        {"a beat close before the next note", 0.5, 9.0, 0.5, 0.4, 1e-6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (c.next + 0.9, [&] (double t)
+        {
+            if (t < 0.1)
+                return -90.0;
+            if (t >= c.next)
+                return -18.0;
+            // Decaying 60 dB a second; every 120 ms a beat dips 6 dB over 40 ms and climbs back
+            // over the next 40.
+            double db = -20.0 - 60.0 * (t - 0.1);
+            if (t >= 0.405 && t < c.beatsUntil)
+            {
+                const double phase = std::fmod (t - 0.405, 0.12);
+                db -= phase < 0.04 ? 150.0 * phase : phase < 0.08 ? 6.0 - 150.0 * (phase - 0.04) : 0.0;
+            }
+            if (t > c.dampedAt)
+                db -= 200.0 * (t - c.dampedAt);
+            return std::max (db, -120.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (74, 0.1, 0.4), noteAt (77, c.next, c.next + 0.6)};
+        ringDecayingNotesOnToTheNextNote (notes, ev, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.next, 1e-6);
+    }
+}
+
 // A note that runs right up to the next one ended there only because notes of one line never
 // overlap: it ends a share of its time to the next before it (at most a lead of 80 ms).
 // A note ending before the next, the last note, and a note whose pitch read slides into the next
