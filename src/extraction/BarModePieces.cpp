@@ -1,7 +1,9 @@
 #include "extraction/BarModePieces.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
 
@@ -24,6 +26,16 @@ namespace quillotone::extract
         // piece being the bar itself) has nothing there.
         constexpr int kRingOrder = 12;
         constexpr double kRingTolerance = 0.015, kLeastRingShare = 0.1;
+        // A piece this short (seconds) read at the second mode of the note that starts at most
+        // kStrikeTouchSec after it is that note's strike: the mode is loudest in the first tens of
+        // milliseconds, before the fundamental has built up. A longer piece holds a key of its own.
+        constexpr double kLongestStrikeSec = 0.1;
+        constexpr double kStrikeTouchSec = 0.02;
+        // And the piece starts at an attack: the level over kStrikeStepSec after its start at least
+        // kLeastStrikeStepDb over the same span before. A piece with no such step is the ring of the
+        // note before at its end, and joined it would start the next note early.
+        constexpr double kStrikeStepSec = 0.02;
+        constexpr double kLeastStrikeStepDb = 2.0;
     } // namespace
 
     void joinBarModePiecesToTheNoteBefore (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -72,6 +84,31 @@ namespace quillotone::extract
                 }
             }
             kept.push_back (note);
+        }
+        notes = std::move (kept);
+        // The stroke read at its mode before the fundamental took the frames: the note after it,
+        // whose fundamental already sounds at the piece's start, begins where the piece did.
+        kept.clear();
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (k + 1 < notes.size())
+            {
+                const auto& piece = notes[k];
+                auto& after = notes[k + 1];
+                const double step = (piece.midiNote + piece.centsOffset / 100.0) - (after.midiNote + after.centsOffset / 100.0);
+                const double pieceSec = piece.lengthBeats * secondsPerBeat;
+                const double gapSec = (after.startBeat - piece.startBeat - piece.lengthBeats) * secondsPerBeat;
+                if (step >= leastStep && step <= mostStep && pieceSec <= kLongestStrikeSec && gapSec <= kStrikeTouchSec
+                    && after.lengthBeats > piece.lengthBeats
+                    && levelStepDb (samples, count, (int64_t)std::llround ((piece.startBeat - startBeat) * secondsPerBeat * sampleRate),
+                                    (int64_t)std::llround (kStrikeStepSec * sampleRate)) >= kLeastStrikeStepDb
+                    && ringsAt (hzOfMidi (after.midiNote + after.centsOffset / 100.0), (piece.startBeat - startBeat) * secondsPerBeat))
+                {
+                    after = retimeExtractedNote (after, piece.startBeat, after.startBeat + after.lengthBeats);
+                    continue;
+                }
+            }
+            kept.push_back (notes[k]);
         }
         notes = std::move (kept);
     }
