@@ -8,7 +8,8 @@
 // end. The mode is also loudest in a stroke's first tens of milliseconds, before the fundamental
 // has built up: a short piece read at the second mode of the note right after it, whose
 // fundamental already sounds where the piece starts, is that note's strike, and the note begins
-// where the piece did. Runs on the extraction worker, last.
+// where the piece did; in a voice whose notes as a whole fall too gently to count as struck, so
+// long as that note itself falls from its attack. Runs on the extraction worker, last.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -88,3 +88,22 @@ TEST (BarModePieces, AStrokeReadAtItsSecondModeBeforeItsFundamentalStartsTheBars
         EXPECT_NEAR ((last.startBeat + last.lengthBeats) * 60.0 / kTempo, 0.8, 1e-9);
     }
 }
+
+TEST (BarModePieces, AStrokeOfAVoiceWhoseRingBarelyFallsStillStartsItsNote)
+{
+    // A long ring, falling some 9 dB a second and keeping its colour, too gentle for the voice to
+    // count as struck as a whole; the note still falls from its stroke, where a held one does not.
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.03}};
+    const double key = 72.0;
+    for (const bool falls : {true, false})
+    {
+        SCOPED_TRACE (falls ? "a ring falling from its stroke" : "the same partials held");
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        struck::addStroke (samples, key, 0.1, bar, falls ? 1.0 : 100.0);
+        std::vector<ExtractedNote> notes{struck::noteAt (0.1, 0.16, (int)key + 17), struck::noteAt (0.17, 1.1, (int)key)};
+        joinBarModePiecesToTheNoteBefore (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), falls ? 1u : 2u);
+        EXPECT_EQ (notes.back().midiNote, (int)key);
+        EXPECT_NEAR (notes.back().startBeat * 60.0 / kTempo, falls ? 0.1 : 0.17, 1e-9);
+    }
+}
