@@ -1,7 +1,9 @@
 #include "extraction/BarModePieces.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
 
@@ -24,6 +26,20 @@ namespace quillotone::extract
         // piece being the bar itself) has nothing there.
         constexpr int kRingOrder = 12;
         constexpr double kRingTolerance = 0.015, kLeastRingShare = 0.1;
+        // A piece this short (seconds) read at the second mode of the note that starts at most
+        // kStrikeTouchSec after it is that note's strike: the mode is loudest in the first tens of
+        // milliseconds, before the fundamental has built up. A longer piece holds a key of its own.
+        constexpr double kLongestStrikeSec = 0.1;
+        constexpr double kStrikeTouchSec = 0.02;
+        // And the piece starts at an attack: the level over kStrikeStepSec after its start at least
+        // kLeastStrikeStepDb over the same span before. A piece with no such step is the ring of the
+        // note before at its end, and joined it would start the next note early.
+        constexpr double kStrikeStepSec = 0.02;
+        constexpr double kLeastStrikeStepDb = 2.0;
+        // Where the voice is not known to ring, the note itself must fall from its attack at least
+        // kLeastStrikeFallDbPerSec, climbing back no more than kMostStrikeClimbDb.
+        constexpr double kLeastStrikeFallDbPerSec = 6.0;
+        constexpr double kMostStrikeClimbDb = 3.0;
     } // namespace
 
     void joinBarModePiecesToTheNoteBefore (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -32,8 +48,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || !(tempoBpm > 0.0))
             return;
         std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
-        if (!voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
-            return;
+        const bool voiceRings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         const double secondsPerBeat = 60.0 / tempoBpm;
         const double leastStep = 12.0 * std::log2 (kLeastModeRatio), mostStep = 12.0 * std::log2 (kMostModeRatio);
         const int size = 1 << kRingOrder;
@@ -58,7 +73,7 @@ namespace quillotone::extract
         kept.reserve (notes.size());
         for (const auto& note : notes)
         {
-            if (!kept.empty())
+            if (voiceRings && !kept.empty())
             {
                 auto& before = kept.back();
                 const double step = (note.midiNote + note.centsOffset / 100.0) - (before.midiNote + before.centsOffset / 100.0);
@@ -72,6 +87,41 @@ namespace quillotone::extract
                 }
             }
             kept.push_back (note);
+        }
+        notes = std::move (kept);
+        // A voice whose notes as a whole do not show it (a long ring that barely falls, notes rung on
+        // into the next) can still strike: the note itself falls from its attack, steadily.
+        auto ringsOnFromItsStroke = [&] (const ExtractedNote& n)
+        {
+            const auto from = (int64_t)std::llround ((n.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto to = (int64_t)std::llround ((n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat * sampleRate);
+            const RingShape shape = ringShapeOf (samples, count, sampleRate, from, to);
+            return shape.measured && shape.fallDbPerSec >= kLeastStrikeFallDbPerSec && shape.mostClimbDb <= kMostStrikeClimbDb;
+        };
+        // The stroke read at its mode before the fundamental took the frames: the note after it,
+        // whose fundamental already sounds at the piece's start, begins where the piece did.
+        kept.clear();
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (k + 1 < notes.size())
+            {
+                const auto& piece = notes[k];
+                auto& after = notes[k + 1];
+                const double step = (piece.midiNote + piece.centsOffset / 100.0) - (after.midiNote + after.centsOffset / 100.0);
+                const double pieceSec = piece.lengthBeats * secondsPerBeat;
+                const double gapSec = (after.startBeat - piece.startBeat - piece.lengthBeats) * secondsPerBeat;
+                if (step >= leastStep && step <= mostStep && pieceSec <= kLongestStrikeSec && gapSec <= kStrikeTouchSec
+                    && after.lengthBeats > piece.lengthBeats
+                    && levelStepDb (samples, count, (int64_t)std::llround ((piece.startBeat - startBeat) * secondsPerBeat * sampleRate),
+                                    (int64_t)std::llround (kStrikeStepSec * sampleRate)) >= kLeastStrikeStepDb
+                    && ringsAt (hzOfMidi (after.midiNote + after.centsOffset / 100.0), (piece.startBeat - startBeat) * secondsPerBeat)
+                    && (voiceRings || ringsOnFromItsStroke (after)))
+                {
+                    after = retimeExtractedNote (after, piece.startBeat, after.startBeat + after.lengthBeats);
+                    continue;
+                }
+            }
+            kept.push_back (notes[k]);
         }
         notes = std::move (kept);
     }
