@@ -46,8 +46,6 @@ namespace quillotone::extract
         // own ring's build-up).
         constexpr double kAttackDb = 3.0;
         constexpr double kAttackSpanSec = 0.01;
-        // Notes ending closer than this to the next one's start run up to it.
-        constexpr double kTouchSec = 0.005;
     } // namespace
 
     void startNotesPlacedAheadOfTheirKeyWhereItRises (std::vector<ExtractedNote>& notes, const float* samples,
@@ -130,16 +128,10 @@ namespace quillotone::extract
             }
             if (foot < kLeastFootHops || !(top - footLog >= climbLog))
                 continue;
-            const double oldStartBeat = note.startBeat;
+            // The note before keeps its end: run on to the new start, it ended after its key-up
+            // on the train melodies more often than not.
             const double moved = (start + (foot + kPastFootHops) * kHopSec) / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (n > 0)
-            {
-                auto& last = notes[n - 1];
-                const double lastEndBeat = last.startBeat + last.lengthBeats;
-                if (lastEndBeat > oldStartBeat - kTouchSec / secondsPerBeat && lastEndBeat < moved)
-                    last = retimeExtractedNote (last, last.startBeat, moved);
-            }
         }
     }
 } // namespace quillotone::extract
