@@ -46,8 +46,6 @@ namespace quillotone::extract
         // own ring's build-up).
         constexpr double kAttackDb = 3.0;
         constexpr double kAttackSpanSec = 0.01;
-        // Notes ending closer than this to the next one's start run up to it.
-        constexpr double kTouchSec = 0.005;
     } // namespace
 
     void startNotesPlacedAheadOfTheirKeyWhereItRises (std::vector<ExtractedNote>& notes, const float* samples,
@@ -77,8 +75,25 @@ namespace quillotone::extract
             if (levelStepDb (samples, count, (int64_t)std::llround (start * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            const int spans = harmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
-                                                {kHarmonics, kTolerance, kHighestHz}, lo, hi);
+            // Only bins lying within the tolerance of a harmonic: a low key's lowest harmonics, which
+            // no bin lies that close to, would read the old key's neighbouring partials in the
+            // window's main lobe and lift the floor under the rise.
+            int spans = 0;
+            {
+                const double f0 = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
+                for (int h = 1; h <= kHarmonics && f0 * h <= kHighestHz; ++h)
+                {
+                    const int first = (int)std::ceil (f0 * h * std::pow (2.0, -kTolerance) / binHz);
+                    const int last = (int)std::floor (f0 * h * std::pow (2.0, kTolerance) / binHz);
+                    if (last > size / 2)
+                        break;
+                    if (last < first)
+                        continue;
+                    lo[spans] = std::max (0, first);
+                    hi[spans] = last;
+                    ++spans;
+                }
+            }
             if (spans == 0)
                 continue;
             for (int k = -S; k <= frames + S; ++k)
@@ -113,16 +128,10 @@ namespace quillotone::extract
             }
             if (foot < kLeastFootHops || !(top - footLog >= climbLog))
                 continue;
-            const double oldStartBeat = note.startBeat;
+            // The note before keeps its end: run on to the new start, it ended after its key-up
+            // on the train melodies more often than not.
             const double moved = (start + (foot + kPastFootHops) * kHopSec) / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (n > 0)
-            {
-                auto& last = notes[n - 1];
-                const double lastEndBeat = last.startBeat + last.lengthBeats;
-                if (lastEndBeat > oldStartBeat - kTouchSec / secondsPerBeat && lastEndBeat < moved)
-                    last = retimeExtractedNote (last, last.startBeat, moved);
-            }
         }
     }
 } // namespace quillotone::extract

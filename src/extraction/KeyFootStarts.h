@@ -17,7 +17,7 @@
 namespace quillotone::extract
 {
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order. The note
-    // before, where it ran up to the old start, runs on to the new one.
+    // before keeps its end.
     void startNotesPlacedAheadOfTheirKeyWhereItRises (std::vector<ExtractedNote>& notes, const float* samples,
                                                       int64_t count, double sampleRate, double tempoBpm,
                                                       double startBeat, double minNoteSec);

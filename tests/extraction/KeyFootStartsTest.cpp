@@ -1,7 +1,7 @@
 // A key the frames took up well before it sounded (its harmonics still on the floor at the placed
-// start, then climbing steeply) starts where it rises, and the note before that ran up to it runs
-// on; a start placed at its attack, a slow swell that began at its placed start, and a key that
-// was sounding already stay where they were.
+// start, then climbing steeply) starts where it rises, and the note before keeps its end; a start
+// placed at its attack, a slow swell that began at its placed start, and a key that was sounding
+// already stay where they were.
 
 #include "extraction/KeyFootStarts.h"
 #include "JobOnSamples.h"
@@ -79,11 +79,7 @@ TEST (KeyFootStarts, AKeyTakenUpBeforeItSoundsStartsWhereItRises)
         EXPECT_GT (jobtest::startSec (notes[1]), c.placedSec + 0.02);
         EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
         EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
-        // The note before runs on to the new start where it ran up to the old one, else keeps its end.
-        if (c.firstEndSec >= c.placedSec - 1e-9)
-            EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
-        else
-            EXPECT_NEAR (jobtest::endSec (notes[0]), c.firstEndSec, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), c.firstEndSec, 1e-9);
         EXPECT_EQ (notes[0].midiNote, c.first);
         EXPECT_EQ (notes[1].midiNote, c.second);
     }
