@@ -40,6 +40,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/ReleaseTails.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
@@ -309,6 +310,8 @@ namespace quillotone::extract
                                                   request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
+        dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                          source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
