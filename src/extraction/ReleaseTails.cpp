@@ -76,6 +76,15 @@ namespace quillotone::extract
         };
 
         long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
+
+        // A release is read at its own key, or an octave, a twelfth or two octaves off it where
+        // the tracker takes a partial for the fundamental (or the fundamental for a partial) as the
+        // sound thins. A key a semitone or two off is a soft note's more often than a release's.
+        bool keyOfTheRelease (long before, long piece)
+        {
+            const long d = std::labs (piece - before);
+            return d == 0 || d == 12 || d == 19 || d == 24;
+        }
     } // namespace
 
     void dropReleaseTailsAfterTheLastNote (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -101,7 +110,7 @@ namespace quillotone::extract
         {
             const auto& before = notes[i - 1];
             const auto& note = notes[i];
-            if (keyOf (before) != keyOf (note))
+            if (!keyOfTheRelease (keyOf (before), keyOf (note)))
                 continue;
             double loudestBefore = -300.0;
             for (size_t k = i > (size_t)kNotesBefore ? i - kNotesBefore : 0; k < i; ++k)

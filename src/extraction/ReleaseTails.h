@@ -3,8 +3,8 @@
 // A slow voice (a pad, a bowed or sung ensemble) rings on for seconds after its last key is let
 // go, and its tremolo lifts that release now and then far enough for the tracker to read it as a
 // note again. After the take's last note nothing else sounds to hide it: a piece at the key of
-// the note before it that peaks far under that note, with no attack of its own and nothing louder
-// after it, is that note's release and goes. Runs on the extraction worker, after every pass that
+// the note before it (or an octave, a twelfth or two octaves off it) that peaks far under that
+// note, with no attack of its own and nothing louder after it, is that note's release and goes. Runs on the extraction worker, after every pass that
 // adds or splits notes.
 
 #include "extraction/NoteSegmenter.h"

@@ -1,7 +1,7 @@
-// After the take's last note a piece at that note's key, far under it, that never climbs out of
-// the release it sits in, goes, and so does a second one after it; a piece struck again (its
-// level climbing well out of the release), one at another key, one only a little under the note,
-// one with a louder note after it and one long after the note stay.
+// After the take's last note a piece at that note's key (or its octave or twelfth), far under it,
+// that never climbs out of the release it sits in, goes, and so does a second one after it; a
+// piece struck again (its level climbing well out of the release), one at another key, one only a
+// little under the note, one with a louder note after it and one long after the note stay.
 
 #include "extraction/ReleaseTails.h"
 
@@ -76,6 +76,9 @@ TEST (ReleaseTails, APieceInTheLastNotesReleaseAtItsKeyGoes)
     EXPECT_NEAR (notes[0].lengthBeats, 1.8, 1e-9);
     // Two such pieces, one after the other, both go.
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.45, 1.7, 69), piece (1.75, 2.2, 69)}, samples), 1u);
+    // So does one read off the release's octave or twelfth.
+    EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 81)}, samples), 1u);
+    EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 50)}, samples), 1u);
 }
 
 TEST (ReleaseTails, APieceStruckAgainAtAnotherKeyOrNotFarUnderStays)
@@ -89,8 +92,9 @@ TEST (ReleaseTails, APieceStruckAgainAtAnotherKeyOrNotFarUnderStays)
     };
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.4, 1.9, 69)}, tone (playedAgain, a4)), 2u);
     const auto release = tone (heldThenReleased (40.0, 4.0), a4);
-    // A piece at another key is another note, whatever the level says.
+    // A piece at another key is another note, whatever the level says: a whole tone, a fifth.
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 71)}, release), 2u);
+    EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 76)}, release), 2u);
     // A slow release: at 1.3 s it lies only about 6 dB under the note.
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.3, 1.6, 69)}, tone (heldThenReleased (15.0, 2.0), a4)), 2u);
     // The same release piece as in the test above, but more than a second after the note ended.
