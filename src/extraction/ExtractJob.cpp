@@ -41,6 +41,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/ReleaseTails.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
@@ -310,6 +311,8 @@ namespace quillotone::extract
                                                   request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
+        dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                          source->sampleRate, tempo, startBeat);
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);

@@ -29,6 +29,15 @@ namespace quillotone::extract
         // A longer gap is a rest, its attack placed by the level.
         constexpr double kLeastGapSec = 0.005;
         constexpr double kMostGapSec = 0.1;
+        // A slow pad's crossfade can hide the period for up to kMostCrossfadeSec, but there the
+        // old key's release carries the sound through the gap: a gap longer than kMostGapSec is
+        // taken only where its quietest kQuietSpanSec lies less than kCrossfadeDb under the
+        // loudest of the kAfterSpans spans from the placed start; a rest falls further. Higher
+        // takes more rests.
+        constexpr double kMostCrossfadeSec = 0.15;
+        constexpr double kCrossfadeDb = 20.0;
+        constexpr double kQuietSpanSec = 0.01;
+        constexpr int kAfterSpans = 5;
         // How far back from the placed start the climb is followed: the slowest swells' first
         // half. Longer reaches the old note's own attack.
         constexpr double kReachSec = 0.2;
@@ -51,6 +60,32 @@ namespace quillotone::extract
         // climb before the attack, and half that climb in log lies before the key-down.
         constexpr double kAttackDb = 3.0;
         constexpr double kAttackSpanSec = 0.01;
+        // Whether the quietest span of the gap from gapFrom to placed (seconds) lies less than
+        // kCrossfadeDb under the loudest of the spans from placed on.
+        bool soundCarriesThrough (const float* x, int64_t count, double sampleRate, double gapFrom, double placed)
+        {
+            const auto span = std::max<int64_t> (1, (int64_t)std::llround (kQuietSpanSec * sampleRate));
+            auto power = [&] (int64_t from)
+            {
+                double sum = 0.0;
+                for (int64_t j = std::max<int64_t> (0, from); j < std::min (count, from + span); ++j)
+                    sum += (double)x[j] * x[j];
+                return sum;
+            };
+            const auto a = (int64_t)std::llround (gapFrom * sampleRate), b = (int64_t)std::llround (placed * sampleRate);
+            double quietest = -1.0;
+            for (int64_t at = a; at + span <= b; at += span / 2)
+            {
+                const double p = power (at);
+                quietest = quietest < 0.0 ? p : std::min (quietest, p);
+            }
+            if (quietest < 0.0)
+                return true;
+            double after = 0.0;
+            for (int k = 0; k < kAfterSpans; ++k)
+                after = std::max (after, power (b + k * span));
+            return 10.0 * std::log10 ((quietest + 1e-20) / (after + 1e-20)) > -kCrossfadeDb;
+        }
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClimbBegan (std::vector<ExtractedNote>& notes, const float* samples,
@@ -74,8 +109,10 @@ namespace quillotone::extract
             const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
             const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
             const long key = std::lround (note.midiNote + note.centsOffset / 100.0);
-            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec ||
+            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostCrossfadeSec ||
                 key == std::lround (last.midiNote + last.centsOffset / 100.0))
+                continue;
+            if (change - lastEnd > kMostGapSec && !soundCarriesThrough (samples, count, sampleRate, lastEnd, change))
                 continue;
             const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
             int frames = 0; // moments back from the change, after earliest

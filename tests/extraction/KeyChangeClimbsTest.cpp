@@ -1,7 +1,7 @@
 // A slow ensemble voice's new key swelling in under the old one's release, taken up late after a
 // short gap, starts where its harmonics' climb began; a key whose attack the frames placed, a
 // change between touching notes, a key sounding under the old one all along, and a key after a
-// rest stay where they were.
+// rest, even a short one, stay where they were.
 
 #include "extraction/KeyChangeClimbs.h"
 #include "JobOnSamples.h"
@@ -64,6 +64,8 @@ TEST (KeyChangeClimbs, ANewKeyTakenUpLateAfterAGapStartsWhereItsClimbBegan)
         {"a step up", 64, 67, 0.6, 0.25, 0.66, 0.70},
         {"a step down", 69, 67, 0.6, 0.25, 0.66, 0.70},
         {"a leap", 62, 71, 0.6, 0.3, 0.64, 0.71},
+        // The period lost for longer in the crossfade: 130 ms between the pieces.
+        {"a step up after a longer gap", 64, 67, 0.6, 0.25, 0.56, 0.69},
     };
     for (const auto& c : cases)
     {
@@ -104,6 +106,8 @@ TEST (KeyChangeClimbs, StartsPlacedAtAnAttackTouchingNotesAndKeysSoundingAlready
         {"a key sounding already", 0.25, 0.8, 0.6, 0.66, 0.70},
         // A rest longer than a crossfade: the start stays.
         {"after a rest", 0.003, 0.0, 0.4, 0.42, 0.6},
+        // A slow swell taken up late after a short rest: silence, not a release, fills the gap.
+        {"a swell after a short rest", 0.25, 0.0, 0.45, 0.52, 0.65},
     };
     for (const auto& c : cases)
     {

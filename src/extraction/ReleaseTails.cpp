@@ -1,0 +1,135 @@
+#include "extraction/ReleaseTails.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The level is read over blocks of about 5.3 ms, each the mean power over 12 ms from it, as
+        // the ring joins read it: fine enough for an attack, smooth enough for a low note's period.
+        constexpr double kBlockSec = 256.0 / 48000.0;
+        constexpr double kSmoothSec = 0.012;
+        // A release piece peaks at least this far (dB) under the loudest of the few notes before
+        // it, and so does every note after it. A soft last note played after a loud one can lie as
+        // far under; lower drops more of those, higher keeps more releases.
+        constexpr double kUnderDb = 12.0;
+        constexpr int kNotesBefore = 3;
+        // A piece whose level climbs this far (dB) within kAttackSec over the quietest sound from
+        // a little before it to just after its start was struck or blown again. A pad's tremolo
+        // lifts its release by 9-12 dB; a soft note played again climbs more.
+        constexpr double kAttackDb = 15.0;
+        constexpr double kAttackSec = 0.08;
+        constexpr double kGapLeadSec = 0.02;
+        constexpr double kGapTailSec = 0.01;
+        // A piece this long (s) after the note before ended is no longer heard as its release.
+        constexpr double kMostGapSec = 1.0;
+
+        struct Level
+        {
+            std::vector<double> db;
+            double blockSec = kBlockSec;
+
+            Level (const float* samples, int64_t count, double sampleRate)
+            {
+                const int block = std::max (1, (int)std::lround (kBlockSec * sampleRate));
+                blockSec = block / sampleRate;
+                const int64_t blocks = count / block;
+                std::vector<double> sums ((size_t)blocks + 1, 0.0);
+                for (int64_t b = 0; b < blocks; ++b)
+                {
+                    double power = 0.0;
+                    for (int64_t i = b * block; i < (b + 1) * block; ++i)
+                        power += (double)samples[i] * samples[i];
+                    sums[(size_t)b + 1] = sums[(size_t)b] + power / block;
+                }
+                const int64_t span = std::max<int64_t> (1, std::lround (kSmoothSec / blockSec));
+                db.resize ((size_t)blocks);
+                for (int64_t b = 0; b < blocks; ++b)
+                {
+                    const int64_t last = std::min (b + span, blocks);
+                    db[(size_t)b] = 10.0 * std::log10 ((sums[(size_t)last] - sums[(size_t)b]) / (double)(last - b) + 1e-30);
+                }
+            }
+
+            // The blocks from t0 to t1 seconds; at least one where the audio reaches.
+            std::pair<size_t, size_t> blocks (double t0, double t1) const
+            {
+                const auto n = (int64_t)db.size();
+                const int64_t a = std::clamp<int64_t> (std::lround (t0 / blockSec), 0, n);
+                int64_t b = std::clamp<int64_t> (std::lround (t1 / blockSec), 0, n);
+                if (b <= a)
+                    b = std::min (n, a + 1);
+                return {(size_t)a, (size_t)std::max (a, b)};
+            }
+            double lowest (double t0, double t1) const
+            {
+                const auto [a, b] = blocks (t0, t1);
+                return a < b ? *std::min_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
+            }
+            double highest (double t0, double t1) const
+            {
+                const auto [a, b] = blocks (t0, t1);
+                return a < b ? *std::max_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
+            }
+        };
+
+        long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
+
+        // A release is read at its own key, or an octave, a twelfth or two octaves off it where
+        // the tracker takes a partial for the fundamental (or the fundamental for a partial) as the
+        // sound thins. A key a semitone or two off is a soft note's more often than a release's.
+        bool keyOfTheRelease (long before, long piece)
+        {
+            const long d = std::labs (piece - before);
+            return d == 0 || d == 12 || d == 19 || d == 24;
+        }
+    } // namespace
+
+    void dropReleaseTailsAfterTheLastNote (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                           double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const Level level (samples, count, sampleRate);
+        if (level.db.empty())
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const size_t n = notes.size();
+        std::vector<double> peak (n);
+        for (size_t i = 0; i < n; ++i)
+            peak[i] = level.highest (secondsOf (notes[i].startBeat), secondsOf (notes[i].startBeat + notes[i].lengthBeats));
+        // loudestFrom[i]: the loudest peak of note i and every note after it.
+        std::vector<double> loudestFrom (n + 1, -300.0);
+        for (size_t i = n; i-- > 0;)
+            loudestFrom[i] = std::max (peak[i], loudestFrom[i + 1]);
+        std::vector<bool> drop (n, false);
+        for (size_t i = 1; i < n; ++i)
+        {
+            const auto& before = notes[i - 1];
+            const auto& note = notes[i];
+            if (!keyOfTheRelease (keyOf (before), keyOf (note)))
+                continue;
+            double loudestBefore = -300.0;
+            for (size_t k = i > (size_t)kNotesBefore ? i - kNotesBefore : 0; k < i; ++k)
+                loudestBefore = std::max (loudestBefore, peak[k]);
+            if (!(loudestBefore - loudestFrom[i] > kUnderDb))
+                continue;
+            const double a1 = secondsOf (before.startBeat + before.lengthBeats), b0 = secondsOf (note.startBeat);
+            if (b0 - a1 >= kMostGapSec)
+                continue;
+            const double between = level.lowest (std::min (a1, b0) - kGapLeadSec, b0 + kGapTailSec);
+            const double attack = level.highest (b0, b0 + kAttackSec);
+            if (attack - between < kAttackDb)
+                drop[i] = true;
+        }
+        std::vector<ExtractedNote> kept;
+        kept.reserve (n);
+        for (size_t i = 0; i < n; ++i)
+            if (!drop[i])
+                kept.push_back (std::move (notes[i]));
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,20 @@
+#pragma once
+
+// A slow voice (a pad, a bowed or sung ensemble) rings on for seconds after its last key is let
+// go, and its tremolo lifts that release now and then far enough for the tracker to read it as a
+// note again. After the take's last note nothing else sounds to hide it: a piece at the key of
+// the note before it (or an octave, a twelfth or two octaves off it) that peaks far under that
+// note, with no attack of its own and nothing louder after it, is that note's release and goes. Runs on the extraction worker, after every pass that
+// adds or splits notes.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
+    void dropReleaseTailsAfterTheLastNote (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                           double sampleRate, double tempoBpm, double startBeat);
+} // namespace quillotone::extract
