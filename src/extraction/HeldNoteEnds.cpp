@@ -46,6 +46,20 @@ namespace quillotone::extract
         // voice started again enters at the level it was released at, but with its partials at
         // other phases to one another.
         constexpr double kSameShapeLikeness = 0.8;
+        // A deep tremolo's trough falls further under the pieces' troughs than kDipUnderTroughsDb,
+        // and its first piece's course may sink with the swing. Such a dip, down to
+        // kDeepDipUnderTroughsDb and with a course falling no faster than kDeepDipFallDbPerSec, is
+        // still the held voice's swing where the wave comes out of it in almost the very shape it
+        // went in with (kDeepDipLikeness) and the second piece comes back between kDeepDipBelowDb
+        // and kDeepDipMostBelowDb under the level the first held: a key played again starts its
+        // partials afresh and climbs back on an attack, and one played again far softer comes
+        // back further down than a swing reaches. Looser joins real repeats of a chorused voice;
+        // stricter leaves the tremolo's pieces apart.
+        constexpr double kDeepDipUnderTroughsDb = 6.0;
+        constexpr double kDeepDipFallDbPerSec = 15.0;
+        constexpr double kDeepDipLikeness = 0.95;
+        constexpr double kDeepDipBelowDb = 2.0;
+        constexpr double kDeepDipMostBelowDb = 6.0;
 
         // The value under which share of v lies (v is reordered).
         double quantile (std::vector<double>& v, double share)
@@ -95,15 +109,21 @@ namespace quillotone::extract
                 const int p2From = blockAt (b0 + kAttackSkipSec), p2To = blockAt (b1);
                 const int gapFrom = blockAt (a1 - kGapBeforeSec), gapTo = blockAt (b0 + kGapAfterSec);
                 join = p1To - p1From >= 4 && p2To - p2From >= 4 && gapTo >= gapFrom;
+                // A dip deeper, or a course falling faster, than a light swing allows is held to the
+                // deep tremolo's stricter tests.
+                bool deep = false;
                 if (join)
                 {
                     const double lowest = *std::min_element (level.begin() + gapFrom, level.begin() + gapTo + 1);
-                    join = std::min (troughs (p1From, p1To), troughs (p2From, p2To)) - lowest <= kDipUnderTroughsDb;
+                    const double under = std::min (troughs (p1From, p1To), troughs (p2From, p2To)) - lowest;
+                    deep = under > kDipUnderTroughsDb;
+                    join = under <= (deep ? kDeepDipUnderTroughsDb : kDipUnderTroughsDb);
                 }
                 if (join)
                 {
                     const double slope = levelSlopeDbPerSec (level, p1From, p1To, h);
-                    join = slope >= -kSteepestHeldFallDbPerSec;
+                    deep = deep || slope < -kSteepestHeldFallDbPerSec;
+                    join = slope >= -(deep ? kDeepDipFallDbPerSec : kSteepestHeldFallDbPerSec);
                 }
                 if (join)
                 {
@@ -112,11 +132,12 @@ namespace quillotone::extract
                     const double held = quantile (scratch, 0.5);
                     const int backFrom = blockAt (b0), backTo = blockAt (std::min (b1, b0 + kComeBackSec));
                     const double loudest = *std::max_element (level.begin() + backFrom, level.begin() + backTo + 1);
-                    join = loudest <= held + kComeBackAboveDb;
+                    join = deep ? loudest <= held - kDeepDipBelowDb && loudest >= held - kDeepDipMostBelowDb
+                                : loudest <= held + kComeBackAboveDb;
                 }
                 if (join)
                     join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (keyOf (notes[k + 1])))
-                           >= kSameShapeLikeness;
+                           >= (deep ? kDeepDipLikeness : kSameShapeLikeness);
             }
             joinTheNextOrStepOn (notes, k, join);
         }

@@ -4,7 +4,9 @@
 // vibrato's level), and a trough of that swing can read as the note's end, the rest of the note
 // coming back as a new note of the same key. A note played again dips out of its own course into
 // a release and climbs back on an attack; the swing of a held note dips no deeper than the
-// note's own troughs and comes back no louder than it was before the dip.
+// note's own troughs and comes back no louder than it was before the dip. A deep tremolo's trough
+// may dip a little deeper than that, but its wave comes out of it in the shape it went in with,
+// a little under the level it left.
 // Runs on the extraction worker, once the other passes have placed the notes.
 
 #include "extraction/NoteSegmenter.h"

@@ -88,3 +88,68 @@ TEST (HeldNoteEnds, PiecesOfAHeldVoiceMetAcrossItsOwnTroughAreOneNote)
         }
     }
 }
+
+// Each case: a voice sounding from 0.1 s to 2.0 s whose level swings 8 dB at 3 Hz, found as a
+// note of key 62 up to 0.8 s and a second from 0.86 s, with the gap dipping dipDb further under the
+// swing (as a deep tremolo's trough does, where the frames lose the pitch) and the second note's
+// level over its first 80 ms (where it comes back to) offset by backDb, or held flat at softAtDb.
+TEST (HeldNoteEnds, PiecesOfADeepTremoloMetAcrossItsTroughAreOneNote)
+{
+    struct Case
+    {
+        const char* what;
+        double dipDb;
+        double backDb;
+        double softAtDb; // used where below 0
+        bool restartsWave;
+        bool oneNote;
+    };
+    const Case cases[] = {
+        {"a deep trough, the voice coming back under where it left", 5.0, -5.0, 0.0, false, true},
+        {"a deep dip, the voice coming back as loud as it left", 5.0, 0.0, 0.0, false, false},
+        {"a deep dip, the key played again far softer", 5.0, 0.0, -33.0, false, false},
+        {"a deep dip, a sampled voice started again", 5.0, -5.0, 0.0, true, false},
+        {"a dip deeper than any trough of the swing", 9.0, -5.0, 0.0, false, false},
+    };
+    constexpr double kSecond = 0.86;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto levelAt = [&] (double t)
+        {
+            if (t < 0.1 || t >= 2.0)
+                return -90.0;
+            double db = -24.0 + 4.0 * std::cos (2.0 * M_PI * 3.0 * t);
+            if (t >= 0.8 && t < kSecond)
+                db -= c.dipDb;
+            if (t >= kSecond && t < kSecond + 0.08)
+                db = c.softAtDb < 0.0 ? c.softAtDb : db + c.backDb;
+            return db;
+        };
+        const auto ev = evidenceOfLevels (2.4, levelAt);
+        std::vector<float> samples ((size_t)(2.4 * kRate), 0.0f);
+        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double shift = c.restartsWave && t >= kSecond ? 1.0 : 0.0;
+            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
+                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
+            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, kSecond, 2.0)};
+        joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        if (c.oneNote)
+        {
+            ASSERT_EQ (notes.size(), 1u) << describe (notes);
+            EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+            EXPECT_NEAR (endSec (notes[0]), 2.0, 1e-6);
+        }
+        else
+        {
+            ASSERT_EQ (notes.size(), 2u) << describe (notes);
+            EXPECT_NEAR (endSec (notes[0]), 0.8, 1e-6);
+            EXPECT_NEAR (startSec (notes[1]), kSecond, 1e-6);
+        }
+    }
+}
