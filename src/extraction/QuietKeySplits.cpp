@@ -48,7 +48,7 @@ namespace quillotone::extract
         // grows at least this many times as much as the own key is taken as well: a swell or a new
         // attack lifts every key by about as much. Lower finds more soft keys played legato and
         // cuts more held notes whose partials come in unevenly.
-        constexpr double kLeastGrowthOverOwn = 2.5;
+        constexpr double kLeastGrowthOverOwn = 2.0;
         // ... while the own key grows at most this much: one that climbs steeply is the note's own
         // attack, whose skirts fill a neighbour's bins as fast.
         constexpr double kMostHoldingOwnGrowth = 3.0;
