@@ -43,6 +43,15 @@ namespace quillotone::extract
         // a new attack or a swell lifts every key, and a held note would be cut; higher finds more
         // of the soft keys played over a key still held.
         constexpr double kMostOwnGrowth = 0.8;
+        // Where the own key's sum does not sink (the loud key held on over the soft one, still
+        // swelling in, or the first part's windows reaching back before its key-down), a key that
+        // grows at least this many times as much as the own key is taken as well: a swell or a new
+        // attack lifts every key by about as much. Lower finds more soft keys played legato and
+        // cuts more held notes whose partials come in unevenly.
+        constexpr double kLeastGrowthOverOwn = 2.0;
+        // ... while the own key grows at most this much: one that climbs steeply is the note's own
+        // attack, whose skirts fill a neighbour's bins as fast.
+        constexpr double kMostHoldingOwnGrowth = 3.0;
         constexpr float kLeastKeyMargin = 1.5f;
         constexpr double kLeastOwnShare = 0.2;
         constexpr int kWidestKey = 12;
@@ -118,14 +127,26 @@ namespace quillotone::extract
             };
             // Of every cut, the one where the key chosen grew the most; at each cut, of the keys
             // grown enough, the loudest after it: a key further off starts from less and so grows
-            // more against the same partials.
-            double bestGrowth = 0.0;
-            int bestCut = -1, bestStep = -1;
+            // more against the same partials. The best cut where the own key sinks and the best
+            // where it holds are kept apart: where the one whose key grew more is not read again
+            // as that key, the other may still be (a held key's cut comes where the soft key does,
+            // the sinking one later, once the loud key has faded).
+            struct Cut
+            {
+                double growth = 0.0;
+                int at = -1, step = -1;
+            };
+            Cut sinking, holding;
             for (int c = skipFrames + partFrames; c + partFrames <= frames; ++c)
             {
                 const double ownFirst = mean (kReach, skipFrames, c), ownSecond = mean (kReach, c, frames);
-                if (!(ownSecond > 0.0) || ownSecond > kMostOwnGrowth * ownFirst || ownSecond < kLeastOwnShare * ownFirst)
+                if (!(ownSecond > 0.0) || ownSecond > kMostHoldingOwnGrowth * ownFirst
+                    || ownSecond < kLeastOwnShare * ownFirst)
                     continue;
+                const double ownGrowth = ownSecond / std::max (ownFirst, 1e-12);
+                const bool sinks = ownGrowth <= kMostOwnGrowth;
+                const double leastGrowth =
+                    sinks ? kLeastGrowth : std::max (kLeastGrowth, kLeastGrowthOverOwn * ownGrowth);
                 int chosen = -1;
                 double chosenSecond = 0.0, chosenGrowth = 0.0;
                 for (int s = 0; s < kSteps; ++s)
@@ -136,31 +157,23 @@ namespace quillotone::extract
                     if (second < kLeastShare * ownSecond)
                         continue;
                     const double growth = second / std::max (mean (s, skipFrames, c), 1e-12);
-                    if (growth >= kLeastGrowth && second > chosenSecond)
+                    if (growth >= leastGrowth && second > chosenSecond)
                     {
                         chosen = s;
                         chosenSecond = second;
                         chosenGrowth = growth;
                     }
                 }
-                if (chosen >= 0 && chosenGrowth > bestGrowth)
-                {
-                    bestGrowth = chosenGrowth;
-                    bestCut = c;
-                    bestStep = chosen;
-                }
+                auto& best = sinks ? sinking : holding;
+                if (chosen >= 0 && chosenGrowth > best.growth)
+                    best = {chosenGrowth, c, chosen};
             }
-            if (bestCut < 0)
-            {
-                out.push_back (note);
-                continue;
-            }
-            const int summedStep = bestStep;
             // The key is read again from what grew: the second part's mean spectrum less the first
             // part's, scaled by how far the own key sank, leaves the soft key's partials without
             // the loud one's. The sums above pick a semitone beside the soft key about as often as
             // the key itself, both drawing on its low harmonics' bins; here every harmonic weighs
-            // alike, and the upper ones part the semitones.
+            // alike, and the upper ones part the semitones. Returns the step read, or -1.
+            auto readAgain = [&] (int bestCut)
             {
                 const double ownShare = mean (kReach, bestCut, frames) / mean (kReach, skipFrames, bestCut);
                 grown.assign ((size_t)size / 2 + 1, 0.0f);
@@ -188,7 +201,7 @@ namespace quillotone::extract
                     return sum;
                 };
                 float bestSum = 0.0f;
-                bestStep = -1;
+                int bestStep = -1;
                 for (int s = 0; s < kSteps; ++s)
                 {
                     if (s == kReach || s == lastStep || s == nextStep)
@@ -216,8 +229,19 @@ namespace quillotone::extract
                         && key + other <= 127 && grownSum (step) > bestSum)
                         bestStep = -1;
                 }
-            }
-            if (bestStep != summedStep)
+                return bestStep;
+            };
+            int bestCut = -1, bestStep = -1;
+            const Cut* tries[2] = {&sinking, &holding};
+            if (holding.growth > sinking.growth)
+                std::swap (tries[0], tries[1]);
+            for (const Cut* tried : tries)
+                if (bestCut < 0 && tried->at >= 0 && readAgain (tried->at) == tried->step)
+                {
+                    bestCut = tried->at;
+                    bestStep = tried->step;
+                }
+            if (bestCut < 0)
             {
                 out.push_back (note);
                 continue;

@@ -5,7 +5,8 @@
 // key's sum, so the frames, the key-change passes and the run-spacing split never see it, and the
 // level at its key-down barely moves. What does change is the balance of the keys' harmonic sums:
 // from some frame on, a nearby key's sum is several times what it was before, while the note's own
-// key only sinks. This pass looks for the frame that parts a note into two such halves and splits
+// key only sinks, or, where the loud key is held on over the soft one, grows several times more
+// than the own key. This pass looks for the frame that parts a note into two such halves and splits
 // the note there, the second part taking the grown key. Runs on the extraction worker, after the
 // run-spacing split and before the short run notes are keyed (which re-read the part's key).
 

@@ -1,6 +1,8 @@
 // A soft key played as a loud one's release fades, on a chorused voice that rings on, is read as
 // the loud note's last frames; it is split off where it comes in and takes its key. A loud key
-// fading alone, or followed at once by the next note, stays one note.
+// fading alone, or followed at once by the next note, stays one note. A soft key played under a
+// loud key that is held on (legato, its sum not sinking) is split off where it comes in too, while
+// a held key alone or with a neighbour sounding under it all along stays whole.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -90,4 +92,79 @@ TEST (QuietKeySplits, ALoudKeyFadingAloneOrIntoTheNextNoteStaysWhole)
             EXPECT_NEAR (notes[0].lengthBeats, (kNoteEnd - kLoudOn) / 0.5, 1e-9) << loud;
         }
     }
+}
+
+namespace
+{
+    // The loud key held on to kHeldEnd over a soft key (about 16 dB under) played a run's step after
+    // it: over the note the loud key's sum holds, the first part's windows reaching back before its
+    // key-down. With neighbourKey, a key sounding under the loud one all along, as loud as the soft
+    // key.
+    constexpr double kHeldSoftOn = kLoudOn + 0.12, kHeldEnd = 0.55;
+
+    std::vector<float> heldLoudOverSoft (int loudKey, int softKey, int neighbourKey = 0)
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        synth::addRingingKey (samples, loudKey, kLoudOn, kHeldEnd, 0.3, 0.03, 2.0, 0.1);
+        if (softKey != 0)
+            synth::addRingingKey (samples, softKey, kHeldSoftOn, kHeldEnd, 0.05, 0.03, 2.0, 0.1);
+        if (neighbourKey != 0)
+            synth::addRingingKey (samples, neighbourKey, kLoudOn, kHeldEnd, 0.05, 0.03, 2.0, 0.1);
+        return samples;
+    }
+
+    std::vector<ExtractedNote> splitHeldNote (int loudKey, const std::vector<float>& samples)
+    {
+        std::vector<ExtractedNote> notes {jobtest::noteAt (loudKey, kLoudOn, kHeldEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        return notes;
+    }
+} // namespace
+
+TEST (QuietKeySplits, ASoftKeyUnderAHeldLoudKeyIsSplitOffWhereItComesIn)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+    };
+    const Case cases[] = {
+        {"a minor third down", 77, 74},
+        {"a major third up", 79, 83},
+        {"a semitone up", 77, 78},
+    };
+    for (const auto& c : cases)
+    {
+        const auto notes = splitHeldNote (c.loud, heldLoudOverSoft (c.loud, c.soft));
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kHeldSoftOn, 0.035) << c.what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kHeldEnd / 0.5, 1e-9) << c.what;
+    }
+    // Lower, the cut where the held key's sum holds is not read again as the soft key; the later
+    // cut where the loud key's sum has sunk still is, and the note is split with the soft key.
+    const Case lower[] = {{"a minor third up", 71, 74}, {"a tone up", 73, 75}};
+    for (const auto& c : lower)
+    {
+        const auto notes = splitHeldNote (c.loud, heldLoudOverSoft (c.loud, c.soft));
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_GT (notes[1].startBeat * 0.5, kHeldSoftOn - 0.035) << c.what;
+    }
+}
+
+TEST (QuietKeySplits, AHeldKeyAloneOrWithANeighbourUnderItStaysWhole)
+{
+    const int loudKeys[] = {60, 69, 77, 79};
+    for (const int loud : loudKeys)
+        for (const int neighbour : {0, loud - 3, loud + 2})
+        {
+            const auto notes = splitHeldNote (loud, heldLoudOverSoft (loud, 0, neighbour));
+            ASSERT_EQ (notes.size(), 1u) << loud << ' ' << neighbour;
+            EXPECT_EQ (notes[0].midiNote, loud) << loud << ' ' << neighbour;
+            EXPECT_NEAR (notes[0].lengthBeats, (kHeldEnd - kLoudOn) / 0.5, 1e-9) << loud << ' ' << neighbour;
+        }
 }
