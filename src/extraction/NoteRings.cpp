@@ -1,5 +1,6 @@
 #include "extraction/NoteRings.h"
 
+#include "extraction/BlockLevels.h"
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
@@ -103,67 +104,6 @@ namespace quillotone::extract
             return 20.0 * std::log10 (near / strongest);
         }
 
-        struct Level
-        {
-            std::vector<double> db;
-            double blockSec = kBlockSec;
-
-            Level (const float* samples, int64_t count, double sampleRate)
-            {
-                const int block = std::max (1, (int)std::lround (kBlockSec * sampleRate));
-                blockSec = block / sampleRate;
-                const int64_t blocks = count / block;
-                std::vector<double> sums ((size_t)blocks + 1, 0.0);
-                for (int64_t b = 0; b < blocks; ++b)
-                {
-                    double power = 0.0;
-                    for (int64_t i = b * block; i < (b + 1) * block; ++i)
-                        power += (double)samples[i] * samples[i];
-                    sums[(size_t)b + 1] = sums[(size_t)b] + power / block;
-                }
-                const int64_t span = std::max<int64_t> (1, std::lround (kSmoothSec / blockSec));
-                db.resize ((size_t)blocks);
-                for (int64_t b = 0; b < blocks; ++b)
-                {
-                    const int64_t last = std::min (b + span, blocks);
-                    db[(size_t)b] = 10.0 * std::log10 ((sums[(size_t)last] - sums[(size_t)b]) / (double)(last - b) + 1e-30);
-                }
-            }
-
-            // The blocks from t0 to t1 seconds; at least one where the audio reaches.
-            std::pair<size_t, size_t> blocks (double t0, double t1) const
-            {
-                const auto n = (int64_t)db.size();
-                const int64_t a = std::clamp<int64_t> (std::lround (t0 / blockSec), 0, n);
-                int64_t b = std::clamp<int64_t> (std::lround (t1 / blockSec), 0, n);
-                if (b <= a)
-                    b = std::min (n, a + 1);
-                return {(size_t)a, (size_t)std::max (a, b)};
-            }
-            double lowest (double t0, double t1) const
-            {
-                const auto [a, b] = blocks (t0, t1);
-                return a < b ? *std::min_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
-            }
-            double highest (double t0, double t1) const
-            {
-                const auto [a, b] = blocks (t0, t1);
-                return a < b ? *std::max_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
-            }
-            double median (double t0, double t1) const
-            {
-                const auto [a, b] = blocks (t0, t1);
-                if (a >= b)
-                    return -300.0;
-                std::vector<double> v (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b);
-                const size_t mid = v.size() / 2;
-                std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-                if (v.size() % 2 == 1)
-                    return v[mid];
-                return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
-            }
-        };
-
         long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
     } // namespace
 
@@ -172,7 +112,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const Level level (samples, count, sampleRate);
+        const BlockLevels level (samples, count, sampleRate, kBlockSec, kSmoothSec);
         if (level.db.empty())
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
