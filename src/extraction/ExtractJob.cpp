@@ -5,6 +5,7 @@
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
+#include "extraction/KeyChangeLeads.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -308,6 +309,8 @@ namespace quillotone::extract
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
+        startKeyChangesWhereTheNewKeyFirstLed (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
