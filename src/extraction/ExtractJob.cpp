@@ -5,6 +5,7 @@
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
+#include "extraction/KeyChangeLeads.h"
 #include "extraction/KeyFootStarts.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
@@ -313,6 +314,8 @@ namespace quillotone::extract
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
+        startKeyChangesWhereTheNewKeyFirstLed (notes, source->samples->data() + request.startSample,
+                                               request.sampleCount, source->sampleRate, tempo, startBeat);
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);

@@ -1,0 +1,150 @@
+#include "extraction/KeyChangeLeads.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/LevelSteps.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a semitone's upper harmonics part
+        // from the old key's), kHopSec apart.
+        constexpr int kOrder = 12;
+        constexpr double kHopSec = 0.005;
+        // A key's sum: the strongest bin whose centre lies within kTolerance octaves of each of its
+        // first kHarmonics harmonics below kHighestHz, weighed alike. Only bins inside the
+        // tolerance: the bins beside them hold the main lobe of a semitone neighbour's harmonic,
+        // and the old key's ring read there halves the new key's rise at the lowest harmonics.
+        constexpr int kHarmonics = 8;
+        constexpr double kTolerance = 0.03;
+        constexpr double kHighestHz = 6000.0;
+
+        int innerBinSpans (double f0, double binHz, int size, int* lo, int* hi)
+        {
+            int spans = 0;
+            for (int h = 1; h <= kHarmonics && f0 * h <= kHighestHz; ++h)
+            {
+                const double k = f0 * h / binHz;
+                int first = (int)std::ceil (k * std::pow (2.0, -kTolerance));
+                int last = (int)std::floor (k * std::pow (2.0, kTolerance));
+                if (first > last)
+                    first = last = (int)std::lround (k);
+                if (last > size / 2)
+                    break;
+                lo[spans] = std::max (0, first);
+                hi[spans] = last;
+                ++spans;
+            }
+            return spans;
+        }
+        // Only a note that touches the one before or follows it within kMostGapSec is looked at:
+        // where the old key's ring took the lead back the frames either followed its period up to
+        // the new key's second lead or lost the period for a while. A longer gap is a rest.
+        constexpr double kLeastGapSec = 0.0;
+        constexpr double kMostGapSec = 0.15;
+        // How far back from the placed start the attack is looked for: two of the slowest beats.
+        // The note before's first kLeastHeadSec are its own attack and are never looked at.
+        constexpr double kReachSec = 0.2;
+        constexpr double kLeastHeadSec = 0.06;
+        // The attack: the new key's sum rising by at least kLeastRiseDb over kRiseSec (a window's
+        // worth). Lower takes the swell of a key the old note's harmonics share for an attack.
+        constexpr double kRiseSec = 0.04;
+        constexpr double kLeastRiseDb = 12.0;
+        // ... while the old key's sum rises by at most kMostOldRiseDb over the same span: where
+        // both rise, the old note swells or beats, and no new key came in.
+        constexpr double kMostOldRiseDb = 3.0;
+        // ... and after it the new key reaches within kMostSinkDb of its sum at the placed start,
+        // and leads the old key's sum at some moment within two spans of the rise's foot: a key
+        // that stays under the old one there is a partial the old note's sound shares, or a breath
+        // rising ahead of a tone. Without the lead, a whistle's breath pulled its starts early.
+        constexpr double kMostSinkDb = 6.0;
+        // The note starts where the rise has made half its climb (dB).
+        constexpr double kRiseShare = 0.5;
+        // Only a start this late moves: the beat these voices sink in lasts 60 ms or more, and a
+        // shorter move is the window's own smear over a start the frames placed.
+        constexpr double kLeastMoveSec = 0.05;
+        // A placed start where the level steps up by this much (dB, over kAttackSpanSec either
+        // side) is an attack the level shows: the frames placed it, and it stays.
+        constexpr double kAttackDb = 3.0;
+        constexpr double kAttackSpanSec = 0.01;
+    } // namespace
+
+    void startKeyChangesWhereTheNewKeyFirstLed (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const int span = (int)std::lround (kRiseSec / kHopSec);
+        std::vector<float> fresh, old;
+        int newLo[16], newHi[16], oldLo[16], oldHi[16];
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            auto& last = notes[n - 1];
+            auto& note = notes[n];
+            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
+            const double change = seconds (note.startBeat);
+            const long key = std::lround (note.midiNote + note.centsOffset / 100.0);
+            const long lastKey = std::lround (last.midiNote + last.centsOffset / 100.0);
+            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec || key == lastKey)
+                continue;
+            const double earliest = std::max (lastStart + kLeastHeadSec, change - kReachSec);
+            // Moments kHopSec apart from earliest up to the change, the change the last of them.
+            const int moments = (int)std::floor ((change - earliest) / kHopSec + 1e-9) + 1;
+            if (moments < span + 2 || (moments - 1) * kHopSec < kLeastMoveSec - 1e-9)
+                continue;
+            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
+                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+                continue;
+            const int newSpans = innerBinSpans (hzOfMidi ((double)key), binHz, size, newLo, newHi);
+            const int oldSpans = innerBinSpans (hzOfMidi ((double)lastKey), binHz, size, oldLo, oldHi);
+            if (newSpans == 0 || oldSpans == 0)
+                continue;
+            fresh.assign ((size_t)moments, 0.0f);
+            old.assign ((size_t)moments, 0.0f);
+            for (int i = 0; i < moments; ++i)
+            {
+                const double t = change - (moments - 1 - i) * kHopSec;
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
+                fresh[(size_t)i] = 20.0f * std::log10 (spanSum (newLo, newHi, newSpans, magnitude) + 1e-9f);
+                old[(size_t)i] = 20.0f * std::log10 (spanSum (oldLo, oldHi, oldSpans, magnitude) + 1e-9f);
+            }
+            // The steepest rise of the new key over a span.
+            int foot = 0;
+            for (int i = 1; i + span < moments; ++i)
+                if (fresh[(size_t)(i + span)] - fresh[(size_t)i] > fresh[(size_t)(foot + span)] - fresh[(size_t)foot])
+                    foot = i;
+            const float rise = fresh[(size_t)(foot + span)] - fresh[(size_t)foot];
+            if (!(rise >= (float)kLeastRiseDb) || old[(size_t)(foot + span)] - old[(size_t)foot] > (float)kMostOldRiseDb)
+                continue;
+            const float afterRise = *std::max_element (fresh.begin() + foot + span, fresh.end());
+            if (afterRise < fresh.back() - (float)kMostSinkDb)
+                continue;
+            bool led = false;
+            for (int i = foot; i <= std::min (moments - 1, foot + 2 * span) && !led; ++i)
+                led = fresh[(size_t)i] > old[(size_t)i];
+            if (!led)
+                continue;
+            const float half = fresh[(size_t)foot] + (float)kRiseShare * rise;
+            int at = foot;
+            while (at < foot + span && fresh[(size_t)at] < half)
+                ++at;
+            const double moved = change - (moments - 1 - at) * kHopSec;
+            if (change - moved < kLeastMoveSec - 1e-9)
+                continue;
+            const double movedBeat = moved / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
+            if (last.startBeat + last.lengthBeats > movedBeat)
+                last = retimeExtractedNote (last, last.startBeat, movedBeat);
+        }
+    }
+} // namespace quillotone::extract
