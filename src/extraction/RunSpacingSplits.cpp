@@ -46,6 +46,11 @@ namespace quillotone::extract
         // Neither part is shorter than this, nor has fewer frames.
         constexpr double kLeastPartSec = 0.04;
         constexpr int kLeastFrames = 3;
+        // Where the note's own key is the later of its two, the earlier key keeps at least this
+        // share of its first part's mean over the second (its key was down until the cut and it
+        // rings on): an older key's ring dying out under the note's swell sinks further. Lower
+        // gives more first steps a ring's key.
+        constexpr double kLeastEarlierHold = 0.7;
         // Where the note before does not give the run's step (a rest before the note, or that note
         // itself two of the run's keys), the median of the steps between touching neighbours this
         // many notes either side does, if at least kLeastNeighbourSteps of them are a fast run's.
@@ -148,9 +153,39 @@ namespace quillotone::extract
             int nextStep = kSteps;
             if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
                 nextStep = (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
-            if (!(second[kReach] > 0.0f) || growth (kReach) > kMostOwnGrowth)
+            if (!(second[kReach] > 0.0f))
             {
                 out.push_back (note);
+                continue;
+            }
+            if (growth (kReach) > kMostOwnGrowth)
+            {
+                // The note's own key may be the later of the two: it grows from the first part to
+                // the second while the key before it leads the first part and grows no more. The
+                // keys of the two notes before are not tried: their rings lead there too.
+                auto stepOf = [&] (const ExtractedNote& o)
+                { return (int)std::lround (o.midiNote + o.centsOffset / 100.0) - key + kReach; };
+                const int lastStep = t0 - lastEnd <= kTouchSec ? stepOf (last) : kSteps;
+                const int lastButOneStep = n >= 2 ? stepOf (notes[n - 2]) : kSteps;
+                int early = -1;
+                if (growth (kReach) >= kLeastGrowth)
+                    for (int s = 0; s < kSteps; ++s)
+                    {
+                        if (s == kReach || s == lastStep || s == lastButOneStep || first[s] < first[kReach]
+                            || first[s] < kLeastShare * second[kReach] || growth (s) > kMostOwnGrowth
+                            || growth (s) < kLeastEarlierHold)
+                            continue;
+                        if (early < 0 || first[s] > first[early])
+                            early = s;
+                    }
+                auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+                if (early < 0 || !moveNoteToPitch (a, pitch + early - kReach, pitch))
+                {
+                    out.push_back (note);
+                    continue;
+                }
+                out.push_back (std::move (a));
+                out.push_back (std::move (b));
                 continue;
             }
             // Of the keys loud enough in the second part, the one grown the most against the first:
