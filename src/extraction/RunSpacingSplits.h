@@ -5,12 +5,12 @@
 // and keeps the lead, so the frames and the key-change passes see one note of about two of the
 // run's steps. The run's own spacing says where the hidden key would start: one step after the
 // note's start, the step from the note before (or, where that one is no run step, the median step
-// of the touching notes around). This pass splits such a note there when a nearby
-// key (not the next note's) grows steeply from the first part to the second while the note's own
-// key does not grow; the second part takes that key. Where instead the note's own key grows so, and a nearby key (not the
-// note before's) leads the first part and grows no more, the note was keyed by the later of its two
-// keys: the first part takes the earlier. Runs on the extraction worker, after the
-// passes that place and split the notes and before the short run notes are keyed.
+// of the touching notes around). This pass splits such a note there when a nearby key (not the
+// next note's) grows steeply from the first part to the second while the note's own key does not
+// grow; the second part takes that key. Where instead the note's own key grows so, and a nearby
+// key (not those of the two notes before) leads the first part and rings on, the note took the
+// later of its two keys' pitch: the first part takes the earlier. Runs on the extraction worker,
+// after the passes that place and split the notes and before the short run notes are keyed.
 
 #include "extraction/NoteSegmenter.h"
 
