@@ -46,6 +46,16 @@ namespace quillotone::extract
         // Neither part is shorter than this, nor has fewer frames.
         constexpr double kLeastPartSec = 0.04;
         constexpr int kLeastFrames = 3;
+        // Where the note's own key is the later of its two, the earlier key keeps at least this
+        // share of its first part's mean over the second (its key was down until the cut and it
+        // rings on): an older key's ring dying out under the note's swell sinks further. Lower
+        // gives more first steps a ring's key.
+        constexpr double kLeastEarlierHold = 0.7;
+        // Where the note before does not give the run's step (a rest before the note, or that note
+        // itself two of the run's keys), the median of the steps between touching neighbours this
+        // many notes either side does, if at least kLeastNeighbourSteps of them are a fast run's.
+        constexpr int kNeighbourReach = 3;
+        constexpr int kLeastNeighbourSteps = 2;
     } // namespace
 
     void splitNotesLastingTwoOfTheirRunsSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -60,6 +70,28 @@ namespace quillotone::extract
         constexpr int kSteps = 2 * kReach + 1;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 8);
+        // The median start-to-start step of touching neighbours within kNeighbourReach of note n,
+        // leaving out n's own span; 0 where too few of them are a fast run's.
+        std::vector<double> neighbourSteps;
+        auto neighbourStep = [&] (size_t n)
+        {
+            neighbourSteps.clear();
+            const size_t from = n > (size_t)kNeighbourReach ? n - (size_t)kNeighbourReach : 1;
+            for (size_t j = from; j < notes.size() && j <= n + (size_t)kNeighbourReach; ++j)
+            {
+                if (j == n + 1)
+                    continue;
+                const double s = seconds (notes[j].startBeat) - seconds (notes[j - 1].startBeat);
+                const double gap = seconds (notes[j].startBeat) - seconds (notes[j - 1].startBeat + notes[j - 1].lengthBeats);
+                if (gap <= kTouchSec && s >= kShortestStepSec && s <= kLongestStepSec)
+                    neighbourSteps.push_back (s);
+            }
+            if ((int)neighbourSteps.size() < kLeastNeighbourSteps)
+                return 0.0;
+            std::sort (neighbourSteps.begin(), neighbourSteps.end());
+            const size_t m = neighbourSteps.size() / 2;
+            return neighbourSteps.size() % 2 == 1 ? neighbourSteps[m] : 0.5 * (neighbourSteps[m - 1] + neighbourSteps[m]);
+        };
         out.push_back (notes[0]);
         for (size_t n = 1; n < notes.size(); ++n)
         {
@@ -67,18 +99,24 @@ namespace quillotone::extract
             const auto& last = notes[n - 1];
             const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
             const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double step = t0 - lastStart, length = t1 - t0;
+            const double length = t1 - t0;
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const int key = (int)std::lround (pitch);
-            // The hidden key starts one of the run's steps after the note's start.
-            const double cut = t0 + step;
-            if (t0 - lastEnd > kTouchSec || step < kShortestStepSec || step > kLongestStepSec
-                || length < kLeastSteps * step || length > kMostSteps * step || cut - t0 < leastPart
-                || t1 - cut < leastPart || key - kReach < 0 || key + kReach > 127)
+            auto holdsTwoSteps = [&] (double step)
+            {
+                return step >= kShortestStepSec && step <= kLongestStepSec && length >= kLeastSteps * step
+                       && length <= kMostSteps * step && step >= leastPart && length - step >= leastPart;
+            };
+            double step = t0 - lastStart;
+            if (t0 - lastEnd > kTouchSec || !holdsTwoSteps (step))
+                step = neighbourStep (n);
+            if (!holdsTwoSteps (step) || key - kReach < 0 || key + kReach > 127)
             {
                 out.push_back (note);
                 continue;
             }
+            // The hidden key starts one of the run's steps after the note's start.
+            const double cut = t0 + step;
             auto sumsAt = [&] (double t, float* into)
             {
                 spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
@@ -115,9 +153,39 @@ namespace quillotone::extract
             int nextStep = kSteps;
             if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
                 nextStep = (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
-            if (!(second[kReach] > 0.0f) || growth (kReach) > kMostOwnGrowth)
+            if (!(second[kReach] > 0.0f))
             {
                 out.push_back (note);
+                continue;
+            }
+            if (growth (kReach) > kMostOwnGrowth)
+            {
+                // The note's own key may be the later of the two: it grows from the first part to
+                // the second while the key before it leads the first part and grows no more. The
+                // keys of the two notes before are not tried: their rings lead there too.
+                auto stepOf = [&] (const ExtractedNote& o)
+                { return (int)std::lround (o.midiNote + o.centsOffset / 100.0) - key + kReach; };
+                const int lastStep = t0 - lastEnd <= kTouchSec ? stepOf (last) : kSteps;
+                const int lastButOneStep = n >= 2 ? stepOf (notes[n - 2]) : kSteps;
+                int early = -1;
+                if (growth (kReach) >= kLeastGrowth)
+                    for (int s = 0; s < kSteps; ++s)
+                    {
+                        if (s == kReach || s == lastStep || s == lastButOneStep || first[s] < first[kReach]
+                            || first[s] < kLeastShare * second[kReach] || growth (s) > kMostOwnGrowth
+                            || growth (s) < kLeastEarlierHold)
+                            continue;
+                        if (early < 0 || first[s] > first[early])
+                            early = s;
+                    }
+                auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+                if (early < 0 || !moveNoteToPitch (a, pitch + early - kReach, pitch))
+                {
+                    out.push_back (note);
+                    continue;
+                }
+                out.push_back (std::move (a));
+                out.push_back (std::move (b));
                 continue;
             }
             // Of the keys loud enough in the second part, the one grown the most against the first:

@@ -83,3 +83,125 @@ TEST (RunSpacingSplits, ANoteHeldOverTwoOfTheRunsStepsStaysWhole)
         EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
     }
 }
+
+namespace
+{
+    // Seven keys a run step apart, the fifth swelling in under the fourth's slow ring (read as one
+    // note over both), and the third played short, so a rest lies before the fourth in the read:
+    // the note before gives no run step, the touching notes around it do.
+    std::vector<ExtractedNote> runWithARestBeforeTheTwoKeyNote (std::vector<float>& samples, const int (&keys)[7],
+                                                                bool fifthHeld)
+    {
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 7; ++k)
+        {
+            const double from = kFirst + k * kStepSec;
+            if (fifthHeld && k == 4)
+                continue;
+            const double to = from + (k == 2 ? 0.5 : (fifthHeld && k == 3 ? 2.0 : 1.0)) * kStepSec;
+            synth::addRingingKey (samples, keys[k], from, to, k == 4 ? 0.06 : 0.1, 0.03, k == 3 ? 0.5 : 0.1, 0.3);
+            if (k != 4)
+                notes.push_back (jobtest::noteAt (keys[k], from, k == 3 ? from + 2.0 * kStepSec : to));
+        }
+        return notes;
+    }
+} // namespace
+
+TEST (RunSpacingSplits, AfterARestTheNeighboursStepPlacesTheHiddenKey)
+{
+    const int keys[7] = {57, 59, 60, 62, 64, 65, 67};
+    std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+    auto notes = runWithARestBeforeTheTwoKeyNote (samples, keys, false);
+    ASSERT_EQ (notes.size(), 6u);
+    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), 7u);
+    for (int k = 0; k < 7; ++k)
+    {
+        EXPECT_EQ (notes[(size_t)k].midiNote, keys[k]) << "key " << k;
+        EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << "key " << k;
+    }
+}
+
+TEST (RunSpacingSplits, AfterARestANoteHeldOverTwoStepsStaysWhole)
+{
+    const int keys[7] = {57, 59, 60, 62, 64, 65, 67};
+    std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+    auto notes = runWithARestBeforeTheTwoKeyNote (samples, keys, true);
+    const auto before = notes;
+    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), before.size());
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
+        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
+        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
+    }
+}
+
+namespace
+{
+    // Five keys a run step apart; the third is read as one note with the fourth, keyed by the
+    // fourth, which swells in more slowly and takes the lead over the third's slowly sinking ring. With
+    // thirdPlayed false the third is silent and the fourth, starting a step early and swelling far
+    // more slowly, is held over both steps under the second's ring.
+    std::vector<ExtractedNote> runReadWithTheLaterKey (std::vector<float>& samples, const int (&keys)[5],
+                                                       bool thirdPlayed)
+    {
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 5; ++k)
+        {
+            const double from = kFirst + k * kStepSec;
+            if (k == 2 && !thirdPlayed)
+                continue;
+            const double start = (k == 3 && !thirdPlayed) ? from - kStepSec : from;
+            const double swell = k != 3 ? 0.03 : (thirdPlayed ? 0.06 : 0.3);
+            synth::addRingingKey (samples, keys[k], start, from + kStepSec, 0.1, swell, k == 2 ? 0.5 : 0.1, 0.3);
+            if (k == 2)
+                continue;
+            notes.push_back (jobtest::noteAt (keys[k], k == 3 ? from - kStepSec : from, from + kStepSec));
+        }
+        return notes;
+    }
+} // namespace
+
+TEST (RunSpacingSplits, ANoteKeyedByTheLaterOfItsTwoKeysGivesItsFirstStepTheEarlierKey)
+{
+    struct Case
+    {
+        const char* what;
+        int keys[5];
+    };
+    const Case cases[] = {
+        {"rising by a tone", {57, 59, 60, 62, 64}},
+        {"falling by a minor third", {69, 67, 65, 62, 60}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        auto notes = runReadWithTheLaterKey (samples, c.keys, true);
+        ASSERT_EQ (notes.size(), 4u);
+        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+        ASSERT_EQ (notes.size(), 5u) << c.what;
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ (notes[(size_t)k].midiNote, c.keys[k]) << c.what << ", key " << k;
+            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << c.what << ", key " << k;
+        }
+    }
+}
+
+TEST (RunSpacingSplits, ASlowSwellHeldOverTwoStepsStaysWhole)
+{
+    const int keys[5] = {57, 59, 60, 62, 64};
+    std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+    auto notes = runReadWithTheLaterKey (samples, keys, false);
+    const auto before = notes;
+    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), before.size());
+    for (size_t k = 0; k < notes.size(); ++k)
+    {
+        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
+        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
+        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
+    }
+}
