@@ -13,10 +13,22 @@ namespace quillotone::extract
     // weigh rings and releases by their level read.
     struct BlockLevels
     {
+        // Blocks of about 5.3 ms, each the mean power over 12 ms from it: fine enough for an
+        // attack, smooth enough that a low note's period does not flicker.
+        static constexpr double kBlockSec = 256.0 / 48000.0;
+        static constexpr double kSmoothSec = 0.012;
+        // A piece's attack, if it has one, peaks within this of its start.
+        static constexpr double kAttackSec = 0.08;
+        // The sound before a piece is read from a little before the note before it ends (its end
+        // may be placed late in a fade) to a little after the piece begins.
+        static constexpr double kGapLeadSec = 0.02;
+        static constexpr double kGapTailSec = 0.01;
+
         std::vector<double> db;
         double blockSec = 0.0;
 
-        BlockLevels (const float* samples, int64_t count, double sampleRate, double wantedBlockSec, double smoothSec)
+        BlockLevels (const float* samples, int64_t count, double sampleRate, double wantedBlockSec = kBlockSec,
+                     double smoothSec = kSmoothSec)
         {
             const int block = std::max (1, (int)std::lround (wantedBlockSec * sampleRate));
             blockSec = block / sampleRate;
@@ -57,6 +69,13 @@ namespace quillotone::extract
         {
             const auto [a, b] = blocks (t0, t1);
             return a < b ? *std::max_element (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b) : -300.0;
+        }
+        // The loudest level of the attack of a piece starting at `start` (s).
+        double attackPeak (double start) const { return highest (start, start + kAttackSec); }
+        // The quietest sound between a note ending at `endBefore` and a piece starting at `start`.
+        double quietestBefore (double endBefore, double start) const
+        {
+            return lowest (std::min (endBefore, start) - kGapLeadSec, start + kGapTailSec);
         }
         double median (double t0, double t1) const
         {

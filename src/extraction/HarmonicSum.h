@@ -50,6 +50,33 @@ namespace quillotone::extract
         return spans;
     }
 
+    // As harmonicBinSpans, but only the bins lying within the tolerance of each harmonic: a low
+    // key's lowest harmonics, which no bin lies that close to, would otherwise read a neighbouring
+    // key's partials in the window's main lobe. Such a harmonic takes its nearest bin, or is left
+    // out when `nearestWhereNoneInside` is false.
+    inline int innerHarmonicBinSpans (double f0, double binHz, int size, const HarmonicSumShape& shape,
+                                      bool nearestWhereNoneInside, int* lo, int* hi)
+    {
+        int spans = 0;
+        for (int h = 1; h <= shape.harmonics && f0 * h <= shape.highestHz; ++h)
+        {
+            const double k = f0 * h / binHz;
+            int first = (int)std::ceil (k * std::pow (2.0, -shape.toleranceOctaves));
+            int last = (int)std::floor (k * std::pow (2.0, shape.toleranceOctaves));
+            const bool noneInside = first > last;
+            if (noneInside && nearestWhereNoneInside)
+                first = last = (int)std::lround (k);
+            if (last > size / 2)
+                break;
+            if (first > last)
+                continue;
+            lo[spans] = std::max (0, first);
+            hi[spans] = last;
+            ++spans;
+        }
+        return spans;
+    }
+
     // pitch in MIDI semitones; binHz and size are the transform's.
     inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,
                               const HarmonicSumShape& shape)

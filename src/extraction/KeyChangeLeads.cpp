@@ -25,24 +25,7 @@ namespace quillotone::extract
         constexpr double kTolerance = 0.03;
         constexpr double kHighestHz = 6000.0;
 
-        int innerBinSpans (double f0, double binHz, int size, int* lo, int* hi)
-        {
-            int spans = 0;
-            for (int h = 1; h <= kHarmonics && f0 * h <= kHighestHz; ++h)
-            {
-                const double k = f0 * h / binHz;
-                int first = (int)std::ceil (k * std::pow (2.0, -kTolerance));
-                int last = (int)std::floor (k * std::pow (2.0, kTolerance));
-                if (first > last)
-                    first = last = (int)std::lround (k);
-                if (last > size / 2)
-                    break;
-                lo[spans] = std::max (0, first);
-                hi[spans] = last;
-                ++spans;
-            }
-            return spans;
-        }
+        constexpr HarmonicSumShape kShape {kHarmonics, kTolerance, kHighestHz};
         // Only a note that touches the one before or follows it within kMostGapSec is looked at:
         // where the old key's ring took the lead back the frames either followed its period up to
         // the new key's second lead or lost the period for a while. A longer gap is a rest.
@@ -104,8 +87,8 @@ namespace quillotone::extract
             if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            const int newSpans = innerBinSpans (hzOfMidi ((double)key), binHz, size, newLo, newHi);
-            const int oldSpans = innerBinSpans (hzOfMidi ((double)lastKey), binHz, size, oldLo, oldHi);
+            const int newSpans = innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kShape, true, newLo, newHi);
+            const int oldSpans = innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kShape, true, oldLo, oldHi);
             if (newSpans == 0 || oldSpans == 0)
                 continue;
             fresh.assign ((size_t)moments, 0.0f);

@@ -75,25 +75,10 @@ namespace quillotone::extract
             if (levelStepDb (samples, count, (int64_t)std::llround (start * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            // Only bins lying within the tolerance of a harmonic: a low key's lowest harmonics, which
-            // no bin lies that close to, would read the old key's neighbouring partials in the
-            // window's main lobe and lift the floor under the rise.
-            int spans = 0;
-            {
-                const double f0 = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
-                for (int h = 1; h <= kHarmonics && f0 * h <= kHighestHz; ++h)
-                {
-                    const int first = (int)std::ceil (f0 * h * std::pow (2.0, -kTolerance) / binHz);
-                    const int last = (int)std::floor (f0 * h * std::pow (2.0, kTolerance) / binHz);
-                    if (last > size / 2)
-                        break;
-                    if (last < first)
-                        continue;
-                    lo[spans] = std::max (0, first);
-                    hi[spans] = last;
-                    ++spans;
-                }
-            }
+            // Only bins lying within the tolerance of a harmonic, so that the old key's partials do
+            // not lift the floor under the rise.
+            const int spans = innerHarmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
+                                                     {kHarmonics, kTolerance, kHighestHz}, false, lo, hi);
             if (spans == 0)
                 continue;
             for (int k = -S; k <= frames + S; ++k)

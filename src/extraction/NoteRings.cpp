@@ -12,16 +12,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The level is read over blocks of about 5.3 ms, each the mean power over 12 ms from it:
-        // fine enough for an attack, smooth enough that a low note's period does not flicker.
-        constexpr double kBlockSec = 256.0 / 48000.0;
-        constexpr double kSmoothSec = 0.012;
-        // A piece's attack, if it has one, peaks within this of its start.
-        constexpr double kAttackSec = 0.08;
-        // The sound between the pieces is read from a little before the first one ends (its end may
-        // be placed late in a fade) to a little after the second begins.
-        constexpr double kGapLeadSec = 0.02;
-        constexpr double kGapTailSec = 0.01;
         // A second piece whose attack climbs less than this (dB) above the quietest sound between
         // the pieces has no attack of its own. Higher joins more soft restrikes of a ringing note;
         // lower keeps more rings that waver (beating partials) apart.
@@ -112,7 +102,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const BlockLevels level (samples, count, sampleRate, kBlockSec, kSmoothSec);
+        const BlockLevels level (samples, count, sampleRate);
         if (level.db.empty())
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
@@ -128,8 +118,8 @@ namespace quillotone::extract
                 const double b0 = secondsOf (note.startBeat);
                 if (b0 >= a1 + kLeastGapSec)
                 {
-                    const double between = level.lowest (std::min (a1, b0) - kGapLeadSec, b0 + kGapTailSec);
-                    const double attack = level.highest (b0, b0 + kAttackSec);
+                    const double between = level.quietestBefore (a1, b0);
+                    const double attack = level.attackPeak (b0);
                     const double tail = a1 - a0 > kShortestTailSec ? level.median (std::max (a0 + kTailSkipSec, a1 - kTailSec), a1)
                                                                    : level.highest (a0, a1);
                     if (attack - between < kRingRiseDb && attack < tail)

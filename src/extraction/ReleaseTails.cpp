@@ -9,22 +9,15 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The level is read over blocks of about 5.3 ms, each the mean power over 12 ms from it, as
-        // the ring joins read it: fine enough for an attack, smooth enough for a low note's period.
-        constexpr double kBlockSec = 256.0 / 48000.0;
-        constexpr double kSmoothSec = 0.012;
         // A release piece peaks at least this far (dB) under the loudest of the few notes before
         // it, and so does every note after it. A soft last note played after a loud one can lie as
         // far under; lower drops more of those, higher keeps more releases.
         constexpr double kUnderDb = 12.0;
         constexpr int kNotesBefore = 3;
-        // A piece whose level climbs this far (dB) within kAttackSec over the quietest sound from
-        // a little before it to just after its start was struck or blown again. A pad's tremolo
-        // lifts its release by 9-12 dB; a soft note played again climbs more.
+        // A piece whose attack climbs this far (dB) over the quietest sound from a little before it
+        // to just after its start (as the ring joins read them) was struck or blown again. A pad's
+        // tremolo lifts its release by 9-12 dB; a soft note played again climbs more.
         constexpr double kAttackDb = 15.0;
-        constexpr double kAttackSec = 0.08;
-        constexpr double kGapLeadSec = 0.02;
-        constexpr double kGapTailSec = 0.01;
         // A piece this long (s) after the note before ended is no longer heard as its release.
         constexpr double kMostGapSec = 1.0;
 
@@ -45,7 +38,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const BlockLevels level (samples, count, sampleRate, kBlockSec, kSmoothSec);
+        const BlockLevels level (samples, count, sampleRate);
         if (level.db.empty())
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
@@ -73,9 +66,7 @@ namespace quillotone::extract
             const double a1 = secondsOf (before.startBeat + before.lengthBeats), b0 = secondsOf (note.startBeat);
             if (b0 - a1 >= kMostGapSec)
                 continue;
-            const double between = level.lowest (std::min (a1, b0) - kGapLeadSec, b0 + kGapTailSec);
-            const double attack = level.highest (b0, b0 + kAttackSec);
-            if (attack - between < kAttackDb)
+            if (level.attackPeak (b0) - level.quietestBefore (a1, b0) < kAttackDb)
                 drop[i] = true;
         }
         std::vector<ExtractedNote> kept;

@@ -38,6 +38,16 @@ namespace
         }
         return notes;
     }
+
+    // Five notes, one at each of the run's keys, each starting on its step.
+    void expectTheRunsFiveSteps (const std::vector<ExtractedNote>& notes, const int (&keys)[5], const char* what)
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ (notes[(size_t)k].midiNote, keys[k]) << what << ", key " << k;
+            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << what << ", key " << k;
+        }
+    }
 } // namespace
 
 TEST (RunSpacingSplits, ANoteOverTwoOfTheRunsStepsSplitsWhereTheHiddenKeyRises)
@@ -59,11 +69,7 @@ TEST (RunSpacingSplits, ANoteOverTwoOfTheRunsStepsSplitsWhereTheHiddenKeyRises)
         ASSERT_EQ (notes.size(), 4u);
         splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
         ASSERT_EQ (notes.size(), 5u) << c.what;
-        for (int k = 0; k < 5; ++k)
-        {
-            EXPECT_EQ (notes[(size_t)k].midiNote, c.keys[k]) << c.what << ", key " << k;
-            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << c.what << ", key " << k;
-        }
+        expectTheRunsFiveSteps (notes, c.keys, c.what);
         EXPECT_NEAR (notes[2].startBeat + notes[2].lengthBeats, notes[3].startBeat, 1e-6) << c.what;
     }
 }
@@ -182,11 +188,7 @@ TEST (RunSpacingSplits, ANoteKeyedByTheLaterOfItsTwoKeysGivesItsFirstStepTheEarl
         ASSERT_EQ (notes.size(), 4u);
         splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
         ASSERT_EQ (notes.size(), 5u) << c.what;
-        for (int k = 0; k < 5; ++k)
-        {
-            EXPECT_EQ (notes[(size_t)k].midiNote, c.keys[k]) << c.what << ", key " << k;
-            EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << c.what << ", key " << k;
-        }
+        expectTheRunsFiveSteps (notes, c.keys, c.what);
     }
 }
 
