@@ -22,8 +22,10 @@ namespace quillotone::extract
         constexpr double kHopSec = 0.005;
         // Notes this long are looked at: shorter ones hold no two parts of kLeastPartSec past the
         // attack; longer ones are held keys whose swells and chorus rise and fall against each other.
+        // Up to 2 s takes the held notes a slow voice's soft key hides under (1 s left a few of
+        // them unread; 4 s found no more).
         constexpr double kShortestNoteSec = 0.1;
-        constexpr double kLongestNoteSec = 1.0;
+        constexpr double kLongestNoteSec = 2.0;
         // The semitones either side of the note's key that are tried: a run's steps.
         constexpr int kReach = 4;
         // The first part is read from this far past the note's start: the own key's attack still
@@ -43,6 +45,10 @@ namespace quillotone::extract
         // a new attack or a swell lifts every key, and a held note would be cut; higher finds more
         // of the soft keys played over a key still held.
         constexpr double kMostOwnGrowth = 0.8;
+        // Where the own key sinks further, the loud key's release is fading under a soft key that
+        // need only hold: the growth asked falls with the own key's share, to no less than this.
+        // Lower takes keys that fade more slowly than the loud one, a chorus's or a ring's.
+        constexpr double kLeastHeldGrowth = 1.0;
         // Where the own key's sum does not sink (the loud key held on over the soft one, still
         // swelling in, or the first part's windows reaching back before its key-down), a key that
         // grows at least this many times as much as the own key is taken as well: a swell or a new
@@ -146,7 +152,8 @@ namespace quillotone::extract
                 const double ownGrowth = ownSecond / std::max (ownFirst, 1e-12);
                 const bool sinks = ownGrowth <= kMostOwnGrowth;
                 const double leastGrowth =
-                    sinks ? kLeastGrowth : std::max (kLeastGrowth, kLeastGrowthOverOwn * ownGrowth);
+                    sinks ? std::max (kLeastHeldGrowth, kLeastGrowth * ownGrowth / kMostOwnGrowth)
+                          : std::max (kLeastGrowth, kLeastGrowthOverOwn * ownGrowth);
                 int chosen = -1;
                 double chosenSecond = 0.0, chosenGrowth = 0.0;
                 for (int s = 0; s < kSteps; ++s)

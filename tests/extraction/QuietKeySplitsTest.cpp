@@ -2,7 +2,8 @@
 // the loud note's last frames; it is split off where it comes in and takes its key. A loud key
 // fading alone, or followed at once by the next note, stays one note. A soft key played under a
 // loud key that is held on (legato, its sum not sinking) is split off where it comes in too, while
-// a held key alone or with a neighbour sounding under it all along stays whole.
+// a held key alone or with a neighbour sounding under it all along stays whole. The same holds for a
+// long held key of a slow voice, whose release fades on over the soft key.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -167,4 +168,62 @@ TEST (QuietKeySplits, AHeldKeyAloneOrWithANeighbourUnderItStaysWhole)
             EXPECT_EQ (notes[0].midiNote, loud) << loud << ' ' << neighbour;
             EXPECT_NEAR (notes[0].lengthBeats, (kHeldEnd - kLoudOn) / 0.5, 1e-9) << loud << ' ' << neighbour;
         }
+}
+
+namespace
+{
+    // A slow voice's long held key (1.3 s) whose release fades on over a soft key played as it is
+    // let go; with softEarly, the soft key goes down a little before the loud key is let go, so the
+    // first part already holds some of it.
+    constexpr double kLongOn = 0.2, kLongOff = 1.5, kLongEnd = 1.85;
+
+    std::vector<float> longHeldThenSoft (int loudKey, int softKey, double softEarly = 0.0)
+    {
+        std::vector<float> samples ((size_t)(2.6 * kRate), 0.0f);
+        synth::addRingingKey (samples, loudKey, kLongOn, kLongOff, 0.3, 0.02, 20.0, 0.12);
+        if (softKey != 0)
+            synth::addRingingKey (samples, softKey, kLongOff - softEarly, kLongEnd, 0.05, 0.03, 20.0, 0.1);
+        return samples;
+    }
+} // namespace
+
+TEST (QuietKeySplits, ASoftKeyUnderALongHeldKeysReleaseIsSplitOff)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+        double early;
+    };
+    const Case cases[] = {
+        {"a tone up", 62, 64, 0.0},
+        {"a minor third up", 67, 70, 0.0},
+        {"a tone down, played a little before the key-up", 65, 63, 0.06},
+    };
+    for (const auto& c : cases)
+    {
+        auto samples = longHeldThenSoft (c.loud, c.soft, c.early);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (c.loud, kLongOn, kLongEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLongOff - 0.5 * c.early, 0.06) << c.what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kLongEnd / 0.5, 1e-9) << c.what;
+    }
+}
+
+TEST (QuietKeySplits, ALongHeldKeyFadingAloneStaysWhole)
+{
+    const int loudKeys[] = {57, 62, 69};
+    for (const int loud : loudKeys)
+    {
+        auto samples = longHeldThenSoft (loud, 0);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLongOn, kLongEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), 1u) << loud;
+        EXPECT_EQ (notes[0].midiNote, loud) << loud;
+    }
 }
