@@ -33,6 +33,7 @@
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
+#include "extraction/LineRegisterReads.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
 #include "extraction/NoteSalienceSteps.h"
@@ -319,6 +320,8 @@ namespace quillotone::extract
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
+                                                           request.sampleCount, source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,98 @@
+// A note read an octave, a twelfth or two octaves from the key it sounds, far outside the register
+// the rest of its line keeps to, takes that key; a real leap far from the line, whose own partials
+// sound at its read (even weakly, under a strong octave), and a line too short to name a register
+// keep their reads.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/LineRegisterReads.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.3, kFirst = 0.3;
+
+    struct Line
+    {
+        std::vector<float> samples;
+        std::vector<ExtractedNote> notes;
+    };
+
+    // The line's keys, one note each kNoteSec apart, the one at `odd` sounding `sounded` and read
+    // at `read`; the rest read at their keys.
+    Line lineWith (const std::vector<int>& keys, size_t odd, int sounded, int read,
+                   double oddLevel = 0.3, std::vector<double> oddHarmonics = {0.5, 0.3, 0.2})
+    {
+        Line line;
+        std::vector<synth::Tone> tones;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const double t0 = kFirst + kNoteSec * (double)i;
+            const int key = i == odd ? sounded : keys[i];
+            tones.push_back (i == odd ? synth::toneOf (key, t0, kNoteSec, oddLevel, 0.01, oddHarmonics)
+                                      : synth::toneOf (key, t0, kNoteSec, 0.3, 0.01, {0.5, 0.3, 0.2}));
+            line.notes.push_back (jobtest::noteAt (i == odd ? read : keys[i], t0, t0 + kNoteSec));
+        }
+        line.samples = synth::render (tones, kFirst + kNoteSec * (double)keys.size() + 0.3, kRate, 1e-4);
+        return line;
+    }
+} // namespace
+
+TEST (LineRegisterReads, AReadFarOutsideItsLineTakesTheKeyItsSoundNamesAndARealLeapStays)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 69, 67, 65, 64, 62, 64, 65};
+    struct Case
+    {
+        const char* what;
+        int sounded, read, expected;
+    };
+    const Case cases[] = {
+        {"a twelfth under the key", 64, 45, 64},
+        {"an octave under the key", 65, 53, 65},
+        {"two octaves over the key", 64, 88, 64},
+        // A tone of its own far under the line: its partials sound at its read, not a key's above.
+        {"a real low note", 45, 45, 45},
+        {"read at its key", 67, 67, 67},
+    };
+    for (const auto& c : cases)
+    {
+        auto line = lineWith (keys, 5, c.sounded, c.read);
+        moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                           kRate, kTempo, 0.0);
+        ASSERT_EQ (line.notes.size(), keys.size()) << c.what;
+        EXPECT_EQ (line.notes[5].midiNote, c.expected) << c.what;
+        EXPECT_NEAR (line.notes[5].startBeat, (kFirst + 5 * kNoteSec) * 2.0, 1e-9) << c.what;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (i != 5u)
+            {
+                EXPECT_EQ (line.notes[i].midiNote, keys[i]) << c.what << ", note " << i;
+            }
+    }
+}
+
+TEST (LineRegisterReads, ALineTooShortToNameARegisterKeepsItsReads)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 65, 64};
+    auto line = lineWith (keys, 3, 64, 45);
+    moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                       kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), keys.size());
+    EXPECT_EQ (line.notes[3].midiNote, 45);
+}
+
+// A real note far under the line whose fundamental and odd harmonics are weak beside its octave
+// sums a little more at that octave than at its read; an octave read that far off sums about twice.
+TEST (LineRegisterReads, ARealNoteUnderAStrongOctaveKeepsItsRead)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 69, 67, 65, 64, 62, 64, 65};
+    auto line = lineWith (keys, 5, 50, 50, 0.1, {3.0, 1.0, 1.5});
+    moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                       kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), keys.size());
+    EXPECT_EQ (line.notes[5].midiNote, 50);
+}
