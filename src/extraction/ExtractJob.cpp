@@ -43,6 +43,7 @@
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/ReleaseTails.h"
+#include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
@@ -319,6 +320,7 @@ namespace quillotone::extract
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
