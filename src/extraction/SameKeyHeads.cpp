@@ -11,6 +11,11 @@ namespace quillotone::extract
         // Only heads this short: shorter than the quickest run notes a melody plays (twelve a
         // second). Longer takes real repeats played fast; shorter leaves more heads cut off.
         constexpr double kLongestHeadSec = 0.12;
+        // A head up to this long where the rest of the note lasts kHeldTimes as long at least:
+        // a note held on after it, not the next of a run of repeats. Longer joins more fast
+        // repeats before a held note; shorter leaves the heads of slow swells cut off.
+        constexpr double kLongestHeldHeadSec = 0.16;
+        constexpr double kHeldTimes = 3.0;
         // The head touches the note after it: at most this much between its end and that note's
         // start. A repeat played again leaves a rest at least this long before it.
         constexpr double kTouchSec = 0.03;
@@ -37,8 +42,11 @@ namespace quillotone::extract
                 const auto& head = notes[k];
                 const auto& next = notes[k + 1];
                 const double t0 = startOf (head), t1 = endOf (head), n0 = startOf (next);
-                if (std::abs (pitchOf (head) - pitchOf (next)) < kSameKeySemitones && t1 - t0 < kLongestHeadSec && n0 - t1 <= kTouchSec
-                    && n0 >= t0 && endOf (next) - n0 > t1 - t0)
+                const double headSec = t1 - t0, restSec = endOf (next) - n0;
+                const bool aHead = (headSec < kLongestHeadSec && restSec > headSec)
+                                   || (headSec < kLongestHeldHeadSec && restSec >= kHeldTimes * headSec);
+                if (aHead && std::abs (pitchOf (head) - pitchOf (next)) < kSameKeySemitones && n0 - t1 <= kTouchSec
+                    && n0 >= t0)
                 {
                     notes[k + 1] = retimeExtractedNote (next, head.startBeat, next.startBeat + next.lengthBeats);
                     continue;

@@ -1,7 +1,7 @@
 // A short piece that runs straight into a longer note at its own key is that note's head: the two
-// become one note from the piece's start to the note's end. A piece at a neighbouring read, one
-// with a rest before the note, one as long as a fast run's note and one longer than the note
-// after it stay apart.
+// become one note from the piece's start to the note's end, and so does a slightly longer piece
+// before a note held on far longer. A piece at a neighbouring read, one with a rest before the
+// note, one as long as a fast run's note and one longer than the note after it stay apart.
 
 #include "extraction/SameKeyHeads.h"
 
@@ -65,7 +65,20 @@ TEST (SameKeyHeads, RepeatsAndNeighboursStayApart)
     EXPECT_EQ (joined ({piece (0.5, 0.56, 63, 60.0), piece (0.57, 1.5, 64)}).size(), 2u);
     // A rest of 60 ms before the note: the key played again.
     EXPECT_EQ (joined ({piece (0.5, 0.56, 64), piece (0.62, 1.5, 64)}).size(), 2u);
-    // A piece as long as a fast run's note, and one longer than the note after it.
-    EXPECT_EQ (joined ({piece (0.5, 0.65, 64), piece (0.66, 1.5, 64)}).size(), 2u);
+    // A piece as long as a fast run's note before a note not held far longer, and one longer
+    // than the note after it.
+    EXPECT_EQ (joined ({piece (0.5, 0.65, 64), piece (0.66, 0.96, 64)}).size(), 2u);
+    EXPECT_EQ (joined ({piece (0.5, 0.68, 64), piece (0.69, 1.9, 64)}).size(), 2u);
     EXPECT_EQ (joined ({piece (0.5, 0.6, 64), piece (0.61, 0.68, 64)}).size(), 2u);
+}
+
+TEST (SameKeyHeads, ALongerHeadRejoinsOnlyANoteHeldFarLonger)
+{
+    // 140 ms, then a note held a second: one note.
+    const auto held = joined ({piece (0.3, 0.44, 62), piece (0.45, 1.45, 62)});
+    ASSERT_EQ (held.size(), 1u);
+    EXPECT_NEAR (secondsOf (held[0].startBeat), 0.3, 1e-6);
+    EXPECT_NEAR (secondsOf (held[0].startBeat + held[0].lengthBeats), 1.45, 1e-6);
+    // 140 ms, then a note of 300 ms: two repeats of a slow run.
+    EXPECT_EQ (joined ({piece (0.3, 0.44, 62), piece (0.45, 0.75, 62)}).size(), 2u);
 }
