@@ -8,8 +8,8 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Only heads this short: shorter than the quickest run notes a melody plays (twelve a
-        // second). Longer takes real repeats played fast; shorter leaves more heads cut off.
+        // Only heads this short: no longer than a note of a fast run (eight to twelve a second).
+        // Longer takes real repeats played fast; shorter leaves more heads cut off.
         constexpr double kLongestHeadSec = 0.12;
         // A head up to this long where the rest of the note lasts kHeldTimes as long at least:
         // a note held on after it, not the next of a run of repeats. Longer joins more fast
