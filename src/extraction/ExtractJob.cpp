@@ -44,6 +44,7 @@
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/ReleaseTails.h"
+#include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
@@ -322,6 +323,7 @@ namespace quillotone::extract
                                                      request.minNoteMs / 1000.0);
         moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
+        joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
