@@ -226,7 +226,8 @@ namespace quillotone::extract
                                     source->sampleRate, tempo, startBeat);
         splitNotesAtRestrikes (notes, source->samples->data() + request.startSample, request.sampleCount,
                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        joinSliversToTheirNeighbours (notes, tempo, startBeat);
+        joinSliversToTheirNeighbours (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                      source->sampleRate, tempo, startBeat);
         endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);

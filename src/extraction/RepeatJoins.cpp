@@ -1,10 +1,12 @@
 #include "extraction/RepeatJoins.h"
 
+#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quillotone::extract
 {
@@ -94,45 +96,130 @@ namespace quillotone::extract
         notes = std::move (kept);
     }
 
+    namespace
+    {
+        // A sliver after a note stays only this many semitones from it (rounded): a run's step.
+        // A wider leap is as often the note's partial or a glide read for a moment.
+        constexpr double kLeastStepSemitones = 0.5;
+        constexpr double kMostStepSemitones = 3.5;
+        // Its key's sound (the power at and beside each of its first kRisePartials partials, in
+        // 2^12-sample Hann frames every 5 ms) climbs at least kLeastKeyRiseDb: its loudest frame
+        // from its start to kRiseAfterSec after, over its quietest from kRiseBeforeSec before the
+        // start to kRiseBeforeEndSec after. Chosen on the train melodies: a soft run key climbs
+        // 6-40 dB out of the note before's release; a lower floor keeps more of that note's ring
+        // read at a neighbour (an extra note each), a higher one loses soft keys.
+        constexpr int kRiseOrder = 12;
+        constexpr double kRiseHopSec = 0.005;
+        constexpr int kRisePartials = 8;
+        constexpr int kRiseBinsBeside = 1;
+        constexpr double kRiseBeforeSec = 0.06, kRiseBeforeEndSec = 0.02, kRiseAfterSec = 0.05;
+        constexpr double kLeastKeyRiseDb = 6.0;
+        // The sliver's pitch lies within this many semitones of its key: one read between two keys
+        // is the glide from the note before into the next, and keeping it unsettles the passes
+        // that place the run's next note.
+        constexpr double kMostOffKeySemitones = 0.25;
+
+        void joinSlivers (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat,
+                          const std::function<bool (const ExtractedNote&, const ExtractedNote&)>& keepAfter)
+        {
+            if (notes.size() < 2 || !(tempoBpm > 0.0))
+                return;
+            const double secondsPerBeat = 60.0 / tempoBpm;
+            auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+            auto touches = [&] (const ExtractedNote& a, const ExtractedNote& b)
+            { return secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec; };
+            std::vector<ExtractedNote> kept;
+            kept.reserve (notes.size());
+            for (size_t k = 0; k < notes.size(); ++k)
+            {
+                auto& note = notes[k];
+                if (note.lengthBeats * secondsPerBeat >= kSliverSec)
+                {
+                    kept.push_back (std::move (note));
+                    continue;
+                }
+                // The note before keeps its own end: the sliver after it is its ring.
+                if (!kept.empty() && touches (kept.back(), note))
+                {
+                    // A sliver at the key of the note it runs into is that note's head: that note keeps it.
+                    const bool headOfNext = k + 1 < notes.size() && touches (note, notes[k + 1]) &&
+                                            std::lround (notes[k + 1].midiNote + notes[k + 1].centsOffset / 100.0) ==
+                                                std::lround (note.midiNote + note.centsOffset / 100.0);
+                    if (keepAfter && !headOfNext && keepAfter (kept.back(), note))
+                        kept.push_back (std::move (note));
+                    continue;
+                }
+                if (k + 1 < notes.size() && touches (note, notes[k + 1]))
+                {
+                    // The note after starts where the sliver did, at its own pitch.
+                    auto& next = notes[k + 1];
+                    ExtractedNote head = note;
+                    const double shift = (note.midiNote - next.midiNote) * 100.0;
+                    for (auto& p : head.pitchCurve)
+                        p.cents += shift;
+                    head.midiNote = next.midiNote;
+                    head.centsOffset = next.centsOffset;
+                    joinExtractedNotes (head, next);
+                    next = std::move (head);
+                    continue;
+                }
+                kept.push_back (std::move (note));
+            }
+            notes = std::move (kept);
+        }
+    } // namespace
+
     void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 2 || !(tempoBpm > 0.0))
-            return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        auto touches = [&] (const ExtractedNote& a, const ExtractedNote& b)
-        { return secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec; };
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            auto& note = notes[k];
-            if (note.lengthBeats * secondsPerBeat >= kSliverSec)
-            {
-                kept.push_back (std::move (note));
-                continue;
-            }
-            // The note before keeps its own end: the sliver after it is its ring.
-            if (!kept.empty() && touches (kept.back(), note))
-                continue;
-            if (k + 1 < notes.size() && touches (note, notes[k + 1]))
-            {
-                // The note after starts where the sliver did, at its own pitch.
-                auto& next = notes[k + 1];
-                ExtractedNote head = note;
-                const double shift = (note.midiNote - next.midiNote) * 100.0;
-                for (auto& p : head.pitchCurve)
-                    p.cents += shift;
-                head.midiNote = next.midiNote;
-                head.centsOffset = next.centsOffset;
-                joinExtractedNotes (head, next);
-                next = std::move (head);
-                continue;
-            }
-            kept.push_back (std::move (note));
-        }
-        notes = std::move (kept);
+        joinSlivers (notes, tempoBpm, startBeat, {});
     }
+
+    void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                       double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        {
+            joinSlivers (notes, tempoBpm, startBeat, {});
+            return;
+        }
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kRiseOrder, sampleRate);
+        auto keyDbAt = [&, &size = size, &spectrum = spectrum, &window = window, &binHz = binHz] (double pitch, double t)
+        {
+            spectrum.transform (window, samples, count, std::llround (t * sampleRate) - size / 2);
+            const double f0 = hzOfMidi (pitch);
+            double power = 0.0;
+            for (int h = 1; h <= kRisePartials; ++h)
+            {
+                const int centre = (int)std::lround (h * f0 / binHz);
+                if (centre + kRiseBinsBeside >= size / 2)
+                    break;
+                for (int k = std::max (1, centre - kRiseBinsBeside); k <= centre + kRiseBinsBeside; ++k)
+                {
+                    const double m = spectrum.magnitude (k);
+                    power += m * m;
+                }
+            }
+            return 10.0 * std::log10 (power + 1e-24);
+        };
+        auto keep = [&] (const ExtractedNote& before, const ExtractedNote& sliver)
+        {
+            const double pitch = sliver.midiNote + sliver.centsOffset / 100.0;
+            const double step = std::abs (std::round (pitch - (before.midiNote + before.centsOffset / 100.0)));
+            if (step < kLeastStepSemitones || step > kMostStepSemitones
+                || std::abs (pitch - std::round (pitch)) > kMostOffKeySemitones)
+                return false;
+            const double t0 = (sliver.startBeat - startBeat) * secondsPerBeat;
+            double quietest = 1e300, loudest = -1e300;
+            for (double t = t0 - kRiseBeforeSec; t <= t0 + kRiseBeforeEndSec + 1e-9; t += kRiseHopSec)
+                quietest = std::min (quietest, keyDbAt (pitch, t));
+            for (double t = t0; t <= t0 + kRiseAfterSec + 1e-9; t += kRiseHopSec)
+                loudest = std::max (loudest, keyDbAt (pitch, t));
+            return loudest - quietest >= kLeastKeyRiseDb;
+        };
+        joinSlivers (notes, tempoBpm, startBeat, keep);
+    }
+
 } // namespace quillotone::extract
 
 namespace quillotone::extract

@@ -26,6 +26,13 @@ namespace quillotone::extract
     // after a note is dropped (the note keeps its end), one before a note becomes that note's
     // start. A short note standing alone stays.
     void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat);
+
+    // As above, but a sliver just after a note, a step of a scale from it, whose own key's
+    // partials climb out of that note's sound at its start stays: a soft key of a fast run played
+    // just after a loud one, whose fading sound the tracker voices only for its first few tens of
+    // ms. A ring or glide read at a neighbouring key lifts no partials of its own.
+    void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                       double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract
 
 namespace quillotone::extract

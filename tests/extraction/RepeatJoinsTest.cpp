@@ -1,6 +1,6 @@
 // Touching pieces of one pitch join unless the level climbs at the join as an attack does, and
 // two pieces each as long as a held note stay apart; a sliver too short for a note goes to the
-// note it touches.
+// note it touches, unless it is a soft run key a step from the note before whose own partials climb.
 
 #include "extraction/RepeatJoins.h"
 
@@ -279,4 +279,80 @@ TEST (RepeatJoins, PiecesOfOneKeyCutAtTheBeatOfItsLayersAreOneNote)
             EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.95, 1e-9);
         }
     }
+}
+
+namespace
+{
+    double hzOfKey (double key) { return 440.0 * std::pow (2.0, (key - 69.0) / 12.0); }
+
+    // A fast run: a loud key 60 from 0.1 s to 0.4 s, then released (falling 40 dB over 0.3 s),
+    // and a loud key 64 from 0.49 s. Between them, where softKey > 0, a key played 18 dB softer
+    // from 0.4 s to 0.49 s. Each voice has five partials falling off as 1/h.
+    std::vector<float> runAfterALoudKey (double softKey)
+    {
+        std::vector<float> out ((size_t)(1.0 * kRate), 0.0f);
+        auto add = [&] (double key, double from, double to, double amplitude, double releaseSec)
+        {
+            const double f = hzOfKey (key);
+            for (size_t i = (size_t)(from * kRate); i < out.size(); ++i)
+            {
+                const double t = (double)i / kRate;
+                double level = amplitude * std::min (1.0, (t - from) / 0.005);
+                if (t > to)
+                    level *= std::pow (10.0, -2.0 * (t - to) / releaseSec);
+                double v = 0.0;
+                for (int h = 1; h <= 5; ++h)
+                    v += std::sin (2.0 * M_PI * f * h * (t - from)) / h;
+                out[i] += (float)(level * v);
+            }
+        };
+        add (60.0, 0.1, 0.4, 0.3, 0.3);
+        if (softKey > 0.0)
+            add (softKey, 0.4, 0.49, 0.04, 0.05);
+        add (64.0, 0.49, 0.9, 0.3, 0.05);
+        return out;
+    }
+} // namespace
+
+TEST (RepeatJoins, ASoftRunKeyAfterALoudOneStaysWhereItsPartialsClimb)
+{
+    struct Row
+    {
+        const char* what;
+        double softKey;   // the key played softly after the loud one (0: none)
+        int sliverKey;    // the key the sliver after the loud note is read at
+        double sliverEnd; // the next piece starts there, at nextKey
+        int nextKey;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"a soft key a whole tone up, its partials climbing out of the release", 62.0, 62, 0.44, 64, true},
+        {"a soft key a minor third up", 63.0, 63, 0.44, 64, true},
+        {"the loud note's release read at a whole tone: nothing climbs", 0.0, 62, 0.44, 64, false},
+        {"a leap of a tritone, though its key climbs", 66.0, 66, 0.44, 64, false},
+        {"the head of the next piece, at that piece's key", 62.0, 62, 0.44, 62, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto samples = runAfterALoudKey (row.softKey);
+        std::vector<ExtractedNote> notes{piece (0.1, 0.4, 60), piece (0.4, row.sliverEnd, row.sliverKey),
+                                         piece (row.sliverEnd, 0.9, row.nextKey)};
+        joinSliversToTheirNeighbours (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), row.kept ? 3u : 2u);
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.4, 1e-9);
+        if (row.kept)
+        {
+            EXPECT_EQ (notes[1].midiNote, row.sliverKey);
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.4, 1e-9);
+            EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 60.0 / kTempo, row.sliverEnd, 1e-9);
+        }
+        EXPECT_EQ (notes.back().midiNote, row.nextKey);
+        EXPECT_NEAR (notes.back().startBeat * 60.0 / kTempo, row.sliverEnd, 1e-9);
+    }
+
+    // Without the audio a sliver after a note is its ring, as before.
+    std::vector<ExtractedNote> notes{piece (0.1, 0.4, 60), piece (0.4, 0.44, 62), piece (0.44, 0.9, 64)};
+    joinSliversToTheirNeighbours (notes, kTempo, 0.0);
+    EXPECT_EQ (notes.size(), 2u);
 }
