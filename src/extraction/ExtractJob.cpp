@@ -44,6 +44,7 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/TunedKeyReads.h"
+#include "extraction/LowKeyBodies.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -319,6 +320,8 @@ namespace quillotone::extract
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
