@@ -46,6 +46,7 @@
 #include "extraction/ReleaseTails.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
+#include "extraction/LowKeyBodies.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -324,6 +325,8 @@ namespace quillotone::extract
                                                      request.minNoteMs / 1000.0);
         moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
+        keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat);
         joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);

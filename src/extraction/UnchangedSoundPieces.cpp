@@ -3,6 +3,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -58,6 +59,26 @@ namespace quillotone::extract
         constexpr int kKeyOrder = 12;
         constexpr double kKeyAfterSec = 0.03;
         constexpr HarmonicSumShape kKeyShape {8, 0.03, 6000.0};
+        // Which of the two keys a slip of a step or two names is the note's: the read slips both
+        // ways, from a sharp attack (a low piano's or a slapped string's first tenths of a second)
+        // down to the key the body settles on, and from the body off to a neighbour. The joined
+        // note takes the piece's key where that key's harmonics sound kPieceKeyLouder (log, about
+        // 2.2x) or more over the note's in the middle of the note and of the piece alike. The
+        // windows are long (2^kBodyOrder samples, about 6 Hz a bin) and the harmonics read between
+        // bins: at low keys a semitone's lower harmonics lie a bin or two apart. Where the note's
+        // own key was right the ratio stayed under about 0.6 at low keys; the sharp openings lay
+        // from about 0.9 up, so a higher ratio leaves them and a lower one nears the right keys.
+        // Only up to kHighestBodyKey (middle C), where the sharp openings lie: above it a struck
+        // bar's ringing neighbour outweighs its key as often. Only where the note lasts
+        // kShortestBodySec or more, so that the window in its middle is mostly its own: else it
+        // reaches over the piece, and a fast run's two keys joined take the second one's.
+        constexpr int kBodyOrder = 13;
+        constexpr int kMostBodyStep = 2;
+        constexpr int kHighestBodyKey = 60;
+        constexpr double kShortestBodySec = 0.15;
+        constexpr double kPieceKeyLouder = 0.8;
+        constexpr int kBodyHarmonics = 8;
+        constexpr double kBodyHighestHz = 6000.0;
 
         double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
 
@@ -199,6 +220,18 @@ namespace quillotone::extract
         SpectrumReader reader (windowOrder (sampleRate));
         auto strokeFrames = hannFrames (kStrokeOrder, sampleRate);
         auto keyFrames = hannFrames (kKeyOrder, sampleRate);
+        auto bodyFrames = hannFrames (kBodyOrder, sampleRate);
+        std::vector<float> bodyMagnitudes ((size_t)bodyFrames.size / 2 + 1);
+        // log (piece key's sum / the note key's) in the window centred at atSec.
+        auto pieceKeyOverNoteKey = [&] (double atSec, double noteKey, double pieceKey)
+        {
+            auto& [size, spectrum, window, binHz] = bodyFrames;
+            spectrum.magnitudesOf (window, samples, count, (int64_t)std::llround (atSec * sampleRate) - size / 2,
+                                   bodyMagnitudes);
+            const double own = interpolatedHarmonicSum (bodyMagnitudes, binHz, hzOfMidi (noteKey), kBodyHarmonics, kBodyHighestHz);
+            const double other = interpolatedHarmonicSum (bodyMagnitudes, binHz, hzOfMidi (pieceKey), kBodyHarmonics, kBodyHighestHz);
+            return std::log ((other + 1e-12) / (own + 1e-12));
+        };
         std::vector<double> u, v;
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -226,8 +259,18 @@ namespace quillotone::extract
                 ++k;
                 continue;
             }
-            // The note keeps its key and its own curve, stretched over the longer span: the piece's
-            // read was the slip.
+            // The note takes the piece's key where the piece's key sounds the stronger throughout:
+            // the note's opening read was the slip.
+            {
+                const double noteKey = (double)std::lround (keyOf (note)), pieceKey = (double)std::lround (keyOf (piece));
+                if (std::abs (pieceKey - noteKey) <= kMostBodyStep && std::max (noteKey, pieceKey) <= kHighestBodyKey
+                    && endOf (note) - startOf (note) >= kShortestBodySec
+                    && pieceKeyOverNoteKey (0.5 * (startOf (note) + endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
+                    && pieceKeyOverNoteKey (0.5 * (b0 + b1), noteKey, pieceKey) >= kPieceKeyLouder)
+                    moveNoteToPitch (note, keyOf (piece), keyOf (note));
+            }
+            // Else the note keeps its key and its own curve, stretched over the longer span: the
+            // piece's read was the slip.
             const double end = std::max (note.startBeat + note.lengthBeats, piece.startBeat + piece.lengthBeats);
             const double length = std::max (end - note.startBeat, note.lengthBeats);
             const double share = note.lengthBeats / length;

@@ -16,7 +16,9 @@ namespace quillotone::extract
     // A note at another key that starts where the note before it ends (or within 0.1 s of it),
     // whose spectrum just after its start is the spectrum just before it and whose level climbs
     // no more than a held voice's swing does, is the note before sounding on: it joins that note,
-    // which keeps its key and ends where the piece did. A piece that opens with a stroke (a burst
+    // which keeps its key and ends where the piece did; but a low note a step or two from the
+    // piece takes the piece's key where that key sounds far stronger in both (the note was a
+    // sharp opening's read). A piece that opens with a stroke (a burst
     // in the high band) stays apart, at the note's key where that key's harmonics sound stronger in
     // it than the read key's. notes are in beats at tempoBpm, startBeat being sample 0 of samples.
     void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

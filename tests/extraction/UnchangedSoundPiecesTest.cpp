@@ -112,3 +112,34 @@ TEST (UnchangedSoundPieces, AKeyStruckAgainWhoseAttackReadsAStepAwayStaysAtItsKe
         }
     }
 }
+
+TEST (UnchangedSoundPieces, AJoinedLowNoteTakesTheKeyItsBodySounds)
+{
+    // The sound is one key throughout; the read named the opening (0.1 to 0.35 s) a step away and
+    // the rest at another. The joined note takes the key whose harmonics sound in both: a low
+    // piano's or a slapped string's sharp opening, not the note's key. Above middle C it keeps the
+    // opening's key, as before.
+    struct Case
+    {
+        const char* what;
+        double sounding;
+        int openingKey, pieceKey, joinedKey;
+    };
+    const Case cases[] = {
+        {"a low opening read a semitone sharp", 45, 46, 45, 45},
+        {"a low opening read a tone flat", 43, 41, 43, 43},
+        {"a low body read a semitone sharp", 45, 45, 46, 45},
+        {"an opening above middle C", 69, 70, 69, 70},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render ({held (c.sounding, 0.1, 1.2)}, 1.6, kRate);
+        std::vector<ExtractedNote> notes{noteAt (c.openingKey, 0.1, 0.35), noteAt (c.pieceKey, 0.35, 1.2)};
+        joinPiecesWhoseSoundDoesNotChange (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.joinedKey);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), 1.2, 1e-6);
+    }
+}

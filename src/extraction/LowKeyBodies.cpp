@@ -1,0 +1,85 @@
+#include "extraction/LowKeyBodies.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // One window of 2^kOrder samples (about 170 ms at 48 kHz, bins about 6 Hz apart) about the
+        // note's middle: a low key's neighbours' harmonics part from the second or so up.
+        constexpr int kOrder = 13;
+        // The harmonic sum: the bin-interpolated magnitude at each of the first kHarmonics
+        // harmonics below kHighestHz, weighted 1/h.
+        constexpr int kHarmonics = 8;
+        constexpr double kHighestHz = 6000.0;
+        // Only notes read at or below this key (middle C); above it the shorter windows of the
+        // keying passes already part the neighbours.
+        constexpr int kHighestKey = 60;
+        // Notes shorter than this hold too little of their own sound even for a window reaching
+        // past them.
+        constexpr double kShortestSec = 0.05;
+        // Keys this many semitones or fewer from the read are tried.
+        constexpr int kReach = 2;
+        // A neighbour takes the note where its sum is at least kLouder (log, about 2.7x) over the
+        // read key's. On the melodies it was chosen on, 2.2x moved about twice as many right reads
+        // (soft notes a louder neighbour rings over) for a quarter more mended; 3.3x left a fifth of
+        // those mended.
+        constexpr double kLouder = 1.0;
+        // A note ending this close before the start is the note before: a key of its sounding in
+        // this one's body is its ring. Likewise a note starting this close after the end.
+        constexpr double kTouchSec = 0.03;
+    } // namespace
+
+    void keyLowNotesByTheKeyTheirBodySounds (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                             double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        std::vector<float> body ((size_t)size / 2 + 1);
+        auto sumAt = [&] (int key) { return interpolatedHarmonicSum (body, binHz, hzOfMidi (key), kHarmonics, kHighestHz); };
+        // Neighbours are judged as read, not as moved.
+        std::vector<double> starts (notes.size()), ends (notes.size());
+        std::vector<int> keys (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
+            ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
+            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
+        }
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            const double t0 = starts[n], t1 = ends[n];
+            const int key = keys[n];
+            if (t1 - t0 < kShortestSec || key > kHighestKey || key - kReach < 0)
+                continue;
+            const int before = n > 0 && ends[n - 1] >= t0 - kTouchSec ? keys[n - 1] - key : 1000;
+            const int after = n + 1 < notes.size() && starts[n + 1] <= t1 + kTouchSec ? keys[n + 1] - key : 1000;
+            const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+            spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
+            const double own = sumAt (key);
+            int best = 0;
+            double bestSum = 0.0;
+            for (int step = -kReach; step <= kReach; ++step)
+                if (step != 0 && step != before && step != after)
+                    if (const double v = sumAt (key + step); v > bestSum)
+                    {
+                        bestSum = v;
+                        best = step;
+                    }
+            if (best == 0 || !(std::log ((bestSum + 1e-12) / (own + 1e-12)) >= kLouder))
+                continue;
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            moveNoteToPitch (note, read + best, read);
+        }
+    }
+} // namespace quillotone::extract
