@@ -64,15 +64,21 @@ namespace quillotone::extract
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
-            const double hz = hzOfMidi (pitch);
+            const double readHz = hzOfMidi (pitch);
             const auto into = length < pastChiff ? (int64_t)0 : pastAttack;
             if (length < shortest || a < 0 || a + into + size > count || pitch + 5.0 > 127.0 ||
-                2.0 * kFourth * hz > kPartialsToHz)
+                2.0 * kFourth * readHz > kPartialsToHz)
                 continue;
             spectrum.transform (window, samples, count, a + into);
             const float strongest = strongestPartial (binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); });
             if (!(strongest > 0.0f))
                 continue;
+            // A read whose own partial hardly sounds, an octave under the lower voice (the frames'
+            // period doubled over the pair), looks for the pair an octave up.
+            const bool octaveUnder = partial (readHz) < (float)kCommonPeriodShare * strongest &&
+                                     partial (2.0 * readHz) >= (float)kLayerShare * strongest &&
+                                     4.0 * kFourth * readHz <= kPartialsToHz && pitch + 17.0 <= 127.0;
+            const double hz = octaveUnder ? 2.0 * readHz : readHz;
             const float lower = partial (hz), upper = partial (kFourth * hz);
             if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest ||
                 partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest ||
@@ -82,7 +88,7 @@ namespace quillotone::extract
             spectrum.transform (window, samples, count, a - size);
             if (partial (kFourth * hz) >= (float)kUpperBeforeShare * upper && partial (hz) < (float)kLowerBeforeShare * lower)
                 continue;
-            moveNoteToPitch (note, pitch + 12.0 * std::log2 (kFourth), pitch);
+            moveNoteToPitch (note, pitch + (octaveUnder ? 12.0 : 0.0) + 12.0 * std::log2 (kFourth), pitch);
         }
     }
 } // namespace quillotone::extract

@@ -3,7 +3,8 @@
 // a note under an earlier one still ringing a fourth up and a faint read under a loud tone a fourth
 // up keep their read. A run's note too short to have a body past its chiff, the key a fourth under
 // the note before (whose lower voice lay on it) and a layer whose upper octave is weak take the key;
-// an upper voice with hardly any octave does not.
+// an upper voice with hardly any octave does not. A read an octave under the lower voice takes the
+// key too; a lone tone read an octave under keeps its read.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -40,6 +41,7 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
         double seconds; // the note's length
         int expected;
         double octave = 0.45; // the upper voice's octave, against its fundamental
+        int read = -5;        // where the note is read, from the key
     };
     const Case cases[] = {
         {"layered, middle", Voice::Layered, 69, 0.3, 69},
@@ -57,6 +59,8 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
         {"layered, a fourth under the note before", Voice::AfterAFourthUp, 67, 0.3, 67},
         {"layered, the upper octave weak", Voice::UpperOctave, 69, 0.3, 69, 0.17},
         {"layered, the upper octave hardly sounding", Voice::UpperOctave, 69, 0.3, 69 - 5, 0.08},
+        {"layered, read an octave under its lower voice", Voice::Layered, 69, 0.3, 69, 0.45, -17},
+        {"lone tone, read an octave under", Voice::Lone, 64, 0.3, 64 - 17, 0.45, -17},
     };
     for (const auto& c : cases)
     {
@@ -111,7 +115,7 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
                 break;
         }
         const auto samples = synth::render (tones, kOnset + c.seconds + 0.3, kRate, 1e-4);
-        std::vector<ExtractedNote> notes{jobtest::noteAt (c.key - 5, kOnset, kOnset + c.seconds)};
+        std::vector<ExtractedNote> notes{jobtest::noteAt (c.key + c.read, kOnset, kOnset + c.seconds)};
         raiseNotesReadUnderALayeredFourth (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
         ASSERT_EQ (notes.size(), 1u) << c.what;
         EXPECT_EQ (notes[0].midiNote, c.expected) << c.what;
