@@ -13,10 +13,14 @@ namespace quillotone::extract
     {
         // One window of 2^kOrder samples (about 85 ms at 48 kHz, fine enough to part a fourth at
         // C2) from kPastAttackSec into the note, past a lead's chiff; the window before the note
-        // tells what was already sounding. Notes shorter than kShortestSec are left alone.
+        // tells what was already sounding. A run's note shorter than kPastChiffSec has no body
+        // past its chiff: its window starts with it, or the next note fills it. Notes shorter
+        // than kShortestSec are left alone: lower reads a note's attack alone, the next note
+        // filling the window.
         constexpr int kOrder = 12;
         constexpr double kPastAttackSec = 0.03;
-        constexpr double kShortestSec = 0.08;
+        constexpr double kPastChiffSec = 0.08;
+        constexpr double kShortestSec = 0.06;
         constexpr double kFourth = 4.0 / 3.0;
         // Both voices are about as loud: the read's partial and the one a fourth above it each reach
         // kLayerShare of the strongest partial. Lower takes a tone's weak fundamental under a strong
@@ -24,16 +28,21 @@ namespace quillotone::extract
         constexpr double kLayerShare = 0.7;
         // The upper voice sounds its own octave (kUpperOctaveShare of the strongest or more): a lone
         // partial a fourth up is no voice.
-        constexpr double kUpperOctaveShare = 0.2;
+        constexpr double kUpperOctaveShare = 0.15;
         // Nothing sounds at a third or two thirds of the read (each under kCommonPeriodShare of the
         // strongest): there the two partials are the third and fourth harmonics of one low tone,
         // which no layer explains better.
         constexpr double kCommonPeriodShare = 0.1;
         // The upper partial began with the note, or sounded before it with the read's own (the same
-        // layered key struck again): over the window before the note, a partial sounding under
-        // kBeforeShare of what it does in the note had not begun. Higher takes the ring of an
-        // earlier note a fourth up for the layer; lower misses a repeated layered key.
-        constexpr double kBeforeShare = 0.5;
+        // layered key struck again): over the window before the note, the upper partial sounding
+        // under kUpperBeforeShare of what it does in the note had not begun (an earlier note a
+        // fourth up whose lower voice lay on this key fades under the new attack; a ring holds its
+        // level), and the read's partial sounding at kLowerBeforeShare of it or more had. A higher
+        // upper share takes the ring of an earlier note a fourth up for the layer, a lower one
+        // misses keys a fourth under the note before; a lower read share misses a repeated
+        // layered key.
+        constexpr double kUpperBeforeShare = 0.75;
+        constexpr double kLowerBeforeShare = 0.5;
     } // namespace
 
     void raiseNotesReadUnderALayeredFourth (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -49,19 +58,27 @@ namespace quillotone::extract
         };
         const auto pastAttack = (int64_t)std::llround (kPastAttackSec * sampleRate);
         const auto shortest = (int64_t)std::llround (kShortestSec * sampleRate);
+        const auto pastChiff = (int64_t)std::llround (kPastChiffSec * sampleRate);
         for (auto& note : notes)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
-            const double hz = hzOfMidi (pitch);
-            if (length < shortest || a < 0 || a + pastAttack + size > count || pitch + 5.0 > 127.0 ||
-                2.0 * kFourth * hz > kPartialsToHz)
+            const double readHz = hzOfMidi (pitch);
+            const auto into = length < pastChiff ? (int64_t)0 : pastAttack;
+            if (length < shortest || a < 0 || a + into + size > count || pitch + 5.0 > 127.0 ||
+                2.0 * kFourth * readHz > kPartialsToHz)
                 continue;
-            spectrum.transform (window, samples, count, a + pastAttack);
+            spectrum.transform (window, samples, count, a + into);
             const float strongest = strongestPartial (binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); });
             if (!(strongest > 0.0f))
                 continue;
+            // A read whose own partial hardly sounds, an octave under the lower voice (the frames'
+            // period doubled over the pair), looks for the pair an octave up.
+            const bool octaveUnder = partial (readHz) < (float)kCommonPeriodShare * strongest &&
+                                     partial (2.0 * readHz) >= (float)kLayerShare * strongest &&
+                                     4.0 * kFourth * readHz <= kPartialsToHz && pitch + 17.0 <= 127.0;
+            const double hz = octaveUnder ? 2.0 * readHz : readHz;
             const float lower = partial (hz), upper = partial (kFourth * hz);
             if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest ||
                 partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest ||
@@ -69,9 +86,9 @@ namespace quillotone::extract
                 partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
                 continue;
             spectrum.transform (window, samples, count, a - size);
-            if (partial (kFourth * hz) >= (float)kBeforeShare * upper && partial (hz) < (float)kBeforeShare * lower)
+            if (partial (kFourth * hz) >= (float)kUpperBeforeShare * upper && partial (hz) < (float)kLowerBeforeShare * lower)
                 continue;
-            moveNoteToPitch (note, pitch + 12.0 * std::log2 (kFourth), pitch);
+            moveNoteToPitch (note, pitch + (octaveUnder ? 12.0 : 0.0) + 12.0 * std::log2 (kFourth), pitch);
         }
     }
 } // namespace quillotone::extract

@@ -2,7 +2,7 @@
 
 // Some synth leads layer their key with a second voice a fourth under it (the fifth of the octave
 // below), the two about as loud. The frames' period, and the reads after it, settle on the lower
-// voice; the key is the upper one, whose partial stands a fourth above the read, with its own octave,
+// voice (or an octave under it); the key is the upper one, whose partial stands a fourth above the read, with its own octave,
 // where no harmonic of the read lies. Such a note moves up the fourth. Runs on the extraction
 // worker, once every note's span and pitch is placed.
 
