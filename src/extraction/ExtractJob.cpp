@@ -319,6 +319,9 @@ namespace quillotone::extract
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
