@@ -323,6 +323,9 @@ namespace quillotone::extract
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,

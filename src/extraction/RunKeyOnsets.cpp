@@ -48,6 +48,11 @@ namespace quillotone::extract
         // And it grew by kLeastLongRise (about 2.2x) from 2 kRiseFrames before the rise: a key that
         // was sounding already and swells a little is no new key. Lower cuts more held notes.
         constexpr float kLeastLongRise = 1.0f;
+        // Late in the list a key need only have grown by kLeastReturnRise (about 1.6x): a run that
+        // turns back to the key it played two steps before rises from that key's own ring, which
+        // still fills its bins 120 ms back. Early, before rings and releases are joined and the
+        // short notes keyed, this cut more of a swelling voice's held notes than it found keys.
+        constexpr float kLeastReturnRise = 0.5f;
         // Nothing is looked for within kEdgeFrames of either end: there the last key rings off and
         // the next swells in. Nor, within kNextSec of the end, a key within kNextReach of the next
         // note's: that note's attack, seen early by the window.
@@ -61,9 +66,10 @@ namespace quillotone::extract
         constexpr double kLeastPartSec = 0.04;
     } // namespace
 
-    void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                                double sampleRate, double tempoBpm, double startBeat,
-                                                double minNoteSec)
+    // leastLongRise: kLeastLongRise, or kLeastReturnRise late in the list.
+    static void splitRunNotesWhereAKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
+                                             float leastLongRise)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -128,7 +134,7 @@ namespace quillotone::extract
                     for (int k = i + D; k < std::min (frames, i + D + kNearLeadFrames); ++k)
                         lead = std::max (lead, L (k, s) - strongest (k));
                     if (sag < -kMostSag || lead < -kLeadWithin
-                        || L (i + D, s) - L (std::max (0, i - 3 * D), s) < kLeastLongRise)
+                        || L (i + D, s) - L (std::max (0, i - 3 * D), s) < leastLongRise)
                         continue;
                     if (found < 0 || gain > foundGain)
                     {
@@ -174,5 +180,21 @@ namespace quillotone::extract
             appendNoteCutAtKeyChanges (out, note, changes, secondsPerBeat, startBeat);
         }
         notes = std::move (out);
+    }
+
+    void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempoBpm, double startBeat,
+                                                double minNoteSec)
+    {
+        splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
+                                     kLeastLongRise);
+    }
+
+    void splitRunNotesWhereAKeyTheyLeftRisesAgain (std::vector<ExtractedNote>& notes, const float* samples,
+                                                   int64_t count, double sampleRate, double tempoBpm,
+                                                   double startBeat, double minNoteSec)
+    {
+        splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
+                                     kLeastReturnRise);
     }
 } // namespace quillotone::extract

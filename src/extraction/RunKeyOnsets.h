@@ -20,4 +20,11 @@ namespace quillotone::extract
     void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat,
                                                 double minNoteSec);
+
+    // The same late in the list, on the notes as the passes since have placed them, where a key
+    // that rises again after a run turned back to it (its ring from two steps before still in its
+    // bins) is taken as a new key too.
+    void splitRunNotesWhereAKeyTheyLeftRisesAgain (std::vector<ExtractedNote>& notes, const float* samples,
+                                                   int64_t count, double sampleRate, double tempoBpm,
+                                                   double startBeat, double minNoteSec);
 } // namespace quillotone::extract

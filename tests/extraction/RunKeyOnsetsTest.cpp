@@ -94,3 +94,69 @@ TEST (RunKeyOnsets, AKeyThatSwingsBackAndForthWithinTheNoteIsNoRun)
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].midiNote, 60);
 }
+
+namespace
+{
+    // A run that turns back: a key, a neighbour a step or two from it, then the first key again,
+    // each swelling in slowly; the first key's ring, fading by e every ringSec, still fills its
+    // bins as it returns. The second and third keys read as one note of the second.
+    std::vector<float> runTurningBack (int first, int second, double ringSec)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addRingingKey (samples, first, 0.1, 0.3, 0.1, 0.05, 2.0, ringSec);
+        synth::addRingingKey (samples, second, 0.3, 0.45, 0.12, 0.1, 2.0, 0.25);
+        synth::addRingingKey (samples, first, 0.45, 0.9, 0.12, 0.1, 2.0, 0.25);
+        return samples;
+    }
+
+    std::vector<ExtractedNote> afterRunTurningBack (int first, int second, double ringSec, bool late)
+    {
+        const auto samples = runTurningBack (first, second, ringSec);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (first, 0.1, 0.3), jobtest::noteAt (second, 0.3, 0.9)};
+        if (late)
+            splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                      0.0, 0.03);
+        else
+            splitRunNotesWhereANewKeyStartsRising (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                   0.03);
+        return notes;
+    }
+} // namespace
+
+TEST (RunKeyOnsets, LateInTheListAKeyARunTurnsBackToIsCutWhereItRisesAgain)
+{
+    const int cases[][2] = {{62, 60}, {64, 66}, {67, 64}, {69, 71}};
+    for (const auto& c : cases)
+    {
+        const auto notes = afterRunTurningBack (c[0], c[1], 0.1, true);
+        ASSERT_EQ (notes.size(), 3u) << c[0] << " " << c[1];
+        EXPECT_EQ (notes[1].midiNote, c[1]);
+        EXPECT_EQ (notes[2].midiNote, c[0]);
+        EXPECT_NEAR (notes[2].startBeat * 0.5, 0.45, 0.05) << c[0] << " " << c[1];
+        EXPECT_NEAR ((notes[2].startBeat + notes[2].lengthBeats) * 0.5, 0.9, 1e-6);
+        // Early in the list the returning key's ring makes its rise too small to be taken.
+        EXPECT_EQ (afterRunTurningBack (c[0], c[1], 0.1, false).size(), 2u) << c[0] << " " << c[1];
+    }
+}
+
+TEST (RunKeyOnsets, LateInTheListAHeldNoteWhoseNeighbourOnlySoundsOnOrSwingsStaysWhole)
+{
+    // The held-note fixtures of the early pass: a neighbour sounding from the start, and two
+    // neighbours swelling in and out in turn.
+    std::vector<float> on ((size_t)(1.6 * kRate), 0.0f);
+    synth::addRingingKey (on, 60, kHeldFrom, kEnd, 0.1, 0.05, 2.0, 0.25);
+    synth::addRingingKey (on, 63, kHeldFrom, kEnd, 0.08, 0.05, 2.0, 0.25);
+    std::vector<ExtractedNote> notes {jobtest::noteAt (60, kHeldFrom, kEnd)};
+    splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, on.data(), (int64_t)on.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 60);
+
+    std::vector<float> swing ((size_t)(1.6 * kRate), 0.0f);
+    synth::addRingingKey (swing, 60, kHeldFrom, kEnd + 0.2, 0.1, 0.05, 2.0, 0.25);
+    for (int k = 0; k < 4; ++k)
+        synth::addRingingKey (swing, k % 2 == 0 ? 63 : 57, 0.3 + 0.2 * k, 0.38 + 0.2 * k, 0.12, 0.06, 2.0, 0.03);
+    notes = {jobtest::noteAt (60, kHeldFrom, kEnd + 0.2)};
+    splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, swing.data(), (int64_t)swing.size(), kRate, kTempo, 0.0, 0.03);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 60);
+}
