@@ -61,6 +61,23 @@ namespace quillotone::extract
         constexpr float kLeastKeyMargin = 1.5f;
         constexpr double kLeastOwnShare = 0.2;
         constexpr int kWidestKey = 12;
+        // A struck voice's ring beats and its modes die at rates of their own, so a neighbour's
+        // bins can grow as the fundamental dies; but a new pluck or stroke starts its partials at
+        // full level. There the grown key's sum must climb kStruckLeastClimbDb from the frame
+        // kStruckClimbSec before a stroke to the one as far after it (both windows clear of the
+        // stroke), somewhere from kStruckEarliestSec before the cut to kStruckLatestSec after it
+        // (the cut, read from the parts' means, comes ahead of a stroke whose key grows late in its
+        // window), while the own key's sum does not climb over those frames; the note is cut at
+        // the steepest such climb. Lower takes more soft strokes and more of a ring's beats.
+        constexpr double kStruckLeastClimbDb = 6.0;
+        constexpr double kStruckClimbSec = 0.045;
+        constexpr double kStruckEarliestSec = 0.02, kStruckLatestSec = 0.07;
+        constexpr double kStruckMostOwnClimbDb = 0.0;
+        // ... and having climbed, rings down: kStruckRingSec later its sum stands no more than
+        // kStruckMostLaterClimbDb over where the climb reached. A key swelling in (a string sounding
+        // in sympathy, a ring's modes drifting through a neighbour's bins) climbs on.
+        constexpr double kStruckRingSec = 0.05;
+        constexpr double kStruckMostLaterClimbDb = 1.0;
     } // namespace
 
     void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -70,10 +87,12 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        // A struck voice's ring is no loud key's release to hide a soft one under: its modes beat
-        // and die at rates of their own, and a neighbour's bins can grow as the fundamental dies.
-        if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
-            return;
+        // A struck voice's cuts need a stroke's climb as well (see kStruckLeastClimbDb).
+        const bool struck = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
+        const int climbFrames = (int)std::lround (kStruckClimbSec / kHopSec);
+        const int earliestFrames = (int)std::lround (kStruckEarliestSec / kHopSec);
+        const int latestFrames = (int)std::lround (kStruckLatestSec / kHopSec);
+        const int ringFrames = (int)std::lround (kStruckRingSec / kHopSec);
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -238,16 +257,55 @@ namespace quillotone::extract
                 }
                 return bestStep;
             };
+            // A frame's own sum, from the running totals.
+            auto frameSum = [&] (int s, int i)
+            {
+                return runningSums[(size_t)(i + 1) * kSteps + (size_t)s] - runningSums[(size_t)i * kSteps + (size_t)s];
+            };
+            // The frame of a stroke of the grown key near the cut, or -1: its sum climbs steeply from
+            // a frame before the stroke to one after it and rings down, the own key's does not climb.
+            auto strokeNear = [&] (const Cut& cut)
+            {
+                int stroke = -1;
+                double steepest = 0.0;
+                for (int c = cut.at - earliestFrames; c <= cut.at + latestFrames; ++c)
+                {
+                    if (c - climbFrames < 0 || c + climbFrames + ringFrames >= frames)
+                        continue;
+                    const double grownAfter = frameSum (cut.step, c + climbFrames);
+                    const double grownBefore = frameSum (cut.step, c - climbFrames);
+                    const double ownAfter = frameSum (kReach, c + climbFrames);
+                    const double ownBefore = frameSum (kReach, c - climbFrames);
+                    if (!(grownBefore > 0.0) || !(ownBefore > 0.0))
+                        continue;
+                    const double grownLater = frameSum (cut.step, c + climbFrames + ringFrames);
+                    const double climb = 20.0 * std::log10 (std::max (grownAfter, 1e-12) / grownBefore);
+                    if (climb >= kStruckLeastClimbDb && climb > steepest
+                        && 20.0 * std::log10 (std::max (ownAfter, 1e-12) / ownBefore) <= kStruckMostOwnClimbDb
+                        && 20.0 * std::log10 (std::max (grownLater, 1e-12) / std::max (grownAfter, 1e-12))
+                               <= kStruckMostLaterClimbDb)
+                    {
+                        stroke = c;
+                        steepest = climb;
+                    }
+                }
+                return stroke;
+            };
             int bestCut = -1, bestStep = -1;
             const Cut* tries[2] = {&sinking, &holding};
             if (holding.growth > sinking.growth)
                 std::swap (tries[0], tries[1]);
             for (const Cut* tried : tries)
-                if (bestCut < 0 && tried->at >= 0 && readAgain (tried->at) == tried->step)
+            {
+                if (bestCut >= 0 || tried->at < 0)
+                    continue;
+                const int at = struck ? strokeNear (*tried) : tried->at;
+                if (at >= skipFrames + partFrames && readAgain (tried->at) == tried->step)
                 {
-                    bestCut = tried->at;
+                    bestCut = at;
                     bestStep = tried->step;
                 }
+            }
             if (bestCut < 0)
             {
                 out.push_back (note);

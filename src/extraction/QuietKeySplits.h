@@ -7,8 +7,11 @@
 // from some frame on, a nearby key's sum is several times what it was before, while the note's own
 // key only sinks, or, where the loud key is held on over the soft one, grows several times more
 // than the own key. This pass looks for the frame that parts a note into two such halves and splits
-// the note there, the second part taking the grown key. Runs on the extraction worker, after the
-// run-spacing split and before the short run notes are keyed (which re-read the part's key).
+// the note there, the second part taking the grown key. On a plucked or struck voice, whose ring's
+// modes beat and die at rates of their own, the grown key must also have been struck: its sum
+// climbs steeply and then rings down, and the cut goes where it climbs. Runs on the extraction
+// worker, after the run-spacing split and before the short run notes are keyed (which re-read the
+// part's key).
 
 #include "extraction/NoteSegmenter.h"
 

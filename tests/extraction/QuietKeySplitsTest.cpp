@@ -3,9 +3,12 @@
 // fading alone, or followed at once by the next note, stays one note. A soft key played under a
 // loud key that is held on (legato, its sum not sinking) is split off where it comes in too, while
 // a held key alone or with a neighbour sounding under it all along stays whole. The same holds for a
-// long held key of a slow voice, whose release fades on over the soft key.
+// long held key of a slow voice, whose release fades on over the soft key. On a plucked voice, a
+// soft pluck under a loud pluck's ring is split off with its key, while a neighbour swelling in
+// without a stroke, or the ring's own beating, leaves the note whole.
 
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 #include "extraction/QuietKeySplits.h"
 
@@ -226,4 +229,77 @@ TEST (QuietKeySplits, ALongHeldKeyFadingAloneStaysWhole)
         ASSERT_EQ (notes.size(), 1u) << loud;
         EXPECT_EQ (notes[0].midiNote, loud) << loud;
     }
+}
+
+namespace
+{
+    // A plucked voice: a loud stroke at key 60 ringing down and darkening from kLoudOn, the note
+    // read over it to kPluckNoteEnd; what else sounds under its ring is added by each test.
+    constexpr double kPluckNoteEnd = 0.9, kSoftStroke = 0.5;
+
+    const std::vector<std::pair<double, double>> kPlucked {{1.0, 0.3},  {2.0, 0.15}, {3.0, 0.1},
+                                                           {4.0, 0.075}, {5.0, 0.06}, {6.0, 0.05}};
+
+    std::vector<std::pair<double, double>> scaled (double by)
+    {
+        auto partials = kPlucked;
+        for (auto& p : partials)
+            p.second *= by;
+        return partials;
+    }
+
+    std::vector<float> loudPluck()
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        struck::addStroke (samples, 60.0, kLoudOn, kPlucked, 0.5, 0.0, 0.0, true);
+        return samples;
+    }
+
+    std::vector<ExtractedNote> splitPluckedNote (const std::vector<float>& samples)
+    {
+        std::vector<ExtractedNote> notes {jobtest::noteAt (60, kLoudOn, kPluckNoteEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        return notes;
+    }
+} // namespace
+
+TEST (QuietKeySplits, ASoftPluckUnderALoudPlucksRingIsSplitOffWithItsKey)
+{
+    // The soft stroke sounds about 14 dB under the loud one's attack, near the ring's own level
+    // when it comes in: the level barely moves, but its partials start at full strength.
+    for (const int soft : {63, 57, 64})
+    {
+        auto samples = loudPluck();
+        struck::addStroke (samples, soft, kSoftStroke, scaled (0.2), 0.5, 0.0, 0.0, true);
+        const auto notes = splitPluckedNote (samples);
+        ASSERT_EQ (notes.size(), 2u) << soft;
+        EXPECT_EQ (notes[0].midiNote, 60) << soft;
+        EXPECT_EQ (notes[1].midiNote, soft) << soft;
+        EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << soft;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kSoftStroke, 0.035) << soft;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kPluckNoteEnd / 0.5, 1e-9) << soft;
+    }
+}
+
+TEST (QuietKeySplits, APluckedRingWhoseNeighbourSwellsInWithoutAStrokeStaysWhole)
+{
+    // A neighbouring key swelling in slowly under the ring (a string sounding in sympathy, a
+    // ring's modes passing through a neighbour's bins): its sum grows several times over, as a
+    // soft key's would, yet nothing starts at full strength.
+    for (const int neighbour : {63, 57, 62})
+    {
+        auto samples = loudPluck();
+        struck::addEnteringTone (samples, neighbour, 0.35, scaled (0.1), 0.5);
+        const auto notes = splitPluckedNote (samples);
+        ASSERT_EQ (notes.size(), 1u) << neighbour;
+        EXPECT_EQ (notes[0].midiNote, 60) << neighbour;
+        EXPECT_NEAR (notes[0].lengthBeats, (kPluckNoteEnd - kLoudOn) / 0.5, 1e-9) << neighbour;
+    }
+    // The ring alone, its level beating as two strings' partials drift apart.
+    auto samples = std::vector<float> ((size_t)(1.4 * kRate), 0.0f);
+    struck::addStroke (samples, 60.0, kLoudOn, kPlucked, 0.5, 3.0, 0.7, true);
+    const auto notes = splitPluckedNote (samples);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].midiNote, 60);
 }
