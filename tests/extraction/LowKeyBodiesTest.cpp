@@ -1,6 +1,7 @@
 // A low note read a step or two from the key its body sounds takes that key; a note read right
 // beside a softer neighbour, a note whose neighbour's key is that of the note touching it (its
-// ring or its swell), and a note above middle C stay as read.
+// ring or its swell), a note just above middle C whose neighbour is only a few times louder, and a
+// note well above middle C stay as read.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -35,7 +36,11 @@ TEST (LowKeyBodies, ALowNoteTakesTheKeyItsBodySounds)
         {"read a tone sharp", {low (43, 0.1, 0.5)}, 45, 43},
         {"a short note read a semitone flat", {low (47, 0.1, 0.2)}, 46, 47},
         {"read right beside a softer neighbour", {low (48, 0.1, 0.5), low (49, 0.1, 0.5, 0.1)}, 48, 48},
-        {"read a semitone sharp above middle C", {low (69, 0.1, 0.5)}, 70, 70},
+        {"read a semitone sharp just above middle C", {low (64, 0.1, 0.5)}, 65, 64},
+        {"read a semitone flat just above middle C", {low (67, 0.1, 0.5)}, 66, 67},
+        {"read beside a neighbour a few times louder, below middle C", {low (48, 0.1, 0.5), low (49, 0.1, 0.5, 0.09)}, 49, 48},
+        {"read beside a neighbour a few times louder, above middle C", {low (64, 0.1, 0.5), low (65, 0.1, 0.5, 0.09)}, 65, 65},
+        {"read a semitone sharp well above middle C", {low (69, 0.1, 0.5)}, 70, 70},
     };
     for (const auto& c : cases)
     {
