@@ -37,6 +37,14 @@ namespace quillotone::extract
         // (soft notes a louder neighbour rings over) for a quarter more mended; 3.3x left a fifth of
         // those mended.
         constexpr double kLouder = 1.0;
+        // A read lying at least kLean of a semitone toward the louder neighbour already half names
+        // it, so from kLowestLeanKey (an octave below middle C) to middle C that neighbour takes
+        // the note at kLouderLeaning (log, about 2x). On the melodies it was chosen on, 1.65x
+        // broke five times as many right reads for three more mended; below that key, or leaning
+        // less, as many right reads were broken as wrong ones mended or more.
+        constexpr double kLean = 0.15;
+        constexpr int kLowestLeanKey = 48;
+        constexpr double kLouderLeaning = 0.7;
         // Above middle C (log, about 4.5x): on the melodies it was chosen on, 3.3x broke about twice
         // as many right reads for one more mended; 6x lost a fifth of those mended.
         constexpr double kLouderWide = 1.5;
@@ -84,10 +92,11 @@ namespace quillotone::extract
                         bestSum = v;
                         best = step;
                     }
-            const double louder = key > kHighestKey ? kLouderWide : kLouder;
+            const double read = note.midiNote + note.centsOffset / 100.0;
+            const bool leaning = key >= kLowestLeanKey && (best > 0 ? read - key : key - read) >= kLean;
+            const double louder = key > kHighestKey ? kLouderWide : leaning ? kLouderLeaning : kLouder;
             if (best == 0 || !(std::log ((bestSum + 1e-12) / (own + 1e-12)) >= louder))
                 continue;
-            const double read = note.midiNote + note.centsOffset / 100.0;
             moveNoteToPitch (note, read + best, read);
         }
     }

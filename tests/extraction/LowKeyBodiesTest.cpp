@@ -72,3 +72,33 @@ TEST (LowKeyBodies, ATouchingNotesKeyIsNeverTaken)
         EXPECT_EQ (notes[1].midiNote, touching ? 49 : 48) << describe (notes);
     }
 }
+
+TEST (LowKeyBodies, AReadLeaningTowardALouderNeighbourTakesItByANarrowerMargin)
+{
+    // Key 48 sounds about twice as loud as key 49 beside it: too little for a read right on 49 to
+    // move, enough for a read leaning a fifth of a semitone toward 48. An octave lower the same
+    // lean does not count.
+    struct Case
+    {
+        const char* what;
+        int sounded, readKey;
+        double readCents;
+        int expectedKey;
+    };
+    const Case cases[] = {
+        {"read on the key", 48, 49, 0.0, 49},
+        {"read leaning toward the louder key", 48, 49, -20.0, 48},
+        {"read leaning away from the louder key", 48, 49, 20.0, 49},
+        {"read leaning toward the louder key an octave lower", 36, 37, -20.0, 37},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render ({low (c.sounded, 0.1, 0.5), low (c.sounded + 1, 0.1, 0.5, 0.14)}, 1.0, kRate);
+        std::vector<ExtractedNote> notes{noteAt (c.readKey, 0.1, 0.5)};
+        notes[0].centsOffset = c.readCents;
+        keyLowNotesByTheKeyTheirBodySounds (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
+    }
+}
