@@ -19,9 +19,14 @@ namespace quillotone::extract
         // harmonics below kHighestHz, weighted 1/h.
         constexpr int kHarmonics = 8;
         constexpr double kHighestHz = 6000.0;
-        // Only notes read at or below this key (middle C); above it the shorter windows of the
-        // keying passes already part the neighbours.
+        // Notes read at or below kHighestKey (middle C) are judged at kLouder. Up to
+        // kHighestWideKey (A flat above it) the keying passes' windows still smear the neighbours
+        // for chorused and vibrato voices, but there the long window parts them so well that a
+        // louder neighbour is more often another note's ring or swell reaching into the window:
+        // those take the wider margin kLouderWide. Above it the mended were about as many as the
+        // broken.
         constexpr int kHighestKey = 60;
+        constexpr int kHighestWideKey = 68;
         // Notes shorter than this hold too little of their own sound even for a window reaching
         // past them.
         constexpr double kShortestSec = 0.05;
@@ -32,6 +37,17 @@ namespace quillotone::extract
         // (soft notes a louder neighbour rings over) for a quarter more mended; 3.3x left a fifth of
         // those mended.
         constexpr double kLouder = 1.0;
+        // A read lying at least kLean of a semitone toward the louder neighbour already half names
+        // it, so from kLowestLeanKey (an octave below middle C) to middle C that neighbour takes
+        // the note at kLouderLeaning (log, about 2x). On the melodies it was chosen on, 1.65x
+        // broke five times as many right reads for three more mended; below that key, or leaning
+        // less, as many right reads were broken as wrong ones mended or more.
+        constexpr double kLean = 0.15;
+        constexpr int kLowestLeanKey = 48;
+        constexpr double kLouderLeaning = 0.7;
+        // Above middle C (log, about 4.5x): on the melodies it was chosen on, 3.3x broke about twice
+        // as many right reads for one more mended; 6x lost a fifth of those mended.
+        constexpr double kLouderWide = 1.5;
         // A note ending this close before the start is the note before: a key of its sounding in
         // this one's body is its ring. Likewise a note starting this close after the end.
         constexpr double kTouchSec = 0.03;
@@ -60,7 +76,7 @@ namespace quillotone::extract
             auto& note = notes[n];
             const double t0 = starts[n], t1 = ends[n];
             const int key = keys[n];
-            if (t1 - t0 < kShortestSec || key > kHighestKey || key - kReach < 0)
+            if (t1 - t0 < kShortestSec || key > kHighestWideKey || key - kReach < 0)
                 continue;
             const int before = n > 0 && ends[n - 1] >= t0 - kTouchSec ? keys[n - 1] - key : 1000;
             const int after = n + 1 < notes.size() && starts[n + 1] <= t1 + kTouchSec ? keys[n + 1] - key : 1000;
@@ -76,9 +92,11 @@ namespace quillotone::extract
                         bestSum = v;
                         best = step;
                     }
-            if (best == 0 || !(std::log ((bestSum + 1e-12) / (own + 1e-12)) >= kLouder))
-                continue;
             const double read = note.midiNote + note.centsOffset / 100.0;
+            const bool leaning = key >= kLowestLeanKey && (best > 0 ? read - key : key - read) >= kLean;
+            const double louder = key > kHighestKey ? kLouderWide : leaning ? kLouderLeaning : kLouder;
+            if (best == 0 || !(std::log ((bestSum + 1e-12) / (own + 1e-12)) >= louder))
+                continue;
             moveNoteToPitch (note, read + best, read);
         }
     }

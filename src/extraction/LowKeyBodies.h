@@ -13,8 +13,9 @@
 
 namespace quillotone::extract
 {
-    // A note at or below middle C whose body, in one long window about its middle, sounds a key a
-    // step or two from its read several times louder than the read takes that key, unless it is
+    // A note at or below middle C (or up to the A flat above it, by a wider margin) whose body, in
+    // one long window about its middle, sounds a key a step or two from its read several times
+    // louder than the read takes that key, unless it is
     // the key of the note ending where this one starts (its ring) or of the note starting where
     // it ends (its swell). notes are in beats at tempoBpm, startBeat being sample 0 of samples,
     // in order of start.

@@ -1,6 +1,7 @@
 // A low note read a step or two from the key its body sounds takes that key; a note read right
 // beside a softer neighbour, a note whose neighbour's key is that of the note touching it (its
-// ring or its swell), and a note above middle C stay as read.
+// ring or its swell), a note just above middle C whose neighbour is only a few times louder, and a
+// note well above middle C stay as read.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -35,7 +36,11 @@ TEST (LowKeyBodies, ALowNoteTakesTheKeyItsBodySounds)
         {"read a tone sharp", {low (43, 0.1, 0.5)}, 45, 43},
         {"a short note read a semitone flat", {low (47, 0.1, 0.2)}, 46, 47},
         {"read right beside a softer neighbour", {low (48, 0.1, 0.5), low (49, 0.1, 0.5, 0.1)}, 48, 48},
-        {"read a semitone sharp above middle C", {low (69, 0.1, 0.5)}, 70, 70},
+        {"read a semitone sharp just above middle C", {low (64, 0.1, 0.5)}, 65, 64},
+        {"read a semitone flat just above middle C", {low (67, 0.1, 0.5)}, 66, 67},
+        {"read beside a neighbour a few times louder, below middle C", {low (48, 0.1, 0.5), low (49, 0.1, 0.5, 0.09)}, 49, 48},
+        {"read beside a neighbour a few times louder, above middle C", {low (64, 0.1, 0.5), low (65, 0.1, 0.5, 0.09)}, 65, 65},
+        {"read a semitone sharp well above middle C", {low (69, 0.1, 0.5)}, 70, 70},
     };
     for (const auto& c : cases)
     {
@@ -65,5 +70,35 @@ TEST (LowKeyBodies, ATouchingNotesKeyIsNeverTaken)
         ASSERT_EQ (notes.size(), 2u);
         EXPECT_EQ (notes[0].midiNote, 48) << describe (notes);
         EXPECT_EQ (notes[1].midiNote, touching ? 49 : 48) << describe (notes);
+    }
+}
+
+TEST (LowKeyBodies, AReadLeaningTowardALouderNeighbourTakesItByANarrowerMargin)
+{
+    // Key 48 sounds about twice as loud as key 49 beside it: too little for a read right on 49 to
+    // move, enough for a read leaning a fifth of a semitone toward 48. An octave lower the same
+    // lean does not count.
+    struct Case
+    {
+        const char* what;
+        int sounded, readKey;
+        double readCents;
+        int expectedKey;
+    };
+    const Case cases[] = {
+        {"read on the key", 48, 49, 0.0, 49},
+        {"read leaning toward the louder key", 48, 49, -20.0, 48},
+        {"read leaning away from the louder key", 48, 49, 20.0, 49},
+        {"read leaning toward the louder key an octave lower", 36, 37, -20.0, 37},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render ({low (c.sounded, 0.1, 0.5), low (c.sounded + 1, 0.1, 0.5, 0.14)}, 1.0, kRate);
+        std::vector<ExtractedNote> notes{noteAt (c.readKey, 0.1, 0.5)};
+        notes[0].centsOffset = c.readCents;
+        keyLowNotesByTheKeyTheirBodySounds (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
     }
 }
