@@ -26,8 +26,9 @@ namespace quillotone::extract
         // A stroke: the departure (0 where the spectrum runs on as predicted, about 1.4 for noise)
         // reaches kLeastDeparture and kOverOwn times the note's median, at a peak over kPeakFrames
         // either side. Lower finds softer restrikes; higher keeps a wavering voice (a choir, whose
-        // detuned voices beat) whole.
-        constexpr double kLeastDeparture = 0.4;
+        // detuned voices beat) whole. Chosen with every later pass in place: 0.3 scored above 0.4
+        // on the train melodies.
+        constexpr double kLeastDeparture = 0.3;
         // A new sound adds partials of their own phase: the spectrum departs from the prediction
         // by at most about as much as noise does (the square root of 2). Further, the partials
         // ran against the prediction (a fast vibrato of a high voice, a tremolo at the frame

@@ -17,8 +17,10 @@ namespace quillotone::extract
         constexpr double kTouchSec = 0.005;
         // A join whose level climbs by at least this much (dB) is an attack, and the pieces stay
         // apart. Lower keeps more joins of swelling voices split; higher joins more soft
-        // re-attacks of one pitch into the note before.
-        constexpr double kAttackClimbDb = 10.0;
+        // re-attacks of one pitch into the note before. Chosen on the train melodies of both fonts
+        // and both dynamics with every later pass in place (which cuts some soft re-attacks
+        // again): 12 scored above 10 on both.
+        constexpr double kAttackClimbDb = 12.0;
         // ... and only where one of the pieces is shorter than this: two pieces that are each as
         // long as a note held may be the note played again softly under its release (a sung
         // vowel, a piano's repeat under its ring), whose level climbs little. Longer joins more
