@@ -1,11 +1,8 @@
 #include "extraction/LowKeyBodies.h"
 
-#include "extraction/HalfSizeSpectrum.h"
-#include "extraction/HarmonicSum.h"
-#include "extraction/MidiPitch.h"
+#include "extraction/BodyNeighbours.h"
 #include "extraction/NotePitchSalience.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace quillotone::extract
@@ -56,48 +53,26 @@ namespace quillotone::extract
     void keyLowNotesByTheKeyTheirBodySounds (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                              double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
-            return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        std::vector<float> body ((size_t)size / 2 + 1);
-        auto sumAt = [&] (int key) { return interpolatedHarmonicSum (body, binHz, hzOfMidi (key), kHarmonics, kHighestHz); };
-        // Neighbours are judged as read, not as moved.
-        std::vector<double> starts (notes.size()), ends (notes.size());
-        std::vector<int> keys (notes.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
-            ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
-            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
-        }
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            auto& note = notes[n];
-            const double t0 = starts[n], t1 = ends[n];
-            const int key = keys[n];
-            if (t1 - t0 < kShortestSec || key > kHighestWideKey || key - kReach < 0)
-                continue;
-            const int before = n > 0 && ends[n - 1] >= t0 - kTouchSec ? keys[n - 1] - key : 1000;
-            const int after = n + 1 < notes.size() && starts[n + 1] <= t1 + kTouchSec ? keys[n + 1] - key : 1000;
-            const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
-            spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
-            const double own = sumAt (key);
-            int best = 0;
-            double bestSum = 0.0;
-            for (int step = -kReach; step <= kReach; ++step)
-                if (step != 0 && step != before && step != after)
-                    if (const double v = sumAt (key + step); v > bestSum)
-                    {
-                        bestSum = v;
-                        best = step;
-                    }
-            const double read = note.midiNote + note.centsOffset / 100.0;
-            const bool leaning = key >= kLowestLeanKey && (best > 0 ? read - key : key - read) >= kLean;
-            const double louder = key > kHighestKey ? kLouderWide : leaning ? kLouderLeaning : kLouder;
-            if (best == 0 || !(std::log ((bestSum + 1e-12) / (own + 1e-12)) >= louder))
-                continue;
-            moveNoteToPitch (note, read + best, read);
-        }
+        BodyNeighbourWindow settings;
+        settings.order = kOrder;
+        settings.reach = kReach;
+        settings.touchSec = kTouchSec;
+        settings.fromKey = true;
+        settings.harmonics = kHarmonics;
+        settings.highestHz = kHighestHz;
+        readBodyNeighbours (
+            notes, samples, count, sampleRate, tempoBpm, startBeat, settings,
+            [] (double t0, double t1, int key) { return t1 - t0 >= kShortestSec && key <= kHighestWideKey && key - kReach >= 0; },
+            [] (ExtractedNote& note, const BodyNeighbour& neighbour)
+            {
+                const int key = (int)neighbour.from;
+                const double read = note.midiNote + note.centsOffset / 100.0;
+                const int best = neighbour.step;
+                const bool leaning = key >= kLowestLeanKey && (best > 0 ? read - key : key - read) >= kLean;
+                const double louder = key > kHighestKey ? kLouderWide : leaning ? kLouderLeaning : kLouder;
+                if (best == 0 || !(std::log ((neighbour.loudest + 1e-12) / (neighbour.own + 1e-12)) >= louder))
+                    return;
+                moveNoteToPitch (note, read + best, read);
+            });
     }
 } // namespace quillotone::extract

@@ -1,5 +1,6 @@
 #include "extraction/TunedKeyReads.h"
 
+#include "extraction/BodyNeighbours.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
@@ -124,45 +125,22 @@ namespace quillotone::extract
                                                              int64_t count, double sampleRate, double tempoBpm,
                                                              double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
-            return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        std::vector<float> body ((size_t)size / 2 + 1);
-        // Neighbours are judged as read, not as moved.
-        std::vector<double> starts (notes.size()), ends (notes.size());
-        std::vector<int> keys (notes.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
-            ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
-            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
-        }
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            auto& note = notes[n];
-            const double t0 = starts[n], t1 = ends[n];
-            const double read = note.midiNote + note.centsOffset / 100.0;
-            if (t1 - t0 < kShortestBodySec || t1 - t0 > kLongestBodySec)
-                continue;
-            const int before = n > 0 && t0 - ends[n - 1] < kTouchSec ? keys[n - 1] - keys[n] : 1000;
-            const int after = n + 1 < notes.size() && starts[n + 1] - t1 < kTouchSec ? keys[n + 1] - keys[n] : 1000;
-            const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
-            spectrum.magnitudesOf (window, samples, count, centre - size / 2, body);
-            const double own = sumAt (body, binHz, hzOfMidi (read));
-            int best = 0;
-            double bestSum = 0.0;
-            for (int step = -kNeighbourReach; step <= kNeighbourReach; ++step)
-                if (step != 0 && step != before && step != after)
-                    if (const double v = sumAt (body, binHz, hzOfMidi (read + step)); v > bestSum)
-                    {
-                        bestSum = v;
-                        best = step;
-                    }
-            const int key = (int)std::lround (read + best);
-            if (best == 0 || key < 0 || key > 127 || !(bestSum > kFarLouder * own))
-                continue;
-            setPitch (note, read + best, read);
-        }
+        BodyNeighbourWindow settings;
+        settings.order = kOrder;
+        settings.reach = kNeighbourReach;
+        settings.touchSec = kTouchSec;
+        settings.harmonics = kHarmonics;
+        settings.highestHz = kHighestHz;
+        readBodyNeighbours (
+            notes, samples, count, sampleRate, tempoBpm, startBeat, settings,
+            [] (double t0, double t1, int) { return t1 - t0 >= kShortestBodySec && t1 - t0 <= kLongestBodySec; },
+            [] (ExtractedNote& note, const BodyNeighbour& neighbour)
+            {
+                const double read = neighbour.from;
+                const int key = (int)std::lround (read + neighbour.step);
+                if (neighbour.step == 0 || key < 0 || key > 127 || !(neighbour.loudest > kFarLouder * neighbour.own))
+                    return;
+                setPitch (note, read + neighbour.step, read);
+            });
     }
 } // namespace quillotone::extract
