@@ -1,7 +1,6 @@
 #include "extraction/RepeatJoins.h"
 
-#include "extraction/HalfSizeSpectrum.h"
-#include "extraction/MidiPitch.h"
+#include "extraction/KeyPower.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -185,25 +184,7 @@ namespace quillotone::extract
             return;
         }
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kRiseOrder, sampleRate);
-        auto keyDbAt = [&, &size = size, &spectrum = spectrum, &window = window, &binHz = binHz] (double pitch, double t)
-        {
-            spectrum.transform (window, samples, count, std::llround (t * sampleRate) - size / 2);
-            const double f0 = hzOfMidi (pitch);
-            double power = 0.0;
-            for (int h = 1; h <= kRisePartials; ++h)
-            {
-                const int centre = (int)std::lround (h * f0 / binHz);
-                if (centre + kRiseBinsBeside >= size / 2)
-                    break;
-                for (int k = std::max (1, centre - kRiseBinsBeside); k <= centre + kRiseBinsBeside; ++k)
-                {
-                    const double m = spectrum.magnitude (k);
-                    power += m * m;
-                }
-            }
-            return 10.0 * std::log10 (power + 1e-24);
-        };
+        KeyPowerFrames key (samples, count, sampleRate, kRiseOrder, kRisePartials, kRiseBinsBeside);
         auto keep = [&] (const ExtractedNote& before, const ExtractedNote& sliver)
         {
             const double pitch = sliver.midiNote + sliver.centsOffset / 100.0;
@@ -212,12 +193,7 @@ namespace quillotone::extract
                 || std::abs (pitch - std::round (pitch)) > kMostOffKeySemitones)
                 return false;
             const double t0 = (sliver.startBeat - startBeat) * secondsPerBeat;
-            double quietest = 1e300, loudest = -1e300;
-            for (double t = t0 - kRiseBeforeSec; t <= t0 + kRiseBeforeEndSec + 1e-9; t += kRiseHopSec)
-                quietest = std::min (quietest, keyDbAt (pitch, t));
-            for (double t = t0; t <= t0 + kRiseAfterSec + 1e-9; t += kRiseHopSec)
-                loudest = std::max (loudest, keyDbAt (pitch, t));
-            return loudest - quietest >= kLeastKeyRiseDb;
+            return key.riseDb (pitch, t0, kRiseBeforeSec, kRiseBeforeEndSec, kRiseAfterSec, kRiseHopSec) >= kLeastKeyRiseDb;
         };
         joinSlivers (notes, tempoBpm, startBeat, keep);
     }

@@ -1,7 +1,6 @@
 #include "extraction/UnrisenRepeatPieces.h"
 
-#include "extraction/HalfSizeSpectrum.h"
-#include "extraction/MidiPitch.h"
+#include "extraction/KeyPower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,28 +54,9 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double hopSec = kHopSec;
         auto pitchOf = [] (const ExtractedNote& n) { return (double)n.midiNote + n.centsOffset / 100.0; };
-        // The key's power (dB) in the frame centred on t.
-        auto keyDbAt = [&] (double pitch, double t)
-        {
-            spectrum.transform (window, samples, count, std::llround (t * sampleRate) - size / 2);
-            const double f0 = hzOfMidi (pitch);
-            double power = 0.0;
-            for (int h = 1; h <= kPartials; ++h)
-            {
-                const int centre = (int)std::lround (h * f0 / binHz);
-                if (centre + kBinsBeside >= size / 2)
-                    break;
-                for (int k = std::max (1, centre - kBinsBeside); k <= centre + kBinsBeside; ++k)
-                {
-                    const double m = spectrum.magnitude (k);
-                    power += m * m;
-                }
-            }
-            return 10.0 * std::log10 (power + 1e-24);
-        };
+        KeyPowerFrames key (samples, count, sampleRate, kOrder, kPartials, kBinsBeside);
 
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
@@ -99,13 +79,8 @@ namespace quillotone::extract
                 continue;
             }
             const double pitch = pitchOf (note);
-            double quietest = 1e300, loudest = -1e300;
-            for (double t = t0 - kBeforeSec; t <= t0 + kBeforeEndSec + 1e-9; t += hopSec)
-                quietest = std::min (quietest, keyDbAt (pitch, t));
-            for (double t = t0; t <= t0 + kRiseSec + 1e-9; t += hopSec)
-                loudest = std::max (loudest, keyDbAt (pitch, t));
             const double least = leap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
-            if (loudest - quietest >= least)
+            if (key.riseDb (pitch, t0, kBeforeSec, kBeforeEndSec, kRiseSec, hopSec) >= least)
                 out.push_back (note);
         }
         notes = std::move (out);
