@@ -21,6 +21,14 @@ namespace quillotone::extract
         double highestHz;
     };
 
+    // How the passes that follow a key's climb frame by frame read it: windows of 2^kKeyClimbOrder
+    // samples (about 85 ms at 48 kHz: a semitone's upper harmonics part from its neighbour's),
+    // kKeyClimbHopSec apart; a key's sum the strongest bin within 0.03 octave of each of its first
+    // 8 harmonics below 6 kHz, weighed alike.
+    inline constexpr int kKeyClimbOrder = 12;
+    inline constexpr double kKeyClimbHopSec = 0.005;
+    inline constexpr HarmonicSumShape kKeyClimbShape {8, 0.03, 6000.0};
+
     // How far (Hz) f lies from the nearest of the first harmonics of f0: the onset passes follow
     // only a new note's partials that stand clear of the note before's.
     inline double distanceToNearestHarmonic (double f, double f0, int harmonics)

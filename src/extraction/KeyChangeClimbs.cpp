@@ -13,15 +13,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a semitone's upper harmonics part
-        // from the old key's), kHopSec apart.
-        constexpr int kOrder = 12;
-        constexpr double kHopSec = 0.005;
-        // The new key's harmonic sum: the strongest bin within kTolerance octaves of each of its
-        // first kHarmonics harmonics below kHighestHz, weighed alike.
-        constexpr int kHarmonics = 8;
-        constexpr double kTolerance = 0.03;
-        constexpr double kHighestHz = 6000.0;
         // Only a note parted from the one before by a gap of kLeastGapSec to kMostGapSec is looked
         // at: the tracker lost the period where the two keys' sounds crossed, so the new key was
         // taken up late. Notes that touch were cut where the period changed, which the key-change
@@ -96,12 +87,12 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const int reach = (int)std::floor (kReachSec / kHopSec + 1e-9);
+        auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
+        const int reach = (int)std::floor (kReachSec / kKeyClimbHopSec + 1e-9);
         const int S = kSmoothFrames;
         // logs[k + S]: the new key's log sum k hops before the placed start (k from -S).
         std::vector<float> logs ((size_t)(reach + 2 * S + 1)), smooth ((size_t)(reach + 1));
-        int lo[kHarmonics], hi[kHarmonics];
+        int lo[kKeyClimbShape.harmonics], hi[kKeyClimbShape.harmonics];
         for (size_t n = 1; n < notes.size(); ++n)
         {
             auto& last = notes[n - 1];
@@ -116,20 +107,20 @@ namespace quillotone::extract
                 continue;
             const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
             int frames = 0; // moments back from the change, after earliest
-            while (frames < reach && change - (frames + 1) * kHopSec > earliest)
+            while (frames < reach && change - (frames + 1) * kKeyClimbHopSec > earliest)
                 ++frames;
-            if (frames * kHopSec < kLeastMoveSec || end - change < S * kHopSec)
+            if (frames * kKeyClimbHopSec < kLeastMoveSec || end - change < S * kKeyClimbHopSec)
                 continue;
             if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
             const int spans = harmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
-                                                {kHarmonics, kTolerance, kHighestHz}, lo, hi);
+                                                kKeyClimbShape, lo, hi);
             if (spans == 0)
                 continue;
             auto logAt = [&] (int k)
             {
-                const double t = change - k * kHopSec;
+                const double t = change - k * kKeyClimbHopSec;
                 spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
                 return std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
             };
@@ -169,9 +160,9 @@ namespace quillotone::extract
             int at = foot;
             while (at > 0 && smooth[(size_t)at] < part)
                 --at;
-            if (at * kHopSec < kLeastMoveSec - 1e-9)
+            if (at * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
                 continue;
-            const double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            const double moved = (change - at * kKeyClimbHopSec) / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
             if (last.startBeat + last.lengthBeats > moved)
                 last = retimeExtractedNote (last, last.startBeat, moved);

@@ -13,19 +13,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a semitone's upper harmonics part
-        // from the old key's), kHopSec apart.
-        constexpr int kOrder = 12;
-        constexpr double kHopSec = 0.005;
-        // A key's sum: the strongest bin whose centre lies within kTolerance octaves of each of its
-        // first kHarmonics harmonics below kHighestHz, weighed alike. Only bins inside the
-        // tolerance: the bins beside them hold the main lobe of a semitone neighbour's harmonic,
-        // and the old key's ring read there halves the new key's rise at the lowest harmonics.
-        constexpr int kHarmonics = 8;
-        constexpr double kTolerance = 0.03;
-        constexpr double kHighestHz = 6000.0;
-
-        constexpr HarmonicSumShape kShape {kHarmonics, kTolerance, kHighestHz};
         // Only a note that touches the one before or follows it within kMostGapSec is looked at:
         // where the old key's ring took the lead back the frames either followed its period up to
         // the new key's second lead or lost the period for a while. A longer gap is a rest.
@@ -65,8 +52,8 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const int span = (int)std::lround (kRiseSec / kHopSec);
+        auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
+        const int span = (int)std::lround (kRiseSec / kKeyClimbHopSec);
         std::vector<float> fresh, old;
         int newLo[16], newHi[16], oldLo[16], oldHi[16];
         for (size_t n = 1; n < notes.size(); ++n)
@@ -80,22 +67,27 @@ namespace quillotone::extract
             if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec || key == lastKey)
                 continue;
             const double earliest = std::max (lastStart + kLeastHeadSec, change - kReachSec);
-            // Moments kHopSec apart from earliest up to the change, the change the last of them.
-            const int moments = (int)std::floor ((change - earliest) / kHopSec + 1e-9) + 1;
-            if (moments < span + 2 || (moments - 1) * kHopSec < kLeastMoveSec - 1e-9)
+            // Moments kKeyClimbHopSec apart from earliest up to the change, the change the last of them.
+            const int moments = (int)std::floor ((change - earliest) / kKeyClimbHopSec + 1e-9) + 1;
+            if (moments < span + 2 || (moments - 1) * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
                 continue;
             if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            const int newSpans = innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kShape, true, newLo, newHi);
-            const int oldSpans = innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kShape, true, oldLo, oldHi);
+            // Only bins whose centres lie inside the tolerance: the bins beside them hold the main
+            // lobe of a semitone neighbour's harmonic, and the old key's ring read there halves the
+            // new key's rise at the lowest harmonics.
+            const int newSpans =
+                innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kKeyClimbShape, true, newLo, newHi);
+            const int oldSpans =
+                innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kKeyClimbShape, true, oldLo, oldHi);
             if (newSpans == 0 || oldSpans == 0)
                 continue;
             fresh.assign ((size_t)moments, 0.0f);
             old.assign ((size_t)moments, 0.0f);
             for (int i = 0; i < moments; ++i)
             {
-                const double t = change - (moments - 1 - i) * kHopSec;
+                const double t = change - (moments - 1 - i) * kKeyClimbHopSec;
                 spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
                 auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
                 fresh[(size_t)i] = 20.0f * std::log10 (spanSum (newLo, newHi, newSpans, magnitude) + 1e-9f);
@@ -121,7 +113,7 @@ namespace quillotone::extract
             int at = foot;
             while (at < foot + span && fresh[(size_t)at] < half)
                 ++at;
-            const double moved = change - (moments - 1 - at) * kHopSec;
+            const double moved = change - (moments - 1 - at) * kKeyClimbHopSec;
             if (change - moved < kLeastMoveSec - 1e-9)
                 continue;
             const double movedBeat = moved / secondsPerBeat + startBeat;

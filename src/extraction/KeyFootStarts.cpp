@@ -13,15 +13,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: a key's upper harmonics part from a
-        // neighbouring key's), kHopSec apart.
-        constexpr int kOrder = 12;
-        constexpr double kHopSec = 0.005;
-        // The note's harmonic sum: the strongest bin within kTolerance octaves of each of its first
-        // kHarmonics harmonics below kHighestHz, weighed alike.
-        constexpr int kHarmonics = 8;
-        constexpr double kTolerance = 0.03;
-        constexpr double kHighestHz = 6000.0;
         // How far after the placed start the key's rise is looked for: the frames take a key up
         // at most about a window's length before it sounds.
         constexpr double kReachSec = 0.15;
@@ -56,20 +47,20 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const int reach = (int)std::floor (kReachSec / kHopSec + 1e-9);
+        auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
+        const int reach = (int)std::floor (kReachSec / kKeyClimbHopSec + 1e-9);
         const int S = kSmoothFrames;
         const float climbLog = (float)(kLeastClimbDb / 20.0 * std::log (10.0));
         const float nearLog = (float)(kNearTopDb / 20.0 * std::log (10.0));
         // logs[k + S]: the note's log sum k hops after the placed start (k from -S).
         std::vector<float> logs ((size_t)(reach + 2 * S + 1));
-        int lo[kHarmonics], hi[kHarmonics];
+        int lo[kKeyClimbShape.harmonics], hi[kKeyClimbShape.harmonics];
         for (size_t n = 0; n < notes.size(); ++n)
         {
             auto& note = notes[n];
             const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
             // The rise must leave the note its shortest length after it.
-            const int frames = std::min (reach, (int)std::floor ((end - start - minNoteSec) / kHopSec + 1e-9));
+            const int frames = std::min (reach, (int)std::floor ((end - start - minNoteSec) / kKeyClimbHopSec + 1e-9));
             if (frames < kLeastFootHops + kPastFootHops + 1)
                 continue;
             if (levelStepDb (samples, count, (int64_t)std::llround (start * sampleRate),
@@ -78,12 +69,12 @@ namespace quillotone::extract
             // Only bins lying within the tolerance of a harmonic, so that the old key's partials do
             // not lift the floor under the rise.
             const int spans = innerHarmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
-                                                     {kHarmonics, kTolerance, kHighestHz}, false, lo, hi);
+                                                     kKeyClimbShape, false, lo, hi);
             if (spans == 0)
                 continue;
             for (int k = -S; k <= frames + S; ++k)
             {
-                const double t = start + k * kHopSec;
+                const double t = start + k * kKeyClimbHopSec;
                 spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
                 logs[(size_t)(k + S)] =
                     std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
@@ -115,7 +106,7 @@ namespace quillotone::extract
                 continue;
             // The note before keeps its end: run on to the new start, it ended after its key-up
             // on the train melodies more often than not.
-            const double moved = (start + (foot + kPastFootHops) * kHopSec) / secondsPerBeat + startBeat;
+            const double moved = (start + (foot + kPastFootHops) * kKeyClimbHopSec) / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
         }
     }

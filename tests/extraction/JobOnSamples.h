@@ -68,6 +68,18 @@ namespace jobtest
         return s;
     }
 
+    // A pass that must leave the notes alone: the same notes, each at its key, start and length.
+    inline void expectNotesUnchanged (const std::vector<ExtractedNote>& notes, const std::vector<ExtractedNote>& before)
+    {
+        ASSERT_EQ (notes.size(), before.size()) << describe (notes);
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
+            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
+            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
+        }
+    }
+
     // What a ring-end pass leaves of a ring test's two notes, key 69 from 0.1 s and the next from
     // nextSec for 0.6 s: the ring ends at expectedEnd (within), all else as it was.
     inline void expectRingEndsAt (const std::vector<ExtractedNote>& notes, double expectedEnd, double within,

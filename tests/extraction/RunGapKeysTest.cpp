@@ -114,12 +114,6 @@ TEST (RunGapKeys, NoNoteIsAddedWhereTheLoudKeyRingsOutOrIsHeld)
         auto notes = runWithASoftThird (samples, keys, third);
         const auto before = notes;
         addRunKeysHiddenBeforeAGap (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-        ASSERT_EQ (notes.size(), before.size()) << jobtest::describe (notes);
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
-            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
-            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
-        }
+        jobtest::expectNotesUnchanged (notes, before);
     }
 }

@@ -81,13 +81,7 @@ TEST (RunSpacingSplits, ANoteHeldOverTwoOfTheRunsStepsStaysWhole)
     auto notes = runReadAsFour (samples, keys, true);
     const auto before = notes;
     splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    ASSERT_EQ (notes.size(), before.size());
-    for (size_t k = 0; k < notes.size(); ++k)
-    {
-        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
-        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
-        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
-    }
+    jobtest::expectNotesUnchanged (notes, before);
 }
 
 namespace
@@ -135,13 +129,7 @@ TEST (RunSpacingSplits, AfterARestANoteHeldOverTwoStepsStaysWhole)
     auto notes = runWithARestBeforeTheTwoKeyNote (samples, keys, true);
     const auto before = notes;
     splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    ASSERT_EQ (notes.size(), before.size());
-    for (size_t k = 0; k < notes.size(); ++k)
-    {
-        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
-        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
-        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
-    }
+    jobtest::expectNotesUnchanged (notes, before);
 }
 
 namespace
@@ -199,11 +187,5 @@ TEST (RunSpacingSplits, ASlowSwellHeldOverTwoStepsStaysWhole)
     auto notes = runReadWithTheLaterKey (samples, keys, false);
     const auto before = notes;
     splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    ASSERT_EQ (notes.size(), before.size());
-    for (size_t k = 0; k < notes.size(); ++k)
-    {
-        EXPECT_EQ (notes[k].midiNote, before[k].midiNote) << k;
-        EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << k;
-        EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << k;
-    }
+    jobtest::expectNotesUnchanged (notes, before);
 }
