@@ -43,6 +43,20 @@ namespace quillotone::extract
         constexpr int kWindows = 8;
         constexpr int kHarmonics = 8;
         constexpr double kHighestHz = 6000.0;
+        // A read more than kStrayFarSemitones past the register of the line's notes within
+        // kLineReachSemitones of its median pitch (so that a run of such reads does not widen the
+        // register it is measured against) names no key of the line at all: a slapped or driven
+        // string's high partial, or a period many times the key's. Of the train melodies' reads
+        // that far out none was right; nearer (12) takes real leaps an octave past the line's edge.
+        constexpr double kStrayFarSemitones = 12.5;
+        constexpr double kLineReachSemitones = 24.0;
+        // Such a read takes the key inside the register whose harmonic sum over the note is the
+        // largest, where that sum is at least kStrayAtLeastTimes the read's: a real far note's own
+        // partials sum several times what any key of the line does (a low tone sums about five
+        // times more at its read than at its third partial), while a high partial read as a key
+        // sums little beside the key it belongs to. Lower moves real far notes; higher leaves
+        // reads at a loud partial (on the train melodies most right keys summed 0.6 times the read or more).
+        constexpr double kStrayAtLeastTimes = 0.5;
     } // namespace
 
     void moveNotesReadFarOutsideTheirLineToTheKeyTheySound (std::vector<ExtractedNote>& notes, const float* samples,
@@ -61,6 +75,11 @@ namespace quillotone::extract
         std::vector<double> sorted = pitches;
         std::sort (sorted.begin(), sorted.end());
         const int n = (int)sorted.size();
+        const double median = sorted[(size_t)n / 2];
+        std::vector<double> near;
+        for (double p : sorted)
+            if (std::abs (p - median) <= kLineReachSemitones)
+                near.push_back (p);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
@@ -72,9 +91,24 @@ namespace quillotone::extract
             const int others = n - 1;
             const int lowIndex = (int)(others * kBandShare), highIndex = others - 1 - (int)(others * kBandShare);
             auto other = [&] (int k) { return sorted[(size_t)(k < own ? k : k + 1)]; };
-            const double low = other (lowIndex), high = other (highIndex);
-            if (pitch >= low - kFarSemitones && pitch <= high + kFarSemitones)
+            double low = other (lowIndex), high = other (highIndex);
+            // The register of the line's notes near its median, this note's own pitch left out.
+            double nearLow = low, nearHigh = high;
+            if (const auto at = std::find (near.begin(), near.end(), pitch); (int)near.size() - (at != near.end() ? 1 : 0) >= kLeastOthers)
+            {
+                const int ownNear = (int)(at - near.begin()), othersNear = (int)near.size() - (at != near.end() ? 1 : 0);
+                auto otherNear = [&] (int k) { return near[(size_t)(k < ownNear ? k : k + 1)]; };
+                nearLow = otherNear ((int)(othersNear * kBandShare));
+                nearHigh = otherNear (othersNear - 1 - (int)(othersNear * kBandShare));
+            }
+            const bool stray = pitch < nearLow - kStrayFarSemitones || pitch > nearHigh + kStrayFarSemitones;
+            if (!stray && pitch >= low - kFarSemitones && pitch <= high + kFarSemitones)
                 continue;
+            if (stray)
+            {
+                low = nearLow;
+                high = nearHigh;
+            }
             auto& note = notes[i];
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
@@ -111,7 +145,22 @@ namespace quillotone::extract
             }
             const double atLeast = std::abs (bestInterval) == 12.0 ? kOctaveAtLeastTimes : kAtLeastTimes;
             if (best >= 0.0 && bestSum >= atLeast * read)
+            {
                 moveNoteToPitch (note, best, pitch);
+                continue;
+            }
+            if (!stray)
+                continue;
+            double key = -1.0, keySum = 0.0;
+            for (int k = std::max (0, (int)std::ceil (nearLow - kInsideSemitones));
+                 k <= std::min (127, (int)std::floor (nearHigh + kInsideSemitones)); ++k)
+                if (const double sum = sumAt ((double)k); sum > keySum)
+                {
+                    keySum = sum;
+                    key = (double)k;
+                }
+            if (key >= 0.0 && keySum >= kStrayAtLeastTimes * read)
+                moveNoteToPitch (note, key, pitch);
         }
     }
 } // namespace quillotone::extract

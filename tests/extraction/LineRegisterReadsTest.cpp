@@ -1,5 +1,7 @@
 // A note read an octave, a twelfth or two octaves from the key it sounds, far outside the register
-// the rest of its line keeps to, takes that key; a real leap far from the line, whose own partials
+// the rest of its line keeps to, takes that key; a note read at a high partial, farther out than
+// any interval reaches, takes the key of the line that partial belongs to, even where a run of
+// such reads would widen the line's register; a real leap far from the line, whose own partials
 // sound at its read (even weakly, under a strong octave), and a line too short to name a register
 // keep their reads.
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace quillotone::extract;
@@ -95,4 +98,69 @@ TEST (LineRegisterReads, ARealNoteUnderAStrongOctaveKeepsItsRead)
                                                        kRate, kTempo, 0.0);
     ASSERT_EQ (line.notes.size(), keys.size());
     EXPECT_EQ (line.notes[5].midiNote, 50);
+}
+
+namespace
+{
+    // A voice whose eighth partial is loud, as a slapped or driven string's upper partials are.
+    const std::vector<double> kLoudEighth{0.5, 0.3, 0.2, 0.15, 0.1, 0.1, 0.9};
+
+    // The line's keys, one note each kNoteSec apart; those in sounded sound their keys with a loud
+    // eighth partial and are read three octaves up, at it; the rest are read at their keys.
+    Line lineReadAtEighths (const std::vector<int>& keys, const std::vector<size_t>& sounded)
+    {
+        Line line;
+        std::vector<synth::Tone> tones;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const double t0 = kFirst + kNoteSec * (double)i;
+            const bool odd = std::find (sounded.begin(), sounded.end(), i) != sounded.end();
+            tones.push_back (synth::toneOf (keys[i], t0, kNoteSec, 0.3, 0.01, odd ? kLoudEighth : std::vector<double>{0.5, 0.3, 0.2}));
+            line.notes.push_back (jobtest::noteAt (odd ? keys[i] + 36 : keys[i], t0, t0 + kNoteSec));
+        }
+        line.samples = synth::render (tones, kFirst + kNoteSec * (double)keys.size() + 0.3, kRate, 1e-4);
+        return line;
+    }
+} // namespace
+
+// Three octaves is past every interval a wrong period reads at: only the key the partial belongs
+// to, found among the line's own, mends the read.
+TEST (LineRegisterReads, AReadAtAHighPartialFarOutsideItsLineTakesTheKeyOfTheLineItBelongsTo)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 69, 64, 65, 64, 62, 64, 65};
+    auto line = lineReadAtEighths (keys, {5});
+    ASSERT_EQ (line.notes[5].midiNote, 100);
+    moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                       kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (line.notes[i].midiNote, keys[i]) << "note " << i;
+    EXPECT_NEAR (line.notes[5].startBeat, (kFirst + 5 * kNoteSec) * 2.0, 1e-9);
+    EXPECT_NEAR (line.notes[5].centsOffset, 0.0, 1e-9);
+}
+
+// Reads at the partials of three run notes in a row are a quarter of the others' pitches: the
+// highest tenth of the line holds two of them, so the register is read from the notes near the
+// line's median.
+TEST (LineRegisterReads, ARunOfReadsAtHighPartialsIsMendedThoughItWidensTheLinesRegister)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 64, 65, 67, 64, 62, 64, 65};
+    auto line = lineReadAtEighths (keys, {4, 5, 6});
+    moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                       kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (line.notes[i].midiNote, keys[i]) << "note " << i;
+}
+
+// A real note three octaves over the line sums several times more at its own key than at the
+// line's key whose eighth partial it would be.
+TEST (LineRegisterReads, ARealNoteFarOverTheLineKeepsItsRead)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 69, 67, 65, 64, 62, 64, 65};
+    auto line = lineWith (keys, 5, 100, 100);
+    moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                       kRate, kTempo, 0.0);
+    ASSERT_EQ (line.notes.size(), keys.size());
+    EXPECT_EQ (line.notes[5].midiNote, 100);
 }
