@@ -34,6 +34,7 @@
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/LineRegisterReads.h"
+#include "extraction/SilentReadModes.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
 #include "extraction/NoteSalienceSteps.h"
@@ -326,6 +327,8 @@ namespace quillotone::extract
         splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
+        moveReadsWithoutAPartialOfTheirOwnToTheBarUnderThem (notes, source->samples->data() + request.startSample,
+                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
         moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
