@@ -45,6 +45,7 @@
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/ReleaseTails.h"
+#include "extraction/RisenKeyStarts.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
@@ -334,6 +335,9 @@ namespace quillotone::extract
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
         joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
+        startKeyChangesWhereARisenKeyWasTakenUpLate (notes, source->samples->data() + request.startSample,
+                                                     request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                     request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
