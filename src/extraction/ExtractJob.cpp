@@ -2,6 +2,7 @@
 
 #include "extraction/AttackTones.h"
 #include "extraction/BarModePieces.h"
+#include "extraction/GrownKeyRepeats.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
@@ -225,6 +226,8 @@ namespace quillotone::extract
         startNotesWhereTheirPartialsRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        keyRepeatsByTheKeyThatGrewAtTheirStart (notes, source->samples->data() + request.startSample,
+                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat);
         splitNotesAtRestrikes (notes, source->samples->data() + request.startSample, request.sampleCount,
