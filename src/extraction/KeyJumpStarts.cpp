@@ -46,33 +46,39 @@ namespace quillotone::extract
         // the key-down about half a window before its centre does.
         constexpr int kPastFootHops = 1;
 
+        // A harmonic read with a Hann window of its own length: the window times the harmonic's
+        // cosine and sine, worked out once for every window it is read in.
         struct Partial
         {
-            double hz = 0.0;
-            int length = 0; // samples
-        };
+            std::vector<double> cosine, sine;
 
-        // A Hann-weighted single-bin energy of x over [from, from + p.length).
-        double partialEnergy (const float* x, int64_t from, const Partial& p, double sampleRate)
-        {
-            const double w = 2.0 * M_PI * p.hz / sampleRate, cw = std::cos (w), sw = std::sin (w);
-            const double hw = 2.0 * M_PI / (double)p.length, chw = std::cos (hw), shw = std::sin (hw);
-            double c = 1.0, s = 0.0, hc = std::cos (0.5 * hw), hs = std::sin (0.5 * hw);
-            double re = 0.0, im = 0.0;
-            for (int j = 0; j < p.length; ++j)
+            Partial (double hz, int length, double sampleRate) : cosine ((size_t)length), sine ((size_t)length)
             {
-                const double v = x[from + j] * (0.5 - 0.5 * hc);
-                re += v * c;
-                im += v * s;
-                const double nc = c * cw - s * sw;
-                s = s * cw + c * sw;
-                c = nc;
-                const double nhc = hc * chw - hs * shw;
-                hs = hs * chw + hc * shw;
-                hc = nhc;
+                for (int j = 0; j < length; ++j)
+                {
+                    const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (j + 0.5) / length);
+                    const double phase = 2.0 * M_PI * hz * j / sampleRate;
+                    cosine[(size_t)j] = w * std::cos (phase);
+                    sine[(size_t)j] = w * std::sin (phase);
+                }
             }
-            return (re * re + im * im) / ((double)p.length * p.length);
-        }
+
+            int length() const { return (int)cosine.size(); }
+
+            // The harmonic's energy over [from, from + length()) of x.
+            double energy (const float* x, int64_t from) const
+            {
+                double re = 0.0, im = 0.0;
+                const float* at = x + from;
+                for (size_t j = 0; j < cosine.size(); ++j)
+                {
+                    re += at[j] * cosine[j];
+                    im += at[j] * sine[j];
+                }
+                const double n = (double)cosine.size();
+                return (re * re + im * im) / (n * n);
+            }
+        };
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
@@ -110,7 +116,7 @@ namespace quillotone::extract
                     continue;
                 const double windowSec = std::max (kShortestWindowSec, std::max (2.0 / nearest, 3.0 / f));
                 if (windowSec <= kLongestWindowSec)
-                    partials.push_back ({f, (int)std::lround (windowSec * sampleRate)});
+                    partials.emplace_back (f, (int)std::lround (windowSec * sampleRate), sampleRate);
             }
             if (partials.empty())
                 continue;
@@ -123,13 +129,13 @@ namespace quillotone::extract
                 double sum = 0.0;
                 for (const auto& p : partials)
                 {
-                    const int64_t from = centre - p.length / 2;
-                    if (from < 0 || from + p.length > count)
+                    const int64_t from = centre - p.length() / 2;
+                    if (from < 0 || from + p.length() > count)
                     {
                         inside = false;
                         break;
                     }
-                    sum += partialEnergy (samples, from, p, sampleRate);
+                    sum += p.energy (samples, from);
                 }
                 db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
             }
