@@ -8,6 +8,7 @@
 #include "extraction/KeyChangeClimbs.h"
 #include "extraction/KeyChangeLeads.h"
 #include "extraction/KeyFootStarts.h"
+#include "extraction/KeyJumpStarts.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
@@ -341,6 +342,9 @@ namespace quillotone::extract
         startKeyChangesWhereARisenKeyWasTakenUpLate (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeysClearPartialsJump (notes, source->samples->data() + request.startSample,
+                                                         request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                         request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);

@@ -1,0 +1,23 @@
+#pragma once
+
+// A key change that the pitch frames took up 50-100 ms before the new key sounded leaves the new
+// note starting on the old note's release. Where the two keys share bins or the old key leaks
+// into the new one's, a long window's harmonic sum climbs too gently from that release for the
+// passes that look for a key's foot. The new key's partials that lie clear of the old key's
+// show it plainly: they stand far under their level, then jump to it within a few milliseconds
+// where the key sounds. This pass moves such a start to the jump. Runs on the extraction worker,
+// once the keys are final, before the touching ends are settled.
+
+#include "extraction/NoteSegmenter.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order. The note
+    // before keeps its end.
+    void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat, double minNoteSec);
+} // namespace quillotone::extract

@@ -1,0 +1,143 @@
+// A key change taken up on the old key's release, where the new key's clear partials stand far
+// under their level and then jump to it, starts at the jump and the note before keeps its end; a
+// start at its attack, a slow swell from its start, a key sounding under the old one already and
+// a repeat of the same key stay where they were.
+
+#include "extraction/KeyJumpStarts.h"
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
+
+    // A key of six harmonics at 1/h, its level climbing in a straight line over swellSec from
+    // onset and fading over fadeSec after offset.
+    void addKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec, double fadeSec,
+                 double level = 1.0)
+    {
+        const double hz = synth::hzFromMidi (key);
+        const auto end = std::min (samples.size(), (size_t)((offset + 6.0 * fadeSec) * kRate));
+        for (auto i = (size_t)(onset * kRate); i < end; ++i)
+        {
+            const double t = (double)i / kRate;
+            const double swell = std::min (1.0, (t - onset) / swellSec);
+            const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
+            double s = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                s += std::sin (kTwoPi * hz * h * (t - onset) + 0.7 * h) / h;
+            samples[i] += (float)(0.1 * level * swell * fade * s);
+        }
+    }
+
+    std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        startKeyChangesWhereTheNewKeysClearPartialsJump (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                         0.0, 0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (KeyJumpStarts, AKeyTakenUpOnTheOldKeysReleaseStartsWhereItJumps)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double placedSec; // where the frames ended the first note and started the second
+    };
+    // The first key goes up at 0.6 s and rings on over a slow release; the second comes in sharply
+    // at 0.6 s, taken up 60-90 ms early.
+    const Case cases[] = {
+        {"a semitone up", 64, 65, 0.53},
+        {"a whole tone down", 67, 65, 0.51},
+        {"a fourth up", 60, 65, 0.54},
+        // Every other harmonic of the new key is one of the old key's: only the odd ones show the jump.
+        {"an octave down", 60, 48, 0.53},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        addKey (samples, c.first, 0.1, 0.6, 0.01, 0.3);
+        addKey (samples, c.second, 0.6, 1.3, 0.005, 0.05);
+        const auto notes = afterThePass (
+            samples, {jobtest::noteAt (c.first, 0.1, c.placedSec), jobtest::noteAt (c.second, c.placedSec, 1.3)});
+        ASSERT_EQ (notes.size(), 2u);
+        // At the key-down, where the clear partials' windows meet it.
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.015) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), c.placedSec, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+    }
+}
+
+TEST (KeyJumpStarts, AttacksSwellsKeysSoundingAlreadyAndRepeatsStay)
+{
+    struct Case
+    {
+        const char* what;
+        int second;
+        double secondSwellSec;           // the second key comes in at 0.6 s, swelling this long
+        double heldFrom, heldTo, heldLevel; // it also sounds over [heldFrom, heldTo) at heldLevel (0: not)
+        double placedSec;
+    };
+    // The first key (60) goes up at 0.6 s and rings on over a slow release.
+    const Case cases[] = {
+        // The key's attack, where the frames put it.
+        {"an attack placed right", 65, 0.005, 0.0, 0.0, 0.0, 0.6},
+        // Placed just ahead of its attack, within the windows' own reach.
+        {"placed just ahead of the attack", 65, 0.005, 0.0, 0.0, 0.0, 0.58},
+        // A slow swell that began at its key-down climbs without a jump.
+        {"a slow swell", 65, 0.3, 0.0, 0.0, 0.0, 0.53},
+        // The second key sounding under the first all along.
+        {"a key sounding already", 65, 0.005, 0.1, 0.6, 0.3, 0.53},
+        // The second key sounding where it was placed, then a short dip before it jumps again.
+        {"a key sounding at its placed start", 65, 0.005, 0.52, 0.575, 0.6, 0.53},
+        // The same key again: its partials are the old note's own.
+        {"a repeat", 60, 0.005, 0.0, 0.0, 0.0, 0.53},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        addKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
+        addKey (samples, c.second, 0.6, 1.3, c.secondSwellSec, 0.05);
+        if (c.heldLevel > 0.0)
+            addKey (samples, c.second, c.heldFrom, c.heldTo, 0.005, 0.003, c.heldLevel);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.placedSec),
+                                                 jobtest::noteAt (c.second, c.placedSec, 1.3)};
+        jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
+    }
+}
+
+TEST (KeyJumpStarts, AShortNoteAndANoteAfterARestStay)
+{
+    // A note too short to keep its shortest length after the jump.
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        addKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
+        addKey (samples, 65, 0.6, 0.635, 0.005, 0.01);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, 0.54), jobtest::noteAt (65, 0.54, 0.62)};
+        jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
+    }
+    // A note placed well after the one before ended: the level placed it, not the old key's release.
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        addKey (samples, 64, 0.1, 0.6, 0.01, 0.3);
+        addKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (64, 0.1, 0.45), jobtest::noteAt (65, 0.53, 1.3)};
+        jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
+    }
+}
