@@ -4,6 +4,7 @@
 #include "extraction/NoteFragments.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/RepeatJoins.h"
+#include "extraction/ReplayClimb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,11 @@ namespace quillotone::extract
         constexpr double kDeepDipLikeness = 0.95;
         constexpr double kDeepDipBelowDb = 2.0;
         constexpr double kDeepDipMostBelowDb = 6.0;
+        // A second note into which the key and the high band climb this far (replayClimbDb) out
+        // of an ordinary trough is the key played again: chosen on the train melodies' joins (16
+        // of the 20 it keeps apart are repeats). A deep tremolo's trough is left to its own rule:
+        // the voice coming back out of it climbs as far, and its frames' edges splash into the band.
+        constexpr double kHeldReplayClimbDb = 17.0;
 
         // The value under which share of v lies (v is reordered).
         double quantile (std::vector<double>& v, double share)
@@ -138,6 +144,8 @@ namespace quillotone::extract
                 if (join)
                     join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (keyOf (notes[k + 1])))
                            >= (deep ? kDeepDipLikeness : kSameShapeLikeness);
+                if (join && !deep)
+                    join = replayClimbDb (samples, count, sampleRate, notes[k + 1].midiNote, b0) < kHeldReplayClimbDb;
             }
             joinTheNextOrStepOn (notes, k, join);
         }

@@ -19,9 +19,10 @@ namespace quillotone::extract
     // Consecutive notes of one key with a short gap between, whose level in the gap falls no deeper
     // under the troughs of both than a held voice's swing does, the first held on its course (not
     // decaying as a struck note does), the second coming back no louder than the first held
-    // before the gap and the wave keeping its shape across it, are one note: the first ends where
-    // the second did. notes are in beats at tempoBpm, startBeat being frame 0's time in evidence
-    // and sample 0's in samples.
+    // before the gap and the wave keeping its shape across it (and, out of an ordinary trough, the
+    // second opening with no fresh attack's climb of its key and high band), are one note: the
+    // first ends where the second did. notes are in beats at tempoBpm, startBeat being frame 0's
+    // time in evidence and sample 0's in samples.
     void joinHeldNotesAcrossTheirOwnDips (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                           const float* samples, int64_t count, double sampleRate, double tempoBpm,
                                           double startBeat);

@@ -2,6 +2,8 @@
 
 #include "extraction/KeyPower.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/ReplayClimb.h"
+#include "extraction/StruckVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,11 @@ namespace quillotone::extract
         // and both dynamics with every later pass in place (which cuts some soft re-attacks
         // again): 12 scored above 10 on both.
         constexpr double kAttackClimbDb = 12.0;
+        // ... nor where the key and the high band climb this far into the second note
+        // (replayClimbDb): a soft re-attack whose level climbs little still brings its partials
+        // and a fresh attack's noise. Chosen on the train melodies' joins (46 of the 77 it keeps
+        // apart there are repeats, 12 of 22 on the tune ones); lower keeps more swells apart.
+        constexpr double kRepeatReplayClimbDb = 24.0;
         // ... and only where one of the pieces is shorter than this: two pieces that are each as
         // long as a note held may be the note played again softly under its release (a sung
         // vowel, a piano's repeat under its ring), whose level climbs little. Longer joins more
@@ -75,6 +82,9 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        // A struck voice's strike under its own ring brings its partials and its noise back too;
+        // the struck-voice passes tell its strokes from the fragments of its ring.
+        const bool heldVoice = !voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
         for (auto& note : notes)
@@ -86,7 +96,8 @@ namespace quillotone::extract
                 const bool touches = start - secondsOf (before.startBeat + before.lengthBeats) < kTouchSec;
                 const double shorter = std::min (note.lengthBeats, before.lengthBeats) * secondsPerBeat;
                 if (touches && note.midiNote == before.midiNote && shorter < kShortPieceSec &&
-                    levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb)
+                    levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb &&
+                    (!heldVoice || replayClimbDb (samples, count, sampleRate, note.midiNote, start) < kRepeatReplayClimbDb))
                 {
                     joinExtractedNotes (before, note);
                     continue;
@@ -225,6 +236,10 @@ namespace quillotone::extract
         // alike: the partials keep their phases to one another. Lower joins more notes played again
         // whose partials start at other phases; higher leaves more swells whose layers drift.
         constexpr double kSameShapeLikeness = 0.8;
+        // ... and the notes stay apart where the key and the high band climb this far into the
+        // second (replayClimbDb): a repeat whose old sound dominates the wave still brings a fresh
+        // attack. Chosen on the train melodies' joins (23 of the 28 it keeps apart are repeats).
+        constexpr double kRunOnReplayClimbDb = 17.0;
 
         double likenessAt (const float* x, int64_t count, int64_t from, int lag, int length)
         {
@@ -320,7 +335,8 @@ namespace quillotone::extract
                 const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
                 if (b0 - a1 <= kRunOnGapSec
                     && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
-                    && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness)
+                    && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness
+                    && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kRunOnReplayClimbDb)
                 {
                     joinExtractedNotes (kept.back(), note);
                     continue;
@@ -369,6 +385,11 @@ namespace quillotone::extract
         // release, the pieces stay apart. Higher joins more notes played again after a wavering
         // release; lower leaves more beats of layers that drift slowly in pieces.
         constexpr double kSteadyLikeness = 0.9;
+        // Where the key and the high band climb this far (replayClimbDb) into the second note,
+        // it is the key played again. Chosen on the train melodies' beat joins (38 of the 55 it
+        // kept apart were a repeat); lower keeps more real repeats apart but leaves more beats of
+        // bright pads cut apart.
+        constexpr double kBeatReplayClimbDb = 17.0;
     } // namespace
 
     LevelDip levelDipBetween (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
@@ -451,7 +472,8 @@ namespace quillotone::extract
                         && dip.depthDb <= kBeatDeepestDb)
                     {
                         const double steady = waveSteadinessBefore (samples, count, sampleRate, dip.atSec, hz);
-                        if (steady > -1.0 && steady < kSteadyLikeness)
+                        if (steady > -1.0 && steady < kSteadyLikeness
+                            && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kBeatReplayClimbDb)
                         {
                             joinExtractedNotes (kept.back(), note);
                             continue;

@@ -41,7 +41,8 @@ namespace quillotone::extract
     // as it did before it, are one held note whose level wavered (a pad's or an ensemble's swell):
     // a key struck again starts its sound afresh: for a few periods the wave no longer repeats, or,
     // where the new voice enters slowly, its partials stand at other phases to one another after
-    // the join than before it. They join. Run on the extraction worker, last.
+    // the join than before it. They join, unless the key and the high band climb into the second
+    // note as a fresh attack's do (replayClimbDb). Run on the extraction worker, last.
     void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempoBpm, double startBeat);
 
@@ -64,7 +65,8 @@ namespace quillotone::extract
     // comes out as pieces of one key a few tens of ms apart. A note released and played again
     // differs on two counts: its release keeps the wave's shape as it fades (one voice dying away)
     // where beating layers make it swim, and its attack climbs out of the dip faster than the
-    // release fell into it, where a beat climbs out as it fell in. Such pieces join. Run on the
+    // release fell into it, where a beat climbs out as it fell in. Such notes join, unless the key
+    // and the high band climb into the second as a fresh attack's do (replayClimbDb). Run on the
     // extraction worker, last.
     void joinPiecesSplitAtABeat (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                  double sampleRate, double tempoBpm, double startBeat);

@@ -1,6 +1,6 @@
 // Where a held note ends: a trough of a held voice's own level swing, which the note's pieces
-// meet across, is no end; a release and an attack, a decay, a voice started afresh, another key
-// or a rest are.
+// meet across, is no end; a release and an attack, a decay, a voice started afresh, a fresh
+// attack's breath, another key or a rest are.
 
 #include "JobOnSamples.h"
 #include "extraction/HeldNoteEnds.h"
@@ -85,6 +85,47 @@ TEST (HeldNoteEnds, PiecesOfAHeldVoiceMetAcrossItsOwnTroughAreOneNote)
             EXPECT_NEAR (endSec (notes[0]), 0.8, 1e-6);
             EXPECT_NEAR (startSec (notes[1]), c.secondAt, 1e-6);
             EXPECT_NEAR (endSec (notes[1]), 1.6, 1e-6);
+        }
+    }
+}
+
+// The trough of the swing above, once more with the breath of a fresh attack rising at the second
+// note's start in the band the voice's partials leave empty: the key was played again, and the
+// notes stay apart. Without the breath they are one note.
+TEST (HeldNoteEnds, NotesMetAcrossATroughStayApartWhereAFreshAttacksBreathOpensTheSecond)
+{
+    for (const bool breath : {false, true})
+    {
+        SCOPED_TRACE (breath ? "with a fresh attack's breath" : "the trough alone");
+        auto levelAt = [] (double t)
+        { return t < 0.1 || t >= 1.6 ? -90.0 : -24.0 + 4.0 * std::cos (2.0 * M_PI * 3.0 * t); };
+        const auto ev = evidenceOfLevels (2.2, levelAt);
+        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
+        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
+        uint32_t seed = 12345u;
+        double last = 0.0;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t)
+                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
+            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
+            if (breath && t >= 0.86 && t < 0.92)
+            {
+                // Seeded white noise, high-passed by a first difference, rising over 10 ms.
+                seed = seed * 1664525u + 1013904223u;
+                const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
+                samples[i] += (float)(0.005 * std::min (1.0, (t - 0.86) / 0.01) * (white - last));
+                last = white;
+            }
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, 0.86, 1.6)};
+        joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), breath ? 2u : 1u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        if (breath)
+        {
+            EXPECT_NEAR (startSec (notes[1]), 0.86, 1e-6);
         }
     }
 }

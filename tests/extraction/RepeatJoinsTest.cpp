@@ -1,6 +1,7 @@
 // Touching pieces of one pitch join unless the level climbs at the join as an attack does, and
 // two pieces each as long as a held note stay apart; a sliver too short for a note goes to the
-// note it touches, unless it is a soft run key a step from the note before whose own partials climb.
+// note it touches, unless it is a soft run key a step from the note before whose own partials climb;
+// no join takes in a note that a fresh attack's breath opens.
 
 #include "extraction/RepeatJoins.h"
 
@@ -32,6 +33,22 @@ namespace
     }
 
     ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
+
+    // Adds a fresh attack's breath from fromSec for 60 ms (rising over 10 ms): seeded white noise
+    // high-passed by a first difference, so that it sits above a voice's partials, at `amplitude`.
+    void addBreath (std::vector<float>& samples, double fromSec, double amplitude)
+    {
+        uint32_t seed = 12345u;
+        double last = 0.0;
+        for (size_t i = (size_t)(fromSec * kRate); i < std::min (samples.size(), (size_t)((fromSec + 0.06) * kRate)); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
+            const double t = (double)i / kRate - fromSec;
+            samples[i] += (float)(amplitude * std::min (1.0, t / 0.01) * (white - last));
+            last = white;
+        }
+    }
 } // namespace
 
 TEST (RepeatJoins, TouchingPiecesOfOnePitchJoinUnlessTheLevelClimbsAtTheJoin)
@@ -281,6 +298,27 @@ TEST (RepeatJoins, PiecesOfOneKeyCutAtTheBeatOfItsLayersAreOneNote)
     }
 }
 
+TEST (RepeatJoins, NotesOfOneKeyStayApartWhereAFreshAttackClimbsOutOfTheBeat)
+{
+    // The held note cut where its layers cancel (as above), once more with the breath of a fresh
+    // attack rising from 0.3 s in the band its partials leave empty: the key was played again,
+    // and the dip's beat-like shape does not make it one note. Without the breath it is one.
+    for (const bool breath : {false, true})
+    {
+        SCOPED_TRACE (breath ? "with a fresh attack's breath" : "the beat alone");
+        auto samples = layeredVoice ({});
+        if (breath)
+            addBreath (samples, 0.3, 0.01);
+        std::vector<ExtractedNote> notes{piece (0.1, 0.28, 69), piece (0.315, 0.95, 69)};
+        joinPiecesSplitAtABeat (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), breath ? 2 : 1);
+        if (breath)
+        {
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.315, 1e-9);
+        }
+    }
+}
+
 namespace
 {
     double hzOfKey (double key) { return 440.0 * std::pow (2.0, (key - 69.0) / 12.0); }
@@ -355,4 +393,54 @@ TEST (RepeatJoins, ASoftRunKeyAfterALoudOneStaysWhereItsPartialsClimb)
     std::vector<ExtractedNote> notes{piece (0.1, 0.4, 60), piece (0.4, 0.44, 62), piece (0.44, 0.9, 64)};
     joinSliversToTheirNeighbours (notes, kTempo, 0.0);
     EXPECT_EQ (notes.size(), 2u);
+}
+
+TEST (RepeatJoins, ANoteWithAFreshAttacksBreathIsNotJoinedAsASwellOrARunOn)
+{
+    // The swell and the held pad voice the joins above take for one note, once more with the
+    // breath of a fresh attack at the join in the band their partials leave empty: the key was
+    // played again, and the notes stay apart. Without the breath they join.
+    auto swell = [] (double t) { return 2.0 * (std::cos (2.0 * M_PI * 5.0 * t) - 1.0); };
+    for (const bool breath : {false, true})
+    {
+        SCOPED_TRACE (breath ? "with a fresh attack's breath" : "without");
+        {
+            auto samples = tone (swell);
+            if (breath)
+                addBreath (samples, 0.33, 0.05);
+            std::vector<ExtractedNote> notes{piece (0.1, 0.33, 57), piece (0.33, 0.95, 57)};
+            joinRepeatsWithoutAnAttack (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+            EXPECT_EQ ((int)notes.size(), breath ? 2 : 1) << "a swell cutting a short note off";
+        }
+        {
+            auto samples = padVoice (false, 0.0, false);
+            if (breath)
+                addBreath (samples, 0.5, 0.02);
+            std::vector<ExtractedNote> notes{piece (0.1, 0.5, 57), piece (0.5, 0.95, 57)};
+            joinPiecesWhoseWaveRunsOn (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+            EXPECT_EQ ((int)notes.size(), breath ? 2 : 1) << "a held pad voice swelling at the cut";
+        }
+    }
+}
+
+TEST (RepeatJoins, AStruckVoicesRingStaysJoinedThoughABreathOpensItsSecondNote)
+{
+    // A struck key at 220 Hz ringing from 0.1 s, its partials dying the faster the higher (it
+    // darkens as it rings), cut at 0.33 s where a breath rises in the band above it: a struck
+    // voice's strike brings its partials and its noise back as a held voice's fresh attack does,
+    // and the struck-voice passes, not this join, tell a stroke from the fragments of its ring.
+    std::vector<float> samples ((size_t)(1.1 * kRate), 0.0f);
+    for (size_t i = (size_t)(0.1 * kRate); i < (size_t)(1.0 * kRate); ++i)
+    {
+        const double t = (double)i / kRate - 0.1;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += std::exp (-(2.0 + 1.5 * h) * t) * std::sin (2.0 * M_PI * 220.0 * h * t) / h;
+        samples[i] = (float)(0.3 * v);
+    }
+    addBreath (samples, 0.33, 0.05);
+    std::vector<ExtractedNote> notes{piece (0.1, 0.33, 57), piece (0.33, 0.95, 57)};
+    joinRepeatsWithoutAnAttack (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+    ASSERT_EQ ((int)notes.size(), 1);
+    EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.95, 1e-9);
 }
