@@ -48,6 +48,7 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
+#include "extraction/OctaveLeaps.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
@@ -317,6 +318,8 @@ namespace quillotone::extract
                                              source->sampleRate, tempo, startBeat);
         addRunKeysHiddenBeforeAGap (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereTheirOddHarmonicsFallAway (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat);
         startKeyChangesWhereTheNewKeysClimbBegan (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
