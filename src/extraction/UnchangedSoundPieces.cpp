@@ -5,6 +5,8 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/StrikeTransients.h"
+#include "extraction/StruckVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,19 @@ namespace quillotone::extract
         // bar's ringing neighbour outweighs its key as often. Only where the note lasts
         // kShortestBodySec or more, so that the window in its middle is mostly its own: else it
         // reaches over the piece, and a fast run's two keys joined take the second one's.
+        // In a voice that rings like a struck one, a quick run's next key struck over the last
+        // one's ring reads alike to the spectrum and climbs little in level, but its mallet or
+        // hammer still clicks: the upper band's bins rise over the ring's trend (StrikeTransients)
+        // by kLeastRunClickDb or more within kRunClickReachSec of the piece's start, while the
+        // level climbs kLeastRunClickLevelRiseDb or more (a slip's read drifts over a ring that
+        // holds or falls). Such a piece a run's step away (kMostRunClickStep semitones or less)
+        // stays apart at its own key. A lower click or level floor keeps more slips apart (a music
+        // box's clatter, a bell's beating); a higher one joins more of a run's real keys. Wider
+        // steps are a bell's or a bar's other modes, which a voice-wide mode reading keys after.
+        constexpr double kLeastRunClickDb = 3.0;
+        constexpr double kRunClickReachSec = 0.015;
+        constexpr double kLeastRunClickLevelRiseDb = 1.5;
+        constexpr double kMostRunClickStep = 7.5;
         constexpr int kBodyOrder = 13;
         constexpr int kMostBodyStep = 2;
         constexpr int kHighestBodyKey = 60;
@@ -232,6 +247,15 @@ namespace quillotone::extract
             const double other = interpolatedHarmonicSum (bodyMagnitudes, binHz, hzOfMidi (pieceKey), kBodyHarmonics, kBodyHighestHz);
             return std::log ((other + 1e-12) / (own + 1e-12));
         };
+        const StrikeTransients clicks (samples, count, sampleRate);
+        // Asked only where a piece would join.
+        int rings = -1;
+        const auto voiceRings = [&]
+        {
+            if (rings < 0)
+                rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat) ? 1 : 0;
+            return rings == 1;
+        };
         std::vector<double> u, v;
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -243,6 +267,10 @@ namespace quillotone::extract
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
             if (join)
                 join = levelRiseAt (samples, count, sampleRate, b0, b1) <= kMostRiseDb;
+            if (join && std::abs (keyOf (piece) - keyOf (note)) <= kMostRunClickStep
+                && levelRiseAt (samples, count, sampleRate, b0, b1) >= kLeastRunClickLevelRiseDb && voiceRings()
+                && clicks.mostRiseIn (b0 - kRunClickReachSec, b0 + kRunClickReachSec) >= kLeastRunClickDb)
+                join = false;
             if (join && strokeAt (strokeFrames, samples, count, sampleRate, b0))
             {
                 auto& [size, spectrum, window, binHz] = keyFrames;
