@@ -5,7 +5,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
-#include "extraction/StrikeTransients.h"
+#include "extraction/RunStrokeClicks.h"
 #include "extraction/StruckVoice.h"
 
 #include <algorithm>
@@ -74,18 +74,9 @@ namespace quillotone::extract
         // bar's ringing neighbour outweighs its key as often. Only where the note lasts
         // kShortestBodySec or more, so that the window in its middle is mostly its own: else it
         // reaches over the piece, and a fast run's two keys joined take the second one's.
-        // In a voice that rings like a struck one, a quick run's next key struck over the last
-        // one's ring reads alike to the spectrum and climbs little in level, but its mallet or
-        // hammer still clicks: the upper band's bins rise over the ring's trend (StrikeTransients)
-        // by kLeastRunClickDb or more within kRunClickReachSec of the piece's start, while the
-        // level climbs kLeastRunClickLevelRiseDb or more (a slip's read drifts over a ring that
-        // holds or falls). Such a piece a run's step away (kMostRunClickStep semitones or less)
-        // stays apart at its own key. A lower click or level floor keeps more slips apart (a music
-        // box's clatter, a bell's beating); a higher one joins more of a run's real keys. Wider
+        // A piece a run's step away (kMostRunClickStep semitones or less) that clicks like a run's
+        // next stroke in a ringing voice (RunStrokeClicks.h) stays apart at its own key. Wider
         // steps are a bell's or a bar's other modes, which a voice-wide mode reading keys after.
-        constexpr double kLeastRunClickDb = 3.0;
-        constexpr double kRunClickReachSec = 0.015;
-        constexpr double kLeastRunClickLevelRiseDb = 1.5;
         constexpr double kMostRunClickStep = 7.5;
         constexpr int kBodyOrder = 13;
         constexpr int kMostBodyStep = 2;
@@ -265,11 +256,11 @@ namespace quillotone::extract
             bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (keyOf (piece) - keyOf (note)) != 0;
             if (join)
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
+            const double rise = join ? levelRiseAt (samples, count, sampleRate, b0, b1) : 0.0;
             if (join)
-                join = levelRiseAt (samples, count, sampleRate, b0, b1) <= kMostRiseDb;
-            if (join && std::abs (keyOf (piece) - keyOf (note)) <= kMostRunClickStep
-                && levelRiseAt (samples, count, sampleRate, b0, b1) >= kLeastRunClickLevelRiseDb && voiceRings()
-                && clicks.mostRiseIn (b0 - kRunClickReachSec, b0 + kRunClickReachSec) >= kLeastRunClickDb)
+                join = rise <= kMostRiseDb;
+            if (join && std::abs (keyOf (piece) - keyOf (note)) <= kMostRunClickStep && rise >= kLeastRunClickLevelRiseDb
+                && voiceRings() && clicksLikeARunsNextStroke (clicks, b0, rise))
                 join = false;
             if (join && strokeAt (strokeFrames, samples, count, sampleRate, b0))
             {
