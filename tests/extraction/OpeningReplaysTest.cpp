@@ -1,7 +1,8 @@
 // A key played again opens as it opened the first time; a held note cut in two by a swing of its
 // own level opens its second piece mid-course. The first pair stays two notes, the second joins,
 // unless the level falls through the cut as a release does. A neighbouring key swelling in under
-// the last one's ring, read at the last key, is a note of its own at its key.
+// the last one's ring, read at the last key, is a note of its own at its key, as is a soft stroke
+// that clicks under a struck ring.
 
 #include "extraction/OpeningReplays.h"
 
