@@ -5,6 +5,9 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/RunStrokeClicks.h"
+#include "extraction/StruckVoice.h"
+#include "extraction/UnchangedSoundPieces.h"
 #include "extraction/WindowedFrames.h"
 
 #include <algorithm>
@@ -327,6 +330,15 @@ namespace quillotone::extract
         Bands bands (sampleRate);
         std::vector<double> scratch;
         auto keyFrames = hannFrames (kKeyOrder, sampleRate);
+        const StrikeTransients clicks (samples, count, sampleRate);
+        // Asked only where a piece would join.
+        int rings = -1;
+        const auto voiceRings = [&]
+        {
+            if (rings < 0)
+                rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat) ? 1 : 0;
+            return rings == 1;
+        };
 
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -360,6 +372,11 @@ namespace quillotone::extract
                 }
             if (join && a1 - a0 > kSpanSec)
                 join = !struckAgainAt (bands, samples, count, sampleRate, b0, scratch);
+            // A quick run's next stroke over the last one's ring, read at the last one's key, does
+            // not replay that opening either; its click keeps it apart for the passes that key it.
+            if (const double rise = join ? levelRiseAt (samples, count, sampleRate, b0, b1) : 0.0;
+                join && rise >= kLeastRunClickLevelRiseDb && voiceRings() && clicksLikeARunsNextStroke (clicks, b0, rise))
+                join = false;
             joinTheNextOrStepOn (notes, k, join);
         }
     }

@@ -23,8 +23,10 @@ namespace quillotone::extract
     // harmonics grow across the cut far more than the read key's, and then sound at least as
     // strong) is that key's note instead: it stays apart and moves to that key. A second piece
     // whose level climbs out of the first's ring, and its high band by more still, is a
-    // stroke played again and stays apart, whatever its opening. notes are in
-    // beats at tempoBpm, startBeat being sample 0 of samples.
+    // stroke played again and stays apart, whatever its opening; so, in a voice that rings like a
+    // struck one, is a second piece whose level climbs a little and whose start clicks over that
+    // climb (a quick run's next stroke read at the last one's key). notes are in beats at
+    // tempoBpm, startBeat being sample 0 of samples.
     void joinPiecesThatDoNotReplayTheirOpening (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm, double startBeat);
 

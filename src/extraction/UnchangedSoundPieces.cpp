@@ -5,6 +5,8 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/RunStrokeClicks.h"
+#include "extraction/StruckVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,10 @@ namespace quillotone::extract
         // bar's ringing neighbour outweighs its key as often. Only where the note lasts
         // kShortestBodySec or more, so that the window in its middle is mostly its own: else it
         // reaches over the piece, and a fast run's two keys joined take the second one's.
+        // A piece a run's step away (kMostRunClickStep semitones or less) that clicks like a run's
+        // next stroke in a ringing voice (RunStrokeClicks.h) stays apart at its own key. Wider
+        // steps are a bell's or a bar's other modes, which a voice-wide mode reading keys after.
+        constexpr double kMostRunClickStep = 7.5;
         constexpr int kBodyOrder = 13;
         constexpr int kMostBodyStep = 2;
         constexpr int kHighestBodyKey = 60;
@@ -232,6 +238,15 @@ namespace quillotone::extract
             const double other = interpolatedHarmonicSum (bodyMagnitudes, binHz, hzOfMidi (pieceKey), kBodyHarmonics, kBodyHighestHz);
             return std::log ((other + 1e-12) / (own + 1e-12));
         };
+        const StrikeTransients clicks (samples, count, sampleRate);
+        // Asked only where a piece would join.
+        int rings = -1;
+        const auto voiceRings = [&]
+        {
+            if (rings < 0)
+                rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat) ? 1 : 0;
+            return rings == 1;
+        };
         std::vector<double> u, v;
         for (size_t k = 0; k + 1 < notes.size();)
         {
@@ -241,8 +256,12 @@ namespace quillotone::extract
             bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (keyOf (piece) - keyOf (note)) != 0;
             if (join)
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
+            const double rise = join ? levelRiseAt (samples, count, sampleRate, b0, b1) : 0.0;
             if (join)
-                join = levelRiseAt (samples, count, sampleRate, b0, b1) <= kMostRiseDb;
+                join = rise <= kMostRiseDb;
+            if (join && std::abs (keyOf (piece) - keyOf (note)) <= kMostRunClickStep && rise >= kLeastRunClickLevelRiseDb
+                && voiceRings() && clicksLikeARunsNextStroke (clicks, b0, rise))
+                join = false;
             if (join && strokeAt (strokeFrames, samples, count, sampleRate, b0))
             {
                 auto& [size, spectrum, window, binHz] = keyFrames;

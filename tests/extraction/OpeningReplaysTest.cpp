@@ -1,7 +1,8 @@
 // A key played again opens as it opened the first time; a held note cut in two by a swing of its
 // own level opens its second piece mid-course. The first pair stays two notes, the second joins,
 // unless the level falls through the cut as a release does. A neighbouring key swelling in under
-// the last one's ring, read at the last key, is a note of its own at its key.
+// the last one's ring, read at the last key, is a note of its own at its key, as is a soft stroke
+// that clicks under a struck ring.
 
 #include "extraction/OpeningReplays.h"
 
@@ -277,6 +278,74 @@ TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
                     v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
                          * std::sin (2.0 * M_PI * h * kHz * tau + 0.7 * h);
                 if (tau < 0.015)
+                    v += c.tick * (lowA - lowB) * 4.0;
+            }
+            if (t > 1.2)
+                v = 0.0;
+            samples[i] = (float)v;
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
+        if (c.expected == 2)
+        {
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.59, 1e-9);
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.6, 1e-9);
+        }
+    }
+}
+
+TEST (OpeningReplays, ASoftStrokeThatClicksUnderARingStaysApart)
+{
+    // The pluck of the test above rings away; at 0.6 s a soft stroke of the ring's own partials
+    // lifts the level by a few dB only, too little for a stroke played again, as a quick run's
+    // next key read at the last one's key does. Its mallet's click (a 3 ms tick between 4 and
+    // 12 kHz) keeps it apart. The same soft stroke without the click, or the click over a ring that
+    // does not climb, is one note.
+    struct Case
+    {
+        const char* what;
+        double strike, tick;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a soft stroke that clicks", 0.35, 0.02, 2},
+        {"a soft stroke without a click", 0.35, 0.0, 1},
+        {"a click over a ring that does not climb", 0.0, 0.02, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+        uint32_t seed = 12345;
+        double lowA = 0.0, lowB = 0.0;
+        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        const double ringAt06 = std::exp (-0.5 / 0.3);
+        constexpr int kPartials = 40;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+            lowA = (1.0 - aA) * white + aA * lowA;
+            lowB = (1.0 - aB) * white + aB * lowB;
+            double v = 1e-4 * white;
+            for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
+            {
+                const double tau = t - 0.1;
+                const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
+                v += 0.05 * std::min (1.0, tau / 0.003) * bright * std::exp (-tau / 0.3) / h
+                     * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+            }
+            if (t >= 0.6)
+            {
+                const double tau = t - 0.6;
+                for (int h = 1; h <= kPartials; ++h)
+                    v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
+                         * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+                if (tau < 0.003)
                     v += c.tick * (lowA - lowB) * 4.0;
             }
             if (t > 1.2)

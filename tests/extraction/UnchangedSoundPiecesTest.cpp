@@ -2,11 +2,15 @@
 // slipped to an octave, a twelfth or a neighbour's key), is that note sounding on; a key that
 // really changes changes the spectrum, a key played again climbs on its attack or strikes a burst
 // (and keeps its key where the read of its attack strayed), and a rest or a piece of the same key
-// is left to the passes that weigh them.
+// is left to the passes that weigh them. In a voice that rings like a struck one, a quick run's
+// next key struck softly over the last one's ring clicks at its start and stays apart.
 
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 #include "extraction/UnchangedSoundPieces.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -141,5 +145,71 @@ TEST (UnchangedSoundPieces, AJoinedLowNoteTakesTheKeyItsBodySounds)
         EXPECT_EQ (notes[0].midiNote, c.joinedKey);
         EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
         EXPECT_NEAR (endSec (notes[0]), 1.2, 1e-6);
+    }
+}
+
+TEST (UnchangedSoundPieces, ARunsNextKeyThatClicksUnderAStruckRingStaysApart)
+{
+    // A bar-like voice (its partials dying faster the higher they lie) struck at 67 and 71, each
+    // left to ring, then a quick run: 69 at 1.3 s and, 100 ms later, 70 struck softly over 69's
+    // ring, its mallet's click a 3 ms burst. The spectrum across 1.4 s stays alike and the level
+    // climbs only a little, as over a slip of the read; the click tells the run's next key. The
+    // same sound without the click, the click from a voice that holds its tones, or a piece read
+    // an octave and more away (a bar's other mode) join as before.
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.04}};
+    struct Case
+    {
+        const char* what;
+        bool click, rings;
+        int pieceKey;
+        bool apart;
+    };
+    const Case cases[] = {
+        {"the run's next key clicks", true, true, 70, true},
+        {"no click", false, true, 70, false},
+        {"a held voice that clicks", true, false, 70, false},
+        {"a piece read far off", true, true, 83, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(2.4 * struck::kRate), 0.0f);
+        juce::Random random (5);
+        for (auto& x : samples)
+            x += 0.0005f * (random.nextFloat() * 2.0f - 1.0f);
+        const double decaySec = c.rings ? 0.3 : 100.0;
+        std::vector<float> stroke (samples.size(), 0.0f);
+        const double heads[] = {0.1, 0.7};
+        const double headKeys[] = {67.0, 71.0};
+        for (int k = 0; k < 2; ++k)
+        {
+            std::fill (stroke.begin(), stroke.end(), 0.0f);
+            struck::addStroke (stroke, headKeys[k], heads[k], bar, decaySec, 0.0, 0.0, c.rings);
+            for (auto i = (size_t)(heads[k] * struck::kRate); i < (size_t)((heads[k] + 0.55) * struck::kRate); ++i)
+                samples[i] += stroke[i];
+        }
+        struck::addStroke (samples, 69.0, 1.3, bar, decaySec, 0.0, 0.0, c.rings);
+        std::fill (stroke.begin(), stroke.end(), 0.0f);
+        struck::addStroke (stroke, 70.0, 1.4, bar, decaySec, 0.0, 0.0, c.rings);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] += 0.15f * stroke[i];
+        if (c.click)
+            for (auto i = (size_t)(1.4 * struck::kRate); i < (size_t)(1.403 * struck::kRate); ++i)
+                samples[i] += 0.02f * (random.nextFloat() * 2.0f - 1.0f);
+        SCOPED_TRACE ("likeness " + std::to_string (spectrumLikenessAcross (samples.data(), (int64_t)samples.size(), kRate, 1.4, 1.9))
+                      + ", rise " + std::to_string (levelRiseAt (samples.data(), (int64_t)samples.size(), kRate, 1.4, 1.9)) + " dB");
+        std::vector<ExtractedNote> notes{noteAt (67, 0.1, 0.65), noteAt (71, 0.7, 1.25), noteAt (69, 1.3, 1.4), noteAt (c.pieceKey, 1.4, 1.9)};
+        joinPiecesWhoseSoundDoesNotChange (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), c.apart ? 4u : 3u) << describe (notes);
+        EXPECT_EQ (notes[2].midiNote, 69);
+        EXPECT_NEAR (startSec (notes[2]), 1.3, 1e-6);
+        if (c.apart)
+        {
+            EXPECT_NEAR (endSec (notes[2]), 1.4, 1e-6);
+            EXPECT_EQ (notes[3].midiNote, 70);
+            EXPECT_NEAR (startSec (notes[3]), 1.4, 1e-6);
+        }
+        else
+            EXPECT_NEAR (endSec (notes[2]), 1.9, 1e-6);
     }
 }
