@@ -303,3 +303,83 @@ TEST (QuietKeySplits, APluckedRingWhoseNeighbourSwellsInWithoutAStrokeStaysWhole
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].midiNote, 60);
 }
+
+namespace
+{
+    // The next note of the line, as loud as the first, after the rest the soft key sounds in.
+    constexpr double kNextOn = 1.0, kNextOff = 1.3;
+} // namespace
+
+TEST (QuietKeySplits, ASoftKeyInTheGapAfterALoudNoteCutAtItsReleaseIsAdded)
+{
+    // An end pass ended the loud note where its release began; the soft key, played as that
+    // release fades, lies in the gap after it, before the next note or at the take's end.
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+    };
+    const Case cases[] = {
+        {"a tone up", 72, 74},
+        {"a semitone down", 76, 75},
+        {"a minor third up", 69, 72},
+    };
+    for (const auto& c : cases)
+        for (const bool last : {false, true})
+        {
+            auto samples = loudThenSoft (c.loud, c.soft);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (c.loud, kLoudOn, kLoudOff)};
+            if (!last)
+            {
+                synth::addRingingKey (samples, c.loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+                notes.push_back (jobtest::noteAt (c.loud - 5, kNextOn, kNextOff));
+            }
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            ASSERT_EQ (notes.size(), before.size() + 1) << c.what << last;
+            EXPECT_EQ (notes[0].midiNote, c.loud) << c.what << last;
+            EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what << last;
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, kLoudOff, 0.035) << c.what << last;
+            EXPECT_EQ (notes[1].midiNote, c.soft) << c.what << last;
+            EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what << last;
+            EXPECT_GE ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, kNoteEnd - 0.05) << c.what << last;
+            if (!last)
+            {
+                EXPECT_LE (notes[1].startBeat + notes[1].lengthBeats, notes[2].startBeat + 1e-9) << c.what;
+                EXPECT_EQ (notes[2].midiNote, c.loud - 5) << c.what;
+                EXPECT_NEAR (notes[2].startBeat, kNextOn / 0.5, 1e-9) << c.what;
+            }
+        }
+}
+
+TEST (QuietKeySplits, AGapAfterALoudNoteWithOnlyItsReleaseOrTheNextAttackGainsNothing)
+{
+    for (const int loud : {60, 64, 69})
+    {
+        // The loud key's release fading alone through the rest, its chorus beating in the
+        // neighbours' bins.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            synth::addRingingKey (samples, loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kLoudOff),
+                                              jobtest::noteAt (loud - 5, kNextOn, kNextOff)};
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            jobtest::expectNotesUnchanged (notes, before);
+        }
+        // The next note, a tone up, swells in 150 ms ahead of where it was placed: its key grows
+        // in the gap's last windows but is the next note's own.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            synth::addRingingKey (samples, loud + 2, kNextOn - 0.15, kNextOff, 0.3, 0.06, 2.0, 0.1);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kLoudOff),
+                                              jobtest::noteAt (loud + 2, kNextOn, kNextOff)};
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            jobtest::expectNotesUnchanged (notes, before);
+        }
+    }
+}
