@@ -86,6 +86,10 @@ namespace quillotone::extract
         // the soft keys after a short rest unread; the reach barely matters (0.25 to 0.7 s alike).
         constexpr double kLeastGapSec = 0.05;
         constexpr double kGapReachSec = 0.4;
+        // A run's note an end pass cut back can be shorter than kShortestNoteSec; before a gap, notes
+        // from this long are read (the gap holds the second part). 0.1 s left some soft keys after
+        // short run notes unread.
+        constexpr double kShortestNoteBeforeAGapSec = 0.05;
     } // namespace
 
     void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -124,7 +128,10 @@ namespace quillotone::extract
             double readEnd = t1;
             if (n + 1 < notes.size())
                 readEnd = std::min (readEnd, seconds (notes[n + 1].startBeat) - halfWindowSec);
-            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127)
+            const double nextStart = n + 1 < notes.size() ? seconds (notes[n + 1].startBeat) : 1e300;
+            const bool gapAfter = nextStart - t1 >= kLeastGapSec;
+            if (t1 - t0 < (gapAfter ? kShortestNoteBeforeAGapSec : kShortestNoteSec) || t1 - t0 > kLongestNoteSec ||
+                key - kReach < 0 || key + kReach > 127)
             {
                 out.push_back (note);
                 continue;
@@ -332,8 +339,7 @@ namespace quillotone::extract
             // kLeastGapSec), the next note's key never taken there (its attack may start ahead of
             // where it was placed).
             ExtractedNote reaching = note;
-            const double nextStart = n + 1 < notes.size() ? seconds (notes[n + 1].startBeat) : 1e300;
-            if (bestCut < 0 && nextStart - t1 >= kLeastGapSec)
+            if (bestCut < 0 && gapAfter)
             {
                 const double reachEnd = std::min ({t1 + kGapReachSec, nextStart, (double)count / sampleRate});
                 if (n + 1 < notes.size())

@@ -383,3 +383,28 @@ TEST (QuietKeySplits, AGapAfterALoudNoteWithOnlyItsReleaseOrTheNextAttackGainsNo
         }
     }
 }
+
+TEST (QuietKeySplits, ASoftKeyInTheGapAfterAShortLoudRunNoteIsAdded)
+{
+    // A run's loud note of 70 ms, shorter than the notes read for a key hidden within them, cut at
+    // its release; the soft key played next, a run's step away, sounds in the gap after it. (A
+    // semitone's step is found too, but where its sum has grown most, some 100 ms in.)
+    constexpr double kShortOn = kLoudOff - 0.07;
+    for (const auto& [loud, soft] : {std::pair {72, 74}, std::pair {67, 64}, std::pair {69, 72}})
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        synth::addRingingKey (samples, loud, kShortOn, kLoudOff, 0.3, 0.005, 2.0, 0.3);
+        synth::addRingingKey (samples, soft, kLoudOff, kNoteEnd, 0.05, 0.03, 2.0, 0.1);
+        synth::addRingingKey (samples, loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kShortOn, kLoudOff),
+                                          jobtest::noteAt (loud - 5, kNextOn, kNextOff)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), 3u) << loud;
+        EXPECT_EQ (notes[0].midiNote, loud) << loud;
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, kLoudOff, 0.035) << loud;
+        EXPECT_EQ (notes[1].midiNote, soft) << loud;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << loud;
+        EXPECT_EQ (notes[2].midiNote, loud - 5) << loud;
+    }
+}
