@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -407,4 +408,29 @@ TEST (QuietKeySplits, ASoftKeyInTheGapAfterAShortLoudRunNoteIsAdded)
         EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << loud;
         EXPECT_EQ (notes[2].midiNote, loud - 5) << loud;
     }
+}
+
+TEST (QuietKeySplits, ASoftKeyInAGapTheLaterPassesLeaveIsFoundByTheJob)
+{
+    // A line of a voice that rings on, its soft keys (72 at 0.45 s, 68 at 1.65 s and 2.1 s) some
+    // 15-20 dB under the loud ones. When the quiet-key split first runs, a short piece at the loud
+    // key (its release) lies over the soft 72; only the later drop of repeats whose key does not
+    // rise leaves the gap the soft key sounds in.
+    struct Key
+    {
+        double key, on, off, level, swellSec, fadeSec;
+    };
+    const Key keys[] = {{70, 0.2, 0.45, 0.3, 0.03, 0.3},     {72, 0.45, 0.55, 0.0527, 0.03, 0.3},
+                        {68, 0.55, 0.65, 0.3, 0.03, 0.1},    {68, 0.65, 0.75, 0.3, 0.03, 0.3},
+                        {69, 0.75, 0.85, 0.3, 0.005, 0.3},   {67, 0.85, 1.25, 0.3, 0.005, 0.3},
+                        {71, 1.25, 1.62, 0.3, 0.03, 0.3},    {68, 1.65, 1.75, 0.0334, 0.005, 0.3},
+                        {67, 1.75, 2.0, 0.3, 0.005, 0.1},    {65, 2.0, 2.07, 0.3, 0.005, 0.1},
+                        {68, 2.1, 2.47, 0.0451, 0.005, 0.3}, {71, 2.5, 2.75, 0.3, 0.005, 0.1}};
+    std::vector<float> samples ((size_t)(3.0 * kRate), 0.0f);
+    for (const auto& k : keys)
+        synth::addRingingKey (samples, k.key, k.on, k.off, k.level, k.swellSec, 2.0, k.fadeSec);
+    const auto notes = jobtest::extractSamples (samples);
+    const bool found = std::any_of (notes.begin(), notes.end(), [] (const ExtractedNote& n)
+                                    { return n.midiNote == 72 && std::abs (jobtest::startSec (n) - 0.45) <= 0.05; });
+    EXPECT_TRUE (found) << jobtest::describe (notes);
 }
