@@ -341,6 +341,11 @@ namespace quillotone::extract
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        // Again, now that the passes since have dropped pieces and cut notes back: a soft key can
+        // sit in a gap they left.
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
+                                                request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                request.minNoteMs / 1000.0);
         joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
         startKeyChangesWhereARisenKeyWasTakenUpLate (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quillotone::extract
 {
@@ -78,6 +79,17 @@ namespace quillotone::extract
         // in sympathy, a ring's modes drifting through a neighbour's bins) climbs on.
         constexpr double kStruckRingSec = 0.05;
         constexpr double kStruckMostLaterClimbDb = 1.0;
+        // A note an end pass cut back at the loud key's release leaves the soft key after it in the
+        // gap before the next note. A note followed by a gap of at least kLeastGapSec in which
+        // nothing grew is read on into the gap, up to kGapReachSec past its end (a gap shorter than
+        // the window's half holds no frame clear of the next note). A higher floor leaves more of
+        // the soft keys after a short rest unread; the reach barely matters (0.25 to 0.7 s alike).
+        constexpr double kLeastGapSec = 0.05;
+        constexpr double kGapReachSec = 0.4;
+        // A run's note an end pass cut back can be shorter than kShortestNoteSec; before a gap, notes
+        // from this long are read (the gap holds the second part). 0.1 s left some soft keys after
+        // short run notes unread.
+        constexpr double kShortestNoteBeforeAGapSec = 0.05;
     } // namespace
 
     void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -116,9 +128,10 @@ namespace quillotone::extract
             double readEnd = t1;
             if (n + 1 < notes.size())
                 readEnd = std::min (readEnd, seconds (notes[n + 1].startBeat) - halfWindowSec);
-            const int frames = (int)std::floor ((readEnd - t0) / kHopSec) + 1;
-            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127
-                || frames < skipFrames + 2 * partFrames)
+            const double nextStart = n + 1 < notes.size() ? seconds (notes[n + 1].startBeat) : 1e300;
+            const bool gapAfter = nextStart - t1 >= kLeastGapSec;
+            if (t1 - t0 < (gapAfter ? kShortestNoteBeforeAGapSec : kShortestNoteSec) || t1 - t0 > kLongestNoteSec ||
+                key - kReach < 0 || key + kReach > 127)
             {
                 out.push_back (note);
                 continue;
@@ -135,176 +148,205 @@ namespace quillotone::extract
                 lastStep = touchingKey (n - 1);
             if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
                 nextStep = touchingKey (n + 1);
-            runningSums.assign ((size_t)(frames + 1) * kSteps, 0.0);
-            for (int i = 0; i < frames; ++i)
+            // The cut frame and the grown key's step over the frames read up to readTo, or -1s.
+            int frames = 0, summed = 0;
+            auto search = [&] (double readTo) -> std::pair<int, int>
             {
-                const double t = t0 + i * kHopSec;
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                for (int s = 0; s < kSteps; ++s)
-                    runningSums[(size_t)(i + 1) * kSteps + (size_t)s] =
-                        runningSums[(size_t)i * kSteps + (size_t)s]
-                        + harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
-            }
-            auto mean = [&] (int s, int from, int to)
-            {
-                return (runningSums[(size_t)to * kSteps + (size_t)s] - runningSums[(size_t)from * kSteps + (size_t)s])
-                       / (double)(to - from);
-            };
-            // Of every cut, the one where the key chosen grew the most; at each cut, of the keys
-            // grown enough, the loudest after it: a key further off starts from less and so grows
-            // more against the same partials. The best cut where the own key sinks and the best
-            // where it holds are kept apart: where the one whose key grew more is not read again
-            // as that key, the other may still be (a held key's cut comes where the soft key does,
-            // the sinking one later, once the loud key has faded).
-            struct Cut
-            {
-                double growth = 0.0;
-                int at = -1, step = -1;
-            };
-            Cut sinking, holding;
-            for (int c = skipFrames + partFrames; c + partFrames <= frames; ++c)
-            {
-                const double ownFirst = mean (kReach, skipFrames, c), ownSecond = mean (kReach, c, frames);
-                if (!(ownSecond > 0.0) || ownSecond > kMostHoldingOwnGrowth * ownFirst
-                    || ownSecond < kLeastOwnShare * ownFirst)
-                    continue;
-                const double ownGrowth = ownSecond / std::max (ownFirst, 1e-12);
-                const bool sinks = ownGrowth <= kMostOwnGrowth;
-                const double leastGrowth =
-                    sinks ? std::max (kLeastHeldGrowth, kLeastGrowth * ownGrowth / kMostOwnGrowth)
-                          : std::max (kLeastGrowth, kLeastGrowthOverOwn * ownGrowth);
-                int chosen = -1;
-                double chosenSecond = 0.0, chosenGrowth = 0.0;
-                for (int s = 0; s < kSteps; ++s)
-                {
-                    if (s == kReach || s == lastStep || s == nextStep)
-                        continue;
-                    const double second = mean (s, c, frames);
-                    if (second < kLeastShare * ownSecond)
-                        continue;
-                    const double growth = second / std::max (mean (s, skipFrames, c), 1e-12);
-                    if (growth >= leastGrowth && second > chosenSecond)
-                    {
-                        chosen = s;
-                        chosenSecond = second;
-                        chosenGrowth = growth;
-                    }
-                }
-                auto& best = sinks ? sinking : holding;
-                if (chosen >= 0 && chosenGrowth > best.growth)
-                    best = {chosenGrowth, c, chosen};
-            }
-            // The key is read again from what grew: the second part's mean spectrum less the first
-            // part's, scaled by how far the own key sank, leaves the soft key's partials without
-            // the loud one's. The sums above pick a semitone beside the soft key about as often as
-            // the key itself, both drawing on its low harmonics' bins; here every harmonic weighs
-            // alike, and the upper ones part the semitones. Returns the step read, or -1.
-            auto readAgain = [&] (int bestCut)
-            {
-                const double ownShare = mean (kReach, bestCut, frames) / mean (kReach, skipFrames, bestCut);
-                grown.assign ((size_t)size / 2 + 1, 0.0f);
-                before.assign ((size_t)size / 2 + 1, 0.0f);
-                for (int i = skipFrames; i < frames; ++i)
+                frames = (int)std::floor ((readTo - t0) / kHopSec) + 1;
+                if (frames < skipFrames + 2 * partFrames)
+                    return {-1, -1};
+                // A second read on into the gap after the note sums only the frames the first did not.
+                if (summed == 0)
+                    runningSums.assign ((size_t)kSteps, 0.0);
+                runningSums.resize ((size_t)(std::max (frames, summed) + 1) * kSteps, 0.0);
+                for (int i = summed; i < frames; ++i)
                 {
                     const double t = t0 + i * kHopSec;
-                    spectrum.magnitudesOf (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2,
-                                           magnitudes);
-                    auto& into = i < bestCut ? before : grown;
-                    for (size_t k = 0; k < into.size(); ++k)
-                        into[k] += magnitudes[k];
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    for (int s = 0; s < kSteps; ++s)
+                        runningSums[(size_t)(i + 1) * kSteps + (size_t)s] =
+                            runningSums[(size_t)i * kSteps + (size_t)s] +
+                            harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
                 }
-                const float firstScale = (float)(ownShare / (bestCut - skipFrames)),
-                            secondScale = 1.0f / (float)(frames - bestCut);
-                for (size_t k = 0; k < grown.size(); ++k)
-                    grown[k] = std::max (0.0f, grown[k] * secondScale - before[k] * firstScale);
-                auto grownSum = [&] (int step)
+                summed = std::max (summed, frames);
+                auto mean = [&] (int s, int from, int to)
                 {
-                    int lo[16], hi[16];
-                    const int spans = harmonicBinSpans (hzOfMidi (key + step - kReach), binHz, size, kShape, lo, hi);
-                    float sum = 0.0f;
-                    for (int h = 0; h < spans; ++h)
-                        sum += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
-                    return sum;
+                    return (runningSums[(size_t)to * kSteps + (size_t)s] -
+                            runningSums[(size_t)from * kSteps + (size_t)s]) /
+                           (double)(to - from);
                 };
-                float bestSum = 0.0f;
-                int bestStep = -1;
-                for (int s = 0; s < kSteps; ++s)
+                // Of every cut, the one where the key chosen grew the most; at each cut, of the keys
+                // grown enough, the loudest after it: a key further off starts from less and so grows
+                // more against the same partials. The best cut where the own key sinks and the best
+                // where it holds are kept apart: where the one whose key grew more is not read again
+                // as that key, the other may still be (a held key's cut comes where the soft key does,
+                // the sinking one later, once the loud key has faded).
+                struct Cut
                 {
-                    if (s == kReach || s == lastStep || s == nextStep)
+                    double growth = 0.0;
+                    int at = -1, step = -1;
+                };
+                Cut sinking, holding;
+                for (int c = skipFrames + partFrames; c + partFrames <= frames; ++c)
+                {
+                    const double ownFirst = mean (kReach, skipFrames, c), ownSecond = mean (kReach, c, frames);
+                    if (!(ownSecond > 0.0) || ownSecond > kMostHoldingOwnGrowth * ownFirst ||
+                        ownSecond < kLeastOwnShare * ownFirst)
                         continue;
-                    const float sum = grownSum (s);
-                    if (sum > bestSum)
+                    const double ownGrowth = ownSecond / std::max (ownFirst, 1e-12);
+                    const bool sinks = ownGrowth <= kMostOwnGrowth;
+                    const double leastGrowth =
+                        sinks ? std::max (kLeastHeldGrowth, kLeastGrowth * ownGrowth / kMostOwnGrowth)
+                              : std::max (kLeastGrowth, kLeastGrowthOverOwn * ownGrowth);
+                    int chosen = -1;
+                    double chosenSecond = 0.0, chosenGrowth = 0.0;
+                    for (int s = 0; s < kSteps; ++s)
                     {
-                        bestSum = sum;
-                        bestStep = s;
+                        if (s == kReach || s == lastStep || s == nextStep)
+                            continue;
+                        const double second = mean (s, c, frames);
+                        if (second < kLeastShare * ownSecond)
+                            continue;
+                        const double growth = second / std::max (mean (s, skipFrames, c), 1e-12);
+                        if (growth >= leastGrowth && second > chosenSecond)
+                        {
+                            chosen = s;
+                            chosenSecond = second;
+                            chosenGrowth = growth;
+                        }
                     }
+                    auto& best = sinks ? sinking : holding;
+                    if (chosen >= 0 && chosenGrowth > best.growth)
+                        best = {chosenGrowth, c, chosen};
                 }
-                // A key whose semitone neighbours explain what grew nearly as well is left alone: the
-                // part's key would as likely be a semitone off as right.
-                if (bestStep >= 0
-                    && bestSum < kLeastKeyMargin * std::max (grownSum (bestStep - 1), grownSum (bestStep + 1)))
-                    bestStep = -1;
-                // Nor one a key further off, the next note's or the own one's explains better: the
-                // next key's swell reaching into the note's end, a key beyond the semitones tried
-                // (the part would take a key it does not play) or the own key swelling again. Keys
-                // an octave or a twelfth under the one chosen are not weighed: they hold its harmonics.
-                for (int other = -kWidestKey; other <= kWidestKey && bestStep >= 0; ++other)
+                // The key is read again from what grew: the second part's mean spectrum less the first
+                // part's, scaled by how far the own key sank, leaves the soft key's partials without
+                // the loud one's. The sums above pick a semitone beside the soft key about as often as
+                // the key itself, both drawing on its low harmonics' bins; here every harmonic weighs
+                // alike, and the upper ones part the semitones. Returns the step read, or -1.
+                auto readAgain = [&] (int bestCut)
                 {
-                    const int step = other + kReach;
-                    if (step != bestStep && step != bestStep - 12 && step != bestStep - 19 && key + other >= 0
-                        && key + other <= 127 && grownSum (step) > bestSum)
+                    const double ownShare = mean (kReach, bestCut, frames) / mean (kReach, skipFrames, bestCut);
+                    grown.assign ((size_t)size / 2 + 1, 0.0f);
+                    before.assign ((size_t)size / 2 + 1, 0.0f);
+                    for (int i = skipFrames; i < frames; ++i)
+                    {
+                        const double t = t0 + i * kHopSec;
+                        spectrum.magnitudesOf (window, samples, count,
+                                               (int64_t)std::llround (t * sampleRate) - size / 2, magnitudes);
+                        auto& into = i < bestCut ? before : grown;
+                        for (size_t k = 0; k < into.size(); ++k)
+                            into[k] += magnitudes[k];
+                    }
+                    const float firstScale = (float)(ownShare / (bestCut - skipFrames)),
+                                secondScale = 1.0f / (float)(frames - bestCut);
+                    for (size_t k = 0; k < grown.size(); ++k)
+                        grown[k] = std::max (0.0f, grown[k] * secondScale - before[k] * firstScale);
+                    auto grownSum = [&] (int step)
+                    {
+                        int lo[16], hi[16];
+                        const int spans =
+                            harmonicBinSpans (hzOfMidi (key + step - kReach), binHz, size, kShape, lo, hi);
+                        float sum = 0.0f;
+                        for (int h = 0; h < spans; ++h)
+                            sum += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
+                        return sum;
+                    };
+                    float bestSum = 0.0f;
+                    int bestStep = -1;
+                    for (int s = 0; s < kSteps; ++s)
+                    {
+                        if (s == kReach || s == lastStep || s == nextStep)
+                            continue;
+                        const float sum = grownSum (s);
+                        if (sum > bestSum)
+                        {
+                            bestSum = sum;
+                            bestStep = s;
+                        }
+                    }
+                    // A key whose semitone neighbours explain what grew nearly as well is left alone: the
+                    // part's key would as likely be a semitone off as right.
+                    if (bestStep >= 0 &&
+                        bestSum < kLeastKeyMargin * std::max (grownSum (bestStep - 1), grownSum (bestStep + 1)))
                         bestStep = -1;
-                }
-                return bestStep;
-            };
-            // A frame's own sum, from the running totals.
-            auto frameSum = [&] (int s, int i)
-            {
-                return runningSums[(size_t)(i + 1) * kSteps + (size_t)s] - runningSums[(size_t)i * kSteps + (size_t)s];
-            };
-            // The frame of a stroke of the grown key near the cut, or -1: its sum climbs steeply from
-            // a frame before the stroke to one after it and rings down, the own key's does not climb.
-            auto strokeNear = [&] (const Cut& cut)
-            {
-                int stroke = -1;
-                double steepest = 0.0;
-                for (int c = cut.at - earliestFrames; c <= cut.at + latestFrames; ++c)
-                {
-                    if (c - climbFrames < 0 || c + climbFrames + ringFrames >= frames)
-                        continue;
-                    const double grownAfter = frameSum (cut.step, c + climbFrames);
-                    const double grownBefore = frameSum (cut.step, c - climbFrames);
-                    const double ownAfter = frameSum (kReach, c + climbFrames);
-                    const double ownBefore = frameSum (kReach, c - climbFrames);
-                    if (!(grownBefore > 0.0) || !(ownBefore > 0.0))
-                        continue;
-                    const double grownLater = frameSum (cut.step, c + climbFrames + ringFrames);
-                    const double climb = 20.0 * std::log10 (std::max (grownAfter, 1e-12) / grownBefore);
-                    if (climb >= kStruckLeastClimbDb && climb > steepest
-                        && 20.0 * std::log10 (std::max (ownAfter, 1e-12) / ownBefore) <= kStruckMostOwnClimbDb
-                        && 20.0 * std::log10 (std::max (grownLater, 1e-12) / std::max (grownAfter, 1e-12))
-                               <= kStruckMostLaterClimbDb)
+                    // Nor one a key further off, the next note's or the own one's explains better: the
+                    // next key's swell reaching into the note's end, a key beyond the semitones tried
+                    // (the part would take a key it does not play) or the own key swelling again. Keys
+                    // an octave or a twelfth under the one chosen are not weighed: they hold its harmonics.
+                    for (int other = -kWidestKey; other <= kWidestKey && bestStep >= 0; ++other)
                     {
-                        stroke = c;
-                        steepest = climb;
+                        const int step = other + kReach;
+                        if (step != bestStep && step != bestStep - 12 && step != bestStep - 19 && key + other >= 0 &&
+                            key + other <= 127 && grownSum (step) > bestSum)
+                            bestStep = -1;
+                    }
+                    return bestStep;
+                };
+                // A frame's own sum, from the running totals.
+                auto frameSum = [&] (int s, int i) {
+                    return runningSums[(size_t)(i + 1) * kSteps + (size_t)s] -
+                           runningSums[(size_t)i * kSteps + (size_t)s];
+                };
+                // The frame of a stroke of the grown key near the cut, or -1: its sum climbs steeply from
+                // a frame before the stroke to one after it and rings down, the own key's does not climb.
+                auto strokeNear = [&] (const Cut& cut)
+                {
+                    int stroke = -1;
+                    double steepest = 0.0;
+                    for (int c = cut.at - earliestFrames; c <= cut.at + latestFrames; ++c)
+                    {
+                        if (c - climbFrames < 0 || c + climbFrames + ringFrames >= frames)
+                            continue;
+                        const double grownAfter = frameSum (cut.step, c + climbFrames);
+                        const double grownBefore = frameSum (cut.step, c - climbFrames);
+                        const double ownAfter = frameSum (kReach, c + climbFrames);
+                        const double ownBefore = frameSum (kReach, c - climbFrames);
+                        if (!(grownBefore > 0.0) || !(ownBefore > 0.0))
+                            continue;
+                        const double grownLater = frameSum (cut.step, c + climbFrames + ringFrames);
+                        const double climb = 20.0 * std::log10 (std::max (grownAfter, 1e-12) / grownBefore);
+                        if (climb >= kStruckLeastClimbDb && climb > steepest &&
+                            20.0 * std::log10 (std::max (ownAfter, 1e-12) / ownBefore) <= kStruckMostOwnClimbDb &&
+                            20.0 * std::log10 (std::max (grownLater, 1e-12) / std::max (grownAfter, 1e-12)) <=
+                                kStruckMostLaterClimbDb)
+                        {
+                            stroke = c;
+                            steepest = climb;
+                        }
+                    }
+                    return stroke;
+                };
+                int bestCut = -1, bestStep = -1;
+                const Cut* tries[2] = {&sinking, &holding};
+                if (holding.growth > sinking.growth)
+                    std::swap (tries[0], tries[1]);
+                for (const Cut* tried : tries)
+                {
+                    if (bestCut >= 0 || tried->at < 0)
+                        continue;
+                    const int at = struck ? strokeNear (*tried) : tried->at;
+                    if (at >= skipFrames + partFrames && readAgain (tried->at) == tried->step)
+                    {
+                        bestCut = at;
+                        bestStep = tried->step;
                     }
                 }
-                return stroke;
+                return {bestCut, bestStep};
             };
-            int bestCut = -1, bestStep = -1;
-            const Cut* tries[2] = {&sinking, &holding};
-            if (holding.growth > sinking.growth)
-                std::swap (tries[0], tries[1]);
-            for (const Cut* tried : tries)
+            auto [bestCut, bestStep] = search (readEnd);
+            // Nothing grew within the note: the gap after it is read as its second part (see
+            // kLeastGapSec), the next note's key never taken there (its attack may start ahead of
+            // where it was placed).
+            ExtractedNote reaching = note;
+            if (bestCut < 0 && gapAfter)
             {
-                if (bestCut >= 0 || tried->at < 0)
-                    continue;
-                const int at = struck ? strokeNear (*tried) : tried->at;
-                if (at >= skipFrames + partFrames && readAgain (tried->at) == tried->step)
-                {
-                    bestCut = at;
-                    bestStep = tried->step;
-                }
+                const double reachEnd = std::min ({t1 + kGapReachSec, nextStart, (double)count / sampleRate});
+                if (n + 1 < notes.size())
+                    nextStep =
+                        (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
+                std::tie (bestCut, bestStep) = search (std::min (reachEnd, nextStart - halfWindowSec));
+                reaching.lengthBeats = (reachEnd - t0) / secondsPerBeat;
             }
             if (bestCut < 0)
             {
@@ -312,7 +354,8 @@ namespace quillotone::extract
                 continue;
             }
             const double cut = t0 + bestCut * kHopSec;
-            auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            auto a = cut < t1 ? splitExtractedNote (note, cut / secondsPerBeat + startBeat).first : note;
+            auto b = splitExtractedNote (reaching, cut / secondsPerBeat + startBeat).second;
             if (!moveNoteToPitch (b, pitch + bestStep - kReach, pitch))
             {
                 out.push_back (note);

@@ -9,7 +9,9 @@
 // than the own key. This pass looks for the frame that parts a note into two such halves and splits
 // the note there, the second part taking the grown key. On a plucked or struck voice, whose ring's
 // modes beat and die at rates of their own, the grown key must also have been struck: its sum
-// climbs steeply and then rings down, and the cut goes where it climbs. Runs on the extraction
+// climbs steeply and then rings down, and the cut goes where it climbs. Where an end pass has cut
+// the loud note back to its release, the soft key sounds in the gap after it: a note in which no
+// key grew is read on into that gap, and the grown key becomes a note there. Runs on the extraction
 // worker, after the run-spacing split and before the short run notes are keyed (which re-read the
 // part's key).
 

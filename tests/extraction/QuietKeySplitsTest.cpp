@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -302,4 +303,134 @@ TEST (QuietKeySplits, APluckedRingWhoseNeighbourSwellsInWithoutAStrokeStaysWhole
     const auto notes = splitPluckedNote (samples);
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].midiNote, 60);
+}
+
+namespace
+{
+    // The next note of the line, as loud as the first, after the rest the soft key sounds in.
+    constexpr double kNextOn = 1.0, kNextOff = 1.3;
+} // namespace
+
+TEST (QuietKeySplits, ASoftKeyInTheGapAfterALoudNoteCutAtItsReleaseIsAdded)
+{
+    // An end pass ended the loud note where its release began; the soft key, played as that
+    // release fades, lies in the gap after it, before the next note or at the take's end.
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+    };
+    const Case cases[] = {
+        {"a tone up", 72, 74},
+        {"a semitone down", 76, 75},
+        {"a minor third up", 69, 72},
+    };
+    for (const auto& c : cases)
+        for (const bool last : {false, true})
+        {
+            auto samples = loudThenSoft (c.loud, c.soft);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (c.loud, kLoudOn, kLoudOff)};
+            if (!last)
+            {
+                synth::addRingingKey (samples, c.loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+                notes.push_back (jobtest::noteAt (c.loud - 5, kNextOn, kNextOff));
+            }
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            ASSERT_EQ (notes.size(), before.size() + 1) << c.what << last;
+            EXPECT_EQ (notes[0].midiNote, c.loud) << c.what << last;
+            EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what << last;
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, kLoudOff, 0.035) << c.what << last;
+            EXPECT_EQ (notes[1].midiNote, c.soft) << c.what << last;
+            EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what << last;
+            EXPECT_GE ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, kNoteEnd - 0.05) << c.what << last;
+            if (!last)
+            {
+                EXPECT_LE (notes[1].startBeat + notes[1].lengthBeats, notes[2].startBeat + 1e-9) << c.what;
+                EXPECT_EQ (notes[2].midiNote, c.loud - 5) << c.what;
+                EXPECT_NEAR (notes[2].startBeat, kNextOn / 0.5, 1e-9) << c.what;
+            }
+        }
+}
+
+TEST (QuietKeySplits, AGapAfterALoudNoteWithOnlyItsReleaseOrTheNextAttackGainsNothing)
+{
+    for (const int loud : {60, 64, 69})
+    {
+        // The loud key's release fading alone through the rest, its chorus beating in the
+        // neighbours' bins.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            synth::addRingingKey (samples, loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kLoudOff),
+                                              jobtest::noteAt (loud - 5, kNextOn, kNextOff)};
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            jobtest::expectNotesUnchanged (notes, before);
+        }
+        // The next note, a tone up, swells in 150 ms ahead of where it was placed: its key grows
+        // in the gap's last windows but is the next note's own.
+        {
+            auto samples = loudThenSoft (loud, 0);
+            synth::addRingingKey (samples, loud + 2, kNextOn - 0.15, kNextOff, 0.3, 0.06, 2.0, 0.1);
+            std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kLoudOn, kLoudOff),
+                                              jobtest::noteAt (loud + 2, kNextOn, kNextOff)};
+            const auto before = notes;
+            splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                    0.0, 0.03);
+            jobtest::expectNotesUnchanged (notes, before);
+        }
+    }
+}
+
+TEST (QuietKeySplits, ASoftKeyInTheGapAfterAShortLoudRunNoteIsAdded)
+{
+    // A run's loud note of 70 ms, shorter than the notes read for a key hidden within them, cut at
+    // its release; the soft key played next, a run's step away, sounds in the gap after it. (A
+    // semitone's step is found too, but where its sum has grown most, some 100 ms in.)
+    constexpr double kShortOn = kLoudOff - 0.07;
+    for (const auto& [loud, soft] : {std::pair {72, 74}, std::pair {67, 64}, std::pair {69, 72}})
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        synth::addRingingKey (samples, loud, kShortOn, kLoudOff, 0.3, 0.005, 2.0, 0.3);
+        synth::addRingingKey (samples, soft, kLoudOff, kNoteEnd, 0.05, 0.03, 2.0, 0.1);
+        synth::addRingingKey (samples, loud - 5, kNextOn, kNextOff, 0.3, 0.005, 2.0, 0.1);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (loud, kShortOn, kLoudOff),
+                                          jobtest::noteAt (loud - 5, kNextOn, kNextOff)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), 3u) << loud;
+        EXPECT_EQ (notes[0].midiNote, loud) << loud;
+        EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 0.5, kLoudOff, 0.035) << loud;
+        EXPECT_EQ (notes[1].midiNote, soft) << loud;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << loud;
+        EXPECT_EQ (notes[2].midiNote, loud - 5) << loud;
+    }
+}
+
+TEST (QuietKeySplits, ASoftKeyInAGapTheLaterPassesLeaveIsFoundByTheJob)
+{
+    // A line of a voice that rings on, its soft keys (72 at 0.45 s, 68 at 1.65 s and 2.1 s) some
+    // 15-20 dB under the loud ones. When the quiet-key split first runs, a short piece at the loud
+    // key (its release) lies over the soft 72; only the later drop of repeats whose key does not
+    // rise leaves the gap the soft key sounds in.
+    struct Key
+    {
+        double key, on, off, level, swellSec, fadeSec;
+    };
+    const Key keys[] = {{70, 0.2, 0.45, 0.3, 0.03, 0.3},     {72, 0.45, 0.55, 0.0527, 0.03, 0.3},
+                        {68, 0.55, 0.65, 0.3, 0.03, 0.1},    {68, 0.65, 0.75, 0.3, 0.03, 0.3},
+                        {69, 0.75, 0.85, 0.3, 0.005, 0.3},   {67, 0.85, 1.25, 0.3, 0.005, 0.3},
+                        {71, 1.25, 1.62, 0.3, 0.03, 0.3},    {68, 1.65, 1.75, 0.0334, 0.005, 0.3},
+                        {67, 1.75, 2.0, 0.3, 0.005, 0.1},    {65, 2.0, 2.07, 0.3, 0.005, 0.1},
+                        {68, 2.1, 2.47, 0.0451, 0.005, 0.3}, {71, 2.5, 2.75, 0.3, 0.005, 0.1}};
+    std::vector<float> samples ((size_t)(3.0 * kRate), 0.0f);
+    for (const auto& k : keys)
+        synth::addRingingKey (samples, k.key, k.on, k.off, k.level, k.swellSec, 2.0, k.fadeSec);
+    const auto notes = jobtest::extractSamples (samples);
+    const bool found = std::any_of (notes.begin(), notes.end(), [] (const ExtractedNote& n)
+                                    { return n.midiNote == 72 && std::abs (jobtest::startSec (n) - 0.45) <= 0.05; });
+    EXPECT_TRUE (found) << jobtest::describe (notes);
 }
