@@ -121,6 +121,25 @@ namespace quillotone::extract
                 sampleRate / (1 << order)};
     }
 
+    // A note's whole sound, for the passes that weigh its partials over all of it: the magnitudes of
+    // bins 0 .. size / 2 summed over up to `most` windows spread evenly from sample a to the last
+    // window that starts before b - size (one window where the note is shorter), written into sum.
+    inline void sumMagnitudesOverSpan (HannFrames& frames, const float* samples, int64_t count, int64_t a, int64_t b,
+                                       int most, std::vector<float>& sum)
+    {
+        const int size = frames.size;
+        const int64_t last = std::max (a, b - size);
+        const int windows = (int)std::clamp<int64_t> ((last - a) / (size / 2) + 1, 1, most);
+        std::fill (sum.begin(), sum.end(), 0.0f);
+        for (int w = 0; w < windows; ++w)
+        {
+            frames.spectrum.transform (frames.window, samples, count,
+                                       windows == 1 ? a : a + (last - a) * w / (windows - 1));
+            for (int k = 0; k <= size / 2; ++k)
+                sum[(size_t)k] += frames.spectrum.magnitude (k);
+        }
+    }
+
     // How the passes that weigh a note's partials against its strongest one read them: a partial is
     // the strongest bin within kPartialTolerance of its frequency, and the strongest partial is looked
     // for from kPartialsFromHz to kPartialsToHz (a low hum and the hiss above the partials left out).

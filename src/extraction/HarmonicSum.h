@@ -39,6 +39,38 @@ namespace quillotone::extract
         return nearest;
     }
 
+    // One of a new key's harmonics that stands clear of the old key's, with the window (samples)
+    // that parts it from the old key's nearest harmonic.
+    struct ClearHarmonic
+    {
+        double hz = 0.0;
+        int length = 0;
+    };
+
+    // The harmonics the onset passes follow through a key change: of fNew's first `harmonics` below
+    // 0.45 of the sample rate, those lying at least clearShare of their frequency from each of
+    // fOld's first oldHarmonics. Each is read over two periods of its distance from the nearest
+    // (three of its own at least, never under shortestSec); one needing over longestSec is left out,
+    // as a longer window would blur the change.
+    inline void findClearHarmonics (double fNew, double fOld, double sampleRate, int harmonics, int oldHarmonics,
+                                    double clearShare, double shortestSec, double longestSec,
+                                    std::vector<ClearHarmonic>& out)
+    {
+        out.clear();
+        for (int h = 1; h <= harmonics; ++h)
+        {
+            const double f = h * fNew;
+            if (f >= 0.45 * sampleRate)
+                break;
+            const double nearest = distanceToNearestHarmonic (f, fOld, oldHarmonics);
+            if (nearest < clearShare * f)
+                continue;
+            const double seconds = std::max (shortestSec, std::max (2.0 / nearest, 3.0 / f));
+            if (seconds <= longestSec)
+                out.push_back ({f, (int)std::lround (seconds * sampleRate)});
+        }
+    }
+
     // The bin span [lo[h], hi[h]] of each of f0's first harmonics the shape reaches; returns how
     // many. For passes that sum the same spans over many frames.
     inline int harmonicBinSpans (double f0, double binHz, int size, const HarmonicSumShape& shape, int* lo, int* hi)

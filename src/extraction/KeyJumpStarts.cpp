@@ -90,6 +90,7 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         const int leastJump = (int)std::lround (kLeastJumpSec / kHopSec);
+        std::vector<ClearHarmonic> clear;
         std::vector<Partial> partials;
         std::vector<double> db;
         for (size_t n = 1; n < notes.size(); ++n)
@@ -105,19 +106,11 @@ namespace quillotone::extract
             if (readEnd - start < kLeastReadSec)
                 continue;
             const double fNew = hzOfMidi (note.midiNote), fOld = hzOfMidi (before.midiNote);
+            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
+                                kLongestWindowSec, clear);
             partials.clear();
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const double f = h * fNew;
-                if (f >= 0.45 * sampleRate)
-                    break;
-                const double nearest = distanceToNearestHarmonic (f, fOld, kOldHarmonics);
-                if (nearest < kClearShare * f)
-                    continue;
-                const double windowSec = std::max (kShortestWindowSec, std::max (2.0 / nearest, 3.0 / f));
-                if (windowSec <= kLongestWindowSec)
-                    partials.emplace_back (f, (int)std::lround (windowSec * sampleRate), sampleRate);
-            }
+            for (const auto& c : clear)
+                partials.emplace_back (c.hz, c.length, sampleRate);
             if (partials.empty())
                 continue;
             // db[i]: the clear partials' energy (dB) in windows centred kHopSec * i after the start.

@@ -80,7 +80,8 @@ namespace quillotone::extract
         for (double p : sorted)
             if (std::abs (p - median) <= kLineReachSemitones)
                 near.push_back (p);
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        auto frames = hannFrames (kOrder, sampleRate);
+        auto& [size, spectrum, window, binHz] = frames;
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         for (size_t i = 0; i < notes.size(); ++i)
@@ -114,15 +115,7 @@ namespace quillotone::extract
             const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 continue;
-            const int64_t last = std::max (a, b - size);
-            const int windows = (int)std::clamp<int64_t> ((last - a) / (size / 2) + 1, 1, kWindows);
-            std::fill (mean.begin(), mean.end(), 0.0f);
-            for (int w = 0; w < windows; ++w)
-            {
-                spectrum.transform (window, samples, count, windows == 1 ? a : a + (last - a) * w / (windows - 1));
-                for (int k = 0; k <= bins; ++k)
-                    mean[(size_t)k] += spectrum.magnitude (k);
-            }
+            sumMagnitudesOverSpan (frames, samples, count, a, b, kWindows, mean);
             auto sumAt = [&] (double midi) {
                 return interpolatedHarmonicSum (mean, binHz, hzOfMidi (midi), kHarmonics, kHighestHz);
             };

@@ -172,12 +172,6 @@ namespace quillotone::extract
 
         // Windows measured side by side.
         constexpr size_t kWindows = 4;
-
-        struct Partial
-        {
-            double hz = 0.0;
-            int length = 0; // samples
-        };
     } // namespace
 
     void startNotesWhereTheirPartialsRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -187,7 +181,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        std::vector<Partial> partials;
+        std::vector<ClearHarmonic> partials;
         std::vector<double> energy, floorEnergy, hann;
         std::vector<std::complex<double>> phasor;
         for (size_t k = 1; k < notes.size(); ++k)
@@ -206,19 +200,8 @@ namespace quillotone::extract
                              (int64_t)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
             const double fNew = noteHz (note), fOld = noteHz (before);
-            partials.clear();
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const double f = h * fNew;
-                if (f >= 0.45 * sampleRate)
-                    break;
-                const double nearest = distanceToNearestHarmonic (f, fOld, kOldHarmonics);
-                if (nearest < kClearShare * f)
-                    continue;
-                const double seconds = std::max (kShortestWindowSec, std::max (2.0 / nearest, 3.0 / f));
-                if (seconds <= kLongestWindowSec)
-                    partials.push_back ({f, (int)std::lround (seconds * sampleRate)});
-            }
+            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
+                                kLongestWindowSec, partials);
             if (partials.empty())
                 continue;
             // A short piece of the old note's pitch split from it (its release read as a note of

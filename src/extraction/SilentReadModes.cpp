@@ -42,7 +42,8 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        auto frames = hannFrames (kOrder, sampleRate);
+        auto& [size, spectrum, window, binHz] = frames;
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (bins - 1, (int)(kHighHz / binHz));
@@ -58,15 +59,7 @@ namespace quillotone::extract
             const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 continue;
-            const int64_t last = std::max (a, b - size);
-            const int windows = (int)std::clamp<int64_t> ((last - a) / (size / 2) + 1, 1, kWindows);
-            std::fill (mean.begin(), mean.end(), 0.0f);
-            for (int w = 0; w < windows; ++w)
-            {
-                spectrum.transform (window, samples, count, windows == 1 ? a : a + (last - a) * w / (windows - 1));
-                for (int k = 0; k <= bins; ++k)
-                    mean[(size_t)k] += spectrum.magnitude (k);
-            }
+            sumMagnitudesOverSpan (frames, samples, count, a, b, kWindows, mean);
             float top = 0.0f;
             for (int k = lo; k <= hi; ++k)
                 top = std::max (top, mean[(size_t)k]);

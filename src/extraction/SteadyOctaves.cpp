@@ -78,7 +78,8 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        auto frames = hannFrames (kOrder, sampleRate);
+        auto& [size, spectrum, window, binHz] = frames;
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         auto magnitude = [&] (int k) { return mean[(size_t)k]; };
@@ -89,15 +90,7 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
-            const int64_t last = std::max (a, b - size);
-            const int windows = (int)std::clamp<int64_t> ((last - a) / (size / 2) + 1, 1, kWholeWindows);
-            std::fill (mean.begin(), mean.end(), 0.0f);
-            for (int w = 0; w < windows; ++w)
-            {
-                spectrum.transform (window, samples, count, windows == 1 ? a : a + (last - a) * w / (windows - 1));
-                for (int k = 0; k <= bins; ++k)
-                    mean[(size_t)k] += spectrum.magnitude (k);
-            }
+            sumMagnitudesOverSpan (frames, samples, count, a, b, kWholeWindows, mean);
             const float strongest = strongestPartial (binHz, bins, magnitude);
             if (!(strongest > 0.0f))
                 continue;
