@@ -236,7 +236,9 @@ namespace quillotone::extract
                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         joinSliversToTheirNeighbours (notes, source->samples->data() + request.startSample, request.sampleCount,
                                       source->sampleRate, tempo, startBeat);
-        endNotesWhereTheirReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        const auto releaseBeginnings =
+            findWhereReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
+        endNotesAtTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, request.minNoteMs / 1000.0);
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
@@ -327,11 +329,15 @@ namespace quillotone::extract
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
+        // The two start passes below read the gap a release cut leaves as a rest before the next
+        // note; they see the notes run on to their ends as read, and the cut is made again after.
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo);
         startKeyChangesWhereTheNewKeyFirstLed (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,
                                                      request.minNoteMs / 1000.0);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, tempo, request.minNoteMs / 1000.0);
         splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);

@@ -477,11 +477,13 @@ namespace quillotone::extract
         }
     }
 
-    void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
-                                          double startBeat, double minNoteSec)
+    std::vector<ReleaseBeginning> findWhereReleasesBegin (const std::vector<ExtractedNote>& notes,
+                                                          const PitchEvidence& ev, double tempo, double startBeat,
+                                                          double minNoteSec)
     {
+        std::vector<ReleaseBeginning> found;
         if (notes.empty() || !LevelTrack::readable (ev, tempo))
-            return;
+            return found;
         const LevelTrack track (ev);
         const double h = track.h;
         const double secondsPerBeat = 60.0 / tempo;
@@ -496,12 +498,118 @@ namespace quillotone::extract
             const int from = blockAt (t0), stop = blockAt (limit);
             const int peak = track.attackPeak (from, stop);
             const int knee = peak < stop ? releaseKnee (level, peak, stop, h) : -1;
-            if (knee < 0)
-                continue;
-            const double begun = std::max (frameStartTime (ev, knee), t0 + minNoteSec);
-            if (begun < end - 1e-6)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, begun / secondsPerBeat + startBeat);
+            const double begun = knee < 0 ? end : std::max (frameStartTime (ev, knee), t0 + minNoteSec);
+            // Every note is kept, cut or not, so that a note a later pass joined to the next one
+            // can be told from one the cut was read for.
+            found.push_back ({notes[k].startBeat, notes[k].startBeat + notes[k].lengthBeats,
+                              begun < end - 1e-6 ? begun / secondsPerBeat + startBeat : -1.0});
         }
+        return found;
+    }
+
+    // How far the start passes move a note's start ahead of where it stood when its release was
+    // read (the key-change start passes move starts by up to about 80 ms); a note further ahead
+    // is another one.
+    constexpr double kMovedStartReachSec = 0.1;
+
+    // The release read for the note `note` starts in (found is in the order of notes that never
+    // overlapped), or for one that starts just after it: the start passes move a start ahead by
+    // up to kMovedStartReachSec. found.end() when there is none.
+    std::vector<ReleaseBeginning>::const_iterator releaseReadFor (const std::vector<ReleaseBeginning>& found,
+                                                                  const ExtractedNote& note, double beatsPerSecond)
+    {
+        const double slackBeats = 1e-6 * beatsPerSecond;
+        auto f = std::upper_bound (found.begin(), found.end(), note.startBeat + slackBeats,
+                                   [] (double t, const ReleaseBeginning& r) { return t < r.startBeat; });
+        const bool movedAhead = f != found.end()
+                                && f->startBeat < note.startBeat + kMovedStartReachSec * beatsPerSecond
+                                && (f == found.begin() || std::prev (f)->endBeat <= note.startBeat + slackBeats);
+        if (movedAhead)
+            return f;
+        return f == found.begin() ? found.end() : std::prev (f);
+    }
+
+    void endNotesAtTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
+                                              const std::vector<ReleaseBeginning>& found, double tempo,
+                                              double minNoteSec)
+    {
+        if (found.empty() || !(tempo > 0.0))
+            return;
+        const double beatsPerSecond = tempo / 60.0;
+        const double leastBeats = minNoteSec * beatsPerSecond, slackBeats = 1e-6 * beatsPerSecond;
+        for (auto& note : notes)
+        {
+            const double end = note.startBeat + note.lengthBeats;
+            const auto f = releaseReadFor (found, note, beatsPerSecond);
+            if (f == found.end())
+                continue;
+            if (f->begunBeat < 0.0 || f->endBeat <= note.startBeat || f->begunBeat >= end - slackBeats)
+                continue;
+            // A note that runs on past the next one's start took that one in: the join found it
+            // one note, and the release read before the join was not its own.
+            if (std::next (f) != found.end() && end > std::next (f)->startBeat + slackBeats)
+                continue;
+            // A note that starts too late to keep its least length before the release began
+            // was not what the release was read for.
+            if (f->begunBeat < note.startBeat + leastBeats - slackBeats)
+                continue;
+            note = retimeExtractedNote (note, note.startBeat, f->begunBeat);
+        }
+    }
+
+    std::vector<ReleaseBeginning> runNotesOnPastTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
+                                                                           const std::vector<ReleaseBeginning>& found,
+                                                                           double tempo)
+    {
+        std::vector<ReleaseBeginning> runOn;
+        if (found.empty() || !(tempo > 0.0))
+            return runOn;
+        const double beatsPerSecond = tempo / 60.0, slackBeats = 1e-6 * beatsPerSecond;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            auto& note = notes[k];
+            const double end = note.startBeat + note.lengthBeats;
+            const auto f = releaseReadFor (found, note, beatsPerSecond);
+            if (f == found.end() || f->begunBeat < 0.0 || std::abs (end - f->begunBeat) > slackBeats)
+                continue;
+            double until = f->endBeat;
+            if (k + 1 < notes.size())
+                until = std::min (until, notes[k + 1].startBeat);
+            if (until <= end + slackBeats)
+                continue;
+            note = retimeExtractedNote (note, note.startBeat, until);
+            runOn.push_back ({note.startBeat, note.startBeat + note.lengthBeats, f->begunBeat});
+        }
+        return runOn;
+    }
+
+    void endRunOnNotesAtTheirReleasesAgain (std::vector<ExtractedNote>& notes,
+                                            const std::vector<ReleaseBeginning>& runOn, double tempo,
+                                            double minNoteSec)
+    {
+        if (runOn.empty() || !(tempo > 0.0))
+            return;
+        const double beatsPerSecond = tempo / 60.0;
+        const double leastBeats = minNoteSec * beatsPerSecond, slackBeats = 1e-6 * beatsPerSecond;
+        for (auto& note : notes)
+        {
+            const double end = note.startBeat + note.lengthBeats;
+            // Only a note whose end the passes between left where it was run on to (runOn is in
+            // the notes' order, its ends rise): a note a pass ended elsewhere keeps that end.
+            const auto f = std::lower_bound (runOn.begin(), runOn.end(), end - slackBeats,
+                                             [] (const ReleaseBeginning& r, double e) { return r.endBeat < e; });
+            if (f == runOn.end() || std::abs (f->endBeat - end) > slackBeats
+                || f->begunBeat < note.startBeat + leastBeats - slackBeats || f->begunBeat >= end - slackBeats)
+                continue;
+            note = retimeExtractedNote (note, note.startBeat, f->begunBeat);
+        }
+    }
+
+    void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
+                                          double startBeat, double minNoteSec)
+    {
+        endNotesAtTheReleaseBeginningsFound (notes, findWhereReleasesBegin (notes, ev, tempo, startBeat, minNoteSec),
+                                             tempo, minNoteSec);
     }
 
     void extendNotesToTheReleaseAfterThem (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,

@@ -61,6 +61,42 @@ namespace quillotone::extract
     void endNotesWhereTheirReleasesBegin (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
                                           double tempoBpm, double startBeat, double minNoteSec);
 
+    // Where a note's release began (see endNotesWhereTheirReleasesBegin), read now and applied
+    // later: the note's start and end when read and the release's start (beats; negative when
+    // the note shows no release to end it at).
+    struct ReleaseBeginning
+    {
+        double startBeat = 0.0, endBeat = 0.0, begunBeat = 0.0;
+    };
+
+    // The release starts endNotesWhereTheirReleasesBegin would end notes at, one for each note,
+    // in the notes' order.
+    std::vector<ReleaseBeginning> findWhereReleasesBegin (const std::vector<ExtractedNote>& notes,
+                                                          const PitchEvidence& evidence, double tempoBpm,
+                                                          double startBeat, double minNoteSec);
+
+    // Ends at the release start read for it each note that starts in (or a little before) a
+    // note read and ends after that note's release start but before the next note read, when it
+    // starts at least minNoteSec before the release did.
+    void endNotesAtTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
+                                              const std::vector<ReleaseBeginning>& found, double tempoBpm,
+                                              double minNoteSec);
+
+    // Runs each note that ends where a release read for it began back on to the end it had when
+    // read (never past the next note's start), and returns those notes' new ends with their
+    // release starts: the passes that place starts and keys read a note that touched the next one
+    // differently from one that left a gap, so they see the notes as they stood before the cut.
+    std::vector<ReleaseBeginning> runNotesOnPastTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
+                                                                           const std::vector<ReleaseBeginning>& found,
+                                                                           double tempoBpm);
+
+    // Cuts again, at its release start, each note whose end is still the one
+    // runNotesOnPastTheReleaseBeginningsFound ran it on to (never sooner than minNoteSec after
+    // its start).
+    void endRunOnNotesAtTheirReleasesAgain (std::vector<ExtractedNote>& notes,
+                                            const std::vector<ReleaseBeginning>& runOn, double tempoBpm,
+                                            double minNoteSec);
+
     // A note that ends before the next one while its level stays near its body's course (held, or
     // decaying as it did) and then falls away as a release does (steeply, and steeper than just before) was still held: it ends at
     // that fall. The pitch read of a held voice can fade out before its level does. Runs last.

@@ -274,6 +274,126 @@ TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
     }
 }
 
+// A release start read while notes still touch is applied later to the note that grew out of the
+// one it was read for: one whose start a pass moved a little either way, whose key changed, or
+// whose end a pass moved, and the tail split off it; a head that ends before the
+// release, a note that starts too late to keep its least length, a note added in the gap after
+// it, the next note and a note joined to the next keep their ends, and reading alone moves nothing.
+TEST (NoteReleases, AReleaseStartReadEarlierEndsTheNoteThatGrewOutOfTheOneItWasReadFor)
+{
+    // Steady from 0.1 s, released at 1.0 s falling 40 dB a second; the next note at 1.6 s.
+    const auto ev = evidenceOfLevels (2.5, [] (double t)
+    {
+        double db = -20.0;
+        if (t > 1.0)
+            db -= 40.0 * (t - 1.0);
+        return t < 0.1 ? -90.0 : t >= 1.6 ? -18.0 : std::max (db, -90.0);
+    });
+    const std::vector<ExtractedNote> read{noteAt (62, 0.1, 1.3), noteAt (65, 1.6, 2.2)};
+    const auto found = findWhereReleasesBegin (read, ev, 120.0, 0.0, 0.04);
+    ASSERT_EQ (found.size(), 2u);
+
+    auto direct = read;
+    endNotesWhereTheirReleasesBegin (direct, ev, 120.0, 0.0, 0.04);
+    const double released = endSec (direct[0]);
+    ASSERT_LT (released, 1.1) << describe (direct);
+    ASSERT_GT (released, 0.9) << describe (direct);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<ExtractedNote> notes;
+        std::vector<double> ends; // each note's expected end, 0 for the release start
+    };
+    const Case cases[] = {
+        {"the notes as read", read, {0.0, 2.2}},
+        {"a start moved later and a key changed", {noteAt (61, 0.15, 1.3), noteAt (65, 1.55, 2.2)}, {0.0, 2.2}},
+        {"a start moved ahead", {noteAt (62, 0.05, 1.3), noteAt (65, 1.6, 2.2)}, {0.0, 2.2}},
+        {"an end moved later", {noteAt (62, 0.1, 1.45), noteAt (65, 1.6, 2.2)}, {0.0, 2.2}},
+        {"an end pulled in past the release start", {noteAt (62, 0.1, 1.2), noteAt (65, 1.2, 2.2)}, {0.0, 2.2}},
+        {"a head and a tail", {noteAt (62, 0.1, 0.6), noteAt (64, 0.6, 1.3), noteAt (65, 1.6, 2.2)},
+         {0.6, 0.0, 2.2}},
+        {"a tail from after the release start",
+         {noteAt (62, 0.1, 1.2), noteAt (64, 1.2, 1.3), noteAt (65, 1.6, 2.2)},
+         {0.0, 1.3, 2.2}},
+        {"a note added in the gap", {noteAt (62, 0.1, 1.3), noteAt (66, 1.4, 1.55), noteAt (65, 1.6, 2.2)},
+         {0.0, 1.55, 2.2}},
+        {"joined to the next note", {noteAt (62, 0.1, 2.2)}, {2.2}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto notes = c.notes;
+        endNotesAtTheReleaseBeginningsFound (notes, found, 120.0, 0.04);
+        ASSERT_EQ (notes.size(), c.notes.size()) << describe (notes);
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_NEAR (startSec (notes[k]), startSec (c.notes[k]), 1e-6) << describe (notes);
+            EXPECT_EQ (notes[k].midiNote, c.notes[k].midiNote);
+            EXPECT_NEAR (endSec (notes[k]), c.ends[k] > 0.0 ? c.ends[k] : released, 1e-6) << describe (notes);
+        }
+    }
+}
+
+// A note cut at its release start runs on to its end as read for the passes that place starts,
+// never past the next note, and is cut again after them unless one of them ended it elsewhere; a
+// note with no release to cut is left alone both ways.
+TEST (NoteReleases, ANoteCutAtItsReleaseRunsOnForThePassesBetweenAndIsCutAgain)
+{
+    // Steady from 0.1 s, released at 1.0 s falling 40 dB a second; the next note at 1.6 s, held.
+    const auto ev = evidenceOfLevels (2.5, [] (double t)
+    {
+        double db = -20.0;
+        if (t > 1.0 && t < 1.6)
+            db -= 40.0 * (t - 1.0);
+        return t < 0.1 ? -90.0 : t >= 1.6 ? -18.0 : std::max (db, -90.0);
+    });
+    const std::vector<ExtractedNote> read{noteAt (62, 0.1, 1.3), noteAt (65, 1.6, 2.2)};
+    const auto found = findWhereReleasesBegin (read, ev, 120.0, 0.0, 0.04);
+    auto cut = read;
+    endNotesAtTheReleaseBeginningsFound (cut, found, 120.0, 0.04);
+    const double released = endSec (cut[0]);
+    ASSERT_LT (released, 1.1) << describe (cut);
+    ASSERT_NEAR (endSec (cut[1]), 2.2, 1e-6) << describe (cut);
+
+    {
+        SCOPED_TRACE ("run on, left alone, cut again");
+        auto notes = cut;
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0);
+        ASSERT_EQ (runOn.size(), 1u);
+        EXPECT_NEAR (endSec (notes[0]), 1.3, 1e-6) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6) << describe (notes);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, 120.0, 0.04);
+        EXPECT_NEAR (endSec (notes[0]), released, 1e-6) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6) << describe (notes);
+    }
+    {
+        SCOPED_TRACE ("a next start moved ahead of the end as read");
+        auto notes = cut;
+        notes[1] = noteAt (65, 1.2, 2.2);
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0);
+        EXPECT_NEAR (endSec (notes[0]), 1.2, 1e-6) << describe (notes);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, 120.0, 0.04);
+        EXPECT_NEAR (endSec (notes[0]), released, 1e-6) << describe (notes);
+    }
+    {
+        SCOPED_TRACE ("a pass between ended it elsewhere");
+        auto notes = cut;
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0);
+        notes[0] = noteAt (62, 0.1, 1.25);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, 120.0, 0.04);
+        EXPECT_NEAR (endSec (notes[0]), 1.25, 1e-6) << describe (notes);
+    }
+    {
+        SCOPED_TRACE ("a note a later pass lengthened");
+        auto notes = cut;
+        notes[0] = noteAt (62, 0.1, 1.2);
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0);
+        EXPECT_TRUE (runOn.empty());
+        EXPECT_NEAR (endSec (notes[0]), 1.2, 1e-6) << describe (notes);
+    }
+}
+
 // Through the whole job: a held tone released slowly ends within a few blocks of its release's
 // start, where following its level down by a fixed drop would end it a release's fall later.
 TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
