@@ -318,6 +318,9 @@ namespace quillotone::extract
                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
                                              source->sampleRate, tempo, startBeat);
+        // These read a release cut's gap as a rest too; they see the notes run on, and no start
+        // they place may reach into the release the note before was run on through.
+        const auto gapRunOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, true);
         addRunKeysHiddenBeforeAGap (notes, source->samples->data() + request.startSample, request.sampleCount,
                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhereTheirOddHarmonicsFallAway (notes, source->samples->data() + request.startSample,
@@ -325,6 +328,8 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysClimbBegan (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
+        keepStartsOutOfTheRunOnReleases (notes, gapRunOn, tempo, request.minNoteMs / 1000.0);
+        endRunOnNotesAtTheirReleasesAgain (notes, gapRunOn, tempo, request.minNoteMs / 1000.0);
         joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat);
         dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,

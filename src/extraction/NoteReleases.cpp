@@ -559,7 +559,7 @@ namespace quillotone::extract
 
     std::vector<ReleaseBeginning> runNotesOnPastTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
                                                                            const std::vector<ReleaseBeginning>& found,
-                                                                           double tempo)
+                                                                           double tempo, bool onlyToTheNext)
     {
         std::vector<ReleaseBeginning> runOn;
         if (found.empty() || !(tempo > 0.0))
@@ -575,6 +575,8 @@ namespace quillotone::extract
             double until = f->endBeat;
             if (k + 1 < notes.size())
                 until = std::min (until, notes[k + 1].startBeat);
+            if (onlyToTheNext && (k + 1 >= notes.size() || until < notes[k + 1].startBeat - slackBeats))
+                continue;
             if (until <= end + slackBeats)
                 continue;
             note = retimeExtractedNote (note, note.startBeat, until);
@@ -602,6 +604,35 @@ namespace quillotone::extract
                 || f->begunBeat < note.startBeat + leastBeats - slackBeats || f->begunBeat >= end - slackBeats)
                 continue;
             note = retimeExtractedNote (note, note.startBeat, f->begunBeat);
+        }
+    }
+
+    void keepStartsOutOfTheRunOnReleases (std::vector<ExtractedNote>& notes,
+                                          const std::vector<ReleaseBeginning>& runOn, double tempo,
+                                          double minNoteSec)
+    {
+        if (runOn.empty() || !(tempo > 0.0))
+            return;
+        const double beatsPerSecond = tempo / 60.0;
+        const double leastBeats = minNoteSec * beatsPerSecond, slackBeats = 1e-6 * beatsPerSecond;
+        for (size_t k = 1; k < notes.size(); ++k)
+        {
+            auto& note = notes[k];
+            auto& before = notes[k - 1];
+            const double start = note.startBeat, end = note.startBeat + note.lengthBeats;
+            // The run-on of the note before this one (runOn is in the notes' order).
+            const auto after = std::upper_bound (runOn.begin(), runOn.end(), start - slackBeats,
+                                                 [] (double t, const ReleaseBeginning& r) { return t < r.startBeat; });
+            if (after == runOn.begin())
+                continue;
+            const auto& r = *std::prev (after);
+            if (std::abs (before.startBeat - r.startBeat) > slackBeats || start >= r.endBeat - slackBeats
+                || end < r.endBeat + leastBeats)
+                continue;
+            if (k + 1 < notes.size() && notes[k + 1].startBeat < r.endBeat + leastBeats)
+                continue;
+            note = retimeExtractedNote (note, r.endBeat, end);
+            before = retimeExtractedNote (before, before.startBeat, r.endBeat);
         }
     }
 

@@ -86,9 +86,12 @@ namespace quillotone::extract
     // read (never past the next note's start), and returns those notes' new ends with their
     // release starts: the passes that place starts and keys read a note that touched the next one
     // differently from one that left a gap, so they see the notes as they stood before the cut.
+    // With onlyToTheNext, only notes whose read end reached the next note's start are run on: the
+    // gap the cut left them is all release, while a note that left a gap even as read is seen as
+    // cut, since a pass reading that gap's length would read it shorter than the rest it is.
     std::vector<ReleaseBeginning> runNotesOnPastTheReleaseBeginningsFound (std::vector<ExtractedNote>& notes,
                                                                            const std::vector<ReleaseBeginning>& found,
-                                                                           double tempoBpm);
+                                                                           double tempoBpm, bool onlyToTheNext = false);
 
     // Cuts again, at its release start, each note whose end is still the one
     // runNotesOnPastTheReleaseBeginningsFound ran it on to (never sooner than minNoteSec after
@@ -96,6 +99,15 @@ namespace quillotone::extract
     void endRunOnNotesAtTheirReleasesAgain (std::vector<ExtractedNote>& notes,
                                             const std::vector<ReleaseBeginning>& runOn, double tempoBpm,
                                             double minNoteSec);
+
+    // Moves back to where the run-on ended each start that the passes since
+    // runNotesOnPastTheReleaseBeginningsFound placed inside the release the note before was run on
+    // through (and gives that note its run-on end back, so the cut is made again): the run-on only
+    // shows those passes no rest; what sounds there is the earlier note's release, not the next
+    // key's climb.
+    void keepStartsOutOfTheRunOnReleases (std::vector<ExtractedNote>& notes,
+                                          const std::vector<ReleaseBeginning>& runOn, double tempoBpm,
+                                          double minNoteSec);
 
     // A note that ends before the next one while its level stays near its body's course (held, or
     // decaying as it did) and then falls away as a release does (steeply, and steeper than just before) was still held: it ends at

@@ -394,6 +394,62 @@ TEST (NoteReleases, ANoteCutAtItsReleaseRunsOnForThePassesBetweenAndIsCutAgain)
     }
 }
 
+// Run on only where the read end reached the next note, a note whose release the cut parted
+// from the next one is run on while one that left a gap even as read stays cut; and a start the
+// passes between placed inside the release run on through goes back to where the run-on ended.
+TEST (NoteReleases, OnlyANoteReadUpToTheNextRunsOnAndNoStartIsLeftInsideItsRelease)
+{
+    // Steady from 0.1 s, released at 1.0 s falling 40 dB a second; the next note at 1.6 s, held.
+    const auto ev = evidenceOfLevels (2.5, [] (double t)
+    {
+        double db = -20.0;
+        if (t > 1.0 && t < 1.6)
+            db -= 40.0 * (t - 1.0);
+        return t < 0.1 ? -90.0 : t >= 1.6 ? -18.0 : std::max (db, -90.0);
+    });
+    {
+        SCOPED_TRACE ("read with a gap before the next note");
+        const std::vector<ExtractedNote> read{noteAt (62, 0.1, 1.3), noteAt (65, 1.6, 2.2)};
+        const auto found = findWhereReleasesBegin (read, ev, 120.0, 0.0, 0.04);
+        auto notes = read;
+        endNotesAtTheReleaseBeginningsFound (notes, found, 120.0, 0.04);
+        const double released = endSec (notes[0]);
+        ASSERT_LT (released, 1.1) << describe (notes);
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0, true);
+        EXPECT_TRUE (runOn.empty());
+        EXPECT_NEAR (endSec (notes[0]), released, 1e-6) << describe (notes);
+    }
+    {
+        SCOPED_TRACE ("read up to the next note");
+        const std::vector<ExtractedNote> read{noteAt (62, 0.1, 1.6), noteAt (65, 1.6, 2.2)};
+        const auto found = findWhereReleasesBegin (read, ev, 120.0, 0.0, 0.04);
+        auto cut = read;
+        endNotesAtTheReleaseBeginningsFound (cut, found, 120.0, 0.04);
+        const double released = endSec (cut[0]);
+        ASSERT_LT (released, 1.1) << describe (cut);
+
+        auto notes = cut;
+        const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, found, 120.0, true);
+        ASSERT_EQ (runOn.size(), 1u);
+        EXPECT_NEAR (endSec (notes[0]), 1.6, 1e-6) << describe (notes);
+        // A pass between moves the next start back into the release and ends the note there.
+        notes[1] = noteAt (65, 1.4, 2.2);
+        notes[0] = noteAt (62, 0.1, 1.4);
+        keepStartsOutOfTheRunOnReleases (notes, runOn, 120.0, 0.04);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6) << describe (notes);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, 120.0, 0.04);
+        EXPECT_NEAR (endSec (notes[0]), released, 1e-6) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6) << describe (notes);
+
+        // A start the pass left at or after where the run-on ended stays.
+        auto kept = cut;
+        const auto again = runNotesOnPastTheReleaseBeginningsFound (kept, found, 120.0, true);
+        kept[1] = noteAt (65, 1.7, 2.2);
+        keepStartsOutOfTheRunOnReleases (kept, again, 120.0, 0.04);
+        EXPECT_NEAR (startSec (kept[1]), 1.7, 1e-6) << describe (kept);
+    }
+}
+
 // Through the whole job: a held tone released slowly ends within a few blocks of its release's
 // start, where following its level down by a fixed drop would end it a release's fall later.
 TEST (NoteReleases, ASlowlyReleasedHeldNoteEndsAtItsReleaseInTheJob)
