@@ -239,12 +239,17 @@ namespace quillotone::extract
         const auto releaseBeginnings =
             findWhereReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
         endNotesAtTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, request.minNoteMs / 1000.0);
+        // The key-change start below reads the cut's gap as a rest too (see the run-on further down);
+        // the splits before it read each piece's own sound and stay on the notes as cut.
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        const auto riseRunOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo);
         startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        keepStartsOutOfTheRunOnReleases (notes, riseRunOn, tempo, request.minNoteMs / 1000.0);
+        endRunOnNotesAtTheirReleasesAgain (notes, riseRunOn, tempo, request.minNoteMs / 1000.0);
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
         joinRingsToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                   source->sampleRate, tempo, startBeat);
