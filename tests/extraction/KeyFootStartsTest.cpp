@@ -21,25 +21,6 @@ namespace
     constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
 
-    // A key of six harmonics at 1/h, its level climbing in a straight line over swellSec from
-    // onset and fading over fadeSec after offset.
-    void addKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec, double fadeSec,
-                 double level = 1.0)
-    {
-        const double hz = synth::hzFromMidi (key);
-        const auto end = std::min (samples.size(), (size_t)((offset + 6.0 * fadeSec) * kRate));
-        for (auto i = (size_t)(onset * kRate); i < end; ++i)
-        {
-            const double t = (double)i / kRate;
-            const double swell = std::min (1.0, (t - onset) / swellSec);
-            const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
-            double s = 0.0;
-            for (int h = 1; h <= 6; ++h)
-                s += std::sin (kTwoPi * hz * h * (t - onset) + 0.7 * h) / h;
-            samples[i] += (float)(0.1 * level * swell * fade * s);
-        }
-    }
-
     std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
     {
         startNotesPlacedAheadOfTheirKeyWhereItRises (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
@@ -68,8 +49,8 @@ TEST (KeyFootStarts, AKeyTakenUpBeforeItSoundsStartsWhereItRises)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, c.first, 0.1, c.firstUpSec, 0.01, c.firstFadeSec);
-        addKey (samples, c.second, 0.6, 1.3, 0.01, 0.05);
+        synth::addSwellingKey (samples, c.first, 0.1, c.firstUpSec, 0.01, c.firstFadeSec);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, 0.01, 0.05);
         const auto notes = afterThePass (
             samples, {jobtest::noteAt (c.first, 0.1, c.firstEndSec), jobtest::noteAt (c.second, c.placedSec, 1.3)});
         ASSERT_EQ (notes.size(), 2u);
@@ -106,10 +87,10 @@ TEST (KeyFootStarts, StartsAtTheAttackSlowSwellsAndKeysSoundingAlreadyStay)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
-        addKey (samples, 67, c.secondOnSec, 1.3, c.secondSwellSec, 0.05);
+        synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, 67, c.secondOnSec, 1.3, c.secondSwellSec, 0.05);
         if (c.heldLevel > 0.0)
-            addKey (samples, 67, 0.1, 0.6, 0.01, 0.05, c.heldLevel);
+            synth::addSwellingKey (samples, 67, 0.1, 0.6, 0.01, 0.05, c.heldLevel);
         const auto notes =
             afterThePass (samples, {jobtest::noteAt (64, 0.1, c.placedSec), jobtest::noteAt (67, c.placedSec, 1.3)});
         ASSERT_EQ (notes.size(), 2u);
@@ -124,8 +105,8 @@ TEST (KeyFootStarts, AStartAtALevelStepStaysAndAShortNoteKeepsItsLength)
     // here a low thump under the last key where the frames placed the next.
     {
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
-        addKey (samples, 67, 0.6, 1.3, 0.01, 0.05);
+        synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, 67, 0.6, 1.3, 0.01, 0.05);
         for (auto i = (size_t)(0.52 * kRate); i < (size_t)(0.62 * kRate); ++i)
         {
             const double t = (double)i / kRate - 0.52;
@@ -139,8 +120,8 @@ TEST (KeyFootStarts, AStartAtALevelStepStaysAndAShortNoteKeepsItsLength)
     // A note too short to leave its shortest length after the rise stays as it is.
     {
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
-        addKey (samples, 67, 0.6, 0.66, 0.01, 0.01);
+        synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, 67, 0.6, 0.66, 0.01, 0.01);
         const auto notes =
             afterThePass (samples, {jobtest::noteAt (64, 0.1, 0.52), jobtest::noteAt (67, 0.52, 0.62)});
         ASSERT_EQ (notes.size(), 2u);

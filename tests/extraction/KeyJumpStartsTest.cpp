@@ -18,26 +18,6 @@ using namespace quillotone::extract;
 namespace
 {
     constexpr double kRate = 48000.0;
-    constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
-
-    // A key of six harmonics at 1/h, its level climbing in a straight line over swellSec from
-    // onset and fading over fadeSec after offset.
-    void addKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec, double fadeSec,
-                 double level = 1.0)
-    {
-        const double hz = synth::hzFromMidi (key);
-        const auto end = std::min (samples.size(), (size_t)((offset + 6.0 * fadeSec) * kRate));
-        for (auto i = (size_t)(onset * kRate); i < end; ++i)
-        {
-            const double t = (double)i / kRate;
-            const double swell = std::min (1.0, (t - onset) / swellSec);
-            const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
-            double s = 0.0;
-            for (int h = 1; h <= 6; ++h)
-                s += std::sin (kTwoPi * hz * h * (t - onset) + 0.7 * h) / h;
-            samples[i] += (float)(0.1 * level * swell * fade * s);
-        }
-    }
 
     std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
     {
@@ -68,8 +48,8 @@ TEST (KeyJumpStarts, AKeyTakenUpOnTheOldKeysReleaseStartsWhereItJumps)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, c.first, 0.1, 0.6, 0.01, 0.3);
-        addKey (samples, c.second, 0.6, 1.3, 0.005, 0.05);
+        synth::addSwellingKey (samples, c.first, 0.1, 0.6, 0.01, 0.3);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, 0.005, 0.05);
         const auto notes = afterThePass (
             samples, {jobtest::noteAt (c.first, 0.1, c.placedSec), jobtest::noteAt (c.second, c.placedSec, 1.3)});
         ASSERT_EQ (notes.size(), 2u);
@@ -112,10 +92,10 @@ TEST (KeyJumpStarts, AttacksSwellsKeysSoundingAlreadyAndRepeatsStay)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
-        addKey (samples, c.second, 0.6, 1.3, c.secondSwellSec, 0.05);
+        synth::addSwellingKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, c.secondSwellSec, 0.05);
         if (c.heldLevel > 0.0)
-            addKey (samples, c.second, c.heldFrom, c.heldTo, 0.005, 0.003, c.heldLevel);
+            synth::addSwellingKey (samples, c.second, c.heldFrom, c.heldTo, 0.005, 0.003, c.heldLevel);
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.placedSec),
                                                  jobtest::noteAt (c.second, c.placedSec, 1.3)};
         jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
@@ -127,16 +107,16 @@ TEST (KeyJumpStarts, AShortNoteAndANoteAfterARestStay)
     // A note too short to keep its shortest length after the jump.
     {
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
-        addKey (samples, 65, 0.6, 0.635, 0.005, 0.01);
+        synth::addSwellingKey (samples, 60, 0.1, 0.6, 0.01, 0.3);
+        synth::addSwellingKey (samples, 65, 0.6, 0.635, 0.005, 0.01);
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, 0.54), jobtest::noteAt (65, 0.54, 0.62)};
         jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
     }
     // A note placed well after the one before ended: the level placed it, not the old key's release.
     {
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        addKey (samples, 64, 0.1, 0.6, 0.01, 0.3);
-        addKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
+        synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.3);
+        synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
         const std::vector<ExtractedNote> placed {jobtest::noteAt (64, 0.1, 0.45), jobtest::noteAt (65, 0.53, 1.3)};
         jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
     }

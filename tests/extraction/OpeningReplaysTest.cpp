@@ -58,6 +58,55 @@ namespace
     }
 
     ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
+
+    // A pluck of kHz at 0.1 s, its opening far brighter than its ring, ringing away by e every
+    // 0.3 s to 1.2 s. At 0.6 s the ring swells by swellDb over 10 ms, a new stroke of the ring's
+    // partials comes in at strike times the ring's amplitude there (its partials' phases
+    // strokePhase * h), and a tick of noise between about 4 and 12 kHz sounds for tickSec.
+    std::vector<float> pluckWithASecondStroke (double strike, double strokePhase, double tick, double tickSec,
+                                               double swellDb)
+    {
+        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
+        // Noise between 4 and 12 kHz, roughly: the difference of two one-pole low passes of white noise.
+        uint32_t seed = 12345;
+        double lowA = 0.0, lowB = 0.0;
+        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        const double ringAt06 = std::exp (-0.5 / 0.3);
+        // Partials up to about 9 kHz, so that the bands the comparison reads hold the voice.
+        constexpr int kPartials = 40;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+            lowA = (1.0 - aA) * white + aA * lowA;
+            lowB = (1.0 - aB) * white + aB * lowB;
+            // A faint floor of noise under it all, as a recording has.
+            double v = 1e-4 * white;
+            for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
+            {
+                // A hard stroke, its opening far brighter than its ring.
+                const double tau = t - 0.1;
+                const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
+                v += 0.05 * std::min (1.0, tau / 0.003) * bright * std::exp (-tau / 0.3) / h
+                     * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+            }
+            if (t >= 0.6)
+            {
+                const double tau = t - 0.6;
+                v *= gain (swellDb * std::min (1.0, tau / 0.01));
+                for (int h = 1; h <= kPartials; ++h)
+                    v += strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
+                         * std::sin (2.0 * M_PI * h * kHz * tau + strokePhase * h);
+                if (tau < tickSec)
+                    v += tick * (lowA - lowB) * 4.0;
+            }
+            if (t > 1.2)
+                v = 0.0;
+            samples[i] = (float)v;
+        }
+        return samples;
+    }
 } // namespace
 
 TEST (OpeningReplays, PiecesThatDoNotOpenAgainJoinAndANoteOpenedAgainStays)
@@ -245,45 +294,7 @@ TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
-        // Noise between 4 and 12 kHz, roughly: the difference of two one-pole low passes of white noise.
-        uint32_t seed = 12345;
-        double lowA = 0.0, lowB = 0.0;
-        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
-        const double ringAt06 = std::exp (-0.5 / 0.3);
-        // Partials up to about 9 kHz, so that the bands the comparison reads hold the voice.
-        constexpr int kPartials = 40;
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            seed = seed * 1664525u + 1013904223u;
-            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
-            lowA = (1.0 - aA) * white + aA * lowA;
-            lowB = (1.0 - aB) * white + aB * lowB;
-            // A faint floor of noise under it all, as a recording has.
-            double v = 1e-4 * white;
-            for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
-            {
-                // A hard stroke, its opening far brighter than its ring.
-                const double tau = t - 0.1;
-                const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
-                v += 0.05 * std::min (1.0, tau / 0.003) * bright * std::exp (-tau / 0.3) / h
-                     * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
-            }
-            if (t >= 0.6)
-            {
-                const double tau = t - 0.6;
-                v *= gain (c.swellDb * std::min (1.0, tau / 0.01));
-                for (int h = 1; h <= kPartials; ++h)
-                    v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
-                         * std::sin (2.0 * M_PI * h * kHz * tau + 0.7 * h);
-                if (tau < 0.015)
-                    v += c.tick * (lowA - lowB) * 4.0;
-            }
-            if (t > 1.2)
-                v = 0.0;
-            samples[i] = (float)v;
-        }
+        const auto samples = pluckWithASecondStroke (c.strike, 0.7, c.tick, 0.015, c.swellDb);
         std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
         joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
         ASSERT_EQ ((int)notes.size(), c.expected);
@@ -318,40 +329,7 @@ TEST (OpeningReplays, ASoftStrokeThatClicksUnderARingStaysApart)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
-        uint32_t seed = 12345;
-        double lowA = 0.0, lowB = 0.0;
-        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
-        const double ringAt06 = std::exp (-0.5 / 0.3);
-        constexpr int kPartials = 40;
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            seed = seed * 1664525u + 1013904223u;
-            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
-            lowA = (1.0 - aA) * white + aA * lowA;
-            lowB = (1.0 - aB) * white + aB * lowB;
-            double v = 1e-4 * white;
-            for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
-            {
-                const double tau = t - 0.1;
-                const double bright = h >= 4 ? 1.0 + 30.0 * std::exp (-tau / 0.05) : 1.0;
-                v += 0.05 * std::min (1.0, tau / 0.003) * bright * std::exp (-tau / 0.3) / h
-                     * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
-            }
-            if (t >= 0.6)
-            {
-                const double tau = t - 0.6;
-                for (int h = 1; h <= kPartials; ++h)
-                    v += c.strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
-                         * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
-                if (tau < 0.003)
-                    v += c.tick * (lowA - lowB) * 4.0;
-            }
-            if (t > 1.2)
-                v = 0.0;
-            samples[i] = (float)v;
-        }
+        const auto samples = pluckWithASecondStroke (c.strike, 0.3, c.tick, 0.003, 0.0);
         std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
         joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
         ASSERT_EQ ((int)notes.size(), c.expected);

@@ -108,6 +108,26 @@ namespace synth
             out[i] = (float)(amplitude * std::sin (2.0 * M_PI * hz * (double)i / sampleRate));
         return out;
     }
+    // A key of six harmonics at 1/h at 48 kHz, added into samples: its level climbing in a straight
+    // line over swellSec from onset and fading by e every fadeSec after offset.
+    inline void addSwellingKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec,
+                                double fadeSec, double level = 1.0)
+    {
+        constexpr double rate = 48000.0;
+        const double hz = hzFromMidi (key);
+        const auto end = std::min (samples.size(), (size_t)((offset + 6.0 * fadeSec) * rate));
+        for (auto i = (size_t)(onset * rate); i < end; ++i)
+        {
+            const double t = (double)i / rate;
+            const double swell = std::min (1.0, (t - onset) / swellSec);
+            const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
+            double s = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                s += std::sin (2.0 * M_PI * hz * h * (t - onset) + 0.7 * h) / h;
+            samples[i] += (float)(0.1 * level * swell * fade * s);
+        }
+    }
+
     // A ringing key at 48 kHz from onset to offset, added into samples: three voices detuned by 12
     // cents, eight harmonics at 1/h, at level, swelling in over swellSec, then sinking by e every
     // sinkSec while held, and fading by e every fadeSec after the key-up (a slow voice in a run).
