@@ -369,8 +369,11 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysClearPartialsJump (notes, source->samples->data() + request.startSample,
                                                          request.sampleCount, source->sampleRate, tempo, startBeat,
                                                          request.minNoteMs / 1000.0);
-        // Last: any pass before may leave a note run up to the next one.
+        // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
+        // A release inside a note shows its key-up wherever the passes before ran it on to.
+        endHeldNotesAtAReleaseInsideThem (notes, evidence, source->samples->data() + request.startSample,
+                                          request.sampleCount, source->sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

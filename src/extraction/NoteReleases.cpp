@@ -1,4 +1,5 @@
 #include "extraction/NoteReleases.h"
+#include "extraction/StruckVoice.h"
 
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
@@ -102,6 +103,31 @@ namespace quillotone::extract
         constexpr double kFallSteeperByDbPerSec = 30.0;
         // An end moved by less than this is left as it was.
         constexpr double kLeastLengtheningSec = 0.02;
+
+        // A held note that, from at least kInnerReleaseSkipSec after its start, turns from a level
+        // course (over the kBeforeFallSec before, no faster than kInnerHeldFallDbPerSec falling nor
+        // kInnerHeldRiseDbPerSec rising: past its attack) into a fall of at least
+        // kInnerReleaseDbPerSec over the next kFallSec, kInnerSteeperByDbPerSec faster than before,
+        // and never climbs back to within kInnerNoReturnDb of where the fall began (from
+        // kInnerNoReturnFromSec on) while ending at least kInnerReleaseDropDb under it, was let go
+        // there: what follows to its end is its release ringing. A gentler fall or a smaller drop
+        // takes a held voice's swells and a chiff's settling for key-ups; a looser course takes a
+        // struck note's decay stages for them.
+        constexpr double kInnerReleaseSkipSec = 0.1;
+        constexpr double kInnerHeldFallDbPerSec = 5.0;
+        constexpr double kInnerHeldRiseDbPerSec = 20.0;
+        constexpr double kInnerReleaseDbPerSec = 120.0;
+        constexpr double kInnerSteeperByDbPerSec = 60.0;
+        constexpr double kInnerNoReturnFromSec = 0.03;
+        constexpr double kInnerNoReturnDb = 3.0;
+        constexpr double kInnerReleaseDropDb = 8.0;
+        // A fall is its sound's envelope stage when at least kInnerLeastAlike other notes' falls
+        // come within kInnerAlikeSec of the same time after their starts, while their times to the
+        // next note differ from its own by at least kInnerUnlikeSpanSec: a key-up follows the
+        // playing. A wider window takes a held line's steady playing for an envelope.
+        constexpr double kInnerAlikeSec = 0.015;
+        constexpr double kInnerUnlikeSpanSec = 0.05;
+        constexpr int kInnerLeastAlike = 2;
 
         // A note ending at least kRingLeastGapSec before the next one, whose level from its
         // attack's peak to its end (at least kRingLeastBodySec) falls at least kRingDecayDbPerSec,
@@ -695,6 +721,82 @@ namespace quillotone::extract
             const double found = frameStartTime (ev, released);
             if (found >= end + kLeastLengtheningSec && found < next)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+        }
+    }
+
+    void endHeldNotesAtAReleaseInsideThem (std::vector<ExtractedNote>& notes, const PitchEvidence& ev,
+                                           const float* samples, int64_t count, double sampleRate, double tempo,
+                                           double startBeat)
+    {
+        if (notes.empty() || !LevelTrack::readable (ev, tempo))
+            return;
+        // A struck voice's level course ends in its own decay stage, which falls like a release.
+        if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
+            return;
+        const LevelTrack track (ev);
+        const double h = track.h;
+        const double secondsPerBeat = 60.0 / tempo;
+        const std::vector<double>& level = track.level;
+        const LineSums sums = lineSumsOf (track);
+        auto slopeOver = [&] (int a, int b)
+        {
+            double slope = 0.0, at0 = 0.0;
+            sums.fit ((size_t)a, (size_t)b, slope, at0);
+            return slope;
+        };
+        const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
+        const int noReturn = (int)std::lround (kInnerNoReturnFromSec / h);
+        struct Cut
+        {
+            size_t k = 0;
+            double t0 = 0.0, at = 0.0, next = 0.0;
+        };
+        std::vector<Cut> cuts;
+        std::vector<double> tailMax;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
+            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
+                                                     : (double)ev.sampleCount / ev.sampleRate;
+            const int first = track.blockAt (t0 + kInnerReleaseSkipSec), last = std::min (track.blockAt (end), track.n - 1);
+            const int attackDone = track.blockAt (t0 + kAttackSkipSec);
+            if (last - first < fall + 4)
+                continue;
+            // tailMax[i]: the highest level from block first + i to the note's end.
+            tailMax.assign ((size_t)(last - first + 2), -1e30);
+            for (int j = last; j >= first; --j)
+                tailMax[(size_t)(j - first)] = std::max (tailMax[(size_t)(j - first + 1)], level[(size_t)j]);
+            for (int j = first; j + fall <= last; ++j)
+            {
+                const int from = std::max (attackDone, j - before);
+                if (j - from < 4 || j + noReturn > last)
+                    continue;
+                const double earlier = slopeOver (from, j);
+                if (earlier < -kInnerHeldFallDbPerSec || earlier > kInnerHeldRiseDbPerSec)
+                    continue;
+                const double after = slopeOver (j, j + fall);
+                if (after > -kInnerReleaseDbPerSec || after > earlier - kInnerSteeperByDbPerSec)
+                    continue;
+                const double at = level[(size_t)j];
+                if (tailMax[(size_t)(j + noReturn - first)] > at - kInnerNoReturnDb
+                    || level[(size_t)last] > at - kInnerReleaseDropDb)
+                    continue;
+                cuts.push_back ({k, t0, frameStartTime (ev, j), next});
+                break;
+            }
+        }
+        for (const auto& c : cuts)
+        {
+            // Falls that come the same time after their notes' starts however long the player left
+            // to the next note are the sound's envelope stage, not key-ups (as in HoldStageEnds).
+            int alike = 0;
+            for (const auto& o : cuts)
+                if (o.k != c.k && std::abs ((o.at - o.t0) - (c.at - c.t0)) <= kInnerAlikeSec
+                    && std::abs ((o.next - o.t0) - (c.next - c.t0)) >= kInnerUnlikeSpanSec)
+                    ++alike;
+            if (alike < kInnerLeastAlike)
+                notes[c.k] = retimeExtractedNote (notes[c.k], notes[c.k].startBeat, c.at / secondsPerBeat + startBeat);
         }
     }
 

@@ -12,6 +12,7 @@
 
 #include "extraction/NoteSegmenter.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace quillotone::extract
@@ -113,6 +114,15 @@ namespace quillotone::extract
     // decaying as it did) and then falls away as a release does (steeply, and steeper than just before) was still held: it ends at
     // that fall. The pitch read of a held voice can fade out before its level does. Runs last.
     void extendNotesToTheReleaseAfterThem (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                           double tempoBpm, double startBeat);
+
+    // A held note whose level, past its attack, leaves its level course in a release's steep fall
+    // and never climbs back before the note's end was let go where that fall began: the pitch read
+    // of a pad's, a bowed or a blown voice's release rings on well after the key-up. A voice that
+    // rings like a struck one (samples, at sampleRate, tell) is left alone: its decay stages fall
+    // like releases. Never lengthens a note. Runs last.
+    void endHeldNotesAtAReleaseInsideThem (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence,
+                                           const float* samples, int64_t count, double sampleRate,
                                            double tempoBpm, double startBeat);
 
     // A decaying note (struck or plucked) that ends before the next note while its level decays on

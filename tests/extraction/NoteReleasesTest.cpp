@@ -3,6 +3,7 @@
 // end nothing, and the notes of one line never overlap.
 
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 #include "extraction/ExtractJob.h"
 #include "extraction/NoteReleases.h"
@@ -617,6 +618,128 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
         // A fall shows over its first blocks, a few tens of ms before a steep one is under way.
         EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.03) << describe (notes);
         EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
+
+// A held note read on past its key-up: where its level leaves its steady course in a release's
+// steep fall and never climbs back, the note ends where that fall began. A gentle fade, a decaying
+// note's damper, a dip the level climbs back from and a step down to a softer level leave the end
+// where it was.
+TEST (NoteReleases, AHeldNoteEndsAtAReleaseInsideIt)
+{
+    struct Case
+    {
+        const char* what;
+        double bodyDbPerSec; // the note's course from 0.1 s (negative: decaying)
+        double fallAt;       // where the level falls away
+        double fallDbPerSec; // how fast
+        double fallSec;      // for how long (then the level holds, or climbs back when climbBack)
+        bool climbBack;
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"held, then released", 0.0, 0.7, 150.0, 9.0, false, 0.7},
+        {"held with a slight swell, then released", 10.0, 0.5, 200.0, 9.0, false, 0.5},
+        {"held, then fading gently", 0.0, 0.7, 40.0, 9.0, false, 1.2},
+        {"decaying, then damped", -40.0, 0.7, 200.0, 9.0, false, 1.2},
+        {"held, dipping and climbing back", 0.0, 0.7, 150.0, 0.08, true, 1.2},
+        {"held, stepping down to a softer level", 0.0, 0.7, 150.0, 0.04, false, 1.2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        {
+            // Silence before the note at 0.1 s; the next note at 1.6 s.
+            if (t < 0.1)
+                return -90.0;
+            if (t >= 1.6)
+                return -18.0;
+            double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
+            if (t > c.fallAt && (t < c.fallAt + c.fallSec || !c.climbBack))
+                db -= c.fallDbPerSec * std::min (t - c.fallAt, c.fallSec);
+            return std::max (db, -90.0);
+        });
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 1.2), noteAt (65, 1.6, 2.2)};
+        endHeldNotesAtAReleaseInsideThem (notes, ev, nullptr, 0, kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.02) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
+
+// Falls that come the same time after each note's start, whatever the time to the next note, are
+// the sound's envelope stage: the notes keep their ends. Falls at times that follow the playing
+// are key-ups, and each note ends at its own.
+TEST (NoteReleases, FallsAtTheSameTimeAfterEveryStartAreTheSoundsStageNotKeyUps)
+{
+    struct Case
+    {
+        const char* what;
+        double fallAfter[3]; // each note's fall, seconds after its start
+        bool cut;
+    };
+    const Case cases[] = {
+        {"falling the same time after every start", {0.3, 0.3, 0.3}, false},
+        {"falling where the playing lets go", {0.3, 0.45, 0.6}, true},
+    };
+    const double starts[] = {0.1, 1.0, 2.1}, ends[] = {0.85, 1.95, 3.3};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto ev = evidenceOfLevels (4.0, [&] (double t)
+        {
+            for (int k = 2; k >= 0; --k)
+                if (t >= starts[k])
+                {
+                    const double fallAt = starts[k] + c.fallAfter[k];
+                    return std::max (-20.0 - (t > fallAt ? 150.0 * (t - fallAt) : 0.0), -90.0);
+                }
+            return -90.0;
+        });
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 3; ++k)
+            notes.push_back (noteAt (62 + 2 * k, starts[k], ends[k]));
+        endHeldNotesAtAReleaseInsideThem (notes, ev, nullptr, 0, kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 3u) << describe (notes);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR (startSec (notes[(size_t)k]), starts[k], 1e-6);
+            EXPECT_NEAR (endSec (notes[(size_t)k]), c.cut ? starts[k] + c.fallAfter[k] : ends[k], 0.02) << describe (notes);
+        }
+    }
+}
+
+// The same fall inside a note of a voice whose notes ring like struck ones (falling steadily from
+// their strikes, darkening) is the voice's decay stage, not a key-up: the note keeps its end. A
+// held voice's notes under the same level end at the fall.
+TEST (NoteReleases, AStruckVoicesNoteKeepsItsEndPastAFallInsideIt)
+{
+    const auto ev = evidenceOfLevels (2.5, [] (double t)
+    {
+        if (t < 0.1)
+            return -90.0;
+        if (t >= 1.6)
+            return -18.0;
+        return std::max (-20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0), -90.0);
+    });
+    const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.04}};
+    for (const bool struckVoice : {true, false})
+    {
+        SCOPED_TRACE (struckVoice ? "struck" : "held");
+        std::vector<float> samples ((size_t)(2.5 * kRate), 0.0f);
+        struck::addStroke (samples, 62.0, 0.1, bar, struckVoice ? 0.3 : 100.0, 0.0, 0.0, struckVoice);
+        std::vector<float> second (samples.size(), 0.0f);
+        struck::addStroke (second, 65.0, 1.6, bar, struckVoice ? 0.3 : 100.0, 0.0, 0.0, struckVoice);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (i < (size_t)(1.6 * kRate) ? samples[i] : 0.0f) + second[i];
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 1.2), noteAt (65, 1.6, 2.2)};
+        endHeldNotesAtAReleaseInsideThem (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), struckVoice ? 1.2 : 0.7, 0.02) << describe (notes);
         EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
     }
 }
