@@ -33,6 +33,10 @@ namespace quillotone::extract
         // The key's new share of its sum in the gap: lower takes a neighbour's ring beating in
         // its bins for a key; higher misses a soft key whose partials the ring shares.
         constexpr double kLeastNewShare = 0.85;
+        // ... and this much for a key a semitone beside the note before's: a ring's vibrato or its
+        // release's drift spreads into that key's bins. Lower adds the ring's drift as a note in
+        // the rest after it; higher misses soft steps of a semitone.
+        constexpr double kLeastNewShareBeside = 0.9;
         // Its new sum against the note before's key in the gap and over its body: lower adds notes
         // where the room or a reverb fills a release; higher misses the softest keys.
         constexpr double kLeastOverRing = 0.2;
@@ -129,7 +133,8 @@ namespace quillotone::extract
                         best = key;
                         bestNew = s;
                     }
-            if (best < 0 || !(bestNew > 0.0f) || bestNew < kLeastNewShare * keySum (gapSound, best, binHz)
+            const double leastShare = std::abs (best - keyA) == 1 ? kLeastNewShareBeside : kLeastNewShare;
+            if (best < 0 || !(bestNew > 0.0f) || bestNew < leastShare * keySum (gapSound, best, binHz)
                 || bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA
                 || keySum (newSound, keyB, binHz) > kMostNextShare * bestNew)
                 continue;
