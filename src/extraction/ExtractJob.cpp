@@ -32,6 +32,7 @@
 #include "extraction/QuietKeySplits.h"
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/RunGapKeys.h"
+#include "extraction/QuietGapKeys.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
@@ -369,6 +370,8 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysClearPartialsJump (notes, source->samples->data() + request.startSample,
                                                          request.sampleCount, source->sampleRate, tempo, startBeat,
                                                          request.minNoteMs / 1000.0);
+        addQuietKeysInGapsBetweenNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                        source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

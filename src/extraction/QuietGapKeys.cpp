@@ -1,0 +1,150 @@
+#include "extraction/QuietGapKeys.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Windows of 2^kOrder samples (about 85 ms at 48 kHz): a semitone's harmonics part from
+        // its neighbour's. A key's sum: the strongest bin within kToleranceOctaves of each of its
+        // first kHarmonics harmonics below kHighestHz, weighted 1/h.
+        constexpr int kOrder = 12;
+        constexpr int kHarmonics = 10;
+        constexpr double kToleranceOctaves = 0.02;
+        constexpr double kHighestHz = 8000.0;
+        // Gaps up to this long are looked at; a longer one is a rest.
+        constexpr double kMostGapSec = 0.4;
+        // The gap is read from this far past its start to this far before the next note (whose
+        // attack lifts every key); the note before over its body, clear of its attack and its end;
+        // each over at most kMostWindows windows spread evenly, kLeastSpacingSec apart or more.
+        constexpr double kSkipSec = 0.01;
+        constexpr double kBeforeNextSec = 0.02;
+        constexpr double kBodySkipSec = 0.03;
+        constexpr int kMostWindows = 8;
+        constexpr double kLeastSpacingSec = 0.005;
+        // The semitones either side of the two notes' keys that are tried.
+        constexpr int kReach = 5;
+        // The key's new share of its sum in the gap: lower takes a neighbour's ring beating in
+        // its bins for a key; higher misses a soft key whose partials the ring shares.
+        constexpr double kLeastNewShare = 0.85;
+        // ... and this much for a key a semitone beside the note before's: a ring's vibrato or its
+        // release's drift spreads into that key's bins. Lower adds the ring's drift as a note in
+        // the rest after it; higher misses soft steps of a semitone.
+        constexpr double kLeastNewShareBeside = 0.9;
+        // Its new sum against the note before's key in the gap and over its body: lower adds notes
+        // where the room or a reverb fills a release; higher misses the softest keys.
+        constexpr double kLeastOverRing = 0.2;
+        constexpr double kLeastOverBody = 0.06;
+        // The note before's key still rings in the gap at this share of its body or more: the
+        // soft key is one its ring masks. Where the ring has died away the frames voice any key
+        // sounding there themselves, and a new trace in the quiet is the room or a release.
+        constexpr double kLeastRingFall = 0.05;
+        // The next note's key's new sum at most this share of the key's: more, and the gap's new
+        // sound is the next note's attack reaching back.
+        constexpr double kMostNextShare = 0.3;
+
+        float keySum (const std::vector<float>& magnitudes, int key, double binHz)
+        {
+            const double f0 = hzOfMidi (key);
+            const double down = std::pow (2.0, -kToleranceOctaves), up = std::pow (2.0, kToleranceOctaves);
+            float sum = 0.0f;
+            for (int h = 1; h <= kHarmonics; ++h)
+            {
+                const double k = f0 * h / binHz;
+                const int lo = (int)std::floor (k * down), hi = (int)std::ceil (k * up);
+                if (f0 * h > kHighestHz || hi >= (int)magnitudes.size())
+                    break;
+                float top = 0.0f;
+                for (int b = std::max (0, lo); b <= hi; ++b)
+                    top = std::max (top, magnitudes[(size_t)b]);
+                sum += top / (float)h;
+            }
+            return sum;
+        }
+    } // namespace
+
+    void addQuietKeysInGapsBetweenNotes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                         double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        const int bins = size / 2 + 1;
+        std::vector<float> gapSound ((size_t)bins), bodySound ((size_t)bins), newSound ((size_t)bins);
+        // The mean magnitudes of windows centred evenly from a to b (one at their middle where b < a).
+        auto meanOver = [&] (double a, double b, std::vector<float>& into)
+        {
+            if (b < a)
+                a = b = 0.5 * (a + b);
+            const int windows = std::clamp ((int)std::floor ((b - a) / kLeastSpacingSec) + 1, 1, kMostWindows);
+            std::fill (into.begin(), into.end(), 0.0f);
+            for (int w = 0; w < windows; ++w)
+            {
+                const double t = windows == 1 ? a : a + (b - a) * w / (windows - 1);
+                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                for (int k = 0; k < bins; ++k)
+                    into[(size_t)k] += spectrum.magnitude (k);
+            }
+            for (auto& m : into)
+                m /= (float)windows;
+        };
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 8);
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            out.push_back (notes[n]);
+            if (n + 1 >= notes.size())
+                continue;
+            const auto& last = notes[n];
+            const auto& next = notes[n + 1];
+            const double lastStart = seconds (last.startBeat), gapStart = seconds (last.startBeat + last.lengthBeats);
+            const double gapEnd = seconds (next.startBeat);
+            if (gapEnd - gapStart < minNoteSec || gapEnd - gapStart > kMostGapSec)
+                continue;
+            const double lastPitch = last.midiNote + last.centsOffset / 100.0;
+            const int keyA = (int)std::lround (lastPitch);
+            const int keyB = (int)std::lround (next.midiNote + next.centsOffset / 100.0);
+            const int lo = std::max (0, std::min (keyA, keyB) - kReach), hi = std::min (127, std::max (keyA, keyB) + kReach);
+            meanOver (gapStart + kSkipSec, gapEnd - kBeforeNextSec, gapSound);
+            meanOver (lastStart + kBodySkipSec, gapStart - kBodySkipSec, bodySound);
+            const float ringA = keySum (gapSound, keyA, binHz), bodyA = keySum (bodySound, keyA, binHz);
+            if (!(ringA > 0.0f) || !(bodyA > 0.0f))
+                continue;
+            // The note before's ring: its body's sound fallen as far as its own key has.
+            const float fall = ringA / bodyA;
+            if (fall < kLeastRingFall)
+                continue;
+            for (int k = 0; k < bins; ++k)
+                newSound[(size_t)k] = std::max (0.0f, gapSound[(size_t)k] - fall * bodySound[(size_t)k]);
+            int best = -1;
+            float bestNew = 0.0f;
+            for (int key = lo; key <= hi; ++key)
+                if (key != keyA && key != keyB)
+                    if (const float s = keySum (newSound, key, binHz); best < 0 || s > bestNew)
+                    {
+                        best = key;
+                        bestNew = s;
+                    }
+            const double leastShare = std::abs (best - keyA) == 1 ? kLeastNewShareBeside : kLeastNewShare;
+            if (best < 0 || !(bestNew > 0.0f) || bestNew < leastShare * keySum (gapSound, best, binHz)
+                || bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA
+                || keySum (newSound, keyB, binHz) > kMostNextShare * bestNew)
+                continue;
+            ExtractedNote hidden = last;
+            hidden.startBeat = last.startBeat + last.lengthBeats;
+            hidden.lengthBeats = next.startBeat - hidden.startBeat;
+            hidden.pitchCurve.clear();
+            if (moveNoteToPitch (hidden, lastPitch + (best - keyA), lastPitch))
+                out.push_back (std::move (hidden));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

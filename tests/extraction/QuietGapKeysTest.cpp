@@ -1,0 +1,76 @@
+// A soft key played between two louder ones, under the first one's ring, leaves a gap between the
+// notes found: the gap gets a note of the soft key, from the first note's end up to the next note.
+// Where the gap holds only the first note's ring, or the next note's attack reaching back into it,
+// no note is added.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/QuietGapKeys.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kTempo = 120.0; // half a second a beat
+    constexpr double kLoudFrom = 0.2, kSoftFrom = 0.5, kNextFrom = 0.6, kNextTo = 0.9;
+
+    enum class Gap
+    {
+        softKey,   // a soft key sounds in the gap under the loud key's ring
+        ringOnly,  // the loud key's ring alone
+        nextEarly  // the next key sounds from within the gap, its note read late
+    };
+
+    // A loud ringing key, then what the gap holds, then the next key; the notes found are the loud
+    // key's up to the gap and the next key's from its end.
+    std::vector<ExtractedNote> loudKeyThenAGap (std::vector<float>& samples, int loud, int soft, int next, Gap gap)
+    {
+        synth::addSwellingKey (samples, loud, kLoudFrom, kSoftFrom, 0.005, 0.15);
+        if (gap == Gap::softKey)
+            synth::addSwellingKey (samples, soft, kSoftFrom, kNextFrom, 0.005, 0.03, 0.4);
+        synth::addSwellingKey (samples, next, gap == Gap::nextEarly ? kSoftFrom + 0.02 : kNextFrom, kNextTo, 0.005, 0.03,
+                               0.5);
+        return {jobtest::noteAt (loud, kLoudFrom, kSoftFrom), jobtest::noteAt (next, kNextFrom, kNextTo)};
+    }
+} // namespace
+
+TEST (QuietGapKeys, ASoftKeyUnderTheRingBeforeItFillsTheGap)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft, next;
+    };
+    const Case cases[] = {
+        {"rising by a tone", 64, 66, 68},
+        {"falling by a minor third", 76, 73, 71},
+        {"a leap down by a tritone", 70, 64, 66},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        auto notes = loudKeyThenAGap (samples, c.loud, c.soft, c.next, Gap::softKey);
+        addQuietKeysInGapsBetweenNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_EQ (notes[2].midiNote, c.next) << c.what;
+        EXPECT_NEAR (jobtest::startSec (notes[1]), kSoftFrom, 1e-6) << c.what;
+        EXPECT_NEAR (jobtest::endSec (notes[1]), kNextFrom, 1e-6) << c.what;
+    }
+}
+
+TEST (QuietGapKeys, NoNoteIsAddedWhereTheGapHoldsOnlyTheRingOrTheNextAttack)
+{
+    for (const auto gap : {Gap::ringOnly, Gap::nextEarly})
+    {
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        auto notes = loudKeyThenAGap (samples, 64, 66, 68, gap);
+        const auto before = notes;
+        addQuietKeysInGapsBetweenNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        jobtest::expectNotesUnchanged (notes, before);
+    }
+}
