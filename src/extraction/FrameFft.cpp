@@ -5,8 +5,10 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 namespace quillotone::extract
 {
@@ -211,52 +213,71 @@ namespace quillotone::extract
         }
     } // namespace
 
+    namespace
+    {
+        FrameFft::Plan makePlan (int size)
+        {
+            FrameFft::Plan plan;
+            using Stage = FrameFft::Stage;
+            // The library's factors: fours while they divide, then a two.
+            struct Factor
+            {
+                int radix, length;
+            };
+            std::vector<Factor> factors;
+            for (int n = size; n > 1;)
+            {
+                const int radix = n % 4 == 0 ? 4 : 2;
+                n /= radix;
+                factors.push_back ({radix, n});
+            }
+
+            // Where the recursive stages leave each input sample before the first butterflies.
+            plan.gather.assign ((size_t)size, 0);
+            std::function<void (int, int, int, size_t)> place = [&] (int in, int out, int stride, size_t level)
+            {
+                if (level == factors.size())
+                {
+                    plan.gather[(size_t)out] = in;
+                    return;
+                }
+                const auto f = factors[level];
+                for (int j = 0; j < f.radix; ++j)
+                    place (in + j * stride, out + j * f.length, stride * f.radix, level + 1);
+            };
+            place (0, 0, 1, 0);
+
+            const auto forward = twiddleTable (size, false), inverse = twiddleTable (size, true);
+            int stride = 1;
+            std::vector<Stage> topDown;
+            for (const auto& f : factors)
+            {
+                Stage stage{f.radix, f.length, stride, plan.forwardTwiddles.size()};
+                for (int q = 1; q < f.radix; ++q)
+                    for (int i = 0; i < f.length; ++i)
+                    {
+                        plan.forwardTwiddles.push_back (forward[(size_t)(q * i * stride)]);
+                        plan.inverseTwiddles.push_back (inverse[(size_t)(q * i * stride)]);
+                    }
+                topDown.push_back (stage);
+                stride *= f.radix;
+            }
+            plan.stages.assign (topDown.rbegin(), topDown.rend());
+            return plan;
+        }
+    } // namespace
+
     FrameFft::FrameFft (int order) : size (1 << juce::jlimit (0, 20, order))
     {
-        // The library's factors: fours while they divide, then a two.
-        struct Factor
+        static std::mutex lock;
+        static std::shared_ptr<const Plan> plans[21];
         {
-            int radix, length;
-        };
-        std::vector<Factor> factors;
-        for (int n = size; n > 1;)
-        {
-            const int radix = n % 4 == 0 ? 4 : 2;
-            n /= radix;
-            factors.push_back ({radix, n});
+            const std::scoped_lock held (lock);
+            auto& shared = plans[std::countr_zero ((unsigned)size)];
+            if (shared == nullptr)
+                shared = std::make_shared<const Plan> (makePlan (size));
+            plan = shared;
         }
-
-        // Where the recursive stages leave each input sample before the first butterflies.
-        gather.assign ((size_t)size, 0);
-        std::function<void (int, int, int, size_t)> place = [&] (int in, int out, int stride, size_t level)
-        {
-            if (level == factors.size())
-            {
-                gather[(size_t)out] = in;
-                return;
-            }
-            const auto f = factors[level];
-            for (int j = 0; j < f.radix; ++j)
-                place (in + j * stride, out + j * f.length, stride * f.radix, level + 1);
-        };
-        place (0, 0, 1, 0);
-
-        const auto forward = twiddleTable (size, false), inverse = twiddleTable (size, true);
-        int stride = 1;
-        std::vector<Stage> topDown;
-        for (const auto& f : factors)
-        {
-            Stage stage{f.radix, f.length, stride, forwardTwiddles.size()};
-            for (int q = 1; q < f.radix; ++q)
-                for (int i = 0; i < f.length; ++i)
-                {
-                    forwardTwiddles.push_back (forward[(size_t)(q * i * stride)]);
-                    inverseTwiddles.push_back (inverse[(size_t)(q * i * stride)]);
-                }
-            topDown.push_back (stage);
-            stride *= f.radix;
-        }
-        stages.assign (topDown.rbegin(), topDown.rend());
         scratch.resize ((size_t)size);
     }
 
@@ -275,12 +296,13 @@ namespace quillotone::extract
             return;
         }
         auto* data = reinterpret_cast<float*> (output);
-        const auto* twiddles = reinterpret_cast<const float*> (inverse ? inverseTwiddles.data() : forwardTwiddles.data());
+        const auto* twiddles = reinterpret_cast<const float*> (inverse ? plan->inverseTwiddles.data() : plan->forwardTwiddles.data());
         // The deepest stage's butterflies (each over one position) run as their inputs are
         // gathered: a loop of a few steps for each of thousands of blocks costs more than its sums.
+        const auto& stages = plan->stages;
         const auto& deepest = stages.front();
         const float* in = reinterpret_cast<const float*> (input);
-        const int* from = gather.data();
+        const int* from = plan->gather.data();
         if (deepest.radix == 2)
         {
             const float wr = twiddles[2 * deepest.twiddleAt], wi = twiddles[2 * deepest.twiddleAt + 1];
@@ -317,14 +339,47 @@ namespace quillotone::extract
         }
         else
         {
-            for (int o = 0; o < size; ++o)
-                output[o] = input[from[o]];
+            const float* tw = twiddles + 2 * deepest.twiddleAt;
+            int o = 0;
+#if defined(__SSE2__)
+            // Two blocks of four at a time, gathered straight into registers (one block a lane
+            // pair): lane for lane the sums of butterfly4 on each block.
+            auto pairOf = [] (const float* p, const float* q)
+            {
+                return _mm_loadh_pi (lanes::loadTwoFloats (p), reinterpret_cast<const __m64*> (q));
+            };
+            const __m128 w1 = _mm_set_ps (tw[1], tw[0], tw[1], tw[0]);
+            const __m128 w2 = _mm_set_ps (tw[3], tw[2], tw[3], tw[2]);
+            const __m128 w3 = _mm_set_ps (tw[5], tw[4], tw[5], tw[4]);
+            const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
+                                                          : _mm_set_epi32 ((int)0x80000000, 0, (int)0x80000000, 0));
+            for (; o + 8 <= size; o += 8)
+            {
+                const __m128 d0 = pairOf (in + 2 * from[o], in + 2 * from[o + 4]);
+                const __m128 s0 = times2 (pairOf (in + 2 * from[o + 1], in + 2 * from[o + 5]), w1);
+                const __m128 s1 = times2 (pairOf (in + 2 * from[o + 2], in + 2 * from[o + 6]), w2);
+                const __m128 s2 = times2 (pairOf (in + 2 * from[o + 3], in + 2 * from[o + 7]), w3);
+                const __m128 s3 = _mm_add_ps (s0, s2);
+                const __m128 s4 = _mm_sub_ps (s0, s2);
+                const __m128 s5 = _mm_sub_ps (d0, s1);
+                const __m128 a = _mm_add_ps (d0, s1);
+                const __m128 out0 = _mm_add_ps (a, s3), out2 = _mm_sub_ps (a, s3);
+                const __m128 turned = _mm_xor_ps (_mm_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                const __m128 out1 = _mm_add_ps (s5, turned), out3 = _mm_sub_ps (s5, turned);
+                _mm_storeu_ps (data + 2 * o, _mm_movelh_ps (out0, out1));
+                _mm_storeu_ps (data + 2 * o + 4, _mm_movelh_ps (out2, out3));
+                _mm_storeu_ps (data + 2 * o + 8, _mm_movehl_ps (out1, out0));
+                _mm_storeu_ps (data + 2 * o + 12, _mm_movehl_ps (out3, out2));
+            }
+#endif
+            for (int p = o; p < size; ++p)
+                output[p] = input[from[p]];
             if (inverse)
-                for (int b = 0; b < size; b += 4)
-                    butterfly4<true> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
+                for (int b = o; b < size; b += 4)
+                    butterfly4<true> (data + 2 * b, tw, 1, 1);
             else
-                for (int b = 0; b < size; b += 4)
-                    butterfly4<false> (data + 2 * b, twiddles + 2 * deepest.twiddleAt, 1, 1);
+                for (int b = o; b < size; b += 4)
+                    butterfly4<false> (data + 2 * b, tw, 1, 1);
         }
         for (size_t k = 1; k < stages.size(); ++k)
         {
@@ -370,16 +425,43 @@ namespace quillotone::extract
         perform (scratch.data(), reinterpret_cast<std::complex<float>*> (d), false);
     }
 
+    void FrameFft::magnitudesInPlace (float* d, int limit) noexcept
+    {
+        const auto* bins = reinterpret_cast<const std::complex<float>*> (d);
+        // Each magnitude lands at or before the bin it was read from, after that bin is read.
+        // std::abs of a complex float is hypotf, which rounds the root of the sum of squares taken
+        // in double precision (exact squares, one rounded sum) to float: the same steps, two bins to
+        // a register, give the same values without a library call a bin.
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 2 <= limit; i += 2)
+        {
+            const __m128 v = _mm_loadu_ps (d + 2 * i); // re0 im0 re1 im1
+            const __m128d first = _mm_cvtps_pd (v), second = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+            const __m128d squares0 = _mm_mul_pd (first, first), squares1 = _mm_mul_pd (second, second);
+            const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (squares0, squares1), _mm_unpackhi_pd (squares0, squares1));
+            _mm_storel_pi (reinterpret_cast<__m64*> (d + i), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+        }
+#endif
+        for (; i < limit; ++i)
+            d[i] = std::abs (bins[i]);
+    }
+
     void FrameFft::performFrequencyOnlyForwardTransform (float* d, bool ignoreNegativeFrequencies) noexcept
     {
         if (size == 1)
             return;
         performRealOnlyForwardTransform (d);
-        const auto* bins = reinterpret_cast<const std::complex<float>*> (d);
         const int limit = ignoreNegativeFrequencies ? size / 2 + 1 : size;
-        // Each magnitude lands at or before the bin it was read from, after that bin is read.
-        for (int i = 0; i < limit; ++i)
-            d[i] = std::abs (bins[i]);
+        magnitudesInPlace (d, limit);
         std::fill (d + limit, d + 2 * size, 0.0f);
+    }
+
+    void FrameFft::performPositiveMagnitudesTransform (float* d) noexcept
+    {
+        if (size == 1)
+            return;
+        performRealOnlyForwardTransform (d);
+        magnitudesInPlace (d, size / 2 + 1);
     }
 } // namespace quillotone::extract
