@@ -180,12 +180,128 @@ namespace quillotone::extract
                 butterfly4At<inverse> (data, tw, length, i);
         }
 
+#if defined(QUILLOTONE_EXTRACT_AVX)
+        // Four values at p and the four a block of sixteen on, as one register, and back.
+        __attribute__ ((target ("avx"))) inline __m256 pairOfBlocks (const float* p) noexcept
+        {
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p)), _mm_loadu_ps (p + 16), 1);
+        }
+        __attribute__ ((target ("avx"))) inline void storePairOfBlocks (float* p, __m256 v) noexcept
+        {
+            _mm_storeu_ps (p, _mm256_castps256_ps128 (v));
+            _mm_storeu_ps (p + 16, _mm256_extractf128_ps (v, 1));
+        }
+
+        // The complex values of in at from[o], from[o + step], from[o + 2 step], from[o + 3 step].
+        __attribute__ ((target ("avx"))) inline __m256 gatherFour (const float* in, const int* from, int o, int step) noexcept
+        {
+            const __m128 low = _mm_loadh_pi (loadTwoFloats (in + 2 * from[o]), reinterpret_cast<const __m64*> (in + 2 * from[o + step]));
+            const __m128 high = _mm_loadh_pi (loadTwoFloats (in + 2 * from[o + 2 * step]),
+                                              reinterpret_cast<const __m64*> (in + 2 * from[o + 3 * step]));
+            return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+        }
+
+        // The deepest two-point stage gathered straight into registers, four blocks at a time while
+        // four remain: lane for lane the sums of the plain loop. Returns the first output left.
+        __attribute__ ((target ("avx"))) int deepestTwosInFours (float* data, const float* in, const int* from, int size,
+                                                                float wr, float wi) noexcept
+        {
+            const __m256 w = _mm256_set_ps (wi, wr, wi, wr, wi, wr, wi, wr);
+            int o = 0;
+            for (; o + 8 <= size; o += 8)
+            {
+                const __m256 a = gatherFour (in, from, o, 2);
+                const __m256 sb = times4 (gatherFour (in, from, o + 1, 2), w);
+                const __m256d plus = _mm256_castps_pd (_mm256_add_ps (a, sb)), minus = _mm256_castps_pd (_mm256_sub_ps (a, sb));
+                // (p0 m0 | p2 m2) and (p1 m1 | p3 m3) to (p0 m0 p1 m1) and (p2 m2 p3 m3).
+                const __m256d even = _mm256_unpacklo_pd (plus, minus), odd = _mm256_unpackhi_pd (plus, minus);
+                _mm256_storeu_ps (data + 2 * o, _mm256_castpd_ps (_mm256_permute2f128_pd (even, odd, 0x20)));
+                _mm256_storeu_ps (data + 2 * o + 8, _mm256_castpd_ps (_mm256_permute2f128_pd (even, odd, 0x31)));
+            }
+            return o;
+        }
+
+        // The deepest four-point stage gathered straight into registers, four blocks at a time (one
+        // block a lane) while four remain: lane for lane the sums of butterfly4 on each block.
+        // Returns the first output left.
+        template <bool inverse>
+        __attribute__ ((target ("avx"))) int deepestFoursInFours (float* data, const float* in, const int* from, int size,
+                                                                 const float* tw) noexcept
+        {
+            const __m256 w1 = _mm256_set_ps (tw[1], tw[0], tw[1], tw[0], tw[1], tw[0], tw[1], tw[0]);
+            const __m256 w2 = _mm256_set_ps (tw[3], tw[2], tw[3], tw[2], tw[3], tw[2], tw[3], tw[2]);
+            const __m256 w3 = _mm256_set_ps (tw[5], tw[4], tw[5], tw[4], tw[5], tw[4], tw[5], tw[4]);
+            const int s = (int)0x80000000;
+            const __m256 turn = _mm256_castsi256_ps (inverse ? _mm256_set_epi32 (0, s, 0, s, 0, s, 0, s)
+                                                             : _mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            int o = 0;
+            for (; o + 16 <= size; o += 16)
+            {
+                const __m256 d0 = gatherFour (in, from, o, 4);
+                const __m256 s0 = times4 (gatherFour (in, from, o + 1, 4), w1);
+                const __m256 s1 = times4 (gatherFour (in, from, o + 2, 4), w2);
+                const __m256 s2 = times4 (gatherFour (in, from, o + 3, 4), w3);
+                const __m256 s3 = _mm256_add_ps (s0, s2);
+                const __m256 s4 = _mm256_sub_ps (s0, s2);
+                const __m256 s5 = _mm256_sub_ps (d0, s1);
+                const __m256 a = _mm256_add_ps (d0, s1);
+                const __m256 turned = _mm256_xor_ps (_mm256_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                const __m256d out0 = _mm256_castps_pd (_mm256_add_ps (a, s3)), out2 = _mm256_castps_pd (_mm256_sub_ps (a, s3));
+                const __m256d out1 = _mm256_castps_pd (_mm256_add_ps (s5, turned)), out3 = _mm256_castps_pd (_mm256_sub_ps (s5, turned));
+                // Outputs by block (lane) to blocks of outputs: a four by four turned over.
+                const __m256d t0 = _mm256_unpacklo_pd (out0, out1), t1 = _mm256_unpackhi_pd (out0, out1);
+                const __m256d t2 = _mm256_unpacklo_pd (out2, out3), t3 = _mm256_unpackhi_pd (out2, out3);
+                _mm256_storeu_ps (data + 2 * o, _mm256_castpd_ps (_mm256_permute2f128_pd (t0, t2, 0x20)));
+                _mm256_storeu_ps (data + 2 * o + 8, _mm256_castpd_ps (_mm256_permute2f128_pd (t1, t3, 0x20)));
+                _mm256_storeu_ps (data + 2 * o + 16, _mm256_castpd_ps (_mm256_permute2f128_pd (t0, t2, 0x31)));
+                _mm256_storeu_ps (data + 2 * o + 24, _mm256_castpd_ps (_mm256_permute2f128_pd (t1, t3, 0x31)));
+            }
+            return o;
+        }
+
+        // butterfly4OfTwo's blocks two at a time (one block a register half) while two remain;
+        // returns the first block left.
+        template <bool inverse>
+        __attribute__ ((target ("avx"))) int butterfly4OfTwoInPairs (float* data, const float* tw, int blocks) noexcept
+        {
+            const __m256 w1 = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (tw));
+            const __m256 w2 = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (tw + 4));
+            const __m256 w3 = _mm256_broadcast_ps (reinterpret_cast<const __m128*> (tw + 8));
+            const int s = (int)0x80000000;
+            const __m256 turn = _mm256_castsi256_ps (inverse ? _mm256_set_epi32 (0, s, 0, s, 0, s, 0, s)
+                                                             : _mm256_set_epi32 (s, 0, s, 0, s, 0, s, 0));
+            int b = 0;
+            for (; b + 2 <= blocks; b += 2)
+            {
+                float* at = data + 16 * b;
+                const __m256 s0 = times4 (pairOfBlocks (at + 4), w1);
+                const __m256 s1 = times4 (pairOfBlocks (at + 8), w2);
+                const __m256 s2 = times4 (pairOfBlocks (at + 12), w3);
+                const __m256 d0 = pairOfBlocks (at);
+                const __m256 s3 = _mm256_add_ps (s0, s2);
+                const __m256 s4 = _mm256_sub_ps (s0, s2);
+                const __m256 s5 = _mm256_sub_ps (d0, s1);
+                const __m256 a = _mm256_add_ps (d0, s1);
+                storePairOfBlocks (at + 8, _mm256_sub_ps (a, s3));
+                storePairOfBlocks (at + 0, _mm256_add_ps (a, s3));
+                const __m256 turned = _mm256_xor_ps (_mm256_shuffle_ps (s4, s4, _MM_SHUFFLE (2, 3, 0, 1)), turn);
+                storePairOfBlocks (at + 4, _mm256_add_ps (s5, turned));
+                storePairOfBlocks (at + 12, _mm256_sub_ps (s5, turned));
+            }
+            return b;
+        }
+#endif
+
         // The radix-4 butterflies of blocks of two positions (eight values) each, the blocks side
         // by side: the same sums as butterfly4 on each block, its twiddles taken once.
         template <bool inverse>
         void butterfly4OfTwo (float* data, const float* tw, int blocks) noexcept
         {
             int b = 0;
+#if defined(QUILLOTONE_EXTRACT_AVX)
+            if (blocks >= 2 && processorHasAvx())
+                b = butterfly4OfTwoInPairs<inverse> (data, tw, blocks);
+#endif
 #if defined(__SSE2__)
             const __m128 w1 = _mm_loadu_ps (tw), w2 = _mm_loadu_ps (tw + 4), w3 = _mm_loadu_ps (tw + 8);
             const __m128 turn = _mm_castsi128_ps (inverse ? _mm_set_epi32 (0, (int)0x80000000, 0, (int)0x80000000)
@@ -307,6 +423,10 @@ namespace quillotone::extract
         {
             const float wr = twiddles[2 * deepest.twiddleAt], wi = twiddles[2 * deepest.twiddleAt + 1];
             int o = 0;
+#if defined(QUILLOTONE_EXTRACT_AVX)
+            if (processorHasAvx())
+                o = deepestTwosInFours (data, in, from, size, wr, wi);
+#endif
 #if defined(__SSE2__)
             // Two blocks at a time: (a0, a1) and (b0, b1) to registers, lane for lane the sums below.
             const __m128 w = _mm_set_ps (wi, wr, wi, wr);
@@ -341,6 +461,11 @@ namespace quillotone::extract
         {
             const float* tw = twiddles + 2 * deepest.twiddleAt;
             int o = 0;
+#if defined(QUILLOTONE_EXTRACT_AVX)
+            if (processorHasAvx())
+                o = inverse ? deepestFoursInFours<true> (data, in, from, size, tw)
+                            : deepestFoursInFours<false> (data, in, from, size, tw);
+#endif
 #if defined(__SSE2__)
             // Two blocks of four at a time, gathered straight into registers (one block a lane
             // pair): lane for lane the sums of butterfly4 on each block.

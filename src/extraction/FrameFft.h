@@ -51,7 +51,7 @@ namespace quillotone::extract
         };
 
         // The tables of one size, built once and shared by every transform of that size (the
-        // passes make a few hundred transforms a song, each table costing thousands of sines).
+        // passes set up a few hundred transforms a song, each one's tables thousands of sines).
         struct Plan
         {
             std::vector<int> gather;   // output position -> input index, the stages' digit reversal
