@@ -30,6 +30,7 @@
 #include "extraction/RunKeyOnsets.h"
 #include "extraction/RunNoteKeys.h"
 #include "extraction/QuietKeySplits.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/RunGapKeys.h"
 #include "extraction/QuietGapKeys.h"
@@ -210,6 +211,12 @@ namespace quillotone::extract
             return result;
         }
 
+        // The quiet-key split runs twice over the same samples; its second run reads the sums the
+        // first kept wherever a note still stands on the same frames.
+        QuietKeyFrameSums quietKeySums;
+        // The key-frame passes read many of the same frames' sums (some passes run twice): each is
+        // measured once.
+        KeptKeyFrames keptKeyFrames;
         chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
                                      source->sampleRate, tempo, startBeat);
         joinOctaveSwingsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
@@ -243,7 +250,7 @@ namespace quillotone::extract
         // The key-change start below reads the cut's gap as a rest too (see the run-on further down);
         // the splits before it read each piece's own sound and stay on the notes as cut.
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0, &keptKeyFrames);
         splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         const auto riseRunOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo);
@@ -271,15 +278,15 @@ namespace quillotone::extract
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have placed them: runs they joined or ran on.
         splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0, &keptKeyFrames);
         splitNotesLastingTwoOfTheirRunsSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
                                                 request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                request.minNoteMs / 1000.0);
+                                                request.minNoteMs / 1000.0, &quietKeySums);
         splitRunNotesWhereANewKeyStartsRising (notes, source->samples->data() + request.startSample,
                                                request.sampleCount, source->sampleRate, tempo, startBeat,
-                                               request.minNoteMs / 1000.0);
+                                               request.minNoteMs / 1000.0, &keptKeyFrames);
         keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                            source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
@@ -294,10 +301,10 @@ namespace quillotone::extract
                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0);
+                                                  request.minNoteMs / 1000.0, &keptKeyFrames);
         splitNotesWhoseFirstFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
                                                    request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                   request.minNoteMs / 1000.0);
+                                                   request.minNoteMs / 1000.0, &keptKeyFrames);
         joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
                                           source->sampleRate, tempo, startBeat);
         raiseNotesReadUnderALayeredFourth (notes, source->samples->data() + request.startSample, request.sampleCount,
@@ -351,7 +358,7 @@ namespace quillotone::extract
         endRunOnNotesAtTheirReleasesAgain (notes, runOn, tempo, request.minNoteMs / 1000.0);
         splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0);
+                                                  request.minNoteMs / 1000.0, &keptKeyFrames);
         moveReadsWithoutAPartialOfTheirOwnToTheBarUnderThem (notes, source->samples->data() + request.startSample,
                                                              request.sampleCount, source->sampleRate, tempo, startBeat);
         moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
@@ -362,7 +369,7 @@ namespace quillotone::extract
         // sit in a gap they left.
         splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
                                                 request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                request.minNoteMs / 1000.0);
+                                                request.minNoteMs / 1000.0, &quietKeySums);
         joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
         startKeyChangesWhereARisenKeyWasTakenUpLate (notes, source->samples->data() + request.startSample,
                                                      request.sampleCount, source->sampleRate, tempo, startBeat,

@@ -8,6 +8,7 @@
 // guard against infinities costs several times the product, and audio spectra never reach them).
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace quillotone::extract
@@ -38,19 +39,34 @@ namespace quillotone::extract
         // become the magnitudes of the bins, the rest of its 2 * getSize() floats zero.
         void performFrequencyOnlyForwardTransform (float* d, bool ignoreNegativeFrequencies) noexcept;
 
-    private:
+        // The same magnitudes of bins 0 .. getSize() / 2 (the transform reads only d's first
+        // getSize() samples), for a caller that reads no further: the rest of d's 2 * getSize()
+        // floats are left as the transform leaves them, not cleared.
+        void performPositiveMagnitudesTransform (float* d) noexcept;
+
         struct Stage
         {
             int radix, length, stride;
             size_t twiddleAt; // into the direction's stage twiddles
         };
 
+        // The tables of one size, built once and shared by every transform of that size (the
+        // passes set up a few hundred transforms a song, each one's tables thousands of sines).
+        struct Plan
+        {
+            std::vector<int> gather;   // output position -> input index, the stages' digit reversal
+            std::vector<Stage> stages; // the deepest first, the order they run in
+            // Per direction: each stage's twiddles side by side, its first, second (and third)
+            // twiddles for every position in runs of the stage's length.
+            std::vector<std::complex<float>> forwardTwiddles, inverseTwiddles;
+        };
+
+    private:
+        // d's interleaved bins in place to the magnitudes of the first `limit`.
+        static void magnitudesInPlace (float* d, int limit) noexcept;
+
         int size = 1;
-        std::vector<int> gather;   // output position -> input index, the stages' digit reversal
-        std::vector<Stage> stages; // the deepest first, the order they run in
-        // Per direction: each stage's twiddles side by side, its first, second (and third) twiddles
-        // for every position in runs of the stage's length.
-        std::vector<std::complex<float>> forwardTwiddles, inverseTwiddles;
+        std::shared_ptr<const Plan> plan;
         std::vector<std::complex<float>> scratch;
     };
 } // namespace quillotone::extract

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quillotone::extract
@@ -21,11 +23,8 @@ namespace quillotone::extract
     public:
         explicit HalfSizeSpectrum (int order)
             : half (order - 1), size (1 << order), packed ((size_t)size / 2), spectrum ((size_t)size / 2),
-              twiddles ((size_t)size / 2 + 1)
+              twiddles (twiddlesOf (order))
         {
-            for (int k = 0; k <= size / 2; ++k)
-                twiddles[(size_t)k] =
-                    std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
         }
 
         // Transforms the window starting at sample `from` (zero outside the samples).
@@ -65,7 +64,7 @@ namespace quillotone::extract
             // (0 - 0.5 i) (dr + i di)
             const float dr = difference.real(), di = difference.imag();
             const float orr = 0.0f * dr - -0.5f * di, oi = 0.0f * di + -0.5f * dr;
-            const float wr = twiddles[(size_t)k].real(), wi = twiddles[(size_t)k].imag();
+            const float wr = (*twiddles)[(size_t)k].real(), wi = (*twiddles)[(size_t)k].imag();
             return {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)};
         }
 
@@ -87,13 +86,32 @@ namespace quillotone::extract
             const std::complex<float> even = 0.5f * (zk + zc);
             const std::complex<float> diff = zk - zc;
             const std::complex<float> odd (0.5f * diff.imag(), -0.5f * diff.real());
-            const auto tw = twiddles[(size_t)k];
+            const auto tw = (*twiddles)[(size_t)k];
             const float re = even.real() + tw.real() * odd.real() - tw.imag() * odd.imag();
             const float im = even.imag() + tw.real() * odd.imag() + tw.imag() * odd.real();
             return std::sqrt (re * re + im * im);
         }
 
     private:
+        // The parting's twiddles e^(-2 pi i k / size), k = 0 .. size / 2, built once a size and
+        // shared (every pass holds a spectrum or two, each table thousands of sines).
+        static std::shared_ptr<const std::vector<std::complex<float>>> twiddlesOf (int order)
+        {
+            static std::mutex lock;
+            static std::shared_ptr<const std::vector<std::complex<float>>> tables[32];
+            const std::scoped_lock held (lock);
+            auto& table = tables[std::clamp (order, 0, 31)];
+            if (table == nullptr)
+            {
+                const int size = 1 << order;
+                std::vector<std::complex<float>> t ((size_t)size / 2 + 1);
+                for (int k = 0; k <= size / 2; ++k)
+                    t[(size_t)k] = std::polar (1.0f, -2.0f * juce::MathConstants<float>::pi * (float)k / (float)size);
+                table = std::make_shared<const std::vector<std::complex<float>>> (std::move (t));
+            }
+            return table;
+        }
+
         std::pair<std::complex<float>, std::complex<float>> halves (int k) const noexcept
         {
             const int halfSize = size / 2;
@@ -102,7 +120,8 @@ namespace quillotone::extract
 
         FrameFft half;
         int size;
-        std::vector<std::complex<float>> packed, spectrum, twiddles;
+        std::vector<std::complex<float>> packed, spectrum;
+        std::shared_ptr<const std::vector<std::complex<float>>> twiddles;
     };
 
     // What a pass that reads Hann frames of 2^order samples holds: bind it as

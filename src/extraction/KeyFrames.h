@@ -11,8 +11,10 @@
 #include "extraction/MidiPitch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace quillotone::extract
@@ -36,6 +38,67 @@ namespace quillotone::extract
         return {t0, t1, (int)std::lround (note.midiNote + note.centsOffset / 100.0), first, (int)(last - first + 1)};
     }
 
+    // The frames' log sums KeyFrames measured, kept over the passes of one extraction: several
+    // passes, and some passes twice, read the same keys at the same frames of the same samples,
+    // and each frame measured is a transform and a sum a key. A frame is taken from here only where
+    // everything its sums depend on is the same: where its window starts, the keys' centre and
+    // reach, the sums' shape, the transform's size and bins.
+    class KeptKeyFrames
+    {
+    public:
+        struct Frame
+        {
+            int64_t from;
+            double centre, binHz, toleranceOctaves, highestHz;
+            int reach, steps, harmonics, mostHarmonics, size;
+
+            bool operator== (const Frame&) const = default;
+        };
+
+        // The frame's kept sums (steps of them), or null.
+        const float* find (const float* samples, int64_t count, const Frame& frame) const
+        {
+            if (samples != keptSamples || count != keptCount)
+                return nullptr;
+            const auto found = at.find (frame);
+            return found == at.end() ? nullptr : logs.data() + found->second;
+        }
+
+        void keep (const float* samples, int64_t count, const Frame& frame, const float* sums)
+        {
+            if (samples != keptSamples || count != keptCount)
+            {
+                // Sums of other samples say nothing of these.
+                at.clear();
+                logs.clear();
+                keptSamples = samples;
+                keptCount = count;
+            }
+            if (at.emplace (frame, logs.size()).second)
+                logs.insert (logs.end(), sums, sums + frame.steps);
+        }
+
+    private:
+        struct Hash
+        {
+            size_t operator() (const Frame& f) const noexcept
+            {
+                const auto mix = [] (uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
+                uint64_t h = 0xcbf29ce484222325ull;
+                h = mix (h, (uint64_t)f.from);
+                h = mix (h, std::bit_cast<uint64_t> (f.centre));
+                h = mix (h, std::bit_cast<uint64_t> (f.toleranceOctaves));
+                h = mix (h, (uint64_t)(f.reach * 64 + f.steps) * 4096 + (uint64_t)f.size);
+                return (size_t)(h ^ (h >> 29));
+            }
+        };
+
+        const float* keptSamples = nullptr;
+        int64_t keptCount = 0;
+        std::unordered_map<Frame, size_t, Hash> at; // frame -> first of its sums
+        std::vector<float> logs;
+    };
+
     // Each frame's log harmonic sum of the kSteps semitones from `centre - reach` up, the frames
     // hop samples apart from the one whose window is centred on sample `origin`.
     template <int kSteps, int kHarmonics> class KeyFrames
@@ -48,9 +111,14 @@ namespace quillotone::extract
         {
         }
 
+        // Frames measured are kept in (and, kept there already, read from) `keptFrames`.
+        void keepIn (KeptKeyFrames* keptFrames) noexcept { kept = keptFrames; }
+
         void startNote (double centre, int reach, const HarmonicSumShape& shape, int64_t originSample, int frames)
         {
             origin = originSample;
+            noteFrame = {0, centre, binHz, shape.toleranceOctaves, shape.highestHz, reach, kSteps, shape.harmonics,
+                         kHarmonics, size};
             for (int s = 0; s < kSteps; ++s)
                 spans[s] = harmonicBinSpans (hzOfMidi (centre + s - reach), binHz, size, shape, spanLo[s], spanHi[s]);
             logs.resize ((size_t)frames * kSteps);
@@ -80,12 +148,23 @@ namespace quillotone::extract
         void measure (int i)
         {
             measured[(size_t)i] = 1;
-            spectrum.transform (window, samples, count, origin + (int64_t)i * hop - size / 2);
+            float* row = logs.data() + (size_t)i * kSteps;
+            auto frame = noteFrame;
+            frame.from = origin + (int64_t)i * hop - size / 2;
+            if (kept != nullptr)
+                if (const float* found = kept->find (samples, count, frame))
+                {
+                    std::copy (found, found + kSteps, row);
+                    return;
+                }
+            spectrum.transform (window, samples, count, frame.from);
             for (int s = 0; s < kSteps; ++s)
             {
                 const float total = spanSum (spanLo[s], spanHi[s], spans[s], [&] (int k) { return spectrum.magnitude (k); });
-                logs[(size_t)i * kSteps + (size_t)s] = std::log (total + 1e-9f);
+                row[s] = std::log (total + 1e-9f);
             }
+            if (kept != nullptr)
+                kept->keep (samples, count, frame, row);
         }
 
         HalfSizeSpectrum& spectrum;
@@ -97,6 +176,8 @@ namespace quillotone::extract
         int spanLo[kSteps][kHarmonics], spanHi[kSteps][kHarmonics], spans[kSteps];
         std::vector<float> logs; // frames x kSteps
         std::vector<char> measured;
+        KeptKeyFrames* kept = nullptr;
+        KeptKeyFrames::Frame noteFrame{};
     };
 
     // The note moved by whole keys, its curve kept where it sounds.

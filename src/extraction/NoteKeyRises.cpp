@@ -74,7 +74,8 @@ namespace quillotone::extract
     } // namespace
 
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
+                                      KeptKeyFrames* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -84,6 +85,7 @@ namespace quillotone::extract
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        keys.keepIn (kept);
         std::vector<KeyChange> changes;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
@@ -273,7 +275,7 @@ namespace quillotone::extract
 
     void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm, double startBeat,
-                                                   double minNoteSec)
+                                                   double minNoteSec, KeptKeyFrames* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -285,6 +287,7 @@ namespace quillotone::extract
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int kFrames = (int)(tail::kLongestNoteSec / kHopSec) + 3;
         KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        keys.keepIn (kept);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)
@@ -398,7 +401,7 @@ namespace quillotone::extract
 
     void splitNotesWhoseFirstFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
                                                     int64_t count, double sampleRate, double tempoBpm, double startBeat,
-                                                    double minNoteSec)
+                                                    double minNoteSec, KeptKeyFrames* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -410,6 +413,7 @@ namespace quillotone::extract
         constexpr int kSteps = 2 * head::kReach + 1;
         constexpr int kFrames = (int)(head::kLongestNoteSec / kHopSec) + 3;
         KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        keys.keepIn (kept);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
         for (size_t j = 0; j < notes.size(); ++j)

@@ -15,9 +15,12 @@
 
 namespace quillotone::extract
 {
+    class KeptKeyFrames; // KeyFrames.h: the frames' sums kept over the extraction's passes
+
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in time order.
     void splitNotesWhereANewKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+                                      double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
+                                      KeptKeyFrames* kept = nullptr);
 
     // A fast run's short key that follows a note of a slow voice is often read as that note's last
     // frames: the key's own frames are too few for the passes before, and a later one may run the
@@ -27,7 +30,7 @@ namespace quillotone::extract
     // part after takes the key. Runs last, once every note's span is placed.
     void splitNotesWhoseLastFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm,
-                                                   double startBeat, double minNoteSec);
+                                                   double startBeat, double minNoteSec, KeptKeyFrames* kept = nullptr);
 
     // Two of a fast run's keys read as one note take the later key's name: it leads most frames.
     // A short note whose opening frames a key a step or two away leads, one that is not the key of
@@ -35,5 +38,5 @@ namespace quillotone::extract
     // the own key takes over, and the part before takes the other key.
     void splitNotesWhoseFirstFramesAnotherKeyLeads (std::vector<ExtractedNote>& notes, const float* samples,
                                                     int64_t count, double sampleRate, double tempoBpm,
-                                                    double startBeat, double minNoteSec);
+                                                    double startBeat, double minNoteSec, KeptKeyFrames* kept = nullptr);
 } // namespace quillotone::extract

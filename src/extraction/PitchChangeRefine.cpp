@@ -311,13 +311,16 @@ namespace quillotone::extract
             whole[k] = (int)ps[k];
             frac[k] = ps[k] - whole[k];
         }
-        later.assign ((size_t)(end - first) * kMostPeriods, 0.0);
+        // Every row's first periodCount values are written below; the rest are summed alongside
+        // but never read, so they keep whatever they held (clearing them all cost more than the rows).
+        later.resize ((size_t)(end - first) * kMostPeriods);
         for (int64_t i = first; i < end; ++i)
         {
             double* row = later.data() + (size_t)(i - first) * kMostPeriods;
             for (int k = 0; k < periodCount; ++k)
-                if (i >= 0 && i + whole[k] + 1 < count)
-                    row[k] = x[i + whole[k]] + frac[k] * (x[i + whole[k] + 1] - x[i + whole[k]]);
+                row[k] = i >= 0 && i + whole[k] + 1 < count
+                             ? x[i + whole[k]] + frac[k] * (x[i + whole[k] + 1] - x[i + whole[k]])
+                             : 0.0;
         }
     }
 

@@ -92,9 +92,36 @@ namespace quillotone::extract
         constexpr double kShortestNoteBeforeAGapSec = 0.05;
     } // namespace
 
+    uint64_t QuietKeyFrameSums::slot (int64_t from, int key) noexcept
+    {
+        return ((uint64_t)from << 8) ^ (uint64_t)(key & 0xff);
+    }
+
+    const float* QuietKeyFrameSums::find (const float* samples, int64_t count, int64_t from, int key) const
+    {
+        if (samples != keptSamples || count != keptCount)
+            return nullptr;
+        const auto found = at.find (slot (from, key));
+        return found == at.end() ? nullptr : sums.data() + found->second;
+    }
+
+    void QuietKeyFrameSums::keep (const float* samples, int64_t count, int64_t from, int key, const float* values, int steps)
+    {
+        if (samples != keptSamples || count != keptCount)
+        {
+            // Sums of other samples say nothing of these.
+            at.clear();
+            sums.clear();
+            keptSamples = samples;
+            keptCount = count;
+        }
+        if (at.emplace (slot (from, key), sums.size()).second)
+            sums.insert (sums.end(), values, values + steps);
+    }
+
     void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                  double sampleRate, double tempoBpm, double startBeat,
-                                                 double minNoteSec)
+                                                 double minNoteSec, QuietKeyFrameSums* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -162,11 +189,21 @@ namespace quillotone::extract
                 for (int i = summed; i < frames; ++i)
                 {
                     const double t = t0 + i * kHopSec;
-                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    const int64_t from = (int64_t)std::llround (t * sampleRate) - size / 2;
+                    float read[kSteps];
+                    const float* sums = kept != nullptr ? kept->find (samples, count, from, key) : nullptr;
+                    if (sums == nullptr)
+                    {
+                        spectrum.transform (window, samples, count, from);
+                        for (int s = 0; s < kSteps; ++s)
+                            read[s] = harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
+                        if (kept != nullptr)
+                            kept->keep (samples, count, from, key, read, kSteps);
+                        sums = read;
+                    }
                     for (int s = 0; s < kSteps; ++s)
                         runningSums[(size_t)(i + 1) * kSteps + (size_t)s] =
-                            runningSums[(size_t)i * kSteps + (size_t)s] +
-                            harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
+                            runningSums[(size_t)i * kSteps + (size_t)s] + sums[s];
                 }
                 summed = std::max (summed, frames);
                 auto mean = [&] (int s, int from, int to)

@@ -18,12 +18,33 @@
 #include "extraction/NoteSegmenter.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace quillotone::extract
 {
-    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
+    // The keys' harmonic sums the pass read at each frame, kept for its next run over the same
+    // samples: the notes it reads again mostly stand where they stood, their frames and keys the
+    // same, and each sum is a transform's worth of work.
+    class QuietKeyFrameSums
+    {
+    public:
+        // The sums of the keys around `key` at the frame starting at sample from, or null.
+        const float* find (const float* samples, int64_t count, int64_t from, int key) const;
+        void keep (const float* samples, int64_t count, int64_t from, int key, const float* sums, int steps);
+
+    private:
+        static uint64_t slot (int64_t from, int key) noexcept;
+
+        const float* keptSamples = nullptr;
+        int64_t keptCount = 0;
+        std::unordered_map<uint64_t, size_t> at; // slot -> first of its sums
+        std::vector<float> sums;
+    };
+
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start. The
+    // sums kept (when given) are read where they were kept, and those read afresh kept there.
     void splitNotesWhereAQuietKeyGrowsUnderThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                  double sampleRate, double tempoBpm, double startBeat,
-                                                 double minNoteSec);
+                                                 double minNoteSec, QuietKeyFrameSums* kept = nullptr);
 } // namespace quillotone::extract

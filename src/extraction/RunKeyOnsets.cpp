@@ -69,7 +69,7 @@ namespace quillotone::extract
     // leastLongRise: kLeastLongRise, or kLeastReturnRise late in the list.
     static void splitRunNotesWhereAKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                              double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
-                                             float leastLongRise)
+                                             float leastLongRise, KeptKeyFrames* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -85,6 +85,7 @@ namespace quillotone::extract
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int D = kRiseFrames;
         KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
+        keys.keepIn (kept);
         std::vector<KeyChange> changes;
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 4);
@@ -184,17 +185,17 @@ namespace quillotone::extract
 
     void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat,
-                                                double minNoteSec)
+                                                double minNoteSec, KeptKeyFrames* kept)
     {
         splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                     kLeastLongRise);
+                                     kLeastLongRise, kept);
     }
 
     void splitRunNotesWhereAKeyTheyLeftRisesAgain (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm,
-                                                   double startBeat, double minNoteSec)
+                                                   double startBeat, double minNoteSec, KeptKeyFrames* kept)
     {
         splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                     kLeastReturnRise);
+                                     kLeastReturnRise, kept);
     }
 } // namespace quillotone::extract

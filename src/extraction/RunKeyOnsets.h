@@ -16,15 +16,17 @@
 
 namespace quillotone::extract
 {
+    class KeptKeyFrames; // KeyFrames.h: the frames' sums kept over the extraction's passes
+
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
     void splitRunNotesWhereANewKeyStartsRising (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat,
-                                                double minNoteSec);
+                                                double minNoteSec, KeptKeyFrames* kept = nullptr);
 
     // The same late in the list, on the notes as the passes since have placed them, where a key
     // that rises again after a run turned back to it (its ring from two steps before still in its
     // bins) is taken as a new key too.
     void splitRunNotesWhereAKeyTheyLeftRisesAgain (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm,
-                                                   double startBeat, double minNoteSec);
+                                                   double startBeat, double minNoteSec, KeptKeyFrames* kept = nullptr);
 } // namespace quillotone::extract

@@ -72,12 +72,13 @@ namespace quillotone::extract
 
         using windowedframes::hannWindow;
 
-        // Magnitudes of the window starting at sample from (zero outside the samples).
+        // Magnitudes of the window starting at sample from (zero outside the samples), into the
+        // buffer's first size / 2 + 1 values; past them it holds what the transform left.
         void magnitudes (FrameFft& fft, const std::vector<float>& window, const float* samples, int64_t count,
                          int64_t from, std::vector<float>& buffer)
         {
-            windowedframes::fillWindowed (window, samples, count, from, buffer);
-            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            windowedframes::windowSamples (window, samples, count, from, buffer.data());
+            fft.performPositiveMagnitudesTransform (buffer.data());
         }
 
         // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose.

@@ -3,6 +3,7 @@
 // the small ones whose tables are built another way, and the magnitudes taken from them.
 
 #include "extraction/FrameFft.h"
+#include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -112,6 +113,77 @@ TEST (FrameFft, MagnitudesMatchTheLibraryBitForBit)
             EXPECT_EQ (firstDifference (ours.data(), theirs.data(), 2 * size), -1)
                 << "order " << order << (positiveOnly ? " positive" : " all");
         }
+}
+
+TEST (FrameFft, PositiveMagnitudesMatchTheLibraryBitForBit)
+{
+    // The sizes the passes read magnitudes at, over loud, quiet and partly silent frames (bins of
+    // every size, exact zeros among them): each bin's root rounds as the library's does.
+    struct Frame
+    {
+        float scale;
+        bool silentHalf;
+    };
+    for (const int order : {1, 2, 3, 9, 10, 11, 12, 13})
+        for (const Frame frame : {Frame{1.0f, false}, Frame{1.0e-5f, false}, Frame{30.0f, true}, Frame{0.0f, false}})
+        {
+            const int size = 1 << order;
+            const auto x = noise (size, 400u + (unsigned)order);
+            std::vector<float> ours ((size_t)size * 2, 0.25f), theirs ((size_t)size * 2, 0.0f);
+            for (int i = 0; i < size; ++i)
+                ours[(size_t)i] = theirs[(size_t)i] = frame.silentHalf && i >= size / 2 ? 0.0f : frame.scale * x[(size_t)i].real();
+            FrameFft (order).performPositiveMagnitudesTransform (ours.data());
+            juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (theirs.data(), true);
+            EXPECT_EQ (firstDifference (ours.data(), theirs.data(), size / 2 + 1), -1)
+                << "order " << order << ", scale " << frame.scale << (frame.silentHalf ? ", half silent" : "");
+        }
+}
+
+TEST (FrameFft, TransformsOfEverySizeAliveAtOnceMatchTheLibrary)
+{
+    // Transforms of one size share their tables: made in a mixed order, two of a size at once,
+    // each still gives its own size's values.
+    std::vector<FrameFft> ffts;
+    const std::vector<int> orders{12, 3, 9, 12, 0, 5, 3, 11, 9, 2};
+    for (const int order : orders)
+        ffts.emplace_back (order);
+    for (size_t f = 0; f < ffts.size(); ++f)
+    {
+        const int order = orders[f], size = 1 << order;
+        ASSERT_EQ (ffts[f].getSize(), size);
+        const auto x = noise (size, 500u + (unsigned)f);
+        std::vector<std::complex<float>> ours ((size_t)size), theirs ((size_t)size);
+        ffts[f].perform (x.data(), ours.data(), false);
+        juce::dsp::FFT (order).perform (x.data(), theirs.data(), false);
+        EXPECT_EQ (firstDifference (reinterpret_cast<const float*> (ours.data()),
+                                    reinterpret_cast<const float*> (theirs.data()), 2 * size),
+                   -1)
+            << "transform " << f << ", order " << order;
+    }
+}
+
+TEST (WindowedFrames, AFrameIsTheWindowedSamplesZeroOutsideThemAndPastTheWindow)
+{
+    // Windows wholly inside the samples, reaching over either end, ending on the last sample and
+    // lying past them all: each value the sample times the window, or zero.
+    constexpr int size = 64;
+    constexpr int64_t count = 200;
+    const auto window = quillotone::windowedframes::hannWindow (size);
+    std::vector<float> samples ((size_t)count);
+    for (int64_t i = 0; i < count; ++i)
+        samples[(size_t)i] = 0.01f * (float)(i + 1) * (i % 2 == 0 ? 1.0f : -1.0f);
+    for (const int64_t from : {int64_t{10}, int64_t{0}, int64_t{-20}, count - size, count - size + 1, count - 5, count + 3, int64_t{-size}})
+    {
+        std::vector<float> buffer ((size_t)size * 2, 7.0f);
+        quillotone::windowedframes::fillWindowed (window, samples.data(), count, from, buffer);
+        for (int i = 0; i < 2 * size; ++i)
+        {
+            const int64_t at = from + i;
+            const float expected = i < size && at >= 0 && at < count ? samples[(size_t)at] * window[(size_t)i] : 0.0f;
+            ASSERT_EQ (std::bit_cast<uint32_t> (buffer[(size_t)i]), std::bit_cast<uint32_t> (expected))
+                << "window from " << from << ", value " << i;
+        }
+    }
 }
 
 TEST (FrameFft, ATransformIsThatOfItsInput)

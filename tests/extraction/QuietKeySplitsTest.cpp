@@ -66,6 +66,45 @@ TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
     }
 }
 
+TEST (QuietKeySplits, ARunReadingTheSumsAnEarlierRunKeptReadsAsAFreshOne)
+{
+    // A run given the sums an earlier run kept takes them only where its notes stand on the same
+    // frames and keys of the same samples: the same note, a note read a key or two off, and the
+    // same note over other samples each read as they do with nothing kept.
+    const auto samples = loudThenSoft (72, 74), other = loudThenSoft (69, 72);
+    struct Case
+    {
+        const char* what;
+        int key;
+        const std::vector<float>* read;
+    };
+    const Case cases[] = {
+        {"the same note", 72, &samples},
+        {"a key up", 73, &samples},
+        {"two keys down", 70, &samples},
+        {"other samples", 72, &other},
+    };
+    for (const auto& c : cases)
+    {
+        QuietKeyFrameSums kept;
+        std::vector<ExtractedNote> first {jobtest::noteAt (72, kLoudOn, kNoteEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (first, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03, &kept);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (c.key, kLoudOn, kNoteEnd)}, fresh = notes;
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, c.read->data(), (int64_t)c.read->size(), kRate, kTempo, 0.0,
+                                                0.03, &kept);
+        splitNotesWhereAQuietKeyGrowsUnderThem (fresh, c.read->data(), (int64_t)c.read->size(), kRate, kTempo, 0.0,
+                                                0.03);
+        ASSERT_EQ (notes.size(), fresh.size()) << c.what;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, fresh[k].midiNote) << c.what << ", note " << k;
+            EXPECT_EQ (notes[k].startBeat, fresh[k].startBeat) << c.what << ", note " << k;
+            EXPECT_EQ (notes[k].lengthBeats, fresh[k].lengthBeats) << c.what << ", note " << k;
+        }
+    }
+}
+
 TEST (QuietKeySplits, ALoudKeyFadingAloneOrIntoTheNextNoteStaysWhole)
 {
     const int loudKeys[] = {60, 64, 69};

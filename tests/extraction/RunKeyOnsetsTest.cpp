@@ -5,6 +5,7 @@
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
+#include "extraction/KeyFrames.h"
 #include "extraction/RunKeyOnsets.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,49 @@ TEST (RunKeyOnsets, ANoteReadOverARunsSlowKeysIsCutWhereEachKeyStartsRising)
             EXPECT_NEAR (notes[k].startBeat * 0.5, starts[k], 0.04) << c.what << ", key " << k;
         }
         EXPECT_NEAR ((notes[2].startBeat + notes[2].lengthBeats) * 0.5, kEnd, 1e-6) << c.what;
+    }
+}
+
+TEST (RunKeyOnsets, ARunReadingTheFramesAnEarlierPassKeptReadsAsAFreshOne)
+{
+    // Frames kept by an earlier pass are taken only where everything their sums depend on is the
+    // same: the same note (read by the later pass), a note read a key off, a note read between
+    // keys, and the same note over other samples each read as they do with nothing kept.
+    const auto samples = heldThenRun (60, 62, 64), other = heldThenRun (55, 59, 57);
+    struct Case
+    {
+        const char* what;
+        int key;
+        double cents;
+        const std::vector<float>* read;
+        bool later;
+    };
+    const Case cases[] = {
+        {"the same note, the later pass", 60, 0.0, &samples, true},
+        {"the same note", 60, 0.0, &samples, false},
+        {"a key up", 61, 0.0, &samples, false},
+        {"between keys", 60, 40.0, &samples, false},
+        {"other samples", 60, 0.0, &other, false},
+    };
+    for (const auto& c : cases)
+    {
+        KeptKeyFrames kept;
+        std::vector<ExtractedNote> first {jobtest::noteAt (60, kHeldFrom, kEnd)};
+        splitRunNotesWhereANewKeyStartsRising (first, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                               0.03, &kept);
+        auto note = jobtest::noteAt (c.key, kHeldFrom, kEnd);
+        note.centsOffset = c.cents;
+        std::vector<ExtractedNote> notes {note}, fresh = notes;
+        const auto pass = c.later ? splitRunNotesWhereAKeyTheyLeftRisesAgain : splitRunNotesWhereANewKeyStartsRising;
+        pass (notes, c.read->data(), (int64_t)c.read->size(), kRate, kTempo, 0.0, 0.03, &kept);
+        pass (fresh, c.read->data(), (int64_t)c.read->size(), kRate, kTempo, 0.0, 0.03, nullptr);
+        ASSERT_EQ (notes.size(), fresh.size()) << c.what;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            EXPECT_EQ (notes[k].midiNote, fresh[k].midiNote) << c.what << ", note " << k;
+            EXPECT_EQ (notes[k].startBeat, fresh[k].startBeat) << c.what << ", note " << k;
+            EXPECT_EQ (notes[k].lengthBeats, fresh[k].lengthBeats) << c.what << ", note " << k;
+        }
     }
 }
 
