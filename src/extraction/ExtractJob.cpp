@@ -369,6 +369,9 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysClearPartialsJump (notes, source->samples->data() + request.startSample,
                                                          request.sampleCount, source->sampleRate, tempo, startBeat,
                                                          request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, source->samples->data() + request.startSample,
+                                                                 request.sampleCount, source->sampleRate, tempo,
+                                                                 startBeat, request.minNoteMs / 1000.0);
         // Last: any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
