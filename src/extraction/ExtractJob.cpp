@@ -379,6 +379,9 @@ namespace quillotone::extract
                                                          request.minNoteMs / 1000.0);
         addQuietKeysInGapsBetweenNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
                                         source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, source->samples->data() + request.startSample,
+                                                                 request.sampleCount, source->sampleRate, tempo,
+                                                                 startBeat, request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -1,5 +1,6 @@
 #include "extraction/KeyJumpStarts.h"
 
+#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -79,6 +80,44 @@ namespace quillotone::extract
                 return (re * re + im * im) / (n * n);
             }
         };
+
+        // The look back before a start: a key change the frames took up late leaves the new key's
+        // clear partials already risen under the old note. At most kBackSec back, never into the
+        // note before's first kBackHeadSec (its own attack), for a note this close after it.
+        constexpr double kBackNearSec = 0.15;
+        constexpr double kBackSec = 0.2;
+        constexpr double kBackHeadSec = 0.06;
+        constexpr double kBackHopSec = 0.005;
+        // Windows of 2^kBackOrder samples (43 ms at 48 kHz): long enough to part a key's
+        // harmonics from a semitone neighbour's above the lowest few, short enough to keep a
+        // jump within a few hops.
+        constexpr int kBackOrder = 11;
+        constexpr double kBackTopHz = 6000.0;
+        constexpr double kBackClearBins = 2.5;
+        constexpr double kBackToleranceOctaves = 0.03;
+        // The jump each partial makes: this much (dB) over kBackJumpHops hops, from at least
+        // kBackUnderDb under its loudest up to the placed start, then holding within kBackHoldDb
+        // of the jump's top there. A lone partial jumping is a beat or a neighbour's ring: at least
+        // kBackLeastPartials must. Lower jumps also moved good starts where the old note's release
+        // let a shared neighbour's partial through.
+        constexpr double kBackJumpDb = 20.0;
+        constexpr int kBackJumpHops = 8;
+        constexpr double kBackUnderDb = 10.0;
+        constexpr double kBackHoldDb = 6.0;
+        constexpr int kBackLeastPartials = 2;
+        // ... while the old key's harmonic sum rises by at most this much over the jump: where it
+        // rises too, an attack (a short note the frames lost between the two, or the old note's
+        // own restrike) lifts every bin, and no key came in under the old note's ring.
+        constexpr double kBackMostOldRiseDb = 3.0;
+        constexpr HarmonicSumShape kBackOldShape {8, 0.03, 6000.0};
+        // The start moves to where the jumping partials made half their climb (dB), and only by
+        // this much: a window centred up to half its length before a start placed right already
+        // hears the key, and with 30 ms such starts moved early as often as late ones were mended.
+        constexpr double kBackLeastMoveSec = 0.05;
+        // A glance every kBackGlanceHops hops first: most starts show no partial that rose by
+        // kBackGlanceRiseDb (a held jump's least, less a glance's slack) and are left unread.
+        constexpr int kBackGlanceHops = 8;
+        constexpr double kBackGlanceRiseDb = kBackJumpDb - kBackHoldDb - 4.0;
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
@@ -156,6 +195,151 @@ namespace quillotone::extract
             if (end - moved < minNoteSec)
                 continue;
             note = retimeExtractedNote (note, moved / secondsPerBeat + startBeat, note.startBeat + note.lengthBeats);
+        }
+    }
+
+    void startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (std::vector<ExtractedNote>& notes,
+                                                                 const float* samples, int64_t count,
+                                                                 double sampleRate, double tempoBpm,
+                                                                 double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        auto [size, spectrum, window, binHz] = hannFrames (kBackOrder, sampleRate);
+        std::vector<double> db, oldDb; // db partial-major, hops from the earliest moment read
+        std::vector<char> jumps, measured;
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            auto& before = notes[n - 1];
+            if (before.midiNote == note.midiNote)
+                continue;
+            const double start = seconds (note.startBeat), beforeStart = seconds (before.startBeat);
+            if (start - seconds (before.startBeat + before.lengthBeats) > kBackNearSec)
+                continue;
+            const double earliest = std::max (start - kBackSec, beforeStart + std::max (kBackHeadSec, minNoteSec));
+            const int hops = (int)std::floor ((start - earliest) / kBackHopSec + 1e-9) + 1;
+            if ((hops - 1) * kBackHopSec < kBackLeastMoveSec + kBackJumpHops * kBackHopSec * 0.5)
+                continue;
+            // The new key's harmonics (up to kBackTopHz) that lie clear of every one of the old
+            // key's, by kClearShare of their frequency and kBackClearBins bins: each read as the
+            // strongest bin within kBackToleranceOctaves of it.
+            const double fNew = hzOfMidi (note.midiNote), fOld = hzOfMidi (before.midiNote);
+            int lo[kHarmonics], hi[kHarmonics], count0 = 0;
+            for (int h = 1; h <= kHarmonics && h * fNew <= kBackTopHz; ++h)
+            {
+                const double f = h * fNew, k = f / binHz;
+                if (distanceToNearestHarmonic (f, fOld, kOldHarmonics) < std::max (kClearShare * f, kBackClearBins * binHz))
+                    continue;
+                int first = (int)std::ceil (k * std::pow (2.0, -kBackToleranceOctaves));
+                int last = (int)std::floor (k * std::pow (2.0, kBackToleranceOctaves));
+                if (first > last)
+                    first = last = (int)std::lround (k);
+                lo[count0] = first;
+                hi[count0] = last;
+                ++count0;
+            }
+            if (count0 < kBackLeastPartials)
+                continue;
+            int oldLo[kHarmonics], oldHi[kHarmonics];
+            const int oldSpans = innerHarmonicBinSpans (fOld, binHz, size, kBackOldShape, true, oldLo, oldHi);
+            db.assign ((size_t)(count0 * hops), 0.0);
+            oldDb.assign ((size_t)hops, 0.0);
+            measured.assign ((size_t)hops, 0);
+            auto measure = [&] (int i)
+            {
+                if (measured[(size_t)i])
+                    return;
+                measured[(size_t)i] = 1;
+                // The last moment read is the placed start itself.
+                const auto centre = (int64_t)std::llround ((start - (hops - 1 - i) * kBackHopSec) * sampleRate);
+                spectrum.transform (window, samples, count, centre - size / 2);
+                for (int p = 0; p < count0; ++p)
+                {
+                    float top = 0.0f;
+                    for (int k = lo[p]; k <= hi[p]; ++k)
+                        top = std::max (top, spectrum.magnitude (k));
+                    db[(size_t)(p * hops + i)] = 20.0 * std::log10 ((double)top + 1e-9);
+                }
+                const float oldSum = spanSum (oldLo, oldHi, oldSpans, [&] (int k) { return spectrum.magnitude (k); });
+                oldDb[(size_t)i] = 20.0 * std::log10 ((double)oldSum + 1e-9);
+            };
+            // First every kBackGlanceHops-th hop: a jump that held needs at least two partials
+            // standing at the start kBackGlanceRiseDb over their quietest glance far enough back.
+            const int lastFoot = hops - 1 - (int)std::lround (kBackLeastMoveSec / kBackHopSec);
+            measure (hops - 1);
+            int rising = 0;
+            for (int p = 0; p < count0; ++p)
+            {
+                double quietestGlance = 1e300;
+                for (int i = hops - 1 - kBackGlanceHops; i >= 0; i -= kBackGlanceHops)
+                {
+                    if (i > lastFoot)
+                        continue;
+                    measure (i);
+                    quietestGlance = std::min (quietestGlance, db[(size_t)(p * hops + i)]);
+                }
+                rising += db[(size_t)(p * hops + hops - 1)] - quietestGlance >= kBackGlanceRiseDb;
+            }
+            if (rising < kBackLeastPartials)
+                continue;
+            for (int i = 0; i < hops; ++i)
+                measure (i);
+            // Per partial, its loudest from each hop to the start, and its quietest from each hop
+            // to the start: read back to front once.
+            std::vector<double> loudest ((size_t)(count0 * hops)), quietest ((size_t)(count0 * hops));
+            for (int p = 0; p < count0; ++p)
+            {
+                const double* d = db.data() + p * hops;
+                double hi = -1e300, lo = 1e300;
+                for (int i = hops - 1; i >= 0; --i)
+                {
+                    hi = std::max (hi, d[i]);
+                    lo = std::min (lo, d[i]);
+                    loudest[(size_t)(p * hops + i)] = hi;
+                    quietest[(size_t)(p * hops + i)] = lo;
+                }
+            }
+            jumps.assign ((size_t)count0, 0);
+            double moved = -1.0;
+            for (int foot = 0; foot + kBackJumpHops < hops && moved < 0.0; ++foot)
+            {
+                const int top = foot + kBackJumpHops;
+                int jumping = 0;
+                for (int p = 0; p < count0; ++p)
+                {
+                    const double* d = db.data() + p * hops;
+                    jumps[(size_t)p] = d[top] - d[foot] >= kBackJumpDb
+                                       && d[foot] <= loudest[(size_t)(p * hops + foot)] - kBackUnderDb
+                                       && quietest[(size_t)(p * hops + top)] >= d[top] - kBackHoldDb;
+                    jumping += jumps[(size_t)p];
+                }
+                if (jumping < kBackLeastPartials || oldDb[(size_t)top] - oldDb[(size_t)foot] > kBackMostOldRiseDb)
+                    continue;
+                auto meanAt = [&] (int i)
+                {
+                    double sum = 0.0;
+                    for (int p = 0; p < count0; ++p)
+                        if (jumps[(size_t)p])
+                            sum += db[(size_t)(p * hops + i)];
+                    return sum / jumping;
+                };
+                const double half = 0.5 * (meanAt (foot) + meanAt (top));
+                int at = foot;
+                while (at < top && meanAt (at) < half)
+                    ++at;
+                const double t = start - (hops - 1 - at) * kBackHopSec;
+                if (start - t >= kBackLeastMoveSec - 1e-9)
+                    moved = t;
+            }
+            if (moved < 0.0)
+                continue;
+            const double movedBeat = moved / secondsPerBeat + startBeat;
+            note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
+            if (before.startBeat + before.lengthBeats > movedBeat)
+                before = retimeExtractedNote (before, before.startBeat, movedBeat);
         }
     }
 } // namespace quillotone::extract

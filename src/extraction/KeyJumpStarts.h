@@ -20,4 +20,12 @@ namespace quillotone::extract
     void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
                                                          int64_t count, double sampleRate, double tempoBpm,
                                                          double startBeat, double minNoteSec);
+
+    // The other way: a start the frames placed 50-200 ms after the new key's clear partials
+    // jumped, under the old note's ring (a slow voice's crossfade hides the key-down), moves back
+    // to the jump, and the note before ends there.
+    void startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (std::vector<ExtractedNote>& notes,
+                                                                 const float* samples, int64_t count,
+                                                                 double sampleRate, double tempoBpm,
+                                                                 double startBeat, double minNoteSec);
 } // namespace quillotone::extract

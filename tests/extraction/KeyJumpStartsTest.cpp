@@ -1,7 +1,9 @@
 // A key change taken up on the old key's release, where the new key's clear partials stand far
 // under their level and then jump to it, starts at the jump and the note before keeps its end; a
 // start at its attack, a slow swell from its start, a key sounding under the old one already and
-// a repeat of the same key stay where they were.
+// a repeat of the same key stay where they were. Looking back, a key taken up late under the old
+// key's ring starts where its clear partials jumped and the note before ends there; starts placed
+// right, a key sounding already, a lost short key's attack, a note after a rest and a repeat stay.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
@@ -119,5 +121,91 @@ TEST (KeyJumpStarts, AShortNoteAndANoteAfterARestStay)
         synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
         const std::vector<ExtractedNote> placed {jobtest::noteAt (64, 0.1, 0.45), jobtest::noteAt (65, 0.53, 1.3)};
         jobtest::expectNotesUnchanged (afterThePass (samples, placed), placed);
+    }
+}
+
+namespace
+{
+    std::vector<ExtractedNote> afterTheLookBack (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                                 120.0, 0.0, 0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (KeyJumpStarts, AKeyTakenUpLateUnderTheOldKeysRingStartsWhereItJumped)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double placedSec; // where the frames ended the first note and started the second
+    };
+    // The first key goes up at 0.6 s and rings on over a slow release, louder than the second,
+    // which comes in quickly at 0.6 s and is taken up 60-150 ms late.
+    const Case cases[] = {
+        {"a semitone up", 64, 65, 0.67},
+        {"a whole tone down", 67, 65, 0.7},
+        {"a fourth up", 60, 65, 0.75},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addSwellingKey (samples, c.first, 0.1, 0.6, 0.01, 0.4, 2.0);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, 0.01, 0.05);
+        const auto notes = afterTheLookBack (
+            samples, {jobtest::noteAt (c.first, 0.1, c.placedSec), jobtest::noteAt (c.second, c.placedSec, 1.3)});
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.02) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        // The note before ends where the new one now starts.
+        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+    }
+}
+
+TEST (KeyJumpStarts, StartsPlacedRightKeysSoundingAttacksRestsAndRepeatsKeepTheirPlaceOnTheLookBack)
+{
+    struct Case
+    {
+        const char* what;
+        int second;                             // comes in quickly at 0.6 s
+        int between;                            // a short key the frames lost at 0.5-0.6 s (0: none)
+        double firstPlacedEnd, secondPlacedSec; // where the frames ended the first note and started the second
+        double underLevel = 0.0;                // the second key also sounds from 0.1 s at this level (0: not)
+    };
+    // The first key (60) goes up at 0.6 s (0.5 s where a short key comes between) and rings on
+    // over a slow release.
+    const Case cases[] = {
+        // Within the windows' own reach of the key-down.
+        {"a start placed right", 65, 0, 0.6, 0.6},
+        {"a start placed 30 ms late", 65, 0, 0.63, 0.63},
+        // The second key sounding under the first all along: it rises, but never from far under.
+        {"a key sounding already", 65, 0, 0.7, 0.7, 0.3},
+        // A short key in between struck at 0.5 s: its attack lifts the old key's bins too.
+        {"a lost short key's attack", 65, 62, 0.5, 0.62},
+        // Placed well after the note before ended: a rest, not a crossfade.
+        {"after a rest", 65, 0, 0.4, 0.7},
+        // The same key again: its partials are the old note's own.
+        {"a repeat", 60, 0, 0.7, 0.7},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        const double firstUp = c.between != 0 ? 0.5 : 0.6;
+        synth::addSwellingKey (samples, 60, 0.1, firstUp, 0.01, 0.4, 2.0);
+        if (c.between != 0)
+            synth::addSwellingKey (samples, c.between, 0.5, 0.6, 0.002, 0.02, 2.0);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, 0.01, 0.05);
+        if (c.underLevel > 0.0)
+            synth::addSwellingKey (samples, c.second, 0.1, 0.6, 0.01, 0.003, c.underLevel);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
+                                                 jobtest::noteAt (c.second, c.secondPlacedSec, 1.3)};
+        jobtest::expectNotesUnchanged (afterTheLookBack (samples, placed), placed);
     }
 }
