@@ -479,8 +479,9 @@ namespace quillotone::extract
         std::vector<float> attackBuffer ((size_t)(2 << kAttackOrder));
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
-        // Asked only where a note's opening is read (a held voice's swell or vibrato also makes an
-        // opening read apart from the whole note's).
+        // Asked where a note's end is read past (a ringing voice's notes end where the frames lost
+        // the ring) and where its opening is (a held voice's swell or vibrato also makes an opening
+        // read apart from the whole note's); the answer is the same for every note, asked once.
         int rings = -1;
         const auto voiceRings = [&]
         {
@@ -495,13 +496,15 @@ namespace quillotone::extract
             // Where the next note follows within a gap too short for strokes of their own, a stroke
             // may stand at the note's very end or in that gap (a run's key struck just as the note
             // found ends), its piece then ringing on to minNoteSec, though clear of the next note's
-            // own attack. Elsewhere the note's end is its key-up or its sound stopping, whose
+            // own attack. So too in a voice that rings like a struck one: its notes end where the
+            // frames lost a ring that went on, not at a key-up, and a quick run's next stroke often
+            // falls just there. Elsewhere the note's end is its key-up or its sound stopping, whose
             // noise names no key.
             const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
                                                           : std::numeric_limits<double>::max();
             const double nextMidi = n + 1 < notes.size() ? notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0 : 0.0;
             const double ownEnd = t1 - std::max (kNearANoteSec, minNoteSec);
-            const double lastStroke = nextStart - t1 < kLeastGapSec
+            const double lastStroke = nextStart - t1 < kLeastGapSec || voiceRings()
                                           ? std::min (t1 + kNearANoteSec, nextStart - std::max (kNearANoteSec, minNoteSec))
                                           : ownEnd;
             if (lastStroke < t0 + kNearANoteSec)

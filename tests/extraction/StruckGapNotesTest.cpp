@@ -387,3 +387,79 @@ TEST (StruckGapNotes, ANoteReadAtItsLaterStrokesKeyGivesItsOpeningItsOwnKey)
         EXPECT_NEAR (sec (notes[4].startBeat + notes[4].lengthBeats), end, 1e-6);
     }
 }
+
+// A quick run's next key struck in the last few tens of milliseconds of the note the frames found
+// before it, a gap long enough for strokes of their own before the note found after. In a voice
+// that rings like a struck one the note's end is only where the frames lost its ring, so the stroke
+// there starts a note of its own at its key, the note after staying as it was; the same keys held
+// by a voice that does not ring, and the same key struck again, leave the note whole.
+TEST (StruckGapNotes, InARingingVoiceAStrokeInTheLastMomentsOfANoteStartsItsOwnNote)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        bool rings;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"another key of a ringing voice", 75.0, true, true},
+        {"another key of a held voice", 75.0, false, false},
+        {"the same key struck again", 72.0, true, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, end = 1.9, next = 2.1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double decay = c.rings ? 0.5 : 100.0;
+        for (const double strike : {end - 0.045, end - 0.02})
+        {
+            SCOPED_TRACE (strike);
+            std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
+            juce::Random random (17);
+            for (auto& s : samples)
+                s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+            // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
+            std::vector<ExtractedNote> notes;
+            for (const double at : {0.2, 0.7, 1.2})
+            {
+                const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
+                struck::addStroke (samples, key, at, tone, decay, 0.0, 0.0, c.rings);
+                notes.push_back (struck::noteAt (at, at + 0.4, key));
+            }
+            struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
+            struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
+            struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
+            for (const double at : {strike, next})
+                for (auto i = (size_t)(at * kRate); i < (size_t)((at + 0.003) * kRate); ++i)
+                    samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            notes.push_back (struck::noteAt (opening, end, 72));
+            notes.push_back (struck::noteAt (next, 2.6, 67));
+
+            splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                               0.04);
+            ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+            const auto& first = notes[3];
+            EXPECT_EQ (first.midiNote, 72);
+            EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+            const auto& last = notes.back();
+            EXPECT_EQ (last.midiNote, 67);
+            EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
+            if (!c.splits)
+            {
+                EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), end, 1e-9);
+                continue;
+            }
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
+            const auto& struckAtTheEnd = notes[4];
+            EXPECT_EQ (struckAtTheEnd.midiNote, (int)c.secondKey);
+            EXPECT_NEAR (sec (struckAtTheEnd.startBeat), strike, 0.02);
+            EXPECT_GE (sec (struckAtTheEnd.startBeat + struckAtTheEnd.lengthBeats), strike + 0.04 - 0.02);
+            EXPECT_LE (sec (struckAtTheEnd.startBeat + struckAtTheEnd.lengthBeats), next + 1e-9);
+        }
+    }
+}
