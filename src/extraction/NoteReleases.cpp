@@ -128,6 +128,11 @@ namespace quillotone::extract
         constexpr double kInnerAlikeSec = 0.015;
         constexpr double kInnerUnlikeSpanSec = 0.05;
         constexpr int kInnerLeastAlike = 2;
+        // A voice whose notes fall at least this fast (dB a second, the median over their first
+        // stretch from the attack's peak) has no steady hold for a key-up to end: its falls inside
+        // a note are its decay's. A gentler gate keeps decaying leads and pads on their long ends;
+        // a steeper one cuts pizzicato and bar notes at their decay's knee.
+        constexpr double kInnerVoiceFallDbPerSec = 35.0;
 
         // A note ending at least kRingLeastGapSec before the next one, whose level from its
         // attack's peak to its end (at least kRingLeastBodySec) falls at least kRingDecayDbPerSec,
@@ -730,8 +735,11 @@ namespace quillotone::extract
     {
         if (notes.empty() || !LevelTrack::readable (ev, tempo))
             return;
-        // A struck voice's level course ends in its own decay stage, which falls like a release.
-        if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
+        // A struck voice's level course ends in its own decay stage, which falls like a release; so
+        // does that of a voice whose notes fall fast from their attacks with no steady hold, ringing
+        // or not (a pizzicato, a bar, a lead's decaying stage).
+        const RingShape voice = voiceRingShapeOf (notes, samples, count, sampleRate, tempo, startBeat);
+        if (ringsLikeAStruckOne (voice) || (voice.measured && voice.fallDbPerSec >= kInnerVoiceFallDbPerSec))
             return;
         const LevelTrack track (ev);
         const double h = track.h;

@@ -86,11 +86,12 @@ namespace quillotone::extract
         return shape;
     }
 
-    bool voiceRingsLikeAStruckOne (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                   double sampleRate, double tempoBpm, double startBeat)
+    RingShape voiceRingShapeOf (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                double sampleRate, double tempoBpm, double startBeat)
     {
+        RingShape voice;
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
-            return false;
+            return voice;
         const double secondsPerBeat = 60.0 / tempoBpm;
         std::vector<double> falls, climbs, darkenings;
         for (const auto& note : notes)
@@ -107,13 +108,28 @@ namespace quillotone::extract
             darkenings.push_back (shape.darkeningDb);
         }
         if (falls.empty())
-            return false;
+            return voice;
         const auto median = [] (std::vector<double>& v)
         {
             std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)(v.size() / 2), v.end());
             return v[v.size() / 2];
         };
-        return median (falls) >= kLeastRingFallDbPerSec && median (climbs) <= kMostRingClimbDb
-               && median (darkenings) >= kLeastDarkeningDb;
+        voice.fallDbPerSec = median (falls);
+        voice.mostClimbDb = median (climbs);
+        voice.darkeningDb = median (darkenings);
+        voice.measured = true;
+        return voice;
+    }
+
+    bool ringsLikeAStruckOne (const RingShape& voice)
+    {
+        return voice.measured && voice.fallDbPerSec >= kLeastRingFallDbPerSec && voice.mostClimbDb <= kMostRingClimbDb
+               && voice.darkeningDb >= kLeastDarkeningDb;
+    }
+
+    bool voiceRingsLikeAStruckOne (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                   double sampleRate, double tempoBpm, double startBeat)
+    {
+        return ringsLikeAStruckOne (voiceRingShapeOf (notes, samples, count, sampleRate, tempoBpm, startBeat));
     }
 } // namespace quillotone::extract

@@ -31,6 +31,14 @@ namespace quillotone::extract
     // sought in its first blocks.
     RingShape ringShapeOf (const float* samples, int64_t count, double sampleRate, int64_t from, int64_t to);
 
+    // The median shape of the notes (in beats at tempoBpm, startBeat being sample 0) long enough to
+    // tell, over their first stretch each (fallDb left unset); not measured when none is.
+    RingShape voiceRingShapeOf (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                double sampleRate, double tempoBpm, double startBeat);
+
+    // Whether a voice of that median shape rings like a struck one: it falls, steadily, darkening.
+    bool ringsLikeAStruckOne (const RingShape& voice);
+
     // Whether the voice playing the notes (in beats at tempoBpm, startBeat being sample 0) rings like
     // a struck one: the median shape of its notes long enough to tell falls, steadily, darkening.
     bool voiceRingsLikeAStruckOne (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

@@ -744,6 +744,43 @@ TEST (NoteReleases, AStruckVoicesNoteKeepsItsEndPastAFallInsideIt)
     }
 }
 
+// The same fall inside a note of a voice whose notes fall fast from their attacks, though evenly in
+// colour (no darkening, so not a struck ring), is that voice's decay, not a key-up: the note keeps
+// its end. A voice that holds its level, or fades only slowly, ends the note at the fall.
+TEST (NoteReleases, AFastFallingVoicesNoteKeepsItsEndPastAFallInsideIt)
+{
+    struct Case
+    {
+        const char* what;
+        double decayDbPerSec; // each note's fall from its attack
+        bool cut;
+    };
+    const Case cases[] = {
+        {"falling fast from every attack", 60.0, false},
+        {"fading slowly", 20.0, true},
+        {"holding its level", 0.0, true},
+    };
+    const auto ev = evidenceOfLevels (2.5, [] (double t)
+    {
+        if (t < 0.1)
+            return -90.0;
+        if (t >= 1.6)
+            return -18.0;
+        return std::max (-20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0), -90.0);
+    });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto samples = shapedThenPlain (62, 0.1, {1.4, 0.0, 0.0, c.decayDbPerSec, 0.0}, 65, 1.6);
+        shapeTone (samples, 1.6, {0.5, 0.0, 0.0, c.decayDbPerSec, 0.0});
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 1.2), noteAt (65, 1.6, 2.2)};
+        endHeldNotesAtAReleaseInsideThem (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), c.cut ? 0.7 : 1.2, 0.02) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+}
+
 // A struck note whose level decays on from its end to the next note as it did before, with no
 // damper's fall, rings on to just before that note (in a fast line, the sooner by a share of the
 // time between the strikes); a damper's fall on the way ends it there. A fast-decaying bar whose
