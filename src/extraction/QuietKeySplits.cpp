@@ -90,6 +90,43 @@ namespace quillotone::extract
         // from this long are read (the gap holds the second part). 0.1 s left some soft keys after
         // short run notes unread.
         constexpr double kShortestNoteBeforeAGapSec = 0.05;
+        // A key a leap away (more than kReach semitones, up to kLeapReach) swelling in under a note
+        // whose key fades: a pad's slow attack under the last key's long release. Its sum is read
+        // from its harmonics (the first kLeapHarmonics below kShape's highest) that lie at least
+        // kLeapClearShare of their frequency from each of the note's own first kLeapOwnHarmonics:
+        // the own key's partials, which a fifth's or a fourth's share, sink or swell with it and
+        // would read as the leap's key. A key with fewer than kLeastClearHarmonics such is not tried.
+        constexpr int kLeapReach = 12;
+        constexpr double kLeapClearShare = 0.03;
+        constexpr int kLeapHarmonics = 6;
+        constexpr int kLeapOwnHarmonics = 16;
+        constexpr int kLeastClearHarmonics = 2;
+        // The leap keys' sums are read on every kLeapStride-th frame only: the climb they look for
+        // spans many frames, and reading every frame cost more than the rest of the pass's sums.
+        constexpr int kLeapStride = 2;
+        // The leap's key grows at least kLeapLeastGrowth times from the kLeapRiseSec before a frame
+        // to the kLeapRiseSec after it, while the own key's sum does not grow past kLeapMostOwnGrowth
+        // over those frames (a swell or a new attack of the whole sound lifts every key). Lower
+        // growth takes more soft keys and more of a chorus's beats through a far key's bins.
+        constexpr double kLeapRiseSec = 0.06;
+        constexpr double kLeapLeastGrowth = 2.5;
+        constexpr double kLeapMostOwnGrowth = 1.0;
+        // ... and over the rest of the note each of its clear harmonics holds at least this share
+        // of the own key's mean harmonic: a trace that grows from nothing is a partial's beat.
+        constexpr double kLeapLeastShare = 0.2;
+        // ... while before the climb its clear harmonics held at most this share of the own key's:
+        // a voice layered a fifth or so over its key (a lead's) sounds that key all through the note,
+        // and its layer's slower swell would read as a key played. Higher takes more pads' keys
+        // played over an earlier key's tail and cuts more layered notes.
+        constexpr double kLeapMostEarlierShare = 0.15;
+        // A leap's key and the keys an octave either side share harmonics: the one whose odd
+        // harmonics grew is the one played. The octave over is taken where the chosen key's odd
+        // harmonics grew less than this share of its even ones, the octave under where its own odd
+        // ones grew this share of the chosen key's all. Higher reads more keys an octave up.
+        constexpr double kLeapLeastOddShare = 0.3;
+        // The cut goes this far before the frame of the steepest growth: a slow attack climbs
+        // steepest a little after its key-down.
+        constexpr double kLeapCutBackSec = 0.02;
     } // namespace
 
     uint64_t QuietKeyFrameSums::slot (int64_t from, int key) noexcept
@@ -142,6 +179,12 @@ namespace quillotone::extract
         constexpr double kTouchSec = 0.03;
         std::vector<float> magnitudes ((size_t)size / 2 + 1), grown, before;
         std::vector<double> runningSums; // (frames + 1) x kSteps, running totals from the note's start
+        // The leap keys' clear sums and the own key's unweighted one, as runningSums.
+        constexpr int kLeapKeys = 2 * (kLeapReach - kReach);
+        constexpr int kLeapColumns = kLeapKeys + 1;
+        std::vector<double> leapSums;
+        const int riseFrames = (int)std::lround (kLeapRiseSec / kHopSec);
+        const int cutBackFrames = (int)std::lround (kLeapCutBackSec / kHopSec);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 8);
         for (size_t n = 0; n < notes.size(); ++n)
@@ -171,6 +214,41 @@ namespace quillotone::extract
                 return (int)std::lround (other.midiNote + other.centsOffset / 100.0) - key + kReach;
             };
             int lastStep = -1, nextStep = -1;
+            // The leap keys' offsets from the note's key and the bin spans of their clear harmonics,
+            // and the own key's spans.
+            int leapOffset[kLeapKeys], leapSpans[kLeapKeys], leapLo[kLeapKeys][16], leapHi[kLeapKeys][16];
+            int ownLo[16], ownHi[16];
+            constexpr HarmonicSumShape kLeapShape {kLeapHarmonics, kShape.toleranceOctaves, kShape.highestHz};
+            // A note whose frames, read on into the gap after it or not, are too few for a leap's
+            // climb and the part after it is not read for one.
+            const double farthestRead =
+                gapAfter ? std::max (readEnd, std::min ({t1 + kGapReachSec, nextStart, (double)count / sampleRate,
+                                                         nextStart - halfWindowSec}))
+                         : readEnd;
+            const bool leapFits = (int)std::floor ((farthestRead - t0) / kHopSec) + 1 >=
+                                  skipFrames + 2 * std::max (riseFrames, partFrames);
+            const int ownSpans =
+                struck || !leapFits ? 0 : harmonicBinSpans (hzOfMidi (pitch), binHz, size, kLeapShape, ownLo, ownHi);
+            for (int j = 0; j < kLeapKeys; ++j)
+            {
+                const int o = j < kLeapKeys / 2 ? j - kLeapReach : j - kLeapKeys / 2 + kReach + 1;
+                leapOffset[j] = o;
+                leapSpans[j] = 0;
+                if (ownSpans == 0 || key + o < 0 || key + o > 127)
+                    continue;
+                const double f0 = hzOfMidi (pitch + o);
+                int lo[16], hi[16];
+                const int spans = harmonicBinSpans (f0, binHz, size, kLeapShape, lo, hi);
+                for (int h = 0; h < spans; ++h)
+                {
+                    const double f = f0 * (h + 1);
+                    if (distanceToNearestHarmonic (f, hzOfMidi (pitch), kLeapOwnHarmonics) < kLeapClearShare * f)
+                        continue;
+                    leapLo[j][leapSpans[j]] = lo[h];
+                    leapHi[j][leapSpans[j]] = hi[h];
+                    ++leapSpans[j];
+                }
+            }
             if (n > 0 && t0 - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats) <= kTouchSec)
                 lastStep = touchingKey (n - 1);
             if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
@@ -184,12 +262,18 @@ namespace quillotone::extract
                     return {-1, -1};
                 // A second read on into the gap after the note sums only the frames the first did not.
                 if (summed == 0)
+                {
                     runningSums.assign ((size_t)kSteps, 0.0);
+                    leapSums.assign ((size_t)kLeapColumns, 0.0);
+                }
                 runningSums.resize ((size_t)(std::max (frames, summed) + 1) * kSteps, 0.0);
+                leapSums.resize ((size_t)(std::max (frames, summed) + 1) * kLeapColumns, 0.0);
                 for (int i = summed; i < frames; ++i)
                 {
                     const double t = t0 + i * kHopSec;
                     const int64_t from = (int64_t)std::llround (t * sampleRate) - size / 2;
+                    // The leaps' reads start past the own key's attack, as the parts' do.
+                    const bool readLeaps = ownSpans > 0 && i >= skipFrames && i % kLeapStride == 0;
                     float read[kSteps];
                     const float* sums = kept != nullptr ? kept->find (samples, count, from, key) : nullptr;
                     if (sums == nullptr)
@@ -201,9 +285,20 @@ namespace quillotone::extract
                             kept->keep (samples, count, from, key, read, kSteps);
                         sums = read;
                     }
+                    else if (readLeaps)
+                        spectrum.transform (window, samples, count, from);
                     for (int s = 0; s < kSteps; ++s)
                         runningSums[(size_t)(i + 1) * kSteps + (size_t)s] =
                             runningSums[(size_t)i * kSteps + (size_t)s] + sums[s];
+                    auto magnitudeOf = [&] (int k) { return spectrum.magnitude (k); };
+                    double* row = leapSums.data() + (size_t)(i + 1) * kLeapColumns;
+                    const double* last = leapSums.data() + (size_t)i * kLeapColumns;
+                    for (int j = 0; j < kLeapKeys; ++j)
+                        row[j] = last[j] + (readLeaps && leapSpans[j] >= kLeastClearHarmonics
+                                                ? spanSum (leapLo[j], leapHi[j], leapSpans[j], magnitudeOf)
+                                                : 0.0f);
+                    row[kLeapKeys] =
+                        last[kLeapKeys] + (readLeaps ? spanSum (ownLo, ownHi, ownSpans, magnitudeOf) : 0.0f);
                 }
                 summed = std::max (summed, frames);
                 auto mean = [&] (int s, int from, int to)
@@ -260,8 +355,9 @@ namespace quillotone::extract
                 // part's, scaled by how far the own key sank, leaves the soft key's partials without
                 // the loud one's. The sums above pick a semitone beside the soft key about as often as
                 // the key itself, both drawing on its low harmonics' bins; here every harmonic weighs
-                // alike, and the upper ones part the semitones. Returns the step read, or -1.
-                auto readAgain = [&] (int bestCut)
+                // alike, and the upper ones part the semitones. grownAfter leaves what grew after a
+                // cut in grown, grownSum reads a key there, and readAgain returns the step read, or -1.
+                auto grownAfter = [&] (int bestCut)
                 {
                     const double ownShare = mean (kReach, bestCut, frames) / mean (kReach, skipFrames, bestCut);
                     grown.assign ((size_t)size / 2 + 1, 0.0f);
@@ -279,16 +375,19 @@ namespace quillotone::extract
                                 secondScale = 1.0f / (float)(frames - bestCut);
                     for (size_t k = 0; k < grown.size(); ++k)
                         grown[k] = std::max (0.0f, grown[k] * secondScale - before[k] * firstScale);
-                    auto grownSum = [&] (int step)
-                    {
-                        int lo[16], hi[16];
-                        const int spans =
-                            harmonicBinSpans (hzOfMidi (key + step - kReach), binHz, size, kShape, lo, hi);
-                        float sum = 0.0f;
-                        for (int h = 0; h < spans; ++h)
-                            sum += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
-                        return sum;
-                    };
+                };
+                auto grownSum = [&] (int step)
+                {
+                    int lo[16], hi[16];
+                    const int spans = harmonicBinSpans (hzOfMidi (key + step - kReach), binHz, size, kShape, lo, hi);
+                    float sum = 0.0f;
+                    for (int h = 0; h < spans; ++h)
+                        sum += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
+                    return sum;
+                };
+                auto readAgain = [&] (int bestCut)
+                {
+                    grownAfter (bestCut);
                     float bestSum = 0.0f;
                     int bestStep = -1;
                     for (int s = 0; s < kSteps; ++s)
@@ -354,6 +453,89 @@ namespace quillotone::extract
                     }
                     return stroke;
                 };
+                // A key a leap away that swells in under the fading note (see kLeapReach), tried where
+                // no nearer key grew: the frame where its clear sum grows the most, and its step, or
+                // -1s. The cut goes a little before that frame.
+                auto leapMean = [&] (int j, int from, int to)
+                {
+                    const int read = (to + kLeapStride - 1) / kLeapStride - (from + kLeapStride - 1) / kLeapStride;
+                    return (leapSums[(size_t)to * kLeapColumns + (size_t)j] -
+                            leapSums[(size_t)from * kLeapColumns + (size_t)j]) /
+                           (double)std::max (read, 1);
+                };
+                auto leapCut = [&]() -> std::pair<int, int>
+                {
+                    double steepest = 0.0;
+                    int at = -1, chosen = -1;
+                    const int firstFrame = skipFrames + std::max (riseFrames, partFrames);
+                    for (int j = 0; j < kLeapKeys; ++j)
+                    {
+                        const int step = leapOffset[j] + kReach;
+                        if (leapSpans[j] < kLeastClearHarmonics || step == lastStep || step == nextStep)
+                            continue;
+                        for (int c = firstFrame; c + std::max (riseFrames, partFrames) <= frames; ++c)
+                        {
+                            const double before = leapMean (j, c - riseFrames, c), after = leapMean (j, c, c + riseFrames);
+                            if (!(after > kLeapLeastGrowth * before) || after < steepest * before)
+                                continue;
+                            if (mean (kReach, c, c + riseFrames) > kLeapMostOwnGrowth * mean (kReach, c - riseFrames, c))
+                                continue;
+                            const double ownHarmonic = leapMean (kLeapKeys, c, frames) / ownSpans;
+                            if (leapMean (j, c, frames) / leapSpans[j] < kLeapLeastShare * ownHarmonic)
+                                continue;
+                            if (c - riseFrames > skipFrames &&
+                                leapMean (j, skipFrames, c - riseFrames) / leapSpans[j] >
+                                    kLeapMostEarlierShare * leapMean (kLeapKeys, skipFrames, c - riseFrames) / ownSpans)
+                                continue;
+                            steepest = after / std::max (before, 1e-12);
+                            at = c;
+                            chosen = j;
+                        }
+                    }
+                    if (at < 0)
+                        return {-1, -1};
+                    // What grew must be that key's: no other key within kWidestKey, the own one among
+                    // them, explains it better (keys an octave or a twelfth under it hold its
+                    // harmonics). A semitone's neighbour is not asked to explain it by a margin, as a
+                    // near key is: the leap's upper harmonics part the semitones less, its clear
+                    // ones having been chosen to stand apart from the own key's instead.
+                    grownAfter (at);
+                    const int o = leapOffset[chosen], step = o + kReach;
+                    const float sum = grownSum (step);
+                    if (!(sum > 0.0f))
+                        return {-1, -1};
+                    for (int other = -kWidestKey; other <= kWidestKey; ++other)
+                        if (other != o && other != o - 12 && other != o - 19 && key + other >= 0 && key + other <= 127 &&
+                            grownSum (other + kReach) > sum)
+                            return {-1, -1};
+                    // A leap's key and the keys an octave either side share harmonics: the key whose
+                    // odd harmonics grew is the one played. Where the chosen key's own odd ones did not
+                    // grow, it is the octave over it; where the octave under it has odd ones of its
+                    // own, that one.
+                    auto oddAndEven = [&] (double hz, float& odd, float& even)
+                    {
+                        int lo[16], hi[16];
+                        const int spans = harmonicBinSpans (hz, binHz, size, kLeapShape, lo, hi);
+                        odd = even = 0.0f;
+                        for (int h = 0; h < spans; ++h)
+                            (h % 2 == 0 ? odd : even) += *std::max_element (grown.begin() + lo[h], grown.begin() + hi[h] + 1);
+                    };
+                    int played = o;
+                    float odd = 0.0f, even = 0.0f;
+                    oddAndEven (hzOfMidi (pitch + o), odd, even);
+                    if (odd < kLeapLeastOddShare * even)
+                        played = o + 12;
+                    else
+                    {
+                        float lowOdd = 0.0f, lowEven = 0.0f;
+                        oddAndEven (hzOfMidi (pitch + o - 12), lowOdd, lowEven);
+                        if (lowOdd >= kLeapLeastOddShare * (odd + even))
+                            played = o - 12;
+                    }
+                    if (played == 0 || played > kWidestKey || played < -kWidestKey || key + played < 0 || key + played > 127)
+                        return {-1, -1};
+                    return {std::max (at - cutBackFrames, skipFrames + partFrames), played + kReach};
+                };
                 int bestCut = -1, bestStep = -1;
                 const Cut* tries[2] = {&sinking, &holding};
                 if (holding.growth > sinking.growth)
@@ -369,6 +551,8 @@ namespace quillotone::extract
                         bestStep = tried->step;
                     }
                 }
+                if (bestCut < 0 && ownSpans > 0)
+                    std::tie (bestCut, bestStep) = leapCut();
                 return {bestCut, bestStep};
             };
             auto [bestCut, bestStep] = search (readEnd);

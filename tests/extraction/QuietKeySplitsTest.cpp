@@ -5,7 +5,9 @@
 // a held key alone or with a neighbour sounding under it all along stays whole. The same holds for a
 // long held key of a slow voice, whose release fades on over the soft key. On a plucked voice, a
 // soft pluck under a loud pluck's ring is split off with its key, while a neighbour swelling in
-// without a stroke, or the ring's own beating, leaves the note whole.
+// without a stroke, or the ring's own beating, leaves the note whole. A pad's key a leap away,
+// swelling in slowly under a loud key's release, is split off with its key, while the loud key's
+// own upper partials swelling in leave the note whole.
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
@@ -472,4 +474,74 @@ TEST (QuietKeySplits, ASoftKeyInAGapTheLaterPassesLeaveIsFoundByTheJob)
     const bool found = std::any_of (notes.begin(), notes.end(), [] (const ExtractedNote& n)
                                     { return n.midiNote == 72 && std::abs (jobtest::startSec (n) - 0.45) <= 0.05; });
     EXPECT_TRUE (found) << jobtest::describe (notes);
+}
+
+namespace
+{
+    // A pad's key a leap away from the loud one swelling in slowly (80 ms, about 10 dB under) as the
+    // loud key is let go and its long release fades on: with leapKey zero, only the loud key, while
+    // with brighter, its own octave, twelfth and double octave swell in over its release as a filter
+    // opening would.
+    constexpr double kLeapSwellSec = 0.08, kLeapLevel = 0.1;
+
+    std::vector<float> loudThenLeap (int loudKey, int leapKey, bool brighter = false)
+    {
+        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
+        synth::addRingingKey (samples, loudKey, kLoudOn, kLoudOff, 0.3, 0.02, 2.0, 0.3);
+        if (leapKey != 0)
+            synth::addRingingKey (samples, leapKey, kLoudOff, kNoteEnd, kLeapLevel, kLeapSwellSec, 2.0, 0.1);
+        if (brighter)
+            for (const int over : {12, 19, 24})
+                synth::addRingingKey (samples, loudKey + over, kLoudOff, kNoteEnd, kLeapLevel, kLeapSwellSec, 2.0,
+                                      0.1);
+        return samples;
+    }
+
+    std::vector<ExtractedNote> splitLeapNote (int loudKey, const std::vector<float>& samples)
+    {
+        std::vector<ExtractedNote> notes {jobtest::noteAt (loudKey, kLoudOn, kNoteEnd)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        return notes;
+    }
+} // namespace
+
+TEST (QuietKeySplits, APadsKeyALeapAwaySwellingUnderALoudKeysReleaseIsSplitOffWithItsKey)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, leap;
+    };
+    const Case cases[] = {
+        {"a fifth down", 67, 60},
+        {"a fourth down", 69, 64},
+        {"a tritone up", 65, 71},
+        {"a tritone down", 70, 64},
+        {"an octave down", 72, 60},
+        {"an octave down", 67, 55},
+    };
+    for (const auto& c : cases)
+    {
+        const auto notes = splitLeapNote (c.loud, loudThenLeap (c.loud, c.leap));
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.leap) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.05) << c.what;
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
+    }
+}
+
+TEST (QuietKeySplits, ALoudKeyWhoseOwnUpperPartialsSwellInStaysWhole)
+{
+    // Its octave, twelfth and double octave swell in over its release as the leap's key would: they
+    // are the own key's harmonics, which the leap's keys are not read from.
+    for (const int loud : {57, 64, 69})
+    {
+        const auto notes = splitLeapNote (loud, loudThenLeap (loud, 0, true));
+        ASSERT_EQ (notes.size(), 1u) << loud;
+        EXPECT_EQ (notes[0].midiNote, loud) << loud;
+        EXPECT_NEAR (notes[0].lengthBeats, (kNoteEnd - kLoudOn) / 0.5, 1e-9) << loud;
+    }
 }
