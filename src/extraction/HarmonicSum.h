@@ -117,9 +117,9 @@ namespace quillotone::extract
         return spans;
     }
 
-    // pitch in MIDI semitones; binHz and size are the transform's.
-    inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,
-                              const HarmonicSumShape& shape)
+    // pitch in MIDI semitones; binHz and size are the transform's; magnitudeOf (bin) reads it.
+    template <typename MagnitudeOf>
+    float harmonicSumOf (MagnitudeOf&& magnitudeOf, double pitch, double binHz, int size, const HarmonicSumShape& shape)
     {
         const double f0 = hzOfMidi (pitch);
         float sum = 0.0f;
@@ -132,11 +132,18 @@ namespace quillotone::extract
                 break;
             float top = 0.0f;
             for (int b = lo; b <= hi; ++b)
-                top = std::max (top, spectrum.magnitude (b));
+                top = std::max (top, magnitudeOf (b));
             sum += top / (float)h;
         }
         return sum;
     }
+
+    inline float harmonicSum (const HalfSizeSpectrum& spectrum, double pitch, double binHz, int size,
+                              const HarmonicSumShape& shape)
+    {
+        return harmonicSumOf ([&] (int b) { return spectrum.magnitude (b); }, pitch, binHz, size, shape);
+    }
+
     // The strongest bin of each span harmonicBinSpans gave, summed unweighted: the frame-by-frame
     // measure of the passes that follow neighbouring keys through many frames.
     template <typename MagnitudeOf>

@@ -247,6 +247,14 @@ namespace quillotone::extract
                 return std::max (0.0, syy - 2.0 * slope * sxy - 2.0 * intercept * sy + slope * slope * sxx
                                           + 2.0 * slope * intercept * sx + intercept * intercept * n);
             }
+
+            // The slope alone of the line through points [a, b).
+            double slope (int a, int b) const
+            {
+                double slope = 0.0, intercept = 0.0;
+                fit ((size_t)a, (size_t)b, slope, intercept);
+                return slope;
+            }
         };
 
         // The line sums of a whole track's level, each block at its time.
@@ -685,12 +693,6 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempo;
         const std::vector<double>& level = track.level;
         const LineSums sums = lineSumsOf (track);
-        auto slopeOver = [&] (int a, int b)
-        {
-            double slope = 0.0, at0 = 0.0;
-            sums.fit ((size_t)a, (size_t)b, slope, at0);
-            return slope;
-        };
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         for (size_t k = 0; k < notes.size(); ++k)
         {
@@ -717,7 +719,7 @@ namespace quillotone::extract
                 const int fallEnd = std::min (j + fall, stop);
                 if (fallEnd - j < 4 || j - std::max (a, j - before) < 4)
                     continue;
-                const double after = slopeOver (j, fallEnd), earlier = slopeOver (std::max (a, j - before), j);
+                const double after = sums.slope (j, fallEnd), earlier = sums.slope (std::max (a, j - before), j);
                 if (after <= -kReleaseFallDbPerSec && after <= earlier - kFallSteeperByDbPerSec)
                     released = j;
             }
@@ -746,12 +748,6 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempo;
         const std::vector<double>& level = track.level;
         const LineSums sums = lineSumsOf (track);
-        auto slopeOver = [&] (int a, int b)
-        {
-            double slope = 0.0, at0 = 0.0;
-            sums.fit ((size_t)a, (size_t)b, slope, at0);
-            return slope;
-        };
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         const int noReturn = (int)std::lround (kInnerNoReturnFromSec / h);
         struct Cut
@@ -780,10 +776,10 @@ namespace quillotone::extract
                 const int from = std::max (attackDone, j - before);
                 if (j - from < 4 || j + noReturn > last)
                     continue;
-                const double earlier = slopeOver (from, j);
+                const double earlier = sums.slope (from, j);
                 if (earlier < -kInnerHeldFallDbPerSec || earlier > kInnerHeldRiseDbPerSec)
                     continue;
-                const double after = slopeOver (j, j + fall);
+                const double after = sums.slope (j, j + fall);
                 if (after > -kInnerReleaseDbPerSec || after > earlier - kInnerSteeperByDbPerSec)
                     continue;
                 const double at = level[(size_t)j];

@@ -1,6 +1,7 @@
 #include "extraction/QuietGapKeys.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 
@@ -51,21 +52,8 @@ namespace quillotone::extract
 
         float keySum (const std::vector<float>& magnitudes, int key, double binHz)
         {
-            const double f0 = hzOfMidi (key);
-            const double down = std::pow (2.0, -kToleranceOctaves), up = std::pow (2.0, kToleranceOctaves);
-            float sum = 0.0f;
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const double k = f0 * h / binHz;
-                const int lo = (int)std::floor (k * down), hi = (int)std::ceil (k * up);
-                if (f0 * h > kHighestHz || hi >= (int)magnitudes.size())
-                    break;
-                float top = 0.0f;
-                for (int b = std::max (0, lo); b <= hi; ++b)
-                    top = std::max (top, magnitudes[(size_t)b]);
-                sum += top / (float)h;
-            }
-            return sum;
+            return harmonicSumOf ([&] (int b) { return magnitudes[(size_t)b]; }, key, binHz,
+                                  2 * ((int)magnitudes.size() - 1), {kHarmonics, kToleranceOctaves, kHighestHz});
         }
     } // namespace
 

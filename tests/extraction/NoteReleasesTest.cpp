@@ -20,6 +20,17 @@ namespace
 {
     constexpr double kRate = 48000.0;
 
+    // The level fixtures' two notes, the first from 0.1 s, the second from 1.6 to 2.2 s: only the
+    // first one's end may have moved, to expectedEnd.
+    void expectOnlyTheFirstEndAt (const std::vector<ExtractedNote>& notes, double expectedEnd, double within)
+    {
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), expectedEnd, within) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
+        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+    }
+
     // A tone held for heldSec, then ringing on for tailSec in a release falling releaseDbPerSec;
     // decayDbPerSec shapes the held part (0: steady), tremoloDb swings it at 5 Hz.
     struct Shape
@@ -268,10 +279,7 @@ TEST (NoteReleases, ANoteEndsWhereItsReleaseBeganNotWhereItsLevelHadFallen)
         });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, c.segmentEnd), noteAt (65, 1.6, 2.2)};
         endNotesWhereTheirReleasesBegin (notes, ev, 120.0, 0.0, 0.04);
-        ASSERT_EQ (notes.size(), 2u) << describe (notes);
-        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, c.within) << describe (notes);
-        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
-        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+        expectOnlyTheFirstEndAt (notes, c.expectedEnd, c.within);
     }
 }
 
@@ -613,12 +621,8 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
         });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.6), noteAt (65, 1.6, 2.2)};
         extendNotesToTheReleaseAfterThem (notes, ev, 120.0, 0.0);
-        ASSERT_EQ (notes.size(), 2u) << describe (notes);
-        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
         // A fall shows over its first blocks, a few tens of ms before a steep one is under way.
-        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.03) << describe (notes);
-        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
-        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+        expectOnlyTheFirstEndAt (notes, c.expectedEnd, 0.03);
     }
 }
 
@@ -663,11 +667,7 @@ TEST (NoteReleases, AHeldNoteEndsAtAReleaseInsideIt)
         });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 1.2), noteAt (65, 1.6, 2.2)};
         endHeldNotesAtAReleaseInsideThem (notes, ev, nullptr, 0, kRate, 120.0, 0.0);
-        ASSERT_EQ (notes.size(), 2u) << describe (notes);
-        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
-        EXPECT_NEAR (endSec (notes[0]), c.expectedEnd, 0.02) << describe (notes);
-        EXPECT_NEAR (startSec (notes[1]), 1.6, 1e-6);
-        EXPECT_NEAR (endSec (notes[1]), 2.2, 1e-6);
+        expectOnlyTheFirstEndAt (notes, c.expectedEnd, 0.02);
     }
 }
 
