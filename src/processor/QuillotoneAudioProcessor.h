@@ -772,6 +772,9 @@ private:
 
     juce::CriticalSection processorLock;
     juce::CriticalSection stateLock;
+    // The trigger playback's room: read and grown by whichever of the message thread and a host's
+    // state thread prepares the played notes. Never held while waiting for processorLock.
+    juce::CriticalSection triggerRoomLock;
 
     // Metronome, block statistics and the self-test.
     quillotone::Metronome metronome{variant == ProcessorVariant::midiEffect};

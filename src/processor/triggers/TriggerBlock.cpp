@@ -33,8 +33,8 @@ quillotone::TriggerPlaybackSettings QuillotoneAudioProcessor::loadTriggerSetting
 
 void QuillotoneAudioProcessor::prepareTriggerPlayback()
 {
-    // Message thread: room for copies of every played note. The audio block is kept out only when
-    // the room must grow.
+    // Any thread but the audio thread (the message thread's timer, a host's state load): room for
+    // copies of every played note. The audio block is kept out only when the room must grow.
     quillotone::TriggerPlayback::Room wanted;
     playedNotes.withNewest (
         [&wanted] (const quillotone::PlayedList& list)
@@ -44,10 +44,17 @@ void QuillotoneAudioProcessor::prepareTriggerPlayback()
                 juce::jlimit (minimumMergedNotes, maximumMergedNotes, played.size() * mergedNotesPerPlayedNote);
             wanted = quillotone::TriggerPlayback::roomFor (played, pool, passThroughBytes);
         });
-    if (!triggerBlock.playback.needsPrepare (wanted))
-        return;
+    {
+        const juce::ScopedLock room (triggerRoomLock);
+        if (!triggerBlock.playback.needsPrepare (wanted))
+            return;
+    }
+    // The processor lock first, then the room's again: the other preparing thread may have grown
+    // it meanwhile, and taking them in this order never waits on the processor lock holding the room.
     const juce::ScopedLock sl (processorLock);
-    triggerBlock.playback.prepare (wanted);
+    const juce::ScopedLock room (triggerRoomLock);
+    if (triggerBlock.playback.needsPrepare (wanted))
+        triggerBlock.playback.prepare (wanted);
 }
 
 //==================================================================================================
