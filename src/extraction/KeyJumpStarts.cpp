@@ -4,6 +4,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
+#include "extraction/StruckVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,11 @@ namespace quillotone::extract
         // kBackGlanceRiseDb (a held jump's least, less a glance's slack) and are left unread.
         constexpr int kBackGlanceHops = 8;
         constexpr double kBackGlanceRiseDb = kBackJumpDb - kBackHoldDb - 4.0;
+        // A voice that rings like a struck one, or whose notes fall at least this fast (dB a second,
+        // the median from their attacks' peaks: the line the release pass draws for a voice with no
+        // steady hold), keeps its starts on the look back. Lower also leaves slow voices' late
+        // starts; higher lets plucked starts move onto a lost short key's attack.
+        constexpr double kBackStruckFallDbPerSec = 35.0;
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
@@ -210,6 +216,7 @@ namespace quillotone::extract
         auto [size, spectrum, window, binHz] = hannFrames (kBackOrder, sampleRate);
         std::vector<double> db, oldDb; // db partial-major, hops from the earliest moment read
         std::vector<char> jumps, measured;
+        int voiceStruck = -1; // read once, at the first start that would move
         for (size_t n = 1; n < notes.size(); ++n)
         {
             auto& note = notes[n];
@@ -336,6 +343,15 @@ namespace quillotone::extract
             }
             if (moved < 0.0)
                 continue;
+            // A struck voice's key-down shows as its attack, which the frames find; a jump under its
+            // ring is a short key they lost in a run, struck on the new key's partials.
+            if (voiceStruck < 0)
+            {
+                const RingShape voice = voiceRingShapeOf (notes, samples, count, sampleRate, tempoBpm, startBeat);
+                voiceStruck = ringsLikeAStruckOne (voice) || (voice.measured && voice.fallDbPerSec >= kBackStruckFallDbPerSec);
+            }
+            if (voiceStruck == 1)
+                return;
             const double movedBeat = moved / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
             if (before.startBeat + before.lengthBeats > movedBeat)

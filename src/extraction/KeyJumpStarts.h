@@ -23,7 +23,8 @@ namespace quillotone::extract
 
     // The other way: a start the frames placed 50-200 ms after the new key's clear partials
     // jumped, under the old note's ring (a slow voice's crossfade hides the key-down), moves back
-    // to the jump, and the note before ends there.
+    // to the jump, and the note before ends there. A struck voice's starts stay: under its ring
+    // such a jump is a short key of a run that the frames lost.
     void startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (std::vector<ExtractedNote>& notes,
                                                                  const float* samples, int64_t count,
                                                                  double sampleRate, double tempoBpm,

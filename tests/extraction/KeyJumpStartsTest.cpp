@@ -3,10 +3,12 @@
 // start at its attack, a slow swell from its start, a key sounding under the old one already and
 // a repeat of the same key stay where they were. Looking back, a key taken up late under the old
 // key's ring starts where its clear partials jumped and the note before ends there; starts placed
-// right, a key sounding already, a lost short key's attack, a note after a rest and a repeat stay.
+// right, a key sounding already, a lost short key's attack, a note after a rest and a repeat stay,
+// and so does a struck voice's start after a short key the frames lost.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 
 #include <juce_core/juce_core.h>
@@ -206,6 +208,35 @@ TEST (KeyJumpStarts, StartsPlacedRightKeysSoundingAttacksRestsAndRepeatsKeepThei
             synth::addSwellingKey (samples, c.second, 0.1, 0.6, 0.01, 0.003, c.underLevel);
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
                                                  jobtest::noteAt (c.second, c.secondPlacedSec, 1.3)};
+        jobtest::expectNotesUnchanged (afterTheLookBack (samples, placed), placed);
+    }
+}
+
+TEST (KeyJumpStarts, AStruckVoicesStartAfterAKeyTheFramesLostKeepsItsPlaceOnTheLookBack)
+{
+    struct Case
+    {
+        const char* what;
+        int lost; // a short key struck at 0.5 s that the frames never found
+    };
+    // A struck voice in a run: the first key (60) rings from 0.1 s, a short key is struck at 0.5 s
+    // and lost, and the second key (65) is struck at 0.62 s, where the frames start it. The lost
+    // key's partials, where they are the second key's too, jump at 0.5 s under the first's ring.
+    const Case cases[] = {
+        {"the same key struck before", 65},
+        {"its octave under struck before", 53},
+    };
+    const std::vector<std::pair<double, double>> partials {{1, 1.0}, {2, 0.5}, {3, 0.33}, {4, 0.25}, {5, 0.2}, {6, 0.16}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        struck::addStroke (samples, 60, 0.1, partials, 0.6, 0.0, 0.0, true);
+        struck::addStroke (samples, c.lost, 0.5, partials, 0.6, 0.0, 0.0, true);
+        struck::addStroke (samples, 65, 0.62, partials, 0.6, 0.0, 0.0, true);
+        for (auto& s : samples)
+            s *= 0.1f;
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, 0.62), jobtest::noteAt (65, 0.62, 1.3)};
         jobtest::expectNotesUnchanged (afterTheLookBack (samples, placed), placed);
     }
 }
