@@ -432,6 +432,9 @@ namespace quillotone::extract
         // (magnitude): lower takes a tone stopping for a stroke, higher leaves a soft stroke after
         // a loud ring.
         constexpr double kLeastKeptAtAnEnd = 0.3;
+        // A struck stroke of the next note's key at most this long (seconds) before that note found
+        // is its real start: longer takes a quick restrike of the key for the same note.
+        constexpr double kMostLateStrikeSec = 0.09;
         // A note's opening stroke is read this long (seconds) after its found start: a start placed
         // a few ms early still lets the window after it hold the attack.
         constexpr double kOpeningReadAfterSec = 0.005;
@@ -550,13 +553,29 @@ namespace quillotone::extract
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostStrikeStep
                     || std::abs (step - std::round (step)) > kMostStepOffKey)
                     continue;
+                const auto struckHere = [&]
+                {
+                    return (highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) >= kLeastAttackRiseDb
+                            || clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) >= kLeastClickRiseDb)
+                           && risen.alreadySounding (kSoundedShare) <= kMostAlreadySounding;
+                };
                 // Past the note's own end, the next note's key is that note's early attack, and a
-                // falling sound the note's own end.
+                // falling sound the note's own end. But a struck attack of that key just before the
+                // next note found is that note placed late (the frames heard it only as it grew): it
+                // starts here.
+                if (at > ownEnd && std::abs (midi - nextMidi) < kLeastStrikeStep && n + 1 < notes.size()
+                    && nextStart - at <= kMostLateStrikeSec && struckHere())
+                {
+                    auto& next = notes[n + 1];
+                    const double nextEnd = next.startBeat + next.lengthBeats, atBeat = startBeat + at / secondsPerBeat;
+                    next.startBeat = atBeat;
+                    next.lengthBeats = nextEnd - atBeat;
+                    rest.lengthBeats = std::min (rest.lengthBeats, atBeat - rest.startBeat);
+                    break;
+                }
                 if (at > ownEnd && (std::abs (midi - nextMidi) < kLeastStrikeStep || !risen.soundHolds (kLeastKeptAtAnEnd)))
                     continue;
-                if ((highBandRiseDb (attackFft, attackWindow, attackBuffer, samples, count, sampleRate, at) < kLeastAttackRiseDb
-                     && clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) < kLeastClickRiseDb)
-                    || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                if (!struckHere())
                     continue;
                 rest.lengthBeats = std::max (rest.lengthBeats, startBeat + (at + minNoteSec) / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);

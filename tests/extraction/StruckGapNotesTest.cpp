@@ -463,3 +463,70 @@ TEST (StruckGapNotes, InARingingVoiceAStrokeInTheLastMomentsOfANoteStartsItsOwnN
         }
     }
 }
+
+// A key struck in the last moments of the note found before it, where the frames found the note of
+// that key a little late: the stroke is that note's real start, so the note after starts back at
+// the stroke (its end unchanged) and the note before ends there, whether the voice rings or holds.
+// With the note of that key found long after the stroke (a quick restrike) every note stays as it was.
+TEST (StruckGapNotes, TheNextNoteFoundLateStartsAtItsOwnStroke)
+{
+    struct Case
+    {
+        const char* what;
+        bool rings;
+        double foundLate;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a ringing voice, found late", true, 0.06, true},
+        {"a held voice, found late", false, 0.06, true},
+        {"a ringing voice, found long after", true, 0.2, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, end = 1.9, strike = end - 0.03, last = 2.6;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double decay = c.rings ? 0.5 : 100.0;
+        std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
+        juce::Random random (19);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
+        std::vector<ExtractedNote> notes;
+        for (const double at : {0.2, 0.7, 1.2})
+        {
+            const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
+            struck::addStroke (samples, key, at, tone, decay, 0.0, 0.0, c.rings);
+            notes.push_back (struck::noteAt (at, at + 0.4, key));
+        }
+        struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
+        struck::addStroke (samples, 75.0, strike, tone, decay, 0.0, 0.0, c.rings);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        const double found = strike + c.foundLate;
+        notes.push_back (struck::noteAt (opening, end, 72));
+        notes.push_back (struck::noteAt (found, last, 75));
+
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 5u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        const auto& before = notes[3];
+        const auto& after = notes[4];
+        EXPECT_EQ (before.midiNote, 72);
+        EXPECT_NEAR (sec (before.startBeat), opening, 1e-9);
+        EXPECT_EQ (after.midiNote, 75);
+        EXPECT_NEAR (sec (after.startBeat + after.lengthBeats), last, 1e-6);
+        if (!c.moves)
+        {
+            EXPECT_NEAR (sec (before.startBeat + before.lengthBeats), end, 1e-9);
+            EXPECT_NEAR (sec (after.startBeat), found, 1e-9);
+            continue;
+        }
+        EXPECT_NEAR (sec (after.startBeat), strike, 0.02);
+        EXPECT_LT (sec (after.startBeat), found - 0.03);
+        EXPECT_LE (sec (before.startBeat + before.lengthBeats), sec (after.startBeat) + 1e-6);
+    }
+}
