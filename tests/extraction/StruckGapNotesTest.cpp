@@ -18,6 +18,31 @@ namespace
 {
     constexpr double kRate = struck::kRate;
     constexpr double kTempo = struck::kTempo;
+
+    // A take of seconds of faint noise, the floor strokes sound over.
+    std::vector<float> noiseFloor (double seconds, juce::Random& random)
+    {
+        std::vector<float> samples ((size_t)(seconds * kRate), 0.0f);
+        for (auto& s : samples)
+            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        return samples;
+    }
+
+    // Three strokes of the voice before the notes a test looks at (keys 67, 69 and 71 at 0.2, 0.7
+    // and 1.2 s), each found as a note alone: the split reads from them how the voice rings.
+    std::vector<ExtractedNote> strokesOfTheVoiceBefore (std::vector<float>& samples,
+                                                        const std::vector<std::pair<double, double>>& tone,
+                                                        double decay, bool rings)
+    {
+        std::vector<ExtractedNote> notes;
+        for (const double at : {0.2, 0.7, 1.2})
+        {
+            const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
+            struck::addStroke (samples, key, at, tone, decay, 0.0, 0.0, rings);
+            notes.push_back (struck::noteAt (at, at + 0.4, key));
+        }
+        return notes;
+    }
 } // namespace
 
 // A bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound, with a
@@ -161,10 +186,8 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
         juce::Random random (7);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        auto samples = noiseFloor (1.6, random);
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addEnteringTone (samples, c.secondKey, strike, tone, c.attackSec);
         if (c.click)
@@ -205,10 +228,8 @@ TEST (StruckGapNotes, ASoftStrokeWhoseClickTheRingsUpperPartialsHideStillStartsI
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
         juce::Random random (11);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        auto samples = noiseFloor (1.6, random);
         struck::addStroke (samples, 72.0, 0.2, ring, 1.0, 9.0, c.beatDepth);
         if (c.secondKey)
             struck::addEnteringTone (samples, 74.0, strike, soft, c.attackSec);
@@ -268,10 +289,8 @@ TEST (StruckGapNotes, AKeyStruckSoonAfterTheLastStillReadsAsItsOwn)
     for (const double apart : {0.065, 0.075, 0.085})
     {
         SCOPED_TRACE (apart);
-        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
         juce::Random random (5);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        auto samples = noiseFloor (1.4, random);
         const double strike = 0.2 + apart;
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addStroke (samples, 76.0, strike, tone, 1.0);
@@ -295,10 +314,8 @@ TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
     for (const double key : {75.0, 72.0})
     {
         SCOPED_TRACE (key);
-        std::vector<float> samples ((size_t)(1.4 * kRate), 0.0f);
         juce::Random random (3);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
+        auto samples = noiseFloor (1.4, random);
         const double strike = 0.6;
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addStroke (samples, key, strike, tone, 1.0);
@@ -350,18 +367,9 @@ TEST (StruckGapNotes, ANoteReadAtItsLaterStrokesKeyGivesItsOpeningItsOwnKey)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
         juce::Random random (13);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-        // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
-        std::vector<ExtractedNote> notes;
-        for (const double at : {0.2, 0.7, 1.2})
-        {
-            const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
-            struck::addStroke (samples, key, at, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
-            notes.push_back (struck::noteAt (at, at + 0.4, key));
-        }
+        auto samples = noiseFloor (2.8, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, c.rings ? 0.5 : 100.0, c.rings);
         struck::addStroke (samples, c.firstKey, opening, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
         struck::addStroke (samples, 76.0, strike, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
         for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
@@ -417,18 +425,9 @@ TEST (StruckGapNotes, InARingingVoiceAStrokeInTheLastMomentsOfANoteStartsItsOwnN
         for (const double strike : {end - 0.045, end - 0.02})
         {
             SCOPED_TRACE (strike);
-            std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
             juce::Random random (17);
-            for (auto& s : samples)
-                s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-            // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
-            std::vector<ExtractedNote> notes;
-            for (const double at : {0.2, 0.7, 1.2})
-            {
-                const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
-                struck::addStroke (samples, key, at, tone, decay, 0.0, 0.0, c.rings);
-                notes.push_back (struck::noteAt (at, at + 0.4, key));
-            }
+            auto samples = noiseFloor (2.8, random);
+            auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
             struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
             struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
             struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
@@ -489,18 +488,9 @@ TEST (StruckGapNotes, TheNextNoteFoundLateStartsAtItsOwnStroke)
     {
         SCOPED_TRACE (c.what);
         const double decay = c.rings ? 0.5 : 100.0;
-        std::vector<float> samples ((size_t)(2.8 * kRate), 0.0f);
         juce::Random random (19);
-        for (auto& s : samples)
-            s += 0.002f * (random.nextFloat() * 2.0f - 1.0f);
-        // Notes of the voice's own before it, each a stroke alone, for how the voice rings.
-        std::vector<ExtractedNote> notes;
-        for (const double at : {0.2, 0.7, 1.2})
-        {
-            const int key = 67 + (int)std::lround ((at - 0.2) * 4.0);
-            struck::addStroke (samples, key, at, tone, decay, 0.0, 0.0, c.rings);
-            notes.push_back (struck::noteAt (at, at + 0.4, key));
-        }
+        auto samples = noiseFloor (2.8, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
         struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
         struck::addStroke (samples, 75.0, strike, tone, decay, 0.0, 0.0, c.rings);
         for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
