@@ -257,6 +257,22 @@ namespace quillotone::extract
             }
         };
 
+        // Note k's start and end and the next note's start (the take's end after the last), in
+        // seconds of the take.
+        struct NoteSeconds
+        {
+            double start, end, next;
+        };
+        NoteSeconds secondsOfNote (const std::vector<ExtractedNote>& notes, size_t k, const PitchEvidence& ev,
+                                   double startBeat, double secondsPerBeat)
+        {
+            const auto& n = notes[k];
+            return {(n.startBeat - startBeat) * secondsPerBeat,
+                    (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat,
+                    k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
+                                         : (double)ev.sampleCount / ev.sampleRate};
+        }
+
         // The line sums of a whole track's level, each block at its time.
         LineSums lineSumsOf (const LevelTrack& track)
         {
@@ -696,10 +712,7 @@ namespace quillotone::extract
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
-                                                     : (double)ev.sampleCount / ev.sampleRate;
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
             if (next - end < kLeastGapSec || end - t0 < kLeastHeldSec)
                 continue;
             const int a = track.blockAt (t0 + kAttackSkipSec), b = track.blockAt (end);
@@ -759,10 +772,7 @@ namespace quillotone::extract
         std::vector<double> tailMax;
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
-                                                     : (double)ev.sampleCount / ev.sampleRate;
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
             const int first = track.blockAt (t0 + kInnerReleaseSkipSec), last = std::min (track.blockAt (end), track.n - 1);
             const int attackDone = track.blockAt (t0 + kAttackSkipSec);
             if (last - first < fall + 4)
@@ -887,10 +897,7 @@ namespace quillotone::extract
         std::vector<double> restFalls;
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
-                                                     : (double)ev.sampleCount / ev.sampleRate;
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
             const int a = track.blockAt (end + kRestReadSkipSec), b = track.blockAt (end + kRestReadSec);
             if (end - t0 < kRestReadLeastSec || next - end < kRestReadGapSec || b - a < 4)
                 continue;

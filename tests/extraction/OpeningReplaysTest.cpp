@@ -107,6 +107,22 @@ namespace
         }
         return samples;
     }
+
+    // The pluck's two pieces (0.1-0.59 s and 0.6-1.2 s) through the join: expected of them are
+    // left, each keeping its own times.
+    void expectThePluckInPieces (const std::vector<float>& samples, int expected)
+    {
+        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
+        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ ((int)notes.size(), expected);
+        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
+        if (expected == 2)
+        {
+            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.59, 1e-9);
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.6, 1e-9);
+        }
+    }
 } // namespace
 
 TEST (OpeningReplays, PiecesThatDoNotOpenAgainJoinAndANoteOpenedAgainStays)
@@ -295,16 +311,7 @@ TEST (OpeningReplays, APluckStruckAgainOverItsOwnRingStaysApart)
     {
         SCOPED_TRACE (c.what);
         const auto samples = pluckWithASecondStroke (c.strike, 0.7, c.tick, 0.015, c.swellDb);
-        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
-        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
-        ASSERT_EQ ((int)notes.size(), c.expected);
-        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
-        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
-        if (c.expected == 2)
-        {
-            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.59, 1e-9);
-            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.6, 1e-9);
-        }
+        expectThePluckInPieces (samples, c.expected);
     }
 }
 
@@ -330,15 +337,6 @@ TEST (OpeningReplays, ASoftStrokeThatClicksUnderARingStaysApart)
     {
         SCOPED_TRACE (c.what);
         const auto samples = pluckWithASecondStroke (c.strike, 0.3, c.tick, 0.003, 0.0);
-        std::vector<ExtractedNote> notes{piece (0.1, 0.59, 57), piece (0.6, 1.2, 57)};
-        joinPiecesThatDoNotReplayTheirOpening (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
-        ASSERT_EQ ((int)notes.size(), c.expected);
-        EXPECT_NEAR (notes[0].startBeat * 60.0 / kTempo, 0.1, 1e-9);
-        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.2, 1e-9);
-        if (c.expected == 2)
-        {
-            EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.59, 1e-9);
-            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.6, 1e-9);
-        }
+        expectThePluckInPieces (samples, c.expected);
     }
 }

@@ -38,6 +38,15 @@ namespace
             synth::addRingingKey (samples, softKey, kLoudOff, kNoteEnd, 0.05, 0.03, 2.0, 0.1);
         return samples;
     }
+
+    // One note of key from on to end, as the split leaves it over the samples.
+    std::vector<ExtractedNote> splitOneNote (int key, double on, double end, const std::vector<float>& samples)
+    {
+        std::vector<ExtractedNote> notes {jobtest::noteAt (key, on, end)};
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                                0.03);
+        return notes;
+    }
 } // namespace
 
 TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
@@ -54,10 +63,7 @@ TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
     };
     for (const auto& c : cases)
     {
-        auto samples = loudThenSoft (c.loud, c.soft);
-        std::vector<ExtractedNote> notes {jobtest::noteAt (c.loud, kLoudOn, kNoteEnd)};
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
-                                                0.03);
+        const auto notes = splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft));
         ASSERT_EQ (notes.size(), 2u) << c.what;
         EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
         EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
@@ -161,10 +167,7 @@ namespace
 
     std::vector<ExtractedNote> splitHeldNote (int loudKey, const std::vector<float>& samples)
     {
-        std::vector<ExtractedNote> notes {jobtest::noteAt (loudKey, kLoudOn, kHeldEnd)};
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
-                                                0.03);
-        return notes;
+        return splitOneNote (loudKey, kLoudOn, kHeldEnd, samples);
     }
 } // namespace
 
@@ -299,10 +302,7 @@ namespace
 
     std::vector<ExtractedNote> splitPluckedNote (const std::vector<float>& samples)
     {
-        std::vector<ExtractedNote> notes {jobtest::noteAt (60, kLoudOn, kPluckNoteEnd)};
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
-                                                0.03);
-        return notes;
+        return splitOneNote (60, kLoudOn, kPluckNoteEnd, samples);
     }
 } // namespace
 
@@ -499,10 +499,7 @@ namespace
 
     std::vector<ExtractedNote> splitLeapNote (int loudKey, const std::vector<float>& samples)
     {
-        std::vector<ExtractedNote> notes {jobtest::noteAt (loudKey, kLoudOn, kNoteEnd)};
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
-                                                0.03);
-        return notes;
+        return splitOneNote (loudKey, kLoudOn, kNoteEnd, samples);
     }
 } // namespace
 
