@@ -20,6 +20,21 @@ namespace
 {
     constexpr double kRate = 48000.0;
 
+    // Evidence of the level fixtures' two notes: silence before the first at 0.1 s, the second at
+    // -18 dB from 1.6 s, and bodyDb (t) between them, never under -90 dB.
+    template <typename BodyDb>
+    PitchEvidence evidenceOfTwoNotes (BodyDb bodyDb)
+    {
+        return evidenceOfLevels (2.5, [&] (double t)
+        {
+            if (t < 0.1)
+                return -90.0;
+            if (t >= 1.6)
+                return -18.0;
+            return std::max (bodyDb (t), -90.0);
+        });
+    }
+
     // The level fixtures' two notes, the first from 0.1 s, the second from 1.6 to 2.2 s: only the
     // first one's end may have moved, to expectedEnd.
     void expectOnlyTheFirstEndAt (const std::vector<ExtractedNote>& notes, double expectedEnd, double within)
@@ -607,17 +622,12 @@ TEST (NoteReleases, ANoteWhoseLevelHoldsOnPastItsEndEndsAtTheReleaseAfter)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        const auto ev = evidenceOfTwoNotes ([&] (double t)
         {
-            // Silence before the note at 0.1 s; the next note at 1.6 s.
-            if (t < 0.1)
-                return -90.0;
-            if (t >= 1.6)
-                return -18.0;
             double db = -20.0 + c.bodyDbPerSec * (t - 0.1) + (t < 0.6 ? 0.0 : c.afterEndDb);
             if (t > c.fallAt)
                 db -= c.fallDbPerSec * (t - c.fallAt);
-            return std::max (db, -90.0);
+            return db;
         });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.6), noteAt (65, 1.6, 2.2)};
         extendNotesToTheReleaseAfterThem (notes, ev, 120.0, 0.0);
@@ -653,17 +663,12 @@ TEST (NoteReleases, AHeldNoteEndsAtAReleaseInsideIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto ev = evidenceOfLevels (2.5, [&] (double t)
+        const auto ev = evidenceOfTwoNotes ([&] (double t)
         {
-            // Silence before the note at 0.1 s; the next note at 1.6 s.
-            if (t < 0.1)
-                return -90.0;
-            if (t >= 1.6)
-                return -18.0;
             double db = -20.0 + c.bodyDbPerSec * (t - 0.1);
             if (t > c.fallAt && (t < c.fallAt + c.fallSec || !c.climbBack))
                 db -= c.fallDbPerSec * std::min (t - c.fallAt, c.fallSec);
-            return std::max (db, -90.0);
+            return db;
         });
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 1.2), noteAt (65, 1.6, 2.2)};
         endHeldNotesAtAReleaseInsideThem (notes, ev, nullptr, 0, kRate, 120.0, 0.0);
@@ -718,14 +723,8 @@ TEST (NoteReleases, FallsAtTheSameTimeAfterEveryStartAreTheSoundsStageNotKeyUps)
 // held voice's notes under the same level end at the fall.
 TEST (NoteReleases, AStruckVoicesNoteKeepsItsEndPastAFallInsideIt)
 {
-    const auto ev = evidenceOfLevels (2.5, [] (double t)
-    {
-        if (t < 0.1)
-            return -90.0;
-        if (t >= 1.6)
-            return -18.0;
-        return std::max (-20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0), -90.0);
-    });
+    // Held at -20 dB, released at 0.7 s.
+    const auto ev = evidenceOfTwoNotes ([] (double t) { return -20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0); });
     const std::vector<std::pair<double, double>> bar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.04}};
     for (const bool struckVoice : {true, false})
     {
@@ -760,14 +759,8 @@ TEST (NoteReleases, AFastFallingVoicesNoteKeepsItsEndPastAFallInsideIt)
         {"fading slowly", 20.0, true},
         {"holding its level", 0.0, true},
     };
-    const auto ev = evidenceOfLevels (2.5, [] (double t)
-    {
-        if (t < 0.1)
-            return -90.0;
-        if (t >= 1.6)
-            return -18.0;
-        return std::max (-20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0), -90.0);
-    });
+    // Held at -20 dB, released at 0.7 s.
+    const auto ev = evidenceOfTwoNotes ([] (double t) { return -20.0 - (t > 0.7 ? 150.0 * (t - 0.7) : 0.0); });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
