@@ -123,9 +123,12 @@ namespace testenv
 
         static juce::StringArray arguments (const juce::String& name, int inputs, int outputs, bool synchronous)
         {
-            juce::StringArray args { "--no-realtime" };
+            // A client is given 5 s for a cycle before the server drops it (JACK's own default is
+            // half a second): a program under a sanitizer on a loaded machine misses that now and
+            // then, is dropped, and plays and records nothing from then on.
+            juce::StringArray args { "--no-realtime", "-t", "5000" };
             if (synchronous)
-                args.addArray ({ "--sync", "-t", "5000" });
+                args.add ("--sync");
             args.addArray ({ "-n", name, "-d", "dummy", "-r", "44100", "-p", "512", "-C", juce::String (inputs), "-P", juce::String (outputs) });
             return args;
         }
