@@ -46,6 +46,17 @@ namespace quillotone::extract
         constexpr double kHalfThirdShare = 0.15;
         constexpr double kLowestMovedHalfHz = 70.0;
         constexpr double kLowestHalfHz = 30.0;
+        // A low organ key sounds three ranks an octave apart (16, 8 and 4 feet), its 4-foot octave
+        // the strongest and none of them with odd partials to speak of: its key is the middle
+        // rank. A read at the strongest partial whose half and quarter each sound a partial of
+        // their own at kRankShare of it or more, while the odd partials of those two (at 3/4, 3/2
+        // and 5/2 of the read) stay under kRankOddShare of it, is the top rank of such a key. A
+        // pad's or a choir's sub-octave layer has no second layer under it; a plucked or a struck
+        // tone's body and an earlier note's ring sound weaker or with odd partials. A lower
+        // kRankShare takes a piano's or a bass's low rumble for ranks; higher leaves more low organ
+        // keys an octave up. A higher kRankOddShare moves a slapped bass's notes down.
+        constexpr double kRankShare = 0.16;
+        constexpr double kRankOddShare = 0.25;
         // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
         // ringing earlier note for it.
@@ -306,6 +317,19 @@ namespace quillotone::extract
             return floor > 0.0f && peakNear (settled, binHz, half) >= floor && peakNear (settled, binHz, 3.0 * half) >= oddFloor
                    && peakNear (first, binHz, 3.0 * half) >= (float)kHalfThirdShare * strongestPartial (first, binHz)
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
+        }
+
+        // The read is the top of three ranks an octave apart: the strongest partial, with the
+        // half's and the quarter's partials sounding under it.
+        bool readIsTheTopOfThreeRanks (const std::vector<float>& settled, double binHz, double hz)
+        {
+            if (0.25 * hz < kLowestHalfHz)
+                return false;
+            const float top = strongestPartial (settled, binHz);
+            const float floor = (float)kRankShare * top, oddFloor = (float)kRankOddShare * top;
+            return top > 0.0f && peakNear (settled, binHz, hz) >= top && peakNear (settled, binHz, 0.5 * hz) >= floor
+                   && peakNear (settled, binHz, 0.25 * hz) >= floor && peakNear (settled, binHz, 0.75 * hz) < oddFloor
+                   && peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor;
         }
     } // namespace
 
@@ -640,6 +664,22 @@ namespace quillotone::extract
             return true;
         };
 
+        // Whether the note at index runs straight on (within kTouchingSeconds) from the one before,
+        // read an octave under it (within kSubHarmonicTolerance): a held key's swing onto its octave
+        // rank, left at its read for the octave-swing join to make one note of the two, which it
+        // cannot once both stand at one pitch.
+        auto swingsOnFromItsOctaveUnder = [&] (std::ptrdiff_t index)
+        {
+            if (index < 1)
+                return false;
+            const auto& before = notes[(size_t)index - 1];
+            const auto& note = notes[(size_t)index];
+            const double gap = (note.startBeat - before.startBeat - before.lengthBeats) * secondsPerBeat;
+            const double ratio = hzOfMidi (note.midiNote + note.centsOffset / 100.0)
+                                 / hzOfMidi (before.midiNote + before.centsOffset / 100.0);
+            return std::abs (gap) <= kTouchingSeconds && std::abs (ratio / 2.0 - 1.0) <= kSubHarmonicTolerance;
+        };
+
         for (auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -787,7 +827,9 @@ namespace quillotone::extract
                 if (const double bar = barModeBelow (settled, before, decay, binHz, 2.0 * readHz); bar != 2.0 * readHz)
                     chosen = bar;
             }
-            if (halfSoundsItsOwnPartials (mag, settled, firstWindow, binHz, chosen, best))
+            if (halfSoundsItsOwnPartials (mag, settled, firstWindow, binHz, chosen, best)
+                || (chosen == readHz && !swingsOnFromItsOctaveUnder (&note - notes.data())
+                    && readIsTheTopOfThreeRanks (settled, binHz, readHz)))
                 chosen *= 0.5;
             // Looked for without the note's first window, which can hold an earlier note's ring.
             if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))

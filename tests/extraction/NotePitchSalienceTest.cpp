@@ -64,6 +64,10 @@ namespace
         double expectedRatio;
     };
 
+    // A low church-organ key's partials: a 16-foot rank at its half, its 8-foot fundamental some
+    // 10 dB under the 4-foot octave, a trace of a third, and the octave rank's upper partials.
+    const std::vector<Partial> kOrganRanks = {{0.5, 0.35}, {1.0, 0.3}, {2.0, 1.0}, {3.0, 0.06}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}};
+
     void expectTheNoteOfARead (const ReadCase& c)
     {
         SCOPED_TRACE (c.what);
@@ -852,4 +856,59 @@ TEST (NotePitchSalience, AStepASemitoneAwayIsNoRingAtTheReadButANoteRingingThere
     synth::Tone octave = synth::toneOf (key + 12.0, onset, length, 0.5, 0.005, {0.5, 0.3});
     synth::Tone ring = synth::toneOf (key, 0.0, onset + 0.1, 0.1, 0.005, {});
     EXPECT_EQ (choosePitch (synth::render ({ring, octave}, 1.0, kRate), key, onset, length).midiNote, (int)key + 12);
+}
+
+// A low church-organ key sounds three ranks an octave apart, the 4-foot octave the strongest and
+// the key's own 8-foot fundamental some 10 dB under it over a 16-foot rank, none with more than a
+// trace of a third: the frames read the octave, and the note is the middle rank, the key. A
+// sub-octave layer with no rank under it keeps the read at the tone, as does a rumble under a tone
+// that sounds odd partials.
+TEST (NotePitchSalience, ALowOrgansKeyReadAtItsOctaveRankIsTheMiddleOfThreeRanks)
+{
+    const ReadCase cases[] = {
+        {"three ranks read at the top", 50.0, kOrganRanks, 2.0, 1.0},
+        {"... lower", 45.0, kOrganRanks, 2.0, 1.0},
+        {"... higher", 55.0, kOrganRanks, 2.0, 1.0},
+        {"a sub-octave layer with nothing under it", 55.0, {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
+        {"a rumble under the tone with a third of its own", 50.0,
+         {{0.5, 0.35}, {1.0, 0.3}, {1.5, 0.35}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
+    };
+    for (const auto& c : cases)
+        expectTheNoteOfARead (c);
+}
+
+// The same key held, the frames reading its first half at the key and then swinging onto the
+// octave rank: the piece that runs straight on from the key keeps its octave read, for the
+// octave-swing join to make one note of the two. Read at the octave after a gap, it is a note of
+// its own and takes the key.
+TEST (NotePitchSalience, AnOrgansHeldKeySwingingOntoItsOctaveRankKeepsThatReadForTheJoin)
+{
+    struct Case
+    {
+        const char* what;
+        double gapSeconds; // between the piece read at the key and the one read at the octave
+        double expectedOver;
+    };
+    const Case cases[] = {
+        {"running straight on", 0.0, 12.0},
+        {"after a gap", 0.05, 0.0},
+    };
+    for (const double key : {45.0, 50.0})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " at " + juce::String (key));
+            constexpr double onset = 0.2, piece = 0.6;
+            const auto samples = renderPartials (kOrganRanks, key, onset, 2.0 * piece + c.gapSeconds, 0.3, 1.6);
+            std::vector<ExtractedNote> notes (2);
+            for (size_t n = 0; n < 2; ++n)
+            {
+                notes[n].midiNote = (int)key + (n == 0 ? 0 : 12);
+                notes[n].startBeat = (n == 0 ? onset : onset + piece + c.gapSeconds) * 2.0;
+                notes[n].lengthBeats = piece * 2.0;
+            }
+            chooseNotePitchesBySalience (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_EQ (notes[0].midiNote, (int)key);
+            EXPECT_NEAR (notes[1].midiNote + notes[1].centsOffset / 100.0, key + c.expectedOver, 0.3);
+        }
 }
