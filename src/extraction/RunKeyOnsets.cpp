@@ -53,6 +53,17 @@ namespace quillotone::extract
         // still fills its bins 120 ms back. Early, before rings and releases are joined and the
         // short notes keyed, this cut more of a swelling voice's held notes than it found keys.
         constexpr float kLeastReturnRise = 0.5f;
+        // A run's short key (about 0.1 s) passing under a note's last kLastKeySec, with the next key
+        // touching the note, never holds or leads: the next key comes first, and the old key's
+        // release stays several times over it. It is taken where its sum rises by kLastKeyLeastRise
+        // (about 2.2x) and by kLastKeyLeastGainOnOwn (about 3.3x) more than the sounding key, to
+        // within kLastKeyNearStrongest (about 0.3) of the strongest key. Lower finds more of a pad's
+        // run keys and cuts more notes' ends where the next key's attack spreads. Only early in the
+        // list: late, it cut more notes the passes between had placed right.
+        constexpr double kLastKeySec = 0.15;
+        constexpr float kLastKeyLeastRise = 0.8f;
+        constexpr float kLastKeyLeastGainOnOwn = 1.2f;
+        constexpr float kLastKeyNearStrongest = 1.2f;
         // Nothing is looked for within kEdgeFrames of either end: there the last key rings off and
         // the next swells in. Nor, within kNextSec of the end, a key within kNextReach of the next
         // note's: that note's attack, seen early by the window.
@@ -66,10 +77,11 @@ namespace quillotone::extract
         constexpr double kLeastPartSec = 0.04;
     } // namespace
 
-    // leastLongRise: kLeastLongRise, or kLeastReturnRise late in the list.
+    // leastLongRise: kLeastLongRise, or kLeastReturnRise late in the list; lastKeys: whether a short
+    // key ending a note the next one touches is taken (see kLastKeySec).
     static void splitRunNotesWhereAKeyRises (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                              double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
-                                             float leastLongRise, KeptKeyFrames* kept)
+                                             float leastLongRise, bool lastKeys, KeptKeyFrames* kept)
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
@@ -110,7 +122,9 @@ namespace quillotone::extract
                 return top;
             };
             int nextStep = -100;
-            if (j + 1 < notes.size() && (notes[j + 1].startBeat - startBeat) * secondsPerBeat - t1 < kNextTouchSec)
+            const bool touchesNext =
+                j + 1 < notes.size() && (notes[j + 1].startBeat - startBeat) * secondsPerBeat - t1 < kNextTouchSec;
+            if (touchesNext)
                 nextStep = (int)std::lround (notes[j + 1].midiNote + notes[j + 1].centsOffset / 100.0) - key + kReach;
             changes.clear();
             int cur = kReach;
@@ -127,15 +141,22 @@ namespace quillotone::extract
                         continue;
                     const float rise = L (i + D, s) - L (i - D, s);
                     const float gain = rise - ownRise;
-                    if (rise < kLeastRise || gain < kLeastGainOnOwn || L (i + D, s) < strongest (i + D) - kNearStrongest)
+                    const float underStrongest = strongest (i + D) - L (i + D, s);
+                    if (rise < kLeastRise || gain < kLeastGainOnOwn
+                        || underStrongest > std::max (kNearStrongest, kLastKeyNearStrongest)
+                        || L (i + D, s) - L (std::max (0, i - 3 * D), s) < leastLongRise)
                         continue;
                     float sag = 0.0f, lead = -1e30f;
                     for (int k = i + D; k < std::min (frames, i + D + kHoldFrames); ++k)
                         sag = std::min (sag, L (k, s) - L (i + D, s));
                     for (int k = i + D; k < std::min (frames, i + D + kNearLeadFrames); ++k)
                         lead = std::max (lead, L (k, s) - strongest (k));
-                    if (sag < -kMostSag || lead < -kLeadWithin
-                        || L (i + D, s) - L (std::max (0, i - 3 * D), s) < leastLongRise)
+                    const bool holds = underStrongest <= kNearStrongest && sag >= -kMostSag && lead >= -kLeadWithin;
+                    // The run's short last key under the note: the next key comes before it can hold
+                    // or lead, so it need only rise more steeply.
+                    const bool lastKey = lastKeys && touchesNext && (double)(frames - i) * hopSec <= kLastKeySec
+                                         && rise >= kLastKeyLeastRise && gain >= kLastKeyLeastGainOnOwn;
+                    if (!holds && !lastKey)
                         continue;
                     if (found < 0 || gain > foundGain)
                     {
@@ -188,7 +209,7 @@ namespace quillotone::extract
                                                 double minNoteSec, KeptKeyFrames* kept)
     {
         splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                     kLeastLongRise, kept);
+                                     kLeastLongRise, true, kept);
     }
 
     void splitRunNotesWhereAKeyTheyLeftRisesAgain (std::vector<ExtractedNote>& notes, const float* samples,
@@ -196,6 +217,6 @@ namespace quillotone::extract
                                                    double startBeat, double minNoteSec, KeptKeyFrames* kept)
     {
         splitRunNotesWhereAKeyRises (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                     kLeastReturnRise, kept);
+                                     kLeastReturnRise, false, kept);
     }
 } // namespace quillotone::extract

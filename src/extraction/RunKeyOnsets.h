@@ -6,8 +6,10 @@
 // begin to grow at its key-down, steeply against the key sounding before it. This pass follows the
 // harmonic sums of the semitones near each such note and cuts it where a nearby key's sum has
 // grown well past the sounding key's and come near the strongest, whether or not it ever leads;
-// the part after takes that key. Runs on the extraction worker, after the passes that split notes
-// at key changes that lead and before the short run notes are keyed.
+// the part after takes that key. A run's short key passing under a note's last frames, the next key
+// touching the note, never comes near the lead before the next key goes down: there a steeper rise
+// is enough, and the note's end takes that key. Runs on the extraction worker, after the passes that
+// split notes at key changes that lead and before the short run notes are keyed.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -204,3 +204,50 @@ TEST (RunKeyOnsets, LateInTheListAHeldNoteWhoseNeighbourOnlySoundsOnOrSwingsStay
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].midiNote, 60);
 }
+
+namespace
+{
+    // A key held to kLastFrom and ringing on long after, a run's short key passing under its
+    // ring, quiet beside it, and the next key going down at kLastTo, touching the held key's
+    // note: the frames read the held key up to kLastTo.
+    constexpr double kLastFrom = 0.6, kLastTo = 0.7;
+
+    std::vector<ExtractedNote> afterAShortLastKey (int held, int last, int next, double lastLevel)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addRingingKey (samples, held, kHeldFrom, kLastFrom, 0.1, 0.05, 2.0, 0.5);
+        synth::addRingingKey (samples, last, kLastFrom, kLastTo, lastLevel, 0.03, 2.0, 0.5);
+        synth::addRingingKey (samples, next, kLastTo, 1.1, 0.1, 0.1, 2.0, 0.25);
+        std::vector<ExtractedNote> notes {jobtest::noteAt (held, kHeldFrom, kLastTo), jobtest::noteAt (next, kLastTo, 1.1)};
+        splitRunNotesWhereANewKeyStartsRising (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0,
+                                               0.03);
+        return notes;
+    }
+} // namespace
+
+TEST (RunKeyOnsets, ARunsShortKeyUnderTheLastFramesOfANoteIsCutOffThere)
+{
+    struct Case
+    {
+        const char* what;
+        int held, last, next;
+    };
+    const Case cases[] = {
+        {"down a minor third", 60, 57, 62},
+        {"up a minor third", 64, 67, 62},
+        {"down a major third", 67, 63, 69},
+    };
+    for (const auto& c : cases)
+    {
+        const auto notes = afterAShortLastKey (c.held, c.last, c.next, 0.05);
+        std::string read;
+        for (const auto& n : notes)
+            read += std::to_string (n.midiNote) + " at " + std::to_string (n.startBeat * 0.5) + "; ";
+        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << read;
+        EXPECT_EQ (notes[0].midiNote, c.held) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.last) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLastFrom, 0.04) << c.what;
+        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, kLastTo, 1e-6) << c.what;
+        EXPECT_EQ (notes[2].midiNote, c.next) << c.what;
+    }
+}
