@@ -60,6 +60,15 @@ namespace quillotone::extract
         constexpr double kSievePeakShare = 0.1;
         constexpr double kLowestPitchHz = 50.0, kHighestPitchHz = 2200.0;
         constexpr double kPairTolerance = 0.025;
+        // A bell's partials over its strike note S: 2 S within kOctaveTolerance, its third between
+        // kThirdLow and kThirdHigh times S (a bell's third partial sounds about 2% flat). Where its
+        // fourth partial and the one over it (4 S and about 5.2 S, near 4:3) outweigh the second,
+        // the sieve or the third-and-fourth pair name 4/3 S, the fourth taken for a third
+        // harmonic; the second partial at 1.5 times that pitch and the flat third between (no
+        // harmonic tone sounds either) move it down to S. A looser third takes a ringing
+        // neighbour's partial for it.
+        constexpr double kOctaveTolerance = 0.015;
+        constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
         // The strong peaks (each kPeakBins either side) hold at least this share of all that rose:
         // a stroke's new partials; noise, whose every bin rises a little, holds less there. Higher
         // leaves a stroke whose partials are many and weak.
@@ -123,19 +132,29 @@ namespace quillotone::extract
             for (const auto& p : peaks)
                 if (p.hz <= kHighestPitchHz && (lowest == 0.0 || p.hz < lowest))
                     lowest = p.hz;
-            if (const double f0 = strikeNoteOfPeaks (peaks, kLowestPitchHz, kHighestPitchHz, false, nullptr); f0 > 0.0)
-                return f0;
-            // The strongest third-and-fourth pair, its pitch from both peaks by their amplitudes.
-            double pairSum = 0.0, pairHz = 0.0;
-            for (const auto& third : peaks)
-                for (const auto& fourth : peaks)
-                    if (const double f = third.hz / 3.0; std::abs (fourth.hz / third.hz - 4.0 / 3.0) <= kPairTolerance * 4.0 / 3.0
-                                                          && f >= kLowestPitchHz && third.amplitude + fourth.amplitude > pairSum)
-                    {
-                        pairSum = third.amplitude + fourth.amplitude;
-                        pairHz = (third.amplitude * f + fourth.amplitude * fourth.hz / 4.0) / pairSum;
-                    }
-            return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
+            const auto named = [&]
+            {
+                if (const double f0 = strikeNoteOfPeaks (peaks, kLowestPitchHz, kHighestPitchHz, false, nullptr); f0 > 0.0)
+                    return f0;
+                // The strongest third-and-fourth pair, its pitch from both peaks by their amplitudes.
+                double pairSum = 0.0, pairHz = 0.0;
+                for (const auto& third : peaks)
+                    for (const auto& fourth : peaks)
+                        if (const double f = third.hz / 3.0; std::abs (fourth.hz / third.hz - 4.0 / 3.0) <= kPairTolerance * 4.0 / 3.0
+                                                              && f >= kLowestPitchHz && third.amplitude + fourth.amplitude > pairSum)
+                        {
+                            pairSum = third.amplitude + fourth.amplitude;
+                            pairHz = (third.amplitude * f + fourth.amplitude * fourth.hz / 4.0) / pairSum;
+                        }
+                return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
+            }();
+            const double strike = 0.75 * named;
+            const auto sounds = [&peaks] (double loHz, double hiHz)
+            { return std::any_of (peaks.begin(), peaks.end(), [=] (const SpectralPeak& p) { return p.hz >= loHz && p.hz <= hiHz; }); };
+            const bool bellsFourth = strike >= kLowestPitchHz
+                                     && sounds (2.0 * strike * (1.0 - kOctaveTolerance), 2.0 * strike * (1.0 + kOctaveTolerance))
+                                     && sounds (kThirdLow * strike, kThirdHigh * strike);
+            return bellsFourth ? strike : named;
         }
 
         // The flux frames over a stretch of the samples: each frame's new magnitude as a share of
@@ -603,12 +622,10 @@ namespace quillotone::extract
         // between 1.54 and 1.74 times it, where 2 S would lie.
         constexpr double kLeastRaise = 1.15, kMostRaise = 1.3;
         // Its partials: 2 S, 4 S within kOctaveTolerance of twice the second, and the third between
-        // kThirdLow and kThirdHigh times S (a bell's third partial sounds about 2% flat), each a peak
-        // of kBellPartialShare of the strongest or more, as is the hum; the hum's octave and the
-        // strike note itself must not be such peaks (a harmonic tone, a choir's chord). A lower
-        // share takes a run's neighbours for a bell.
-        constexpr double kOctaveTolerance = 0.015;
-        constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
+        // kThirdLow and kThirdHigh times S (see above), each a peak of kBellPartialShare of the
+        // strongest or more, as is the hum; the hum's octave and the strike note itself must not be
+        // such peaks (a harmonic tone, a choir's chord). A lower share takes a run's neighbours for
+        // a bell.
         constexpr double kBellPartialShare = 0.1;
         constexpr double kBellLowHz = 50.0, kBellHighHz = 8000.0;
 

@@ -75,7 +75,9 @@ TEST (StruckGapNotes, EachStrokeOfABellRunInAGapBecomesANoteAtItsStrikeNote)
 
 // A run in a gap whose strokes show only some of their partials: a bell whose second partial
 // hardly sounds (its hum, third and fourth left) comes back at its strike note, not its hum; a
-// bar's modes, which make no third-and-fourth pair, come back at its lowest.
+// bar's modes, which make no third-and-fourth pair, come back at its lowest. A bell whose fourth
+// partial and the one over it (near 4:3) outweigh its second comes back at its strike note, not a
+// fourth over it; a tone whose third and fourth harmonics outweigh its second, at its key.
 TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLowestMode)
 {
     struct Case
@@ -86,6 +88,8 @@ TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLo
     const Case cases[] = {
         {"a bell without its second partial", {{1.21, 0.03}, {2.95, 0.06}, {4.0, 0.04}}},
         {"a bar", {{1.0, 0.03}, {2.76, 0.06}, {5.4, 0.04}}},
+        {"a bell loudest in its fourth and fifth partials", {{2.0, 0.02}, {2.92, 0.04}, {4.0, 0.08}, {5.25, 0.05}}},
+        {"a tone loudest in its third and fourth harmonics", {{1.0, 0.02}, {2.0, 0.02}, {3.0, 0.08}, {4.0, 0.05}}},
     };
     const double keys[] = {64, 67, 71, 69, 74};
     for (const auto& c : cases)
