@@ -90,10 +90,13 @@ namespace quillotone::extract
             fft.performPositiveMagnitudesTransform (buffer.data());
         }
 
-        // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose.
+        // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose; bellsPartials,
+        // when given, whether they hold a bell's second partial and flat third over that pitch.
         double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz,
-                           std::vector<SpectralPeak>* risenPeaks = nullptr)
+                           std::vector<SpectralPeak>* risenPeaks = nullptr, bool* bellsPartials = nullptr)
         {
+            if (bellsPartials != nullptr)
+                *bellsPartials = false;
             std::vector<float> risen (after.size());
             for (size_t k = 0; k < risen.size(); ++k)
                 risen[k] = std::max (0.0f, after[k] - before[k]);
@@ -154,7 +157,12 @@ namespace quillotone::extract
             const bool bellsFourth = strike >= kLowestPitchHz
                                      && sounds (2.0 * strike * (1.0 - kOctaveTolerance), 2.0 * strike * (1.0 + kOctaveTolerance))
                                      && sounds (kThirdLow * strike, kThirdHigh * strike);
-            return bellsFourth ? strike : named;
+            const double pitch = bellsFourth ? strike : named;
+            if (bellsPartials != nullptr)
+                *bellsPartials = bellsFourth
+                                 || (sounds (2.0 * pitch * (1.0 - kOctaveTolerance), 2.0 * pitch * (1.0 + kOctaveTolerance))
+                                     && sounds (kThirdLow * pitch, kThirdHigh * pitch));
+            return pitch;
         }
 
         // The flux frames over a stretch of the samples: each frame's new magnitude as a share of
@@ -300,8 +308,12 @@ namespace quillotone::extract
                 }
                 magnitudes (fft, window, samples, count, sample, buffer);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-                return risenPitch (before, after, sampleRate / pitchSize, &peaks);
+                return risenPitch (before, after, sampleRate / pitchSize, &peaks, &bellsPartials);
             }
+
+            // Whether the last stroke's new partials hold a bell's second partial and flat third over
+            // the pitch they name.
+            bool namedABell() const { return bellsPartials; }
 
             // Whether the window after the stroke holds at least keptShare of the magnitude of the
             // one before it: a stroke adds sound, a key-up or a tone stopping takes most away.
@@ -342,6 +354,7 @@ namespace quillotone::extract
             FrameFft fft;
             std::vector<float> window, shortWindow, buffer, before, after;
             std::vector<SpectralPeak> peaks;
+            bool bellsPartials = false;
         };
     } // namespace
 
@@ -504,6 +517,7 @@ namespace quillotone::extract
         // Asked where a note's end is read past (a ringing voice's notes end where the frames lost
         // the ring) and where its opening is (a held voice's swell or vibrato also makes an opening
         // read apart from the whole note's); the answer is the same for every note, asked once.
+        const double fourthOverTheStrike = 12.0 * std::log2 (4.0 / 3.0);
         int rings = -1;
         const auto voiceRings = [&]
         {
@@ -513,8 +527,22 @@ namespace quillotone::extract
         };
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            const auto& note = notes[n];
+            ExtractedNote note = notes[n];
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
+            // The key the note's own opening stroke adds, in a voice that rings (its notes open on
+            // a stroke): for a note read at a later stroke's key, below, and for a bell whose fourth
+            // partial and the one over it (near 4:3) the frames took for a tone's third and fourth
+            // harmonics, reading it a fourth (within kMostStepOffKey) over the strike note its
+            // opening names, that opening's new partials holding the bell's second and flat third.
+            double openingMidi = 0.0;
+            if (voiceRings())
+                if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
+                {
+                    openingMidi = midiOfHz (openingHz);
+                    const double read = note.midiNote + note.centsOffset / 100.0;
+                    if (risen.namedABell() && std::abs (read - openingMidi - fourthOverTheStrike) <= kMostStepOffKey)
+                        moveNoteToPitch (note, openingMidi, read);
+                }
             // Where the next note follows within a gap too short for strokes of their own, a stroke
             // may stand at the note's very end or in that gap (a run's key struck just as the note
             // found ends), its piece then ringing on to minNoteSec, though clear of the next note's
@@ -547,11 +575,6 @@ namespace quillotone::extract
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             double lastStrokeAt = t0;
-            // The key the note's own opening stroke adds, for a note read at a later stroke's key.
-            double openingMidi = 0.0;
-            if (!strokes.empty())
-                if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
-                    openingMidi = midiOfHz (openingHz);
             bool splitYet = false;
             for (const double at : strokes)
             {

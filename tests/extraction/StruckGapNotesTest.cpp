@@ -347,6 +347,44 @@ TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
     }
 }
 
+// A bell whose fourth partial and the one over it (near 4:3) outweigh its second, which the frames
+// read a fourth over its strike note: in a voice that rings, its opening stroke's new partials
+// name the strike note, and the note takes it. Read at its strike note it stays; in a voice that
+// does not ring (whose opening may read apart from its whole) the read stays.
+TEST (StruckGapNotes, ABellReadAFourthOverItsStrikeNoteTakesTheKeyItsOpeningNames)
+{
+    struct Case
+    {
+        const char* what;
+        bool rings;
+        int read, expected;
+    };
+    const Case cases[] = {
+        {"a ringing bell read a fourth over", true, 77, 72},
+        {"a ringing bell read at its strike note", true, 72, 72},
+        {"the same partials held, read a fourth over", false, 77, 77},
+    };
+    const std::vector<std::pair<double, double>> bell = {{2.0, 0.02}, {2.92, 0.04}, {4.0, 0.08}, {5.25, 0.05}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (17);
+        auto samples = noiseFloor (2.6, random);
+        const double decay = c.rings ? 0.5 : 100.0;
+        auto notes = strokesOfTheVoiceBefore (samples, bell, decay, c.rings);
+        struck::addStroke (samples, 72.0, 1.7, bell, decay, 0.0, 0.0, c.rings);
+        notes.push_back (struck::noteAt (1.7, 2.3, c.read));
+
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 4u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        EXPECT_EQ (notes[3].midiNote, c.expected);
+        EXPECT_NEAR (notes[3].startBeat * 60.0 / kTempo, 1.7, 1e-9);
+        EXPECT_NEAR (notes[3].lengthBeats * 60.0 / kTempo, 0.6, 1e-9);
+    }
+}
+
 // A note the frames found over two strokes of a ringing voice, read as a whole at the second key
 // (it rings longest): the second stroke still splits it, the part before taking the key its own
 // opening stroke adds. The same key struck twice, or the same two keys held by a voice that does
