@@ -60,6 +60,15 @@ namespace quillotone::extract
         constexpr double kSievePeakShare = 0.1;
         constexpr double kLowestPitchHz = 50.0, kHighestPitchHz = 2200.0;
         constexpr double kPairTolerance = 0.025;
+        // A bell's partials over its strike note S: 2 S within kOctaveTolerance, its third between
+        // kThirdLow and kThirdHigh times S (a bell's third partial sounds about 2% flat). Where its
+        // fourth partial and the one over it (4 S and about 5.2 S, near 4:3) outweigh the second,
+        // the sieve or the third-and-fourth pair name 4/3 S, the fourth taken for a third
+        // harmonic; the second partial at 1.5 times that pitch and the flat third between (no
+        // harmonic tone sounds either) move it down to S. A looser third takes a ringing
+        // neighbour's partial for it.
+        constexpr double kOctaveTolerance = 0.015;
+        constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
         // The strong peaks (each kPeakBins either side) hold at least this share of all that rose:
         // a stroke's new partials; noise, whose every bin rises a little, holds less there. Higher
         // leaves a stroke whose partials are many and weak.
@@ -81,10 +90,13 @@ namespace quillotone::extract
             fft.performPositiveMagnitudesTransform (buffer.data());
         }
 
-        // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose.
+        // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose; bellsPartials,
+        // when given, whether they hold a bell's second partial and flat third over that pitch.
         double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz,
-                           std::vector<SpectralPeak>* risenPeaks = nullptr)
+                           std::vector<SpectralPeak>* risenPeaks = nullptr, bool* bellsPartials = nullptr)
         {
+            if (bellsPartials != nullptr)
+                *bellsPartials = false;
             std::vector<float> risen (after.size());
             for (size_t k = 0; k < risen.size(); ++k)
                 risen[k] = std::max (0.0f, after[k] - before[k]);
@@ -123,19 +135,34 @@ namespace quillotone::extract
             for (const auto& p : peaks)
                 if (p.hz <= kHighestPitchHz && (lowest == 0.0 || p.hz < lowest))
                     lowest = p.hz;
-            if (const double f0 = strikeNoteOfPeaks (peaks, kLowestPitchHz, kHighestPitchHz, false, nullptr); f0 > 0.0)
-                return f0;
-            // The strongest third-and-fourth pair, its pitch from both peaks by their amplitudes.
-            double pairSum = 0.0, pairHz = 0.0;
-            for (const auto& third : peaks)
-                for (const auto& fourth : peaks)
-                    if (const double f = third.hz / 3.0; std::abs (fourth.hz / third.hz - 4.0 / 3.0) <= kPairTolerance * 4.0 / 3.0
-                                                          && f >= kLowestPitchHz && third.amplitude + fourth.amplitude > pairSum)
-                    {
-                        pairSum = third.amplitude + fourth.amplitude;
-                        pairHz = (third.amplitude * f + fourth.amplitude * fourth.hz / 4.0) / pairSum;
-                    }
-            return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
+            const auto named = [&]
+            {
+                if (const double f0 = strikeNoteOfPeaks (peaks, kLowestPitchHz, kHighestPitchHz, false, nullptr); f0 > 0.0)
+                    return f0;
+                // The strongest third-and-fourth pair, its pitch from both peaks by their amplitudes.
+                double pairSum = 0.0, pairHz = 0.0;
+                for (const auto& third : peaks)
+                    for (const auto& fourth : peaks)
+                        if (const double f = third.hz / 3.0; std::abs (fourth.hz / third.hz - 4.0 / 3.0) <= kPairTolerance * 4.0 / 3.0
+                                                              && f >= kLowestPitchHz && third.amplitude + fourth.amplitude > pairSum)
+                        {
+                            pairSum = third.amplitude + fourth.amplitude;
+                            pairHz = (third.amplitude * f + fourth.amplitude * fourth.hz / 4.0) / pairSum;
+                        }
+                return pairHz > 0.0 && pairHz < lowest ? pairHz : lowest;
+            }();
+            const double strike = 0.75 * named;
+            const auto sounds = [&peaks] (double loHz, double hiHz)
+            { return std::any_of (peaks.begin(), peaks.end(), [=] (const SpectralPeak& p) { return p.hz >= loHz && p.hz <= hiHz; }); };
+            const bool bellsFourth = strike >= kLowestPitchHz
+                                     && sounds (2.0 * strike * (1.0 - kOctaveTolerance), 2.0 * strike * (1.0 + kOctaveTolerance))
+                                     && sounds (kThirdLow * strike, kThirdHigh * strike);
+            const double pitch = bellsFourth ? strike : named;
+            if (bellsPartials != nullptr)
+                *bellsPartials = bellsFourth
+                                 || (sounds (2.0 * pitch * (1.0 - kOctaveTolerance), 2.0 * pitch * (1.0 + kOctaveTolerance))
+                                     && sounds (kThirdLow * pitch, kThirdHigh * pitch));
+            return pitch;
         }
 
         // The flux frames over a stretch of the samples: each frame's new magnitude as a share of
@@ -281,8 +308,12 @@ namespace quillotone::extract
                 }
                 magnitudes (fft, window, samples, count, sample, buffer);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-                return risenPitch (before, after, sampleRate / pitchSize, &peaks);
+                return risenPitch (before, after, sampleRate / pitchSize, &peaks, &bellsPartials);
             }
+
+            // Whether the last stroke's new partials hold a bell's second partial and flat third over
+            // the pitch they name.
+            bool namedABell() const { return bellsPartials; }
 
             // Whether the window after the stroke holds at least keptShare of the magnitude of the
             // one before it: a stroke adds sound, a key-up or a tone stopping takes most away.
@@ -323,6 +354,7 @@ namespace quillotone::extract
             FrameFft fft;
             std::vector<float> window, shortWindow, buffer, before, after;
             std::vector<SpectralPeak> peaks;
+            bool bellsPartials = false;
         };
     } // namespace
 
@@ -485,6 +517,7 @@ namespace quillotone::extract
         // Asked where a note's end is read past (a ringing voice's notes end where the frames lost
         // the ring) and where its opening is (a held voice's swell or vibrato also makes an opening
         // read apart from the whole note's); the answer is the same for every note, asked once.
+        const double fourthOverTheStrike = 12.0 * std::log2 (4.0 / 3.0);
         int rings = -1;
         const auto voiceRings = [&]
         {
@@ -494,8 +527,22 @@ namespace quillotone::extract
         };
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            const auto& note = notes[n];
+            ExtractedNote note = notes[n];
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
+            // The key the note's own opening stroke adds, in a voice that rings (its notes open on
+            // a stroke): for a note read at a later stroke's key, below, and for a bell whose fourth
+            // partial and the one over it (near 4:3) the frames took for a tone's third and fourth
+            // harmonics, reading it a fourth (within kMostStepOffKey) over the strike note its
+            // opening names, that opening's new partials holding the bell's second and flat third.
+            double openingMidi = 0.0;
+            if (voiceRings())
+                if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
+                {
+                    openingMidi = midiOfHz (openingHz);
+                    const double read = note.midiNote + note.centsOffset / 100.0;
+                    if (risen.namedABell() && std::abs (read - openingMidi - fourthOverTheStrike) <= kMostStepOffKey)
+                        moveNoteToPitch (note, openingMidi, read);
+                }
             // Where the next note follows within a gap too short for strokes of their own, a stroke
             // may stand at the note's very end or in that gap (a run's key struck just as the note
             // found ends), its piece then ringing on to minNoteSec, though clear of the next note's
@@ -528,11 +575,6 @@ namespace quillotone::extract
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             double lastStrokeAt = t0;
-            // The key the note's own opening stroke adds, for a note read at a later stroke's key.
-            double openingMidi = 0.0;
-            if (!strokes.empty())
-                if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
-                    openingMidi = midiOfHz (openingHz);
             bool splitYet = false;
             for (const double at : strokes)
             {
@@ -603,12 +645,10 @@ namespace quillotone::extract
         // between 1.54 and 1.74 times it, where 2 S would lie.
         constexpr double kLeastRaise = 1.15, kMostRaise = 1.3;
         // Its partials: 2 S, 4 S within kOctaveTolerance of twice the second, and the third between
-        // kThirdLow and kThirdHigh times S (a bell's third partial sounds about 2% flat), each a peak
-        // of kBellPartialShare of the strongest or more, as is the hum; the hum's octave and the
-        // strike note itself must not be such peaks (a harmonic tone, a choir's chord). A lower
-        // share takes a run's neighbours for a bell.
-        constexpr double kOctaveTolerance = 0.015;
-        constexpr double kThirdLow = 2.85, kThirdHigh = 2.97;
+        // kThirdLow and kThirdHigh times S (see above), each a peak of kBellPartialShare of the
+        // strongest or more, as is the hum; the hum's octave and the strike note itself must not be
+        // such peaks (a harmonic tone, a choir's chord). A lower share takes a run's neighbours for
+        // a bell.
         constexpr double kBellPartialShare = 0.1;
         constexpr double kBellLowHz = 50.0, kBellHighHz = 8000.0;
 

@@ -27,7 +27,9 @@ namespace quillotone::extract
     // inside a note, a stroke whose new partials name another pitch starts a note of that pitch,
     // the note before ending there; in a ringing voice, a note read at such a stroke's own key
     // is measured from its opening stroke's partials instead, the part before taking the opening's
-    // key. Runs on the extraction worker, last: the passes before
+    // key; and a note read a fourth over the strike note its opening stroke's partials name (a
+    // bell's fourth partial and the one over it, near 4:3, taken for a tone's third and fourth
+    // harmonics) takes that strike note. Runs on the extraction worker, last: the passes before
     // it mend the strokes the frames show, and a note they join again stays split.
     void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec);

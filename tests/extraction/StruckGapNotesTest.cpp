@@ -75,7 +75,9 @@ TEST (StruckGapNotes, EachStrokeOfABellRunInAGapBecomesANoteAtItsStrikeNote)
 
 // A run in a gap whose strokes show only some of their partials: a bell whose second partial
 // hardly sounds (its hum, third and fourth left) comes back at its strike note, not its hum; a
-// bar's modes, which make no third-and-fourth pair, come back at its lowest.
+// bar's modes, which make no third-and-fourth pair, come back at its lowest. A bell whose fourth
+// partial and the one over it (near 4:3) outweigh its second comes back at its strike note, not a
+// fourth over it; a tone whose third and fourth harmonics outweigh its second, at its key.
 TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLowestMode)
 {
     struct Case
@@ -86,6 +88,8 @@ TEST (StruckGapNotes, ABellWithoutItsSecondPartialTakesItsStrikeNoteAndABarItsLo
     const Case cases[] = {
         {"a bell without its second partial", {{1.21, 0.03}, {2.95, 0.06}, {4.0, 0.04}}},
         {"a bar", {{1.0, 0.03}, {2.76, 0.06}, {5.4, 0.04}}},
+        {"a bell loudest in its fourth and fifth partials", {{2.0, 0.02}, {2.92, 0.04}, {4.0, 0.08}, {5.25, 0.05}}},
+        {"a tone loudest in its third and fourth harmonics", {{1.0, 0.02}, {2.0, 0.02}, {3.0, 0.08}, {4.0, 0.05}}},
     };
     const double keys[] = {64, 67, 71, 69, 74};
     for (const auto& c : cases)
@@ -340,6 +344,44 @@ TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
         EXPECT_LE (sec (notes[1].startBeat + notes[1].lengthBeats), 0.7 + 1e-9);
         EXPECT_EQ (notes[2].midiNote, 67);
         EXPECT_NEAR (sec (notes[2].startBeat), 0.7, 1e-9);
+    }
+}
+
+// A bell whose fourth partial and the one over it (near 4:3) outweigh its second, which the frames
+// read a fourth over its strike note: in a voice that rings, its opening stroke's new partials
+// name the strike note, and the note takes it. Read at its strike note it stays; in a voice that
+// does not ring (whose opening may read apart from its whole) the read stays.
+TEST (StruckGapNotes, ABellReadAFourthOverItsStrikeNoteTakesTheKeyItsOpeningNames)
+{
+    struct Case
+    {
+        const char* what;
+        bool rings;
+        int read, expected;
+    };
+    const Case cases[] = {
+        {"a ringing bell read a fourth over", true, 77, 72},
+        {"a ringing bell read at its strike note", true, 72, 72},
+        {"the same partials held, read a fourth over", false, 77, 77},
+    };
+    const std::vector<std::pair<double, double>> bell = {{2.0, 0.02}, {2.92, 0.04}, {4.0, 0.08}, {5.25, 0.05}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (17);
+        auto samples = noiseFloor (2.6, random);
+        const double decay = c.rings ? 0.5 : 100.0;
+        auto notes = strokesOfTheVoiceBefore (samples, bell, decay, c.rings);
+        struck::addStroke (samples, 72.0, 1.7, bell, decay, 0.0, 0.0, c.rings);
+        notes.push_back (struck::noteAt (1.7, 2.3, c.read));
+
+        splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 4u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        EXPECT_EQ (notes[3].midiNote, c.expected);
+        EXPECT_NEAR (notes[3].startBeat * 60.0 / kTempo, 1.7, 1e-9);
+        EXPECT_NEAR (notes[3].lengthBeats * 60.0 / kTempo, 0.6, 1e-9);
     }
 }
 
