@@ -382,6 +382,10 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, source->samples->data() + request.startSample,
                                                                  request.sampleCount, source->sampleRate, tempo,
                                                                  startBeat, request.minNoteMs / 1000.0);
+        // Again, on the pitches and starts the passes since have settled: a swell they retook
+        // late, or keyed anew, is placed back at its beginning.
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
+                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

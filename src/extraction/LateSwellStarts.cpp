@@ -72,6 +72,25 @@ namespace quillotone::extract
         constexpr double kClimbBackSec = 0.1;
         // A start moved by less than this stays.
         constexpr double kLeastMoveSec = 0.02;
+        // A start still low in a slow swell (neither test above placing it) began at the foot of
+        // the climb it stands on: walking back from it, at most kFootBackSec and never past the
+        // old note's end, while the partials' three-frame means keep falling (none more than
+        // kFootWiggleDb over the lowest yet: a looser wiggle walks through the old note's
+        // release), the foot is the last frame within kFootNearDb, or kFootNearShare of the
+        // climb, of the lowest found (a floor that creeps down slowly is no climb). The start
+        // must stand kFootRiseDb over the foot (a start at the foot sees the climb end within
+        // half a frame). Chosen on the train, softtrain and tune melodies.
+        constexpr double kFootWiggleDb = 1.0;
+        constexpr double kFootBackSec = 0.2;
+        constexpr double kFootRiseDb = 6.0;
+        constexpr double kFootNearDb = 2.0;
+        constexpr double kFootNearShare = 0.25;
+        // Partials that leapt more than kSteepDb over the kSteepSpanSec before the start show an
+        // attack there, placed where it is, even where the old note hides the step in the level:
+        // a fast voice's partials creep up under the old note's leak, and any floor or foot read
+        // behind them lies far too early.
+        constexpr double kSteepDb = 10.0;
+        constexpr double kSteepSpanSec = 0.024;
 
         double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
 
@@ -225,6 +244,13 @@ namespace quillotone::extract
             const double atStart = smoothAt (placed);
             if (!(own > 0.0))
                 continue;
+            // Partials that leapt just before the placed start show its attack there.
+            const size_t steepFrom = (size_t)std::lround (kSteepSpanSec / kHopSec);
+            if (placed <= steepFrom + 1)
+                continue;
+            measure (placed - steepFrom - 1, placed - steepFrom + 2);
+            if (db (atStart / std::max (smoothAt (placed - steepFrom), 1e-30)) > kSteepDb)
+                continue;
             const bool nearLevel = db (atStart / own) >= -kNearLevelDb;
             const double earliest = std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
             auto firstAfter = [&] (double t) {
@@ -266,6 +292,39 @@ namespace quillotone::extract
                 const double floor = floorOf (lowest);
                 if (floor > 0.0 && db (own / floor) >= kLeastClimbDb)
                     onset = startOfALinearClimb (smooth, climbFirst, loudest, lowest, lo);
+            }
+            // The climb's foot, measured frame by frame on the way back: most walks stop within a few.
+            const size_t footFirst = firstAfter (std::max ({earliest, t0 - kFootBackSec, oldEnd}));
+            if (!std::isfinite (onset) && !nearLevel && placed > footFirst + 1)
+            {
+                const double wiggle = std::pow (10.0, kFootWiggleDb / 10.0);
+                double lowest = atStart;
+                size_t foot = placed;
+                for (size_t i = placed; i > footFirst + 1; --i)
+                {
+                    measure (i - 2, i + 1);
+                    const double e = smoothAt (i - 1);
+                    if (e > lowest * wiggle)
+                        break;
+                    if (e < lowest)
+                    {
+                        lowest = e;
+                        foot = i - 1;
+                    }
+                }
+                // The climb begins at the last frame still on the floor it rose from.
+                const double footLevel = floorOf (lowest);
+                const double nearFloorDb = std::max (kFootNearDb, kFootNearShare * db (own / footLevel));
+                const double nearFloor = lowest * std::pow (10.0, nearFloorDb / 10.0);
+                for (size_t i = placed; i > foot; --i)
+                    if (smoothAt (i) <= nearFloor)
+                    {
+                        foot = i;
+                        break;
+                    }
+                if (foot < placed && footLevel > 0.0 && db (own / footLevel) >= kLeastClimbDb
+                    && db (atStart / footLevel) >= kFootRiseDb)
+                    onset = lo + (double)foot * kHopSec + kFrameLeadSec;
             }
             if (!std::isfinite (onset) || t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
                 continue;

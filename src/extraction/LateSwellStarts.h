@@ -3,12 +3,13 @@
 // A slow voice (a pad, a bowed or sung ensemble) moving to a new note swells in under the old
 // note's release. The passes that place starts take up the new note where its pitch or its level
 // wins, which for the slowest swells is well into them, and the old note then runs over the new
-// one's beginning. Run last, this pass looks at each note that follows a note of another pitch:
+// one's beginning. This pass looks at each note that follows a note of another pitch:
 // where the new note's own partials (those clear of the old note's) already stand near their
 // level at its placed start, yet lay on a floor some way before it, the note began where they
 // left that floor; where they stand lower but their amplitude climbs along a straight line (an
-// envelope's linear attack), the note began where that line starts. Runs on the extraction
-// worker.
+// envelope's linear attack), the note began where that line starts; where neither holds but the
+// start sits on a slow climb of those partials, the note began at that climb's foot, after the
+// old note's end. Runs on the extraction worker.
 
 #include "extraction/NoteSegmenter.h"
 

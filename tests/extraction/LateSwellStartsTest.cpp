@@ -2,7 +2,8 @@
 // where it had nearly reached its level, starts where its own partials left their floor, and one
 // taken up lower in a straight climb where that climb began; the old note ends there; a start on
 // an attack, one at the foot of its own swell, and one whose partials sounded near their level
-// all along stay.
+// all along stay. A slow curved swell after the old note's end, taken up low in its climb,
+// starts at the foot of that climb, the old note keeping its end.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -113,5 +114,50 @@ TEST (LateSwellStarts, ASwellBeatingAgainstTheOldNoteIsNoAttack)
         ASSERT_EQ (notes.size(), 2u) << describe (notes);
         EXPECT_NEAR (startSec (notes[1]), 0.5, 0.03) << describe (notes);
         EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-6) << "the old note ends where the new one starts";
+    }
+}
+
+TEST (LateSwellStarts, ASlowSwellAfterAGapStartsAtTheFootOfItsClimb)
+{
+    // The old note (A4) was found ending at 0.46 s, where its release began; the new one (D4)
+    // swells in from 0.5 s under that release, its amplitude climbing as the cube of time over
+    // 0.3 s (a curve no straight line fits, and the old release hides its step in the level), and
+    // was taken up where it had grown loud enough, its partials still far under their level.
+    const auto old = voice (69, 0.05, 0.66, 0.3, 0.2);
+    auto curved = [] (double onset, double ramp) {
+        auto t = voice (62, onset, 0.8, 0.3, ramp);
+        t.attackPower = 3.0;
+        return t;
+    };
+    struct Case
+    {
+        const char* what;
+        synth::Tone swell;
+        double placed; // where the new note was placed
+        double start;  // where it should start
+        double within; // and how near
+    };
+    const Case cases[] = {
+        // The cube's first tens of milliseconds lie under the old note's leak: the climb shows
+        // from about 0.55 s.
+        {"a curved swell taken up a third of the way in", curved (0.5, 0.3), 0.6, 0.54, 0.04},
+        {"a curved swell taken up a little earlier", curved (0.5, 0.3), 0.58, 0.54, 0.04},
+        // Placed at the foot of its climb: it stays.
+        {"a curved swell placed at its foot", curved (0.5, 0.3), 0.51, 0.51, 1e-6},
+        // Its partials leap at the placed start: an attack, placed where it is.
+        {"an attack placed where it is", voice (62, 0.5, 0.8, 0.3, 0.003), 0.5, 0.5, 1e-6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render ({old, c.swell}, 1.4, kRate);
+        std::vector<ExtractedNote> notes {noteAt (69, 0.05, 0.46), noteAt (62, c.placed, 1.3)};
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), c.start, c.within) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
+        EXPECT_NEAR (startSec (notes[0]), 0.05, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), 0.46, 1e-6) << "the old note, ended before the climb, keeps its end";
     }
 }

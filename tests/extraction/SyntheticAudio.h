@@ -25,6 +25,7 @@ namespace synth
         double vibratoHz = 5.5;
         std::vector<double> harmonics; // relative amplitudes of partials 2, 3, ...
         double ramp = 0.005;           // attack and release, seconds
+        double attackPower = 1.0;      // the attack's amplitude climbs as (time / ramp) to this power
     };
 
     // A tone of a few harmonics whose attack and release take ramp seconds.
@@ -84,7 +85,8 @@ namespace synth
                 phase += 2.0 * M_PI * hz / sampleRate;
                 double env = 1.0;
                 if (t.ramp > 0.0)
-                    env = std::min ({1.0, local / t.ramp, (t.duration - local) / t.ramp});
+                    env = std::min ({1.0, t.attackPower == 1.0 ? local / t.ramp : std::pow (local / t.ramp, t.attackPower),
+                                     (t.duration - local) / t.ramp});
                 double v = std::sin (phase);
                 for (size_t h = 0; h < t.harmonics.size(); ++h)
                     v += t.harmonics[h] * std::sin (phase * (double)(h + 2));
