@@ -142,7 +142,7 @@ namespace quillotone::extract
         {
             auto& note = notes[n];
             const auto& before = notes[n - 1];
-            if (before.midiNote == note.midiNote)
+            if (soundingKeyOf (before) == soundingKeyOf (note))
                 continue;
             const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
             if (start - seconds (before.startBeat + before.lengthBeats) > kNearSec)
@@ -150,7 +150,7 @@ namespace quillotone::extract
             const double readEnd = std::min (end, start + kReadSec);
             if (readEnd - start < kLeastReadSec)
                 continue;
-            const double fNew = hzOfMidi (note.midiNote), fOld = hzOfMidi (before.midiNote);
+            const double fNew = hzOfMidi (soundingKeyOf (note)), fOld = hzOfMidi (soundingKeyOf (before));
             findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
                                 kLongestWindowSec, clear);
             partials.clear();
@@ -221,7 +221,7 @@ namespace quillotone::extract
         {
             auto& note = notes[n];
             auto& before = notes[n - 1];
-            if (before.midiNote == note.midiNote)
+            if (soundingKeyOf (before) == soundingKeyOf (note))
                 continue;
             const double start = seconds (note.startBeat), beforeStart = seconds (before.startBeat);
             if (start - seconds (before.startBeat + before.lengthBeats) > kBackNearSec)
@@ -233,7 +233,7 @@ namespace quillotone::extract
             // The new key's harmonics (up to kBackTopHz) that lie clear of every one of the old
             // key's, by kClearShare of their frequency and kBackClearBins bins: each read as the
             // strongest bin within kBackToleranceOctaves of it.
-            const double fNew = hzOfMidi (note.midiNote), fOld = hzOfMidi (before.midiNote);
+            const double fNew = hzOfMidi (soundingKeyOf (note)), fOld = hzOfMidi (soundingKeyOf (before));
             int lo[kHarmonics], hi[kHarmonics], count0 = 0;
             for (int h = 1; h <= kHarmonics && h * fNew <= kBackTopHz; ++h)
             {

@@ -93,8 +93,6 @@ namespace quillotone::extract
                 return -300.0;
             return 20.0 * std::log10 (near / strongest);
         }
-
-        long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
     } // namespace
 
     void joinRingsToTheNoteBefore (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -124,7 +122,7 @@ namespace quillotone::extract
                                                                    : level.highest (a0, a1);
                     if (attack - between < kRingRiseDb && attack < tail)
                     {
-                        if (keyOf (a) == keyOf (note))
+                        if (soundingKeyOf (a) == soundingKeyOf (note))
                         {
                             const double peak = level.highest (a0, a1);
                             const bool released = a1 - a0 >= kShortestHeldSec && peak - tail < kHeldWithinDb

@@ -6,6 +6,7 @@
 #include "extraction/YinPitchTracker.h"
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace quillotone::extract
@@ -27,6 +28,12 @@ namespace quillotone::extract
         double centsOffset = 0.0;
         std::vector<ExtractedPitchPoint> pitchCurve;
     };
+
+    // The key a note sounds: its cents can carry it past half-way to a neighbouring key.
+    inline int soundingKeyOf (const ExtractedNote& note) noexcept
+    {
+        return (int)std::lround (note.midiNote + note.centsOffset / 100.0);
+    }
 
     struct SegmentOptions
     {

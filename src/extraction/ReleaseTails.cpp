@@ -21,8 +21,6 @@ namespace quillotone::extract
         // A piece this long (s) after the note before ended is no longer heard as its release.
         constexpr double kMostGapSec = 1.0;
 
-        long keyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
-
         // A release is read at its own key, or an octave, a twelfth or two octaves off it where
         // the tracker takes a partial for the fundamental (or the fundamental for a partial) as the
         // sound thins. A key a semitone or two off is a soft note's more often than a release's.
@@ -56,7 +54,7 @@ namespace quillotone::extract
         {
             const auto& before = notes[i - 1];
             const auto& note = notes[i];
-            if (!keyOfTheRelease (keyOf (before), keyOf (note)))
+            if (!keyOfTheRelease (soundingKeyOf (before), soundingKeyOf (note)))
                 continue;
             double loudestBefore = -300.0;
             for (size_t k = i > (size_t)kNotesBefore ? i - kNotesBefore : 0; k < i; ++k)

@@ -255,8 +255,6 @@ namespace quillotone::extract
             }
             return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : -1.0;
         }
-
-        long runOnKeyOf (const ExtractedNote& n) { return std::lround (n.midiNote + n.centsOffset / 100.0); }
     } // namespace
 
     double leastPeriodLikeness (const float* samples, int64_t count, double sampleRate, double atSec,
@@ -328,7 +326,7 @@ namespace quillotone::extract
         kept.reserve (notes.size());
         for (auto& note : notes)
         {
-            if (!kept.empty() && runOnKeyOf (kept.back()) == runOnKeyOf (note))
+            if (!kept.empty() && soundingKeyOf (kept.back()) == soundingKeyOf (note))
             {
                 const auto& a = kept.back();
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
@@ -460,7 +458,7 @@ namespace quillotone::extract
         kept.reserve (notes.size());
         for (auto& note : notes)
         {
-            if (!kept.empty() && runOnKeyOf (kept.back()) == runOnKeyOf (note))
+            if (!kept.empty() && soundingKeyOf (kept.back()) == soundingKeyOf (note))
             {
                 const auto& a = kept.back();
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);

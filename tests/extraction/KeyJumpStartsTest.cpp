@@ -5,6 +5,7 @@
 // key's ring starts where its clear partials jumped and the note before ends there; starts placed
 // right, a key sounding already, a lost short key's attack, a note after a rest and a repeat stay,
 // and so does a struck voice's start after a short key the frames lost.
+// Both read a note whose cents carry it past half-way at the key it sounds.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
@@ -238,5 +239,48 @@ TEST (KeyJumpStarts, AStruckVoicesStartAfterAKeyTheFramesLostKeepsItsPlaceOnTheL
             s *= 0.1f;
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, 0.62), jobtest::noteAt (65, 0.62, 1.3)};
         jobtest::expectNotesUnchanged (afterTheLookBack (samples, placed), placed);
+    }
+}
+
+TEST (KeyJumpStarts, ANoteWhoseCentsCarryItToTheNextKeyIsReadAtTheKeyItSounds)
+{
+    struct Case
+    {
+        const char* what;
+        int storedKey;
+        double cents; // the stored key and cents together sound key 65
+    };
+    // Stored a key above, or at the old note's own key: read by its stored key, the pass would
+    // look for the wrong key's partials or take the change for a repeat.
+    const Case cases[] = {
+        {"stored a key above", 66, -97.0},
+        {"stored at the old note's key", 64, 97.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        {
+            SCOPED_TRACE ("on the old key's release");
+            std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+            synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.3);
+            synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
+            auto second = jobtest::noteAt (c.storedKey, 0.53, 1.3);
+            second.centsOffset = c.cents;
+            const auto notes = afterThePass (samples, {jobtest::noteAt (64, 0.1, 0.53), second});
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.015) << jobtest::describe (notes);
+        }
+        {
+            SCOPED_TRACE ("looking back under the old key's ring");
+            std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+            synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.4, 2.0);
+            synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.01, 0.05);
+            auto second = jobtest::noteAt (c.storedKey, 0.67, 1.3);
+            second.centsOffset = c.cents;
+            const auto notes = afterTheLookBack (samples, {jobtest::noteAt (64, 0.1, 0.67), second});
+            ASSERT_EQ (notes.size(), 2u);
+            EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.02) << jobtest::describe (notes);
+            EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+        }
     }
 }
