@@ -50,9 +50,10 @@ namespace quillotone::extract
         // the strongest and none of them with odd partials to speak of: its key is the middle
         // rank. A read at the strongest partial whose half and quarter each sound a partial of
         // their own at kRankShare of it or more, while the odd partials of those two (at 3/4, 3/2
-        // and 5/2 of the read) stay under kRankOddShare of it, is the top rank of such a key. A
-        // pad's or a choir's sub-octave layer has no second layer under it; a plucked or a struck
-        // tone's body and an earlier note's ring sound weaker or with odd partials. A lower
+        // and 5/2 of the read) and the read's own third stay under kRankOddShare of it, is the top
+        // rank of such a key. A pad's or a choir's sub-octave layer has no second layer under it;
+        // a plucked or a struck tone's body and an earlier note's ring sound weaker or with odd
+        // partials, and a bass whose low harmonics are weak sounds its read's third. A lower
         // kRankShare takes a piano's or a bass's low rumble for ranks; higher leaves more low organ
         // keys an octave up. A higher kRankOddShare moves a slapped bass's notes down.
         constexpr double kRankShare = 0.16;
@@ -320,7 +321,8 @@ namespace quillotone::extract
         }
 
         // The read is the top of three ranks an octave apart: the strongest partial, with the
-        // half's and the quarter's partials sounding under it.
+        // half's and the quarter's partials sounding under it. An organ's 4-foot rank has no third
+        // of its own to speak of either, where a bass whose low harmonics are weak sounds one.
         bool readIsTheTopOfThreeRanks (const std::vector<float>& settled, double binHz, double hz)
         {
             if (0.25 * hz < kLowestHalfHz)
@@ -329,7 +331,8 @@ namespace quillotone::extract
             const float floor = (float)kRankShare * top, oddFloor = (float)kRankOddShare * top;
             return top > 0.0f && peakNear (settled, binHz, hz) >= top && peakNear (settled, binHz, 0.5 * hz) >= floor
                    && peakNear (settled, binHz, 0.25 * hz) >= floor && peakNear (settled, binHz, 0.75 * hz) < oddFloor
-                   && peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor;
+                   && peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor
+                   && peakNear (settled, binHz, 3.0 * hz) < oddFloor;
         }
     } // namespace
 

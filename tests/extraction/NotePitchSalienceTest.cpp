@@ -862,7 +862,7 @@ TEST (NotePitchSalience, AStepASemitoneAwayIsNoRingAtTheReadButANoteRingingThere
 // the key's own 8-foot fundamental some 10 dB under it over a 16-foot rank, none with more than a
 // trace of a third: the frames read the octave, and the note is the middle rank, the key. A
 // sub-octave layer with no rank under it keeps the read at the tone, as does a rumble under a tone
-// that sounds odd partials.
+// that sounds odd partials, its own or its lower octaves'.
 TEST (NotePitchSalience, ALowOrgansKeyReadAtItsOctaveRankIsTheMiddleOfThreeRanks)
 {
     const ReadCase cases[] = {
@@ -872,6 +872,8 @@ TEST (NotePitchSalience, ALowOrgansKeyReadAtItsOctaveRankIsTheMiddleOfThreeRanks
         {"a sub-octave layer with nothing under it", 55.0, {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
         {"a rumble under the tone with a third of its own", 50.0,
          {{0.5, 0.35}, {1.0, 0.3}, {1.5, 0.35}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
+        {"a rumble under a read that sounds a third of its own", 50.0,
+         {{0.5, 0.35}, {1.0, 0.3}, {2.0, 1.0}, {4.0, 0.15}, {6.0, 0.35}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
     };
     for (const auto& c : cases)
         expectTheNoteOfARead (c);
