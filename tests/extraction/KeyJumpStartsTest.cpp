@@ -244,43 +244,44 @@ TEST (KeyJumpStarts, AStruckVoicesStartAfterAKeyTheFramesLostKeepsItsPlaceOnTheL
 
 TEST (KeyJumpStarts, ANoteWhoseCentsCarryItToTheNextKeyIsReadAtTheKeyItSounds)
 {
-    struct Case
+    struct Stored
     {
         const char* what;
-        int storedKey;
+        int key;
         double cents; // the stored key and cents together sound key 65
     };
     // Stored a key above, or at the old note's own key: read by its stored key, the pass would
     // look for the wrong key's partials or take the change for a repeat.
-    const Case cases[] = {
+    const Stored stored[] = {
         {"stored a key above", 66, -97.0},
         {"stored at the old note's key", 64, 97.0},
     };
-    for (const auto& c : cases)
+    struct Pass
     {
-        SCOPED_TRACE (c.what);
+        const char* what;
+        std::vector<ExtractedNote> (*run) (const std::vector<float>&, std::vector<ExtractedNote>);
+        double oldFadeSec, oldLevel, newSwellSec, placedSec, withinSec;
+    };
+    // As in the cases above: a change taken up early on the old key's release, and one taken up
+    // late under its louder ring.
+    const Pass passes[] = {
+        {"on the old key's release", afterThePass, 0.3, 1.0, 0.005, 0.53, 0.015},
+        {"looking back under the old key's ring", afterTheLookBack, 0.4, 2.0, 0.01, 0.67, 0.02},
+    };
+    for (const auto& c : stored)
+        for (const auto& pass : passes)
         {
-            SCOPED_TRACE ("on the old key's release");
+            SCOPED_TRACE (std::string (c.what) + ", " + pass.what);
             std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-            synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.3);
-            synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.005, 0.05);
-            auto second = jobtest::noteAt (c.storedKey, 0.53, 1.3);
+            synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, pass.oldFadeSec, pass.oldLevel);
+            synth::addSwellingKey (samples, 65, 0.6, 1.3, pass.newSwellSec, 0.05);
+            auto second = jobtest::noteAt (c.key, pass.placedSec, 1.3);
             second.centsOffset = c.cents;
-            const auto notes = afterThePass (samples, {jobtest::noteAt (64, 0.1, 0.53), second});
+            const auto notes = pass.run (samples, {jobtest::noteAt (64, 0.1, pass.placedSec), second});
             ASSERT_EQ (notes.size(), 2u);
-            EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.015) << jobtest::describe (notes);
+            EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, pass.withinSec) << jobtest::describe (notes);
+            // The release pass leaves the old note's end; the look-back ends it at the new start.
+            if (pass.run == afterTheLookBack)
+                EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
         }
-        {
-            SCOPED_TRACE ("looking back under the old key's ring");
-            std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-            synth::addSwellingKey (samples, 64, 0.1, 0.6, 0.01, 0.4, 2.0);
-            synth::addSwellingKey (samples, 65, 0.6, 1.3, 0.01, 0.05);
-            auto second = jobtest::noteAt (c.storedKey, 0.67, 1.3);
-            second.centsOffset = c.cents;
-            const auto notes = afterTheLookBack (samples, {jobtest::noteAt (64, 0.1, 0.67), second});
-            ASSERT_EQ (notes.size(), 2u);
-            EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.02) << jobtest::describe (notes);
-            EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
-        }
-    }
 }
