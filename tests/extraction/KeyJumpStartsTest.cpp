@@ -282,6 +282,8 @@ TEST (KeyJumpStarts, ANoteWhoseCentsCarryItToTheNextKeyIsReadAtTheKeyItSounds)
             EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, pass.withinSec) << jobtest::describe (notes);
             // The release pass leaves the old note's end; the look-back ends it at the new start.
             if (pass.run == afterTheLookBack)
+            {
                 EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
+            }
         }
 }
