@@ -240,14 +240,11 @@ TEST (RunKeyOnsets, ARunsShortKeyUnderTheLastFramesOfANoteIsCutOffThere)
     for (const auto& c : cases)
     {
         const auto notes = afterAShortLastKey (c.held, c.last, c.next, 0.05);
-        std::string read;
-        for (const auto& n : notes)
-            read += std::to_string (n.midiNote) + " at " + std::to_string (n.startBeat * 0.5) + "; ";
-        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << read;
+        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << jobtest::describe (notes);
         EXPECT_EQ (notes[0].midiNote, c.held) << c.what;
         EXPECT_EQ (notes[1].midiNote, c.last) << c.what;
-        EXPECT_NEAR (notes[1].startBeat * 0.5, kLastFrom, 0.04) << c.what;
-        EXPECT_NEAR ((notes[1].startBeat + notes[1].lengthBeats) * 0.5, kLastTo, 1e-6) << c.what;
+        EXPECT_NEAR (jobtest::startSec (notes[1]), kLastFrom, 0.04) << c.what;
+        EXPECT_NEAR (jobtest::endSec (notes[1]), kLastTo, 1e-6) << c.what;
         EXPECT_EQ (notes[2].midiNote, c.next) << c.what;
     }
 }
