@@ -56,7 +56,7 @@ namespace quillotone::extract
         {
             starts[n] = (notes[n].startBeat - startBeat) * secondsPerBeat;
             ends[n] = starts[n] + notes[n].lengthBeats * secondsPerBeat;
-            keys[n] = (int)std::lround (notes[n].midiNote + notes[n].centsOffset / 100.0);
+            keys[n] = soundingKeyOf (notes[n]);
         }
         for (size_t n = 0; n < notes.size(); ++n)
         {

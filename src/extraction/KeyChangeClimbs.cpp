@@ -99,9 +99,9 @@ namespace quillotone::extract
             auto& note = notes[n];
             const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
             const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
-            const long key = std::lround (note.midiNote + note.centsOffset / 100.0);
+            const long key = soundingKeyOf (note);
             if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostCrossfadeSec ||
-                key == std::lround (last.midiNote + last.centsOffset / 100.0))
+                key == soundingKeyOf (last))
                 continue;
             if (change - lastEnd > kMostGapSec && !soundCarriesThrough (samples, count, sampleRate, lastEnd, change))
                 continue;

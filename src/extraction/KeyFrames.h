@@ -35,7 +35,7 @@ namespace quillotone::extract
         const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
         const auto first = (int64_t)std::ceil (t0 / hopSec);
         const auto last = (int64_t)std::floor (t1 / hopSec);
-        return {t0, t1, (int)std::lround (note.midiNote + note.centsOffset / 100.0), first, (int)(last - first + 1)};
+        return {t0, t1, soundingKeyOf (note), first, (int)(last - first + 1)};
     }
 
     // The frames' log sums KeyFrames measured, kept over the passes of one extraction: several

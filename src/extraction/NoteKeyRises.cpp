@@ -313,7 +313,7 @@ namespace quillotone::extract
                 const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
                 if (s >= t1 + tail::kTouchSec)
                     break;
-                const int step = (int)std::lround (notes[q].midiNote + notes[q].centsOffset / 100.0) - key;
+                const int step = soundingKeyOf (notes[q]) - key;
                 if (s >= t1 - tail::kOverlapSec && std::abs (step) <= kReach)
                     nextKey[step + kReach] = true;
             }
@@ -440,7 +440,7 @@ namespace quillotone::extract
                 const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
                 if (e < t0 - 1.0 && s < t0 - 2.0)
                     break;
-                const int step = (int)std::lround (notes[q].midiNote + notes[q].centsOffset / 100.0) - key;
+                const int step = soundingKeyOf (notes[q]) - key;
                 if (e >= t0 - head::kTouchSec && s < t0 && std::abs (step) <= head::kReach)
                     lastKey[step + head::kReach] = true;
             }

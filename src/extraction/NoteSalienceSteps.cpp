@@ -235,7 +235,7 @@ namespace quillotone::extract
             {
                 const auto& last = notes[n - 1];
                 const double lastEnd = (last.startBeat + last.lengthBeats - startBeat) * secondsPerBeat;
-                const long lastKey = std::lround (last.midiNote + last.centsOffset / 100.0);
+                const long lastKey = soundingKeyOf (last);
                 if (t0 - lastEnd < kTailGapSec)
                     while (held.size() >= 2 && held[0].step != 0 && std::lround (pitch + held[0].step) == lastKey)
                         held.erase (held.begin());
@@ -305,7 +305,7 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const bool afterAGap = change - lastEnd > kChangeTouchSec;
             if (change - lastEnd > kChangeGapSec
-                || std::lround (pitch) == std::lround (last.midiNote + last.centsOffset / 100.0))
+                || std::lround (pitch) == soundingKeyOf (last))
                 continue;
             // Moments kHopSec apart back from the change, not into the note before's first part.
             const double earliest = std::max (lastStart + leastPart, change - kChangeReachSec);

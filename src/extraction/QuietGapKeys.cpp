@@ -99,7 +99,7 @@ namespace quillotone::extract
                 continue;
             const double lastPitch = last.midiNote + last.centsOffset / 100.0;
             const int keyA = (int)std::lround (lastPitch);
-            const int keyB = (int)std::lround (next.midiNote + next.centsOffset / 100.0);
+            const int keyB = soundingKeyOf (next);
             const int lo = std::max (0, std::min (keyA, keyB) - kReach), hi = std::min (127, std::max (keyA, keyB) + kReach);
             meanOver (gapStart + kSkipSec, gapEnd - kBeforeNextSec, gapSound);
             meanOver (lastStart + kBodySkipSec, gapStart - kBodySkipSec, bodySound);

@@ -211,7 +211,7 @@ namespace quillotone::extract
             auto touchingKey = [&] (size_t m)
             {
                 const auto& other = notes[m];
-                return (int)std::lround (other.midiNote + other.centsOffset / 100.0) - key + kReach;
+                return soundingKeyOf (other) - key + kReach;
             };
             int lastStep = -1, nextStep = -1;
             // The leap keys' offsets from the note's key and the bin spans of their clear harmonics,
@@ -565,7 +565,7 @@ namespace quillotone::extract
                 const double reachEnd = std::min ({t1 + kGapReachSec, nextStart, (double)count / sampleRate});
                 if (n + 1 < notes.size())
                     nextStep =
-                        (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
+                        soundingKeyOf (notes[n + 1]) - key + kReach;
                 std::tie (bestCut, bestStep) = search (std::min (reachEnd, nextStart - halfWindowSec));
                 reaching.lengthBeats = (reachEnd - t0) / secondsPerBeat;
             }

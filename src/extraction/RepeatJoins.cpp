@@ -155,8 +155,7 @@ namespace quillotone::extract
                 {
                     // A sliver at the key of the note it runs into is that note's head: that note keeps it.
                     const bool headOfNext = k + 1 < notes.size() && touches (note, notes[k + 1]) &&
-                                            std::lround (notes[k + 1].midiNote + notes[k + 1].centsOffset / 100.0) ==
-                                                std::lround (note.midiNote + note.centsOffset / 100.0);
+                                            soundingKeyOf (notes[k + 1]) == soundingKeyOf (note);
                     if (keepAfter && !headOfNext && keepAfter (kept.back(), note))
                         kept.push_back (std::move (note));
                     continue;

@@ -70,8 +70,8 @@ namespace quillotone::extract
             auto& note = notes[n];
             const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
             const double change = seconds (note.startBeat);
-            const long key = std::lround (note.midiNote + note.centsOffset / 100.0);
-            const long lastKey = std::lround (last.midiNote + last.centsOffset / 100.0);
+            const long key = soundingKeyOf (note);
+            const long lastKey = soundingKeyOf (last);
             if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec || key == lastKey)
                 continue;
             const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);

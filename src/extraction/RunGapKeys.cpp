@@ -121,7 +121,7 @@ namespace quillotone::extract
             if (!(second[kReach] > 0.0f) || growth (kReach) > kMostOwnGrowth)
                 continue;
             // The next note's key is not tried: its attack's window reaches back into the gap.
-            const int nextStep = (int)std::lround (next.midiNote + next.centsOffset / 100.0) - key + kReach;
+            const int nextStep = soundingKeyOf (next) - key + kReach;
             // Of the keys grown enough, the loudest after the step: the hidden key's semitone
             // neighbours start from less and can grow as much on its partials' skirts.
             int best = -1;

@@ -125,7 +125,7 @@ namespace quillotone::extract
             const bool touchesNext =
                 j + 1 < notes.size() && (notes[j + 1].startBeat - startBeat) * secondsPerBeat - t1 < kNextTouchSec;
             if (touchesNext)
-                nextStep = (int)std::lround (notes[j + 1].midiNote + notes[j + 1].centsOffset / 100.0) - key + kReach;
+                nextStep = soundingKeyOf (notes[j + 1]) - key + kReach;
             changes.clear();
             int cur = kReach;
             double restStart = t0;

@@ -152,7 +152,7 @@ namespace quillotone::extract
             // may already rise at this note's end.
             int nextStep = kSteps;
             if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
-                nextStep = (int)std::lround (notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0) - key + kReach;
+                nextStep = soundingKeyOf (notes[n + 1]) - key + kReach;
             if (!(second[kReach] > 0.0f))
             {
                 out.push_back (note);
@@ -164,7 +164,7 @@ namespace quillotone::extract
                 // the second while the key before it leads the first part and grows no more. The
                 // keys of the two notes before are not tried: their rings lead there too.
                 auto stepOf = [&] (const ExtractedNote& o)
-                { return (int)std::lround (o.midiNote + o.centsOffset / 100.0) - key + kReach; };
+                { return soundingKeyOf (o) - key + kReach; };
                 const int lastStep = t0 - lastEnd <= kTouchSec ? stepOf (last) : kSteps;
                 const int lastButOneStep = n >= 2 ? stepOf (notes[n - 2]) : kSteps;
                 int early = -1;
