@@ -2,6 +2,7 @@
 
 #include "extraction/AttackTones.h"
 #include "extraction/BarModePieces.h"
+#include "extraction/BreathOpenings.h"
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
@@ -386,6 +387,9 @@ namespace quillotone::extract
         // late, or keyed anew, is placed back at its beginning.
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
+        // A scoop into a note, read as a short piece just off its pitch, is that note's opening.
+        joinBreathOpeningsToTheNoteAfterThem (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                              source->sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
