@@ -29,6 +29,11 @@ namespace quillotone::extract
         // reads over, and mended fewer openings; lower (0.8) joined real grace notes whose next
         // key already rang under them.
         constexpr double kNextKeyAtLeast = 1.0;
+        // A piece shorter than the quickest run's notes needs the next key only this strongly: too
+        // short for a grace note, its window takes in the scoop or breath the tone opens with.
+        // Lower (0.7) joined real short notes again.
+        constexpr double kShortestPieceSec = 0.065;
+        constexpr double kShortNextKeyAtLeast = 0.8;
         // A piece this much quieter (dB, mean power) than the next note's first kOpeningSec is a
         // stray sound before the note's own onset (a breath, a bow's touch, a string's buzz), not
         // its opening: joined, the note would start too early.
@@ -90,7 +95,8 @@ namespace quillotone::extract
                     const double nextKey = interpolatedHarmonicSum (mag, binHz, hzOfMidi (pitchOf (next)), kHarmonics, kHighestHz);
                     const double quieter = meanPowerDb (samples, count, sampleRate, n0, std::min (n1, n0 + kOpeningSec))
                                            - meanPowerDb (samples, count, sampleRate, t0, t1);
-                    if (nextKey >= kNextKeyAtLeast * own && own > 0.0 && quieter < kQuieterDb)
+                    const double atLeast = t1 - t0 < kShortestPieceSec ? kShortNextKeyAtLeast : kNextKeyAtLeast;
+                    if (nextKey >= atLeast * own && own > 0.0 && quieter < kQuieterDb)
                     {
                         notes[k + 1] = retimeExtractedNote (next, piece.startBeat, next.startBeat + next.lengthBeats);
                         continue;

@@ -1,7 +1,8 @@
 // A short piece after a rest, read at a partial of the tone it runs straight into, is that note's
 // opening: the note starts where the piece did. A real short note before a longer one, a piece
 // far quieter than the note after it, and a piece a legato line hands on from the note before
-// stay as they are.
+// stay as they are. An opening too short for a run's note is its note's start on a weaker read of
+// the next key.
 
 #include "JobOnSamples.h"
 #include "extraction/MidiPitch.h"
@@ -102,4 +103,29 @@ TEST (OpeningPieces, APieceALegatoLineHandsOnIsLeftAlone)
                                          jobtest::noteAt (57, 0.39, 1.0)});
     ASSERT_EQ (notes.size(), 3u) << jobtest::describe (notes);
     EXPECT_EQ (notes[1].midiNote, 76);
+}
+
+TEST (OpeningPieces, AnOpeningTooShortForARunsNoteNeedsItsNextKeyLessStrongly)
+{
+    // The note at 57 sounds from 0.3 s; over its first frames a scoop's neighbouring key (59)
+    // sounds a little over it. Shorter than a run's note, the piece is the note's opening; as long
+    // as one, the same sound keeps its own key.
+    struct Row
+    {
+        double pieceSec;
+        bool joined;
+    };
+    for (const Row row : {Row{0.05, true}, Row{0.08, false}})
+    {
+        SCOPED_TRACE (row.pieceSec);
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        addTone (samples, 57.0, 0.3, 1.0, 0.1);
+        addTone (samples, 59.0, 0.3, 0.3 + row.pieceSec, 0.12);
+        const double nextStart = 0.3 + row.pieceSec + 0.005;
+        const auto notes =
+            joined (samples, {jobtest::noteAt (59, 0.3, 0.3 + row.pieceSec), jobtest::noteAt (57, nextStart, 1.0)});
+        ASSERT_EQ (notes.size(), row.joined ? 1u : 2u) << jobtest::describe (notes);
+        EXPECT_EQ (notes.back().midiNote, 57);
+        EXPECT_NEAR (jobtest::startSec (notes.back()), row.joined ? 0.3 : nextStart, 1e-6) << jobtest::describe (notes);
+    }
 }
