@@ -114,8 +114,11 @@ namespace quillotone::extract
             if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
                              (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
                 continue;
-            const int spans = harmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz, size,
-                                                kKeyClimbShape, lo, hi);
+            // Only the bins inside each harmonic's tolerance: a low key's span widened to whole bins
+            // takes in a partial of the key a tone away, and the old key fading there flattens the
+            // new one's climb until nothing seems to have climbed.
+            const int spans = innerHarmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz,
+                                                     size, kKeyClimbShape, true, lo, hi);
             if (spans == 0)
                 continue;
             auto logAt = [&] (int k)

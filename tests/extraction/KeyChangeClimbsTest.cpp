@@ -21,10 +21,11 @@ namespace
     constexpr double kTwoPi = 2.0 * juce::MathConstants<double>::pi;
     constexpr double kTempo = 120.0; // half a second a beat
 
-    // An ensemble's key: three voices detuned by 3 cents, six harmonics at 1/h, its level climbing
-    // in a straight line over swellSec from onset, fading over fadeSec after offset.
+    // An ensemble's key: three voices detuned by 3 cents, `harmonics` harmonics at 1/h (six unless
+    // told; one is a whistle's near-pure tone), its level climbing in a straight line over swellSec
+    // from onset, fading over fadeSec after offset.
     void addKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec, double fadeSec,
-                 double level = 1.0)
+                 double level = 1.0, int harmonics = 6)
     {
         for (int v = 0; v < 3; ++v)
         {
@@ -36,7 +37,7 @@ namespace
                 const double swell = std::min (1.0, (t - onset) / swellSec);
                 const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
                 double s = 0.0;
-                for (int h = 1; h <= 6; ++h)
+                for (int h = 1; h <= harmonics; ++h)
                     s += std::sin (kTwoPi * hz * h * (t - onset) + 0.7 * h * v) / h;
                 samples[i] += (float)(0.05 * level * swell * fade * s);
             }
@@ -59,6 +60,7 @@ TEST (KeyChangeClimbs, ANewKeyTakenUpLateAfterAGapStartsWhereItsClimbBegan)
         int first, second;
         double secondDownSec, secondSwellSec;
         double firstEndSec, placedSec; // where the frames ended the first note and started the second
+        int harmonics = 6;
     };
     const Case cases[] = {
         {"a step up", 64, 67, 0.6, 0.25, 0.66, 0.70},
@@ -66,13 +68,19 @@ TEST (KeyChangeClimbs, ANewKeyTakenUpLateAfterAGapStartsWhereItsClimbBegan)
         {"a leap", 62, 71, 0.6, 0.3, 0.64, 0.71},
         // The period lost for longer in the crossfade: 130 ms between the pieces.
         {"a step up after a longer gap", 64, 67, 0.6, 0.25, 0.56, 0.69},
+        // A whistle's near-pure low tone a whole tone away: the old key's fundamental lies about two
+        // bins from the new one's, where it would fill a span widened to whole bins and flatten
+        // the new key's climb.
+        {"a low pure tone a step down", 56, 54, 0.6, 0.3, 0.67, 0.70, 1},
+        {"a low pure tone a step up", 53, 55, 0.6, 0.2, 0.67, 0.70, 1},
+        {"a lower pure tone a step down", 50, 48, 0.6, 0.12, 0.67, 0.70, 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
-        addKey (samples, c.first, 0.1, c.secondDownSec, 0.05, 0.12);
-        addKey (samples, c.second, c.secondDownSec, 1.5, c.secondSwellSec, 0.05);
+        addKey (samples, c.first, 0.1, c.secondDownSec, 0.05, 0.12, 1.0, c.harmonics);
+        addKey (samples, c.second, c.secondDownSec, 1.5, c.secondSwellSec, 0.05, 1.0, c.harmonics);
         const auto notes = afterThePass (
             samples, {jobtest::noteAt (c.first, 0.1, c.firstEndSec), jobtest::noteAt (c.second, c.placedSec, 1.5)});
         ASSERT_EQ (notes.size(), 2u);
