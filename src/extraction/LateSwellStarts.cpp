@@ -14,8 +14,12 @@ namespace quillotone::extract
     namespace
     {
         // A note this close after the one before (seconds from its end) may have swelled in
-        // under that note's release.
+        // under that note's release; one further after it, or the first, swelled out of a rest.
         constexpr double kNearSec = 0.4;
+        // After a rest, the sound the look back walks over must stay within this (dB) of the
+        // level at the placed start: louder there is a note the job did not find, sounding the
+        // new note's partials (a rest that is none), not the new note's own climb out of the quiet.
+        constexpr double kOverStartDb = 3.0;
         // The measurement: frames of about this length (a power of two of samples), a hop of
         // kHopSec, from kBackSec before the placed start to kAheadSec after it.
         constexpr double kFrameSec = 0.0427;
@@ -157,7 +161,7 @@ namespace quillotone::extract
                                                          int64_t count, double sampleRate, double tempoBpm,
                                                          double startBeat)
     {
-        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.empty())
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
@@ -171,31 +175,38 @@ namespace quillotone::extract
         std::vector<char> done;
         const double binHz = sampleRate / size;
 
-        for (size_t k = 1; k < notes.size(); ++k)
+        const double never = -std::numeric_limits<double>::infinity();
+
+        for (size_t k = 0; k < notes.size(); ++k)
         {
-            const auto& before = notes[k - 1];
             auto& note = notes[k];
-            if (std::abs (pitchOf (before) - pitchOf (note)) < 0.5)
+            const ExtractedNote* before = k > 0 ? &notes[k - 1] : nullptr;
+            if (before != nullptr && std::abs (pitchOf (*before) - pitchOf (note)) < 0.5)
                 continue;
-            const double oldStart = secondsOf (before.startBeat);
-            const double oldEnd = secondsOf (before.startBeat + before.lengthBeats);
+            const double oldStart = before != nullptr ? secondsOf (before->startBeat) : never;
+            const double oldEnd = before != nullptr ? secondsOf (before->startBeat + before->lengthBeats) : never;
             const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
-            if (t0 - oldEnd > kNearSec)
-                continue;
-            const double fNew = noteHz (note), fOld = noteHz (before);
+            // Nothing sounds before a note after a rest but what rings on of the old one: its
+            // start may walk back to the old note's end.
+            const bool afterRest = t0 - oldEnd > kNearSec;
+            const double fNew = noteHz (note);
             bins.clear();
             for (int h = 1; h <= kHarmonics; ++h)
             {
                 const double f = h * fNew;
                 if (f >= 0.45 * sampleRate)
                     break;
-                const double nearest = distanceToNearestHarmonic (f, fOld, kOldHarmonics);
+                const double nearest = before != nullptr
+                                           ? distanceToNearestHarmonic (f, noteHz (*before), kOldHarmonics)
+                                           : std::numeric_limits<double>::infinity();
                 if (nearest >= std::max (kClearShare * f, kClearBins * binHz))
                     bins.push_back ((int)std::lround (f / binHz));
             }
             if (bins.empty())
                 continue;
-            const double lo = t0 - kBackSec, hi = std::min (t0 + kAheadSec, t1);
+            // A song's first note may begin within the look back of the audio's start.
+            const double lo = afterRest ? std::max (t0 - kBackSec, (double)(size / 2 + 1) / sampleRate) : t0 - kBackSec;
+            const double hi = std::min (t0 + kAheadSec, t1);
             const size_t frames = hi > lo ? (size_t)std::ceil ((hi - lo) / kHopSec - 1e-9) : 0;
             if (frames < 4)
                 continue;
@@ -252,7 +263,8 @@ namespace quillotone::extract
             if (db (atStart / std::max (smoothAt (placed - steepFrom), 1e-30)) > kSteepDb)
                 continue;
             const bool nearLevel = db (atStart / own) >= -kNearLevelDb;
-            const double earliest = std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
+            const double earliest = afterRest ? std::max ({lo, oldEnd, t0 - kMostMoveSec})
+                                              : std::max ({lo, oldStart + kAfterOldStartSec, t0 - kMostMoveSec});
             auto firstAfter = [&] (double t) {
                 size_t i = 0;
                 while (i < frames && lo + (double)i * kHopSec < t)
@@ -326,10 +338,22 @@ namespace quillotone::extract
                     && db (atStart / footLevel) >= kFootRiseDb)
                     onset = lo + (double)foot * kHopSec + kFrameLeadSec;
             }
+            if (afterRest && std::isfinite (onset))
+            {
+                const double over = std::pow (10.0, kOverStartDb / 10.0) * atStart;
+                for (size_t i = firstAfter (onset); i < placed && std::isfinite (onset); ++i)
+                {
+                    measure (i > 0 ? i - 1 : 0, i + 2);
+                    if (smoothAt (i) > over)
+                        onset = std::numeric_limits<double>::quiet_NaN();
+                }
+            }
             if (!std::isfinite (onset) || t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
                 continue;
             const double beat = onset / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
+            if (k == 0)
+                continue;
             auto& old = notes[k - 1];
             if (secondsOf (old.startBeat + old.lengthBeats) > onset)
                 old = retimeExtractedNote (old, old.startBeat, beat);

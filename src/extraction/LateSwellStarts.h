@@ -9,7 +9,10 @@
 // left that floor; where they stand lower but their amplitude climbs along a straight line (an
 // envelope's linear attack), the note began where that line starts; where neither holds but the
 // start sits on a slow climb of those partials, the note began at that climb's foot, after the
-// old note's end. Runs on the extraction worker.
+// old note's end. A note after a rest, or a song's first, taken up late in its swell is read the
+// same way, its look back reaching no further than the old note's end, and it stays where a
+// sound louder than its start lies on the way back (a note the job did not find, not a rest).
+// Runs on the extraction worker.
 
 #include "extraction/NoteSegmenter.h"
 

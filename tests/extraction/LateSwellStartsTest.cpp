@@ -3,7 +3,9 @@
 // taken up lower in a straight climb where that climb began; the old note ends there; a start on
 // an attack, one at the foot of its own swell, and one whose partials sounded near their level
 // all along stay. A slow curved swell after the old note's end, taken up low in its climb,
-// starts at the foot of that climb, the old note keeping its end.
+// starts at the foot of that climb, the old note keeping its end. A swell after a long rest, or a
+// song's first note, taken up late starts where it climbed out of the quiet; one placed at its
+// foot, an attack, and one a louder unfound note runs into stay.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -63,7 +65,7 @@ TEST (LateSwellStarts, ANoteTakenUpLateInItsSwellStartsWhereItsPartialsLeaveTheF
     }
 }
 
-TEST (LateSwellStarts, NotesOfOnePitchAndNotesAfterALongRestStay)
+TEST (LateSwellStarts, RepeatsOfTheOldPitchStay)
 {
     const auto old = voice (57, 0.05, 0.7, 0.3, 0.2);
     struct Case
@@ -76,9 +78,8 @@ TEST (LateSwellStarts, NotesOfOnePitchAndNotesAfterALongRestStay)
         // A repeat of the old pitch is the restrike passes' to place.
         {"a repeat swelling under the old note", {old, voice (57, 0.5, 0.8, 0.3, 0.25)},
          {{57, {0.05, 0.74}}, {57, {0.74, 1.3}}}},
-        // Half a second of rest after the old note: the swell is not under it.
-        {"a swell after a long rest", {voice (57, 0.05, 0.3, 0.3, 0.05), voice (62, 0.8, 0.55, 0.3, 0.25)},
-         {{57, {0.05, 0.35}}, {62, {0.98, 1.3}}}},
+        {"a repeat swelling in after a long rest", {voice (57, 0.05, 0.3, 0.3, 0.05), voice (57, 0.8, 0.55, 0.3, 0.25)},
+         {{57, {0.05, 0.35}}, {57, {0.98, 1.3}}}},
     };
     for (const auto& c : cases)
     {
@@ -159,5 +160,55 @@ TEST (LateSwellStarts, ASlowSwellAfterAGapStartsAtTheFootOfItsClimb)
         EXPECT_NEAR (endSec (notes[1]), 1.3, 1e-6) << "the end stays";
         EXPECT_NEAR (startSec (notes[0]), 0.05, 1e-6);
         EXPECT_NEAR (endSec (notes[0]), 0.46, 1e-6) << "the old note, ended before the climb, keeps its end";
+    }
+}
+
+TEST (LateSwellStarts, ASwellAfterARestStartsWhereItClimbedOutOfTheQuiet)
+{
+    // The old note (A3) ends at 0.35 s; the new one (D4) swells over 0.25 s from 0.8 s, out of
+    // the silence of a long rest.
+    const auto old = voice (57, 0.05, 0.3, 0.3, 0.05);
+    const auto swell = voice (62, 0.8, 0.55, 0.3, 0.25);
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> tones;
+        std::vector<std::pair<int, std::pair<double, double>>> given; // found notes: pitch, seconds
+        double start;                                                 // where the last should start
+        double within;                                                // and how near
+    };
+    const Case cases[] = {
+        {"a swell after a long rest taken up late", {old, swell}, {{57, {0.05, 0.35}}, {62, {0.98, 1.3}}}, 0.8, 0.03},
+        // The song's first note: its look back reaches the audio's start.
+        {"a first note taken up late in its swell", {voice (62, 0.3, 0.8, 0.3, 0.25)}, {{62, {0.48, 1.1}}}, 0.3, 0.03},
+        {"a swell after a long rest placed at its foot", {old, swell}, {{57, {0.05, 0.35}}, {62, {0.81, 1.3}}}, 0.81,
+         1e-6},
+        {"an attack after a long rest", {old, voice (62, 0.8, 0.55, 0.3, 0.003)},
+         {{57, {0.05, 0.35}}, {62, {0.8, 1.3}}}, 0.8, 1e-6},
+        // Two louder notes the job did not find (D4, then C#4, whose partials reach the new
+        // note's) run into the new one where it was placed: the rest was none, and the look back
+        // would walk over them to the first one's start.
+        {"louder unfound notes running into it",
+         {old, voice (62, 0.45, 0.18, 0.6, 0.01), voice (61, 0.63, 0.18, 0.3, 0.01), voice (62, 0.8, 0.55, 0.3, 0.01)},
+         {{57, {0.05, 0.35}}, {62, {0.8, 1.3}}}, 0.8, 1e-6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.tones, 1.4, kRate);
+        std::vector<ExtractedNote> notes;
+        for (const auto& [pitch, span] : c.given)
+            notes.push_back (noteAt (pitch, span.first, span.second));
+        const auto given = notes;
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), given.size()) << describe (notes);
+        EXPECT_NEAR (startSec (notes.back()), c.start, c.within) << describe (notes);
+        EXPECT_NEAR (endSec (notes.back()), endSec (given.back()), 1e-9) << "the end stays";
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+        {
+            EXPECT_NEAR (startSec (notes[i]), startSec (given[i]), 1e-9) << describe (notes);
+            EXPECT_NEAR (endSec (notes[i]), endSec (given[i]), 1e-9) << "the note before the rest keeps its end";
+        }
     }
 }
