@@ -386,6 +386,9 @@ namespace quillotone::extract
         // late, or keyed anew, is placed back at its beginning.
         startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
                                                         request.sampleCount, source->sampleRate, tempo, startBeat);
+        // A ringing voice's run strokes still left inside the notes as placed now.
+        splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
