@@ -390,6 +390,9 @@ namespace quillotone::extract
         // A scoop into a note, read as a short piece just off its pitch, is that note's opening.
         joinBreathOpeningsToTheNoteAfterThem (notes, source->samples->data() + request.startSample, request.sampleCount,
                                               source->sampleRate, tempo, startBeat);
+        // A ringing voice's run strokes still left inside the notes as placed now.
+        splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

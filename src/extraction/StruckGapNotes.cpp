@@ -467,6 +467,8 @@ namespace quillotone::extract
         // A struck stroke of the next note's key at most this long (seconds) before that note found
         // is its real start: longer takes a quick restrike of the key for the same note.
         constexpr double kMostLateStrikeSec = 0.09;
+        // A piece cut off a note's end is at least this long (seconds).
+        constexpr double kLeastPieceSec = 0.03;
         // A note's opening stroke is read this long (seconds) after its found start: a start placed
         // a few ms early still lets the window after it hold the attack.
         constexpr double kOpeningReadAfterSec = 0.005;
@@ -627,6 +629,70 @@ namespace quillotone::extract
                 rest = std::move (after);
                 restMidi = midi;
                 splitYet = true;
+            }
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
+    }
+
+    namespace
+    {
+        // Late in the list a ringing voice's note is cut only at a clear click: the band's bins rising
+        // by a median of kLeastClearClickDb or more over the ring's trend. Lower takes a ring's beats
+        // and a pluck's own second click for strokes; higher leaves a fast run's soft strokes.
+        constexpr double kLeastClearClickDb = 8.0;
+        // The click lies this far (seconds) from the note's start and the next note's: nearer, that
+        // note is its stroke's own, placed within the onset's reach.
+        constexpr double kClearOfAStartSec = 0.05;
+        // The new key lies at most this far (semitones) from the note's: a run's step. Wider takes
+        // the new partials of a ring's own upper modes, or of the next stroke's, for another key.
+        constexpr double kMostClearStrikeStep = 4.5;
+    } // namespace
+
+    void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempo, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempo;
+        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        if (!voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
+            return;
+        RisenPitch risen (samples, count, sampleRate);
+        const StrikeTransients clicks (samples, count, sampleRate);
+        const double leastPart = std::max (minNoteSec, kLeastPieceSec);
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const auto& note = notes[n];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
+                                                          : std::numeric_limits<double>::max();
+            const double first = t0 + kClearOfAStartSec, last = std::min (t1 - leastPart, nextStart - kClearOfAStartSec);
+            if (last <= first)
+            {
+                out.push_back (note);
+                continue;
+            }
+            ExtractedNote rest = note;
+            double restMidi = note.midiNote + note.centsOffset / 100.0;
+            double lastStrokeAt = t0;
+            for (const double at : clicks.strokes (first, last, kLeastClearClickDb, kLeastStrokeApartSec))
+            {
+                const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
+                lastStrokeAt = at;
+                if (!(hz > 0.0))
+                    continue;
+                const double midi = midiOfHz (hz), step = midi - restMidi;
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostClearStrikeStep
+                    || std::abs (step - std::round (step)) > kMostStepOffKey || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                    continue;
+                auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
+                moveNoteToPitch (after, midi, restMidi);
+                out.push_back (std::move (before));
+                rest = std::move (after);
+                restMidi = midi;
             }
             out.push_back (std::move (rest));
         }

@@ -34,6 +34,14 @@ namespace quillotone::extract
     void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 
+    // Late in the list, the frames still read a ringing voice's fast run with a key or two lost
+    // under the notes found: where a clear click inside such a note, clear of its start and of the
+    // next note's, brings new partials that name a key a run's step away, the note is cut there and
+    // the part after takes that key. Runs on the extraction worker near the end of the list, after
+    // the passes that place, join and key the run's notes, so that none joins the cut again.
+    void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
     // A tubular bell is heard at its strike note, which does not sound: its second, third (a little
     // flat) and fourth partials name it. The frames often read such a bell at its hum, a minor
     // third over the strike note. A note read at a partial whose octave is silent, over a silent

@@ -562,3 +562,74 @@ TEST (StruckGapNotes, TheNextNoteFoundLateStartsAtItsOwnStroke)
         EXPECT_LE (sec (before.startBeat + before.lengthBeats), sec (after.startBeat) + 1e-6);
     }
 }
+
+// Late in the list a ringing voice's note found over two strokes of a run: the second, of a key a
+// run's step away, struck with a click 150 ms into the note. The note is cut at that stroke and
+// the part after takes its key. Without a click (a key swelling in), with the same key struck
+// again, in a held voice, or where the note of the struck key was found a little late (within the
+// onset's reach of the stroke, so already its own), the notes stay as they were.
+TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        bool rings, click;
+        bool foundAlready; // a note of the struck key found from 30 ms after the stroke
+        bool splits;
+    };
+    const Case cases[] = {
+        {"another key struck in a ringing voice", 74.0, true, true, false, true},
+        {"a key three steps down struck in a ringing voice", 69.0, true, true, false, true},
+        {"another key swelling in without a click", 74.0, true, false, false, false},
+        {"the same key struck again", 72.0, true, true, false, false},
+        {"another key struck in a held voice", 74.0, false, true, false, false},
+        {"another key struck whose note was found a little late", 74.0, true, true, true, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, strike = 1.85, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double decay = c.rings ? 0.5 : 100.0;
+        juce::Random random (23);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
+        struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
+        if (c.click)
+        {
+            struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
+            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        }
+        else
+            struck::addEnteringTone (samples, c.secondKey, strike, tone, 0.04);
+        struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
+        notes.push_back (struck::noteAt (opening, next, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+        if (c.foundAlready)
+            notes.push_back (struck::noteAt (strike + 0.03, next, (int)c.secondKey));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), (c.splits ? 6u : 5u) + (c.foundAlready ? 1u : 0u));
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        const auto& first = notes[3];
+        EXPECT_EQ (first.midiNote, 72);
+        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+        const auto& last = notes.back();
+        EXPECT_EQ (last.midiNote, 67);
+        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), next, 1e-9);
+            continue;
+        }
+        const auto& struckInside = notes[4];
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
+        EXPECT_EQ (struckInside.midiNote, (int)c.secondKey);
+        EXPECT_NEAR (sec (struckInside.startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (struckInside.startBeat + struckInside.lengthBeats), next, 1e-6);
+    }
+}
