@@ -74,8 +74,6 @@ namespace quillotone::extract
             std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)at, v.end());
             return v[at];
         }
-
-        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
     } // namespace
 
     void joinHeldNotesAcrossTheirOwnDips (std::vector<ExtractedNote>& notes, const PitchEvidence& ev,
@@ -106,7 +104,7 @@ namespace quillotone::extract
             const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
             const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
             const double gap = b0 - a1;
-            bool join = std::abs (keyOf (notes[k]) - keyOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3
+            bool join = std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3
                         && gap <= kLongestGapSec && a1 - a0 >= kAttackSkipSec + kLeastBodySec
                         && b1 - b0 >= kAttackSkipSec + kLeastBodySec;
             if (join)
@@ -142,7 +140,7 @@ namespace quillotone::extract
                                 : loudest <= held + kComeBackAboveDb;
                 }
                 if (join)
-                    join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (keyOf (notes[k + 1])))
+                    join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (pitchOf (notes[k + 1])))
                            >= (deep ? kDeepDipLikeness : kSameShapeLikeness);
                 if (join && !deep)
                     join = replayClimbDb (samples, count, sampleRate, notes[k + 1].midiNote, b0) < kHeldReplayClimbDb;

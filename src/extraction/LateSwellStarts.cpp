@@ -96,8 +96,6 @@ namespace quillotone::extract
         constexpr double kSteepDb = 10.0;
         constexpr double kSteepSpanSec = 0.024;
 
-        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         double levelStepDb (const float* x, int64_t count, int64_t at, int64_t span)
         {
             if (at - span < 0 || span < 1)

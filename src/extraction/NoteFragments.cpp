@@ -38,9 +38,6 @@ namespace quillotone::extract
         constexpr double kSecondRiseSec = 0.15;
         constexpr double kSecondRiseDipDb = 6.0;
 
-        // The pitch a note sounds at over its body (its head's pitch is in its facts).
-        double bodyPitch (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         bool isOctaveSlip (double a, double b)
         {
             const double d = std::abs (a - b);
@@ -146,7 +143,7 @@ namespace quillotone::extract
             {
                 auto& a = facts[last];
                 const auto& b = facts[k];
-                const double bodyOff = std::abs (bodyPitch (notes[k]) - a.pitch);
+                const double bodyOff = std::abs (pitchOf (notes[k]) - a.pitch);
                 const bool bodyElsewhere = bodyOff >= kGlideBodyNearest && bodyOff < kGlideBodyFurthest;
                 if (!b.startedByOnset && b.start - a.end <= kTailGapSec && b.end - b.start <= kTailLongestSec &&
                     std::abs (b.pitch - a.pitch) < 0.5 && !bodyElsewhere)
@@ -198,7 +195,7 @@ namespace quillotone::extract
                 const bool touching = b.start - a.end <= kTouchSec;
                 const bool samePitch = std::abs (b.pitch - a.pitch) < 0.5;
                 const bool driftOnly = !b.startedByOnset && std::lround (a.pitch) == std::lround (b.pitch)
-                                       && std::abs (bodyPitch (notes[last]) - bodyPitch (notes[k])) < kDriftBodiesApart;
+                                       && std::abs (pitchOf (notes[last]) - pitchOf (notes[k])) < kDriftBodiesApart;
                 const bool swell = samePitch && b.startedByOnset
                                    && ((b.weakStart && b.start - a.start < kSwellSec)
                                        || (b.start - a.start < kSecondRiseSec && b.startDipDb < kSecondRiseDipDb));

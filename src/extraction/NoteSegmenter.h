@@ -29,11 +29,11 @@ namespace quillotone::extract
         std::vector<ExtractedPitchPoint> pitchCurve;
     };
 
+    // The pitch a note was read at, its cents included (fractional MIDI).
+    inline double pitchOf (const ExtractedNote& note) noexcept { return note.midiNote + note.centsOffset / 100.0; }
+
     // The key a note sounds: its cents can carry it past half-way to a neighbouring key.
-    inline int soundingKeyOf (const ExtractedNote& note) noexcept
-    {
-        return (int)std::lround (note.midiNote + note.centsOffset / 100.0);
-    }
+    inline int soundingKeyOf (const ExtractedNote& note) noexcept { return (int)std::lround (pitchOf (note)); }
 
     struct SegmentOptions
     {

@@ -63,8 +63,6 @@ namespace quillotone::extract
             return aa > 0.0 && bb > 0.0 ? ab / std::sqrt (aa * bb) : 0.0;
         }
 
-        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         int octavesApart (const ExtractedNote& a, const ExtractedNote& b)
         {
             const double d = pitchOf (b) - pitchOf (a);

@@ -109,8 +109,6 @@ namespace quillotone::extract
             }
             return own > 0.0 && third >= kThirdShare * own;
         }
-
-        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
     } // namespace
 
     SievedOctave octaveBySieve (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec,

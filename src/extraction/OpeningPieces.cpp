@@ -47,8 +47,6 @@ namespace quillotone::extract
         constexpr int kHarmonics = 8;
         constexpr double kHighestHz = 6000.0;
 
-        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         // Mean power (dB) of the samples in [fromSec, toSec).
         double meanPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
         {

@@ -104,8 +104,6 @@ namespace quillotone::extract
         constexpr double kNewKeyLead = 1.0;
         constexpr HarmonicSumShape kKeyShape {8, 0.03, 6000.0};
 
-        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         // The semitones from the read key to the key that swells in under the piece starting at
         // cutSec and ending at endSec; 0 where none does.
         int keySwellingInAt (HannFrames& frames, const float* samples, int64_t count, double sampleRate, double key,
@@ -345,7 +343,7 @@ namespace quillotone::extract
             const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
             const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
             const double span = std::min ({kSpanSec, a1 - a0, b1 - b0});
-            bool join = std::abs (keyOf (notes[k]) - keyOf (notes[k + 1])) < kSameKeySemitones && b0 - a1 >= -1e-3
+            bool join = std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && b0 - a1 >= -1e-3
                         && b0 - a1 <= kLongestGapSec && span >= kShortestSpanSec;
             if (join)
             {
@@ -362,12 +360,12 @@ namespace quillotone::extract
                 join = ! (dipUnderTheCourse (samples, count, sampleRate, a0, a1, b0, scratch) > kDeepestDipDb);
             if (join)
                 if (const int step = keySwellingInAt (keyFrames, samples, count, sampleRate,
-                                                      (double)std::lround (keyOf (notes[k])), b0, b1);
+                                                      (double)soundingKeyOf (notes[k]), b0, b1);
                     step != 0)
                 {
                     // Off the read key's tuning by as much as the note before.
-                    const double read = keyOf (notes[k + 1]);
-                    moveNoteToPitch (notes[k + 1], keyOf (notes[k]) + step, read);
+                    const double read = pitchOf (notes[k + 1]);
+                    moveNoteToPitch (notes[k + 1], pitchOf (notes[k]) + step, read);
                     join = false;
                 }
             if (join && a1 - a0 > kSpanSec)

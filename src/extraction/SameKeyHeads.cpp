@@ -22,8 +22,6 @@ namespace quillotone::extract
         // The two reads lie this close (semitones): one key. A note's key and its cents can name
         // a neighbour's pitch, and a run's semitone steps read between keys lie farther apart.
         constexpr double kSameKeySemitones = 0.3;
-
-        double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
     } // namespace
 
     void joinShortHeadsToTheSameKeyAfterThem (std::vector<ExtractedNote>& notes, double tempoBpm, double startBeat)

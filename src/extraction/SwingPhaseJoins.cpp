@@ -42,11 +42,6 @@ namespace quillotone::extract
         constexpr double kPhaseShare = 0.08;
         constexpr int kLeastDipsOnTheBeat = 3;
 
-        double keyOf (const ExtractedNote& n)
-        {
-            return n.midiNote + n.centsOffset / 100.0;
-        }
-
         // The level (dB) every kHopSec from sample 0: running sums make each window's mean cheap.
         std::vector<double> levelCourse (const float* samples, int64_t count, double sampleRate)
         {
@@ -101,7 +96,7 @@ namespace quillotone::extract
         auto sameKeyNear = [&] (size_t k) // notes k and k + 1
         {
             const double gap = startOf (notes[k + 1]) - endOf (notes[k]);
-            return std::abs (keyOf (notes[k]) - keyOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3 &&
+            return std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3 &&
                    gap <= kLongestGapSec;
         };
 

@@ -86,8 +86,6 @@ namespace quillotone::extract
         constexpr int kBodyHarmonics = 8;
         constexpr double kBodyHighestHz = 6000.0;
 
-        double keyOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
-
         struct SpectrumReader
         {
             explicit SpectrumReader (int order) : fft (order), size (fft.getSize()), buffer (2 * (size_t)size), window ((size_t)size)
@@ -253,24 +251,24 @@ namespace quillotone::extract
             auto& note = notes[k];
             const auto& piece = notes[k + 1];
             const double b0 = startOf (piece), b1 = endOf (piece);
-            bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (keyOf (piece) - keyOf (note)) != 0;
+            bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (pitchOf (piece) - pitchOf (note)) != 0;
             if (join)
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
             const double rise = join ? levelRiseAt (samples, count, sampleRate, b0, b1) : 0.0;
             if (join)
                 join = rise <= kMostRiseDb;
-            if (join && std::abs (keyOf (piece) - keyOf (note)) <= kMostRunClickStep && rise >= kLeastRunClickLevelRiseDb
-                && voiceRings() && clicksLikeARunsNextStroke (clicks, b0, rise))
+            if (join && std::abs (pitchOf (piece) - pitchOf (note)) <= kMostRunClickStep
+                && rise >= kLeastRunClickLevelRiseDb && voiceRings() && clicksLikeARunsNextStroke (clicks, b0, rise))
                 join = false;
             if (join && strokeAt (strokeFrames, samples, count, sampleRate, b0))
             {
                 auto& [size, spectrum, window, binHz] = keyFrames;
                 const double at = std::min (b0 + kKeyAfterSec, std::max (b0, b1 - size / sampleRate));
                 spectrum.transform (window, samples, count, (int64_t)std::floor (at * sampleRate));
-                const double noteKey = (double)std::lround (keyOf (note)), read = keyOf (piece);
+                const double noteKey = (double)soundingKeyOf (note), read = pitchOf (piece);
                 if (harmonicSum (spectrum, noteKey, binHz, size, kKeyShape)
                     > harmonicSum (spectrum, (double)std::lround (read), binHz, size, kKeyShape))
-                    moveNoteToPitch (notes[k + 1], keyOf (note), read);
+                    moveNoteToPitch (notes[k + 1], pitchOf (note), read);
                 join = false;
             }
             if (!join)
@@ -281,12 +279,12 @@ namespace quillotone::extract
             // The note takes the piece's key where the piece's key sounds the stronger throughout:
             // the note's opening read was the slip.
             {
-                const double noteKey = (double)std::lround (keyOf (note)), pieceKey = (double)std::lround (keyOf (piece));
+                const double noteKey = (double)soundingKeyOf (note), pieceKey = (double)soundingKeyOf (piece);
                 if (std::abs (pieceKey - noteKey) <= kMostBodyStep && std::max (noteKey, pieceKey) <= kHighestBodyKey
                     && endOf (note) - startOf (note) >= kShortestBodySec
                     && pieceKeyOverNoteKey (0.5 * (startOf (note) + endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
                     && pieceKeyOverNoteKey (0.5 * (b0 + b1), noteKey, pieceKey) >= kPieceKeyLouder)
-                    moveNoteToPitch (note, keyOf (piece), keyOf (note));
+                    moveNoteToPitch (note, pitchOf (piece), pitchOf (note));
             }
             // Else the note keeps its key and its own curve, stretched over the longer span: the
             // piece's read was the slip.

@@ -55,7 +55,6 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         const double hopSec = kHopSec;
-        auto pitchOf = [] (const ExtractedNote& n) { return (double)n.midiNote + n.centsOffset / 100.0; };
         KeyPowerFrames key (samples, count, sampleRate, kOrder, kPartials, kBinsBeside);
 
         std::vector<ExtractedNote> out;

@@ -32,7 +32,7 @@ namespace jobtest
 
     inline double startSec (const ExtractedNote& n) { return n.startBeat * 0.5; }
     inline double endSec (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats) * 0.5; }
-    inline double pitchOf (const ExtractedNote& n) { return n.midiNote + n.centsOffset / 100.0; }
+    using quillotone::extract::pitchOf;
 
     // A note over [fromSec, toSec) at 120 BPM with a flat curve.
     inline ExtractedNote noteAt (int midi, double fromSec, double toSec)
