@@ -21,11 +21,6 @@ namespace quillotone::extract
         constexpr double kClimbDb = 3.5;
         constexpr double kFirstFramesSec = 0.02;
 
-        double soundingPitchOf (const ExtractedNote& n)
-        {
-            return n.midiNote + n.centsOffset / 100.0;
-        }
-
         // Mean power (dB) of the samples in [fromSec, toSec).
         double openingPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
         {
@@ -61,7 +56,7 @@ namespace quillotone::extract
                 const double n0 = startOf (next), n1 = endOf (next);
                 if (t1 - t0 < kLongestOpeningSec && n0 - t1 <= kOpeningTouchSec && n1 - n0 > t1 - t0 &&
                     soundingKeyOf (piece) != soundingKeyOf (next) &&
-                    std::abs (soundingPitchOf (next) - soundingPitchOf (piece)) < kOffPitchSemitones &&
+                    std::abs (pitchOf (next) - pitchOf (piece)) < kOffPitchSemitones &&
                     openingPowerDb (samples, count, sampleRate, t0, t1) -
                             openingPowerDb (samples, count, sampleRate, t0, t0 + kFirstFramesSec) >
                         kClimbDb)
