@@ -1,6 +1,7 @@
 #include "editor/HostedSynthStrip.h"
 
 #include "hosting/SynthHost.h"
+#include "mixer/RetiredEditors.h"
 
 namespace quillotone
 {
@@ -17,6 +18,17 @@ namespace quillotone
                 setResizable (editor->isResizable(), false);
                 centreWithSize (getWidth(), getHeight());
                 setVisible (true);
+            }
+            ~PluginWindow() override
+            {
+                // Retired rather than deleted here: the plug-in's embedded window may have posted
+                // calls into its editor.
+                if (auto* content = getContentComponent())
+                {
+                    setContentNonOwned (content, false);
+                    clearContentComponent();
+                    RetiredEditors::retire (std::unique_ptr<juce::Component> (content));
+                }
             }
             void closeButtonPressed() override
             {
@@ -72,6 +84,13 @@ namespace quillotone
     {
         if (window != nullptr)
             return window->toFront (true);
+        // The editor closed last may not be deleted yet: the plug-in makes no second one meanwhile.
+        if (auto* instance = host.getPluginInstance(); RetiredEditors::isRetiring (instance))
+            return RetiredEditors::whenGone (instance, [safe = juce::Component::SafePointer<HostedSynthStrip> (this)]
+                                             {
+                                                 if (safe != nullptr)
+                                                     safe->openPluginEditor();
+                                             });
         auto* editor = host.createPluginEditor();
         if (editor == nullptr)
             return;

@@ -20,7 +20,7 @@ namespace quillotone
         onSlotChanging = nullptr;
         onSlotMissing = nullptr;
         for (auto& s : slots)
-            s.plugin.reset();
+            editorHeld.release (std::move (s.plugin));
         // faultedInstances are left alone on purpose: a plug-in that faulted is never run or freed.
     }
 
@@ -190,7 +190,7 @@ namespace quillotone
         s.faulted.store (false);
         unlockChain();
         // Destroyed after the lock, so the audio thread never waits for a plug-in's teardown.
-        old.reset();
+        editorHeld.release (std::move (old));
 
         juce::PluginDescription d;
         s.plugin->fillInPluginDescription (d);
@@ -228,7 +228,7 @@ namespace quillotone
         detachLearn (slot);
         if (onSlotChanging)
             onSlotChanging (slot);
-        takeOut (slot).reset();
+        editorHeld.release (takeOut (slot));
         auto& s = slots[(size_t)slot];
         s.name = {};
         s.file = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/EditorHeldInstances.h"
 #include "processor/HostParameterMapping.h"
 #include "processor/TrySpinLock.h"
 
@@ -164,5 +165,10 @@ namespace quillotone
 
         // Plug-ins that faulted: their memory can no longer be trusted, so they are never destroyed.
         std::vector<juce::AudioPluginInstance*> faultedInstances;
+        // Plug-ins taken out while an editor of theirs is still on its way out.
+        EditorHeldInstances editorHeld;
+
+    public:
+        size_t getEditorHeldCount() const noexcept { return editorHeld.size(); }
     };
 } // namespace quillotone

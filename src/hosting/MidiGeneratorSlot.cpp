@@ -15,7 +15,7 @@ MidiGeneratorSlot::~MidiGeneratorSlot()
     name.clear();
     file.clear();
     if (!faulted.load())
-        generator.reset();
+        editorHeld.release (std::move (generator));
     else
         (void)generator.release(); // a faulted plug-in is never freed
     onPluginChanging = nullptr;
@@ -67,7 +67,7 @@ void MidiGeneratorSlot::setGenerator (std::unique_ptr<juce::AudioPluginInstance>
         }
     }
     // Deleted outside the lock, so the audio thread is never kept waiting by a plug-in's teardown.
-    old.reset();
+    editorHeld.release (std::move (old));
 }
 
 void MidiGeneratorSlot::loadPluginFile (const juce::String& pluginFile, juce::AudioPluginFormatManager& formats,

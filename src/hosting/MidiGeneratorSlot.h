@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/EditorHeldInstances.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -41,6 +43,9 @@ struct MidiGeneratorSlot
     // The audio thread caught a fault inside the generator; it is skipped until taken out.
     std::atomic<bool> faulted{false};
     std::vector<juce::AudioPluginInstance*> faultedInstances; // never freed
+    // Generators let go of while an editor of theirs is still on its way out.
+    quillotone::EditorHeldInstances editorHeld;
+    size_t getEditorHeldCount() const noexcept { return editorHeld.size(); }
     juce::String lastKnownState;
 
     // Message thread. Sizes the render buffer (block size raised to at least 16) and prepares the

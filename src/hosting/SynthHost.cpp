@@ -1,5 +1,7 @@
 #include "hosting/SynthHost.h"
 
+#include "hosting/EditorHeldInstances.h"
+
 #include "hosting/FaultGuard.h"
 #include "hosting/LoadBreadcrumbs.h"
 #include "hosting/LoadDeadman.h"
@@ -67,7 +69,7 @@ namespace quillotone
         graph.clear();
 
         // Faulted instances are never destroyed, not even now; nor are retired ones the audio
-        // thread has still not left.
+        // thread has still not left, nor ones whose editor is still on its way out.
         if (!faultedNodes.empty())
             new std::vector<NodePtr> (std::move (faultedNodes));
         if (!retiredNodes.empty())
@@ -80,7 +82,17 @@ namespace quillotone
             }
             else
                 while (!retiredNodes.empty())
+                {
+                    if (hasLiveEditor (retiredNodes.back()))
+                        new NodePtr (retiredNodes.back());
                     retiredNodes.pop_back();
+                }
+        }
+        while (!editorHeldNodes.empty())
+        {
+            if (hasLiveEditor (editorHeldNodes.back().node))
+                new NodePtr (editorHeldNodes.back().node);
+            editorHeldNodes.pop_back();
         }
         stopTimer();
     }
@@ -328,6 +340,11 @@ namespace quillotone
                     retiredNodes.push_back (pluginNode);
                     startTimer (50);
                 }
+                else if (hasLiveEditor (pluginNode))
+                {
+                    editorHeldNodes.push_back ({pluginNode, false});
+                    startTimer (50);
+                }
                 pluginNode = nullptr;
                 resetGraph();
                 audioFaulted.store (false);
@@ -356,17 +373,42 @@ namespace quillotone
         releasePluginInstance();
     }
 
+    bool SynthHost::hasLiveEditor (const NodePtr& node)
+    {
+        auto* processor = node != nullptr ? node->getProcessor() : nullptr;
+        return processor != nullptr && processor->getActiveEditor() != nullptr;
+    }
+
     void SynthHost::drainRetiredNodes (bool force)
     {
         const auto* inUse = instanceInUse.load();
+        // An instance whose editor is still on its way out is kept even when forced: the editor
+        // would be left on freed memory.
         auto keep = std::remove_if (retiredNodes.begin(), retiredNodes.end(),
                                     [&] (const NodePtr& node)
-                                    { return force || node == nullptr || node->getProcessor() != inUse; });
+                                    {
+                                        return node == nullptr
+                                               || (!hasLiveEditor (node) && (force || node->getProcessor() != inUse));
+                                    });
         // Drop the references one by one (each may destroy its instance).
         while (retiredNodes.end() != keep)
             retiredNodes.pop_back();
         if (retiredNodes.empty() && (force || instanceInUse.load() == nullptr))
             retiredScratch.clear();
+
+        for (size_t i = 0; i < editorHeldNodes.size();)
+        {
+            auto& held = editorHeldNodes[i];
+            auto* processor = held.node != nullptr ? held.node->getProcessor() : nullptr;
+            if (processor == nullptr || editorGoneSinceLastLook (*processor, held.editorSeenGone))
+            {
+                auto gone = std::move (held.node);
+                editorHeldNodes.erase (editorHeldNodes.begin() + (std::ptrdiff_t) i);
+                gone = nullptr;
+            }
+            else
+                ++i;
+        }
     }
 
     void SynthHost::handleFault()
@@ -386,7 +428,7 @@ namespace quillotone
         drainRetiredNodes (false);
         if (audioFaulted.load() && pluginNode != nullptr)
             handleFault();
-        if (retiredNodes.empty() && pluginNode == nullptr)
+        if (retiredNodes.empty() && editorHeldNodes.empty() && pluginNode == nullptr)
             stopTimer();
     }
 } // namespace quillotone

@@ -16,7 +16,8 @@
 // fault guard. An outside plug-in may crash, hang or be unloaded while the audio thread is inside
 // it, so: the audio thread takes no lock and publishes the instance it is inside; the message
 // thread withdraws the instance and waits a bounded time before it frees anything, parking what
-// it could not free in a retire list that the timer drains; a faulted instance is never freed.
+// it could not free in a retire list that the timer drains; a faulted instance is never freed. An
+// instance whose editor has not been deleted yet waits in a list of its own until the editor goes.
 namespace quillotone
 {
     class SynthHost : private juce::Timer, public HostedSynthTarget
@@ -167,6 +168,8 @@ namespace quillotone
         // belong on that thread (the graph and the plug-in instance live there). Zero when all is well.
         int getChangesOffMessageThread() const noexcept { return changesOffMessageThread.load(); }
         size_t getRetiredCount() const noexcept { return retiredNodes.size(); }
+        // Instances let go of while their editor had not been deleted yet, kept until it has.
+        size_t getEditorHeldCount() const noexcept { return editorHeldNodes.size(); }
         size_t getFaultedCount() const noexcept { return faultedNodes.size(); }
         bool isAudioFaulted() const noexcept { return audioFaulted.load(); }
         int getScratchChannels() const noexcept { return scratch->storage.getNumChannels(); }
@@ -187,6 +190,8 @@ namespace quillotone
         void timerCallback() override;
         void resetGraph();
         void drainRetiredNodes (bool force);
+        // The instance's editor still lives (its window defers the deletion): the instance must wait.
+        static bool hasLiveEditor (const NodePtr& node);
         void rebuildScratch (bool force);
         bool insertPluginInstance (juce::AudioPluginInstance* instance, const juce::PluginDescription& description);
         void handleFault();
@@ -235,6 +240,12 @@ namespace quillotone
         std::atomic<juce::AudioPluginInstance*> liveInstance{nullptr};
         std::atomic<juce::AudioPluginInstance*> instanceInUse{nullptr};
         std::vector<NodePtr> retiredNodes;
+        struct EditorHeldNode
+        {
+            NodePtr node;
+            bool editorSeenGone = false;
+        };
+        std::vector<EditorHeldNode> editorHeldNodes;
         std::atomic<bool> audioFaulted{false};
         std::vector<NodePtr> faultedNodes;
         juce::AudioPlayHead* playHead = nullptr;

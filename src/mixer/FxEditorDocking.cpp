@@ -6,6 +6,7 @@
 #include "hosting/FxChain.h"
 #include "mixer/FxEditorFrame.h"
 #include "mixer/FxFloatWindow.h"
+#include "mixer/RetiredEditors.h"
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/UiScale.h"
 
@@ -50,7 +51,15 @@ void FxMixerPanel::openSlotEditor (int slot)
         window->toFront (true);
         return;
     }
-    if (auto editor = createEditorAndMakeActive (*processor.getFxChain().getSlot (slot).plugin))
+    // Its last editor, just closed, may not be deleted yet: the plug-in makes no second one meanwhile.
+    auto* plugin = processor.getFxChain().getSlot (slot).plugin.get();
+    if (quillotone::RetiredEditors::isRetiring (plugin))
+        return quillotone::RetiredEditors::whenGone (plugin, [safe = juce::Component::SafePointer<FxMixerPanel> (this), slot]
+                                                     {
+                                                         if (safe != nullptr)
+                                                             safe->openSlotEditor (slot);
+                                                     });
+    if (auto editor = createEditorAndMakeActive (*plugin))
         dockSlotEditor (slot, std::move (editor));
 }
 
@@ -107,7 +116,7 @@ void FxMixerPanel::dockSlotEditor (int slot, std::unique_ptr<juce::Component> ed
     auto* host = frameHost.getComponent();
     auto* parent = host != nullptr && host->isVisible() ? host : getParentComponent();
     if (parent == nullptr || editor == nullptr || !slotOccupied (slot))
-        return; // the editor goes with this scope
+        return quillotone::RetiredEditors::retire (std::move (editor));
     const auto k = (size_t) slot;
     auto title = processor.getFxChain().getSlot (slot).name;
     auto frame = std::make_unique<FxEditorFrame> (std::move (title), std::move (editor));
@@ -218,6 +227,8 @@ void FxMixerPanel::redockSlotEditor (int slot)
     slotWindows[k] = nullptr;
     if (slotOccupied (slot))
         dockSlotEditor (slot, std::move (editor));
+    else
+        quillotone::RetiredEditors::retire (std::move (editor));
 }
 
 int FxMixerPanel::slotOfFrame (const juce::Component* frame) const noexcept

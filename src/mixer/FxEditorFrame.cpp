@@ -3,6 +3,7 @@
 #include "mixer/FxEditorFrame.h"
 
 #include "mixer/ButtonHover.h"
+#include "mixer/RetiredEditors.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 #include "ui/PlatformWindowing.h"
@@ -35,7 +36,8 @@ Frame::~FxEditorFrame()
     setMidiOn = nullptr;
     onCloseClicked = nullptr;
     onFloatClicked = nullptr;
-    editor = nullptr;
+    // Not deleted here: the plug-in's embedded window may have posted calls into it.
+    quillotone::RetiredEditors::retire (std::move (editor));
 }
 
 std::unique_ptr<juce::Component> Frame::takeEditor()

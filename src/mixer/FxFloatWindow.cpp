@@ -2,6 +2,7 @@
 #include "mixer/FxFloatWindow.h"
 
 #include "mixer/ButtonHover.h"
+#include "mixer/RetiredEditors.h"
 #include "mixer/FloatPill.h"
 #include "settings/ThemeColours.h"
 #include "ui/StyleFonts.h"
@@ -126,7 +127,8 @@ Window::~FxEditorWindow()
 {
     if (host != nullptr)
         host->setContent (nullptr);
-    editor = nullptr;
+    // Not deleted here: the plug-in's embedded window may have posted calls into it.
+    quillotone::RetiredEditors::retire (std::move (editor));
     onClose = nullptr;
     clearContentComponent();
     host = nullptr;

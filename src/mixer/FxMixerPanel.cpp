@@ -4,6 +4,7 @@
 
 #include "mixer/FxEditorFrame.h"
 #include "mixer/FxFloatWindow.h"
+#include "mixer/RetiredEditors.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/StyleFonts.h"
@@ -25,12 +26,19 @@ FxMixerPanel::~FxMixerPanel()
     chain.onSlotChanging = nullptr;
     chain.onSlotMissing = nullptr;
     processor.getMidiGenerator().onPluginChanging = nullptr;
+    closeAllEditors();
+    // The panel goes with the editor window: nothing of it may outlive that.
+    quillotone::RetiredEditors::deleteAllNow();
+    fileChooser = nullptr;
+}
+
+void FxMixerPanel::closeAllEditors()
+{
     generatorWindow = nullptr;
     for (auto& w : slotWindows)
         w = nullptr;
     for (auto& f : slotFrames)
         f = nullptr;
-    fileChooser = nullptr;
 }
 
 void FxMixerPanel::installChainCallbacks()

@@ -122,12 +122,14 @@ public:
     void showGeneratorPicker();
     void loadEffect (int slot, const juce::File& file);
     void loadGenerator (const juce::File& file);
+    // Closes every slot's frame or window and the generator's window (their editors are retired).
+    void closeAllEditors();
     // A slot's editor (FxEditorDocking.cpp): opened docked in a frame, or only raised when it is
     // docked or floating already; nothing opens while the plug-in's editor is active elsewhere.
     void openSlotEditor (int slot);
     // Wraps the editor in a frame placed where it covers least of the parent's panels (the frame
     // host while it is visible, else the panel's parent); without a parent or a plug-in in the slot
-    // the editor is deleted.
+    // the editor is retired.
     void dockSlotEditor (int slot, std::unique_ptr<juce::Component> editor);
     // Where a frame of w x h goes for a slot in a parent of the given size, given the obstacles:
     // the first of the candidate corners with the least total overlap.

@@ -1,10 +1,11 @@
 // The hosted editor in a window of its own: detaching and docking back (each side gets a fresh
-// editor from the owner), where the window goes, the hug that follows the plug-in's own resizes with
+// editor from the owner once the old one has been deleted), where the window goes, the hug that follows the plug-in's own resizes with
 // its storm guard, Pinned and Auto stacking, and the panel's "Synth Detached" card meanwhile.
 #include "mixer/HostedPluginEditor.h"
 
 #include "hosting/LoadBreadcrumbs.h"
 #include "mixer/PluginWindowHooks.h"
+#include "mixer/RetiredEditors.h"
 #include "settings/AppSettings.h"
 #include "settings/ThemeColours.h"
 #include "ui/PlatformWindowing.h"
@@ -80,86 +81,20 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
         const int windowW = juce::jmax (contentW + (resizable ? 0 : 2), side);
         const int windowH = contentH + strip + (resizable ? 0 : 32);
 
-        // The docked editor goes; the window gets one of its own.
+        // The docked editor goes; the window gets one of its own once the old one is deleted (the
+        // plug-in makes no second editor while one lives).
+        const juce::AudioProcessor* owner = withEditor ? &pluginEditor->processor : nullptr;
         clearPluginEditor();
         pluginName = name;
 
-        juce::Component::SafePointer<HostedPluginEditor> safe (this);
-        const auto redockLater = [safe]
-        {
-            // Posted: the window's button or the host's pill is still inside its own handler.
-            juce::MessageManager::callAsync ([safe]
-                                             {
-                                                 if (safe != nullptr)
-                                                     safe->setFloating (false);
-                                             });
-        };
-        floatWindow = std::make_unique<DetachedSynthWindow> (name, redockLater, windowing.opensDesktopWindows());
+        floatWindow = std::make_unique<DetachedSynthWindow> (name, [this] { postRedock(); }, windowing.opensDesktopWindows());
         floatWindow->setBounds (placeFloatWindow (windowW, windowH));
         floatWindow->setVisible (true);
         auto* peer = floatWindow->getPeer();
         if (AppSettings::instance().useSoftwareRenderer && peer != nullptr)
             peer->setCurrentRenderingEngine (0);
         quillotone::appendHostBreadcrumb ("detach: float window shown, peer=" + yesNo (peer != nullptr));
-
-        if (createPluginEditor)
-            if (auto* made = createPluginEditor())
-            {
-                pluginEditor.reset (made);
-                pluginEditor->addComponentListener (this);
-                nativeChild = false;
-                floatHost = std::make_unique<FloatContentHost>();
-                floatHost->onRedock = redockLater;
-                floatHost->onPin = [safe]
-                {
-                    if (safe == nullptr)
-                        return;
-                    safe->togglePinned();
-                };
-                floatHost->onSpace = [safe]
-                {
-                    if (safe != nullptr && safe->onSpaceTargetChanged)
-                        safe->onSpaceTargetChanged();
-                };
-                floatWindow->setContentNonOwned (floatHost.get(), false);
-                auto* windowHandle = windowing.nativeWindowOf (*floatWindow);
-                if (usesNativeWindowHosting())
-                {
-                    floatWindow->setResizeLimits (juce::jmax (300, side), strip + 200, 3840, strip + 2160);
-                    if (windowHandle != nullptr)
-                    {
-                        windowing.attachNativeChild (*pluginEditor, windowHandle);
-                        pluginEditor->setBounds (1, strip, pluginEditor->getWidth(), pluginEditor->getHeight());
-                        windowing.showNativeChild (*pluginEditor, true);
-                        nativeChild = true;
-                        nativeParent = windowHandle;
-                        hookedWindow = windowHandle;
-                        installPluginWindowHooks (hookedWindow);
-                    }
-                }
-                else
-                {
-                    quillotone::appendHostBreadcrumb ("detach: content host in window, peer=" + yesNo (peer != nullptr));
-                    const bool editorResizable = editorIsResizable();
-                    floatHost->setEditor (pluginEditor.get(), editorResizable);
-                    quillotone::appendHostBreadcrumb (
-                        "detach: editor hosted " + sizeText (pluginEditor->getWidth(), pluginEditor->getHeight()) + ", editor peer="
-                        + yesNo (pluginEditor->getPeer() != nullptr && pluginEditor->isOnDesktop(), "no (child)")
-                        + ", showing=" + yesNo (pluginEditor->isShowing()) + ", resizable=" + yesNo (editorResizable, "no")
-                        + ", constrainer=" + yesNo (pluginEditor->getConstrainer() != nullptr, "no")
-                        + ", window=" + sizeText (floatWindow->getWidth(), floatWindow->getHeight()));
-                    pluginEditor->addMouseListener (this, true);
-                    floatConstrainer = std::make_unique<FloatEditorConstrainer>();
-                    floatConstrainer->setSizeLimits (juce::jmax (300, side), strip + 200, 3840, strip + 2160);
-                    floatConstrainer->pluginConstrainer = editorResizable ? pluginEditor->getConstrainer() : nullptr;
-                    floatWindow->setConstrainer (floatConstrainer.get());
-                    if (windowHandle != nullptr)
-                    {
-                        hookedWindow = windowHandle;
-                        installPluginWindowHooks (hookedWindow);
-                    }
-                }
-            }
+        afterEditorGone (owner, [] (HostedPluginEditor& panel) { panel.floatFreshEditor(); });
         updateBrowserVisibility();
         repaint();
         if (onFloatingChanged)
@@ -179,6 +114,7 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
             quillotone::appendHostBreadcrumb ("redock: window " + sizeText (floatWindow->getWidth(), floatWindow->getHeight())
                                               + ", float editor " + sizeText (pluginEditor->getWidth(), pluginEditor->getHeight()));
     }
+    const juce::AudioProcessor* owner = pluginEditor != nullptr ? &pluginEditor->processor : nullptr;
     dropFloatEditor();
     if (floatWindow != nullptr)
         floatWindow->clearContentComponent();
@@ -186,18 +122,136 @@ void HostedPluginEditor::setFloating (bool shouldFloat)
     releaseHookedWindow();
     floatWindow = nullptr;
     floatConstrainer = nullptr;
-    if (createPluginEditor)
-        if (auto* made = createPluginEditor())
-        {
-            setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (made), name);
-            quillotone::appendHostBreadcrumb ("redock: docked editor " + sizeText (made->getWidth(), made->getHeight())
-                                              + " (the plugin's own current size - a synth that zoomed itself stays zoomed)");
-        }
+    afterEditorGone (owner, [name] (HostedPluginEditor& panel) { panel.dockFreshEditor (name); });
     updateBrowserVisibility();
     resized();
     repaint();
     if (onFloatingChanged)
         onFloatingChanged (false);
+}
+
+void HostedPluginEditor::postRedock()
+{
+    // Posted: the window's button or the host's pill is still inside its own handler.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HostedPluginEditor> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->setFloating (false);
+                                     });
+}
+
+void HostedPluginEditor::afterEditorGone (const juce::AudioProcessor* owner, std::function<void (HostedPluginEditor&)> make)
+{
+    // A later drop, a dock or a float cancels a fresh editor still waiting.
+    const auto request = ++editorRequest;
+    awaitingEditor = true;
+    quillotone::RetiredEditors::whenGone (owner,
+                                          [safe = juce::Component::SafePointer<HostedPluginEditor> (this), request, make]
+                                          {
+                                              if (safe == nullptr || safe->editorRequest != request)
+                                                  return;
+                                              safe->awaitingEditor = false;
+                                              make (*safe);
+                                          });
+}
+
+void HostedPluginEditor::floatFreshEditor()
+{
+    if (!floating || floatWindow == nullptr || pluginEditor != nullptr)
+        return;
+    auto& windowing = PlatformWindowing::get();
+    const int strip = scaledStripHeight(), side = scaledSidePanelWidth();
+    auto* peer = floatWindow->getPeer();
+    juce::Component::SafePointer<HostedPluginEditor> safe (this);
+    if (createPluginEditor)
+        if (auto* made = createPluginEditor())
+        {
+            pluginEditor.reset (made);
+            pluginEditor->addComponentListener (this);
+            nativeChild = false;
+            floatHost = std::make_unique<FloatContentHost>();
+            floatHost->onRedock = [this] { postRedock(); };
+            floatHost->onPin = [safe]
+            {
+                if (safe == nullptr)
+                    return;
+                safe->togglePinned();
+            };
+            floatHost->onSpace = [safe]
+            {
+                if (safe != nullptr && safe->onSpaceTargetChanged)
+                    safe->onSpaceTargetChanged();
+            };
+            floatWindow->setContentNonOwned (floatHost.get(), false);
+            auto* windowHandle = windowing.nativeWindowOf (*floatWindow);
+            if (usesNativeWindowHosting())
+            {
+                floatWindow->setResizeLimits (juce::jmax (300, side), strip + 200, 3840, strip + 2160);
+                if (windowHandle != nullptr)
+                {
+                    windowing.attachNativeChild (*pluginEditor, windowHandle);
+                    pluginEditor->setBounds (1, strip, pluginEditor->getWidth(), pluginEditor->getHeight());
+                    windowing.showNativeChild (*pluginEditor, true);
+                    nativeChild = true;
+                    nativeParent = windowHandle;
+                    hookedWindow = windowHandle;
+                    installPluginWindowHooks (hookedWindow);
+                }
+            }
+            else
+            {
+                quillotone::appendHostBreadcrumb ("detach: content host in window, peer=" + yesNo (peer != nullptr));
+                const bool editorResizable = editorIsResizable();
+                floatHost->setEditor (pluginEditor.get(), editorResizable);
+                quillotone::appendHostBreadcrumb (
+                    "detach: editor hosted " + sizeText (pluginEditor->getWidth(), pluginEditor->getHeight()) + ", editor peer="
+                    + yesNo (pluginEditor->getPeer() != nullptr && pluginEditor->isOnDesktop(), "no (child)")
+                    + ", showing=" + yesNo (pluginEditor->isShowing()) + ", resizable=" + yesNo (editorResizable, "no")
+                    + ", constrainer=" + yesNo (pluginEditor->getConstrainer() != nullptr, "no")
+                    + ", window=" + sizeText (floatWindow->getWidth(), floatWindow->getHeight()));
+                pluginEditor->addMouseListener (this, true);
+                floatConstrainer = std::make_unique<FloatEditorConstrainer>();
+                floatConstrainer->setSizeLimits (juce::jmax (300, side), strip + 200, 3840, strip + 2160);
+                floatConstrainer->pluginConstrainer = editorResizable ? pluginEditor->getConstrainer() : nullptr;
+                floatWindow->setConstrainer (floatConstrainer.get());
+                if (windowHandle != nullptr)
+                {
+                    hookedWindow = windowHandle;
+                    installPluginWindowHooks (hookedWindow);
+                }
+            }
+        }
+    updateBrowserVisibility();
+    repaint();
+}
+
+void HostedPluginEditor::dockFreshEditor (const juce::String& name)
+{
+    if (floating || pluginEditor != nullptr || !createPluginEditor)
+        return;
+    if (auto* made = createPluginEditor())
+    {
+        setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (made), name);
+        quillotone::appendHostBreadcrumb ("redock: docked editor " + sizeText (made->getWidth(), made->getHeight())
+                                          + " (the plugin's own current size - a synth that zoomed itself stays zoomed)");
+    }
+    updateBrowserVisibility();
+    resized();
+    repaint();
+}
+
+void HostedPluginEditor::recreatePluginEditor (const juce::String& name)
+{
+    const juce::AudioProcessor* owner = pluginEditor != nullptr ? &pluginEditor->processor : nullptr;
+    clearPluginEditor();
+    afterEditorGone (owner,
+                     [name] (HostedPluginEditor& panel)
+                     {
+                         if (panel.pluginEditor != nullptr || !panel.createPluginEditor)
+                             return;
+                         if (auto* made = panel.createPluginEditor())
+                             panel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (made), name);
+                     });
 }
 
 void HostedPluginEditor::dropFloatEditor()
@@ -214,15 +268,19 @@ void HostedPluginEditor::dropFloatEditor()
     pluginEditor->removeMouseListener (this);
     if (nativeChild)
         PlatformWindowing::get().detachNativeChild (*pluginEditor);
-    else if (auto* parent = pluginEditor->getParentComponent())
-        parent->removeChildComponent (pluginEditor.get());
-    pluginEditor = nullptr;
+    // Not deleted here: the plug-in's embedded window may have posted calls into it.
+    quillotone::RetiredEditors::retire (std::move (pluginEditor));
     nativeChild = false;
     nativeParent = nullptr;
 }
 
 void HostedPluginEditor::destroyFloatWindow()
 {
+    if (floating)
+    {
+        ++editorRequest;
+        awaitingEditor = false;
+    }
     if (floatWindow == nullptr)
     {
         floating = false;

@@ -5,6 +5,7 @@
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/MpeGuideDialog.h"
 #include "mixer/PluginWindowHooks.h"
+#include "mixer/RetiredEditors.h"
 #include "settings/AppSettings.h"
 #include "ui/PlatformWindowing.h"
 #include "ui/StyleDrawing.h"
@@ -141,6 +142,8 @@ HostedPluginEditor::~HostedPluginEditor()
     browserShown = true; // no show rule while going
     destroyFloatWindow();
     clearPluginEditor();
+    // The panel goes with the editor window: nothing of it may outlive that.
+    quillotone::RetiredEditors::deleteAllNow();
     for (auto* b : {&quickScanButton, &deepScanButton, &helpButton, &browseButton, &scanPathsButton})
         b->setLookAndFeel (nullptr);
 }
@@ -594,6 +597,8 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::AudioProcessorEd
 
 void HostedPluginEditor::clearPluginEditor()
 {
+    ++editorRequest;
+    awaitingEditor = false;
     releaseHookedWindow();
     dropFloatEditor();
     draggingEditor = resizingWindow = false;

@@ -32,6 +32,11 @@ public:
     void clearPluginEditor();
     juce::AudioProcessorEditor* getPluginEditor() const noexcept { return pluginEditor.get(); }
     bool hasPluginEditor() const noexcept { return pluginEditor != nullptr; }
+    // Drops the editor and docks a fresh one from createPluginEditor once the old one is deleted.
+    void recreatePluginEditor (const juce::String& name);
+    // A dropped editor's replacement (after a float, a dock or a recreate) waits for the old one
+    // to be deleted, which happens from a posted message (mixer/RetiredEditors.h).
+    bool isAwaitingEditor() const noexcept { return awaitingEditor; }
     const juce::String& getPluginName() const noexcept { return pluginName; }
 
     // A modal panel over the synth view hides the plug-in's editor (a native window would stay on
@@ -140,7 +145,8 @@ public:
 
     // The plug-in's editor in a window of its own (HostedFloating.cpp). Detaching makes the window
     // and a fresh editor for it (a plug-in editor does not move between native parents); docking
-    // back deletes both and docks a fresh editor. The panel shows the "Synth Detached" card meanwhile.
+    // back deletes both and docks a fresh editor. Each fresh editor is made once the one it replaces
+    // has been deleted. The panel shows the "Synth Detached" card meanwhile.
     void setFloating (bool shouldFloat);
     bool isFloating() const noexcept { return floating; }
     // Deletes the window, keeping its bounds for the next detach; the panel no longer floats.
@@ -286,8 +292,15 @@ private:
     void floatingCardMouseMove (juce::Point<float>);
     void floatHug();
     void togglePinned();
-    // Lets go of the editor wherever it lies (panel, window, desktop) and deletes it.
+    // Lets go of the editor wherever it lies (panel, window, desktop) and retires it.
     void dropFloatEditor();
+    void postRedock();
+    // Runs make once no retired editor of owner is left, unless another drop, float or dock came first.
+    void afterEditorGone (const juce::AudioProcessor* owner, std::function<void (HostedPluginEditor&)> make);
+    void floatFreshEditor();
+    void dockFreshEditor (const juce::String& name);
+    juce::uint64 editorRequest = 0;
+    bool awaitingEditor = false;
     void paintTopStrip (juce::Graphics&);
     void paintHeaderButton (juce::Graphics&, juce::Rectangle<float>, const juce::String&, bool active, bool hovered) const;
     void repaintTitleStrip();

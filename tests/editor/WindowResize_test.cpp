@@ -2,10 +2,12 @@
 // the resize limits from the displays, the display clamp, and the floating plug-in window's z-order.
 #include "editor/EditorRig.h"
 #include "mixer/HostedPluginEditor.h"
+#include "mixer/RetiredEditors.h"
 #include "pianoroll/panels/PreferencesEnvironment.h"
 #include "pianoroll/panels/PreferencesRows.h"
 #include "settings/AppSettings.h"
 #include "support/FakeProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,12 @@ namespace
         juce::uint32 clock = 1000;
         testenv::FakeProcessor plugin;
         ResizeRig() { editor->loopClock = [this] { return clock; }; }
-        ~ResizeRig() { editor->getHostedPanel().clearPluginEditor(); }
+        ~ResizeRig()
+        {
+            editor->getHostedPanel().clearPluginEditor();
+            // The dropped editor is deleted from a posted call; the plug-in must outlive it.
+            EXPECT_TRUE (testenv::waitFor ([this] { return !quillotone::RetiredEditors::isRetiring (&plugin); }));
+        }
         void dockPluginEditor()
         {
             auto& panel = editor->getHostedPanel();

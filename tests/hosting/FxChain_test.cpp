@@ -1,6 +1,8 @@
 // The four effect slots with the real test bundles: gains and mix, bypass, MIDI, overtaken loads,
-// the prepared block size, the audio thread's one lock try, faults, latency and the saved section.
+// the prepared block size, the audio thread's one lock try, faults, latency, the saved section, and
+// plug-ins let go of while an editor of theirs still lives.
 
+#include "HostFakes.h"
 #include "TestBundles.h"
 
 #include "hosting/FxChain.h"
@@ -692,4 +694,55 @@ TEST_F (ProcessorChain, HostParametersReachTheEffectsAndLearnHearsTheirGestures)
     gain->beginChangeGesture();
     gain->endChangeGesture();
     EXPECT_EQ (chain.takeLearnGesture(), -1) << "no learn, no listener";
+}
+
+// A plug-in let go of (its slot cleared or loaded again, the generator cleared, the hosted synth
+// unloaded) while an editor of it has not been deleted yet, as when that editor's deletion waits
+// behind calls its window posted: the instance is kept until the editor goes, then freed.
+TEST_F (ProcessorChain, APluginLetGoOfWhileItsEditorLivesIsFreedOnlyAfterTheEditor)
+{
+    // Every test plug-in with an editor.
+    setenv ("QUILLOTONE_TEST_EDITOR", "generic", 1);
+    auto& chain = processor.getFxChain();
+    auto& generator = processor.getMidiGenerator();
+    auto& host = processor.getSynthHost();
+    struct Case
+    {
+        const char* what;
+        std::function<juce::AudioPluginInstance*()> install;
+        std::function<void()> letGo;
+        std::function<size_t()> held;
+    };
+    const Case cases[] = {
+        {"effect slot cleared", [&] { return loadFx (processor, 1, "Test Gain") ? chain.getSlot (1).plugin.get() : nullptr; },
+         [&] { chain.clearSlot (1); }, [&] { return chain.getEditorHeldCount(); }},
+        {"effect slot loaded again", [&] { return loadFx (processor, 1, "Test Gain") ? chain.getSlot (1).plugin.get() : nullptr; },
+         [&] { EXPECT_TRUE (loadFx (processor, 1, "Test Gain")); }, [&] { return chain.getEditorHeldCount(); }},
+        {"generator cleared", [&] { return loadGenerator (processor, "Test Transpose") ? generator.generator.get() : nullptr; },
+         [&] { generator.clear(); }, [&] { return generator.getEditorHeldCount(); }},
+        {"hosted synth unloaded",
+         [&]() -> juce::AudioPluginInstance*
+         {
+             juce::PluginDescription d;
+             auto instance = testbundles::create ("Test MPE Sine", d);
+             return instance != nullptr && hostfakes::insert (host, instance.release(), d) ? host.getPluginInstance() : nullptr;
+         },
+         [&] { host.unloadPlugin(); }, [&] { return host.getEditorHeldCount(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* instance = c.install();
+        ASSERT_NE (instance, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        c.letGo();
+        EXPECT_EQ (c.held(), 1u) << "kept while its editor lives";
+        EXPECT_EQ (&editor->processor, instance);
+        EXPECT_EQ (instance->getActiveEditor(), editor.get()) << "the instance is still there to ask";
+        editor = nullptr;
+        EXPECT_TRUE (testenv::waitFor ([&] { return c.held() == 0; })) << "freed once the editor went";
+    }
+    chain.clearSlot (1);
+    unsetenv ("QUILLOTONE_TEST_EDITOR");
 }

@@ -1,8 +1,9 @@
 // The hosted panel's docked editor in a real window under Xvfb, with the synth host and the test
 // synth's bundle: embedded inside the window's own tree or as a native child of the top-level
 // window, unmapped around a modal and mapped again, found and raised among its siblings, fitted
-// through the plug-in wrapper (taken, refused, answered, fixed), an editor that deletes itself, and
-// the detached built-in instrument panel docking back.
+// through the plug-in wrapper (taken, refused, answered, fixed), an editor that deletes itself, an
+// editor dropped while the embedding's answer to a resize of the plug-in's window is still queued,
+// and the detached built-in instrument panel docking back.
 
 #include "HostFakes.h"
 #include "TestBundles.h"
@@ -20,6 +21,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdlib>
 
@@ -331,6 +333,7 @@ TEST (HostedDockWindow, AMovedEditorTakesThePluginsViewAlong)
 #include "editor/SmartZOrderListener.h"
 #include "support/ChildProgram.h"
 #include "support/ComponentPictures.h"
+#include "support/PostedCalls.h"
 #include "support/WaitFor.h"
 
 #include <X11/Xatom.h>
@@ -401,6 +404,8 @@ TEST (HostedFloatWindow, ADetachedSynthHasATitledWindowWithItsColourAndClosingIt
         ASSERT_NE (window, nullptr);
         const auto handle = handleOf (*window);
         ASSERT_NE (handle, 0u);
+        // The window's editor is made once the docked one has been deleted.
+        ASSERT_TRUE (shown.waitFor ([&] { return !panel.isAwaitingEditor(); }));
         EXPECT_TRUE (shown.waitFor ([&] { return !shown.x11.isUnmapped (handle); }));
         EXPECT_EQ (shown.x11.windowTitle (handle), "Test MPE Sine - Quillotone");
         EXPECT_NE (shown.x11.parentOf (handle), handleOf (panel)) << "a top-level window of its own";
@@ -491,6 +496,90 @@ TEST (HostedFloatWindow, UnderAWindowManagerPinnedStaysAboveAndAutoStepsBehindWh
         panel.clearPluginEditor();
     }
     settings.detachedSynthOnTop = pinned;
+}
+
+//==================================================================================================
+// The plug-in's window inside the editor changes size and the editor is dropped before the loop
+// runs again: the framework's embedding answers such a ConfigureNotify with a posted call that holds
+// a raw pointer into the editor, so the editor must still be there when that call runs. The resize
+// is made through the rig's own connection and its event handed to the embedding exactly as the
+// toolkit's loop hands it on, so the answer is queued when the drop comes, on every run.
+namespace
+{
+    // The embedding inside an editor (null: none).
+    juce::XEmbedComponent* embeddingIn (juce::Component& c)
+    {
+        if (auto* embed = dynamic_cast<juce::XEmbedComponent*> (&c))
+            return embed;
+        for (auto* child : c.getChildren())
+            if (auto* found = embeddingIn (*child))
+                return found;
+        return nullptr;
+    }
+
+} // namespace
+
+TEST (HostedDockWindow, AnEditorDroppedWhileTheEmbeddingsAnswerToAResizeIsQueuedOutlivesThatAnswer)
+{
+    struct Case
+    {
+        const char* what;
+        int hostingMode;
+        std::function<void (HostedPluginEditor&)> drop;
+        bool fresh; // a fresh editor of the same instance follows
+    };
+    const Case cases[] = {
+        {"cleared, embedded", 1, [] (HostedPluginEditor& p) { p.clearPluginEditor(); }, false},
+        {"cleared, native child", 2, [] (HostedPluginEditor& p) { p.clearPluginEditor(); }, false},
+        {"floated", 1, [] (HostedPluginEditor& p) { p.setFloating (true); }, true},
+        {"recreated", 1, [] (HostedPluginEditor& p) { p.recreatePluginEditor ("Test MPE Sine"); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FloatingSine docked (c.hostingMode, {900, 700}, "Hosted dock drop");
+        auto& panel = docked.panel;
+        auto& shown = *docked.shown;
+        auto* editor = docked.editor;
+        ASSERT_NE (editor, nullptr);
+        auto* embed = embeddingIn (*editor);
+        ASSERT_NE (embed, nullptr) << "the plug-in's view is embedded";
+        // The plug-in's own window, shown inside the embedding's host window.
+        const auto host = (unsigned long) embed->getHostWindowID();
+        unsigned long client = 0;
+        ASSERT_TRUE (shown.waitFor (
+            [&]
+            {
+                const auto inside = shown.x11.childrenOf (host);
+                client = inside.empty() ? 0 : inside.front();
+                return client != 0 && !shown.x11.isUnmapped (client);
+            }));
+
+        // The window may show inside before the embedding has taken it on (and asked for its
+        // events): until an event reaches the embedding, the window is resized again.
+        const auto before = shown.x11.screenBounds (client);
+        int step = 0;
+        ASSERT_TRUE (shown.waitFor (
+            [&]
+            {
+                ++step;
+                shown.x11.resizeWindow (client, before.getWidth() + 2 * step, before.getHeight() + 2 * step);
+                return testenv::deliverConfigureNotifyToEmbedding (client) == testenv::ToolkitDelivery::delivered;
+            }))
+            << "the embedding takes the window's event as its client's";
+        c.drop (panel);
+
+        auto* instance = docked.sine.host.getPluginInstance();
+        ASSERT_TRUE (testenv::runPostedCalls());
+        EXPECT_TRUE (shown.waitFor ([&] { return !panel.isAwaitingEditor() && (instance->getActiveEditor() == nullptr) != c.fresh; }));
+        if (c.fresh)
+        {
+            EXPECT_EQ (instance->getActiveEditor(), panel.getPluginEditor()) << "the fresh editor is the instance's editor";
+            EXPECT_NE (panel.getPluginEditor(), nullptr);
+        }
+        else
+            EXPECT_FALSE (panel.hasPluginEditor());
+    }
 }
 
 //==================================================================================================

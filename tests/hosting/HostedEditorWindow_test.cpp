@@ -9,6 +9,7 @@
 #include "support/ForkedChild.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 #include "support/X11Window.h"
 
 #include <cstdlib>
@@ -61,6 +62,9 @@ TEST (HostedEditorWindow, OpenEditorShowsThePluginsEditorInItsOwnWindow)
         host.releasePluginInstance();
         EXPECT_FALSE (strip.isPluginEditorOpen());
         host.onBeforeRelease = nullptr;
+        // The editor is deleted from a posted call; the instance waits for it, then goes.
+        EXPECT_EQ (host.getEditorHeldCount(), 1u);
+        EXPECT_TRUE (testenv::pumpUntil ([&] { return host.getEditorHeldCount() == 0; }, testenv::waitCeilingMs));
     }
 }
 

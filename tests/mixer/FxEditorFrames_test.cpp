@@ -216,10 +216,11 @@ TEST_F (FrameTest, OpeningDocksOnceAndTheButtonsWorkThroughTheChain)
     click (*frame, b.midiButton.getCentre());
     EXPECT_FALSE (slot.recvMidi.load());
 
-    // Close: nothing during the click, the frame and the editor go on the next pass.
+    // Close: nothing during the click, the frame goes on the next pass and the editor on the one
+    // after (behind whatever its window posted meanwhile).
     click (*frame, b.closeButton.getCentre());
     EXPECT_EQ (panel->getSlotFrame (1), frame);
-    ASSERT_TRUE (testenv::runPostedCalls());
+    ASSERT_TRUE (testenv::runPostedCalls (2));
     EXPECT_EQ (panel->getSlotFrame (1), nullptr);
     EXPECT_EQ (framesIn (editorArea), 0);
     EXPECT_EQ (slot.plugin->getActiveEditor(), nullptr);
@@ -243,6 +244,8 @@ TEST_F (FrameTest, OpeningDocksOnceAndTheButtonsWorkThroughTheChain)
     panel->closeDockedEditor (1);
     host.setVisible (true);
     panel->openSlotEditor (1);
+    // The closed frame's editor is deleted first; the new frame comes after it.
+    ASSERT_TRUE (testenv::waitFor ([&] { return panel->getSlotFrame (1) != nullptr; }));
     EXPECT_EQ (panel->getSlotFrame (1)->getParentComponent(), &host);
     panel->setFrameHost (nullptr);
 }
@@ -299,17 +302,19 @@ TEST_F (FrameTest, FloatingAndDockingBackKeepOneEditor)
     ASSERT_NE (panel->getSlotFrame (0), nullptr);
     EXPECT_EQ (panel->getSlotFrame (0)->getEditor(), editor);
 
-    // Floated again, the title bar's close deletes the window at once, and the editor with it.
+    // Floated again, the title bar's close deletes the window at once, and the editor on the next pass.
     panel->floatSlotEditor (0);
     ASSERT_NE (panel->getSlotWindow (0), nullptr);
     click (*panel->getSlotWindow (0)->getHost(), pills.pin.getCentre());
     EXPECT_FALSE (panel->getSlotWindow (0)->isAlwaysOnTop());
     panel->getSlotWindow (0)->closeButtonPressed();
     EXPECT_EQ (panel->getSlotWindow (0), nullptr);
-    EXPECT_EQ (slot.plugin->getActiveEditor(), nullptr);
-    // A new editor can then be made and docked.
+    EXPECT_NE (slot.plugin->getActiveEditor(), nullptr) << "the editor waits for the calls posted before it went";
+    // Opened meanwhile, the new editor is made once the old one has gone.
     panel->openSlotEditor (0);
-    ASSERT_NE (panel->getSlotFrame (0), nullptr);
+    EXPECT_EQ (panel->getSlotFrame (0), nullptr);
+    ASSERT_TRUE (testenv::waitFor ([&] { return panel->getSlotFrame (0) != nullptr; }));
+    EXPECT_EQ (slot.plugin->getActiveEditor(), panel->getSlotFrame (0)->getEditor());
     panel->closeDockedEditor (0);
 
     // Float and re-dock of a slot without a frame or window do nothing.
@@ -384,7 +389,7 @@ TEST_F (FrameTest, AnExchangeTakesTheFrameAlongAndItsButtonsFollowTheNewSlot)
     EXPECT_TRUE (second.recvMidi.load());
     EXPECT_FALSE (first.recvMidi.load());
     click (*frame, frame->getButtons().closeButton.getCentre());
-    ASSERT_TRUE (testenv::runPostedCalls());
+    ASSERT_TRUE (testenv::runPostedCalls (2));
     EXPECT_EQ (panel->getSlotFrame (1), nullptr);
     EXPECT_EQ (second.plugin->getActiveEditor(), nullptr);
 }
@@ -427,10 +432,10 @@ TEST_F (FrameTest, TheGeneratorOpensInItsOwnWindowOnlyWithAnEditor)
     panel->openGeneratorEditor();
     EXPECT_EQ (panel->getGeneratorWindow(), window) << "opened again: raised only";
 
-    // Its close is posted; the editor goes with the window.
+    // Its close is posted; the editor goes after the window, on the next pass.
     window->closeButtonPressed();
     EXPECT_EQ (panel->getGeneratorWindow(), window);
-    ASSERT_TRUE (testenv::runPostedCalls());
+    ASSERT_TRUE (testenv::runPostedCalls (2));
     EXPECT_EQ (panel->getGeneratorWindow(), nullptr);
     EXPECT_EQ (gen.generator->getActiveEditor(), nullptr);
 

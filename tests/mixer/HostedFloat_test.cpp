@@ -116,6 +116,12 @@ namespace
             panel->onFloatingChanged = [this] (bool f) { floatingChanges.push_back (f); };
         }
         void dock() { panel->setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (make()), "Fake Synth"); }
+        // Floats or docks back, then waits for the fresh editor, made once the old one is deleted.
+        void floatTo (bool on)
+        {
+            panel->setFloating (on);
+            ASSERT_TRUE (testenv::waitFor ([this] { return !panel->isAwaitingEditor(); }));
+        }
         juce::StringArray lines (const juce::String& holding) const { return mixertest::breadcrumbsSince (logStart, holding); }
     };
 } // namespace
@@ -143,11 +149,11 @@ TEST_F (Float, TheWindowIsSizedFromTheEditorAndPlacedOnThePanelsDisplay)
         fresh();
         if (c.docked)
             dock();
-        panel->setFloating (true);
+        floatTo (true);
         auto* window = panel->getFloatWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getBounds(), c.window);
-        panel->setFloating (false);
+        floatTo (false);
     }
     windowing.setUserArea (1920, 1040);
 
@@ -155,7 +161,7 @@ TEST_F (Float, TheWindowIsSizedFromTheEditorAndPlacedOnThePanelsDisplay)
     // pulled inside the display when it lay partly off it.
     fresh();
     dock();
-    panel->setFloating (true);
+    floatTo (true);
     auto* host = panel->getFloatContentHost();
     ASSERT_NE (host, nullptr);
     ASSERT_NE (host->getEditor(), nullptr);
@@ -168,15 +174,15 @@ TEST_F (Float, TheWindowIsSizedFromTheEditorAndPlacedOnThePanelsDisplay)
     for (const auto& m : moves)
     {
         panel->getFloatWindow()->setBounds (m.left);
-        panel->setFloating (false);
+        floatTo (false);
         EXPECT_EQ (panel->getLastFloatBounds(), m.left);
-        panel->setFloating (true);
+        floatTo (true);
         EXPECT_EQ (panel->getFloatWindow()->getBounds(), m.comesBack);
     }
     // A window larger than the display is shrunk to it.
     windowing.setUserArea (600, 400);
-    panel->setFloating (false);
-    panel->setFloating (true);
+    floatTo (false);
+    floatTo (true);
     EXPECT_EQ (panel->getFloatWindow()->getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
 }
 
@@ -184,7 +190,7 @@ TEST_F (Float, DetachAndRedockSwapFreshEditorsWriteTheRecordAndTheirLines)
 {
     dock();
     juce::Component::SafePointer<juce::Component> docked (panel->getPluginEditor());
-    panel->setFloating (true);
+    floatTo (true);
     ASSERT_TRUE (panel->isFloating());
     auto* window = panel->getFloatWindow();
     ASSERT_NE (window, nullptr);
@@ -219,12 +225,12 @@ TEST_F (Float, DetachAndRedockSwapFreshEditorsWriteTheRecordAndTheirLines)
     {
         SCOPED_TRACE (way++);
         if (!panel->isFloating())
-            panel->setFloating (true);
+            floatTo (true);
         logStart = mixertest::breadcrumbLength();
         made = 0;
         back();
         EXPECT_TRUE (panel->isFloating()) << "posted: the window is still inside its own handler";
-        ASSERT_TRUE (testenv::waitFor ([&] { return !panel->isFloating(); }));
+        ASSERT_TRUE (testenv::waitFor ([&] { return !panel->isFloating() && !panel->isAwaitingEditor(); }));
         EXPECT_EQ (panel->getFloatWindow(), nullptr);
         EXPECT_EQ (made, 1);
         ASSERT_NE (panel->getPluginEditor(), nullptr);
@@ -240,7 +246,7 @@ TEST_F (Float, DetachAndRedockSwapFreshEditorsWriteTheRecordAndTheirLines)
     reread.load();
     EXPECT_FALSE (reread.synthOpensDetached);
     EXPECT_EQ (getPluginWindowState (reread, "fake synth", false)["docked"], juce::var (true));
-    panel->setFloating (true);
+    floatTo (true);
     AppSettings again;
     again.load();
     EXPECT_TRUE (again.synthOpensDetached);
@@ -251,7 +257,7 @@ TEST_F (Float, WithoutAFreshEditorTheWindowStillShowsAndDockingBackShowsTheBrows
 {
     dock();
     makeEditors = false;
-    panel->setFloating (true);
+    floatTo (true);
     ASSERT_NE (panel->getFloatWindow(), nullptr);
     EXPECT_EQ (panel->getFloatWindow()->getBounds().getWidth(), 642);
     EXPECT_EQ (panel->getFloatContentHost(), nullptr);
@@ -266,7 +272,7 @@ TEST_F (Float, WithoutAFreshEditorTheWindowStillShowsAndDockingBackShowsTheBrows
         const auto edge = image.getPixelAt ((int) r.getX() + 1, (int) r.getCentreY());
         EXPECT_GT (edge.getBlue(), edge.getRed() + 30) << "button " << b;
     }
-    panel->setFloating (false);
+    floatTo (false);
     EXPECT_FALSE (panel->hasPluginEditor());
     EXPECT_TRUE (panel->isBrowserShown());
 }
@@ -274,7 +280,7 @@ TEST_F (Float, WithoutAFreshEditorTheWindowStillShowsAndDockingBackShowsTheBrows
 TEST_F (Float, TheCardsPinnedToggleAndTheToolbarsPillsFlipTheirSettings)
 {
     dock();
-    panel->setFloating (true);
+    floatTo (true);
     auto* window = panel->getFloatWindow();
     auto* host = panel->getFloatContentHost();
     ASSERT_NE (host, nullptr);
@@ -316,7 +322,7 @@ TEST_F (Float, TheConstrainerKeepsThePluginsRuleWithTheOppositeEdgeHeldAndLogsTh
     aspect = 4.0 / 3.0;
     size = {800, 600};
     dock();
-    panel->setFloating (true);
+    floatTo (true);
     auto* constrainer = panel->getFloatConstrainer();
     ASSERT_NE (constrainer, nullptr);
     ASSERT_NE (constrainer->pluginConstrainer, nullptr);
@@ -360,7 +366,7 @@ TEST_F (Float, TheConstrainerKeepsThePluginsRuleWithTheOppositeEdgeHeldAndLogsTh
 TEST_F (Float, AScaleChangeGrowsTheWindowByTheToolbarsDifference)
 {
     dock();
-    panel->setFloating (true);
+    floatTo (true);
     auto* window = panel->getFloatWindow();
     const auto height = window->getHeight();
     settings.uiScale = 150;
@@ -378,7 +384,7 @@ TEST_F (Float, TheHugFollowsAStormTwentyTimesThenPausesForTwoSeconds)
     panel->createPluginEditor = [this]() -> juce::AudioProcessorEditor*
     { return testplugins::createTestEditor (processor, testplugins::EditorMode::fixed); };
     panel->setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (panel->createPluginEditor()), "Storm Synth");
-    panel->setFloating (true);
+    floatTo (true);
     ::unsetenv ("QUILLOTONE_TEST_EDITOR");
     auto* window = panel->getFloatWindow();
     auto* editor = panel->getPluginEditor();

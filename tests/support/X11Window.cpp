@@ -588,6 +588,14 @@ void X11Session::raise (unsigned long window)
     flush();
 }
 
+void X11Session::resizeWindow (unsigned long window, int width, int height)
+{
+    if (display == nullptr)
+        return;
+    XResizeWindow (dpy (display), window, (unsigned) width, (unsigned) height);
+    XSync (dpy (display), False);
+}
+
 void X11Session::movePointer (juce::Point<int> p)
 {
     XTestFakeMotionEvent (dpy (display), -1, p.x, p.y, CurrentTime);

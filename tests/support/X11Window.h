@@ -68,6 +68,9 @@ public:
 
     // Puts the window above the others (tests share one display), so input and pixels are its own.
     void raise (unsigned long window);
+    // Gives another client's window a new size, as a window manager would, and returns once the
+    // server has done it (so its ConfigureNotify is on its way to every client that listens).
+    void resizeWindow (unsigned long window, int width, int height);
 
     // XTest input, in screen coordinates.
     void movePointer (juce::Point<int> screen);
@@ -118,6 +121,17 @@ public:
 private:
     void* display = nullptr; // Display*, kept opaque so includers need no X11 headers
 };
+// The toolkit's own X connection in this process (ToolkitX11.cpp): takes the window's next
+// ConfigureNotify off it, after a round trip so that one the server has sent is there, and hands it
+// to the framework's window embeddings as the toolkit's loop would, without running the loop.
+enum class ToolkitDelivery
+{
+    noEvent,
+    notEmbedded, // no embedding has the window as its client
+    delivered
+};
+ToolkitDelivery deliverConfigureNotifyToEmbedding (unsigned long window);
+
 // A connected area of pixels that pass a test, with its bounding box and pixel count.
 struct ColourBlob
 {

@@ -149,9 +149,10 @@ void QuillotoneAudioProcessorEditor::installHostedPanelRows()
     options.recreatePluginEditor = [this]
     {
         auto& h = processor.getSynthHost();
-        hostedPanel.clearPluginEditor();
         if (h.isReady())
-            hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (h.createPluginEditor()), h.getPluginName());
+            hostedPanel.recreatePluginEditor (h.getPluginName());
+        else
+            hostedPanel.clearPluginEditor();
     };
     options.panelHasEditor = [this] { return hostedPanel.hasPluginEditor(); };
     options.setFloating = [this] (bool floating) { hostedPanel.setFloating (floating); };
