@@ -1,5 +1,6 @@
 #include "extraction/BreathOpenings.h"
 
+#include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -20,19 +21,6 @@ namespace quillotone::extract
         // growing out of its attack. Lower (3 dB) joined short real notes that merely swelled.
         constexpr double kClimbDb = 3.5;
         constexpr double kFirstFramesSec = 0.02;
-
-        // Mean power (dB) of the samples in [fromSec, toSec).
-        double openingPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
-        {
-            const auto a = std::clamp ((int64_t)std::llround (fromSec * sampleRate), (int64_t)0, count);
-            const auto b = std::clamp ((int64_t)std::llround (toSec * sampleRate), a, count);
-            if (b <= a)
-                return -200.0;
-            double sum = 0.0;
-            for (int64_t i = a; i < b; ++i)
-                sum += (double)samples[i] * samples[i];
-            return 10.0 * std::log10 (sum / (double)(b - a) + 1e-20);
-        }
     } // namespace
 
     void joinBreathOpeningsToTheNoteAfterThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -57,8 +45,8 @@ namespace quillotone::extract
                 if (t1 - t0 < kLongestOpeningSec && n0 - t1 <= kOpeningTouchSec && n1 - n0 > t1 - t0 &&
                     soundingKeyOf (piece) != soundingKeyOf (next) &&
                     std::abs (pitchOf (next) - pitchOf (piece)) < kOffPitchSemitones &&
-                    openingPowerDb (samples, count, sampleRate, t0, t1) -
-                            openingPowerDb (samples, count, sampleRate, t0, t0 + kFirstFramesSec) >
+                    meanPowerDb (samples, count, sampleRate, t0, t1) -
+                            meanPowerDb (samples, count, sampleRate, t0, t0 + kFirstFramesSec) >
                         kClimbDb)
                 {
                     notes[k + 1] = retimeExtractedNote (next, piece.startBeat, next.startBeat + next.lengthBeats);

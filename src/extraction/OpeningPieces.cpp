@@ -47,19 +47,19 @@ namespace quillotone::extract
         constexpr int kHarmonics = 8;
         constexpr double kHighestHz = 6000.0;
 
-        // Mean power (dB) of the samples in [fromSec, toSec).
-        double meanPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
-        {
-            const auto a = std::clamp ((int64_t)std::llround (fromSec * sampleRate), (int64_t)0, count);
-            const auto b = std::clamp ((int64_t)std::llround (toSec * sampleRate), a, count);
-            if (b <= a)
-                return -200.0;
-            double sum = 0.0;
-            for (int64_t i = a; i < b; ++i)
-                sum += (double)samples[i] * samples[i];
-            return 10.0 * std::log10 (sum / (double)(b - a) + 1e-20);
-        }
     } // namespace
+
+    double meanPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec)
+    {
+        const auto a = std::clamp ((int64_t)std::llround (fromSec * sampleRate), (int64_t)0, count);
+        const auto b = std::clamp ((int64_t)std::llround (toSec * sampleRate), a, count);
+        if (b <= a)
+            return -200.0;
+        double sum = 0.0;
+        for (int64_t i = a; i < b; ++i)
+            sum += (double)samples[i] * samples[i];
+        return 10.0 * std::log10 (sum / (double)(b - a) + 1e-20);
+    }
 
     void joinOpeningPiecesToTheNoteTheyRunInto (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm,

@@ -21,4 +21,7 @@ namespace quillotone::extract
     void joinOpeningPiecesToTheNoteTheyRunInto (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm,
                                                 double startBeat);
+
+    // Mean power (dB) of the samples in [fromSec, toSec); -200 for an empty span.
+    double meanPowerDb (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec);
 } // namespace quillotone::extract
