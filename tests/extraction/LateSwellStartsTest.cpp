@@ -20,6 +20,26 @@ namespace
 {
     constexpr double kRate = 48000.0;
     const auto voice = synth::voiceOf;
+
+    using GivenNotes = std::vector<std::pair<int, std::pair<double, double>>>; // pitch, seconds
+
+    std::vector<ExtractedNote> notesAt (const GivenNotes& given)
+    {
+        std::vector<ExtractedNote> notes;
+        for (const auto& [pitch, span] : given)
+            notes.push_back (noteAt (pitch, span.first, span.second));
+        return notes;
+    }
+
+    // The given notes over the rendered tones, in the order given, after the pass.
+    std::vector<ExtractedNote> afterThePass (const std::vector<synth::Tone>& tones, const GivenNotes& given)
+    {
+        const auto samples = synth::render (tones, 1.4, kRate);
+        auto notes = notesAt (given);
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                        0.0);
+        return notes;
+    }
 } // namespace
 
 TEST (LateSwellStarts, ANoteTakenUpLateInItsSwellStartsWhereItsPartialsLeaveTheFloor)
@@ -72,7 +92,7 @@ TEST (LateSwellStarts, RepeatsOfTheOldPitchStay)
     {
         const char* what;
         std::vector<synth::Tone> tones;
-        std::vector<std::pair<int, std::pair<double, double>>> given; // pitch, seconds
+        GivenNotes given;
     };
     const Case cases[] = {
         // A repeat of the old pitch is the restrike passes' to place.
@@ -84,13 +104,8 @@ TEST (LateSwellStarts, RepeatsOfTheOldPitchStay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto samples = synth::render (c.tones, 1.4, kRate);
-        std::vector<ExtractedNote> notes;
-        for (const auto& [pitch, span] : c.given)
-            notes.push_back (noteAt (pitch, span.first, span.second));
-        const auto given = notes;
-        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
-                                                        0.0);
+        const auto notes = afterThePass (c.tones, c.given);
+        const auto given = notesAt (c.given);
         ASSERT_EQ (notes.size(), given.size()) << describe (notes);
         for (size_t i = 0; i < notes.size(); ++i)
         {
@@ -173,9 +188,9 @@ TEST (LateSwellStarts, ASwellAfterARestStartsWhereItClimbedOutOfTheQuiet)
     {
         const char* what;
         std::vector<synth::Tone> tones;
-        std::vector<std::pair<int, std::pair<double, double>>> given; // found notes: pitch, seconds
-        double start;                                                 // where the last should start
-        double within;                                                // and how near
+        GivenNotes given; // found notes
+        double start;     // where the last should start
+        double within;    // and how near
     };
     const Case cases[] = {
         {"a swell after a long rest taken up late", {old, swell}, {{57, {0.05, 0.35}}, {62, {0.98, 1.3}}}, 0.8, 0.03},
@@ -195,13 +210,8 @@ TEST (LateSwellStarts, ASwellAfterARestStartsWhereItClimbedOutOfTheQuiet)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto samples = synth::render (c.tones, 1.4, kRate);
-        std::vector<ExtractedNote> notes;
-        for (const auto& [pitch, span] : c.given)
-            notes.push_back (noteAt (pitch, span.first, span.second));
-        const auto given = notes;
-        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
-                                                        0.0);
+        const auto notes = afterThePass (c.tones, c.given);
+        const auto given = notesAt (c.given);
         ASSERT_EQ (notes.size(), given.size()) << describe (notes);
         EXPECT_NEAR (startSec (notes.back()), c.start, c.within) << describe (notes);
         EXPECT_NEAR (endSec (notes.back()), endSec (given.back()), 1e-9) << "the end stays";
