@@ -254,6 +254,18 @@ void HostedPluginEditor::recreatePluginEditor (const juce::String& name)
                      });
 }
 
+void HostedPluginEditor::makeEditorOnceFree (const juce::String& name)
+{
+    if (pluginEditor != nullptr || awaitingEditor || !createPluginEditor)
+        return;
+    afterEditorGone (nullptr,
+                     [name] (HostedPluginEditor& panel)
+                     {
+                         if (panel.pluginEditor == nullptr && panel.createPluginEditor)
+                             panel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (panel.createPluginEditor()), name);
+                     });
+}
+
 void HostedPluginEditor::dropFloatEditor()
 {
     if (floatWindow != nullptr)

@@ -34,6 +34,9 @@ public:
     bool hasPluginEditor() const noexcept { return pluginEditor != nullptr; }
     // Drops the editor and docks a fresh one from createPluginEditor once the old one is deleted.
     void recreatePluginEditor (const juce::String& name);
+    // Makes the plug-in's editor where none shows or is on its way: at once, or once an editor still
+    // being retired has gone (a plug-in makes no second editor while one of it lives).
+    void makeEditorOnceFree (const juce::String& name);
     // A dropped editor's replacement (after a float, a dock or a recreate) waits for the old one
     // to be deleted, which happens from a posted message (mixer/RetiredEditors.h).
     bool isAwaitingEditor() const noexcept { return awaitingEditor; }

@@ -4,6 +4,7 @@
 // guard on a driven clock, the "Synth Detached" card and the loading placeholder.
 #include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
+#include "mixer/RetiredEditors.h"
 #include "plugins/TestEditors.h"
 #include "settings/AppSettings.h"
 
@@ -275,6 +276,45 @@ TEST_F (Float, WithoutAFreshEditorTheWindowStillShowsAndDockingBackShowsTheBrows
     floatTo (false);
     EXPECT_FALSE (panel->hasPluginEditor());
     EXPECT_TRUE (panel->isBrowserShown());
+}
+
+// The synth view asks for an editor whenever it shows without one. Asked while a floated window's
+// fresh editor is on its way, or while the docked editor it replaces is still being retired, the
+// panel neither drops the waiting request nor asks a plug-in whose old editor still lives (it
+// would make none): the editor comes, once, when the old one has gone.
+TEST_F (Float, AnEditorAskedForWhileTheOldOneIsRetiringComesOnceItHasGone)
+{
+    for (const bool floated : {true, false})
+    {
+        SCOPED_TRACE (floated ? "floated" : "cleared");
+        fresh();
+        made = 0;
+        // Like a hosted plug-in: no second editor while one of it lives.
+        panel->createPluginEditor = [this]() -> juce::AudioProcessorEditor*
+        {
+            if (quillotone::RetiredEditors::isRetiring (&processor))
+                return nullptr;
+            ++made;
+            return make();
+        };
+        dock();
+        if (floated)
+            panel->setFloating (true);
+        else
+            panel->clearPluginEditor();
+        ASSERT_TRUE (quillotone::RetiredEditors::isRetiring (&processor));
+        panel->makeEditorOnceFree ("Fake Synth");
+        EXPECT_FALSE (panel->hasPluginEditor()) << "not while the old editor lives";
+        ASSERT_TRUE (testenv::waitFor ([this] { return panel->hasPluginEditor(); }));
+        EXPECT_EQ (made, 1);
+        EXPECT_EQ (panel->isFloating(), floated);
+        if (floated)
+        {
+            ASSERT_NE (panel->getFloatContentHost(), nullptr);
+            EXPECT_EQ (panel->getFloatContentHost()->getEditor(), panel->getPluginEditor());
+            floatTo (false);
+        }
+    }
 }
 
 TEST_F (Float, TheCardsPinnedToggleAndTheToolbarsPillsFlipTheirSettings)

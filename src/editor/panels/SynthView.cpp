@@ -245,7 +245,7 @@ void QuillotoneAudioProcessorEditor::setActiveTab (int tab)
     // Made once the panel has its place: a native editor's window stays where it was first put.
     if (activeTab == synthViewTab && host.isReady() && hostedPanel.isVisible() && !hostedPanel.hasPluginEditor()
         && getPeer() != nullptr && !hostedPanel.isLoading())
-        hostedPanel.setPluginEditor (std::unique_ptr<juce::AudioProcessorEditor> (host.createPluginEditor()), host.getDescription().name);
+        hostedPanel.makeEditorOnceFree (host.getDescription().name);
     repaint();
     updateViewSwitchTip();
 }
