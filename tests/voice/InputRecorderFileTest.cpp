@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 namespace
 {
@@ -105,22 +106,30 @@ namespace
         ASSERT_TRUE (run ({"sox", "-n", "-r", "1000", "-c", "1", "-b", "16", hour.getFullPathName(), "synth", "3600",
                            "sine", "50"},
                           hour));
-        std::atomic<int> answers{0};
-        bool firstOk = false;
-        juce::String busy;
-        recorder.loadFileInput (hour, 1000.0, [&] (bool ok, juce::String) {
-            firstOk = ok;
-            ++answers;
-        });
+        // The worker is held busy on a gate: a file decodes in a blink, and a loaded machine could
+        // let it finish before a second load is asked for.
+        std::promise<void> gate;
+        auto opened = gate.get_future().share();
+        ASSERT_TRUE (recorder.runImportJob ([opened] { opened.wait(); }));
         EXPECT_TRUE (recorder.isImportBusy());
         bool secondOk = true;
+        juce::String busy;
         recorder.loadFileInput (toneFile ("wav"), 1000.0, [&] (bool ok, juce::String message) {
             secondOk = ok;
             busy = message;
         });
         EXPECT_FALSE (secondOk);
         EXPECT_EQ (busy, "Still busy with the previous file - try again in a moment") << "answered at once";
+        gate.set_value();
+        ASSERT_TRUE (testsignals::pumpUntil ([&] { return !recorder.isImportBusy(); }, 60000));
+        EXPECT_EQ (recorder.getFileLength(), 0) << "the turned-away file never loaded";
 
+        std::atomic<int> answers{0};
+        bool firstOk = false;
+        recorder.loadFileInput (hour, 1000.0, [&] (bool ok, juce::String) {
+            firstOk = ok;
+            ++answers;
+        });
         ASSERT_TRUE (testsignals::pumpUntil ([&] { return answers.load() == 1; }, 60000));
         EXPECT_TRUE (firstOk);
         EXPECT_EQ (recorder.getFileLength(), 2700000);
