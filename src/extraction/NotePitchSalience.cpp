@@ -58,6 +58,18 @@ namespace quillotone::extract
         // keys an octave up. A higher kRankOddShare moves a slapped bass's notes down.
         constexpr double kRankShare = 0.16;
         constexpr double kRankOddShare = 0.25;
+        // A read at the lowest of such ranks sounds its own third and fifth partials under
+        // kBottomRankOddShare of the strongest (some 20 dB or more under it, a short note's
+        // neighbours adding a little); a tenor sax's fourth harmonic leads with its fifth some
+        // 15 dB under it. Higher moves such reeds up an octave; lower leaves a run's organ notes an
+        // octave low. A rank is a nearly pure tone: its third stays under kBottomRankThirdShare of
+        // its own fundamental, where an English horn's third sounds nearly as loud as its weak
+        // fundamental. Higher moves those horns up an octave. The lowest rank itself sounds some
+        // 6 dB under the 4-foot octave, under kBottomRankShare of it; a voice's or a pad's
+        // fundamental as strong as its fourth harmonic is its pitch. Higher moves those up.
+        constexpr double kBottomRankOddShare = 0.15;
+        constexpr double kBottomRankThirdShare = 0.35;
+        constexpr double kBottomRankShare = 0.7;
         // A struck bar's lowest partial must reach this share of its strongest to be its pitch:
         // a glockenspiel's fundamental lies 15-20 dB under its upper partials, and lower takes a
         // ringing earlier note for it.
@@ -333,6 +345,19 @@ namespace quillotone::extract
                    && peakNear (settled, binHz, 0.25 * hz) >= floor && peakNear (settled, binHz, 0.75 * hz) < oddFloor
                    && peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor
                    && peakNear (settled, binHz, 3.0 * hz) < oddFloor;
+        }
+
+        // The same three ranks with the read at the lowest, the 16-foot one, some way under the
+        // strongest: its octave is the key. Its own third and fifth stay weaker still, where a reed
+        // whose fourth harmonic is its strongest sounds one of them.
+        bool readIsTheBottomOfThreeRanks (const std::vector<float>& settled, double binHz, double hz)
+        {
+            const float top = strongestPartial (settled, binHz), own = peakNear (settled, binHz, hz);
+            if (own >= (float)kBottomRankShare * top)
+                return false;
+            const float third = peakNear (settled, binHz, 3.0 * hz), oddFloor = (float)kBottomRankOddShare * top;
+            return readIsTheTopOfThreeRanks (settled, binHz, 4.0 * hz) && third < oddFloor
+                   && third < (float)kBottomRankThirdShare * own && peakNear (settled, binHz, 5.0 * hz) < oddFloor;
         }
     } // namespace
 
@@ -643,6 +668,39 @@ namespace quillotone::extract
         }
     } // namespace
 
+    bool soundsThreeOctaveRanksOfTheKey (const float* samples, int64_t count, double sampleRate, double t0, double t1,
+                                         double keyHz)
+    {
+        if (samples == nullptr || count <= 0 || !(sampleRate > 0.0))
+            return false;
+        const int size = 1 << kFftOrder;
+        const auto a = (int64_t)std::llround (t0 * sampleRate);
+        const auto b = std::min (count, (int64_t)std::llround (t1 * sampleRate));
+        if (a < 0 || b - a < size)
+            return false;
+        FrameFft fft (kFftOrder);
+        std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), settled ((size_t)size / 2 + 1);
+        for (int i = 0; i < size; ++i)
+            window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
+        // The windows after the first, as the salience pass reads a note's settled spectrum.
+        int windows = 0;
+        const int64_t step = size / 2;
+        for (int64_t from = a + step; windows < kMostWindows - 1 && from + size <= b; from += step, ++windows)
+        {
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            for (int i = 0; i < size; ++i)
+                buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
+            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+            for (size_t k = 0; k < settled.size(); ++k)
+                settled[k] += buffer[k] * buffer[k];
+        }
+        if (windows == 0)
+            return false;
+        for (auto& v : settled)
+            v = std::sqrt (v / (float)windows);
+        return readIsTheTopOfThreeRanks (settled, sampleRate / size, 2.0 * keyHz);
+    }
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -834,6 +892,9 @@ namespace quillotone::extract
                 || (chosen == readHz && !swingsOnFromItsOctaveUnder (&note - notes.data())
                     && readIsTheTopOfThreeRanks (settled, binHz, readHz)))
                 chosen *= 0.5;
+            // A rule above may have moved the read down onto the lowest rank, or the frames read it there.
+            else if (readIsTheBottomOfThreeRanks (settled, binHz, chosen))
+                chosen *= 2.0;
             // Looked for without the note's first window, which can hold an earlier note's ring.
             if (chosen == readHz && readIsALoneSubOctave (settled, binHz, readHz))
                 chosen = 2.0 * readHz;

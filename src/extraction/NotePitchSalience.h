@@ -32,6 +32,10 @@ namespace quillotone::extract
     // within a tolerance of each of the first harmonics, weighted 1/h.
     double harmonicSalience (const std::vector<float>& magnitudes, double binHz, double hz);
 
+    // Whether the span from t0 to t1 (seconds) sounds a key at keyHz as three ranks an octave
+    // apart, the strongest its octave (the test chooseNotePitchesBySalience moves such a read by).
+    bool soundsThreeOctaveRanksOfTheKey (const float* samples, int64_t count, double sampleRate, double t0, double t1,
+                                         double keyHz);
     struct SpectralPeak
     {
         double hz = 0.0, amplitude = 0.0;

@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveSieve.h"
 #include "extraction/RepeatJoins.h"
 
@@ -148,6 +149,13 @@ namespace quillotone::extract
                     && (sieved.atTheEnd < 0 || octaves[(size_t)sieved.atTheEnd] != 0.0))
                     held += 12.0 * octaves[(size_t)sieved.chosen];
             }
+            // A held organ key split with its key first and a longer piece on its octave rank:
+            // the chain sounding three ranks over the first piece's pitch is that key.
+            if (const double first = pitchOf (notes[k]); std::abs (held - first - 12.0) < 0.5
+                && soundsThreeOctaveRanksOfTheKey (samples, count, sampleRate, secondsOf (notes[k].startBeat),
+                                                   secondsOf (notes[end - 1].startBeat + notes[end - 1].lengthBeats),
+                                                   440.0 * std::pow (2.0, (first - 69.0) / 12.0)))
+                held = first;
             auto joined = atOctaveOf (notes[k], held);
             for (size_t i = k + 1; i < end; ++i)
                 joinExtractedNotes (joined, atOctaveOf (notes[i], held));

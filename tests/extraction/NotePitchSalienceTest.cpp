@@ -879,6 +879,27 @@ TEST (NotePitchSalience, ALowOrgansKeyReadAtItsOctaveRankIsTheMiddleOfThreeRanks
         expectTheNoteOfARead (c);
 }
 
+// A low organ key whose 16-foot rank sounds over its own 8-foot one: the harmonic sum favours the
+// lowest rank over the key, and a read there, or moved there, is taken up to the middle rank. A
+// reed whose fourth harmonic leads, with its third or fifth some 15 dB under it, and a pad whose
+// fundamental is as strong as its fourth harmonic stay at the read.
+TEST (NotePitchSalience, ALowOrgansKeyReadAtItsLowestRankIsTheMiddleOfThreeRanks)
+{
+    const std::vector<Partial> loudSixteenFoot = {{0.5, 0.45}, {1.0, 0.2}, {2.0, 1.0}, {3.0, 0.05}, {4.0, 0.13}, {8.0, 0.3}, {12.0, 0.2}};
+    const ReadCase cases[] = {
+        {"read at the key", 50.0, loudSixteenFoot, 1.0, 1.0},
+        {"... lower", 45.0, loudSixteenFoot, 1.0, 1.0},
+        {"read at the lowest rank", 50.0, loudSixteenFoot, 0.5, 1.0},
+        {"a reed's leading fourth harmonic over its third", 60.0,
+         {{1.0, 0.25}, {2.0, 0.4}, {3.0, 0.2}, {4.0, 1.0}, {5.0, 0.04}, {6.0, 0.04}}, 1.0, 1.0},
+        {"... over its fifth", 53.0, {{1.0, 0.25}, {2.0, 0.8}, {3.0, 0.05}, {4.0, 1.0}, {5.0, 0.2}, {6.0, 0.07}}, 1.0, 1.0},
+        {"a pad's fundamental as strong as its fourth harmonic", 56.0,
+         {{1.0, 0.9}, {2.0, 0.35}, {3.0, 0.12}, {4.0, 1.0}, {5.0, 0.06}, {6.0, 0.05}}, 1.0, 1.0},
+    };
+    for (const auto& c : cases)
+        expectTheNoteOfARead (c);
+}
+
 // The same key held, the frames reading its first half at the key and then swinging onto the
 // octave rank: the piece that runs straight on from the key keeps its octave read, for the
 // octave-swing join to make one note of the two. Read at the octave after a gap, it is a note of

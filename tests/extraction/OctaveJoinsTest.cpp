@@ -1,7 +1,8 @@
 // Touching pieces a whole number of octaves apart are one held note when the sound goes on
 // unchanged across the join: no level climb, the same partials on both sides. The note takes the
 // octave it was read at for most of its time (or the octave under it, where a weak fundamental of
-// its own sounds there with its third), and its curve stays at that octave.
+// its own sounds there with its third, or where it sounds as an organ key's three octave ranks),
+// and its curve stays at that octave.
 
 #include "extraction/OctaveJoins.h"
 
@@ -104,14 +105,18 @@ TEST (OctaveJoins, AChainReadMostlyOverItsWeakFundamentalTakesTheOctaveItSounds)
         std::vector<double> keyHarmonics; // partials 2, 3, ... against the fundamental
         double keyLevel;                  // the fundamental
         double stopLevel;                 // a pure tone an octave under the key, none at 0
+        double lowStopLevel;              // a pure tone an octave under that, none at 0
         int key;                          // the key the pieces are read at first
         int expected;
     };
     const Row rows[] = {
         // A reed's high register: the fundamental 18 dB under its octave, its third nearly as strong.
-        {"a weak fundamental of its own", {8.0, 0.7, 0.5, 0.3}, 0.025, 0.0, 64, 64},
+        {"a weak fundamental of its own", {8.0, 0.7, 0.5, 0.3}, 0.025, 0.0, 0.0, 64, 64},
         // Its fundamental gone to a pure stop: the pieces keep the octave read for most of the time.
-        {"a stop under a tone", {0.6, 0.3, 0.2}, 0.0, 0.15, 64, 76},
+        {"a stop under a tone", {0.6, 0.3, 0.2}, 0.0, 0.15, 0.0, 64, 76},
+        // A low organ key: its 4-foot octave rank the strongest, over its 8-foot key and a 16-foot
+        // rank, none with a third; read at the key first, the chain is that key.
+        {"an organ's three octave ranks", {0.15}, 0.0, 0.07, 0.07, 50, 50},
     };
     for (const auto& row : rows)
     {
@@ -123,6 +128,8 @@ TEST (OctaveJoins, AChainReadMostlyOverItsWeakFundamentalTakesTheOctaveItSounds)
             tones.push_back (synth::toneOf (row.key + 12, 0.1, kEnd - 0.1, 0.2, 0.01, row.keyHarmonics));
         if (row.stopLevel > 0.0)
             tones.push_back (synth::toneOf (row.key, 0.1, kEnd - 0.1, row.stopLevel, 0.01, {}));
+        if (row.lowStopLevel > 0.0)
+            tones.push_back (synth::toneOf (row.key - 12, 0.1, kEnd - 0.1, row.lowStopLevel, 0.01, {}));
         const auto audio = synth::render (tones, kEnd + 0.1, kRate, 1e-4);
         std::vector<ExtractedNote> notes{piece (0.1, 0.5, row.key), piece (0.5, kEnd, row.key + 12)};
         joinOctaveSwingsWithoutAnAttack (notes, audio.data(), (int64_t)audio.size(), kRate, kTempo, 0.0);
