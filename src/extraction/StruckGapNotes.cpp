@@ -93,7 +93,8 @@ namespace quillotone::extract
         // The pitch the partials that rose at the stroke name (Hz), or 0 when none rose; bellsPartials,
         // when given, whether they hold a bell's second partial and flat third over that pitch.
         double risenPitch (const std::vector<float>& before, const std::vector<float>& after, double binHz,
-                           std::vector<SpectralPeak>* risenPeaks = nullptr, bool* bellsPartials = nullptr)
+                           std::vector<SpectralPeak>* risenPeaks = nullptr, bool* bellsPartials = nullptr,
+                           bool ringingVoice = false)
         {
             if (bellsPartials != nullptr)
                 *bellsPartials = false;
@@ -157,7 +158,26 @@ namespace quillotone::extract
             const bool bellsFourth = strike >= kLowestPitchHz
                                      && sounds (2.0 * strike * (1.0 - kOctaveTolerance), 2.0 * strike * (1.0 + kOctaveTolerance))
                                      && sounds (kThirdLow * strike, kThirdHigh * strike);
-            const double pitch = bellsFourth ? strike : named;
+            double pitch = bellsFourth ? strike : named;
+            if (ringingVoice && !bellsFourth)
+            {
+                // The strongest risen peak within kOctaveTolerance of hz, or 0.
+                const auto at = [&peaks] (double hz)
+                {
+                    double most = 0.0;
+                    for (const auto& p : peaks)
+                        if (std::abs (p.hz - hz) <= kOctaveTolerance * hz)
+                            most = std::max (most, p.amplitude);
+                    return most;
+                };
+                // In a voice that rings like a struck one, a bell whose second and fourth partials
+                // read as a tone's first two harmonics (the fourth as loud as the second or
+                // louder) shows the flat third between them, a partial no tone at the name holds:
+                // its strike note, not sounding, is an octave under the name.
+                if (const double under = 0.5 * named; under >= kLowestPitchHz && at (2.0 * named) >= at (named)
+                    && at (named) > 0.0 && at (under) <= 0.0 && sounds (kThirdLow * under, kThirdHigh * under))
+                    pitch = under;
+            }
             if (bellsPartials != nullptr)
                 *bellsPartials = bellsFourth
                                  || (sounds (2.0 * pitch * (1.0 - kOctaveTolerance), 2.0 * pitch * (1.0 + kOctaveTolerance))
@@ -308,12 +328,16 @@ namespace quillotone::extract
                 }
                 magnitudes (fft, window, samples, count, sample, buffer);
                 std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-                return risenPitch (before, after, sampleRate / pitchSize, &peaks, &bellsPartials);
+                return risenPitch (before, after, sampleRate / pitchSize, &peaks, &bellsPartials, ringingVoice);
             }
 
             // Whether the last stroke's new partials hold a bell's second partial and flat third over
             // the pitch they name.
             bool namedABell() const { return bellsPartials; }
+
+            // Set where the voice rings like a struck one: the pitch then reads a bell whose second
+            // and fourth partials name a tone an octave over its strike note (see risenPitch).
+            bool ringingVoice = false;
 
             // Whether the window after the stroke holds at least keptShare of the magnitude of the
             // one before it: a stroke adds sound, a key-up or a tone stopping takes most away.
@@ -527,6 +551,7 @@ namespace quillotone::extract
                 rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat) ? 1 : 0;
             return rings == 1;
         };
+        risen.ringingVoice = voiceRings();
         for (size_t n = 0; n < notes.size(); ++n)
         {
             ExtractedNote note = notes[n];
@@ -659,6 +684,7 @@ namespace quillotone::extract
         if (!voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
             return;
         RisenPitch risen (samples, count, sampleRate);
+        risen.ringingVoice = true;
         const StrikeTransients clicks (samples, count, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPieceSec);
         std::vector<ExtractedNote> out;

@@ -29,16 +29,19 @@ namespace quillotone::extract
     // is measured from its opening stroke's partials instead, the part before taking the opening's
     // key; and a note read a fourth over the strike note its opening stroke's partials name (a
     // bell's fourth partial and the one over it, near 4:3, taken for a tone's third and fourth
-    // harmonics) takes that strike note. Runs on the extraction worker, last: the passes before
-    // it mend the strokes the frames show, and a note they join again stays split.
+    // harmonics) takes that strike note. In a ringing voice a stroke's new partials name a bell's
+    // strike note too where its second and fourth read as a tone an octave up: the flat third
+    // between shows it. Runs on the extraction worker, last: the passes before it mend the
+    // strokes the frames show, and a note they join again stays split.
     void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 
     // Late in the list, the frames still read a ringing voice's fast run with a key or two lost
     // under the notes found: where a clear click inside such a note, clear of its start and of the
-    // next note's, brings new partials that name a key a run's step away, the note is cut there and
-    // the part after takes that key. Runs on the extraction worker near the end of the list, after
-    // the passes that place, join and key the run's notes, so that none joins the cut again.
+    // next note's, brings new partials that name a key a run's step away (a bell's read as above),
+    // the note is cut there and the part after takes that key. Runs on the extraction worker near
+    // the end of the list, after the passes that place, join and key the run's notes, so that none
+    // joins the cut again.
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 

@@ -633,3 +633,55 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey
         EXPECT_NEAR (sec (struckInside.startBeat + struckInside.lengthBeats), next, 1e-6);
     }
 }
+
+// Late in the list, a bell struck a step away inside a ringing bell's note, its second and fourth
+// partials rising as a tone's first two harmonics with the flat third between: it still cuts the
+// note at its strike note, an octave under that tone. A tone struck there keeps its own key: one
+// whose octave is weaker than it beside a partial where a bell's flat third would lie (a run's
+// ringing neighbour) stays whole, too far from the note for a run's step; a tone loudest in its
+// third and fourth harmonics, or a plain one, cuts the note at its key.
+TEST (StruckGapNotes, LateInTheListABellStruckInsideARingingBellTakesItsStrikeNote)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> partials; // over key 74
+        bool splits;
+    };
+    const Case cases[] = {
+        {"a bell whose second and fourth partials read as a tone", {{2.0, 0.05}, {2.92, 0.03}, {4.0, 0.09}, {8.0, 0.03}}, true},
+        {"a tone an octave up, its octave weaker, by a flat third", {{2.0, 0.09}, {2.92, 0.03}, {4.0, 0.04}}, false},
+        {"a tone loudest in its third and fourth harmonics", {{1.0, 0.02}, {2.0, 0.02}, {3.0, 0.08}, {4.0, 0.05}}, true},
+        {"a plain tone", {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}}, true},
+    };
+    const std::vector<std::pair<double, double>> bell = {{2.0, 0.05}, {2.92, 0.04}, {4.0, 0.08}, {5.24, 0.04}};
+    const double opening = 1.7, strike = 1.85, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (29);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, bell, 0.5, true);
+        struck::addStroke (samples, 72.0, opening, bell, 0.5, 0.0, 0.0, true);
+        struck::addStroke (samples, 74.0, strike, c.partials, 0.5, 0.0, 0.0, true);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, 67.0, next, bell, 0.5, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, next, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        const size_t expected = c.splits ? 6u : 5u;
+        EXPECT_EQ (notes.size(), expected);
+        if (notes.size() != expected)
+            continue;
+        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+        EXPECT_EQ (notes[3].midiNote, 72);
+        EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), c.splits ? strike : next, 0.02);
+        EXPECT_EQ (notes.back().midiNote, 67);
+        if (!c.splits)
+            continue;
+        EXPECT_EQ (notes[4].midiNote, 74);
+        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
+    }
+}
