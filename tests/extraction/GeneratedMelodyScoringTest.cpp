@@ -231,8 +231,8 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.913, with ends 0.813, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.882 and 0.782).
+        // Today: onset+pitch F 0.913, with ends 0.815, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.883 and 0.784).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
