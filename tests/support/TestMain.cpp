@@ -78,6 +78,12 @@ int main (int argc, char** argv)
         const auto socketsBefore = testenv::openUnixSockets();
         juce::ScopedJuceInitialiser_GUI juce;
         testenv::noteMessageQueueSockets (socketsBefore);
+        // The framework's desktop asks gsettings for the dark mode when it is first made, forking
+        // and allocating in the child before its exec. Made later, from a test whose threads are
+        // allocating, a sanitizer's allocator lock can be held at the fork: the child then spins
+        // on it for ever, an orphan eating a core. Made here, the process has no other thread yet.
+        if (!::testing::GTEST_FLAG (list_tests) && testx::ownDisplayWanted())
+            (void) juce::Desktop::getInstance();
         result = RUN_ALL_TESTS();
     }
 
