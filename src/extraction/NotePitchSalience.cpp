@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -679,17 +680,15 @@ namespace quillotone::extract
         if (a < 0 || b - a < size)
             return false;
         FrameFft fft (kFftOrder);
-        std::vector<float> window ((size_t)size), buffer ((size_t)size * 2), settled ((size_t)size / 2 + 1);
-        for (int i = 0; i < size; ++i)
-            window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
+        const auto window = windowedframes::hannWindow (size);
+        std::vector<float> buffer ((size_t)size * 2), settled ((size_t)size / 2 + 1);
         // The windows after the first, as the salience pass reads a note's settled spectrum.
         int windows = 0;
         const int64_t step = size / 2;
         for (int64_t from = a + step; windows < kMostWindows - 1 && from + size <= b; from += step, ++windows)
         {
             std::fill (buffer.begin(), buffer.end(), 0.0f);
-            for (int i = 0; i < size; ++i)
-                buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
+            windowedframes::windowSamples (window, samples, count, from, buffer.data());
             fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
             for (size_t k = 0; k < settled.size(); ++k)
                 settled[k] += buffer[k] * buffer[k];

@@ -1,6 +1,7 @@
 #include "extraction/OctaveJoins.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveSieve.h"
@@ -154,7 +155,7 @@ namespace quillotone::extract
             if (const double first = pitchOf (notes[k]); std::abs (held - first - 12.0) < 0.5
                 && soundsThreeOctaveRanksOfTheKey (samples, count, sampleRate, secondsOf (notes[k].startBeat),
                                                    secondsOf (notes[end - 1].startBeat + notes[end - 1].lengthBeats),
-                                                   440.0 * std::pow (2.0, (first - 69.0) / 12.0)))
+                                                   hzOfMidi (first)))
                 held = first;
             auto joined = atOctaveOf (notes[k], held);
             for (size_t i = k + 1; i < end; ++i)
