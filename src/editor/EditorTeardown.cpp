@@ -3,7 +3,6 @@
 // processor lives on and may open another editor at any time.
 #include "editor/QuillotoneAudioProcessorEditor.h"
 #include "editor/loop/PerfTrace.h"
-#include "mixer/RetiredEditors.h"
 
 #include "ui/PlatformWindowing.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -80,9 +79,6 @@ QuillotoneAudioProcessorEditor::~QuillotoneAudioProcessorEditor()
     hostedPanel.clearPluginEditor();
     hostedPanel.destroyFloatWindow();
     mixerPanel.closeAllEditors();
-    // The plug-ins' editors go with this window, before the processor (and a host may unload the
-    // plug-in's code right after).
-    quillotone::RetiredEditors::deleteAllNow();
     closeVideoWindow (false);
     // 13. The panels' glow ends.
     pulseOn = false;

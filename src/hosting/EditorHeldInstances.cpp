@@ -14,13 +14,77 @@ namespace quillotone
         return std::exchange (editorSeenGone, true);
     }
 
+    namespace
+    {
+        std::function<void()>& shutdownEditorFlush()
+        {
+            static std::function<void()> flush;
+            return flush;
+        }
+
+        // Owned by the framework's shutdown list, so it goes before the message manager (and its
+        // queue, whose calls will never run then).
+        struct Orphanage : juce::DeletedAtShutdown
+        {
+            EditorHeldInstances holder;
+            ~Orphanage() override;
+        };
+
+        Orphanage*& orphanage()
+        {
+            static Orphanage* o = nullptr;
+            return o;
+        }
+
+        Orphanage::~Orphanage()
+        {
+            orphanage() = nullptr;
+            if (auto flush = shutdownEditorFlush())
+                flush();
+        }
+    } // namespace
+
     EditorHeldInstances::~EditorHeldInstances()
     {
         stopTimer();
-        for (auto& h : held)
+        if (held.empty())
+            return;
+        if (!isOrphanage && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        {
+            handOver (orphans());
+            return;
+        }
+        // The process's holder at shutdown, the editors on their way out flushed before it: no turn
+        // of the message loop comes again, so an instance whose editor went is freed at once.
+        while (!held.empty())
+        {
+            auto h = std::move (held.back());
+            held.pop_back();
             if (h.instance != nullptr && h.instance->getActiveEditor() != nullptr)
-                (void) h.instance.release();
+                new std::shared_ptr<void> (std::move (h.owner)); // never freed: its editor still lives
+        }
     }
+
+    void EditorHeldInstances::handOver (EditorHeldInstances& to)
+    {
+        for (auto& h : held)
+            to.held.push_back (std::move (h));
+        held.clear();
+        if (!to.isTimerRunning())
+            to.startTimer (50);
+    }
+
+    EditorHeldInstances& EditorHeldInstances::orphans()
+    {
+        if (orphanage() == nullptr)
+        {
+            orphanage() = new Orphanage();
+            orphanage()->holder.isOrphanage = true;
+        }
+        return orphanage()->holder;
+    }
+
+    void EditorHeldInstances::setShutdownEditorFlush (std::function<void()> flush) { shutdownEditorFlush() = std::move (flush); }
 
     void EditorHeldInstances::release (std::unique_ptr<juce::AudioPluginInstance> instance)
     {
@@ -28,7 +92,17 @@ namespace quillotone
             return;
         if (instance->getActiveEditor() == nullptr)
             return; // destroyed on the way out
-        held.push_back ({std::move (instance), false});
+        const auto* processor = instance.get();
+        keep (*processor, std::shared_ptr<juce::AudioPluginInstance> (std::move (instance)));
+    }
+
+    void EditorHeldInstances::keep (const juce::AudioProcessor& instance, std::shared_ptr<void> owner)
+    {
+        if (owner == nullptr)
+            return;
+        if (instance.getActiveEditor() == nullptr)
+            return; // dropped on the way out
+        held.push_back ({&instance, std::move (owner), false});
         if (!isTimerRunning())
             startTimer (50);
     }
@@ -39,7 +113,7 @@ namespace quillotone
         for (size_t i = 0; i < held.size();)
             if (held[i].instance == nullptr || editorGoneSinceLastLook (*held[i].instance, held[i].editorSeenGone))
             {
-                auto gone = std::move (held[i].instance);
+                auto gone = std::move (held[i].owner);
                 held.erase (held.begin() + (std::ptrdiff_t) i);
                 gone = nullptr;
             }

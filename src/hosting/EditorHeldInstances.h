@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace quillotone
     // Plug-in instances let go of while an editor of theirs still lives: the editor's deletion is
     // deferred by its window (it may still be waited on by calls the plug-in's embedded window
     // posted), and an editor must never outlive its instance, so the instance is kept until its
-    // editor has gone, looked at by a timer. Message thread only; whatever is still held when this
-    // goes is never freed (freeing it would leave its editor on freed memory).
+    // editor has gone, looked at by a timer. What a holder still keeps when it goes (its host went
+    // first, as when the processor follows its editor window before the message loop turns) passes
+    // to the process's own holder, orphans(). Message thread only.
     class EditorHeldInstances : private juce::Timer
     {
     public:
@@ -28,17 +30,30 @@ namespace quillotone
 
         // Destroys the instance now when it has no editor, else keeps it until its editor goes.
         void release (std::unique_ptr<juce::AudioPluginInstance> instance);
+        // The same for an instance some other owner holds (a graph's node): the owner is dropped
+        // once the instance's editor has gone.
+        void keep (const juce::AudioProcessor& instance, std::shared_ptr<void> owner);
         // One look: destroys every held instance whose editor has gone (the timer does this).
         void drain();
         size_t size() const noexcept { return held.size(); }
 
+        // The process's holder. It goes at the framework's shutdown, when no queued call can run
+        // any more: it first deletes the editors still on their way out, through the hook the
+        // editor side sets, then frees the instances. One whose editor still lives even then is
+        // never freed (freeing it would leave its editor on freed memory).
+        static EditorHeldInstances& orphans();
+        static void setShutdownEditorFlush (std::function<void()> flush);
+
     private:
         void timerCallback() override { drain(); }
+        void handOver (EditorHeldInstances& to);
         struct Held
         {
-            std::unique_ptr<juce::AudioPluginInstance> instance;
+            const juce::AudioProcessor* instance = nullptr;
+            std::shared_ptr<void> owner;
             bool editorSeenGone = false;
         };
         std::vector<Held> held;
+        bool isOrphanage = false;
     };
 } // namespace quillotone

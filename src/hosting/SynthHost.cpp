@@ -69,7 +69,7 @@ namespace quillotone
         graph.clear();
 
         // Faulted instances are never destroyed, not even now; nor are retired ones the audio
-        // thread has still not left, nor ones whose editor is still on its way out.
+        // thread has still not left. Ones whose editor is still on its way out go once it has.
         if (!faultedNodes.empty())
             new std::vector<NodePtr> (std::move (faultedNodes));
         if (!retiredNodes.empty())
@@ -83,15 +83,13 @@ namespace quillotone
             else
                 while (!retiredNodes.empty())
                 {
-                    if (hasLiveEditor (retiredNodes.back()))
-                        new NodePtr (retiredNodes.back());
+                    keepUntilEditorGone (retiredNodes.back());
                     retiredNodes.pop_back();
                 }
         }
         while (!editorHeldNodes.empty())
         {
-            if (hasLiveEditor (editorHeldNodes.back().node))
-                new NodePtr (editorHeldNodes.back().node);
+            keepUntilEditorGone (editorHeldNodes.back().node);
             editorHeldNodes.pop_back();
         }
         stopTimer();
@@ -371,6 +369,13 @@ namespace quillotone
         pendingPluginName = {};
         restoringState = false;
         releasePluginInstance();
+    }
+
+    void SynthHost::keepUntilEditorGone (const NodePtr& node)
+    {
+        // The process's holder frees it once its editor, still on the way out, has gone.
+        if (hasLiveEditor (node))
+            EditorHeldInstances::orphans().keep (*node->getProcessor(), std::make_shared<NodePtr> (node));
     }
 
     bool SynthHost::hasLiveEditor (const NodePtr& node)

@@ -192,6 +192,7 @@ namespace quillotone
         void drainRetiredNodes (bool force);
         // The instance's editor still lives (its window defers the deletion): the instance must wait.
         static bool hasLiveEditor (const NodePtr& node);
+        static void keepUntilEditorGone (const NodePtr& node);
         void rebuildScratch (bool force);
         bool insertPluginInstance (juce::AudioPluginInstance* instance, const juce::PluginDescription& description);
         void handleFault();

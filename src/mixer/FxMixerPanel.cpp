@@ -4,7 +4,6 @@
 
 #include "mixer/FxEditorFrame.h"
 #include "mixer/FxFloatWindow.h"
-#include "mixer/RetiredEditors.h"
 
 #include "processor/QuillotoneAudioProcessor.h"
 #include "ui/StyleFonts.h"
@@ -27,8 +26,6 @@ FxMixerPanel::~FxMixerPanel()
     chain.onSlotMissing = nullptr;
     processor.getMidiGenerator().onPluginChanging = nullptr;
     closeAllEditors();
-    // The panel goes with the editor window: nothing of it may outlive that.
-    quillotone::RetiredEditors::deleteAllNow();
     fileChooser = nullptr;
 }
 

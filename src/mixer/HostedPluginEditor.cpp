@@ -5,7 +5,6 @@
 #include "dialogs/ConfirmDialog.h"
 #include "dialogs/MpeGuideDialog.h"
 #include "mixer/PluginWindowHooks.h"
-#include "mixer/RetiredEditors.h"
 #include "settings/AppSettings.h"
 #include "ui/PlatformWindowing.h"
 #include "ui/StyleDrawing.h"
@@ -142,8 +141,6 @@ HostedPluginEditor::~HostedPluginEditor()
     browserShown = true; // no show rule while going
     destroyFloatWindow();
     clearPluginEditor();
-    // The panel goes with the editor window: nothing of it may outlive that.
-    quillotone::RetiredEditors::deleteAllNow();
     for (auto* b : {&quickScanButton, &deepScanButton, &helpButton, &browseButton, &scanPathsButton})
         b->setLookAndFeel (nullptr);
 }

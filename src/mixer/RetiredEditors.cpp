@@ -1,8 +1,11 @@
 #include "mixer/RetiredEditors.h"
 
+#include "hosting/EditorHeldInstances.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace quillotone::RetiredEditors
@@ -29,10 +32,29 @@ namespace quillotone::RetiredEditors
             juce::uint64 nextId = 1;
         };
 
+        // Never destroyed: what is left at the framework's shutdown is flushed then, and nothing
+        // may delete a plug-in's editor later, from static destruction.
         State& state()
         {
-            static State s;
+            static State& s = *new State();
             return s;
+        }
+
+        // At the framework's shutdown no queued call runs any more, so the editors still waiting
+        // can go at once; the process's holder of instances whose host went asks for the same
+        // first, so they go before their instances.
+        struct ShutdownFlush : juce::DeletedAtShutdown
+        {
+            ~ShutdownFlush() override { deleteAllNow(); }
+        };
+
+        void flushAtShutdown()
+        {
+            static bool made = false;
+            if (std::exchange (made, true))
+                return;
+            new ShutdownFlush();
+            EditorHeldInstances::setShutdownEditorFlush ([] { deleteAllNow(); });
         }
 
         const juce::AudioProcessor* processorOf (juce::Component& editor)
@@ -91,6 +113,7 @@ namespace quillotone::RetiredEditors
         if (editor == nullptr)
             return;
         JUCE_ASSERT_MESSAGE_THREAD
+        flushAtShutdown();
         detachEmbeddedClients (*editor);
         editor->setVisible (false);
         if (auto* parent = editor->getParentComponent())

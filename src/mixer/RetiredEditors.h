@@ -10,7 +10,8 @@
 // deleted where it is dropped may leave such a call behind it. Every place that lets go of a hosted
 // plug-in's editor hands it here instead: its embedded windows are cut loose at once (nothing more
 // is posted for them) and it is deleted from a message posted then, behind every call already
-// queued. Process-wide, message thread only.
+// queued. Process-wide, message thread only; what is still here at the framework's shutdown is
+// deleted then.
 namespace quillotone::RetiredEditors
 {
     // Hides the editor, takes it out of its parent and off the desktop, detaches the client window
@@ -26,9 +27,10 @@ namespace quillotone::RetiredEditors
     inline bool isRetiring (const juce::AudioProcessor* processor) { return countFor (processor) > 0; }
     int count();
 
-    // Deletes every retired editor now and runs what waited for them, for teardown where nothing
-    // may outlive the window that held them (the processor or the plug-in's code may go next).
-    // A call the plug-in's embedded window posted before its editor was retired may still be
-    // queued then and would meet the editor gone: only use it where that window goes too.
+    // Deletes every retired editor now and runs what waited for them. Only where no call queued
+    // before can run any more (the framework's shutdown does this by itself): a call the plug-in's
+    // embedded window posted before its editor was retired would meet the editor gone. A window
+    // torn down leaves its retired editors to their posted deletions: the hosts keep their
+    // instances until then, even when the processor goes first.
     void deleteAllNow();
 } // namespace quillotone::RetiredEditors

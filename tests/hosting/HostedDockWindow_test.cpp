@@ -2,15 +2,17 @@
 // synth's bundle: embedded inside the window's own tree or as a native child of the top-level
 // window, unmapped around a modal and mapped again, found and raised among its siblings, fitted
 // through the plug-in wrapper (taken, refused, answered, fixed), an editor that deletes itself, an
-// editor dropped while the embedding's answer to a resize of the plug-in's window is still queued,
-// and the detached built-in instrument panel docking back.
+// editor dropped (or torn down with its window and host) while the embedding's answer to a resize
+// of the plug-in's window is still queued, and the detached built-in instrument panel docking back.
 
 #include "HostFakes.h"
 #include "TestBundles.h"
 
 #include "editor/QuillotoneAudioProcessorEditor.h" // before the X11 headers further down, whose macros clash
+#include "hosting/EditorHeldInstances.h"
 #include "mixer/Breadcrumbs.h"
 #include "mixer/HostedPluginEditor.h"
+#include "mixer/RetiredEditors.h"
 #include "plugins/TestEditors.h"
 #include "plugins/TestPlugins.h"
 #include "processor/QuillotoneAudioProcessor.h"
@@ -525,22 +527,24 @@ TEST (HostedDockWindow, AnEditorDroppedWhileTheEmbeddingsAnswerToAResizeIsQueued
     {
         const char* what;
         int hostingMode;
-        std::function<void (HostedPluginEditor&)> drop;
+        std::function<void (std::unique_ptr<FloatingSine>&)> drop;
         bool fresh; // a fresh editor of the same instance follows
     };
     const Case cases[] = {
-        {"cleared, embedded", 1, [] (HostedPluginEditor& p) { p.clearPluginEditor(); }, false},
-        {"cleared, native child", 2, [] (HostedPluginEditor& p) { p.clearPluginEditor(); }, false},
-        {"floated", 1, [] (HostedPluginEditor& p) { p.setFloating (true); }, true},
-        {"recreated", 1, [] (HostedPluginEditor& p) { p.recreatePluginEditor ("Test MPE Sine"); }, true},
+        {"cleared, embedded", 1, [] (std::unique_ptr<FloatingSine>& d) { d->panel.clearPluginEditor(); }, false},
+        {"cleared, native child", 2, [] (std::unique_ptr<FloatingSine>& d) { d->panel.clearPluginEditor(); }, false},
+        {"floated", 1, [] (std::unique_ptr<FloatingSine>& d) { d->panel.setFloating (true); }, true},
+        {"recreated", 1, [] (std::unique_ptr<FloatingSine>& d) { d->panel.recreatePluginEditor ("Test MPE Sine"); }, true},
+        // The window closes with the panel, and the host goes right after, as when a plug-in's
+        // editor window closes and its processor follows before the loop turns.
+        {"torn down with its host", 1, [] (std::unique_ptr<FloatingSine>& d) { d = nullptr; }, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        FloatingSine docked (c.hostingMode, {900, 700}, "Hosted dock drop");
-        auto& panel = docked.panel;
-        auto& shown = *docked.shown;
-        auto* editor = docked.editor;
+        auto docked = std::make_unique<FloatingSine> (c.hostingMode, juce::Point<int> {900, 700}, "Hosted dock drop");
+        auto& shown = *docked->shown;
+        auto* editor = docked->editor;
         ASSERT_NE (editor, nullptr);
         auto* embed = embeddingIn (*editor);
         ASSERT_NE (embed, nullptr) << "the plug-in's view is embedded";
@@ -567,9 +571,19 @@ TEST (HostedDockWindow, AnEditorDroppedWhileTheEmbeddingsAnswerToAResizeIsQueued
                 return testenv::deliverConfigureNotifyToEmbedding (client) == testenv::ToolkitDelivery::delivered;
             }))
             << "the embedding takes the window's event as its client's";
-        c.drop (panel);
+        auto* instance = docked->sine.host.getPluginInstance();
+        c.drop (docked);
 
-        auto* instance = docked.sine.host.getPluginInstance();
+        if (docked == nullptr)
+        {
+            EXPECT_EQ (quillotone::RetiredEditors::countFor (instance), 1) << "the editor waits behind the queued answer";
+            ASSERT_TRUE (testenv::runPostedCalls());
+            EXPECT_TRUE (testenv::waitFor ([&] { return quillotone::RetiredEditors::count() == 0
+                                                        && quillotone::EditorHeldInstances::orphans().size() == 0; }))
+                << "the editor went, then the instance its host let go of";
+            continue;
+        }
+        auto& panel = docked->panel;
         ASSERT_TRUE (testenv::runPostedCalls());
         EXPECT_TRUE (shown.waitFor ([&] { return !panel.isAwaitingEditor() && (instance->getActiveEditor() == nullptr) != c.fresh; }));
         if (c.fresh)

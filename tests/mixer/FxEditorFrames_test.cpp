@@ -407,8 +407,8 @@ TEST_F (FrameTest, PostedOperationsDoNothingOnceThePanelIsGone)
     panel->postCloseGeneratorWindow();
     panel = nullptr;
     EXPECT_EQ (framesIn (editorArea), 0) << "the frames went with the panel";
-    EXPECT_EQ (chain.getSlot (0).plugin->getActiveEditor(), nullptr);
     EXPECT_TRUE (testenv::runPostedCalls());
+    EXPECT_EQ (chain.getSlot (0).plugin->getActiveEditor(), nullptr) << "its editor went behind the calls posted before it";
     makePanel();
 }
 
