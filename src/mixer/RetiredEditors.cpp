@@ -5,7 +5,6 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace quillotone::RetiredEditors
@@ -45,15 +44,23 @@ namespace quillotone::RetiredEditors
         // first, so they go before their instances.
         struct ShutdownFlush : juce::DeletedAtShutdown
         {
-            ~ShutdownFlush() override { deleteAllNow(); }
+            static ShutdownFlush*& live()
+            {
+                static ShutdownFlush* f = nullptr;
+                return f;
+            }
+            ~ShutdownFlush() override
+            {
+                live() = nullptr;
+                deleteAllNow();
+            }
         };
 
-        void flushAtShutdown()
+        void ensureShutdownFlush()
         {
-            static bool made = false;
-            if (std::exchange (made, true))
+            if (ShutdownFlush::live() != nullptr)
                 return;
-            new ShutdownFlush();
+            ShutdownFlush::live() = new ShutdownFlush();
             EditorHeldInstances::setShutdownEditorFlush ([] { deleteAllNow(); });
         }
 
@@ -113,7 +120,7 @@ namespace quillotone::RetiredEditors
         if (editor == nullptr)
             return;
         JUCE_ASSERT_MESSAGE_THREAD
-        flushAtShutdown();
+        ensureShutdownFlush();
         detachEmbeddedClients (*editor);
         editor->setVisible (false);
         if (auto* parent = editor->getParentComponent())
