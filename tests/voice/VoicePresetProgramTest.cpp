@@ -153,13 +153,20 @@ TEST (VoicePresetProgram, DefaultPresetRowsSaveThroughTheDialogAndCalibrationsFi
     auto showTab = [&] (juce::TextButton& tab, int index) {
         panel->selectTab (index);
         // The window found may be one the framework replaces a moment later, at another place: the
-        // pointer goes over the tab of the window that answers, the one that stays.
+        // pointer goes over the tab of the window that stays (the same window at the same place in
+        // two looks) and answers.
+        unsigned long lastFound = 0;
+        juce::Rectangle<int> lastBounds;
         ASSERT_TRUE (testenv::waitFor ([&] {
             x11.wake (window);
             const auto now = x11.waitForWindow ("Voice / Input Settings", program.processId(), 100);
-            if (now == 0)
+            const auto bounds = now != 0 ? x11.screenBounds (now) : juce::Rectangle<int>();
+            const bool stayed = now != 0 && now == lastFound && bounds == lastBounds;
+            lastFound = now;
+            lastBounds = bounds;
+            if (!stayed)
                 return false;
-            origin = x11.screenBounds (now).getPosition();
+            origin = bounds.getPosition();
             x11.raise (now);
             x11.movePointer (origin + tab.getBounds().getCentre());
             if (!x11.waitUntilHandled (now, 1000))
