@@ -39,6 +39,7 @@
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/LineRegisterReads.h"
+#include "extraction/RankedVoiceRuns.h"
 #include "extraction/SilentReadModes.h"
 #include "extraction/StrokeModePattern.h"
 #include "extraction/DrumModes.h"
@@ -366,6 +367,8 @@ namespace quillotone::extract
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        lowerRunNotesOfARankedVoiceToTheirKey (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                               source->sampleRate, tempo, startBeat);
         // Again, now that the passes since have dropped pieces and cut notes back: a soft key can
         // sit in a gap they left.
         splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,

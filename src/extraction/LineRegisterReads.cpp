@@ -119,6 +119,14 @@ namespace quillotone::extract
             auto sumAt = [&] (double midi) {
                 return interpolatedHarmonicSum (mean, binHz, hzOfMidi (midi), kHarmonics, kHighestHz);
             };
+            // A low organ key read at its 16-foot rank sums the most at its 4-foot octave, two
+            // octaves up: the key is the rank between them.
+            auto keyUnderItsOctaveRank = [&] (double moved) {
+                const bool twoOctavesUp = std::abs (moved - pitch - 24.0) < 0.5;
+                return twoOctavesUp && spectrumSoundsThreeOctaveRanksOfTheKey (mean, binHz, hzOfMidi (pitch + 12.0))
+                           ? pitch + 12.0
+                           : moved;
+            };
             const double read = sumAt (pitch);
             if (!(read > 0.0))
                 continue;
@@ -139,7 +147,7 @@ namespace quillotone::extract
             const double atLeast = std::abs (bestInterval) == 12.0 ? kOctaveAtLeastTimes : kAtLeastTimes;
             if (best >= 0.0 && bestSum >= atLeast * read)
             {
-                moveNoteToPitch (note, best, pitch);
+                moveNoteToPitch (note, keyUnderItsOctaveRank (best), pitch);
                 continue;
             }
             if (!stray)
@@ -153,7 +161,7 @@ namespace quillotone::extract
                     key = (double)k;
                 }
             if (key >= 0.0 && keySum >= kStrayAtLeastTimes * read)
-                moveNoteToPitch (note, key, pitch);
+                moveNoteToPitch (note, keyUnderItsOctaveRank (key), pitch);
         }
     }
 } // namespace quillotone::extract

@@ -59,6 +59,15 @@ namespace quillotone::extract
         // keys an octave up. A higher kRankOddShare moves a slapped bass's notes down.
         constexpr double kRankShare = 0.16;
         constexpr double kRankOddShare = 0.25;
+        // A soft organ key's own 8-foot fundamental can sound fainter, under kRankShare, while the
+        // 16-foot rank under it stays loud: a middle rank down to kFaintMiddleRankShare of the
+        // strongest counts when the lowest reaches kLoudLowestRankShare, in a note whose settled
+        // spectrum spans kFaintMiddleWindows windows or more. A short note's one window reaches
+        // into its neighbours, whose partials make the same pattern under a bass's or a piano's
+        // run note; a lower middle or lowest share takes those for ranks too.
+        constexpr double kFaintMiddleRankShare = 0.08;
+        constexpr double kLoudLowestRankShare = 0.3;
+        constexpr int kFaintMiddleWindows = 2;
         // A read at the lowest of such ranks sounds its own third and fifth partials under
         // kBottomRankOddShare of the strongest (some 20 dB or more under it, a short note's
         // neighbours adding a little); a tenor sax's fourth harmonic leads with its fifth some
@@ -333,19 +342,33 @@ namespace quillotone::extract
                    && harmonicSalience (mag, binHz, half) >= kSupportedShare * bestSalience;
         }
 
-        // The read is the top of three ranks an octave apart: the strongest partial, with the
-        // half's and the quarter's partials sounding under it. An organ's 4-foot rank has no third
-        // of its own to speak of either, where a bass whose low harmonics are weak sounds one.
-        bool readIsTheTopOfThreeRanks (const std::vector<float>& settled, double binHz, double hz)
+        // Ranks at hz, its half and its quarter, each sounding kRankShare of the strongest partial
+        // or more (the half fainter where faintMiddleCounts), and none of their odd partials to
+        // speak of.
+        bool soundsRanksAtOctavesUnder (const std::vector<float>& settled, double binHz, double hz,
+                                        bool faintMiddleCounts = false)
         {
             if (0.25 * hz < kLowestHalfHz)
                 return false;
             const float top = strongestPartial (settled, binHz);
             const float floor = (float)kRankShare * top, oddFloor = (float)kRankOddShare * top;
-            return top > 0.0f && peakNear (settled, binHz, hz) >= top && peakNear (settled, binHz, 0.5 * hz) >= floor
-                   && peakNear (settled, binHz, 0.25 * hz) >= floor && peakNear (settled, binHz, 0.75 * hz) < oddFloor
-                   && peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor
-                   && peakNear (settled, binHz, 3.0 * hz) < oddFloor;
+            const float middle = peakNear (settled, binHz, 0.5 * hz), lowest = peakNear (settled, binHz, 0.25 * hz);
+            const bool ranksUnder = (middle >= floor && lowest >= floor)
+                                    || (faintMiddleCounts && middle >= (float)kFaintMiddleRankShare * top
+                                        && lowest >= (float)kLoudLowestRankShare * top);
+            return top > 0.0f && peakNear (settled, binHz, hz) >= floor && ranksUnder
+                   && peakNear (settled, binHz, 0.75 * hz) < oddFloor && peakNear (settled, binHz, 1.5 * hz) < oddFloor
+                   && peakNear (settled, binHz, 2.5 * hz) < oddFloor && peakNear (settled, binHz, 3.0 * hz) < oddFloor;
+        }
+
+        // The read is the top of three ranks an octave apart: the strongest partial, with the
+        // half's and the quarter's partials sounding under it. An organ's 4-foot rank has no third
+        // of its own to speak of either, where a bass whose low harmonics are weak sounds one.
+        bool readIsTheTopOfThreeRanks (const std::vector<float>& settled, double binHz, double hz,
+                                       bool faintMiddleCounts = false)
+        {
+            return soundsRanksAtOctavesUnder (settled, binHz, hz, faintMiddleCounts)
+                   && peakNear (settled, binHz, hz) >= strongestPartial (settled, binHz);
         }
 
         // The same three ranks with the read at the lowest, the 16-foot one, some way under the
@@ -700,6 +723,13 @@ namespace quillotone::extract
         return readIsTheTopOfThreeRanks (settled, sampleRate / size, 2.0 * keyHz);
     }
 
+    bool spectrumSoundsThreeOctaveRanksOfTheKey (const std::vector<float>& magnitudes, double binHz, double keyHz,
+                                                 bool faintMiddleCounts)
+    {
+        return binHz > 0.0 && magnitudes.size() > 2
+               && soundsRanksAtOctavesUnder (magnitudes, binHz, 2.0 * keyHz, faintMiddleCounts);
+    }
+
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
@@ -889,7 +919,7 @@ namespace quillotone::extract
             }
             if (halfSoundsItsOwnPartials (mag, settled, firstWindow, binHz, chosen, best)
                 || (chosen == readHz && !swingsOnFromItsOctaveUnder (&note - notes.data())
-                    && readIsTheTopOfThreeRanks (settled, binHz, readHz)))
+                    && readIsTheTopOfThreeRanks (settled, binHz, readHz, windows - 1 >= kFaintMiddleWindows)))
                 chosen *= 0.5;
             // A rule above may have moved the read down onto the lowest rank, or the frames read it there.
             else if (readIsTheBottomOfThreeRanks (settled, binHz, chosen))

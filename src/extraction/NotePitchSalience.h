@@ -36,6 +36,12 @@ namespace quillotone::extract
     // apart, the strongest its octave (the test chooseNotePitchesBySalience moves such a read by).
     bool soundsThreeOctaveRanksOfTheKey (const float* samples, int64_t count, double sampleRate, double t0, double t1,
                                          double keyHz);
+
+    // The same test on a magnitude spectrum already measured (bins binHz apart, as this pass's),
+    // the octave not needing to be the strongest partial; faintMiddleCounts lets the key's own
+    // rank sound fainter where the lowest is loud, as a soft low key's does.
+    bool spectrumSoundsThreeOctaveRanksOfTheKey (const std::vector<float>& magnitudes, double binHz, double keyHz,
+                                                 bool faintMiddleCounts = false);
     struct SpectralPeak
     {
         double hz = 0.0, amplitude = 0.0;

@@ -78,6 +78,45 @@ TEST (LineRegisterReads, AReadFarOutsideItsLineTakesTheKeyItsSoundNamesAndARealL
     }
 }
 
+// A low church-organ key sounds three ranks an octave apart: its 16-foot rank, its own 8-foot
+// fundamental and its 4-foot octave, the strongest, none with more than a trace of a third. Read
+// at the lowest rank, far under the line, the sum two octaves up is the largest, but the key is
+// the rank between. A tone read two octaves under it, with nothing or only a sub-octave layer
+// between, takes its own pitch.
+TEST (LineRegisterReads, ALowOrganKeyReadAtItsLowestRankTakesTheMiddleRank)
+{
+    const std::vector<int> keys{62, 64, 65, 67, 69, 67, 65, 64, 62, 64, 65};
+    struct Case
+    {
+        const char* what;
+        int sounded;                                  // the tone's fundamental
+        double level;                                 // of that fundamental
+        std::vector<std::pair<int, double>> partials; // its upper partials over it
+        int read, expected;
+    };
+    const Case cases[] = {
+        {"three ranks, the octave the strongest", 41, 0.1, {{2, 0.9}, {4, 3.0}, {6, 0.15}, {8, 0.4}, {16, 0.9}}, 41, 53},
+        {"... the lowest rank as loud as the octave", 41, 0.25, {{2, 0.4}, {4, 1.0}, {6, 0.05}, {8, 0.15}, {16, 0.3}}, 41, 53},
+        {"... a key higher", 43, 0.1, {{2, 0.9}, {4, 3.0}, {6, 0.15}, {8, 0.4}, {16, 0.9}}, 43, 55},
+        {"a tone read two octaves under it", 65, 0.3, {{2, 0.5}, {3, 0.3}, {4, 0.2}}, 41, 65},
+        // The octave under the tone sounds, but nothing under that, where the read lies.
+        {"... over a sub-octave layer", 53, 0.1, {{2, 3.0}, {4, 1.5}, {6, 0.9}, {8, 0.6}}, 41, 65},
+    };
+    for (const auto& c : cases)
+    {
+        auto line = lineWith (keys, 5, c.sounded, c.read, c.level, synth::sparseHarmonics (c.partials));
+        moveNotesReadFarOutsideTheirLineToTheKeyTheySound (line.notes, line.samples.data(), (int64_t)line.samples.size(),
+                                                           kRate, kTempo, 0.0);
+        ASSERT_EQ (line.notes.size(), keys.size()) << c.what;
+        EXPECT_EQ (line.notes[5].midiNote, c.expected) << c.what;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (i != 5u)
+            {
+                EXPECT_EQ (line.notes[i].midiNote, keys[i]) << c.what << ", note " << i;
+            }
+    }
+}
+
 TEST (LineRegisterReads, ALineTooShortToNameARegisterKeepsItsReads)
 {
     const std::vector<int> keys{62, 64, 65, 67, 65, 64};

@@ -62,6 +62,7 @@ namespace
         std::vector<Partial> partials; // over the key
         double readRatio;              // the frames' read, over the key
         double expectedRatio;
+        double length = 0.6;           // seconds the key sounds
     };
 
     // A low church-organ key's partials: a 16-foot rank at its half, its 8-foot fundamental some
@@ -71,8 +72,8 @@ namespace
     void expectTheNoteOfARead (const ReadCase& c)
     {
         SCOPED_TRACE (c.what);
-        const auto samples = renderPartials (c.partials, c.key, 0.2, 0.6, 0.3, 1.0);
-        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, 0.6);
+        const auto samples = renderPartials (c.partials, c.key, 0.2, c.length, 0.3, 1.0);
+        const auto note = choosePitch (samples, c.key + 12.0 * std::log2 (c.readRatio), 0.2, c.length);
         EXPECT_NEAR (note.midiNote + note.centsOffset / 100.0, c.key + 12.0 * std::log2 (c.expectedRatio), 0.3);
     }
 } // namespace
@@ -862,13 +863,21 @@ TEST (NotePitchSalience, AStepASemitoneAwayIsNoRingAtTheReadButANoteRingingThere
 // the key's own 8-foot fundamental some 10 dB under it over a 16-foot rank, none with more than a
 // trace of a third: the frames read the octave, and the note is the middle rank, the key. A
 // sub-octave layer with no rank under it keeps the read at the tone, as does a rumble under a tone
-// that sounds odd partials, its own or its lower octaves'.
+// that sounds odd partials, its own or its lower octaves'. A soft key's fundamental sounds fainter
+// still under a loud 16-foot rank: it is the key where the note's own windows show it, while a note
+// shorter than a window, whose window holds its neighbours, keeps its read.
 TEST (NotePitchSalience, ALowOrgansKeyReadAtItsOctaveRankIsTheMiddleOfThreeRanks)
 {
+    const std::vector<Partial> kFaintMiddleRank = {{0.5, 0.45}, {1.0, 0.11}, {2.0, 1.0}, {3.0, 0.04}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}};
     const ReadCase cases[] = {
         {"three ranks read at the top", 50.0, kOrganRanks, 2.0, 1.0},
         {"... lower", 45.0, kOrganRanks, 2.0, 1.0},
         {"... higher", 55.0, kOrganRanks, 2.0, 1.0},
+        // A soft key: its own fundamental some 19 dB under the octave, the 16-foot rank loud.
+        {"three ranks, the middle one faint", 50.0, kFaintMiddleRank, 2.0, 1.0},
+        {"... lower", 45.0, kFaintMiddleRank, 2.0, 1.0},
+        // One window, reaching past the note: a run's neighbours can make the same pattern.
+        {"... in a note shorter than a window", 50.0, kFaintMiddleRank, 2.0, 2.0, 0.08},
         {"a sub-octave layer with nothing under it", 55.0, {{1.0, 0.3}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},
         {"a rumble under the tone with a third of its own", 50.0,
          {{0.5, 0.35}, {1.0, 0.3}, {1.5, 0.35}, {2.0, 1.0}, {4.0, 0.15}, {8.0, 0.3}, {12.0, 0.2}}, 2.0, 2.0},

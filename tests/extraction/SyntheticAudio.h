@@ -42,6 +42,21 @@ namespace synth
         return t;
     }
 
+    // A Tone's harmonics list (relative amplitudes of partials 2, 3, ...) from the few partials
+    // that sound, each a partial number and its amplitude over the fundamental; the rest silent.
+    inline std::vector<double> sparseHarmonics (const std::vector<std::pair<int, double>>& partials)
+    {
+        std::vector<double> harmonics;
+        for (const auto& [number, amplitude] : partials)
+            if (number >= 2)
+            {
+                if (harmonics.size() < (size_t)(number - 1))
+                    harmonics.resize ((size_t)(number - 1), 0.0);
+                harmonics[(size_t)(number - 2)] = amplitude;
+            }
+        return harmonics;
+    }
+
     // The onset tests' voice: three partials falling off gently, its attack and release ramp long.
     inline Tone voiceOf (double midi, double onset, double seconds, double amplitude, double ramp)
     {
