@@ -7,6 +7,7 @@
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
+#include "extraction/KeyChangeRemainders.h"
 #include "extraction/KeyChangeLeads.h"
 #include "extraction/KeyFootStarts.h"
 #include "extraction/KeyJumpStarts.h"
@@ -396,6 +397,11 @@ namespace quillotone::extract
         // A ringing voice's run strokes still left inside the notes as placed now.
         splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        // A legato key change the start passes left where the new key had made most of its climb,
+        // the old key's leak into its bins hiding the climb's foot from them.
+        startKeyChangesWhereTheNewKeysRemainderClimbs (notes, source->samples->data() + request.startSample,
+                                                       request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                       request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -145,6 +145,29 @@ namespace synth
         }
     }
 
+    // A near-pure key at 48 kHz (a whistle's: three harmonics at 1/h^2), added into samples: its
+    // pitch swinging depth semitones either way at vibratoHz, its level climbing in a straight line
+    // over swellSec from onset and fading by e every fadeSec after offset.
+    inline void addVibratoKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec,
+                               double fadeSec, double depth, double vibratoHz, double level = 1.0)
+    {
+        constexpr double rate = 48000.0;
+        const double twoPi = 2.0 * M_PI;
+        const auto end = std::min (samples.size(), (size_t)((offset + 6.0 * fadeSec) * rate));
+        double phase = 0.0;
+        for (auto i = (size_t)(onset * rate); i < end; ++i)
+        {
+            const double t = (double)i / rate;
+            phase += twoPi * hzFromMidi (key + depth * std::sin (twoPi * vibratoHz * t)) / rate;
+            const double swell = std::min (1.0, (t - onset) / swellSec);
+            const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
+            double s = 0.0;
+            for (int h = 1; h <= 3; ++h)
+                s += std::sin (phase * h) / (h * h);
+            samples[i] += (float)(0.2 * level * swell * fade * s);
+        }
+    }
+
     // A ringing key at 48 kHz from onset to offset, added into samples: three voices detuned by 12
     // cents, eight harmonics at 1/h, at level, swelling in over swellSec, then sinking by e every
     // sinkSec while held, and fading by e every fadeSec after the key-up (a slow voice in a run).
