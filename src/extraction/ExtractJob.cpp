@@ -45,6 +45,7 @@
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
+#include "extraction/RegularCutJoins.h"
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
@@ -393,6 +394,9 @@ namespace quillotone::extract
         // A ringing voice's run strokes still left inside the notes as placed now.
         splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        // A held key that a steady swell cut at every trough, into pieces of one length.
+        joinPiecesCutAtARegularSpacing (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                        source->sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
