@@ -47,6 +47,7 @@
 #include "extraction/NoteSalienceSteps.h"
 #include "extraction/OnsetRefine.h"
 #include "extraction/PartialOnsets.h"
+#include "extraction/RegularCutJoins.h"
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
@@ -397,6 +398,9 @@ namespace quillotone::extract
         // A ringing voice's run strokes still left inside the notes as placed now.
         splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        // A held key that a steady swell cut at every trough, into pieces of one length.
+        joinPiecesCutAtARegularSpacing (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                        source->sampleRate, tempo, startBeat);
         // A legato key change the start passes left where the new key had made most of its climb,
         // the old key's leak into its bins hiding the climb's foot from them.
         startKeyChangesWhereTheNewKeysRemainderClimbs (notes, source->samples->data() + request.startSample,

@@ -26,6 +26,7 @@ namespace synth
         std::vector<double> harmonics; // relative amplitudes of partials 2, 3, ...
         double ramp = 0.005;           // attack and release, seconds
         double attackPower = 1.0;      // the attack's amplitude climbs as (time / ramp) to this power
+        double releaseRamp = -1.0;     // seconds the release takes; below 0: ramp
     };
 
     // A tone of a few harmonics whose attack and release take ramp seconds.
@@ -101,7 +102,7 @@ namespace synth
                 double env = 1.0;
                 if (t.ramp > 0.0)
                     env = std::min ({1.0, t.attackPower == 1.0 ? local / t.ramp : std::pow (local / t.ramp, t.attackPower),
-                                     (t.duration - local) / t.ramp});
+                                     (t.duration - local) / (t.releaseRamp >= 0.0 ? t.releaseRamp : t.ramp)});
                 double v = std::sin (phase);
                 for (size_t h = 0; h < t.harmonics.size(); ++h)
                     v += t.harmonics[h] * std::sin (phase * (double)(h + 2));
@@ -116,6 +117,13 @@ namespace synth
                 s += (float)noise (rng);
         }
         return out;
+    }
+
+    // The gain of a level swinging steadily down by depthDb and back: full at tau 0, a trough
+    // every periodSec, the first half a period in (a pad's or a tremolo's swell).
+    inline double steadySwellGain (double tau, double periodSec, double depthDb)
+    {
+        return std::pow (10.0, -depthDb * 0.25 * (1.0 - std::cos (2.0 * M_PI * tau / periodSec)) / 10.0);
     }
 
     inline std::vector<float> sine (double hz, double seconds, double sampleRate, double amplitude = 0.5)
