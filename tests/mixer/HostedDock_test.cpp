@@ -9,6 +9,7 @@
 #include "editor/Scale100.h"
 #include "support/ComponentPictures.h"
 #include "support/FakeProcessor.h"
+#include "support/RetiredEditorsGone.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -67,7 +68,14 @@ namespace
             panel.isMouseButtonDown = [this] { return buttonHeld; };
             logStart = mixertest::breadcrumbLength();
         }
-        void TearDown() override { AppSettings::instance().pluginHostingMode = mode; }
+        void TearDown() override
+        {
+            // The editors made of the fixture's processor go before it.
+            panel.destroyFloatWindow();
+            panel.clearPluginEditor();
+            EXPECT_TRUE (testenv::waitForRetiredEditorsGone());
+            AppSettings::instance().pluginHostingMode = mode;
+        }
 
         FakeEditor& give (int w, int h, bool resizable, const juce::String& name = "Fake Synth")
         {

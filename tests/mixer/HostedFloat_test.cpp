@@ -12,6 +12,7 @@
 #include "editor/Scale100.h"
 #include "support/ComponentPictures.h"
 #include "support/FakeProcessor.h"
+#include "support/RetiredEditorsGone.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -96,6 +97,8 @@ namespace
         void TearDown() override
         {
             panel = nullptr;
+            // The editors made of the fixture's processor go before it.
+            EXPECT_TRUE (testenv::waitForRetiredEditorsGone());
             settings.pluginHostingMode = mode;
             settings.synthOpensDetached = opensDetached;
             settings.detachedSynthOnTop = onTop;

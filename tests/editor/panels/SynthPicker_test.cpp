@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 
 #include "support/MessagePump.h"
+#include "support/RetiredEditorsGone.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,12 @@ namespace
             editor->detectedSynths = [this] { return found; };
             editor->startDeepScan = [this] { ++deepScans; };
         }
-        void TearDown() override { editor = nullptr; }
+        void TearDown() override
+        {
+            editor = nullptr;
+            // A hosted editor made of the processor goes before it.
+            EXPECT_TRUE (testenv::waitForRetiredEditorsGone());
+        }
 
         // (id, text) of the items; separators as (0, "-"), headers as (0, text).
         std::vector<std::pair<int, juce::String>> menu()
