@@ -166,9 +166,7 @@ namespace quillotone::extract
             if (at * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
                 continue;
             const double moved = (change - at * kKeyClimbHopSec) / secondsPerBeat + startBeat;
-            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (last.startBeat + last.lengthBeats > moved)
-                last = retimeExtractedNote (last, last.startBeat, moved);
+            startNoteAtEndingTheOneBefore (note, last, moved);
         }
     }
 } // namespace quillotone::extract

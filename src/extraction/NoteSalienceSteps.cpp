@@ -355,9 +355,7 @@ namespace quillotone::extract
             double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
             if (afterAGap)
                 moved = std::max (moved, lastEndBeat);
-            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (moved < lastEndBeat)
-                last = retimeExtractedNote (last, last.startBeat, moved);
+            startNoteAtEndingTheOneBefore (note, last, moved);
         }
     }
 } // namespace quillotone::extract

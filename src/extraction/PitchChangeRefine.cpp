@@ -429,6 +429,14 @@ namespace quillotone::extract
                                                                        : err[k] / energy[k];
     }
 
+    void startNoteAtEndingTheOneBefore (ExtractedNote& note, ExtractedNote& before, double startBeat)
+    {
+        const double beforeEnd = before.startBeat + before.lengthBeats;
+        note = retimeExtractedNote (note, startBeat, note.startBeat + note.lengthBeats);
+        if (beforeEnd > startBeat)
+            before = retimeExtractedNote (before, before.startBeat, startBeat);
+    }
+
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat)
     {
         ExtractedNote out = note;

@@ -56,4 +56,8 @@ namespace quillotone::extract
     // note over [startBeat, endBeat): its curve keeps its values at the same moments, held at the
     // ends where the new span reaches past the old one.
     ExtractedNote retimeExtractedNote (const ExtractedNote& note, double startBeat, double endBeat);
+
+    // A start moved to startBeat, the note's end kept; the note before, where it ran past there,
+    // now ends there.
+    void startNoteAtEndingTheOneBefore (ExtractedNote& note, ExtractedNote& before, double startBeat);
 } // namespace quillotone::extract

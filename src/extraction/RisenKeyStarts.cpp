@@ -135,9 +135,7 @@ namespace quillotone::extract
             if (from * kKeyClimbHopSec < kLeastMoveSec - 1e-9 || from * kKeyClimbHopSec > kMostMoveSec + 1e-9)
                 continue;
             const double moved = (change - from * kKeyClimbHopSec) / secondsPerBeat + startBeat;
-            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (last.startBeat + last.lengthBeats > moved)
-                last = retimeExtractedNote (last, last.startBeat, moved);
+            startNoteAtEndingTheOneBefore (note, last, moved);
         }
     }
 } // namespace quillotone::extract
