@@ -5,6 +5,7 @@
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
+#include "extraction/StruckVoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,11 @@ namespace quillotone::extract
         constexpr double kReachSec = 0.08;
         // A start moved by less than this stays: the window's lead over an attack placed right
         // reads up to about this much before it.
-        constexpr double kLeastMoveSec = 0.025;
+        constexpr double kLeastMoveSec = 0.020;
+        // In a voice that rings like a struck one a move must reach this far: the old key's ring
+        // runs on under the new one, and a short move mostly cuts the old note's end before its
+        // key-up. Lower moves more of a held voice's and a bell's starts alike.
+        constexpr double kLeastRingingMoveSec = 0.025;
         // The start never reaches into the first this much of the note before.
         constexpr double kLeastHeadSec = 0.06;
     } // namespace
@@ -72,6 +77,14 @@ namespace quillotone::extract
         std::vector<float> remainder ((size_t)(reach + 2 * S + 1));
         int newLo[kKeyClimbShape.harmonics], newHi[kKeyClimbShape.harmonics];
         int oldLo[kKeyClimbShape.harmonics], oldHi[kKeyClimbShape.harmonics];
+        // Asked only of a move short enough for it to matter.
+        int rings = -1;
+        const auto voiceRings = [&]
+        {
+            if (rings < 0)
+                rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat) ? 1 : 0;
+            return rings == 1;
+        };
         for (size_t n = 1; n < notes.size(); ++n)
         {
             auto& last = notes[n - 1];
@@ -170,7 +183,7 @@ namespace quillotone::extract
             int at = foot;
             while (at > 0 && smoothAt (at) < kFloorShare * atStart)
                 --at;
-            if (at * hop < kLeastMoveSec - 1e-9)
+            if (at * hop < kLeastMoveSec - 1e-9 || (at * hop < kLeastRingingMoveSec - 1e-9 && voiceRings()))
                 continue;
             const double moved = (change - at * hop) / secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);

@@ -2,10 +2,11 @@
 // fades, taken up where the new key had made most of its climb, starts where what the new key's
 // partials hold over the old key's share rose out of its floor; an attack placed where the frames
 // saw it, a key sounding beside the old one all along, a repeat of the old key and a key after a
-// rest stay where they were.
+// rest stay where they were. In a voice that rings like a struck one only a longer move is taken.
 
 #include "extraction/KeyChangeRemainders.h"
 #include "JobOnSamples.h"
+#include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 
 #include <gtest/gtest.h>
@@ -93,5 +94,55 @@ TEST (KeyChangeRemainders, AttacksPlacedRightKeysSoundingAlreadyRepeatsAndKeysAf
         const auto before = std::vector<ExtractedNote> {jobtest::noteAt (67, 0.1, c.firstEndSec),
                                                         jobtest::noteAt (c.second, c.placedSec, 1.5)};
         jobtest::expectNotesUnchanged (afterThePass (samples, before), before);
+    }
+}
+
+TEST (KeyChangeRemainders, AShortMoveIsTakenInAHeldVoiceAndOnlyALongerOneInARingingVoice)
+{
+    struct Case
+    {
+        const char* what;
+        bool ringing; // the old key struck and ringing down, the new key entering under it
+        double placedSec; // the second key goes down at 0.6 s
+        bool moves;
+    };
+    const Case cases[] = {
+        // Taken up about 20 ms late: a held voice's start comes back to its climb's foot.
+        {"a held voice, a short move", false, 0.625, true},
+        // The same short move in a ringing voice would cut the old key's ring short.
+        {"a ringing voice, a short move", true, 0.625, false},
+        // Taken up well late, a ringing voice's start still comes back.
+        {"a ringing voice, a longer move", true, 0.635, true},
+    };
+    const std::vector<std::pair<double, double>> bar {{1.0, 1.0}, {2.0, 0.5}, {3.0, 0.33}, {4.0, 0.25}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+        if (c.ringing)
+        {
+            struck::addStroke (samples, 65, 0.1, bar, 0.4, 0.0, 0.0, true);
+            std::vector<float> entering (samples.size(), 0.0f);
+            struck::addEnteringTone (entering, 64, 0.6, bar, 0.05);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] += 0.5f * entering[i];
+        }
+        else
+        {
+            synth::addVibratoKey (samples, 65, 0.1, 0.6, 0.05, 0.06, 0.3, 6.0);
+            synth::addVibratoKey (samples, 64, 0.6, 1.5, 0.05, 0.05, 0.3, 6.0);
+        }
+        const auto before = std::vector<ExtractedNote> {jobtest::noteAt (65, 0.1, 0.62), jobtest::noteAt (64, c.placedSec, 1.5)};
+        const auto notes = afterThePass (samples, before);
+        if (!c.moves)
+        {
+            jobtest::expectNotesUnchanged (notes, before);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.015) << jobtest::describe (notes);
+        EXPECT_LT (jobtest::startSec (notes[1]), c.placedSec - 0.015);
+        EXPECT_LE (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat + 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.5, 1e-9);
     }
 }
