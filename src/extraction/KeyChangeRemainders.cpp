@@ -186,9 +186,7 @@ namespace quillotone::extract
             if (at * hop < kLeastMoveSec - 1e-9 || (at * hop < kLeastRingingMoveSec - 1e-9 && voiceRings()))
                 continue;
             const double moved = (change - at * hop) / secondsPerBeat + startBeat;
-            note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
-            if (last.startBeat + last.lengthBeats > moved)
-                last = retimeExtractedNote (last, last.startBeat, moved);
+            startNoteAtEndingTheOneBefore (note, last, moved);
         }
     }
 } // namespace quillotone::extract
