@@ -344,9 +344,11 @@ namespace quillotone::extract
 
         // Ranks at hz, its half and its quarter, each sounding kRankShare of the strongest partial
         // or more (the half fainter where faintMiddleCounts), and none of their odd partials to
-        // speak of.
+        // speak of; where keysThirdsCount, the half's and hz's own thirds may sound, as a stop whose
+        // key rank is bright sounds them, the quarter's (a plain tone's third, read two octaves up)
+        // still may not.
         bool soundsRanksAtOctavesUnder (const std::vector<float>& settled, double binHz, double hz,
-                                        bool faintMiddleCounts = false)
+                                        bool faintMiddleCounts = false, bool keysThirdsCount = false)
         {
             if (0.25 * hz < kLowestHalfHz)
                 return false;
@@ -357,8 +359,9 @@ namespace quillotone::extract
                                     || (faintMiddleCounts && middle >= (float)kFaintMiddleRankShare * top
                                         && lowest >= (float)kLoudLowestRankShare * top);
             return top > 0.0f && peakNear (settled, binHz, hz) >= floor && ranksUnder
-                   && peakNear (settled, binHz, 0.75 * hz) < oddFloor && peakNear (settled, binHz, 1.5 * hz) < oddFloor
-                   && peakNear (settled, binHz, 2.5 * hz) < oddFloor && peakNear (settled, binHz, 3.0 * hz) < oddFloor;
+                   && peakNear (settled, binHz, 0.75 * hz) < oddFloor && peakNear (settled, binHz, 2.5 * hz) < oddFloor
+                   && (keysThirdsCount
+                       || (peakNear (settled, binHz, 1.5 * hz) < oddFloor && peakNear (settled, binHz, 3.0 * hz) < oddFloor));
         }
 
         // The read is the top of three ranks an octave apart: the strongest partial, with the
@@ -724,10 +727,10 @@ namespace quillotone::extract
     }
 
     bool spectrumSoundsThreeOctaveRanksOfTheKey (const std::vector<float>& magnitudes, double binHz, double keyHz,
-                                                 bool faintMiddleCounts)
+                                                 bool faintMiddleCounts, bool keysThirdsCount)
     {
         return binHz > 0.0 && magnitudes.size() > 2
-               && soundsRanksAtOctavesUnder (magnitudes, binHz, 2.0 * keyHz, faintMiddleCounts);
+               && soundsRanksAtOctavesUnder (magnitudes, binHz, 2.0 * keyHz, faintMiddleCounts, keysThirdsCount);
     }
 
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

@@ -39,9 +39,10 @@ namespace quillotone::extract
 
     // The same test on a magnitude spectrum already measured (bins binHz apart, as this pass's),
     // the octave not needing to be the strongest partial; faintMiddleCounts lets the key's own
-    // rank sound fainter where the lowest is loud, as a soft low key's does.
+    // rank sound fainter where the lowest is loud, as a soft low key's does; keysThirdsCount lets
+    // the key's own third and its octave's sound, as a bright stop's do.
     bool spectrumSoundsThreeOctaveRanksOfTheKey (const std::vector<float>& magnitudes, double binHz, double keyHz,
-                                                 bool faintMiddleCounts = false);
+                                                 bool faintMiddleCounts = false, bool keysThirdsCount = false);
     struct SpectralPeak
     {
         double hz = 0.0, amplitude = 0.0;

@@ -44,6 +44,8 @@ namespace quillotone::extract
             return a >= 0 && a < count && b > a;
         };
         // The run notes read at the top of three ranks; the held notes only where there are some.
+        // Both let the key's own third and its octave's sound: a bright stop's do, over a whole
+        // line, and the lowest rank under the key still tells it from a plain tone read high.
         std::vector<size_t> runs;
         for (size_t i = 0; i < notes.size(); ++i)
         {
@@ -51,7 +53,7 @@ namespace quillotone::extract
             if (!spanOf (notes[i], a, b) || (double)(b - a) >= kShortWindows * size)
                 continue;
             sumMagnitudesOverSpan (frames, samples, count, a, b, 1, mean);
-            if (spectrumSoundsThreeOctaveRanksOfTheKey (mean, binHz, 0.5 * hzOfMidi (pitchOf (notes[i])), true))
+            if (spectrumSoundsThreeOctaveRanksOfTheKey (mean, binHz, 0.5 * hzOfMidi (pitchOf (notes[i])), true, true))
                 runs.push_back (i);
         }
         if (runs.empty())
@@ -72,7 +74,7 @@ namespace quillotone::extract
                 continue;
             sumMagnitudesOverSpan (frames, samples, count, a, b, kHeldMostWindows, mean);
             ++held;
-            if (spectrumSoundsThreeOctaveRanksOfTheKey (mean, binHz, hzOfMidi (key)))
+            if (spectrumSoundsThreeOctaveRanksOfTheKey (mean, binHz, hzOfMidi (key), false, true))
                 ++ranked;
         }
         if (ranked < kLeastRankedHeld || ranked < kRankedHeldShare * held)
