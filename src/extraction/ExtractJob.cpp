@@ -369,6 +369,7 @@ namespace quillotone::extract
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        // A run note read at the 4-foot octave of a voice whose held notes sound three octave ranks.
         lowerRunNotesOfARankedVoiceToTheirKey (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat);
         // Again, now that the passes since have dropped pieces and cut notes back: a soft key can

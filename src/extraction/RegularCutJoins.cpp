@@ -2,6 +2,7 @@
 
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/NoteSegmenter.h"
 #include "extraction/RepeatJoins.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ namespace quillotone::extract
             };
             if (!swells (k - 1) || !swells (k))
                 continue;
-            const double hz = hzOfMidi (notes[k].midiNote + notes[k].centsOffset / 100.0);
+            const double hz = hzOfMidi (pitchOf (notes[k]));
             double least = 1.0;
             for (double t = from; least >= kRunsOnLikeness; t += kLikenessStepSec)
             {
