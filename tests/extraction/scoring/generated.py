@@ -7,7 +7,8 @@
         half), "check" (seeds 701 to 796: whether a rule chosen on the tune or train melodies is
         kept is judged on their mean figures alone), "heldout" (the even seeds, only ever scored),
         "softtrain" and "softcheck" (the same with wide dynamics, to choose on and to judge), or
-        "softheldout" (wide dynamics, only ever scored, like "heldout"). Writes gen_SEED.mid,
+        "softheldout" (wide dynamics, only ever scored, like "heldout"), or "fresh" and "softfresh"
+        (seeds 5001 to 5192 and 6001 to 6192: a second judge beside "check"). Writes gen_SEED.mid,
         gen_SEED.wav (FluidSynth, 48 kHz, dry) and gen_SEED.ref
         ("onset offset midi" per line, seconds: the pitch the font sounds, each key the melody plays
         measured alone; a key it leaves silent is left out), gen_SEED.raw.ref (the keys as played)
@@ -88,6 +89,11 @@ SOFT_CHECK_SEEDS = range(2001, 2097)
 # Wide dynamics that nothing is chosen or judged on: the test asserts on them beside the held-out half,
 # so that a gate that drops soft notes shows in the test as well.
 SOFT_HELDOUT_SEEDS = range(4001, 4033)
+# A second judge, drawn when the check sets and the held-out half disagreed in sign on a round's
+# rules: twice a family's melodies of the check set, even and wide dynamics, so that a rule kept on
+# one judge's figures is seen on another that nobody has read. "fresh" and "softfresh", figures only.
+FRESH_SEEDS = range(5001, 5193)
+SOFT_FRESH_SEEDS = range(6001, 6193)
 SOFT_VELOCITIES = (20, 127)
 EVEN_VELOCITIES = (64, 112)
 MAX_PROCESSES = 4
@@ -135,7 +141,11 @@ def seeds_of(which):
         return list(SOFT_CHECK_SEEDS)
     if which == "softheldout":
         return list(SOFT_HELDOUT_SEEDS)
-    raise SystemExit("SET is tune, train, check, heldout, softtrain, softcheck or softheldout")
+    if which == "fresh":
+        return list(FRESH_SEEDS)
+    if which == "softfresh":
+        return list(SOFT_FRESH_SEEDS)
+    raise SystemExit("SET is tune, train, check, heldout, softtrain, softcheck, softheldout, fresh or softfresh")
 
 
 def instrument(seed):
@@ -185,7 +195,8 @@ def make_melody(seed):
             q = p - move
         return max(base, min(top, q))
 
-    soft = seed in SOFT_TRAIN_SEEDS or seed in SOFT_CHECK_SEEDS or seed in SOFT_HELDOUT_SEEDS
+    soft = (seed in SOFT_TRAIN_SEEDS or seed in SOFT_CHECK_SEEDS or seed in SOFT_HELDOUT_SEEDS
+            or seed in SOFT_FRESH_SEEDS)
     velocities = SOFT_VELOCITIES if soft else EVEN_VELOCITIES
 
     def add(onset, length, p):
