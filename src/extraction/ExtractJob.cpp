@@ -58,6 +58,7 @@
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
+#include "extraction/LowKeyFalls.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -369,6 +370,9 @@ namespace quillotone::extract
                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
         keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat);
+        // A short plucked or slapped low note read from its sharp attack rather than the key it falls to.
+        keyLowNotesByTheKeyTheirAttackFallsTo (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                               source->sampleRate, tempo, startBeat);
         // A run note read at the 4-foot octave of a voice whose held notes sound three octave ranks.
         lowerRunNotesOfARankedVoiceToTheirKey (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat);

@@ -58,6 +58,17 @@ namespace synth
         return harmonics;
     }
 
+    // A plucked or slapped low string's tone: it starts sharpBy semitones above midi, swinging
+    // wide, and falls to its key over fallSec.
+    inline Tone fallingToneOf (double midi, double onset, double seconds, double amplitude, double sharpBy,
+                               double fallSec, std::vector<double> harmonics)
+    {
+        Tone t = toneOf (midi + sharpBy, onset, seconds, amplitude, 0.003, std::move (harmonics));
+        t.endMidi = midi;
+        t.glideTime = fallSec;
+        return t;
+    }
+
     // The onset tests' voice: three partials falling off gently, its attack and release ramp long.
     inline Tone voiceOf (double midi, double onset, double seconds, double amplitude, double ramp)
     {

@@ -1,0 +1,121 @@
+#include "extraction/LowKeyFalls.h"
+
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Each window's period is read by its difference from itself a period later over
+        // kWindowSec: long enough for a few periods of a low key, short enough that two fit in a
+        // run note. The first window starts kAttackSec in, past the pluck's click.
+        constexpr double kWindowSec = 0.02;
+        constexpr double kAttackSec = 0.005;
+        // Periods tried: those of pitches within kSpan semitones of the read key.
+        constexpr double kSpan = 1.6;
+        // Above middle C a string's fall is short beside the windows the keys are read from.
+        constexpr int kHighestKey = 60;
+        // Longer notes are read mostly from their settled body already; shorter ones hold too
+        // little for two windows.
+        constexpr double kLongestSec = 0.3;
+        constexpr double kShortestSec = 0.05;
+        // The fall from the first window to the last: a smaller fall is as often a wobble or a
+        // chorus's beating as a string settling.
+        constexpr double kFall = 0.5;
+        // The last window must read the key below to within kSettled: wider took in notes still
+        // falling, or ringing into a rest, as often as it mended.
+        constexpr double kSettled = 0.2;
+        // The first window must read sharper than the note by kSharp: a note holding two keys,
+        // the lower one after, reads its first key right at its start and falls as far.
+        constexpr double kSharp = 0.3;
+        // The last window's difference at its period over its energy and its shifted copy's (0 a
+        // pure repeat, 1 none): above this the period is noise's or two keys' at once.
+        constexpr double kMostAperiodic = 0.35;
+        // A note ending this close before the start is the note before (its ring), likewise one
+        // starting this close after the end (its swell).
+        constexpr double kTouchSec = 0.03;
+
+        struct Period
+        {
+            double midi = 0.0, aperiodicity = 1.0;
+            bool found = false;
+        };
+
+        // The period, as a pitch, within kSpan of key that best repeats the w samples from `from`.
+        Period periodAt (const float* samples, int64_t count, double sampleRate, int64_t from, int w, int key)
+        {
+            const int lo = (int)std::floor (sampleRate / hzOfMidi (key + kSpan)) - 1;
+            const int hi = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
+            Period p;
+            if (from < 0 || lo < 2 || from + w + hi + 1 > count)
+                return p;
+            const float* a = samples + from;
+            double own = 0.0;
+            for (int i = 0; i < w; ++i)
+                own += (double)a[i] * a[i];
+            std::vector<double> d ((size_t)(hi - lo + 1));
+            for (int tau = lo; tau <= hi; ++tau)
+            {
+                double diff = 0.0, shifted = 0.0;
+                for (int i = 0; i < w; ++i)
+                {
+                    const double x = a[i], y = a[i + tau];
+                    diff += (x - y) * (x - y);
+                    shifted += y * y;
+                }
+                d[(size_t)(tau - lo)] = diff / (own + shifted + 1e-12);
+            }
+            size_t best = 1;
+            for (size_t i = 2; i + 1 < d.size(); ++i)
+                if (d[i] < d[best])
+                    best = i;
+            const double bend = d[best - 1] - 2.0 * d[best] + d[best + 1];
+            const double offset = bend > 0.0 ? 0.5 * (d[best - 1] - d[best + 1]) / bend : 0.0;
+            p.midi = midiOfHz (sampleRate / (lo + (double)best + offset));
+            p.aperiodicity = d[best];
+            p.found = std::isfinite (p.midi);
+            return p;
+        }
+    } // namespace
+
+    void keyLowNotesByTheKeyTheirAttackFallsTo (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                                double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const int w = (int)std::lround (kWindowSec * sampleRate);
+        auto startOf = [&] (size_t n) { return (notes[n].startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (size_t n) { return startOf (n) + notes[n].lengthBeats * secondsPerBeat; };
+        std::vector<int> keys (notes.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+            keys[n] = soundingKeyOf (notes[n]);
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const int key = keys[n], target = key - 1;
+            const double t0 = startOf (n), t1 = endOf (n);
+            if (key > kHighestKey || target < 1 || t1 - t0 < kShortestSec || t1 - t0 > kLongestSec)
+                continue;
+            if (n > 0 && t0 - endOf (n - 1) <= kTouchSec && keys[n - 1] == target)
+                continue;
+            if (n + 1 < notes.size() && startOf (n + 1) - t1 <= kTouchSec && keys[n + 1] == target)
+                continue;
+            const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
+            const int longest = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
+            const auto b = (int64_t)std::llround (t1 * sampleRate) - w - longest;
+            const Period late = periodAt (samples, count, sampleRate, b, w, key);
+            if (!late.found || !(std::abs (late.midi - target) <= kSettled) || late.aperiodicity > kMostAperiodic)
+                continue;
+            const Period early = periodAt (samples, count, sampleRate, a, w, key);
+            const double read = pitchOf (notes[n]);
+            if (!early.found || !(early.midi >= read + kSharp) || !(early.midi - late.midi >= kFall))
+                continue;
+            moveNoteToPitch (notes[n], read - 1.0, read);
+        }
+    }
+} // namespace quillotone::extract
