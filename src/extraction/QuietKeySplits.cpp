@@ -59,6 +59,16 @@ namespace quillotone::extract
         // ... while the own key grows at most this much: one that climbs steeply is the note's own
         // attack, whose skirts fill a neighbour's bins as fast.
         constexpr double kMostHoldingOwnGrowth = 3.0;
+        // The sums lean to a key a semitone off the soft one about as often as to the key itself, a
+        // soft key under a loud release barely lifting its own sum over the loud key's skirts; the
+        // read again from what grew over the loud key's own decay weighs every harmonic alike and
+        // names it. Where that read names the key a semitone beside the one the sums chose, the part
+        // takes it: unless it lies within kNeighbourReadLeastApart semitones of the note's own pitch
+        // (a sharp or wavering tone fills the next semitone's bins), or is the key of a note that
+        // ended less than kNeighbourReadRingSec before this one (its release still fading there).
+        // Nearer or shorter finds more soft keys and cuts more held notes.
+        constexpr double kNeighbourReadLeastApart = 0.85;
+        constexpr double kNeighbourReadRingSec = 0.3;
         constexpr float kLeastKeyMargin = 1.5f;
         constexpr double kLeastOwnShare = 0.2;
         constexpr int kWidestKey = 12;
@@ -536,6 +546,16 @@ namespace quillotone::extract
                         return {-1, -1};
                     return {std::max (at - cutBackFrames, skipFrames + partFrames), played + kReach};
                 };
+                // Whether the step read again from what grew is the soft key beside the step the sums
+                // chose (see kNeighbourReadLeastApart).
+                auto readsTheSoftKeyBeside = [&] (int again, int chosen)
+                {
+                    if (again < 0 || std::abs (again - chosen) != 1 ||
+                        std::abs (key + again - kReach - pitch) < kNeighbourReadLeastApart)
+                        return false;
+                    return !(n > 0 && soundingKeyOf (notes[n - 1]) == key + again - kReach &&
+                             t0 - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats) < kNeighbourReadRingSec);
+                };
                 int bestCut = -1, bestStep = -1;
                 const Cut* tries[2] = {&sinking, &holding};
                 if (holding.growth > sinking.growth)
@@ -545,10 +565,13 @@ namespace quillotone::extract
                     if (bestCut >= 0 || tried->at < 0)
                         continue;
                     const int at = struck ? strokeNear (*tried) : tried->at;
-                    if (at >= skipFrames + partFrames && readAgain (tried->at) == tried->step)
+                    if (at < skipFrames + partFrames)
+                        continue;
+                    const int again = readAgain (tried->at);
+                    if (again == tried->step || readsTheSoftKeyBeside (again, tried->step))
                     {
                         bestCut = at;
-                        bestStep = tried->step;
+                        bestStep = again;
                     }
                 }
                 if (bestCut < 0 && ownSpans > 0)

@@ -7,16 +7,18 @@
 // from some frame on, a nearby key's sum is several times what it was before, while the note's own
 // key only sinks, or, where the loud key is held on over the soft one, grows several times more
 // than the own key. This pass looks for the frame that parts a note into two such halves and splits
-// the note there, the second part taking the grown key. On a plucked or struck voice, whose ring's
-// modes beat and die at rates of their own, the grown key must also have been struck: its sum
-// climbs steeply and then rings down, and the cut goes where it climbs. Where an end pass has cut
-// the loud note back to its release, the soft key sounds in the gap after it: a note in which no
-// key grew is read on into that gap, and the grown key becomes a note there. A pad's key a leap
-// away (a fifth, a sixth, an octave down) that swells in slowly under the last key's long release
-// is read from its harmonics that stand clear of the note's own: where no nearer key grew, the
-// note is cut where such a key's sum climbs steeply while the own key's does not, a key that was
-// not sounding before, and the part after takes it. Runs on the extraction worker, after the
-// run-spacing split and before the short run notes are keyed (which re-read the part's key).
+// the note there, the second part taking the grown key (read again from what grew over the loud
+// key's decay, which names the soft key where the sums lean a semitone past it). On a plucked or
+// struck voice, whose ring's modes beat and die at rates of their own, the grown key must also have
+// been struck: its sum climbs steeply and then rings down, and the cut goes where it climbs. Where
+// an end pass has cut the loud note back to its release, the soft key sounds in the gap after it: a
+// note in which no key grew is read on into that gap, and the grown key becomes a note there. A
+// pad's key a leap away (a fifth, a sixth, an octave down) that swells in slowly under the last
+// key's long release is read from its harmonics that stand clear of the note's own: where no nearer
+// key grew, the note is cut where such a key's sum climbs steeply while the own key's does not, a
+// key that was not sounding before, and the part after takes it. Runs on the extraction worker,
+// after the run-spacing split and before the short run notes are keyed (which re-read the part's
+// key).
 
 #include "extraction/NoteSegmenter.h"
 

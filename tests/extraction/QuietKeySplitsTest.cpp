@@ -1,13 +1,13 @@
 // A soft key played as a loud one's release fades, on a chorused voice that rings on, is read as
-// the loud note's last frames; it is split off where it comes in and takes its key. A loud key
-// fading alone, or followed at once by the next note, stays one note. A soft key played under a
-// loud key that is held on (legato, its sum not sinking) is split off where it comes in too, while
-// a held key alone or with a neighbour sounding under it all along stays whole. The same holds for a
-// long held key of a slow voice, whose release fades on over the soft key. On a plucked voice, a
-// soft pluck under a loud pluck's ring is split off with its key, while a neighbour swelling in
-// without a stroke, or the ring's own beating, leaves the note whole. A pad's key a leap away,
-// swelling in slowly under a loud key's release, is split off with its key, while the loud key's
-// own upper partials swelling in leave the note whole.
+// the loud note's last frames; it is split off where it comes in and takes its key, even where the
+// sums' growth points a semitone past it. A loud key fading alone, or followed at once by the next
+// note, stays one note. A soft key played under a loud key that is held on (legato, its sum not
+// sinking) is split off where it comes in too, while a held key alone or with a neighbour sounding
+// under it all along stays whole. The same holds for a long held key of a slow voice, whose release
+// fades on over the soft key. On a plucked voice, a soft pluck under a loud pluck's ring is split
+// off with its key, while a neighbour swelling in without a stroke, or the ring's own beating,
+// leaves the note whole. A pad's key a leap away, swelling in slowly under a loud key's release, is
+// split off with its key, while the loud key's own upper partials swelling in leave the note whole.
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
@@ -68,6 +68,33 @@ TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
         EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
         EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
         EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what;
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
+    }
+}
+
+TEST (QuietKeySplits, ASoftKeyTheSumsReadASemitoneOffIsSplitOffWithTheKeyThatGrew)
+{
+    // Here the sums' growth picks the key a semitone past the soft one, which draws on the same low
+    // harmonics' bins; the read from what grew names the soft key, and the part takes it.
+    struct Case
+    {
+        const char* what;
+        int loud, soft;
+    };
+    const Case cases[] = {
+        {"a minor third up, low", 52, 55},
+        {"a semitone up", 63, 64},
+        {"a semitone up, higher", 69, 70},
+        {"a semitone down", 71, 70},
+    };
+    for (const auto& c : cases)
+    {
+        const auto notes = splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft));
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
         EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what;
         EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
         EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
