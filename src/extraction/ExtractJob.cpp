@@ -52,6 +52,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
@@ -411,6 +412,10 @@ namespace quillotone::extract
         startKeyChangesWhereTheNewKeysRemainderClimbs (notes, source->samples->data() + request.startSample,
                                                        request.sampleCount, source->sampleRate, tempo, startBeat,
                                                        request.minNoteMs / 1000.0);
+        // A bowed swell's new key that every start pass left partway up its climb.
+        startKeyChangesPlacedPartwayUpTheirSwell (notes, source->samples->data() + request.startSample,
+                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                  request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -145,9 +145,10 @@ namespace synth
         return out;
     }
     // A key of six harmonics at 1/h at 48 kHz, added into samples: its level climbing in a straight
-    // line over swellSec from onset and fading by e every fadeSec after offset.
+    // line over swellSec from onset (or, with swellPower 2, along a parabola: a bow's slow first
+    // bite) and fading by e every fadeSec after offset.
     inline void addSwellingKey (std::vector<float>& samples, int key, double onset, double offset, double swellSec,
-                                double fadeSec, double level = 1.0)
+                                double fadeSec, double level = 1.0, double swellPower = 1.0)
     {
         constexpr double rate = 48000.0;
         const double hz = hzFromMidi (key);
@@ -155,13 +156,24 @@ namespace synth
         for (auto i = (size_t)(onset * rate); i < end; ++i)
         {
             const double t = (double)i / rate;
-            const double swell = std::min (1.0, (t - onset) / swellSec);
+            const double swell = std::pow (std::min (1.0, (t - onset) / swellSec), swellPower);
             const double fade = t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec);
             double s = 0.0;
             for (int h = 1; h <= 6; ++h)
                 s += std::sin (2.0 * M_PI * hz * h * (t - onset) + 0.7 * h) / h;
             samples[i] += (float)(0.1 * level * swell * fade * s);
         }
+    }
+
+    // White noise of rms added into samples from fromSec to toSec (a bow's hiss under its tone).
+    inline void addNoise (std::vector<float>& samples, double rms, double fromSec, double toSec, uint32_t seed = 1)
+    {
+        constexpr double rate = 48000.0;
+        std::mt19937 rng (seed);
+        std::normal_distribution<double> noise (0.0, rms);
+        const auto end = std::min (samples.size(), (size_t)(toSec * rate));
+        for (auto i = (size_t)(fromSec * rate); i < end; ++i)
+            samples[i] += (float)noise (rng);
     }
 
     // A near-pure key at 48 kHz (a whistle's: three harmonics at 1/h^2), added into samples: its
