@@ -8,6 +8,7 @@
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
 #include "extraction/KeyChangeRemainders.h"
+#include "extraction/ReleaseFootKeyChanges.h"
 #include "extraction/KeyChangeLeads.h"
 #include "extraction/KeyFootStarts.h"
 #include "extraction/KeyJumpStarts.h"
@@ -410,6 +411,11 @@ namespace quillotone::extract
         // A legato key change the start passes left where the new key had made most of its climb,
         // the old key's leak into its bins hiding the climb's foot from them.
         startKeyChangesWhereTheNewKeysRemainderClimbs (notes, source->samples->data() + request.startSample,
+                                                       request.sampleCount, source->sampleRate, tempo, startBeat,
+                                                       request.minNoteMs / 1000.0);
+        // A near-pure voice's legato key change whose new key stayed silent under the old key's
+        // release, found only at the release's foot.
+        startPureKeyChangesFoundAtAReleaseFootEarlier (notes, source->samples->data() + request.startSample,
                                                        request.sampleCount, source->sampleRate, tempo, startBeat,
                                                        request.minNoteMs / 1000.0);
         // A bowed swell's new key that every start pass left partway up its climb.
