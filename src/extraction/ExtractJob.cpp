@@ -422,6 +422,10 @@ namespace quillotone::extract
         startKeyChangesPlacedPartwayUpTheirSwell (notes, source->samples->data() + request.startSample,
                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
                                                   request.minNoteMs / 1000.0);
+        // A sustained voice's repeat that hardly dips, left whole by the passes before: the new
+        // note opens as the first one did.
+        splitNotesWhereTheirOpeningReplays (notes, source->samples->data() + request.startSample, request.sampleCount,
+                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -1,5 +1,6 @@
 #include "extraction/OpeningReplays.h"
 
+#include "extraction/AttackReplay.h"
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
@@ -305,6 +306,149 @@ namespace quillotone::extract
                    >= kStrikeBandRiseDb;
         }
     } // namespace
+
+    namespace
+    {
+        // A trough: the level's kLevelSec window there lies at least kLeastTroughDb under its loudest
+        // within kTroughReachSec on either side. Chosen on the train melodies: lower asks the band
+        // comparison at nearly every frame of a chorused pad; higher misses the repeats whose release
+        // the new attack fills.
+        constexpr double kLeastTroughDb = 2.0;
+        constexpr double kTroughReachSec = 0.1;
+        // A trough deeper than this is a tremolo's, or a rest the passes that read dips have cut.
+        constexpr double kDeepestTroughDb = 10.0;
+        // The moments after the trough must be this much (dB) nearer the note's opening than the
+        // moments before it are. Chosen on the train melodies: lower cuts held notes whose vowel
+        // or swell comes back to its opening colour; higher leaves more repeats merged.
+        constexpr double kLeastReplayMarginDb = 1.5;
+        constexpr double kEarliestReplaySec = 0.2;  // after the note's start: its opening is still sounding
+        constexpr double kLeastReplayPartSec = 0.1; // either side of a cut
+        // Troughs closer than this are one key-up; the one replaying the opening best is taken.
+        constexpr double kLeastReplayApartSec = 0.2;
+        // The trough lies where the new attack overtakes the old release, a little after the key
+        // went down: the cut is placed this much ahead of it.
+        constexpr double kCutAheadOfTroughSec = 0.01;
+    } // namespace
+
+    void splitNotesWhereTheirOpeningReplays (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const double leastPart = std::max (minNoteSec, kLeastReplayPartSec);
+        const int reach = (int)std::lround (kTroughReachSec / kLevelHopSec);
+        Bands bands (sampleRate);
+        std::vector<double> levels, opening, after, before;
+        std::vector<std::vector<double>> frames;
+        std::vector<char> read;
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size());
+        std::vector<size_t> parts;
+        for (const auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            // The moments compared after a trough are the note's own, not its release and the quiet after.
+            const double from = t0 + std::max (kEarliestReplaySec, kSpanSec), to = t1 - std::max (leastPart, kSpanSec);
+            if (to <= from)
+            {
+                out.push_back (note);
+                continue;
+            }
+            // levels[j] is the level at from - reach hops + j hops.
+            const double levelsFrom = from - reach * kLevelHopSec;
+            levelsOver (samples, count, sampleRate, levelsFrom, to + (reach + 1) * kLevelHopSec, levels);
+            struct Trough
+            {
+                double t, margin;
+            };
+            std::vector<Trough> chosen;
+            // Band frames every kHopSec from the note's start, each read once: the spans about
+            // troughs a few hops apart, and the opening, share most of theirs.
+            const int framesPerSpan = (int)std::lround (kSpanSec / kHopSec);
+            const int64_t firstFrame = (int64_t)std::floor (t0 * sampleRate);
+            frames.assign ((size_t)(std::ceil ((t1 - t0) / kHopSec) + framesPerSpan + 2), {});
+            read.assign (frames.size(), 0);
+            const auto spanFrom = [&] (int g, std::vector<double>& span)
+            {
+                span.clear();
+                if (g < 0 || g + framesPerSpan > (int)frames.size())
+                    return;
+                for (int k = g; k < g + framesPerSpan; ++k)
+                {
+                    const auto from = firstFrame + (int64_t)std::floor (k * kHopSec * sampleRate);
+                    if (from < 0 || from + bands.size > count)
+                    {
+                        span.clear();
+                        return;
+                    }
+                    if (!read[(size_t)k])
+                    {
+                        bands.levelsAt (samples, count, from, frames[(size_t)k]);
+                        read[(size_t)k] = 1;
+                    }
+                    span.insert (span.end(), frames[(size_t)k].begin(), frames[(size_t)k].end());
+                }
+            };
+            bool openingRead = false;
+            // Two troughs apart already leave the note whole (see below): no need to read on.
+            for (int j = reach; j + reach < (int)levels.size() && chosen.size() < 2; ++j)
+            {
+                const double t = levelsFrom + j * kLevelHopSec;
+                if (t > to || levels[(size_t)j] > levels[(size_t)j - 1] || levels[(size_t)j] > levels[(size_t)j + 1])
+                    continue;
+                const auto loudest = [&] (int a, int b) { return *std::max_element (levels.begin() + a, levels.begin() + b); };
+                const double depth = std::min (loudest (j - reach, j), loudest (j + 1, j + reach + 1)) - levels[(size_t)j];
+                if (depth < kLeastTroughDb || depth >= kDeepestTroughDb)
+                    continue;
+                // The opening is read once, and only for a note with a trough to compare.
+                if (!openingRead)
+                {
+                    spanFrom (0, opening);
+                    openingRead = true;
+                }
+                if (opening.empty())
+                    break;
+                const int g = (int)std::lround ((t - t0) / kHopSec);
+                spanFrom (g, after);
+                spanFrom (g - framesPerSpan, before);
+                if (after.empty() || before.empty())
+                    continue;
+                const double margin = unlikeness (after, before) - unlikeness (after, opening);
+                if (margin < kLeastReplayMarginDb)
+                    continue;
+                if (!chosen.empty() && t - chosen.back().t < kLeastReplayApartSec)
+                {
+                    if (margin > chosen.back().margin)
+                        chosen.back() = {t, margin};
+                }
+                else
+                    chosen.push_back ({t, margin});
+            }
+            // A note that seems to start over at more than one trough is swelling back to its
+            // opening colour at each: a tremolo or a slow vibrato, not a key played again.
+            if (chosen.size() > 1)
+                chosen.clear();
+            std::vector<std::pair<double, double>> cuts;
+            double partStart = t0;
+            for (const auto& trough : chosen)
+            {
+                if (trough.t - partStart < leastPart || t1 - trough.t < leastPart)
+                    continue;
+                cuts.emplace_back (trough.t - kCutAheadOfTroughSec, trough.t - kCutAheadOfTroughSec);
+                partStart = trough.t;
+            }
+            if (cuts.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            // The same key played again: its parts keep the key the whole was read at.
+            appendNoteCutAt (out, parts, note, cuts, secondsPerBeat, startBeat);
+        }
+        notes = std::move (out);
+    }
 
     double openingUnlikenessDb (const float* samples, int64_t count, double sampleRate, double aSec, double bSec,
                                 double spanSec)

@@ -30,6 +30,16 @@ namespace quillotone::extract
     void joinPiecesThatDoNotReplayTheirOpening (std::vector<ExtractedNote>& notes, const float* samples,
                                                 int64_t count, double sampleRate, double tempoBpm, double startBeat);
 
+    // A sustained voice played again at its key with hardly a rest: its slow attack and long release
+    // leave the level dipping no deeper than the voice's own swells, but the new note opens the way
+    // the first one opened, while a swell goes on sounding as the note sounded just before it. This
+    // pass cuts a note at a trough of its level where the next moments are nearer the note's own
+    // opening than the moments just before the trough are (by a margin), band for band as the join
+    // above compares them; a note that seems to open again at more than one trough is swelling and
+    // stays whole. Runs near the end of the pass list, once the joins and the other cuts are done.
+    void splitNotesWhereTheirOpeningReplays (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                            double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
+
     // How unlike (mean absolute difference, dB, once the mean difference is taken out) the band
     // levels of the spans of spanSec from aSec and from bSec are: frames about 43 ms long, 10 ms
     // apart, the first starting at the span's start; 24 bands evenly spaced in log frequency from

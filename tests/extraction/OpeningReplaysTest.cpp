@@ -2,7 +2,8 @@
 // own level opens its second piece mid-course. The first pair stays two notes, the second joins,
 // unless the level falls through the cut as a release does. A neighbouring key swelling in under
 // the last one's ring, read at the last key, is a note of its own at its key, as is a soft stroke
-// that clicks under a struck ring.
+// that clicks under a struck ring. A sustained voice played again under its long release, its
+// level hardly dipping, is cut where it opens again.
 
 #include "extraction/OpeningReplays.h"
 
@@ -338,5 +339,56 @@ TEST (OpeningReplays, ASoftStrokeThatClicksUnderARingStaysApart)
         SCOPED_TRACE (c.what);
         const auto samples = pluckWithASecondStroke (c.strike, 0.3, c.tick, 0.003, 0.0);
         expectThePluckInPieces (samples, c.expected);
+    }
+}
+
+TEST (OpeningReplays, ASustainedVoicePlayedAgainUnderItsLongReleaseIsCutWhereItOpensAgain)
+{
+    // The voice keyed at 0.1 s and, for the repeat, up at 0.66 s and again at 0.7 s: its release
+    // falls 60 dB over 0.6 s, so the level dips only a few dB before the new opening lifts it.
+    // Held, the same voice's level swings down by 5 dB at 0.7 s, once, or at every 0.3 s with its
+    // upper partials flaring back each time as a tremolo that brightens does.
+    struct Case
+    {
+        const char* what;
+        bool playedAgain;
+        std::vector<double> swells; // where a held note's level swings down
+        bool flares;                // and its upper partials flare back after each swing
+        int expected;
+    };
+    const Case cases[] = {
+        {"the key played again under the first one's release", true, {}, false, 2},
+        {"a held note whose level swings down once", false, {0.7}, false, 1},
+        {"a held note whose colour flares back after every swing", false, {0.4, 0.7, 1.0}, true, 1},
+    };
+    const auto release = [] (double t) { return t < 0.66 ? 1.0 : gain (-100.0 * (t - 0.66)); };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            double v = voice (t - 0.1);
+            if (c.playedAgain)
+                v = v * release (t) + (t >= 0.7 ? voice (t - 0.7) : 0.0);
+            double db = 0.0;
+            for (const double at : c.swells)
+            {
+                db += dipDb (t, at, 5.0, 0.03);
+                if (c.flares && t >= at)
+                    v += voice (t - at) - body (t - at, kHz);
+            }
+            samples[i] = (float)(t > 1.3 ? 0.0 : v * gain (db));
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 1.3, 57)};
+        splitNotesWhereTheirOpeningReplays (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_NEAR (notes.front().startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.3, 1e-9);
+        for (const auto& n : notes)
+            EXPECT_EQ (n.midiNote, 57);
+        if (c.expected == 2)
+            EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.7, 0.03);
     }
 }
