@@ -49,6 +49,21 @@ namespace quillotone::extract
         // The next note's key's new sum at most this share of the key's: more, and the gap's new
         // sound is the next note's attack reaching back.
         constexpr double kMostNextShare = 0.3;
+        // A soft key between two loud ones: the next note's attack reaching back into the gap's
+        // windows, or its key's ring from a note before, lifts that key there, and that gate then
+        // drops a key the ring before hid.
+        // Such a key holds at least kLeastLedShare of its sum as new, leads the next note's key
+        // kLeastLeadOverNext times in the gap's last window, and grows against the note before's
+        // key kLeastRiseOverRing times from the gap's first window to its last: a ring or a room
+        // only dies away there. Lower takes a loud note's partials, or its attack, for a soft key;
+        // higher misses the soft keys its attack overlaps.
+        constexpr double kLeastLedShare = 0.7;
+        constexpr double kLeastLeadOverNext = 2.0;
+        constexpr double kLeastRiseOverRing = 1.6;
+        // ... yet its own sum at most this many times its sum in the first window, which already
+        // hears a key struck where the gap begins: a key that grows from nothing there is the next
+        // note's attack reaching back. Higher adds it in rests; lower misses keys the ring masked.
+        constexpr double kMostOwnRise = 3.0;
 
         float keySum (const std::vector<float>& magnitudes, int key, double binHz)
         {
@@ -67,6 +82,7 @@ namespace quillotone::extract
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2 + 1;
         std::vector<float> gapSound ((size_t)bins), bodySound ((size_t)bins), newSound ((size_t)bins);
+        std::vector<float> edgeSound ((size_t)bins);
         // The mean magnitudes of windows centred evenly from a to b (one at their middle where b < a).
         auto meanOver = [&] (double a, double b, std::vector<float>& into)
         {
@@ -121,11 +137,24 @@ namespace quillotone::extract
                         best = key;
                         bestNew = s;
                     }
-            const double leastShare = std::abs (best - keyA) == 1 ? kLeastNewShareBeside : kLeastNewShare;
-            if (best < 0 || !(bestNew > 0.0f) || bestNew < leastShare * keySum (gapSound, best, binHz)
-                || bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA
-                || keySum (newSound, keyB, binHz) > kMostNextShare * bestNew)
+            if (best < 0 || !(bestNew > 0.0f) || bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA)
                 continue;
+            const double leastShare = std::abs (best - keyA) == 1 ? kLeastNewShareBeside : kLeastNewShare;
+            const float gapBest = keySum (gapSound, best, binHz);
+            if (bestNew < leastShare * gapBest || keySum (newSound, keyB, binHz) > kMostNextShare * bestNew)
+            {
+                // A key beside the note before's keeps its stricter share: the ring's drift.
+                if (bestNew < (std::abs (best - keyA) == 1 ? leastShare : kLeastLedShare) * gapBest)
+                    continue;
+                meanOver (gapStart + kSkipSec, gapStart + kSkipSec, edgeSound);
+                const float firstKey = keySum (edgeSound, best, binHz), firstRing = keySum (edgeSound, keyA, binHz);
+                meanOver (gapEnd - kBeforeNextSec, gapEnd - kBeforeNextSec, edgeSound);
+                const float lastKey = keySum (edgeSound, best, binHz), lastRing = keySum (edgeSound, keyA, binHz);
+                if (!(firstKey > 0.0f) || !(lastRing > 0.0f)
+                    || lastKey < kLeastLeadOverNext * keySum (edgeSound, keyB, binHz)
+                    || lastKey > kMostOwnRise * firstKey || lastKey * firstRing < kLeastRiseOverRing * firstKey * lastRing)
+                    continue;
+            }
             ExtractedNote hidden = last;
             hidden.startBeat = last.startBeat + last.lengthBeats;
             hidden.lengthBeats = next.startBeat - hidden.startBeat;

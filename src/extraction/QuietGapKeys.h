@@ -6,8 +6,10 @@
 // ring (its body's spectrum scaled by how far its own key has fallen), is what is new there; where
 // nearly all of one other key's harmonic sum is new, it is a fair share of the ring and of the
 // note before's body, and the next note's key has risen far less (its attack is not yet reaching
-// back), the gap holds a note of that key up to the next note. A rest's gap holds only the dying
-// ring and the room. Runs on the extraction worker, once every other pass has placed the notes,
+// back), the gap holds a note of that key up to the next note. Where the next note's key is lifted
+// in the gap all the same, by its attack or by its ring from a note before, a key that holds most
+// of its sum as new is taken still if it leads that key in the gap's last window and grows there
+// against the ring before. A rest's gap holds only the dying ring and the room. Runs on the extraction worker, once every other pass has placed the notes,
 // before touching notes are parted.
 
 #include "extraction/NoteSegmenter.h"

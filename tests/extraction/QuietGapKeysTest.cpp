@@ -2,6 +2,7 @@
 // notes found: the gap gets a note of the soft key, from the first note's end up to the next note.
 // Where the gap holds only the first note's ring, or the next note's attack reaching back into it,
 // no note is added.
+// A soft run step before a key that still rings from a note before it is found the same way.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -72,5 +73,63 @@ TEST (QuietGapKeys, NoNoteIsAddedWhereTheGapHoldsOnlyTheRingOrTheNextAttack)
         const auto before = notes;
         addQuietKeysInGapsBetweenNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         jobtest::expectNotesUnchanged (notes, before);
+    }
+}
+
+namespace
+{
+    // A run turning back: the next key sounds first, its ring still fading under a loud key, then
+    // a soft key for one run step after the loud key-up, then the next key again, loud. The notes
+    // found are the two loud keys'.
+    constexpr double kStepTo = kSoftFrom + 0.09, kRunNextTo = kStepTo + 0.2;
+
+    std::vector<ExtractedNote> softStepOfARunTurningBack (std::vector<float>& samples, int loud, int soft, int next,
+                                                          Gap gap)
+    {
+        synth::addSwellingKey (samples, next, 0.0, kLoudFrom, 0.005, 0.1);
+        synth::addSwellingKey (samples, loud, kLoudFrom, kSoftFrom, 0.005, 0.15);
+        if (gap == Gap::softKey)
+            synth::addSwellingKey (samples, soft, kSoftFrom, kStepTo, 0.005, 0.03, 0.3);
+        synth::addSwellingKey (samples, next, gap == Gap::nextEarly ? kSoftFrom + 0.02 : kStepTo, kRunNextTo, 0.005,
+                               0.03);
+        return {jobtest::noteAt (next, 0.0, kLoudFrom), jobtest::noteAt (loud, kLoudFrom, kSoftFrom),
+                jobtest::noteAt (next, kStepTo, kRunNextTo)};
+    }
+} // namespace
+
+TEST (QuietGapKeys, ASoftRunStepFillsTheGapWhereTheNextKeyStillRingsFromBefore)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft, next;
+        Gap gap;
+    };
+    const Case cases[] = {
+        {"down a major third, then up a sixth", 65, 61, 68, Gap::softKey},
+        {"down a major third, then up a fourth", 62, 58, 65, Gap::softKey},
+        {"down a minor third, then up a fifth", 67, 64, 71, Gap::softKey},
+        {"down a fourth, then up a sixth", 72, 67, 74, Gap::softKey},
+        {"down a minor third, then up a sixth", 58, 55, 62, Gap::softKey},
+        {"the ring alone", 65, 61, 68, Gap::ringOnly},
+        {"the next key early", 62, 58, 65, Gap::nextEarly},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.2 * kRate), 0.0f);
+        auto notes = softStepOfARunTurningBack (samples, c.loud, c.soft, c.next, c.gap);
+        const auto before = notes;
+        addQuietKeysInGapsBetweenNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        if (c.gap != Gap::softKey)
+        {
+            jobtest::expectNotesUnchanged (notes, before);
+            continue;
+        }
+        EXPECT_EQ (notes.size(), 4u) << c.what << ": " << jobtest::describe (notes);
+        if (notes.size() != 4u)
+            continue;
+        EXPECT_EQ (notes[2].midiNote, c.soft) << c.what;
+        EXPECT_NEAR (jobtest::startSec (notes[2]), kSoftFrom, 1e-6) << c.what;
+        EXPECT_NEAR (jobtest::endSec (notes[2]), kStepTo, 1e-6) << c.what;
     }
 }
