@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.955, with ends 0.882, 27 of 32 at 0.9 or more, 4.8 ms (against
+        // Today: onset+pitch F 0.955, with ends 0.885, 27 of 32 at 0.9 or more, 4.9 ms (against
         // the keys as played: 0.899 and 0.834).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.914, with ends 0.816, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.884 and 0.785).
+        // Today: onset+pitch F 0.919, with ends 0.822, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.888 and 0.791).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.904, with ends 0.842, 25 of 32 at 0.9 or more, 5.4 ms.
+        // Today: onset+pitch F 0.906, with ends 0.845, 25 of 32 at 0.9 or more, 5.4 ms.
         scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 25});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.854, with ends 0.769, 21 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.860, with ends 0.774, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
