@@ -117,6 +117,28 @@ namespace quillotone::extract
         return spans;
     }
 
+    // innerHarmonicBinSpans of f0 (a harmonic with no bin inside taking its nearest), less those
+    // lying within clearShare of their frequency, or clearBins bins, of one of other's first
+    // shape.harmonics: a partial the two keys share is no more one's than the other's. Returns
+    // the spans kept, written over lo and hi in harmonic order.
+    inline int innerHarmonicBinSpansClearOf (double f0, double other, double binHz, int size,
+                                             const HarmonicSumShape& shape, double clearShare, double clearBins,
+                                             int* lo, int* hi)
+    {
+        const int all = innerHarmonicBinSpans (f0, binHz, size, shape, true, lo, hi);
+        int kept = 0;
+        for (int h = 0; h < all; ++h)
+        {
+            const double f = f0 * (h + 1);
+            if (distanceToNearestHarmonic (f, other, shape.harmonics) < std::max (clearShare * f, clearBins * binHz))
+                continue;
+            lo[kept] = lo[h];
+            hi[kept] = hi[h];
+            ++kept;
+        }
+        return kept;
+    }
+
     // pitch in MIDI semitones; binHz and size are the transform's; magnitudeOf (bin) reads it.
     template <typename MagnitudeOf>
     float harmonicSumOf (MagnitudeOf&& magnitudeOf, double pitch, double binHz, int size, const HarmonicSumShape& shape)

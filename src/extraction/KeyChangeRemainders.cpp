@@ -103,18 +103,8 @@ namespace quillotone::extract
             const double fNew = hzOfMidi (pitchOf (note)), fOld = hzOfMidi (pitchOf (last));
             // Only the new key's harmonics clear of the old key's: a shared partial (a fifth's
             // third harmonic on the new key's second) is the old key's own, no fixed share of it.
-            int newSpans = 0;
-            const int allNewSpans = innerHarmonicBinSpans (fNew, binHz, size, kKeyClimbShape, true, newLo, newHi);
-            for (int h = 0; h < allNewSpans; ++h)
-            {
-                const double f = fNew * (h + 1);
-                if (distanceToNearestHarmonic (f, fOld, kKeyClimbShape.harmonics) <
-                    std::max (kClearShare * f, kClearBins * binHz))
-                    continue;
-                newLo[newSpans] = newLo[h];
-                newHi[newSpans] = newHi[h];
-                ++newSpans;
-            }
+            const int newSpans = innerHarmonicBinSpansClearOf (fNew, fOld, binHz, size, kKeyClimbShape, kClearShare,
+                                                               kClearBins, newLo, newHi);
             const int oldSpans = innerHarmonicBinSpans (fOld, binHz, size, kKeyClimbShape, true, oldLo, oldHi);
             if (newSpans == 0 || oldSpans == 0)
                 continue;

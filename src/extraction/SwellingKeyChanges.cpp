@@ -91,19 +91,7 @@ namespace quillotone::extract
         // The spans of f0's harmonics clear of other's, written over lo and hi; their count.
         auto clearSpans = [&] (double f0, double other, int* lo, int* hi)
         {
-            const int all = innerHarmonicBinSpans (f0, binHz, size, kKeyClimbShape, true, lo, hi);
-            int kept = 0;
-            for (int h = 0; h < all; ++h)
-            {
-                const double f = f0 * (h + 1);
-                if (distanceToNearestHarmonic (f, other, kKeyClimbShape.harmonics) <
-                    std::max (kClearShare * f, kClearBins * binHz))
-                    continue;
-                lo[kept] = lo[h];
-                hi[kept] = hi[h];
-                ++kept;
-            }
-            return kept;
+            return innerHarmonicBinSpansClearOf (f0, other, binHz, size, kKeyClimbShape, kClearShare, kClearBins, lo, hi);
         };
         for (size_t n = 1; n < notes.size(); ++n)
         {
