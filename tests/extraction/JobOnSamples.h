@@ -80,6 +80,22 @@ namespace jobtest
         }
     }
 
+    // What a start pass leaves of a key change test's two notes, firstKey from 0.1 s and secondKey
+    // placed late at placedSec, to 1.5 s: the second starts within `within` of its key-down and
+    // earlier than placed, the first ends by then, and nothing else moved.
+    inline void expectKeyChangeStartMovedBack (const std::vector<ExtractedNote>& notes, int firstKey, int secondKey,
+                                               double keyDownSec, double within, double placedSec)
+    {
+        ASSERT_EQ (notes.size(), 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[1]), keyDownSec, within) << describe (notes);
+        EXPECT_LT (startSec (notes[1]), placedSec - 0.02) << describe (notes);
+        EXPECT_LE (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat + 1e-9);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (endSec (notes[1]), 1.5, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, firstKey);
+        EXPECT_EQ (notes[1].midiNote, secondKey);
+    }
+
     // What a ring-end pass leaves of a ring test's two notes, key 69 from 0.1 s and the next from
     // nextSec for 0.6 s: the ring ends at expectedEnd (within), all else as it was.
     inline void expectRingEndsAt (const std::vector<ExtractedNote>& notes, double expectedEnd, double within,

@@ -49,14 +49,8 @@ TEST (SwellingKeyChanges, ABowedKeyChangeTakenUpPartwayUpItsSwellStartsNearTheKe
         synth::addNoise (samples, 0.003, 0.1, 1.6);
         const auto notes = afterThePass (
             samples, {jobtest::noteAt (c.first, 0.1, c.firstEndSec), jobtest::noteAt (c.second, c.placedSec, 1.5)});
-        ASSERT_EQ (notes.size(), 2u);
         // Within the scoring's onset tolerance of the key-down, and earlier than placed.
-        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.6, 0.04) << jobtest::describe (notes);
-        EXPECT_LT (jobtest::startSec (notes[1]), c.placedSec - 0.02);
-        EXPECT_LE (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat + 1e-9);
-        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
-        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.5, 1e-9);
-        EXPECT_EQ (notes[1].midiNote, c.second);
+        jobtest::expectKeyChangeStartMovedBack (notes, c.first, c.second, 0.6, 0.04, c.placedSec);
     }
 }
 
