@@ -47,6 +47,18 @@ namespace
                                                 0.03);
         return notes;
     }
+    // The split's two parts of a loudThenSoft note: the loud key from its start, the soft key from
+    // near the loud key's lift to the end, touching.
+    void expectSoftKeySplitOff (const std::vector<ExtractedNote>& notes, int loud, int soft, const char* what)
+    {
+        ASSERT_EQ (notes.size(), 2u) << what;
+        EXPECT_EQ (notes[0].midiNote, loud) << what;
+        EXPECT_EQ (notes[1].midiNote, soft) << what;
+        EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << what;
+        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << what;
+        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << what;
+        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << what;
+    }
 } // namespace
 
 TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
@@ -63,14 +75,8 @@ TEST (QuietKeySplits, ASoftKeyUnderALoudKeysReleaseIsSplitOffWithItsKey)
     };
     for (const auto& c : cases)
     {
-        const auto notes = splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft));
-        ASSERT_EQ (notes.size(), 2u) << c.what;
-        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
-        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
-        EXPECT_NEAR (notes[0].startBeat, kLoudOn / 0.5, 1e-9) << c.what;
-        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what;
-        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
-        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
+        expectSoftKeySplitOff (splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft)), c.loud, c.soft,
+                               c.what);
     }
 }
 
@@ -91,13 +97,8 @@ TEST (QuietKeySplits, ASoftKeyTheSumsReadASemitoneOffIsSplitOffWithTheKeyThatGre
     };
     for (const auto& c : cases)
     {
-        const auto notes = splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft));
-        ASSERT_EQ (notes.size(), 2u) << c.what;
-        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
-        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
-        EXPECT_NEAR (notes[1].startBeat * 0.5, kLoudOff, 0.035) << c.what;
-        EXPECT_NEAR (notes[0].startBeat + notes[0].lengthBeats, notes[1].startBeat, 1e-9) << c.what;
-        EXPECT_NEAR (notes[1].startBeat + notes[1].lengthBeats, kNoteEnd / 0.5, 1e-9) << c.what;
+        expectSoftKeySplitOff (splitOneNote (c.loud, kLoudOn, kNoteEnd, loudThenSoft (c.loud, c.soft)), c.loud, c.soft,
+                               c.what);
     }
 }
 
