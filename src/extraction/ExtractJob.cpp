@@ -61,6 +61,7 @@
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
+#include "extraction/LowKeyHarmonics.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -375,6 +376,9 @@ namespace quillotone::extract
         // A short plucked or slapped low note read from its sharp attack rather than the key it falls to.
         keyLowNotesByTheKeyTheirAttackFallsTo (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat);
+        // A short plucked low note read at a stray partial under its key, which its harmonics name.
+        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, source->samples->data() + request.startSample,
+                                                      request.sampleCount, source->sampleRate, tempo, startBeat);
         // A run note read at the 4-foot octave of a voice whose held notes sound three octave ranks.
         lowerRunNotesOfARankedVoiceToTheirKey (notes, source->samples->data() + request.startSample, request.sampleCount,
                                                source->sampleRate, tempo, startBeat);

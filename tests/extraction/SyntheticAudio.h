@@ -27,6 +27,7 @@ namespace synth
         double ramp = 0.005;           // attack and release, seconds
         double attackPower = 1.0;      // the attack's amplitude climbs as (time / ramp) to this power
         double releaseRamp = -1.0;     // seconds the release takes; below 0: ramp
+        double decaySec = 0.0;         // the level falls by e every decaySec from the onset; 0: held level
     };
 
     // A tone of a few harmonics whose attack and release take ramp seconds.
@@ -114,6 +115,8 @@ namespace synth
                 if (t.ramp > 0.0)
                     env = std::min ({1.0, t.attackPower == 1.0 ? local / t.ramp : std::pow (local / t.ramp, t.attackPower),
                                      (t.duration - local) / (t.releaseRamp >= 0.0 ? t.releaseRamp : t.ramp)});
+                if (t.decaySec > 0.0)
+                    env *= std::exp (-local / t.decaySec);
                 double v = std::sin (phase);
                 for (size_t h = 0; h < t.harmonics.size(); ++h)
                     v += t.harmonics[h] * std::sin (phase * (double)(h + 2));

@@ -1,0 +1,150 @@
+#include "extraction/LowKeyHarmonics.h"
+
+#include "extraction/FrameFft.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Above this key a low string's stray partial lies too far under the key's harmonics to
+        // be read for it.
+        constexpr int kHighestKey = 62;
+        // Longer notes are read from their settled body, where the stray partial has faded;
+        // shorter ones hold too few periods to part the harmonics.
+        constexpr double kShortestSec = 0.03;
+        constexpr double kLongestSec = 0.3;
+        // The spectrum is taken from kAttackSec in (past the pluck's click) to the note's end,
+        // zero-padded to bins at most kBinHz apart.
+        constexpr double kAttackSec = 0.005;
+        constexpr double kBinHz = 48000.0 / 16384.0;
+        // A harmonic's level is the strongest bin within kTolerance of its frequency, in dB under
+        // the strongest bin from kLowestHz to kHighestHz.
+        constexpr double kTolerance = 0.015;
+        constexpr double kLowestHz = 60.0;
+        constexpr double kHighestHz = 3000.0;
+        // The read's second to fourth harmonics must all lie kReadFaintDb under: a note whose key
+        // sounds any of them is read from its own tone.
+        constexpr double kReadFaintDb = -22.0;
+        // The key taken must sound its first four harmonics all above kSoundsDb, and its weakest
+        // kMarginDb over the read's: lower and more right reads of pads and leads moved with them.
+        constexpr double kSoundsDb = -18.0;
+        constexpr double kMarginDb = 8.0;
+        // Keys up to kHighestStep semitones above the read are tried; the octave is the octave
+        // passes' to settle (sustained voices with stops an octave up sound it too).
+        constexpr int kHighestStep = 11;
+        // A struck note: its first half at least kRiseDb over the kBeforeSec before it, and
+        // kFallDb over its second half. Organs, pads and leads hold level and were the ones this
+        // harmonic test broke.
+        constexpr double kBeforeSec = 0.015;
+        constexpr double kRiseDb = 6.0;
+        constexpr double kFallDb = 2.0;
+
+        double meanSquare (const float* x, int64_t from, int64_t to)
+        {
+            double sum = 0.0;
+            for (int64_t i = from; i < to; ++i)
+                sum += (double)x[i] * x[i];
+            return to > from ? sum / (double)(to - from) : 0.0;
+        }
+    } // namespace
+
+    void keyStruckLowNotesByTheKeyTheirHarmonicsSound (std::vector<ExtractedNote>& notes, const float* samples,
+                                                       int64_t count, double sampleRate, double tempoBpm,
+                                                       double startBeat)
+    {
+        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        const double riseRatio = std::pow (10.0, kRiseDb / 10.0), fallRatio = std::pow (10.0, kFallDb / 10.0);
+        const auto before = (int64_t)std::llround (kBeforeSec * sampleRate);
+        const auto attack = (int64_t)std::llround (kAttackSec * sampleRate);
+        int order = 1;
+        while ((1 << order) < (int)std::ceil (kLongestSec * sampleRate) || sampleRate / (1 << order) > kBinHz)
+            ++order;
+        std::unique_ptr<FrameFft> fft;
+        std::vector<float> buffer;
+        std::vector<float> window;
+        for (auto& note : notes)
+        {
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            if (soundingKeyOf (note) > kHighestKey || t1 - t0 < kShortestSec || t1 - t0 > kLongestSec)
+                continue;
+            const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
+            const auto b = std::min (count, (int64_t)std::llround (t1 * sampleRate));
+            const int64_t half = (b - a) / 2;
+            if (a < 0 || half < 1)
+                continue;
+            // Cheap level tests first: the spectrum is taken only for struck notes.
+            const double first = meanSquare (samples, a, a + half);
+            const int64_t onset = std::max ((int64_t)0, a - attack);
+            const double earlier = meanSquare (samples, std::max ((int64_t)0, onset - before), onset);
+            if (!(first >= fallRatio * meanSquare (samples, a + half, b)) || !(first >= riseRatio * earlier))
+                continue;
+            if (!fft)
+            {
+                fft = std::make_unique<FrameFft> (order);
+                buffer.resize ((size_t)fft->getSize() * 2);
+            }
+            const int size = fft->getSize();
+            const int span = (int)(b - a);
+            if ((int)window.size() != span)
+            {
+                window.resize ((size_t)span);
+                for (int i = 0; i < span; ++i)
+                    window[(size_t)i] = (float)(0.5 - 0.5 * std::cos (2.0 * M_PI * i / std::max (1, span - 1)));
+            }
+            for (int i = 0; i < span; ++i)
+                buffer[(size_t)i] = samples[a + i] * window[(size_t)i];
+            std::fill (buffer.begin() + span, buffer.begin() + size, 0.0f);
+            fft->performPositiveMagnitudesTransform (buffer.data());
+            const double binHz = sampleRate / size;
+            const int nyquist = size / 2;
+            float top = 0.0f;
+            for (int k = (int)(kLowestHz / binHz); k < std::min (nyquist, (int)(kHighestHz / binHz)); ++k)
+                top = std::max (top, buffer[(size_t)k]);
+            if (!(top > 0.0f))
+                continue;
+            auto levelAt = [&] (double hz)
+            {
+                const int lo = (int)(hz * (1.0 - kTolerance) / binHz);
+                const int hi = std::min (nyquist, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
+                float peak = 0.0f;
+                for (int k = std::max (0, lo); k <= hi; ++k)
+                    peak = std::max (peak, buffer[(size_t)k]);
+                return 20.0 * std::log10 (peak / top + 1e-9);
+            };
+            const double read = pitchOf (note);
+            const double readHz = hzOfMidi (read);
+            double readWeakest = 0.0;
+            for (int h = 2; h <= 4; ++h)
+                readWeakest = std::min (readWeakest, levelAt (readHz * h));
+            if (!(readWeakest < kReadFaintDb))
+                continue;
+            int bestStep = 0;
+            double best = -1e9;
+            for (int step = 1; step <= kHighestStep; ++step)
+            {
+                const double hz = hzOfMidi (read + step);
+                double weakest = 0.0;
+                for (int h = 1; h <= 4; ++h)
+                    weakest = std::min (weakest, levelAt (hz * h));
+                if (weakest > best)
+                {
+                    best = weakest;
+                    bestStep = step;
+                }
+            }
+            if (bestStep == 0 || !(best > kSoundsDb) || !(best - readWeakest >= kMarginDb))
+                continue;
+            moveNoteToPitch (note, read + bestStep, read);
+        }
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,72 @@
+// A short plucked low note read at a strong stray partial a few semitones under its key, whose
+// harmonics name the key, takes that key; the same note read right, a held-level note of the same
+// sound, a note struck while a louder one still sounds, a held note, a note well above middle C
+// and a pure low tone stay as read.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/LowKeyHarmonics.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillotone::extract;
+using namespace jobtest;
+
+namespace
+{
+    constexpr double kRate = 48000.0;
+    // A plucked low string: its key's first four harmonics and, louder, a partial of no harmonic
+    // of the key strayDown semitones under it, both dying away from the pluck (decaySec 0: held).
+    std::vector<synth::Tone> pluck (double key, double strayDown, double from, double to, double decaySec = 0.12)
+    {
+        auto string = synth::toneOf (key, from, to - from, 0.3, 0.003, {0.8, 0.6, 0.5});
+        auto stray = synth::toneOf (key - strayDown, from, to - from, 0.6, 0.003, {});
+        string.decaySec = stray.decaySec = decaySec;
+        return {string, stray};
+    }
+    synth::Tone dying (synth::Tone tone, double decaySec)
+    {
+        tone.decaySec = decaySec;
+        return tone;
+    }
+    std::vector<synth::Tone> with (std::vector<synth::Tone> tones, const synth::Tone& more)
+    {
+        tones.push_back (more);
+        return tones;
+    }
+} // namespace
+
+TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> sound;
+        ExtractedNote read;
+        int expectedKey;
+    };
+    const auto loudBefore = synth::toneOf (38, 0.0, 0.2, 1.2, 0.003, {0.5, 0.3});
+    const Case cases[] = {
+        {"a run note read at its stray partial a third under", pluck (45, 4.0, 0.2, 0.32), noteAt (41, 0.2, 0.32), 45},
+        {"a run note read at its stray partial a fifth under", pluck (47, 7.0, 0.2, 0.32), noteAt (40, 0.2, 0.32), 47},
+        {"the same note read at its key", pluck (45, 4.0, 0.2, 0.32), noteAt (45, 0.2, 0.32), 45},
+        {"a note of the same sound holding its level", pluck (45, 4.0, 0.2, 0.32, 0.0), noteAt (41, 0.2, 0.32), 41},
+        {"a note struck while a louder one sounds", with (pluck (45, 4.0, 0.2, 0.32), loudBefore),
+         noteAt (41, 0.2, 0.32), 41},
+        {"a held note", pluck (45, 4.0, 0.2, 0.7, 0.4), noteAt (41, 0.2, 0.7), 41},
+        {"a note well above middle C", pluck (71, 4.0, 0.2, 0.32), noteAt (67, 0.2, 0.32), 67},
+        {"a pure low tone", {dying (synth::toneOf (41, 0.2, 0.12, 0.6, 0.003, {}), 0.12)}, noteAt (41, 0.2, 0.32), 41},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.sound, 1.0, kRate);
+        std::vector<ExtractedNote> notes {c.read};
+        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                      0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), startSec (c.read), 1e-9);
+        EXPECT_NEAR (endSec (notes[0]), endSec (c.read), 1e-9);
+    }
+}
