@@ -39,6 +39,14 @@ namespace quillotone::extract
         constexpr double kNoOwnShare = 0.01;
         constexpr double kOddToEvenShare = 0.4;
         constexpr double kWholeOctaveShare = 0.4;
+        // A faint partial of its own (under kFaintOwnShare of the strongest) is a sub-octave's
+        // growl under the octave's tone (a reed's, a plucked string's, a pad's) where its odd
+        // harmonics sound under kFaintOddToEvenShare of the even ones and its octave at
+        // kFaintOctaveShare of the strongest or more. Higher shares move reeds and organs whose
+        // weak fundamental is their key; lower ones leave more growls read an octave down.
+        constexpr double kFaintOwnShare = 0.05;
+        constexpr double kFaintOddToEvenShare = 0.3;
+        constexpr double kFaintOctaveShare = 0.5;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -101,8 +109,12 @@ namespace quillotone::extract
             const float own = partial (1), octave = partial (2);
             const float odd = own + partial (3) + partial (5) + partial (7);
             const float even = octave + partial (4) + partial (6) + partial (8);
-            if (own < (float)kNoOwnShare * strongest && odd < (float)kOddToEvenShare * even &&
-                octave >= (float)kWholeOctaveShare * strongest)
+            const bool alone = own < (float)kNoOwnShare * strongest && odd < (float)kOddToEvenShare * even &&
+                               octave >= (float)kWholeOctaveShare * strongest;
+            const bool underAGrowl = own < (float)kFaintOwnShare * strongest &&
+                                     odd < (float)kFaintOddToEvenShare * even &&
+                                     octave >= (float)kFaintOctaveShare * strongest;
+            if (alone || underAGrowl)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }

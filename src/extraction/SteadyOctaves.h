@@ -20,7 +20,9 @@ namespace quillotone::extract
     // The same over a note's whole span, for notes too short to settle or whose tone holds a fifth
     // layer over its key (an organ's quint, a pad's): where the read sounds next to nothing of its
     // own partial, its odd harmonics sound far under its even ones and its octave is strong, the
-    // sound is the octave's tone alone and the note moves up to it. notes are as above.
+    // sound is the octave's tone alone and the note moves up to it. So it does where the read's own
+    // partial is faint but not gone and its odd harmonics sound further under (a reed's or a pad's
+    // growl a little under the octave's tone). notes are as above.
     void raiseNotesReadUnderTheirWholeTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract

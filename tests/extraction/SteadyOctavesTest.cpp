@@ -60,9 +60,9 @@ TEST (SteadyOctaves, ANoteReadUnderItsSettledToneTakesItsKeyAndATonesOwnReadStay
 }
 
 // Over a note's whole span: a read that sounds next to nothing of its own partial or its odd
-// harmonics while its octave is strong takes the octave, even when the note is too short to settle
-// or a fifth layer sounds over its key; a tone with its odd harmonics or its own partial sounding at
-// the read, and a read two octaves under, stay.
+// harmonics while its octave is strong takes the octave, even when the note is too short to settle,
+// a fifth layer sounds over its key or a faint sub-octave under it; a tone with its odd harmonics
+// or its own partial sounding at the read, and a read two octaves under, stay.
 TEST (SteadyOctaves, ANoteReadUnderItsWholeToneTakesItsOctaveAndATonesOwnReadStays)
 {
     constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3;
@@ -87,6 +87,20 @@ TEST (SteadyOctaves, ANoteReadUnderItsWholeToneTakesItsOctaveAndATonesOwnReadSta
          {synth::toneOf (48, 0.0, 0.4, 0.001, 0.005, {200.0, 120.0, 80.0, 60.0, 40.0})},
          48},
         {"hollow tone, its fundamental sounding", 48, 0.4, {synth::toneOf (48, 0.0, 0.4, 0.02, 0.005, {15.0, 0.0, 5.0})}, 48},
+        // A faint sub-octave under the octave's tone, its own partial above the silence the tone
+        // alone leaves but its odd harmonics far under the even ones; and a faint fundamental whose
+        // odd harmonics sound, the read's own tone.
+        {"the octave's tone over a faint sub-octave",
+         48,
+         0.4,
+         {synth::toneOf (60, 0.0, 0.4, 0.3, 0.005, {0.5, 0.3, 0.2}),
+          synth::toneOf (48, 0.0, 0.4, 0.009, 0.005, synth::sparseHarmonics ({{3, 1.0}, {5, 1.0}}))},
+         60},
+        {"faint fundamental, odd harmonics sounding",
+         48,
+         0.4,
+         {synth::toneOf (48, 0.0, 0.4, 0.01, 0.005, {30.0, 15.0, 20.0, 10.0, 10.0, 5.0, 5.0})},
+         48},
         {"read at its key", 60, 0.3, {synth::toneOf (60, 0.0, 0.3, 0.3, 0.005, {0.5, 0.3, 0.2})}, 60},
         {"read two octaves under", 36, 0.3, {synth::toneOf (60, 0.0, 0.3, 0.3, 0.005, {0.5, 0.3, 0.2})}, 36},
     };
