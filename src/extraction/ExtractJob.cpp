@@ -430,6 +430,10 @@ namespace quillotone::extract
         // note opens as the first one did.
         splitNotesWhereTheirOpeningReplays (notes, source->samples->data() + request.startSample, request.sampleCount,
                                             source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        // A key a fourth over the last or a fifth under it, read at its octave under while the last
+        // key rings: the ring's partial is that octave's third harmonic.
+        raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, source->samples->data() + request.startSample,
+                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -47,6 +47,21 @@ namespace quillotone::extract
         constexpr double kFaintOwnShare = 0.05;
         constexpr double kFaintOddToEvenShare = 0.3;
         constexpr double kFaintOctaveShare = 0.5;
+
+        // Under a ring: a key counts as ringing when its note ended at most kRingSec before this one
+        // starts (or runs on over it); of its sound, its first kRingPartials partials. Its third
+        // harmonic on one of them is what the ring lends the octave under.
+        constexpr double kRingSec = 0.15;
+        constexpr int kRingPartials = 2;
+        // How far back a note that still rings may have started (its notes are in order of start).
+        constexpr double kRingLookBackSec = 4.0;
+        // The read's own partial under kRingNoOwnShare of the strongest, and its octave at
+        // kRingOctaveShare of it or more. Without the odd harmonics' proof of the whole-span
+        // reading, the own partial must be gone further: at 0.01 a low string's or a struck bar's
+        // weak fundamental under the last key's partials moved up wrongly; a stronger octave
+        // (0.4) left a pad's keys whose ring is loud.
+        constexpr double kRingNoOwnShare = 0.005;
+        constexpr double kRingOctaveShare = 0.3;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -115,6 +130,74 @@ namespace quillotone::extract
                                      odd < (float)kFaintOddToEvenShare * even &&
                                      octave >= (float)kFaintOctaveShare * strongest;
             if (alone || underAGrowl)
+                moveNoteToPitch (note, pitch + 12.0, pitch);
+        }
+    }
+
+    void raiseNotesReadUnderTheirToneAndTheLastKeysRing (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto frames = hannFrames (kOrder, sampleRate);
+        auto& [size, spectrum, window, binHz] = frames;
+        const int bins = size / 2;
+        std::vector<float> mean ((size_t)bins + 1);
+        auto magnitude = [&] (int k) { return mean[(size_t)k]; };
+        for (size_t j = 1; j < notes.size(); ++j)
+        {
+            auto& note = notes[j];
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const auto a = (int64_t)std::llround (t0 * sampleRate);
+            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
+                continue;
+            const double hz = hzOfMidi (pitch);
+            // Which of the read's odd harmonics 3, 5 and 7 a ringing key's partial lies on: found
+            // from the keys alone, so the spectrum is taken only for the few notes where one does.
+            bool rung[8] = {};
+            bool anyRung = false;
+            for (size_t q = j; q-- > 0;)
+            {
+                const auto& before = notes[q];
+                const double s = (before.startBeat - startBeat) * secondsPerBeat;
+                if (s < t0 - kRingLookBackSec)
+                    break;
+                const double e = s + before.lengthBeats * secondsPerBeat;
+                const double ringPitch = before.midiNote + before.centsOffset / 100.0;
+                if (e < t0 - kRingSec || s >= t0 || std::abs (ringPitch - pitch) < 0.5)
+                    continue;
+                const double ringHz = hzOfMidi (ringPitch);
+                for (int h = 3; h <= 7; h += 2)
+                    for (int m = 1; m <= kRingPartials; ++m)
+                        if (std::abs (h * hz / (m * ringHz) - 1.0) < kWholeTolerance)
+                            anyRung = rung[h] = true;
+            }
+            if (!anyRung)
+                continue;
+            sumMagnitudesOverSpan (frames, samples, count, a, b, kWholeWindows, mean);
+            const float strongest = strongestPartial (binHz, bins, magnitude);
+            if (!(strongest > 0.0f))
+                continue;
+            auto partial = [&] (int h) {
+                return h * hz >= binHz * bins ? 0.0f : strongestBinNear (h * hz, kWholeTolerance, binHz, bins, magnitude);
+            };
+            const float own = partial (1), octave = partial (2);
+            if (!(own < (float)kRingNoOwnShare * strongest && octave >= (float)kRingOctaveShare * strongest))
+                continue;
+            const float even = octave + partial (4) + partial (6) + partial (8);
+            float odd = own, oddClearOfTheRing = own;
+            for (int h = 3; h <= 7; h += 2)
+            {
+                odd += partial (h);
+                if (!rung[h])
+                    oddClearOfTheRing += partial (h);
+            }
+            // The odd harmonics are the ring's alone: without it they would sound as a tone's do.
+            if (odd >= (float)kOddToEvenShare * even && oddClearOfTheRing < (float)kOddToEvenShare * even)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }

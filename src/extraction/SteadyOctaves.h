@@ -25,4 +25,15 @@ namespace quillotone::extract
     // growl a little under the octave's tone). notes are as above.
     void raiseNotesReadUnderTheirWholeTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat);
+
+    // A key played a fourth over the last one or a fifth under it, while the last key still rings
+    // (a pad's, a choir's release): the last key's partial lands on the third harmonic of the
+    // octave under the new key, and that octave, fed the new key's partials as its even harmonics,
+    // is read. Where the read sounds no partial of its own, its octave is strong, and its odd
+    // harmonics sound only where they fall on a partial of a key ringing from just before, the
+    // sound is the octave's tone under that ring and the note moves up to it. Runs late, once the
+    // notes' spans and keys are placed. notes are as above, in order of start.
+    void raiseNotesReadUnderTheirToneAndTheLastKeysRing (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat);
 } // namespace quillotone::extract

@@ -1,6 +1,7 @@
 // A note read at the octave under its key because its attack sounds there for its first hundred
 // milliseconds takes the key its settled tone sounds; a tone that sounds its own partial or its odd
-// harmonics at the read, and a note too short to settle, keep their read.
+// harmonics at the read, and a note too short to settle, keep their read. A note read at the
+// octave under its key where the last key's ring lends that octave its third harmonic takes its key.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -132,4 +133,56 @@ TEST (SteadyOctaves, AFifthLayerKeepsTheSettledReadingFromMovingANote)
     EXPECT_EQ (notes[0].midiNote, 48);
     raiseNotesReadUnderTheirWholeTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
     EXPECT_EQ (notes[0].midiNote, 60);
+}
+
+// A key a fourth over the last one, or a fifth under it, while the last key rings on: read at its
+// octave under, whose third harmonic the ring's partial fills, it takes its key. A tone sounding its
+// own partial at the read, and the same sound with no note before it to ring, keep their read.
+TEST (SteadyOctaves, ANoteReadUnderItsToneWhereTheLastKeysRingFillsTheReadsThirdHarmonicTakesItsKey)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3, kSeconds = 0.4;
+    struct Case
+    {
+        const char* what;
+        int key;         // the key played at kOnset
+        int last;        // the key played before it, ringing on under it
+        int read;        // the key the note was read at
+        double ringLevel;                 // the last key's fundamental
+        std::vector<double> ringHarmonics; // its partials 2, 3, ...
+        double ownLevel; // a tone at the read under the key: 0 for none
+        bool lastNote;   // whether the key before was found as a note
+        int expected;
+    };
+    const Case cases[] = {
+        // The ring's second partial on the read's third harmonic; then its fundamental.
+        {"a fourth over the last key", 72, 67, 60, 0.2, {1.2, 0.2}, 0.0, true, 72},
+        {"a fifth under the last key", 60, 67, 48, 0.45, {0.2}, 0.0, true, 60},
+        {"the read's own tone sounding", 72, 67, 60, 0.2, {1.2, 0.2}, 0.05, true, 60},
+        {"no note before to ring", 72, 67, 60, 0.2, {1.2, 0.2}, 0.0, false, 60},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> tones{synth::toneOf (c.key, kOnset, kSeconds, 0.3, 0.005, {0.5, 0.3, 0.2}),
+                                       // The last key, held to kOnset, then ringing through the note.
+                                       synth::toneOf (c.last, 0.0, kOnset + kSeconds, c.ringLevel, 0.005, c.ringHarmonics)};
+        if (c.ownLevel > 0.0)
+            tones.push_back (synth::toneOf (c.read, kOnset, kSeconds, c.ownLevel, 0.005, {}));
+        const auto samples = synth::render (tones, kOnset + kSeconds + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes;
+        if (c.lastNote)
+            notes.push_back (jobtest::noteAt (c.last, 0.0, kOnset));
+        notes.push_back (jobtest::noteAt (c.read, kOnset, kOnset + kSeconds));
+        // The whole-span reading alone leaves it: the ring's partial sounds at an odd harmonic.
+        raiseNotesReadUnderTheirWholeTone (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        EXPECT_EQ (notes.back().midiNote, c.read);
+        raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo,
+                                                        0.0);
+        ASSERT_EQ (notes.size(), c.lastNote ? 2u : 1u);
+        EXPECT_EQ (notes.back().midiNote, c.expected);
+        EXPECT_NEAR (notes.back().startBeat, kOnset * 2.0, 1e-9);
+        EXPECT_NEAR (notes.back().lengthBeats, kSeconds * 2.0, 1e-9);
+        if (c.lastNote)
+            EXPECT_EQ (notes.front().midiNote, c.last);
+    }
 }
