@@ -672,6 +672,17 @@ namespace quillotone::extract
         // The new key lies at most this far (semitones) from the note's: a run's step. Wider takes
         // the new partials of a ring's own upper modes, or of the next stroke's, for another key.
         constexpr double kMostClearStrikeStep = 4.5;
+        // Where the next note follows within kNearANoteSec of the note's end, a click nearer its start
+        // than kClearOfAStartSec, up to a shortest note before it, is still a run's hidden stroke
+        // where its new partials name neither note's key: the next note's own stroke, placed a little
+        // early or late, names that note's key. Its piece rings on to the next note. There the click
+        // must rise by kLeastClickNearTheNextDb: lower takes a ring's beats near the next stroke for
+        // strokes, higher leaves soft hidden strokes.
+        constexpr double kLeastClickNearTheNextDb = 8.0;
+        // A note read off its key (a ring's beating pulls the read) can make a run's whole step look
+        // off a whole number: the step then holds where the new partials' own pitch lies within this
+        // (semitones) of a key. Wider takes a drum's or a slapped string's off-key modes for keys.
+        constexpr double kMostNamedOffKey = 0.2;
     } // namespace
 
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -696,24 +707,40 @@ namespace quillotone::extract
             const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
                                                           : std::numeric_limits<double>::max();
             const double first = t0 + kClearOfAStartSec, last = std::min (t1 - leastPart, nextStart - kClearOfAStartSec);
-            if (last <= first)
+            const bool nextClose = n + 1 < notes.size() && nextStart - t1 <= kNearANoteSec;
+            const double lastNearTheNext = nextClose ? nextStart - leastPart : last;
+            if (std::max (last, lastNearTheNext) <= first)
             {
                 out.push_back (note);
                 continue;
             }
+            auto strokes = last > first ? clicks.strokes (first, last, kLeastClearClickDb, kLeastStrokeApartSec) : std::vector<double>();
+            const size_t clearOfTheNext = strokes.size();
+            if (lastNearTheNext > std::max (first, last))
+                for (const double at : clicks.strokes (std::max (first, last), lastNearTheNext, kLeastClickNearTheNextDb, kLeastStrokeApartSec))
+                    if (strokes.empty() || at - strokes.back() >= kLeastStrokeApartSec)
+                        strokes.push_back (at);
+            const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             ExtractedNote rest = note;
             double restMidi = note.midiNote + note.centsOffset / 100.0;
             double lastStrokeAt = t0;
-            for (const double at : clicks.strokes (first, last, kLeastClearClickDb, kLeastStrokeApartSec))
+            for (size_t i = 0; i < strokes.size(); ++i)
             {
+                const double at = strokes[i];
                 const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
                 lastStrokeAt = at;
                 if (!(hz > 0.0))
                     continue;
                 const double midi = midiOfHz (hz), step = midi - restMidi;
-                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostClearStrikeStep
-                    || std::abs (step - std::round (step)) > kMostStepOffKey || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                const bool nearTheNext = i >= clearOfTheNext;
+                if (nearTheNext && std::abs (midi - nextMidi) < kLeastStrikeStep)
                     continue;
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostClearStrikeStep
+                    || (std::abs (step - std::round (step)) > kMostStepOffKey && std::abs (midi - std::round (midi)) > kMostNamedOffKey)
+                    || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                    continue;
+                if (nearTheNext)
+                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + nextStart / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));

@@ -39,7 +39,9 @@ namespace quillotone::extract
     // Late in the list, the frames still read a ringing voice's fast run with a key or two lost
     // under the notes found: where a clear click inside such a note, clear of its start and of the
     // next note's, brings new partials that name a key a run's step away (a bell's read as above),
-    // the note is cut there and the part after takes that key. Runs on the extraction worker near
+    // the note is cut there and the part after takes that key. Where the next note follows close
+    // on the note's end, a click nearer that note's start counts too if its key is neither note's,
+    // its part ringing on to the next note. Runs on the extraction worker near
     // the end of the list, after the passes that place, join and key the run's notes, so that none
     // joins the cut again.
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

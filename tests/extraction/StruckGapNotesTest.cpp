@@ -634,6 +634,77 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey
     }
 }
 
+// Late in the list a ringing voice's run whose note ends just before the next one found, a key a
+// run's step away struck with a click under the note's last ring, 50 ms before the next note's
+// start: the stroke starts a note of its key that rings on to the next note, also where the note
+// was read 40 cents off its key, so that the step looks off a whole number. A stroke there of the
+// next note's own key (that note found a little late), one without a click, one whose partials lie
+// off every key, or one after a note that ends well before the next (a rest between them) leaves
+// the notes as they were.
+TEST (StruckGapNotes, LateInTheListAClearStrikeJustBeforeTheNextNoteStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        bool click;
+        double foundEnd; // where the note over the stroke was found to end
+        double readCents; // how far off its key the note over the stroke was read
+        bool splits;
+    };
+    const Case cases[] = {
+        {"another key struck as the note's ring fades", 74.0, true, 1.865, 0.0, true},
+        {"another key struck under a note read off its key", 74.0, true, 1.865, 40.0, true},
+        {"the next note's own key struck there", 70.0, true, 1.865, 0.0, false},
+        {"another key swelling in without a click", 74.0, false, 1.865, 0.0, false},
+        {"a stroke whose partials lie off every key", 74.4, true, 1.865, 0.0, false},
+        {"another key struck after a note ending well before the next", 74.0, true, 1.79, 0.0, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, strike = 1.845, next = 1.895;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (23);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, 0.5, true);
+        struck::addStroke (samples, 72.0, opening, tone, 0.5, 0.0, 0.0, true);
+        if (c.click)
+        {
+            struck::addStroke (samples, c.secondKey, strike, tone, 0.5, 0.0, 0.0, true);
+            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        }
+        else
+            struck::addEnteringTone (samples, c.secondKey, strike, tone, 0.04);
+        // The next note found a little ahead of its stroke.
+        struck::addStroke (samples, 70.0, next + 0.005, tone, 0.5, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, c.foundEnd, 72));
+        notes.back().centsOffset = c.readCents;
+        notes.push_back (struck::noteAt (next, next + 0.5, 70));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        const auto& first = notes[3];
+        EXPECT_EQ (first.midiNote, 72);
+        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+        const auto& last = notes.back();
+        EXPECT_EQ (last.midiNote, 70);
+        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), c.foundEnd, 1e-9);
+            continue;
+        }
+        const auto& struckThere = notes[4];
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.01);
+        EXPECT_EQ (struckThere.midiNote, (int)std::lround (c.secondKey));
+        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.01);
+        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), next, 1e-6);
+    }
+}
+
 // Late in the list, a bell struck a step away inside a ringing bell's note, its second and fourth
 // partials rising as a tone's first two harmonics with the flat third between: it still cuts the
 // note at its strike note, an octave under that tone. A tone struck there keeps its own key: one
