@@ -231,7 +231,7 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.919, with ends 0.822, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // Today: onset+pitch F 0.918, with ends 0.821, 24 of 32 at 0.9 or more, 5.9 ms (against
         // the keys as played: 0.888 and 0.791).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
