@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillotone::extract
 {
@@ -62,6 +63,40 @@ namespace quillotone::extract
         // (0.4) left a pad's keys whose ring is loud.
         constexpr double kRingNoOwnShare = 0.005;
         constexpr double kRingOctaveShare = 0.3;
+
+        // A note's whole sound as the whole-span passes weigh it: its partials against its strongest.
+        class WholeSound
+        {
+        public:
+            explicit WholeSound (double sampleRate)
+                : frames (hannFrames (kOrder, sampleRate)), bins (frames.size / 2), mean ((size_t)bins + 1)
+            {
+            }
+
+            // Reads samples a to b; false where no partial sounds there.
+            bool read (const float* samples, int64_t count, int64_t a, int64_t b)
+            {
+                sumMagnitudesOverSpan (frames, samples, count, a, b, kWholeWindows, mean);
+                strongest = strongestPartial (frames.binHz, bins, [this] (int k) { return mean[(size_t)k]; });
+                return strongest > 0.0f;
+            }
+
+            // The h-th partial of a tone at hz, 0 where it lies above the spectrum.
+            float partial (int h, double hz) const
+            {
+                if (h * hz >= frames.binHz * bins)
+                    return 0.0f;
+                return strongestBinNear (h * hz, kWholeTolerance, frames.binHz, bins,
+                                         [this] (int k) { return mean[(size_t)k]; });
+            }
+
+            float strongest = 0.0f;
+
+        private:
+            HannFrames frames;
+            int bins;
+            std::vector<float> mean;
+        };
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -101,11 +136,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto frames = hannFrames (kOrder, sampleRate);
-        auto& [size, spectrum, window, binHz] = frames;
-        const int bins = size / 2;
-        std::vector<float> mean ((size_t)bins + 1);
-        auto magnitude = [&] (int k) { return mean[(size_t)k]; };
+        WholeSound sound (sampleRate);
         for (auto& note : notes)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
@@ -113,14 +144,11 @@ namespace quillotone::extract
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
-            sumMagnitudesOverSpan (frames, samples, count, a, b, kWholeWindows, mean);
-            const float strongest = strongestPartial (binHz, bins, magnitude);
-            if (!(strongest > 0.0f))
+            if (!sound.read (samples, count, a, b))
                 continue;
+            const float strongest = sound.strongest;
             const double hz = hzOfMidi (pitch);
-            auto partial = [&] (int h) {
-                return h * hz >= binHz * bins ? 0.0f : strongestBinNear (h * hz, kWholeTolerance, binHz, bins, magnitude);
-            };
+            auto partial = [&] (int h) { return sound.partial (h, hz); };
             const float own = partial (1), octave = partial (2);
             const float odd = own + partial (3) + partial (5) + partial (7);
             const float even = octave + partial (4) + partial (6) + partial (8);
@@ -141,11 +169,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        auto frames = hannFrames (kOrder, sampleRate);
-        auto& [size, spectrum, window, binHz] = frames;
-        const int bins = size / 2;
-        std::vector<float> mean ((size_t)bins + 1);
-        auto magnitude = [&] (int k) { return mean[(size_t)k]; };
+        WholeSound sound (sampleRate);
         for (size_t j = 1; j < notes.size(); ++j)
         {
             auto& note = notes[j];
@@ -178,13 +202,10 @@ namespace quillotone::extract
             }
             if (!anyRung)
                 continue;
-            sumMagnitudesOverSpan (frames, samples, count, a, b, kWholeWindows, mean);
-            const float strongest = strongestPartial (binHz, bins, magnitude);
-            if (!(strongest > 0.0f))
+            if (!sound.read (samples, count, a, b))
                 continue;
-            auto partial = [&] (int h) {
-                return h * hz >= binHz * bins ? 0.0f : strongestBinNear (h * hz, kWholeTolerance, binHz, bins, magnitude);
-            };
+            const float strongest = sound.strongest;
+            auto partial = [&] (int h) { return sound.partial (h, hz); };
             const float own = partial (1), octave = partial (2);
             if (!(own < (float)kRingNoOwnShare * strongest && octave >= (float)kRingOctaveShare * strongest))
                 continue;
