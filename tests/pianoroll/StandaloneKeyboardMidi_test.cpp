@@ -69,9 +69,12 @@ TEST (StandaloneKeyboardMidi, TheLowestKeyOfEachLayoutRecordsTheSameNote)
     auto& settings = testInterfaceSettings();
     settings.keyboardLayout = 0;
     settings.save();
+    // The slowest tempo: a key held 64 beats or more is not recorded (a stuck key), and a loaded
+    // machine may keep a key down for tens of seconds before the dialog shows it pressed.
     juce::MemoryBlock empty;
     {
         QuillotoneAudioProcessor processor;
+        processor.setTempoBpm (QuillotoneAudioProcessor::minTempoBpm);
         processor.getStateInformation (empty);
     }
     ASSERT_TRUE (writeStartState (empty));
