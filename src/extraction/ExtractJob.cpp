@@ -179,6 +179,12 @@ namespace quillotone::extract
         if (!(request.minHz > 0.0) || !(request.maxHz > request.minHz))
             return failed (result, "invalid pitch band");
 
+        // The selection as every stage below reads it.
+        const float* const audio = source->samples->data() + request.startSample;
+        const int64_t audioCount = request.sampleCount;
+        const double sampleRate = source->sampleRate;
+        const double minNoteSec = request.minNoteMs / 1000.0;
+
         const auto trackStart = std::chrono::steady_clock::now();
         YinParams params;
         params.frameSize = 0;
@@ -188,8 +194,7 @@ namespace quillotone::extract
         params.threshold = 0.6f;
         params.maxSamples = kMaxSelectionSamples;
         params.threads = request.threads;
-        const auto evidence = trackPitchYin (source->samples->data() + request.startSample, request.sampleCount,
-                                             source->sampleRate, params, &cancel, progress);
+        const auto evidence = trackPitchYin (audio, audioCount, sampleRate, params, &cancel, progress);
         if (cancel.load())
         {
             result->status = ExtractionStatus::Cancelled;
@@ -205,7 +210,7 @@ namespace quillotone::extract
 
         const double tempo = sourceSampleTempo (*source);
         const double startBeat = source->audioOffsetBeats + source->beatOffset - source->decoderDelayBeats +
-                                 (double)request.startSample / source->sampleRate * tempo / 60.0;
+                                 (double)request.startSample / sampleRate * tempo / 60.0;
 
         SegmentOptions options;
         options.sensitivity = request.sensitivity;
@@ -225,220 +230,143 @@ namespace quillotone::extract
         // The key-frame passes read many of the same frames' sums (some passes run twice): each is
         // measured once.
         KeptKeyFrames keptKeyFrames;
-        chooseNotePitchesBySalience (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat);
-        joinOctaveSwingsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                         source->sampleRate, tempo, startBeat);
-        addStruckNotesInTrackGaps (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        addNotesWhoseToneFollowsANoisyAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        moveBellReadsToTheirStrikeNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                         source->sampleRate, tempo, startBeat);
-        splitNotesAtPeriodSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                 source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        refinePitchChangeBoundaries (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        refineNoteOnsets (notes, source->samples->data() + request.startSample, request.sampleCount, source->sampleRate,
-                          tempo, startBeat, request.minNoteMs / 1000.0);
-        startNotesWhereTheirPartialsRise (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                          source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        endNotesAtTheirDecay (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
-        keyRepeatsByTheKeyThatGrewAtTheirStart (notes, source->samples->data() + request.startSample,
-                                                request.sampleCount, source->sampleRate, tempo, startBeat);
-        joinRepeatsWithoutAnAttack (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                    source->sampleRate, tempo, startBeat);
-        splitNotesAtRestrikes (notes, source->samples->data() + request.startSample, request.sampleCount,
-                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        joinSliversToTheirNeighbours (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                      source->sampleRate, tempo, startBeat);
-        const auto releaseBeginnings =
-            findWhereReleasesBegin (notes, evidence, tempo, startBeat, request.minNoteMs / 1000.0);
-        endNotesAtTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, request.minNoteMs / 1000.0);
+        chooseNotePitchesBySalience (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinOctaveSwingsWithoutAnAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        addStruckNotesInTrackGaps (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        addNotesWhoseToneFollowsANoisyAttack (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        moveBellReadsToTheirStrikeNotes (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        splitNotesAtPeriodSteps (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        refinePitchChangeBoundaries (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        refineNoteOnsets (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        startNotesWhereTheirPartialsRise (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        endNotesAtTheirDecay (notes, evidence, tempo, startBeat, minNoteSec);
+        keyRepeatsByTheKeyThatGrewAtTheirStart (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinRepeatsWithoutAnAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        splitNotesAtRestrikes (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        joinSliversToTheirNeighbours (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        const auto releaseBeginnings = findWhereReleasesBegin (notes, evidence, tempo, startBeat, minNoteSec);
+        endNotesAtTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, minNoteSec);
         // The key-change start below reads the cut's gap as a rest too (see the run-on further down);
         // the splits before it read each piece's own sound and stay on the notes as cut.
-        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0, &keptKeyFrames);
-        splitNotesAtSalienceSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                   source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereANewKeyRises (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                     &keptKeyFrames);
+        splitNotesAtSalienceSteps (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         const auto riseRunOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo);
-        startKeyChangesWhereTheNewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        keepStartsOutOfTheRunOnReleases (notes, riseRunOn, tempo, request.minNoteMs / 1000.0);
-        endRunOnNotesAtTheirReleasesAgain (notes, riseRunOn, tempo, request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeyRises (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        keepStartsOutOfTheRunOnReleases (notes, riseRunOn, tempo, minNoteSec);
+        endRunOnNotesAtTheirReleasesAgain (notes, riseRunOn, tempo, minNoteSec);
         extendNotesToTheReleaseAfterThem (notes, evidence, tempo, startBeat);
-        joinRingsToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                  source->sampleRate, tempo, startBeat);
-        joinPiecesWhoseWaveRunsOn (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                   source->sampleRate, tempo, startBeat);
-        joinHeldNotesAcrossTheirOwnDips (notes, evidence, source->samples->data() + request.startSample,
-                                         request.sampleCount, source->sampleRate, tempo, startBeat);
-        joinPiecesSplitAtABeat (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                source->sampleRate, tempo, startBeat);
-        splitNotesAtStrikesUnderTheirRing (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                           source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        splitNotesAtHighBandRestarts (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                      source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        joinRingsToTheNoteBefore (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinPiecesWhoseWaveRunsOn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinHeldNotesAcrossTheirOwnDips (notes, evidence, audio, audioCount, sampleRate, tempo, startBeat);
+        joinPiecesSplitAtABeat (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        splitNotesAtStrikesUnderTheirRing (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        splitNotesAtHighBandRestarts (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         ringDecayingNotesOnToTheNextNote (notes, evidence, tempo, startBeat);
         ringSettledDecaysOnToTheNextNote (notes, evidence, tempo, startBeat);
         ringNotesEndedAtTheirSoundsHoldStage (notes, evidence, tempo, startBeat);
-        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
-                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have placed them: runs they joined or ran on.
-        splitNotesWhereANewKeyRises (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                     source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0, &keptKeyFrames);
-        splitNotesLastingTwoOfTheirRunsSteps (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
-                                                request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                request.minNoteMs / 1000.0, &quietKeySums);
-        splitRunNotesWhereANewKeyStartsRising (notes, source->samples->data() + request.startSample,
-                                               request.sampleCount, source->sampleRate, tempo, startBeat,
-                                               request.minNoteMs / 1000.0, &keptKeyFrames);
-        keyShortRunNotesByWhatPeaksInThem (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                           source->sampleRate, tempo, startBeat);
-        raiseNotesReadUnderTheirSteadyTone (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat);
-        lowerNotesReadAnOctaveOverTheirTone (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                             source->sampleRate, tempo, startBeat);
-        settleNotePitchesOnTheirRisenPartials (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                               source->sampleRate, tempo, startBeat);
-        joinPiecesWhoseSoundDoesNotChange (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                           source->sampleRate, tempo, startBeat);
-        splitNotesWhereTheirAttackStartsOver (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                              source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        splitNotesWhoseLastFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
-                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0, &keptKeyFrames);
-        splitNotesWhoseFirstFramesAnotherKeyLeads (notes, source->samples->data() + request.startSample,
-                                                   request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                   request.minNoteMs / 1000.0, &keptKeyFrames);
-        joinBarModePiecesToTheNoteBefore (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                          source->sampleRate, tempo, startBeat);
-        raiseNotesReadUnderALayeredFourth (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                           source->sampleRate, tempo, startBeat);
-        joinPiecesThatDoNotReplayTheirOpening (notes, source->samples->data() + request.startSample,
-                                               request.sampleCount, source->sampleRate, tempo, startBeat);
-        joinPiecesCutOnTheirSwingsBeat (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                        source->sampleRate, tempo, startBeat);
-        raiseDrumNotesReadUnderTheirLowestMode (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                                source->sampleRate, tempo, startBeat);
-        keyStrokesByTheirVoicesModePattern (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat);
-        keyNotesByThePartialsThatRoseAtTheirStart (notes, source->samples->data() + request.startSample,
-                                                   request.sampleCount, source->sampleRate, tempo, startBeat);
-        splitNotesWherePartialsDipTogether (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        raiseNotesReadUnderTheirWholeTone (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                           source->sampleRate, tempo, startBeat);
+        splitNotesWhereANewKeyRises (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                     &keptKeyFrames);
+        splitNotesLastingTwoOfTheirRunsSteps (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                                &quietKeySums);
+        splitRunNotesWhereANewKeyStartsRising (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                               &keptKeyFrames);
+        keyShortRunNotesByWhatPeaksInThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        raiseNotesReadUnderTheirSteadyTone (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        lowerNotesReadAnOctaveOverTheirTone (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        settleNotePitchesOnTheirRisenPartials (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinPiecesWhoseSoundDoesNotChange (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        splitNotesWhereTheirAttackStartsOver (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        splitNotesWhoseLastFramesAnotherKeyLeads (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                                  &keptKeyFrames);
+        splitNotesWhoseFirstFramesAnotherKeyLeads (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                                   &keptKeyFrames);
+        joinBarModePiecesToTheNoteBefore (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        raiseNotesReadUnderALayeredFourth (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinPiecesThatDoNotReplayTheirOpening (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        joinPiecesCutOnTheirSwingsBeat (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        raiseDrumNotesReadUnderTheirLowestMode (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        keyStrokesByTheirVoicesModePattern (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        keyNotesByThePartialsThatRoseAtTheirStart (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        splitNotesWherePartialsDipTogether (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        raiseNotesReadUnderTheirWholeTone (notes, audio, audioCount, sampleRate, tempo, startBeat);
         holdRingsThatDieOutToTheNextNote (notes, evidence, tempo, startBeat);
         addNotesWhereAReleaseSettlesOnATone (notes, evidence, tempo, startBeat);
-        keyNotesReadBetweenTwoKeysByTheirBody (notes, source->samples->data() + request.startSample,
-                                               request.sampleCount, source->sampleRate, tempo, startBeat);
-        keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (notes, source->samples->data() + request.startSample,
-                                                            request.sampleCount, source->sampleRate, tempo, startBeat);
-        dropShortRepeatsWhoseKeyDoesNotRise (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                             source->sampleRate, tempo, startBeat);
+        keyNotesReadBetweenTwoKeysByTheirBody (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        keyNotesByANeighbouringKeyTheirBodySoundsFarLouder (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // These read a release cut's gap as a rest too; they see the notes run on, and no start
         // they place may reach into the release the note before was run on through.
         const auto gapRunOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo, true);
-        addRunKeysHiddenBeforeAGap (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                    source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        splitNotesWhereTheirOddHarmonicsFallAway (notes, source->samples->data() + request.startSample,
-                                                  request.sampleCount, source->sampleRate, tempo, startBeat);
-        startKeyChangesWhereTheNewKeysClimbBegan (notes, source->samples->data() + request.startSample,
-                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0);
-        keepStartsOutOfTheRunOnReleases (notes, gapRunOn, tempo, request.minNoteMs / 1000.0);
-        endRunOnNotesAtTheirReleasesAgain (notes, gapRunOn, tempo, request.minNoteMs / 1000.0);
-        joinOpeningPiecesToTheNoteTheyRunInto (notes, source->samples->data() + request.startSample,
-                                               request.sampleCount, source->sampleRate, tempo, startBeat);
-        dropReleaseTailsAfterTheLastNote (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                          source->sampleRate, tempo, startBeat);
+        addRunKeysHiddenBeforeAGap (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        splitNotesWhereTheirOddHarmonicsFallAway (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        startKeyChangesWhereTheNewKeysClimbBegan (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        keepStartsOutOfTheRunOnReleases (notes, gapRunOn, tempo, minNoteSec);
+        endRunOnNotesAtTheirReleasesAgain (notes, gapRunOn, tempo, minNoteSec);
+        joinOpeningPiecesToTheNoteTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        dropReleaseTailsAfterTheLastNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // The two start passes below read the gap a release cut leaves as a rest before the next
         // note; they see the notes run on to their ends as read, and the cut is made again after.
         const auto runOn = runNotesOnPastTheReleaseBeginningsFound (notes, releaseBeginnings, tempo);
-        startKeyChangesWhereTheNewKeyFirstLed (notes, source->samples->data() + request.startSample,
-                                               request.sampleCount, source->sampleRate, tempo, startBeat);
-        startNotesPlacedAheadOfTheirKeyWhereItRises (notes, source->samples->data() + request.startSample,
-                                                     request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                     request.minNoteMs / 1000.0);
-        endRunOnNotesAtTheirReleasesAgain (notes, runOn, tempo, request.minNoteMs / 1000.0);
-        splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, source->samples->data() + request.startSample,
-                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0, &keptKeyFrames);
-        moveReadsWithoutAPartialOfTheirOwnToTheBarUnderThem (notes, source->samples->data() + request.startSample,
-                                                             request.sampleCount, source->sampleRate, tempo, startBeat);
-        moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, source->samples->data() + request.startSample,
-                                                           request.sampleCount, source->sampleRate, tempo, startBeat);
-        keyLowNotesByTheKeyTheirBodySounds (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat);
+        startKeyChangesWhereTheNewKeyFirstLed (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        startNotesPlacedAheadOfTheirKeyWhereItRises (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                     minNoteSec);
+        endRunOnNotesAtTheirReleasesAgain (notes, runOn, tempo, minNoteSec);
+        splitRunNotesWhereAKeyTheyLeftRisesAgain (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                                  &keptKeyFrames);
+        moveReadsWithoutAPartialOfTheirOwnToTheBarUnderThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        moveNotesReadFarOutsideTheirLineToTheKeyTheySound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        keyLowNotesByTheKeyTheirBodySounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A short plucked or slapped low note read from its sharp attack rather than the key it falls to.
-        keyLowNotesByTheKeyTheirAttackFallsTo (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                               source->sampleRate, tempo, startBeat);
+        keyLowNotesByTheKeyTheirAttackFallsTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A short plucked low note read at a stray partial under its key, which its harmonics name.
-        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, source->samples->data() + request.startSample,
-                                                      request.sampleCount, source->sampleRate, tempo, startBeat);
+        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A run note read at the 4-foot octave of a voice whose held notes sound three octave ranks.
-        lowerRunNotesOfARankedVoiceToTheirKey (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                               source->sampleRate, tempo, startBeat);
+        lowerRunNotesOfARankedVoiceToTheirKey (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Again, now that the passes since have dropped pieces and cut notes back: a soft key can
         // sit in a gap they left.
-        splitNotesWhereAQuietKeyGrowsUnderThem (notes, source->samples->data() + request.startSample,
-                                                request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                request.minNoteMs / 1000.0, &quietKeySums);
+        splitNotesWhereAQuietKeyGrowsUnderThem (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
+                                                &quietKeySums);
         joinShortHeadsToTheSameKeyAfterThem (notes, tempo, startBeat);
-        startKeyChangesWhereARisenKeyWasTakenUpLate (notes, source->samples->data() + request.startSample,
-                                                     request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                     request.minNoteMs / 1000.0);
-        startKeyChangesWhereTheNewKeysClearPartialsJump (notes, source->samples->data() + request.startSample,
-                                                         request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                         request.minNoteMs / 1000.0);
-        addQuietKeysInGapsBetweenNotes (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                        source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
-        startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, source->samples->data() + request.startSample,
-                                                                 request.sampleCount, source->sampleRate, tempo,
-                                                                 startBeat, request.minNoteMs / 1000.0);
+        startKeyChangesWhereARisenKeyWasTakenUpLate (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                     minNoteSec);
+        startKeyChangesWhereTheNewKeysClearPartialsJump (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                         minNoteSec);
+        addQuietKeysInGapsBetweenNotes (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        startKeyChangesWhereTheNewKeysClearPartialsJumpedBefore (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                                 minNoteSec);
         // Again, on the pitches and starts the passes since have settled: a swell they retook
         // late, or keyed anew, is placed back at its beginning.
-        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, source->samples->data() + request.startSample,
-                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
+        startLateSwellsWhereTheirPartialsLeaveTheFloor (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A scoop into a note, read as a short piece just off its pitch, is that note's opening.
-        joinBreathOpeningsToTheNoteAfterThem (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                              source->sampleRate, tempo, startBeat);
+        joinBreathOpeningsToTheNoteAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A ringing voice's run strokes still left inside the notes as placed now.
-        splitRingingNotesAtClearStrikesInside (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                               source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitRingingNotesAtClearStrikesInside (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         // A held key that a steady swell cut at every trough, into pieces of one length.
-        joinPiecesCutAtARegularSpacing (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                        source->sampleRate, tempo, startBeat);
+        joinPiecesCutAtARegularSpacing (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A legato key change the start passes left where the new key had made most of its climb,
         // the old key's leak into its bins hiding the climb's foot from them.
-        startKeyChangesWhereTheNewKeysRemainderClimbs (notes, source->samples->data() + request.startSample,
-                                                       request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                       request.minNoteMs / 1000.0);
+        startKeyChangesWhereTheNewKeysRemainderClimbs (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                       minNoteSec);
         // A near-pure voice's legato key change whose new key stayed silent under the old key's
         // release, found only at the release's foot.
-        startPureKeyChangesFoundAtAReleaseFootEarlier (notes, source->samples->data() + request.startSample,
-                                                       request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                       request.minNoteMs / 1000.0);
+        startPureKeyChangesFoundAtAReleaseFootEarlier (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                       minNoteSec);
         // A bowed swell's new key that every start pass left partway up its climb.
-        startKeyChangesPlacedPartwayUpTheirSwell (notes, source->samples->data() + request.startSample,
-                                                  request.sampleCount, source->sampleRate, tempo, startBeat,
-                                                  request.minNoteMs / 1000.0);
+        startKeyChangesPlacedPartwayUpTheirSwell (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         // A sustained voice's repeat that hardly dips, left whole by the passes before: the new
         // note opens as the first one did.
-        splitNotesWhereTheirOpeningReplays (notes, source->samples->data() + request.startSample, request.sampleCount,
-                                            source->sampleRate, tempo, startBeat, request.minNoteMs / 1000.0);
+        splitNotesWhereTheirOpeningReplays (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         // A key a fourth over the last or a fifth under it, read at its octave under while the last
         // key rings: the ring's partial is that octave's third harmonic.
-        raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, source->samples->data() + request.startSample,
-                                                        request.sampleCount, source->sampleRate, tempo, startBeat);
+        raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
-        endHeldNotesAtAReleaseInsideThem (notes, evidence, source->samples->data() + request.startSample,
-                                          request.sampleCount, source->sampleRate, tempo, startBeat);
+        endHeldNotesAtAReleaseInsideThem (notes, evidence, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
