@@ -1,6 +1,7 @@
 #include "extraction/LowKeyHarmonics.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 
@@ -114,11 +115,8 @@ namespace quillotone::extract
                 continue;
             auto levelAt = [&] (double hz)
             {
-                const int lo = (int)(hz * (1.0 - kTolerance) / binHz);
-                const int hi = std::min (nyquist, (int)std::ceil (hz * (1.0 + kTolerance) / binHz));
-                float peak = 0.0f;
-                for (int k = std::max (0, lo); k <= hi; ++k)
-                    peak = std::max (peak, buffer[(size_t)k]);
+                const float peak =
+                    strongestBinNear (hz, kTolerance, binHz, nyquist, [&] (int k) { return buffer[(size_t)k]; });
                 return 20.0 * std::log10 (peak / top + 1e-9);
             };
             const double read = pitchOf (note);
