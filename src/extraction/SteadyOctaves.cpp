@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteSegmenter.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -115,7 +116,7 @@ namespace quillotone::extract
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
-            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const double pitch = pitchOf (note);
             if (length <= settled + size / 2 || a < 0 || a + settled >= count || pitch + 12.0 > 127.0)
                 continue;
             spectrum.transform (window, samples, count, a + settled);
@@ -141,7 +142,7 @@ namespace quillotone::extract
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
             const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
-            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const double pitch = pitchOf (note);
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
             if (!sound.read (samples, count, a, b))
@@ -176,7 +177,7 @@ namespace quillotone::extract
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const auto a = (int64_t)std::llround (t0 * sampleRate);
             const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
-            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const double pitch = pitchOf (note);
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
             const double hz = hzOfMidi (pitch);
@@ -191,7 +192,7 @@ namespace quillotone::extract
                 if (s < t0 - kRingLookBackSec)
                     break;
                 const double e = s + before.lengthBeats * secondsPerBeat;
-                const double ringPitch = before.midiNote + before.centsOffset / 100.0;
+                const double ringPitch = pitchOf (before);
                 if (e < t0 - kRingSec || s >= t0 || std::abs (ringPitch - pitch) < 0.5)
                     continue;
                 const double ringHz = hzOfMidi (ringPitch);

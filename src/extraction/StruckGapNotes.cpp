@@ -3,6 +3,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/AttackReplay.h"
+#include "extraction/NoteSegmenter.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/StrikeTransients.h"
 #include "extraction/StruckVoice.h"
@@ -566,7 +567,7 @@ namespace quillotone::extract
                 if (const double openingHz = risen.at ((int64_t)std::llround ((t0 + kOpeningReadAfterSec) * sampleRate)); openingHz > 0.0)
                 {
                     openingMidi = midiOfHz (openingHz);
-                    const double read = note.midiNote + note.centsOffset / 100.0;
+                    const double read = pitchOf (note);
                     if (risen.namedABell() && std::abs (read - openingMidi - fourthOverTheStrike) <= kMostStepOffKey)
                         moveNoteToPitch (note, openingMidi, read);
                 }
@@ -579,7 +580,7 @@ namespace quillotone::extract
             // noise names no key.
             const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
                                                           : std::numeric_limits<double>::max();
-            const double nextMidi = n + 1 < notes.size() ? notes[n + 1].midiNote + notes[n + 1].centsOffset / 100.0 : 0.0;
+            const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             const double ownEnd = t1 - std::max (kNearANoteSec, minNoteSec);
             const double lastStroke = nextStart - t1 < kLeastGapSec || voiceRings()
                                           ? std::min (t1 + kNearANoteSec, nextStart - std::max (kNearANoteSec, minNoteSec))
@@ -600,7 +601,7 @@ namespace quillotone::extract
                     strokes.push_back (at);
             std::sort (strokes.begin(), strokes.end());
             ExtractedNote rest = note;
-            double restMidi = note.midiNote + note.centsOffset / 100.0;
+            double restMidi = pitchOf (note);
             double lastStrokeAt = t0;
             bool splitYet = false;
             for (const double at : strokes)
@@ -722,7 +723,7 @@ namespace quillotone::extract
                         strokes.push_back (at);
             const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             ExtractedNote rest = note;
-            double restMidi = note.midiNote + note.centsOffset / 100.0;
+            double restMidi = pitchOf (note);
             double lastStrokeAt = t0;
             for (size_t i = 0; i < strokes.size(); ++i)
             {
@@ -833,7 +834,7 @@ namespace quillotone::extract
                     const double offset = std::abs (den) > 1e-12 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
                     peaks.push_back ({(k + offset) * binHz, mag[(size_t)k]});
                 }
-            const double read = note.midiNote + note.centsOffset / 100.0;
+            const double read = pitchOf (note);
             const double readHz = 440.0 * std::pow (2.0, (read - 69.0) / 12.0);
             const auto peakAt = [&peaks] (double hz)
             { return strongestPeakIn (peaks, hz * (1.0 - kOctaveTolerance), hz * (1.0 + kOctaveTolerance)); };
