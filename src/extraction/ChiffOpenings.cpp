@@ -31,11 +31,15 @@ namespace quillotone::extract
         // (semitones): its chiff wobbles from a little under a whole tone to a little over a minor
         // third above the key.
         constexpr double kJoinedIntervalLow = 1.6, kJoinedIntervalHigh = 3.4;
-        // A note at most this long, read at least this far off every key, is a run's note the
-        // chiff covered from start to end. Nearer its key (0.2), it took in notes read a little
-        // off on their own tone.
+        // A note at most kLongestRunNoteSec long, read at least kRunNoteOffKeySemitones off every
+        // key, is a run's note the chiff covered from start to end. Nearer its key (0.2), it took
+        // in notes read a little off on their own tone.
         constexpr double kLongestRunNoteSec = 0.2;
         constexpr double kRunNoteOffKeySemitones = 0.25;
+        // A note at most this long is one whatever its read: the chiff outlasts it, and a chiff
+        // read a whole tone or a minor third over its key lies on a key too. Longer (0.14) took
+        // the settled tone of short notes whose chiff was read apart.
+        constexpr double kLongestCoveredNoteSec = 0.12;
 
         double offKeyOf (double pitch) { return std::abs (pitch - std::round (pitch)); }
     } // namespace
@@ -90,7 +94,9 @@ namespace quillotone::extract
             }
             auto note = std::move (notes[k]);
             const double pitch = pitchOf (note);
-            if (lengthOf (note) <= kLongestRunNoteSec && offKeyOf (pitch) >= kRunNoteOffKeySemitones)
+            const double length = lengthOf (note);
+            if (length <= kLongestCoveredNoteSec ||
+                (length <= kLongestRunNoteSec && offKeyOf (pitch) >= kRunNoteOffKeySemitones))
             {
                 const int key = (int)std::lround (pitch - chiffInterval);
                 note = shiftedByKeys (std::move (note), key - note.midiNote);

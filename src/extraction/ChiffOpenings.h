@@ -16,9 +16,10 @@ namespace quillotone::extract
     // Where the melody shows a voice that chiffs (several short pieces, each running into a note
     // read on its key that lies the same part-key interval under it, between a whole tone and a
     // minor third), each such piece a little over two semitones above the note it runs into is
-    // that note's opening: the note begins where the piece did, at its own key. A short note left
-    // read between two keys is a run's note read at its chiff: it takes the key the chiffs lie
-    // over. notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
+    // that note's opening: the note begins where the piece did, at its own key. A note left
+    // shorter than the chiffs, or a little longer but read between two keys, is a run's note read
+    // at its chiff: it takes the key the chiffs lie over. notes are in beats at tempoBpm,
+    // startBeat being sample 0 of samples, in order of start.
     void readChiffedOpeningsAtTheKeyTheySettleOn (std::vector<ExtractedNote>& notes, const float* samples,
                                                   int64_t count, double sampleRate, double tempoBpm,
                                                   double startBeat);

@@ -1,8 +1,8 @@
 // A pipe that chiffs opens every note a little over two semitones above its key: the tracker
 // reads each held note as a short piece at the chiff running into the note at its key, and each
 // run note, covered by its chiff to its end, at the chiff alone. Once the melody shows several
-// such openings, each piece starts the note it runs into and each run note read between two keys
-// takes the key under its chiff. Grace notes a whole tone or a minor third over their note, a few
+// such openings, each piece starts the note it runs into and each run note read at its chiff
+// takes the key under it. Grace notes a whole tone or a minor third over their note, a few
 // slides, a short note read on its own key and a piece as long as a note of its own stay.
 
 #include "extraction/ChiffOpenings.h"
@@ -82,7 +82,8 @@ TEST (ChiffOpenings, AChiffingVoicesOpeningsStartTheirNotesAndRunNotesTakeTheKey
     const Melody melodies[] = {
         {"a pipe chiffing 2.6 over every key", 6, 2.6, 0.09, 2.6, 0.09, true, true},
         {"a pipe chiffing 2.4 over, long chiffs", 6, 2.4, 0.15, 2.45, 0.1, true, true},
-        {"the same pipe, its run note read on its own key", 6, 2.6, 0.09, 0.05, 0.09, true, false},
+        {"the same pipe, its run note read on a key at its chiff", 6, 2.6, 0.09, 2.95, 0.09, true, true},
+        {"the same pipe, a short note read on its own key", 6, 2.6, 0.09, 0.05, 0.16, true, false},
         {"the same pipe, its run note a note of its own", 6, 2.6, 0.09, 2.6, 0.3, true, false},
         {"only a few slides into notes", 4, 2.6, 0.09, 2.6, 0.09, false, false},
         {"grace notes a whole tone over", 6, 2.0, 0.09, 2.6, 0.09, false, false},
