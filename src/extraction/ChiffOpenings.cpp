@@ -28,9 +28,9 @@ namespace quillotone::extract
         // Fewer (3 or 4) let a voice that merely slides into a few notes count as one that chiffs.
         constexpr int kFewestChiffs = 5;
         // Once the voice is known to chiff, a piece this far over the note it runs into is joined
-        // (semitones): its chiff wobbles from a little under a whole tone to a little over a minor
-        // third above the key.
-        constexpr double kJoinedIntervalLow = 1.6, kJoinedIntervalHigh = 3.4;
+        // (semitones): its chiff wobbles from about a whole tone to a little over a minor third
+        // above the key. Wider (1.6 to 3.4) joined a run's note into the chiff of the next.
+        constexpr double kJoinedIntervalLow = 1.9, kJoinedIntervalHigh = 3.3;
         // A note at most kLongestRunNoteSec long, read at least kRunNoteOffKeySemitones off every
         // key, is a run's note the chiff covered from start to end. Nearer its key (0.2), it took
         // in notes read a little off on their own tone.

@@ -121,3 +121,35 @@ TEST (ChiffOpenings, AChiffingVoicesOpeningsStartTheirNotesAndRunNotesTakeTheKey
         EXPECT_DOUBLE_EQ (runNote.startBeat, before.back().startBeat);
     }
 }
+
+TEST (ChiffOpenings, OnlyAPieceTheChiffsIntervalOverTheNoteAfterItIsJoined)
+{
+    // A chiffing melody, then a short note touching a longer one some interval under it.
+    struct Pair
+    {
+        const char* what;
+        double above; // the short note's read over the longer note's key
+        bool joined;
+    };
+    const Pair pairs[] = {
+        {"a chiff 2.5 over", 2.5, true},
+        {"a chiff a minor third over", 3.0, true},
+        {"a run's note a little under a whole tone over the next one's chiff", 1.7, false},
+        {"a run's note well over a minor third over the next one's chiff", 3.45, false},
+    };
+    const Melody pipe{"a pipe chiffing 2.6 over every key", 6, 2.6, 0.09, 2.6, 0.09, true, true};
+    const auto samples = soundOf (pipe);
+    for (const auto& p : pairs)
+    {
+        SCOPED_TRACE (p.what);
+        auto notes = readOf (pipe);
+        notes.pop_back();
+        const double t0 = pipe.held * kHeldSec;
+        notes.push_back (readAt (kRunKey + 0.1 + p.above, t0, t0 + 0.15));
+        notes.push_back (readAt (kRunKey + 0.1, t0 + 0.155, t0 + 0.4));
+        readChiffedOpeningsAtTheKeyTheySettleOn (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), (size_t)pipe.held + (p.joined ? 1u : 2u)) << jobtest::describe (notes);
+        EXPECT_EQ (soundingKeyOf (notes.back()), kRunKey) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::startSec (notes.back()), p.joined ? t0 : t0 + 0.155, 1e-6) << jobtest::describe (notes);
+    }
+}
