@@ -11,8 +11,7 @@ namespace quillotone::extract
 {
     namespace
     {
-        // A chiff piece is at most this long: the longest chiffs of a held note; longer, a key's
-        // own note.
+        // A chiff piece is at most this long: the longest chiffs read apart last about 175 ms.
         constexpr double kLongestChiffSec = 0.2;
         // It touches the note it opens: at most this much between its end and that note's start.
         constexpr double kChiffTouchSec = 0.03;
@@ -21,19 +20,19 @@ namespace quillotone::extract
         constexpr double kShortestSettledSec = 0.04;
         constexpr double kSettledOffKeySemitones = 0.3;
         // The voice chiffs where at least kFewestChiffs pieces lie this far over the note they run
-        // into (semitones): between a whole tone and a minor third, an interval no two keys make,
-        // so a grace note or a run's step on its keys is never counted. Wider (2.1 to 2.9) counted
-        // whole-tone graces read a little wide.
+        // into (semitones): between a whole tone and a minor third, an interval no two keys make.
+        // Other voices' short notes before a longer one lie a whole tone or a minor third over it
+        // to a tenth of a semitone, and stay out of the count.
         constexpr double kChiffIntervalLow = 2.2, kChiffIntervalHigh = 2.85;
-        // Fewer (3 or 4) let a voice that merely slides into a few notes count as one that chiffs.
+        // Voices that do not chiff showed at most three such pieces in a melody.
         constexpr int kFewestChiffs = 5;
         // Once the voice is known to chiff, a piece this far over the note it runs into is joined
         // (semitones): its chiff wobbles from about a whole tone to a little over a minor third
         // above the key. Wider (1.6 to 3.4) joined a run's note into the chiff of the next.
         constexpr double kJoinedIntervalLow = 1.9, kJoinedIntervalHigh = 3.3;
         // A note at most kLongestRunNoteSec long, read at least kRunNoteOffKeySemitones off every
-        // key, is a run's note the chiff covered from start to end. Nearer its key (0.2), it took
-        // in notes read a little off on their own tone.
+        // key, is a run's note the chiff covered from start to end: a chiff a little over two
+        // semitones above its key reads well off every key, a note's own tone nearer its key.
         constexpr double kLongestRunNoteSec = 0.2;
         constexpr double kRunNoteOffKeySemitones = 0.25;
         // A note at most this long is one whatever its read: the chiff outlasts it, and a chiff
