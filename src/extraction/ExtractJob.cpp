@@ -3,6 +3,7 @@
 #include "extraction/AttackTones.h"
 #include "extraction/BarModePieces.h"
 #include "extraction/BreathOpenings.h"
+#include "extraction/ChiffOpenings.h"
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
@@ -363,6 +364,8 @@ namespace quillotone::extract
         // A key a fourth over the last or a fifth under it, read at its octave under while the last
         // key rings: the ring's partial is that octave's third harmonic.
         raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A pipe that chiffs at every note's opening, read at its chiff over the key it settles on.
+        readChiffedOpeningsAtTheKeyTheySettleOn (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
