@@ -43,12 +43,9 @@ namespace quillotone::extract
         double offKeyOf (double pitch) { return std::abs (pitch - std::round (pitch)); }
     } // namespace
 
-    void readChiffedOpeningsAtTheKeyTheySettleOn (std::vector<ExtractedNote>& notes, const float* samples,
-                                                  int64_t count, double sampleRate, double tempoBpm,
-                                                  double startBeat)
+    void readChiffedOpeningsAtTheKeyTheySettleOn (std::vector<ExtractedNote>& notes, double tempoBpm)
     {
-        if (notes.size() < (size_t)kFewestChiffs + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0) ||
-            !(tempoBpm > 0.0))
+        if (notes.size() < (size_t)kFewestChiffs + 1 || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto lengthOf = [&] (const ExtractedNote& n) { return n.lengthBeats * secondsPerBeat; };

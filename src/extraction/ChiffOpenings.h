@@ -8,7 +8,6 @@
 
 #include "extraction/NoteSegmenter.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace quillotone::extract
@@ -18,9 +17,8 @@ namespace quillotone::extract
     // minor third), each such piece a little over two semitones above the note it runs into is
     // that note's opening: the note begins where the piece did, at its own key. A note left
     // shorter than the chiffs, or a little longer but read between two keys, is a run's note read
-    // at its chiff: it takes the key the chiffs lie over. notes are in beats at tempoBpm,
-    // startBeat being sample 0 of samples, in order of start.
-    void readChiffedOpeningsAtTheKeyTheySettleOn (std::vector<ExtractedNote>& notes, const float* samples,
-                                                  int64_t count, double sampleRate, double tempoBpm,
-                                                  double startBeat);
+    // at its chiff: it takes the key the chiffs lie over. The notes alone say it (a spectrum
+    // smears the chiff into the neighbouring keys at low pitches). notes are in beats at
+    // tempoBpm, in order of start.
+    void readChiffedOpeningsAtTheKeyTheySettleOn (std::vector<ExtractedNote>& notes, double tempoBpm);
 } // namespace quillotone::extract

@@ -365,7 +365,7 @@ namespace quillotone::extract
         // key rings: the ring's partial is that octave's third harmonic.
         raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A pipe that chiffs at every note's opening, read at its chiff over the key it settles on.
-        readChiffedOpeningsAtTheKeyTheySettleOn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        readChiffedOpeningsAtTheKeyTheySettleOn (notes, tempo);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.

@@ -7,7 +7,6 @@
 
 #include "extraction/ChiffOpenings.h"
 #include "JobOnSamples.h"
-#include "SyntheticAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@ using namespace quillotone::extract;
 
 namespace
 {
-    constexpr double kRate = 48000.0;
     // Each held note: its opening read for this long, then the rest of its second at its key.
     constexpr double kHeldSec = 1.0;
 
@@ -45,22 +43,6 @@ namespace
 
     // The held notes' keys climb a step each; the run note follows them after a rest.
     int heldKey (int i) { return kFirstKey + 2 * (i % 4); }
-
-    std::vector<float> soundOf (const Melody& m)
-    {
-        // The pipe: each opening a near-pure overblown tone over the key's own, fading as it settles.
-        std::vector<synth::Tone> tones;
-        for (int i = 0; i < m.held; ++i)
-        {
-            const double t0 = i * kHeldSec;
-            tones.push_back (synth::toneOf (heldKey (i) + m.openingAbove, t0, m.openingSec, 0.3, 0.01, {0.05}));
-            tones.push_back (synth::toneOf (heldKey (i), t0, kHeldSec - 0.05, 0.2, 0.01, {0.1, 0.05}));
-        }
-        const double run = m.held * kHeldSec;
-        tones.push_back (synth::toneOf (kRunKey + m.runNoteAbove, run, m.runNoteSec, 0.3, 0.01, {0.05}));
-        tones.push_back (synth::toneOf (kRunKey, run, m.runNoteSec, 0.1, 0.01, {0.1}));
-        return synth::render (tones, run + 0.5, kRate);
-    }
 
     std::vector<ExtractedNote> readOf (const Melody& m)
     {
@@ -93,10 +75,9 @@ TEST (ChiffOpenings, AChiffingVoicesOpeningsStartTheirNotesAndRunNotesTakeTheKey
     for (const auto& m : melodies)
     {
         SCOPED_TRACE (m.what);
-        const auto samples = soundOf (m);
         auto notes = readOf (m);
         const auto before = notes;
-        readChiffedOpeningsAtTheKeyTheySettleOn (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        readChiffedOpeningsAtTheKeyTheySettleOn (notes, 120.0);
         const size_t held = m.joined ? (size_t)m.held : 2u * (size_t)m.held;
         ASSERT_EQ (notes.size(), held + 1) << jobtest::describe (notes);
         if (m.joined)
@@ -138,7 +119,6 @@ TEST (ChiffOpenings, OnlyAPieceTheChiffsIntervalOverTheNoteAfterItIsJoined)
         {"a run's note well over a minor third over the next one's chiff", 3.45, false},
     };
     const Melody pipe{"a pipe chiffing 2.6 over every key", 6, 2.6, 0.09, 2.6, 0.09, true, true};
-    const auto samples = soundOf (pipe);
     for (const auto& p : pairs)
     {
         SCOPED_TRACE (p.what);
@@ -147,7 +127,7 @@ TEST (ChiffOpenings, OnlyAPieceTheChiffsIntervalOverTheNoteAfterItIsJoined)
         const double t0 = pipe.held * kHeldSec;
         notes.push_back (readAt (kRunKey + 0.1 + p.above, t0, t0 + 0.15));
         notes.push_back (readAt (kRunKey + 0.1, t0 + 0.155, t0 + 0.4));
-        readChiffedOpeningsAtTheKeyTheySettleOn (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        readChiffedOpeningsAtTheKeyTheySettleOn (notes, 120.0);
         ASSERT_EQ (notes.size(), (size_t)pipe.held + (p.joined ? 1u : 2u)) << jobtest::describe (notes);
         EXPECT_EQ (soundingKeyOf (notes.back()), kRunKey) << jobtest::describe (notes);
         EXPECT_NEAR (jobtest::startSec (notes.back()), p.joined ? t0 : t0 + 0.155, 1e-6) << jobtest::describe (notes);
