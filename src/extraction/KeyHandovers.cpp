@@ -37,9 +37,12 @@ namespace quillotone::extract
         constexpr double kSkipSec = 0.04;
         constexpr double kLookOnSec = 0.03;
         // Before any frame is followed, the key must have grown by kFirstRise (log, about 1.35x)
-        // from the stretch's first frame to the note's last, and lie within kFirstNear (about
-        // 2.7x) of the strongest key there: most hand-overs show nothing, and two frames say so.
+        // to the note's last frame from the quieter of the stretch's first frame and the one
+        // kFirstMidFrames before the end (a neighbour's ring can fill its bins at the first), and
+        // lie within kFirstNear (about 2.7x) of the strongest key there: most hand-overs show
+        // nothing, and three frames say so.
         constexpr float kFirstRise = 0.3f;
+        constexpr int kFirstMidFrames = 12;
         constexpr float kFirstNear = 1.0f;
         // It leads when its log sum passes every rival's by kLeastLead for kLeadFrames frames in a
         // row, and it climbed there by kLeastRise (about 2x) from its quietest frame of the
@@ -149,8 +152,9 @@ namespace quillotone::extract
             rows.resize (frames);
             measured.assign (frames, 0);
 
-            // The candidates that grew towards the note's end, from two frames.
+            // The candidates that grew towards the note's end, from three frames.
             const int64_t first = (int64_t)std::llround (std::max (t0 + kSkipSec, t1 - kLookBackSec) / hopSec);
+            const int64_t mid = std::max (first, end - kFirstMidFrames);
             float strongestAtEnd = -1e30f;
             for (int q = 0; q < 2 * kRivalReach + 1; ++q)
                 strongestAtEnd = std::max (strongestAtEnd, L (end, q));
@@ -159,7 +163,7 @@ namespace quillotone::extract
             for (int c = key - kReach; c <= key + kReach; ++c)
             {
                 const int s = c - key + kRivalReach;
-                if (c == key || c == nextKey || L (end, s) - L (first, s) < kFirstRise
+                if (c == key || c == nextKey || L (end, s) - std::min (L (first, s), L (mid, s)) < kFirstRise
                     || strongestAtEnd - L (end, s) > kFirstNear)
                     continue;
                 int run = 0;
