@@ -21,9 +21,10 @@ namespace quillotone::extract
         constexpr double kHopSec = 0.005;
         constexpr HarmonicSumShape kShape {8, 0.025, 6000.0};
         constexpr int kHarmonics = 8;
-        // A note the next one starts within kTouchSec of its end, kShortestNoteSec to
+        // A note the next one starts within kTouchSec of its end (the passes before may have ended
+        // it at the passed-over key's release, short of the next), kShortestNoteSec to
         // kLongestNoteSec long, and at most kMostNextStep keys from it: a run's step handing over.
-        constexpr double kTouchSec = 0.03;
+        constexpr double kTouchSec = 0.1;
         constexpr double kShortestNoteSec = 0.08;
         constexpr double kLongestNoteSec = 1.5;
         constexpr int kMostNextStep = 12;
