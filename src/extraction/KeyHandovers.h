@@ -6,7 +6,7 @@
 // key before on through the short one and the next note from about its start. Yet the short
 // key's partials rise steeply where it goes down and its sum passes every neighbour's for a few
 // frames around the hand-over to the next note. This pass looks at the last stretch of each note
-// that the next one touches, and past its end into the next note's first frames, for a key other
+// the next one touches or follows closely, and on into the next note's first frames, for a key other
 // than the two notes' that climbs and briefly leads there; the note is cut where that key's climb
 // was steepest, the part after taking that key. Runs on the extraction worker, last, on the notes
 // as every other pass has placed them.
