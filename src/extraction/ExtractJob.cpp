@@ -12,6 +12,7 @@
 #include "extraction/ReleaseFootKeyChanges.h"
 #include "extraction/KeyChangeLeads.h"
 #include "extraction/KeyFootStarts.h"
+#include "extraction/KeyHandovers.h"
 #include "extraction/KeyJumpStarts.h"
 #include "extraction/LateSwellStarts.h"
 #include "extraction/LayeredFourths.h"
@@ -370,6 +371,10 @@ namespace quillotone::extract
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
         endHeldNotesAtAReleaseInsideThem (notes, evidence, audio, audioCount, sampleRate, tempo, startBeat);
+        // A fast run's short key the frames passed over, the key before ringing into it and the
+        // next one taking the lead from it: it shows only about the hand-over, as the notes end now.
+        splitNotesWhereAPassedOverKeyLeadsBeforeTheNext (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                         minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
