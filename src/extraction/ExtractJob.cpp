@@ -57,6 +57,7 @@
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
+#include "extraction/OctaveRepeats.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
@@ -363,6 +364,8 @@ namespace quillotone::extract
         // A key a fourth over the last or a fifth under it, read at its octave under while the last
         // key rings: the ring's partial is that octave's third harmonic.
         raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key an octave over the last, read as its repeat: only the even harmonics rise at its start.
+        raiseRepeatsWhoseEvenHarmonicsAloneRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
