@@ -58,6 +58,7 @@
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
+#include "extraction/LineShapeOctaves.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
@@ -366,6 +367,8 @@ namespace quillotone::extract
         raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A key an octave over the last, read as its repeat: only the even harmonics rise at its start.
         raiseRepeatsWhoseEvenHarmonicsAloneRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A weak-fundamental voice's note read an octave up: the line an octave under has its shape.
+        lowerNotesShapedLikeTheLineAnOctaveUnder (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Any pass before may leave a note run up to the next one.
         endTouchingNotesJustBeforeTheNext (notes, evidence, tempo, startBeat);
         // A release inside a note shows its key-up wherever the passes before ran it on to.
