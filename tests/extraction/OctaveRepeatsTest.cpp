@@ -1,6 +1,7 @@
 // A key played an octave over the last one, straight after it while the last still rings, read as
 // the last key's repeat, moves up to its octave: only the even harmonics rise at its start. A
-// restrike of the same key (bright or hollow), a held note's second piece, a key a fifth over and
+// restrike of the same key (plucked, hollow, or louder in a voice whose even harmonics lead), a held
+// note's second piece, a hollow held note under an octave layer swelling in, a key a fifth over and
 // a note that does not repeat the one before keep their keys.
 
 #include "extraction/OctaveRepeats.h"
