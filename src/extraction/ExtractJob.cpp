@@ -59,6 +59,8 @@
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
+#include "extraction/OctaveRepeats.h"
+#include "extraction/LineShapeOctaves.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/LowKeyBodies.h"
@@ -365,6 +367,10 @@ namespace quillotone::extract
         // A key a fourth over the last or a fifth under it, read at its octave under while the last
         // key rings: the ring's partial is that octave's third harmonic.
         raiseNotesReadUnderTheirToneAndTheLastKeysRing (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key an octave over the last, read as its repeat: only the even harmonics rise at its start.
+        raiseRepeatsWhoseEvenHarmonicsAloneRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A weak-fundamental voice's note read an octave up: the line an octave under has its shape.
+        lowerNotesShapedLikeTheLineAnOctaveUnder (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A pipe that chiffs at every note's opening, read at its chiff over the key it settles on.
         readChiffedOpeningsAtTheKeyTheySettleOn (notes, tempo);
         // Any pass before may leave a note run up to the next one.
