@@ -15,6 +15,7 @@
 #include "extraction/KeyHandovers.h"
 #include "extraction/KeyJumpStarts.h"
 #include "extraction/LateSwellStarts.h"
+#include "extraction/OctaveLeapStarts.h"
 #include "extraction/LayeredFourths.h"
 #include "extraction/NoteKeyRises.h"
 #include "extraction/NoteFinePitch.h"
@@ -381,6 +382,9 @@ namespace quillotone::extract
         // next one taking the lead from it: it shows only about the hand-over, as the notes end now.
         splitNotesWhereAPassedOverKeyLeadsBeforeTheNext (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                          minNoteSec);
+        // A leap up an octave, its new key sounding only the old key's even harmonics, that the
+        // pitch reads took up well into its swell.
+        startOctaveLeapsWhereTheOldKeysEvenHarmonicsRose (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
