@@ -325,6 +325,14 @@ namespace quillotone::extract
         constexpr double kLeastReplayPartSec = 0.1; // either side of a cut
         // Troughs closer than this are one key-up; the one replaying the opening best is taken.
         constexpr double kLeastReplayApartSec = 0.2;
+        // A key played three times over a sustained voice starts over at two troughs; a tremolo or
+        // slow vibrato swells back at more. Two are kept only where neither replays by more than
+        // kMostPairedReplayMarginDb: the empty bands of a near-pure voice fill (with its breath,
+        // or its vibrato's smear) as each swing falls and clear as it climbs back, which reads as
+        // a far larger margin than a replay's. Chosen on the train melodies: the repeats kept
+        // apart replay by 2-5 dB, the held whistles it would cut by 15-17.
+        constexpr size_t kMostReplays = 2;
+        constexpr double kMostPairedReplayMarginDb = 10.0;
         // The trough lies where the new attack overtakes the old release, a little after the key
         // went down: the cut is placed this much ahead of it.
         constexpr double kCutAheadOfTroughSec = 0.01;
@@ -361,9 +369,11 @@ namespace quillotone::extract
             levelsOver (samples, count, sampleRate, levelsFrom, to + (reach + 1) * kLevelHopSec, levels);
             struct Trough
             {
-                double t, margin;
+                double t, margin, depth;
             };
             std::vector<Trough> chosen;
+            // Every trough deep enough to ask about, with its depth: a tremolo dips at many.
+            std::vector<std::pair<double, double>> troughs;
             // Band frames every kHopSec from the note's start, each read once: the spans about
             // troughs a few hops apart, and the opening, share most of theirs.
             const int framesPerSpan = (int)std::lround (kSpanSec / kHopSec);
@@ -392,8 +402,8 @@ namespace quillotone::extract
                 }
             };
             bool openingRead = false;
-            // Two troughs apart already leave the note whole (see below): no need to read on.
-            for (int j = reach; j + reach < (int)levels.size() && chosen.size() < 2; ++j)
+            // One trough past the most kept already leaves the note whole (see below): no need to read on.
+            for (int j = reach; j + reach < (int)levels.size() && chosen.size() <= kMostReplays; ++j)
             {
                 const double t = levelsFrom + j * kLevelHopSec;
                 if (t > to || levels[(size_t)j] > levels[(size_t)j - 1] || levels[(size_t)j] > levels[(size_t)j + 1])
@@ -402,6 +412,7 @@ namespace quillotone::extract
                 const double depth = std::min (loudest (j - reach, j), loudest (j + 1, j + reach + 1)) - levels[(size_t)j];
                 if (depth < kLeastTroughDb || depth >= kDeepestTroughDb)
                     continue;
+                troughs.emplace_back (t, depth);
                 // The opening is read once, and only for a note with a trough to compare.
                 if (!openingRead)
                 {
@@ -421,15 +432,34 @@ namespace quillotone::extract
                 if (!chosen.empty() && t - chosen.back().t < kLeastReplayApartSec)
                 {
                     if (margin > chosen.back().margin)
-                        chosen.back() = {t, margin};
+                        chosen.back() = {t, margin, depth};
                 }
                 else
-                    chosen.push_back ({t, margin});
+                    chosen.push_back ({t, margin, depth});
             }
-            // A note that seems to start over at more than one trough is swelling back to its
-            // opening colour at each: a tremolo or a slow vibrato, not a key played again.
-            if (chosen.size() > 1)
+            // A note that seems to start over at more troughs than a short run of repeats makes is
+            // swelling back to its opening colour at each: a tremolo or a slow vibrato, not a key
+            // played again.
+            if (chosen.size() > kMostReplays)
                 chosen.clear();
+            if (chosen.size() > 1)
+            {
+                // Repeats dip deepest where their keys go up; a tremolo dips as deep between the
+                // troughs that replay.
+                double shallowest = std::numeric_limits<double>::infinity();
+                for (const auto& x : chosen)
+                    shallowest = std::min (shallowest, x.depth);
+                const bool dipsElsewhere = std::any_of (troughs.begin(), troughs.end(), [&] (const auto& x)
+                {
+                    return x.second >= shallowest
+                           && std::all_of (chosen.begin(), chosen.end(), [&] (const Trough& c)
+                                           { return std::abs (x.first - c.t) >= kLeastReplayApartSec; });
+                });
+                if (dipsElsewhere
+                    || std::any_of (chosen.begin(), chosen.end(),
+                                    [] (const Trough& x) { return x.margin > kMostPairedReplayMarginDb; }))
+                    chosen.clear();
+            }
             std::vector<std::pair<double, double>> cuts;
             double partStart = t0;
             for (const auto& trough : chosen)

@@ -3,7 +3,8 @@
 // unless the level falls through the cut as a release does. A neighbouring key swelling in under
 // the last one's ring, read at the last key, is a note of its own at its key, as is a soft stroke
 // that clicks under a struck ring. A sustained voice played again under its long release, its
-// level hardly dipping, is cut where it opens again.
+// level hardly dipping, is cut where it opens again, at both of the troughs where a key played
+// three times opens again; a held note breathing or swelling into its troughs stays whole.
 
 #include "extraction/OpeningReplays.h"
 
@@ -390,5 +391,96 @@ TEST (OpeningReplays, ASustainedVoicePlayedAgainUnderItsLongReleaseIsCutWhereItO
             EXPECT_EQ (n.midiNote, 57);
         if (c.expected == 2)
             EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.7, 0.03);
+    }
+}
+
+TEST (OpeningReplays, AKeyPlayedThreeTimesUnderItsLongReleaseIsCutWhereItOpensEachTime)
+{
+    // The voice keyed at 0.1 s, 0.6 s and 1.1 s, each key up 40 ms before the next goes down, its
+    // release falling 60 dB over 0.6 s: the level hardly dips before each new opening lifts it.
+    // Held, a near-pure voice swings down by 5 dB at 0.6 s and 1.1 s, its breath filling the
+    // empty bands over its partial as each swing falls and clearing as it climbs back; or a
+    // brightening tremolo flares back at three swings.
+    struct Case
+    {
+        const char* what;
+        int keys;                   // times the voice is keyed
+        std::vector<double> swells; // where a held note's level swings down
+        bool breathes;              // a near-pure voice breathing into each swing
+        bool flares;                // upper partials flaring back after each swing
+        int expected;
+    };
+    const Case cases[] = {
+        {"the key played three times under its releases", 3, {}, false, false, 3},
+        {"the key played twice under its release", 2, {}, false, false, 2},
+        {"a near-pure held note breathing into two swings", 1, {0.6, 1.1}, true, false, 1},
+        {"a held note whose colour flares back at three swings", 1, {0.5, 0.85, 1.2}, false, true, 1},
+    };
+    const auto release = [] (double t, double upSec) { return t < upSec ? 1.0 : gain (-60.0 * (t - upSec)); };
+    // A voice whose opening is only a few dB brighter than its body, as a pad's or a choir's is.
+    const auto mellow = [] (double tau)
+    {
+        if (tau < 0.0)
+            return 0.0;
+        double v = 0.0;
+        for (int h = 1; h <= 12; ++h)
+        {
+            const double bright = h >= 4 ? 1.0 + 0.8 * std::exp (-tau / 0.05) : 1.0;
+            v += bright / h * std::sin (2.0 * M_PI * h * kHz * tau + 0.3 * h);
+        }
+        return 0.05 * std::min (1.0, tau / 0.04) * v;
+    };
+    const auto pure = [] (double tau)
+    {
+        if (tau < 0.0)
+            return 0.0;
+        return 0.05 * std::min (1.0, tau / 0.01)
+               * (std::sin (2.0 * M_PI * 4.0 * kHz * tau) + 0.03 * std::sin (2.0 * M_PI * 8.0 * kHz * tau));
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+        // Breath: the difference of two one-pole low passes of white noise, about 4 to 12 kHz.
+        uint32_t seed = 777;
+        double lowA = 0.0, lowB = 0.0;
+        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+            lowA = (1.0 - aA) * white + aA * lowA;
+            lowB = (1.0 - aB) * white + aB * lowB;
+            double v = c.breathes ? pure (t - 0.1) : c.flares ? voice (t - 0.1) : mellow (t - 0.1);
+            for (int k = 1; k < c.keys; ++k)
+            {
+                const double down = 0.1 + 0.5 * k;
+                v = v * release (t, down - 0.04) + (t >= down ? mellow (t - down) : 0.0);
+            }
+            double db = 0.0;
+            for (const double at : c.swells)
+            {
+                db += dipDb (t, at, 5.0, 0.03);
+                if (c.flares && t >= at)
+                    v += voice (t - at) - body (t - at, kHz);
+                if (c.breathes && t > at - 0.15 && t < at)
+                    v += 0.02 * (t - (at - 0.15)) / 0.15 * (lowA - lowB) * 4.0;
+            }
+            samples[i] = (float)(t > 1.6 ? 0.0 : v * gain (db));
+        }
+        std::vector<ExtractedNote> notes{piece (0.1, 1.6, 57)};
+        splitNotesWhereTheirOpeningReplays (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ ((int)notes.size(), c.expected);
+        EXPECT_NEAR (notes.front().startBeat * 60.0 / kTempo, 0.1, 1e-9);
+        EXPECT_NEAR ((notes.back().startBeat + notes.back().lengthBeats) * 60.0 / kTempo, 1.6, 1e-9);
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            EXPECT_EQ (notes[n].midiNote, 57);
+            if (n > 0)
+            {
+                EXPECT_NEAR (notes[n].startBeat * 60.0 / kTempo, 0.1 + 0.5 * (double)n, 0.03);
+            }
+        }
     }
 }
