@@ -390,7 +390,9 @@ TEST (OpeningReplays, ASustainedVoicePlayedAgainUnderItsLongReleaseIsCutWhereItO
         for (const auto& n : notes)
             EXPECT_EQ (n.midiNote, 57);
         if (c.expected == 2)
+        {
             EXPECT_NEAR (notes[1].startBeat * 60.0 / kTempo, 0.7, 0.03);
+        }
     }
 }
 
