@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace quillotone::extract;
@@ -48,6 +49,25 @@ namespace
 
     double gain (double db) { return std::pow (10.0, db / 20.0); }
 
+    // White noise, and noise between about 4 and 12 kHz: the difference of two one-pole low
+    // passes of it. next() moves both on by one sample.
+    struct HighNoise
+    {
+        explicit HighNoise (uint32_t seed) : seed (seed) {}
+        void next()
+        {
+            seed = seed * 1664525u + 1013904223u;
+            white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
+            lowA = (1.0 - aA) * white + aA * lowA;
+            lowB = (1.0 - aB) * white + aB * lowB;
+        }
+        double band() const { return lowA - lowB; }
+
+        uint32_t seed;
+        double white = 0.0, lowA = 0.0, lowB = 0.0;
+        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+    };
+
     // A voice's steady body at hz, without the opening's bright partials.
     double body (double tau, double hz)
     {
@@ -69,22 +89,16 @@ namespace
                                                double swellDb)
     {
         std::vector<float> samples ((size_t)(1.3 * kRate), 0.0f);
-        // Noise between 4 and 12 kHz, roughly: the difference of two one-pole low passes of white noise.
-        uint32_t seed = 12345;
-        double lowA = 0.0, lowB = 0.0;
-        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        HighNoise noise (12345);
         const double ringAt06 = std::exp (-0.5 / 0.3);
         // Partials up to about 9 kHz, so that the bands the comparison reads hold the voice.
         constexpr int kPartials = 40;
         for (size_t i = 0; i < samples.size(); ++i)
         {
             const double t = (double)i / kRate;
-            seed = seed * 1664525u + 1013904223u;
-            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
-            lowA = (1.0 - aA) * white + aA * lowA;
-            lowB = (1.0 - aB) * white + aB * lowB;
+            noise.next();
             // A faint floor of noise under it all, as a recording has.
-            double v = 1e-4 * white;
+            double v = 1e-4 * noise.white;
             for (int h = 1; t >= 0.1 && h <= kPartials; ++h)
             {
                 // A hard stroke, its opening far brighter than its ring.
@@ -101,7 +115,7 @@ namespace
                     v += strike * ringAt06 * 0.05 * std::min (1.0, tau / 0.003) * std::exp (-tau / 0.3) / h
                          * std::sin (2.0 * M_PI * h * kHz * tau + strokePhase * h);
                 if (tau < tickSec)
-                    v += tick * (lowA - lowB) * 4.0;
+                    v += tick * noise.band() * 4.0;
             }
             if (t > 1.2)
                 v = 0.0;
@@ -443,17 +457,12 @@ TEST (OpeningReplays, AKeyPlayedThreeTimesUnderItsLongReleaseIsCutWhereItOpensEa
     {
         SCOPED_TRACE (c.what);
         std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
-        // Breath: the difference of two one-pole low passes of white noise, about 4 to 12 kHz.
-        uint32_t seed = 777;
-        double lowA = 0.0, lowB = 0.0;
-        const double aA = std::exp (-2.0 * M_PI * 12000.0 / kRate), aB = std::exp (-2.0 * M_PI * 4000.0 / kRate);
+        // Breath: noise of about 4 to 12 kHz.
+        HighNoise breath (777);
         for (size_t i = 0; i < samples.size(); ++i)
         {
             const double t = (double)i / kRate;
-            seed = seed * 1664525u + 1013904223u;
-            const double white = (double)(seed >> 8) / (double)(1u << 24) * 2.0 - 1.0;
-            lowA = (1.0 - aA) * white + aA * lowA;
-            lowB = (1.0 - aB) * white + aB * lowB;
+            breath.next();
             double v = c.breathes ? pure (t - 0.1) : c.flares ? voice (t - 0.1) : mellow (t - 0.1);
             for (int k = 1; k < c.keys; ++k)
             {
@@ -467,7 +476,7 @@ TEST (OpeningReplays, AKeyPlayedThreeTimesUnderItsLongReleaseIsCutWhereItOpensEa
                 if (c.flares && t >= at)
                     v += voice (t - at) - body (t - at, kHz);
                 if (c.breathes && t > at - 0.15 && t < at)
-                    v += 0.02 * (t - (at - 0.15)) / 0.15 * (lowA - lowB) * 4.0;
+                    v += 0.02 * (t - (at - 0.15)) / 0.15 * breath.band() * 4.0;
             }
             samples[i] = (float)(t > 1.6 ? 0.0 : v * gain (db));
         }
