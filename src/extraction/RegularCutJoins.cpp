@@ -13,8 +13,9 @@ namespace quillotone::extract
     namespace
     {
         // Pieces this close (seconds from one's end to the next's start) are looked at: a swell's
-        // trough loses the pitch or reads as a release for up to about a tenth of a second.
-        constexpr double kLongestGapSec = 0.12;
+        // trough loses the pitch or reads as a release for up to about a tenth of a second, and a
+        // slow pad's deep trough for a little longer.
+        constexpr double kLongestGapSec = 0.14;
         // ... and pieces overlapping by up to this much (seconds) still follow one another.
         constexpr double kMostOverlapSec = 0.005;
         // Cut spacings this long make a swell's period: shorter is a run's pace, longer a held note
@@ -34,6 +35,12 @@ namespace quillotone::extract
         // (levelDipBetween): an attack is steeper than a release, a swell is even. Higher joins
         // more soft re-attacks; lower leaves more lopsided swells in pieces.
         constexpr double kClimbOverFallDb = 1.0;
+        // ... unless the cut is one of at least kLongRunCuts in a row at one spacing: a slow pad's
+        // swell that climbs faster than it falls still keeps its period over the whole held note,
+        // where keys played again seldom keep one spacing so long. Higher joins more soft
+        // re-attacks in a steady rhythm; lower leaves more lopsided swells in pieces.
+        constexpr size_t kLongRunCuts = 4;
+        constexpr double kLongRunClimbOverFallDb = 4.0;
         // The gap is read from this long before the first piece ends to this long after the
         // second starts, and its likeness every kLikenessStepSec across it.
         constexpr double kGapReachSec = 0.02;
@@ -100,6 +107,16 @@ namespace quillotone::extract
             if (cut[k] && cut[k + 1] && cut[k + 2] &&
                 sameSpacing (startOf (k + 1) - startOf (k), startOf (k + 2) - startOf (k + 1)))
                 regular[k] = regular[k + 1] = regular[k + 2] = 1;
+        std::vector<char> longRun (notes.size(), 0);
+        for (size_t k = 1; k + kLongRunCuts <= notes.size(); ++k)
+        {
+            bool run = cut[k] != 0;
+            for (size_t j = k + 1; run && j < k + kLongRunCuts; ++j)
+                run = cut[j] && (j + 1 == k + kLongRunCuts ||
+                                 sameSpacing (startOf (j) - startOf (j - 1), startOf (j + 1) - startOf (j)));
+            for (size_t j = k; run && j < k + kLongRunCuts; ++j)
+                longRun[j] = 1;
+        }
         std::vector<char> join (notes.size(), 0);
         for (size_t k = 1; k < notes.size(); ++k)
         {
@@ -124,7 +141,7 @@ namespace quillotone::extract
             if (least < kRunsOnLikeness)
                 continue;
             const auto dip = levelDipBetween (samples, count, sampleRate, from - kGapReachSec, to + kGapReachSec);
-            join[k] = dip.valid && dip.climbOverFallDb <= kClimbOverFallDb;
+            join[k] = dip.valid && dip.climbOverFallDb <= (longRun[k] ? kLongRunClimbOverFallDb : kClimbOverFallDb);
         }
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());

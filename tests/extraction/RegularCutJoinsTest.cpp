@@ -1,7 +1,8 @@
 // A held key whose level swells at a steady rate, cut at every trough into pieces of one length,
 // joins back into one note; the key struck afresh in the same steady rhythm stays in its strokes,
 // whether each stroke falls silent before the next or rings on into its attack, and so does a
-// steady key tongued again, whose level holds between the cuts.
+// steady key tongued again, whose level holds between the cuts. A slow pad's swell that climbs
+// out of each trough faster than it fell in joins too, but only over a long run of cuts.
 
 #include "extraction/RegularCutJoins.h"
 
@@ -53,6 +54,17 @@ namespace
         return synth::steadySwellGain (fromTrough + halfWidthSec, 2.0 * halfWidthSec, 15.0);
     }
 
+    // A slow pad's gain at t: a trough 18 dB deep in the middle of each gap, falling into it over
+    // four fifths of the period and climbing out over the last fifth, in straight lines (dB).
+    double lopsidedAt (double t)
+    {
+        constexpr double depthDb = 18.0, fallShare = 0.8;
+        const double inPeriod = std::fmod (t - kFirstSec + kGapSec / 2.0 + kPeriodSec, kPeriodSec) / kPeriodSec;
+        const double downDb = inPeriod < 1.0 - fallShare ? depthDb * (1.0 - inPeriod / (1.0 - fallShare))
+                                                         : depthDb * (inPeriod - (1.0 - fallShare)) / fallShare;
+        return std::pow (10.0, -downDb / 20.0);
+    }
+
     std::vector<float> shaped (std::vector<float> samples, double (*gain) (double))
     {
         for (size_t i = 0; i < samples.size(); ++i)
@@ -77,13 +89,13 @@ namespace
         return synth::render (tones, kFirstSec + kPieces * kPeriodSec + 0.3, kRate);
     }
 
-    std::vector<ExtractedNote> pieces()
+    std::vector<ExtractedNote> pieces (int count = kPieces, double gapSec = kGapSec)
     {
         std::vector<ExtractedNote> notes;
-        for (int p = 0; p < kPieces; ++p)
+        for (int p = 0; p < count; ++p)
         {
             const double from = kFirstSec + p * kPeriodSec;
-            notes.push_back (testpieces::piece (from, from + kPeriodSec - kGapSec, kKey, kTempo));
+            notes.push_back (testpieces::piece (from, from + kPeriodSec - gapSec, kKey, kTempo));
         }
         return notes;
     }
@@ -129,4 +141,30 @@ TEST (RegularCutJoins, TwoCutsInARowShowNoSpacingAndStay)
     notes[2].midiNote = kKey + 1;
     joinPiecesCutAtARegularSpacing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
     EXPECT_EQ ((int)notes.size(), kPieces);
+}
+
+TEST (RegularCutJoins, ALopsidedSwellJoinsOnlyOverALongRunOfCuts)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> samples;
+        int pieces;
+        double gapSec;
+        int notesLeft;
+    };
+    const std::vector<Case> cases{
+        {"four cuts of a held key", shaped (held(), lopsidedAt), kPieces, kGapSec, 1},
+        {"four cuts, each trough read as a long gap", shaped (held(), lopsidedAt), kPieces, 0.13, 1},
+        {"three cuts of a held key", shaped (held(), lopsidedAt), 4, kGapSec, 4},
+        {"four strokes falling silent before the next", shaped (strokes (kPeriodSec - 0.04, 0.01), lopsidedAt), kPieces,
+         kGapSec, kPieces},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto notes = pieces (c.pieces, c.gapSec);
+        joinPiecesCutAtARegularSpacing (notes, c.samples.data(), (int64_t)c.samples.size(), kRate, kTempo, 0.0);
+        EXPECT_EQ ((int)notes.size(), c.notesLeft);
+    }
 }
