@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.955, with ends 0.885, 27 of 32 at 0.9 or more, 4.9 ms (against
-        // the keys as played: 0.899 and 0.834).
+        // Today: onset+pitch F 0.957, with ends 0.888, 27 of 32 at 0.9 or more, 4.9 ms (against
+        // the keys as played: 0.900 and 0.837).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.918, with ends 0.821, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.888 and 0.791).
+        // Today: onset+pitch F 0.920, with ends 0.822, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.889 and 0.792).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -255,7 +255,7 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.860, with ends 0.774, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.862, with ends 0.776, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
