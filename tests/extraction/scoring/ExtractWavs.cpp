@@ -18,13 +18,23 @@ int main (int argc, char** argv)
         {
             const juce::String value (argv[++i]);
             if (arg == "--ext")
-                ext = value.retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789");
+            {
+                // Only a plain extension: one with other characters is refused rather than trimmed,
+                // as a trimmed one ("AB1" to "1") would write over another run's notes.
+                ext = value;
+                if (ext.isEmpty() || !ext.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789"))
+                {
+                    std::cerr << "extract-wavs: --ext takes lowercase letters and digits only, not \"" << value
+                              << "\"\n";
+                    return 2;
+                }
+            }
             else
                 threads = juce::jlimit (1, 64, value.getIntValue());
             continue;
         }
         const auto wav = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-        if (ext.isEmpty() || !wav.existsAsFile())
+        if (!wav.existsAsFile())
         {
             std::cerr << arg << ": no such file\n";
             ++failures;
