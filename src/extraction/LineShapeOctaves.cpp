@@ -1,6 +1,7 @@
 #include "extraction/LineShapeOctaves.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
 
@@ -66,7 +67,7 @@ namespace quillotone::extract
         const int bins = frames.size / 2;
         std::vector<float> mean ((size_t)bins + 1);
         float strongest = 0.0f;
-        // Reads note n's sound into mean; false where no partial sounds.
+        // Reads a note's sound into mean; false where no partial sounds.
         auto readNote = [&] (const ExtractedNote& note)
         {
             const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
@@ -146,9 +147,7 @@ namespace quillotone::extract
             {
                 for (size_t i = 0; i < line.size(); ++i)
                     values[i] = line[i][k];
-                std::sort (values.begin(), values.end());
-                const size_t mid = values.size() / 2;
-                median[k] = values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+                median[k] = medianOf (values);
             }
             const double downDistance = distance (down, median);
             if (downDistance < kMostDistance && downDistance < distance (here, median) - kLeastGain)

@@ -16,4 +16,15 @@ namespace quillotone::extract
         std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
         return v[mid];
     }
+
+    // The middle value (the mean of the two middle ones for an even count), 0 for none: for a
+    // typical value of a few readings, where which of two middle ones is taken would matter.
+    inline double medianOf (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+        std::sort (v.begin(), v.end());
+        const size_t mid = v.size() / 2;
+        return v.size() % 2 ? v[mid] : 0.5 * (v[mid - 1] + v[mid]);
+    }
 } // namespace quillotone::extract
