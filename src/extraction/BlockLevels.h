@@ -1,5 +1,7 @@
 #pragma once
 
+#include "extraction/Medians.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -82,12 +84,7 @@ namespace quillotone::extract
             const auto [a, b] = blocks (t0, t1);
             if (a >= b)
                 return -300.0;
-            std::vector<double> v (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b);
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            if (v.size() % 2 == 1)
-                return v[mid];
-            return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
+            return medianOf (std::vector<double> (db.begin() + (std::ptrdiff_t)a, db.begin() + (std::ptrdiff_t)b));
         }
     };
 } // namespace quillotone::extract

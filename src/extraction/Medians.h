@@ -23,8 +23,10 @@ namespace quillotone::extract
     {
         if (v.empty())
             return 0.0;
-        std::sort (v.begin(), v.end());
         const size_t mid = v.size() / 2;
-        return v.size() % 2 ? v[mid] : 0.5 * (v[mid - 1] + v[mid]);
+        std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
+        if (v.size() % 2 == 1)
+            return v[mid];
+        return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
     }
 } // namespace quillotone::extract
