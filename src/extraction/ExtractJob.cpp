@@ -385,6 +385,9 @@ namespace quillotone::extract
         // A leap up an octave, its new key sounding only the old key's even harmonics, that the
         // pitch reads took up well into its swell.
         startOctaveLeapsWhereTheOldKeysEvenHarmonicsRose (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A ringing voice's run keys still lost, in a gap the sound fills or under a short note run on
+        // over them: their soft strokes stand over the flux about them.
+        addSoftRunStrokesTheFramesLost (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -876,4 +876,127 @@ namespace quillotone::extract
             moveNoteToPitch (note, midiOfHz (strikeHz), read);
         }
     }
+    namespace
+    {
+        // Late in the list, a ringing voice's fast run still holds keys the frames lost: a soft
+        // stroke adds little to the ring it falls under, so its share of new magnitude stays under
+        // what the passes before ask for, yet it stands far over the flux's floor about it, where a
+        // ring that only decays adds nothing. In a gap of kLeastSoftGapSec or more between two notes
+        // found (the sound going on through it), a stroke holds kSoftStrokeShare or more and
+        // kSoftOverTheFloor times the median flux from the note's start to the next note's; inside
+        // the note (short of kIntoTheEndBeforeSec from its end, where the frames run the last key on
+        // into the next one's attack) kInsideStrokeShare and kInsideOverTheFloor, the note's own
+        // ring beating under it. Lower shares or floors take a ring's beats and a release's noise
+        // for strokes; higher ones leave the softest strokes of a run.
+        constexpr double kLeastSoftGapSec = 0.08;
+        constexpr double kSoftStrokeShare = 0.02, kSoftOverTheFloor = 3.0;
+        constexpr double kInsideStrokeShare = 0.04, kInsideOverTheFloor = 6.0;
+        constexpr double kIntoTheEndBeforeSec = 0.03;
+        // Only a note this short (seconds) is searched inside: a run's. A longer one is a held key
+        // whose ring's partials beat, or a bell's upper modes, which name other keys.
+        constexpr double kLongestRunNoteSec = 0.5;
+        // The new partials name a key on the voice's tuning (within kMostStepOffKey), a run's step
+        // from the note before (kLeastStrikeStep to kMostRunStep semitones) and not the next note's
+        // key (that note's own attack showing early, or a key-up just before it).
+        constexpr double kMostRunStep = 7.5;
+    } // namespace
+
+    void addSoftRunStrokesTheFramesLost (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                         double sampleRate, double tempo, double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempo;
+        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        // The notes worth a look inside or after.
+        std::vector<size_t> looked;
+        for (size_t n = 0; n + 1 < notes.size(); ++n)
+        {
+            const double start = (notes[n].startBeat - startBeat) * secondsPerBeat, length = notes[n].lengthBeats * secondsPerBeat;
+            const double next = (notes[n + 1].startBeat - startBeat) * secondsPerBeat;
+            if (length <= kLongestRunNoteSec || next - start - length >= kLeastSoftGapSec)
+                looked.push_back (n);
+        }
+        if (looked.empty() || !voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
+            return;
+        StrokeFlux scanner (samples, count, sampleRate);
+        if (!scanner.usable)
+            return;
+        RisenPitch risen (samples, count, sampleRate);
+        risen.ringingVoice = true;
+        // The voice's tuning: the median of its notes' pitches off the nearest key.
+        std::vector<double> offKey;
+        for (const auto& note : notes)
+            offKey.push_back (pitchOf (note) - std::round (pitchOf (note)));
+        std::nth_element (offKey.begin(), offKey.begin() + (std::ptrdiff_t)(offKey.size() / 2), offKey.end());
+        const double tuning = offKey[offKey.size() / 2];
+        std::vector<ExtractedNote> added;
+        std::vector<std::pair<size_t, double>> cuts;
+        std::vector<double> sorted;
+        for (const size_t n : looked)
+        {
+            const auto& last = notes[n];
+            const double lastStart = (last.startBeat - startBeat) * secondsPerBeat;
+            const double lastEnd = lastStart + last.lengthBeats * secondsPerBeat;
+            const double nextStart = (notes[n + 1].startBeat - startBeat) * secondsPerBeat;
+            const bool inside = lastEnd - lastStart <= kLongestRunNoteSec, gap = nextStart - lastEnd >= kLeastSoftGapSec;
+            const double first = inside ? lastStart + kNearANoteSec : std::max (lastStart + kNearANoteSec, lastEnd - kIntoTheEndBeforeSec);
+            const double final = gap ? nextStart - kNearANoteSec : std::min (nextStart, lastEnd) - kIntoTheEndBeforeSec;
+            if (final <= first)
+                continue;
+            scanner.scan (first, final);
+            sorted.clear();
+            for (size_t i = 0; i < scanner.flux.size(); ++i)
+                if (scanner.times[i] >= first && scanner.times[i] <= final)
+                    sorted.push_back (scanner.flux[i]);
+            if (sorted.empty())
+                continue;
+            std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t)(sorted.size() / 2), sorted.end());
+            const double floorFlux = sorted[sorted.size() / 2];
+            const double gapShare = std::max (kSoftStrokeShare, kSoftOverTheFloor * floorFlux);
+            const double insideShare = std::max (kInsideStrokeShare, kInsideOverTheFloor * floorFlux);
+            const auto fluxAt = [&scanner] (double t)
+            {
+                const auto i = (size_t)(std::lower_bound (scanner.times.begin(), scanner.times.end(), t) - scanner.times.begin());
+                return i < scanner.flux.size() ? scanner.flux[i] : 0.0;
+            };
+            const auto strokes = scanner.strokes (first, final, std::min (gapShare, insideShare));
+            double restKey = std::round (pitchOf (last) - tuning), lastStrokeAt = lastStart;
+            const double nextKey = std::round (pitchOf (notes[n + 1]) - tuning);
+            for (size_t s = 0; s < strokes.size(); ++s)
+            {
+                const double t0 = strokes[s], t1 = s + 1 < strokes.size() ? strokes[s + 1] : nextStart;
+                const bool underTheNote = t0 < lastEnd - kIntoTheEndBeforeSec;
+                if (fluxAt (t0) < (underTheNote ? insideShare : gapShare))
+                    continue;
+                const double hz = risen.at ((int64_t)std::llround (t0 * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
+                lastStrokeAt = t0;
+                if (!(hz > 0.0) || t1 - t0 < minNoteSec)
+                    continue;
+                const double midi = midiOfHz (hz) - tuning, key = std::round (midi), step = key - restKey;
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostRunStep || std::abs (midi - key) > kMostStepOffKey
+                    || key == nextKey || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding
+                    || !risen.soundHolds (kLeastKeptAtAnEnd))
+                    continue;
+                if (t0 < lastEnd)
+                    cuts.push_back ({n, t0});
+                ExtractedNote note;
+                note.midiNote = (int)key;
+                note.centsOffset = tuning * 100.0;
+                note.startBeat = startBeat + t0 / secondsPerBeat;
+                note.lengthBeats = (t1 - t0) / secondsPerBeat;
+                note.confidence = 0.5;
+                note.velocity = last.velocity;
+                note.pitchCurve = {{0.0, note.centsOffset, 0.5}, {1.0, note.centsOffset, 0.5}};
+                added.push_back (std::move (note));
+                restKey = key;
+            }
+        }
+        if (added.empty())
+            return;
+        for (const auto& [n, at] : cuts)
+            notes[n].lengthBeats = std::min (notes[n].lengthBeats, startBeat + at / secondsPerBeat - notes[n].startBeat);
+        notes.insert (notes.end(), added.begin(), added.end());
+        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+    }
 } // namespace quillotone::extract

@@ -56,4 +56,14 @@ namespace quillotone::extract
     // extraction worker, after the struck notes in gaps are added.
     void moveBellReadsToTheirStrikeNotes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                           double sampleRate, double tempoBpm, double startBeat);
+
+    // Late in the list, a ringing voice's fast run still holds keys the frames lost: in a gap left
+    // between two notes found while the sound goes on, or under a short note they ran on over the
+    // next key. Such a key's soft stroke stands far over the flux's floor about it; where its new
+    // partials name a key on the voice's tuning a run's step from the note before (neither that
+    // key again nor the next note's), and the sound holds, it starts a note of that key ringing to
+    // the next stroke or the next note, and the note it falls under ends there. Runs on the
+    // extraction worker, last, on the notes the passes before have placed.
+    void addSoftRunStrokesTheFramesLost (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                         double sampleRate, double tempoBpm, double startBeat, double minNoteSec);
 } // namespace quillotone::extract

@@ -756,3 +756,80 @@ TEST (StruckGapNotes, LateInTheListABellStruckInsideARingingBellTakesItsStrikeNo
         EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
     }
 }
+
+// Last in the list, a ringing voice's run the frames lost a key of: a soft stroke, a third as loud
+// as the ring it falls under, either in a gap between the notes found or under a short note they
+// ran on over it. The early gap pass takes that stroke for the ring's own movement; this one starts
+// a note of its key there, the note over it ending at the stroke. The same key struck again, the
+// next note's key, a stroke off every key, one under a long held note, the same stroke in a held
+// voice, and a gap where the ring only decays leave the notes as they were.
+TEST (StruckGapNotes, LastInTheListASoftRunStrokeTheFramesLostStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey; // 0: no stroke
+        bool rings;
+        double opening, foundEnd; // the note over the stroke, as found
+        bool adds;
+    };
+    const Case cases[] = {
+        {"another key struck softly in a gap", 74.0, true, 1.7, 1.8, true},
+        {"another key struck softly under a short note run on over it", 74.0, true, 1.7, 2.1, true},
+        {"a key struck softly whose last stroke still rings", 69.0, true, 1.7, 1.8, false},
+        {"the same key struck again", 72.0, true, 1.7, 1.8, false},
+        {"the next note's key struck early", 65.0, true, 1.7, 1.8, false},
+        {"a stroke whose partials lie off every key", 74.45, true, 1.7, 1.8, false},
+        {"another key struck under a long held note", 74.0, true, 1.3, 2.1, false},
+        {"another key struck softly in a held voice", 74.0, false, 1.7, 1.8, false},
+        {"a gap where the ring only decays", 0.0, true, 1.7, 1.8, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    std::vector<std::pair<double, double>> soft;
+    for (const auto& [ratio, amplitude] : tone)
+        soft.emplace_back (ratio, amplitude / 5.0);
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double strike = 1.92, next = 2.2;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double decay = c.rings ? 0.8 : 100.0;
+        juce::Random random (31);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
+        struck::addStroke (samples, 72.0, c.opening, tone, decay, 0.0, 0.0, c.rings);
+        if (c.secondKey > 0.0)
+            struck::addStroke (samples, c.secondKey, strike, soft, decay, 0.0, 0.0, c.rings);
+        struck::addStroke (samples, 65.0, next, tone, decay, 0.0, 0.0, c.rings);
+        notes.push_back (struck::noteAt (c.opening, c.foundEnd, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 65));
+        if (c.adds)
+        {
+            // The early pass, asking a louder share of new sound, passes this stroke over.
+            auto early = notes;
+            addStruckNotesInTrackGaps (early, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+            EXPECT_EQ (early.size(), notes.size());
+        }
+
+        addSoftRunStrokesTheFramesLost (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.adds ? 6u : 5u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        const auto& over = notes[3];
+        EXPECT_EQ (over.midiNote, 72);
+        EXPECT_NEAR (sec (over.startBeat), c.opening, 1e-9);
+        EXPECT_EQ (notes.back().midiNote, 65);
+        EXPECT_NEAR (sec (notes.back().startBeat), next, 1e-9);
+        if (!c.adds)
+        {
+            EXPECT_NEAR (sec (over.startBeat + over.lengthBeats), c.foundEnd, 1e-9);
+            continue;
+        }
+        const auto& added = notes[4];
+        EXPECT_EQ (added.midiNote, (int)c.secondKey);
+        EXPECT_NEAR (sec (added.startBeat), strike, 0.03);
+        EXPECT_NEAR (sec (added.startBeat + added.lengthBeats), next, 1e-6);
+        EXPECT_LE (sec (over.startBeat + over.lengthBeats), std::max (c.foundEnd, sec (added.startBeat)) + 1e-9);
+        EXPECT_NEAR (sec (over.startBeat + over.lengthBeats), std::min (c.foundEnd, sec (added.startBeat)), 1e-6);
+    }
+}
