@@ -61,6 +61,23 @@ namespace quillotone::extract
         constexpr double kDeepDipLikeness = 0.95;
         constexpr double kDeepDipBelowDb = 2.0;
         constexpr double kDeepDipMostBelowDb = 6.0;
+        // Detuned layers beating in a sung or breathy voice dip deeper still, and the first
+        // piece's course sinks into the dip with them; the wave comes out in nearly its very shape
+        // (kBeatingLikeness or more, closer than a key played again reaches) and the second
+        // piece comes back between kBeatingBelowDb and kBeatingMostBelowDb under the level held
+        // before. Such a dip, down to kBeatingUnderTroughsDb with a course falling no faster than
+        // kBeatingFallDbPerSec, is the held voice's beat. Chosen on the train melodies: a looser
+        // likeness or come-back window starts to join repeats of bowed and brass voices; a
+        // shallower dip or gentler fall leaves the sung voice's held notes cut at their beats.
+        constexpr double kBeatingLikeness = 0.975;
+        constexpr double kBeatingUnderTroughsDb = 8.0;
+        constexpr double kBeatingFallDbPerSec = 20.0;
+        constexpr double kBeatingBelowDb = 1.5;
+        constexpr double kBeatingMostBelowDb = 3.0;
+        // Nor do the key and the high band climb into the second piece by more than this
+        // (replayClimbDb): a key played again over a held swing climbs a little (5 to 6 dB on the
+        // train melodies' repeats of reed and lead voices), a beat not at all.
+        constexpr double kBeatingClimbDb = 3.0;
         // A second note into which the key and the high band climb this far (replayClimbDb) out
         // of an ordinary trough is the key played again: chosen on the train melodies' joins (16
         // of the 20 it keeps apart are repeats). A deep tremolo's trough is left to its own rule:
@@ -114,34 +131,37 @@ namespace quillotone::extract
                 const int gapFrom = blockAt (a1 - kGapBeforeSec), gapTo = blockAt (b0 + kGapAfterSec);
                 join = p1To - p1From >= 4 && p2To - p2From >= 4 && gapTo >= gapFrom;
                 // A dip deeper, or a course falling faster, than a light swing allows is held to the
-                // deep tremolo's stricter tests.
+                // deep tremolo's stricter tests, or to the beating layers' (see above).
                 bool deep = false;
+                double under = 0.0, slope = 0.0, back = 0.0;
                 if (join)
                 {
                     const double lowest = *std::min_element (level.begin() + gapFrom, level.begin() + gapTo + 1);
-                    const double under = std::min (troughs (p1From, p1To), troughs (p2From, p2To)) - lowest;
-                    deep = under > kDipUnderTroughsDb;
-                    join = under <= (deep ? kDeepDipUnderTroughsDb : kDipUnderTroughsDb);
-                }
-                if (join)
-                {
-                    const double slope = levelSlopeDbPerSec (level, p1From, p1To, h);
-                    deep = deep || slope < -kSteepestHeldFallDbPerSec;
-                    join = slope >= -(deep ? kDeepDipFallDbPerSec : kSteepestHeldFallDbPerSec);
-                }
-                if (join)
-                {
+                    under = std::min (troughs (p1From, p1To), troughs (p2From, p2To)) - lowest;
+                    slope = levelSlopeDbPerSec (level, p1From, p1To, h);
+                    deep = under > kDipUnderTroughsDb || slope < -kSteepestHeldFallDbPerSec;
                     const int heldFrom = std::max (blockAt (a0), p1To - comeBack);
                     scratch.assign (level.begin() + heldFrom, level.begin() + std::max (heldFrom + 1, p1To));
                     const double held = quantile (scratch, 0.5);
                     const int backFrom = blockAt (b0), backTo = blockAt (std::min (b1, b0 + kComeBackSec));
-                    const double loudest = *std::max_element (level.begin() + backFrom, level.begin() + backTo + 1);
-                    join = deep ? loudest <= held - kDeepDipBelowDb && loudest >= held - kDeepDipMostBelowDb
-                                : loudest <= held + kComeBackAboveDb;
+                    back = *std::max_element (level.begin() + backFrom, level.begin() + backTo + 1) - held;
                 }
+                const bool tremolo = deep && under <= kDeepDipUnderTroughsDb && slope >= -kDeepDipFallDbPerSec
+                                     && back <= -kDeepDipBelowDb && back >= -kDeepDipMostBelowDb;
+                const bool beating = deep && under <= kBeatingUnderTroughsDb && slope >= -kBeatingFallDbPerSec
+                                     && back <= -kBeatingBelowDb && back >= -kBeatingMostBelowDb;
                 if (join)
-                    join = waveShapeLikeness (samples, count, sampleRate, b0, hzOfMidi (pitchOf (notes[k + 1])))
-                           >= (deep ? kDeepDipLikeness : kSameShapeLikeness);
+                    join = deep ? tremolo || beating : back <= kComeBackAboveDb;
+                if (join)
+                {
+                    const double likeness = waveShapeLikeness (samples, count, sampleRate, b0,
+                                                               hzOfMidi (pitchOf (notes[k + 1])));
+                    join = !deep ? likeness >= kSameShapeLikeness
+                                 : (tremolo && likeness >= kDeepDipLikeness) || (beating && likeness >= kBeatingLikeness);
+                    // A beat of layers is the held voice's only where the key does not climb anew.
+                    if (join && deep && !(tremolo && likeness >= kDeepDipLikeness))
+                        join = replayClimbDb (samples, count, sampleRate, notes[k + 1].midiNote, b0) < kBeatingClimbDb;
+                }
                 if (join && !deep)
                     join = replayClimbDb (samples, count, sampleRate, notes[k + 1].midiNote, b0) < kHeldReplayClimbDb;
             }

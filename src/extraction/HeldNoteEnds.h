@@ -6,7 +6,8 @@
 // a release and climbs back on an attack; the swing of a held note dips no deeper than the
 // note's own troughs and comes back no louder than it was before the dip. A deep tremolo's trough
 // may dip a little deeper than that, but its wave comes out of it in the shape it went in with,
-// a little under the level it left.
+// a little under the level it left; so do detuned layers beating in a sung voice, deeper still and
+// with the held course sinking into the dip, their wave coming out in nearly its very shape.
 // Runs on the extraction worker, once the other passes have placed the notes.
 
 #include "extraction/NoteSegmenter.h"

@@ -194,3 +194,84 @@ TEST (HeldNoteEnds, PiecesOfADeepTremoloMetAcrossItsTroughAreOneNote)
         }
     }
 }
+
+// Each case: a voice of key 62 from 0.1 s to 1.6 s whose layers beat: its level sinks fallDbPerSec
+// through the first note (to 0.8 s) into a dip down to gapDb, and the second note, from 0.86 s,
+// comes back backDb from where the first left off, flat from there. Its wave may start afresh, or a
+// fresh attack's breath open it.
+TEST (HeldNoteEnds, PiecesOfABeatingVoiceMetAcrossItsDeepBeatAreOneNote)
+{
+    struct Case
+    {
+        const char* what;
+        double fallDbPerSec;
+        double gapDb;
+        double backDb;
+        bool restartsWave;
+        bool breath;
+        bool oneNote;
+    };
+    const Case cases[] = {
+        {"a beat: the course sinks into the dip, the voice back a little under", 17.0, -45.0, -1.8, false, false, true},
+        {"the voice coming back as loud as it left", 17.0, -43.0, 0.5, false, false, false},
+        {"the voice coming back far under", 17.0, -45.0, -4.5, false, false, false},
+        {"a course sinking faster, as a decaying note's", 30.0, -50.0, -1.8, false, false, false},
+        {"a dip deeper than a beat's", 17.0, -47.5, -1.8, false, false, false},
+        {"a sampled voice started again", 17.0, -45.0, -1.8, true, false, false},
+        {"a fresh attack's breath", 17.0, -45.0, -1.8, false, true, false},
+    };
+    constexpr double kSecond = 0.86;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double left = -24.0 - c.fallDbPerSec * (0.8 - 0.1);
+        auto levelAt = [&] (double t)
+        {
+            if (t < 0.1 || t >= 1.6)
+                return -90.0;
+            if (t < 0.8)
+                return -24.0 - c.fallDbPerSec * (t - 0.1);
+            // Into the dip and out of it over 30 ms each, as layers cancel and part again.
+            if (t < 0.83)
+                return left + (c.gapDb - left) * (t - 0.8) / 0.03;
+            if (t < kSecond)
+                return c.gapDb + (left + c.backDb - c.gapDb) * (t - 0.83) / 0.03;
+            return left + c.backDb;
+        };
+        const auto ev = evidenceOfLevels (2.2, levelAt);
+        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
+        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
+        uint32_t seed = 12345u;
+        double last = 0.0;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double shift = c.restartsWave && t >= kSecond ? 1.0 : 0.0;
+            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
+                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
+            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
+            if (c.breath && t >= kSecond && t < kSecond + 0.06)
+            {
+                // Seeded white noise, high-passed by a first difference, rising over 10 ms.
+                seed = seed * 1664525u + 1013904223u;
+                const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
+                samples[i] += (float)(0.002 * std::min (1.0, (t - kSecond) / 0.01) * (white - last));
+                last = white;
+            }
+        }
+        std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, kSecond, 1.6)};
+        joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        if (c.oneNote)
+        {
+            ASSERT_EQ (notes.size(), 1u) << describe (notes);
+            EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+            EXPECT_NEAR (endSec (notes[0]), 1.6, 1e-6);
+        }
+        else
+        {
+            ASSERT_EQ (notes.size(), 2u) << describe (notes);
+            EXPECT_NEAR (endSec (notes[0]), 0.8, 1e-6);
+            EXPECT_NEAR (startSec (notes[1]), kSecond, 1e-6);
+        }
+    }
+}
