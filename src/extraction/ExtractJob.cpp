@@ -56,6 +56,7 @@
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
+#include "extraction/SilentOpeningLags.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
@@ -388,6 +389,8 @@ namespace quillotone::extract
         // A ringing voice's run keys still lost, in a gap the sound fills or under a short note run on
         // over them: their soft strokes stand over the flux about them.
         addSoftRunStrokesTheFramesLost (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
+        // A slow voice whose every start the reads took up late, by the lag its first note shows.
+        moveStartsBackByTheLagOfTheFirstSwellOutOfSilence (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
