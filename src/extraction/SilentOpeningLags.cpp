@@ -18,8 +18,7 @@ namespace quillotone::extract
         // The lag read off the first note is the voice's only where it lies between these: a
         // shorter one is the frames' blur over an ordinary attack, which every voice shows and
         // the start passes already allow for; a longer one is a note before the first the job
-        // did not find. Chosen on the train, tune and softtrain melodies: a shorter least lag
-        // moves the starts of quicker pads too early.
+        // did not find. A shorter least lag moves the starts of quicker pads too early.
         constexpr double kLeastLagSec = 0.021;
         constexpr double kMostLagSec = 0.08;
         // A moved start stays this far after the start of the note before it, as placed.
