@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.957, with ends 0.888, 27 of 32 at 0.9 or more, 4.9 ms (against
-        // the keys as played: 0.900 and 0.837).
+        // Today: onset+pitch F 0.960, with ends 0.892, 27 of 32 at 0.9 or more, 4.7 ms (against
+        // the keys as played: 0.904 and 0.841).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 27});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.920, with ends 0.822, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.889 and 0.792).
+        // Today: onset+pitch F 0.920, with ends 0.824, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.890 and 0.794).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
