@@ -4,6 +4,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/RepeatSpans.h"
 #include "extraction/StruckVoice.h"
 
 #include <algorithm>
@@ -23,12 +24,7 @@ namespace quillotone::extract
         // A note counts as the one before's repeat when it starts at most this long after it ends
         // and is read within half a semitone of it.
         constexpr double kTouchSec = 0.03;
-        // Before the start, frames centred from kBeforeSec up to kBeforeEndSec ahead of it (none
-        // in the note before's first kSkipSec, where its own attack spreads); after it, from
-        // kAfterFromSec to kAfterSec past it, or to the note's end. A frame's half-width is about
-        // 43 ms: the first span stays clear of the new key, the second leaves out the join.
-        constexpr double kBeforeSec = 0.15, kBeforeEndSec = 0.045, kSkipSec = 0.03;
-        constexpr double kAfterFromSec = 0.03, kAfterSec = 0.2;
+        // Before and after the start, the repeat spans, each about kLeastFrames frames wide.
         constexpr int kLeastFrames = 3;
         // Keys up to an octave either side are tried.
         constexpr int kReach = 12;
@@ -162,15 +158,13 @@ namespace quillotone::extract
             const double pitch = read[n];
             if (start - lastEnd > kTouchSec || std::abs (pitch - read[n - 1]) >= 0.5)
                 continue;
-            const double beforeFrom = std::max (lastStart + kSkipSec, start - kBeforeSec);
-            const double beforeTo = start - kBeforeEndSec;
-            const double afterFrom = start + kAfterFromSec, afterTo = std::min (end, start + kAfterSec);
-            if (beforeTo - beforeFrom < leastSpan || afterTo - afterFrom < leastSpan)
+            RepeatSpans spans;
+            if (!repeatSpansOf (lastStart, start, end, leastSpan, spans))
                 continue;
             const int key = (int)std::lround (pitch);
             findClearPartials (key);
-            meanSums (beforeFrom, beforeTo, before, oddBefore);
-            meanSums (afterFrom, afterTo, after, oddAfter);
+            meanSums (spans.beforeFrom, spans.beforeTo, before, oddBefore);
+            meanSums (spans.afterFrom, spans.afterTo, after, oddAfter);
             const double ownBefore = before[(size_t)kReach], ownAfter = after[(size_t)kReach];
             if (!(ownBefore > 0.0) || !(ownAfter > 0.0))
                 continue;

@@ -28,6 +28,9 @@ namespace quillotone::extract
     inline constexpr int kKeyClimbOrder = 12;
     inline constexpr double kKeyClimbHopSec = 0.005;
     inline constexpr HarmonicSumShape kKeyClimbShape {8, 0.03, 6000.0};
+    // ... and the passes that follow a fast run's keys, on the same grid: their bins narrower
+    // (0.025 octave), so that a run's next key a semitone off takes none of the old key's partials.
+    inline constexpr HarmonicSumShape kRunKeyShape {8, 0.025, 6000.0};
 
     // How far (Hz) f lies from the nearest of the first harmonics of f0: the onset passes follow
     // only a new note's partials that stand clear of the note before's.

@@ -15,12 +15,11 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: neighbouring semitones' upper
-        // harmonics part), on a grid kHopSec apart; the sums as the key-change passes read them.
-        constexpr int kOrder = 12;
-        constexpr double kHopSec = 0.005;
-        constexpr HarmonicSumShape kShape {8, 0.025, 6000.0};
-        constexpr int kHarmonics = 8;
+        // Frames and sums as the run passes read a run's keys.
+        constexpr int kOrder = kKeyClimbOrder;
+        constexpr double kHopSec = kKeyClimbHopSec;
+        constexpr HarmonicSumShape kShape = kRunKeyShape;
+        constexpr int kHarmonics = kRunKeyShape.harmonics;
         // A note the next one starts within kTouchSec of its end (the passes before may have ended
         // it at the passed-over key's release, short of the next), kShortestNoteSec to
         // kLongestNoteSec long, and at most kMostNextStep keys from it: a run's step handing over.

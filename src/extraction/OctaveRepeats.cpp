@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/RepeatSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,7 @@ namespace quillotone::extract
         // A note counts as the one before's repeat when it starts at most kTouchSec after it ends
         // and is read within half a semitone of it.
         constexpr double kTouchSec = 0.1;
-        // Before the start, frames centred from kBeforeSec up to kBeforeEndSec ahead of it (none
-        // in the note before's first kSkipSec, its own attack); after it, from kAfterFromSec to
-        // kAfterSec past it, or to the note's end. A frame's half-width is about 43 ms: the first
-        // span stays clear of the new key, the second leaves out the join.
-        constexpr double kBeforeSec = 0.15, kBeforeEndSec = 0.045, kSkipSec = 0.03;
-        constexpr double kAfterFromSec = 0.03, kAfterSec = 0.2;
+        // Before and after the start, the repeat spans, each at least kLeastFrames frames wide.
         constexpr int kLeastFrames = 3;
         // A partial within kTolerance of its frequency.
         constexpr double kTolerance = 0.02;
@@ -96,17 +92,15 @@ namespace quillotone::extract
             const double pitch = read[n];
             if (start - lastEnd > kTouchSec || std::abs (pitch - read[n - 1]) >= 0.5 || pitch + 12.0 > 127.0)
                 continue;
-            const double beforeFrom = std::max (lastStart + kSkipSec, start - kBeforeSec);
-            const double beforeTo = start - kBeforeEndSec;
-            const double afterFrom = start + kAfterFromSec, afterTo = std::min (end, start + kAfterSec);
-            if (beforeTo - beforeFrom < leastSpan || afterTo - afterFrom < leastSpan)
+            RepeatSpans spans;
+            if (!repeatSpansOf (lastStart, start, end, leastSpan, spans))
                 continue;
             const double hz = hzOfMidi (pitch);
             double oddBefore = 0.0, evenBefore = 0.0, oddAfter = 0.0, evenAfter = 0.0;
-            if (!readMean (beforeFrom, beforeTo))
+            if (!readMean (spans.beforeFrom, spans.beforeTo))
                 continue;
             sums (hz, oddBefore, evenBefore);
-            if (!readMean (afterFrom, afterTo))
+            if (!readMean (spans.afterFrom, spans.afterTo))
                 continue;
             sums (hz, oddAfter, evenAfter);
             if (!(oddBefore > 0.0) || !(evenBefore > 0.0) || !(evenAfter > 0.0))

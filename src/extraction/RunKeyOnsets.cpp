@@ -15,12 +15,11 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz: neighbouring semitones' upper
-        // harmonics part), kHopSec apart; the sums as the key-change passes read them.
-        constexpr int kOrder = 12;
-        constexpr double kHopSec = 0.005;
-        constexpr HarmonicSumShape kShape {8, 0.025, 6000.0};
-        constexpr int kHarmonics = 8;
+        // Frames and sums as the run passes read a run's keys.
+        constexpr int kOrder = kKeyClimbOrder;
+        constexpr double kHopSec = kKeyClimbHopSec;
+        constexpr HarmonicSumShape kShape = kRunKeyShape;
+        constexpr int kHarmonics = kRunKeyShape.harmonics;
         // The semitones either side of the note's key that are followed: a run's steps.
         constexpr int kReach = 4;
         // Notes this long are looked at: several of a fast run's keys read as one. Shorter holds one
