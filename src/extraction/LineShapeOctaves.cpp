@@ -28,8 +28,8 @@ namespace quillotone::extract
         constexpr size_t kLeastUnder = 3;
         constexpr double kMostNearShare = 0.5;
         // The octave under must sound as a series: its own partial at kLeastUnderShare of the
-        // strongest and its third harmonic at kLeastThirdShare. Lower weighs notes over a ring's
-        // faint hum.
+        // strongest and its third harmonic at kLeastThirdShare (for a twelfth under, its second
+        // harmonic). Lower weighs notes over a ring's faint hum.
         constexpr double kLeastUnderShare = 0.05;
         constexpr double kLeastThirdShare = 0.02;
         // Shapes: a key's harmonics 1, 2, 3, 4, 6 and 8 over the strongest of them, compared by the
@@ -43,6 +43,20 @@ namespace quillotone::extract
         constexpr double kMostDistance = 0.4;
         constexpr double kLeastGain = 0.3;
         constexpr std::array<double, 6> kShapeHarmonics {1.0, 2.0, 3.0, 4.0, 6.0, 8.0};
+        // A voice with no partial of its own (a struck membrane sounds its key's second and third
+        // harmonics and hardly any first) is read at its second one now and then, or at its third,
+        // the strongest. Where the key lacks its own partial and so do the line's notes near it,
+        // the key is weighed all the same, a twelfth under the read as well as an octave, and even
+        // where many notes lie near the read: a line spread over more than an octave. Among those
+        // the read's shape is weighed against its neighbours' and must lie kCrowdedLeastGain
+        // further from theirs than the key's lies from the line's: neighbours at one read scatter
+        // more than a register does (the one right read this moved on the train melodies sat at
+        // 0.35, the wrong reads at 0.57 and more).
+        constexpr double kCrowdedLeastGain = 0.5;
+        // Such reads come several in a row, and the ones near each other crowd one another: the
+        // notes left are weighed again, for at most kRounds rounds in all, against the line as the
+        // moves have made it. The voice that keeps its own partial is weighed once, as read.
+        constexpr int kRounds = 3;
 
         using Shape = std::array<double, 6>;
 
@@ -102,32 +116,11 @@ namespace quillotone::extract
             read[n] = pitchOf (notes[n]);
         std::vector<Shape> shapes (notes.size());
         std::vector<char> shaped (notes.size(), 0), silent (notes.size(), 0);
-        std::vector<size_t> under;
-        for (size_t n = 0; n < notes.size(); ++n)
+        // The median shape of the given notes at their reads; false where too few of them sound.
+        auto medianShape = [&] (const std::vector<size_t>& of, Shape& median)
         {
-            const double pitch = read[n];
-            under.clear();
-            size_t near = 0;
-            for (size_t m = 0; m < notes.size(); ++m)
-            {
-                if (m == n)
-                    continue;
-                if (std::abs (read[m] - (pitch - 12.0)) <= kNearSemitones)
-                    under.push_back (m);
-                if (std::abs (read[m] - pitch) <= kNearSemitones)
-                    ++near;
-            }
-            if (under.size() < kLeastUnder || (double)near > kMostNearShare * (double)under.size())
-                continue;
-            if (!readNote (notes[n]))
-                continue;
-            const double hz = hzOfMidi (pitch);
-            if (level (0.5 * hz) < kLeastUnderShare || level (1.5 * hz) < kLeastThirdShare)
-                continue;
-            const Shape down = shapeOf (0.5 * hz), here = shapeOf (hz);
-            // The line's shape near the octave under: the median of each harmonic over its notes.
             std::vector<Shape> line;
-            for (const size_t m : under)
+            for (const size_t m : of)
             {
                 if (!shaped[m])
                 {
@@ -140,8 +133,7 @@ namespace quillotone::extract
                     line.push_back (shapes[m]);
             }
             if (line.size() < kLeastUnder)
-                continue;
-            Shape median {};
+                return false;
             std::vector<double> values (line.size());
             for (size_t k = 0; k < median.size(); ++k)
             {
@@ -149,9 +141,85 @@ namespace quillotone::extract
                     values[i] = line[i][k];
                 median[k] = medianOf (values);
             }
-            const double downDistance = distance (down, median);
-            if (downDistance < kMostDistance && downDistance < distance (here, median) - kLeastGain)
-                moveNoteToPitch (notes[n], pitch - 12.0, pitch);
+            return true;
+        };
+        std::vector<size_t> under, near;
+        std::vector<char> moved (notes.size(), 0);
+        std::vector<double> lowered (notes.size(), 0.0);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            bool movedAny = false;
+            for (size_t n = 0; n < notes.size(); ++n)
+            {
+                if (moved[n])
+                    continue;
+                const double pitch = read[n];
+                for (const double interval : {12.0, 19.0})
+                {
+                    under.clear();
+                    near.clear();
+                    for (size_t m = 0; m < notes.size(); ++m)
+                    {
+                        if (m == n)
+                            continue;
+                        if (std::abs (read[m] - (pitch - interval)) <= kNearSemitones)
+                            under.push_back (m);
+                        if (std::abs (read[m] - pitch) <= kNearSemitones)
+                            near.push_back (m);
+                    }
+                    if (under.size() < kLeastUnder)
+                        continue;
+                    const bool crowded = (double)near.size() > kMostNearShare * (double)under.size();
+                    if (!readNote (notes[n]))
+                        break;
+                    const double hz = hzOfMidi (pitch), keyHz = hzOfMidi (pitch - interval);
+                    // The key's next partial over the read: its third harmonic for an octave, its
+                    // second (under the read) for a twelfth.
+                    const double nextHz = interval == 12.0 ? 3.0 * keyHz : 2.0 * keyHz;
+                    if (level (nextHz) < kLeastThirdShare)
+                        continue;
+                    const bool keySounds = level (keyHz) >= kLeastUnderShare;
+                    // A key that sounds its own partial is weighed as before: an octave under, once,
+                    // among few notes near the read.
+                    if (keySounds && (interval != 12.0 || crowded || round > 0))
+                        continue;
+                    const Shape down = shapeOf (keyHz), here = shapeOf (hz);
+                    Shape median {};
+                    if (!medianShape (under, median))
+                        continue;
+                    // The key may lack its own partial only where the line's notes there lack it too.
+                    if (!keySounds && median[0] >= kLeastUnderShare)
+                        continue;
+                    const double downDistance = distance (down, median);
+                    double hereDistance = distance (here, median), gain = kLeastGain;
+                    if (crowded)
+                    {
+                        Shape nearMedian {};
+                        if (!medianShape (near, nearMedian))
+                            continue;
+                        hereDistance = distance (here, nearMedian);
+                        gain = kCrowdedLeastGain;
+                    }
+                    if (downDistance < kMostDistance && downDistance < hereDistance - gain)
+                    {
+                        moveNoteToPitch (notes[n], pitch - interval, pitch);
+                        moved[n] = 1;
+                        lowered[n] = interval;
+                        movedAny = true;
+                        break;
+                    }
+                }
+            }
+            if (!movedAny)
+                break;
+            // The next round weighs the notes left against the line as the moves have made it.
+            for (size_t n = 0; n < notes.size(); ++n)
+                if (moved[n] == 1)
+                {
+                    read[n] -= lowered[n];
+                    shaped[n] = 0;
+                    moved[n] = 2;
+                }
         }
     }
 } // namespace quillotone::extract

@@ -21,6 +21,10 @@ namespace
     // the fundamental), and one whose own partial leads.
     const std::vector<double> kWeakFundamental{6.0, 0.6, 0.5, 0.3, 0.3, 0.2, 0.15};
     const std::vector<double> kFull{0.5, 0.3, 0.2, 0.12, 0.08};
+    // A struck membrane's voice, played at a hundredth of the level: its own partial a hundredth
+    // of its second, its third at 0.6 of that and a faint sixth.
+    const std::vector<double> kMembrane{100.0, 60.0, 0.0, 0.0, 10.0};
+    constexpr double kMembraneLevel = 0.001;
 
     struct Played
     {
@@ -95,4 +99,49 @@ TEST (LineShapeOctaves, NotesInTheirOwnRegisterLeapsOfAnotherToneAndFullVoicesSt
             expected.push_back (p.read);
         EXPECT_EQ (keysAfterThePass (c.line), expected) << c.what;
     }
+}
+
+TEST (LineShapeOctaves, AVoiceWithoutItsOwnPartialReadAtItsSecondOrThirdMovesDown)
+{
+    const auto* m = &kMembrane;
+    const auto* w = &kWeakFundamental;
+    const auto* f = &kFull;
+    const double l = kMembraneLevel;
+    struct Case
+    {
+        const char* what;
+        std::vector<Played> line;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases{
+        {"an octave read over a line spread past an octave",
+         {{48, 48, m, l}, {50, 50, m, l}, {52, 52, m, l}, {53, 65, m, l}, {55, 55, m, l}, {57, 57, m, l},
+          {50, 50, m, l}},
+         {48, 50, 52, 53, 55, 57, 50}},
+        {"an octave read among many notes near it",
+         {{48, 48, m, l}, {50, 50, m, l}, {52, 52, m, l}, {62, 62, m, l}, {53, 65, m, l}, {64, 64, m, l},
+          {66, 66, m, l}, {67, 67, m, l}, {51, 51, m, l}},
+         {48, 50, 52, 62, 53, 64, 66, 67, 51}},
+        {"a twelfth read over the line",
+         {{48, 48, m, l}, {50, 50, m, l}, {53, 53, m, l}, {52, 71, m, l}, {55, 55, m, l}, {51, 51, m, l}},
+         {48, 50, 53, 52, 55, 51}},
+        {"two octave reads side by side, the second with the first as its line",
+         {{48, 48, m, l}, {50, 50, m, l}, {52, 52, m, l}, {53, 65, m, l}, {55, 67, m, l}, {51, 51, m, l},
+          {56, 56, m, l}},
+         {48, 50, 52, 53, 55, 51, 56}},
+        {"the same voice read right over more than an octave",
+         {{48, 48, m, l}, {50, 50, m, l}, {52, 52, m, l}, {62, 62, m, l}, {65, 65, m, l}, {64, 64, m, l},
+          {66, 66, m, l}, {67, 67, m, l}, {51, 51, m, l}},
+         {48, 50, 52, 62, 65, 64, 66, 67, 51}},
+        {"a weak-fundamental voice's octave read among many notes near it",
+         {{48, 48, w, 0.05}, {50, 50, w, 0.05}, {52, 52, w, 0.05}, {62, 62, w, 0.05}, {53, 65, w, 0.05},
+          {64, 64, w, 0.05}, {66, 66, w, 0.05}, {67, 67, w, 0.05}, {51, 51, w, 0.05}},
+         {48, 50, 52, 62, 65, 64, 66, 67, 51}},
+        {"a full voice's twelfth over its line",
+         {{48, 48, f, 0.2}, {50, 50, f, 0.2}, {53, 53, f, 0.2}, {71, 71, f, 0.2}, {55, 55, f, 0.2},
+          {51, 51, f, 0.2}},
+         {48, 50, 53, 71, 55, 51}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (keysAfterThePass (c.line), c.expected) << c.what;
 }
