@@ -144,6 +144,7 @@ namespace quillotone::extract
             return true;
         };
         std::vector<size_t> under, near;
+        // 1 for a note moved this round, 2 for one moved in a round before (its read lowered since).
         std::vector<char> moved (notes.size(), 0);
         std::vector<double> lowered (notes.size(), 0.0);
         for (int round = 0; round < kRounds; ++round)
