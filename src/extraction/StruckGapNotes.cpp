@@ -372,6 +372,24 @@ namespace quillotone::extract
                 return all > 0.0 ? sounded / all : 0.0;
             }
 
+            // The lowest of the last stroke's risen peaks between loHz and hiHz that rose to at
+            // least leastShare of the strongest risen peak and sounded under mostBefore of its new
+            // level before the stroke (a partial of its own, not a ringing one that beats), or 0.
+            double newPartialIn (double loHz, double hiHz, double leastShare, double mostBefore) const
+            {
+                const double binHz = sampleRate / (1 << kPitchOrder);
+                double hz = 0.0;
+                for (const auto& p : peaks)
+                {
+                    const auto k = (size_t)std::lround (p.hz / binHz);
+                    if (p.hz < loHz || p.hz > hiHz || k >= after.size() || p.amplitude < leastShare * peaks.front().amplitude
+                        || before[k] >= mostBefore * after[k] || (hz > 0.0 && p.hz >= hz))
+                        continue;
+                    hz = p.hz;
+                }
+                return hz;
+            }
+
         private:
             const float* samples;
             int64_t count;
@@ -899,6 +917,12 @@ namespace quillotone::extract
         // from the note before (kLeastStrikeStep to kMostRunStep semitones) and not the next note's
         // key (that note's own attack showing early, or a key-up just before it).
         constexpr double kMostRunStep = 7.5;
+        // Where the new partials name a key beyond a run's step over the note, the lowest new partial
+        // within it still names the key struck where it rose to kLeastOwnPartialShare of the
+        // strongest, sounded under kMostOwnPartialBefore of its new level before and lies within
+        // kMostNamedOffKey of a key: lower shares take a bar's weak partials or a ringing
+        // neighbour's beats for the key, a looser key a drum's off-key modes.
+        constexpr double kLeastOwnPartialShare = 0.3, kMostOwnPartialBefore = 0.2;
     } // namespace
 
     void addSoftRunStrokesTheFramesLost (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -973,7 +997,19 @@ namespace quillotone::extract
                 lastStrokeAt = t0;
                 if (!(hz > 0.0) || t1 - t0 < minNoteSec)
                     continue;
-                const double midi = midiOfHz (hz) - tuning, key = std::round (midi), step = key - restKey;
+                double midi = midiOfHz (hz) - tuning, key = std::round (midi), step = key - restKey;
+                // A bar's partials stand at no harmonic series: its strongest new one, an upper
+                // mode, can name a key far over the run. Its own fundamental, new and strong among
+                // them within a run's step, names the key struck.
+                if (step > kMostRunStep)
+                    if (const double own = risen.newPartialIn (hzOfMidi (restKey + tuning - kMostRunStep), hzOfMidi (restKey + tuning + kMostRunStep),
+                                                               kLeastOwnPartialShare, kMostOwnPartialBefore); own > 0.0)
+                        if (const double ownMidi = midiOfHz (own) - tuning; std::abs (ownMidi - std::round (ownMidi)) <= kMostNamedOffKey)
+                        {
+                            midi = ownMidi;
+                            key = std::round (midi);
+                            step = key - restKey;
+                        }
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostRunStep || std::abs (midi - key) > kMostStepOffKey
                     || key == nextKey || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding
                     || !risen.soundHolds (kLeastKeptAtAnEnd))

@@ -833,3 +833,63 @@ TEST (StruckGapNotes, LastInTheListASoftRunStrokeTheFramesLostStartsItsOwnKey)
         EXPECT_NEAR (sec (over.startBeat + over.lengthBeats), std::min (c.foundEnd, sec (added.startBeat)), 1e-6);
     }
 }
+
+// A bar's upper mode, its partials in a series of their own, names a key far over a run (a
+// celesta's does, near 2.65 times its fundamental): the soft run stroke's own fundamental, new and
+// strong within a run's step, names its key. The same key struck again (its fundamental ringing
+// already), a key struck beyond a run's step (no new partial of its own within it, the neighbours
+// the run left ringing standing there), a bar whose fundamental hardly sounds, and a ring with no
+// stroke in it leave the notes as they were.
+TEST (StruckGapNotes, LastInTheListABarsRunStrokeReadAtItsUpperModeTakesTheKeyItsFundamentalNames)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey; // 0: no stroke
+        double fundamental; // the bar's fundamental beside its upper mode's 0.2
+        bool adds;
+    };
+    const Case cases[] = {
+        {"another key struck softly", 74.0, 0.12, true},
+        {"another key a step under struck softly", 70.0, 0.12, true},
+        {"the same key struck again", 72.0, 0.12, false},
+        {"a key struck beyond a run's step", 84.0, 0.12, false},
+        {"a bar whose fundamental hardly sounds", 74.0, 0.03, false},
+        {"no stroke, the bar's partials ringing on", 0.0, 0.12, false},
+    };
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, foundEnd = 1.8, strike = 1.92, next = 2.2;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const std::vector<std::pair<double, double>> bar = {
+            {1.0, c.fundamental}, {2.65, 0.2}, {5.3, 0.1}, {7.95, 0.06}, {10.6, 0.04}};
+        std::vector<std::pair<double, double>> soft;
+        for (const auto& [ratio, amplitude] : bar)
+            soft.emplace_back (ratio, amplitude / 5.0);
+        juce::Random random (31);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, bar, 0.8, true);
+        struck::addStroke (samples, 72.0, opening, bar, 0.8, 0.0, 0.0, true);
+        if (c.secondKey > 0.0)
+            struck::addStroke (samples, c.secondKey, strike, soft, 0.8, 0.0, 0.0, true);
+        struck::addStroke (samples, 65.0, next, bar, 0.8, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, foundEnd, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 65));
+
+        addSoftRunStrokesTheFramesLost (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.adds ? 6u : 5u);
+        EXPECT_EQ (notes[3].midiNote, 72);
+        EXPECT_EQ (notes.back().midiNote, 65);
+        EXPECT_NEAR (sec (notes.back().startBeat), next, 1e-9);
+        if (!c.adds)
+        {
+            EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), foundEnd, 1e-9);
+            continue;
+        }
+        const auto& added = notes[4];
+        EXPECT_EQ (added.midiNote, (int)c.secondKey);
+        EXPECT_NEAR (sec (added.startBeat), strike, 0.03);
+        EXPECT_NEAR (sec (added.startBeat + added.lengthBeats), next, 1e-6);
+    }
+}
