@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using namespace quillotone::extract;
 using namespace jobtest;
@@ -15,6 +19,44 @@ using namespace jobtest;
 namespace
 {
     constexpr double kRate = 48000.0;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+
+    // The voice itself: three partials of key 62 under levelAt's level (dB) for durationSec, the
+    // second turned over from restartAt on, as in a voice started afresh, which no shift in time
+    // undoes.
+    template <typename Level>
+    std::vector<float> voiceOfKey62 (double durationSec, Level levelAt, double restartAt = kNever)
+    {
+        std::vector<float> samples ((size_t)(durationSec * kRate), 0.0f);
+        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            const double shift = t >= restartAt ? 1.0 : 0.0;
+            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
+                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
+            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
+        }
+        return samples;
+    }
+
+    // A fresh attack's breath over 60 ms from atSec: seeded white noise, high-passed by a first
+    // difference, rising over 10 ms to the given amplitude.
+    void addBreath (std::vector<float>& samples, double atSec, double amplitude)
+    {
+        uint32_t seed = 12345u;
+        double last = 0.0;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate;
+            if (t < atSec || t >= atSec + 0.06)
+                continue;
+            seed = seed * 1664525u + 1013904223u;
+            const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
+            samples[i] += (float)(amplitude * std::min (1.0, (t - atSec) / 0.01) * (white - last));
+            last = white;
+        }
+    }
 } // namespace
 
 // Each case: a voice sounding from 0.1 s to 1.6 s whose level swings 8 dB at 3 Hz (a trough at
@@ -58,18 +100,7 @@ TEST (HeldNoteEnds, PiecesOfAHeldVoiceMetAcrossItsOwnTroughAreOneNote)
             return db;
         };
         const auto ev = evidenceOfLevels (2.2, levelAt);
-        // The voice itself: three partials of key 62 under that level (the second turned over in a
-        // voice started afresh, which no shift in time undoes).
-        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
-        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            const double shift = c.restartsWave && t >= c.secondAt ? 1.0 : 0.0;
-            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
-                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
-            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
-        }
+        const auto samples = voiceOfKey62 (2.2, levelAt, c.restartsWave ? c.secondAt : kNever);
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (c.secondKey, c.secondAt, 1.6)};
         joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
         if (c.oneNote)
@@ -100,25 +131,9 @@ TEST (HeldNoteEnds, NotesMetAcrossATroughStayApartWhereAFreshAttacksBreathOpensT
         auto levelAt = [] (double t)
         { return t < 0.1 || t >= 1.6 ? -90.0 : -24.0 + 4.0 * std::cos (2.0 * M_PI * 3.0 * t); };
         const auto ev = evidenceOfLevels (2.2, levelAt);
-        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
-        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
-        uint32_t seed = 12345u;
-        double last = 0.0;
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t)
-                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
-            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
-            if (breath && t >= 0.86 && t < 0.92)
-            {
-                // Seeded white noise, high-passed by a first difference, rising over 10 ms.
-                seed = seed * 1664525u + 1013904223u;
-                const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
-                samples[i] += (float)(0.005 * std::min (1.0, (t - 0.86) / 0.01) * (white - last));
-                last = white;
-            }
-        }
+        auto samples = voiceOfKey62 (2.2, levelAt);
+        if (breath)
+            addBreath (samples, 0.86, 0.005);
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, 0.86, 1.6)};
         joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
         ASSERT_EQ (notes.size(), breath ? 2u : 1u) << describe (notes);
@@ -168,16 +183,7 @@ TEST (HeldNoteEnds, PiecesOfADeepTremoloMetAcrossItsTroughAreOneNote)
             return db;
         };
         const auto ev = evidenceOfLevels (2.4, levelAt);
-        std::vector<float> samples ((size_t)(2.4 * kRate), 0.0f);
-        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            const double shift = c.restartsWave && t >= kSecond ? 1.0 : 0.0;
-            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
-                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
-            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
-        }
+        const auto samples = voiceOfKey62 (2.4, levelAt, c.restartsWave ? kSecond : kNever);
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, kSecond, 2.0)};
         joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
         if (c.oneNote)
@@ -239,26 +245,9 @@ TEST (HeldNoteEnds, PiecesOfABeatingVoiceMetAcrossItsDeepBeatAreOneNote)
             return left + c.backDb;
         };
         const auto ev = evidenceOfLevels (2.2, levelAt);
-        std::vector<float> samples ((size_t)(2.2 * kRate), 0.0f);
-        const double hz = 440.0 * std::pow (2.0, (62.0 - 69.0) / 12.0);
-        uint32_t seed = 12345u;
-        double last = 0.0;
-        for (size_t i = 0; i < samples.size(); ++i)
-        {
-            const double t = (double)i / kRate;
-            const double shift = c.restartsWave && t >= kSecond ? 1.0 : 0.0;
-            const double v = std::sin (2.0 * M_PI * hz * t) + 0.6 * std::sin (4.0 * M_PI * hz * t + M_PI * shift)
-                             + 0.4 * std::sin (6.0 * M_PI * hz * t);
-            samples[i] = (float)(0.5 * std::pow (10.0, levelAt (t) / 20.0) * v);
-            if (c.breath && t >= kSecond && t < kSecond + 0.06)
-            {
-                // Seeded white noise, high-passed by a first difference, rising over 10 ms.
-                seed = seed * 1664525u + 1013904223u;
-                const double white = (double)(seed >> 8) / (double)(1u << 24) - 0.5;
-                samples[i] += (float)(0.002 * std::min (1.0, (t - kSecond) / 0.01) * (white - last));
-                last = white;
-            }
-        }
+        auto samples = voiceOfKey62 (2.2, levelAt, c.restartsWave ? kSecond : kNever);
+        if (c.breath)
+            addBreath (samples, kSecond, 0.002);
         std::vector<ExtractedNote> notes{noteAt (62, 0.1, 0.8), noteAt (62, kSecond, 1.6)};
         joinHeldNotesAcrossTheirOwnDips (notes, ev, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
         if (c.oneNote)
