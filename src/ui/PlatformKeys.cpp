@@ -1,18 +1,20 @@
 // The system keyboard state the Space lock reads (X11's key map and input focus) and the native
 // window tree a hosted plug-in's editor makes, on the program's own connection to the display
-// (opened once, on first use). Queued input is woken on the toolkit's own connection, which needs
-// the toolkit's X11 declarations.
+// (opened once, on first use). Queued input goes to the toolkit's own reader of its connection,
+// which needs the toolkit's X11 declarations.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/PlatformWindowing.h"
 
 #if JUCE_LINUX
  #include "ui/X11ErrorTrap.h"
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
  #include <X11/Xatom.h>
  #include <X11/Xlib.h>
  #include <X11/keysym.h>
 #endif
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -144,26 +146,28 @@ void PlatformWindowing::deliverQueuedInput (const juce::Component& window) const
 {
 #if JUCE_LINUX
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* peer = window.getPeer();
-    if (system == nullptr || peer == nullptr)
+    if (system == nullptr || window.getPeer() == nullptr || system->getDisplay() == nullptr)
         return;
-    auto* display = system->getDisplay();
-    if (display == nullptr)
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Counts what was read off the socket already, as well as what is there to read now.
+        if (XEventsQueued (system->getDisplay(), QueuedAfterReading) == 0)
+            return;
+    }
+    // The toolkit's own reader for the connection drains the whole queue. It runs as a message of
+    // its own, not from the caller. A wake message sent to our own window would come back over the
+    // socket, but the next reply the caller waits for (a paint's) reads it into the queue too, so
+    // the loop never looked and a click waited there for the next pointer move.
+    static bool posted = false;
+    if (std::exchange (posted, true))
         return;
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    // Counts what was read off the socket already, as well as what is there to read now.
-    if (XEventsQueued (display, QueuedAfterReading) == 0)
-        return;
-    // A message to our own window comes back over the connection, which wakes the loop; it then
-    // drains the whole queue. The toolkit ignores client messages it does not know.
-    static const Atom wake = XInternAtom (display, "QUILLOTONE_WAKE", False);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = (::Window) (uintptr_t) peer->getNativeHandle();
-    event.xclient.message_type = wake;
-    event.xclient.format = 32;
-    XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
-    XFlush (display);
+    juce::MessageManager::callAsync ([] {
+        posted = false;
+        auto* x = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = x != nullptr ? x->getDisplay() : nullptr;
+        if (display != nullptr)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
+    });
 #else
     juce::ignoreUnused (window);
 #endif
