@@ -98,6 +98,35 @@ namespace quillotone::extract
             int bins;
             std::vector<float> mean;
         };
+
+        // A voice that sounds a rank an octave under every key (an organ's sixteen-foot stop under
+        // its eight-foot) plays part of its range with that rank louder than the key's own partial,
+        // and such notes are read at the rank. The line's other notes show the rank: a lone
+        // partial an octave under their read, at kRankShare of the strongest or more, with next to
+        // nothing (under kLoneRankShare) a quarter and three quarters of the read's frequency
+        // (another key's ring sounds there). A lower kRankShare or a higher kLoneRankShare takes a
+        // plucked line's ringing neighbours for a rank.
+        constexpr double kRankShare = 0.15;
+        constexpr double kLoneRankShare = 0.05;
+        // The rank is near a pure tone: its third harmonic (at one and a half times the read)
+        // under kRankThirdShare of it. A line read an octave over its own fundamental sounds that
+        // fundamental's third harmonic there. Higher takes such a line for a ranked voice.
+        constexpr double kRankThirdShare = 0.5;
+        // The voice sounds the rank where at least kLeastRankNotes of the line's other notes, and
+        // kLeastRankLineShare of them, carry it: the rank may fade from a stretch of the range, and
+        // those are the notes it takes.
+        constexpr size_t kLeastRankNotes = 3;
+        constexpr double kLeastRankLineShare = 0.3;
+        // The read is at the rank when nothing sounds under it (a quarter, half and three quarters
+        // of its frequency each under kNothingUnderShare of the strongest) while its octave, the
+        // key's own partial, sounds at kRankKeyShare or more. A lower kRankKeyShare moves notes
+        // whose octave is merely present.
+        constexpr double kNothingUnderShare = 0.05;
+        constexpr double kRankKeyShare = 0.5;
+        // Every note is read for the rank, over kRankWindows windows of 2^kOrder samples spread
+        // over it, as the whole-span reading takes them: fewer cost less but miss a long note's
+        // octave where it beats faint over part of the note.
+        constexpr int kRankWindows = 8;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -222,5 +251,59 @@ namespace quillotone::extract
             if (odd >= (float)kOddToEvenShare * even && oddClearOfTheRing < (float)kOddToEvenShare * even)
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
+    }
+
+    void raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                               int64_t count, double sampleRate, double tempoBpm,
+                                                               double startBeat)
+    {
+        if (notes.size() < kLeastRankNotes + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0) ||
+            !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto frames = hannFrames (kOrder, sampleRate);
+        const int bins = frames.size / 2;
+        const double binHz = frames.binHz;
+        std::vector<float> mean ((size_t)bins + 1);
+        // Each note's reading: whether it carries a lone rank under its read, and whether it is
+        // read at a rank (nothing under it, its octave strong).
+        std::vector<char> atARank (notes.size(), 0);
+        size_t sounding = 0, carryingTheRank = 0;
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const auto& note = notes[n];
+            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            if (a < 0 || a >= count || b <= a)
+                continue;
+            sumMagnitudesOverSpan (frames, samples, count, a, b, kRankWindows, mean);
+            auto magnitude = [&] (int k) { return mean[(size_t)k]; };
+            const float strongest = strongestPartial (binHz, bins, magnitude);
+            if (!(strongest > 0.0f))
+                continue;
+            ++sounding;
+            const double pitch = pitchOf (note), hz = hzOfMidi (pitch);
+            auto share = [&] (double partialHz)
+            {
+                if (partialHz >= binHz * bins)
+                    return 0.0;
+                return (double)strongestBinNear (partialHz, kWholeTolerance, binHz, bins, magnitude) /
+                       (double)strongest;
+            };
+            const double quarter = share (0.25 * hz), half = share (0.5 * hz), threeQuarters = share (0.75 * hz);
+            if (half >= kRankShare && quarter < kLoneRankShare && threeQuarters < kLoneRankShare &&
+                share (1.5 * hz) < kRankThirdShare * half)
+                ++carryingTheRank;
+            if (quarter < kNothingUnderShare && half < kNothingUnderShare && threeQuarters < kNothingUnderShare &&
+                share (2.0 * hz) >= kRankKeyShare && pitch + 12.0 <= 127.0)
+                atARank[n] = 1;
+        }
+        // A note read at a rank carries none, so the line's other notes are all the sounding ones but it.
+        if (carryingTheRank < kLeastRankNotes || sounding < 2 ||
+            (double)carryingTheRank < kLeastRankLineShare * (double)(sounding - 1))
+            return;
+        for (size_t n = 0; n < notes.size(); ++n)
+            if (atARank[n])
+                moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0, pitchOf (notes[n]));
     }
 } // namespace quillotone::extract

@@ -36,4 +36,13 @@ namespace quillotone::extract
     void raiseNotesReadUnderTheirToneAndTheLastKeysRing (std::vector<ExtractedNote>& notes, const float* samples,
                                                          int64_t count, double sampleRate, double tempoBpm,
                                                          double startBeat);
+
+    // A voice that sounds a rank an octave under every key (an organ's sixteen-foot stop) sounds
+    // it, over part of its range, louder than the key's own partial, and the frames read the rank.
+    // Where the line's notes show the rank (a lone partial an octave under their read), a note
+    // under which nothing sounds at all, while its octave sounds strongly, is read at the rank and
+    // moves up to its key. Runs after the line-shape octave pass. notes are as above.
+    void raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                               int64_t count, double sampleRate, double tempoBpm,
+                                                               double startBeat);
 } // namespace quillotone::extract

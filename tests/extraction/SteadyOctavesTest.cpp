@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace quillotone::extract;
@@ -184,5 +186,85 @@ TEST (SteadyOctaves, ANoteReadUnderItsToneWhereTheLastKeysRingFillsTheReadsThird
         EXPECT_NEAR (notes.back().lengthBeats, kSeconds * 2.0, 1e-9);
         if (c.lastNote)
             EXPECT_EQ (notes.front().midiNote, c.last);
+    }
+}
+
+// A voice that sounds a rank an octave under every key, the rank outsounding the key in the
+// upper part of its range where the notes are read at the rank: where the line's other notes
+// show the rank as a lone partial under their read, such a note takes its key. A line without
+// the rank, one whose partial under the read is a neighbour's ring or the third harmonic's
+// fundamental, too few notes carrying it, and a note whose octave is weak, all keep their reads.
+TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kStepSec = 0.45;
+    struct Case
+    {
+        const char* what;
+        int lowNotes;        // notes from the range where the key outsounds the rank, read at their keys
+        int highNotes;       // notes from the range where the rank is louder, read at the rank
+        double lowRank;      // the rank's level under a low note (its octave, the strongest, at 1)
+        double lowRankThird; // the rank's own third harmonic, at one and a half times the key
+        double lowRingUnder; // a neighbour's ring at three quarters of a low note's key
+        double highOctave;   // a high note's key over its rank (its octave at the read)
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the rank under the line's low notes", 8, 4, 0.3, 0.05, 0.0, 0.8, true},
+        {"a few low notes showing it", 3, 6, 0.3, 0.05, 0.0, 0.8, true},
+        {"too small a share of the line", 3, 10, 0.3, 0.05, 0.0, 0.8, false},
+        {"too few notes showing it", 2, 2, 0.3, 0.05, 0.0, 0.8, false},
+        {"no rank under the low notes", 8, 4, 0.0, 0.0, 0.0, 0.8, false},
+        {"a ring with the partial under", 8, 4, 0.3, 0.05, 0.3, 0.8, false},
+        {"a fundamental's third harmonic", 8, 4, 0.3, 0.3, 0.0, 0.8, false},
+        {"the high notes' octave weak", 8, 4, 0.3, 0.05, 0.0, 0.2, false},
+    };
+    const int lowKeys[] = {60, 62, 64, 65, 67, 63, 61, 66};
+    const int highKeys[] = {69, 71, 72, 74, 70, 73};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> tones;
+        std::vector<ExtractedNote> notes;
+        std::vector<int> keys;
+        int low = 0, high = 0;
+        double t = 0.3;
+        // The line alternates between the ranges while both have notes left.
+        while (low < c.lowNotes || high < c.highNotes)
+        {
+            const bool takeLow = low < c.lowNotes && (high >= c.highNotes || (low + high) % 2 == 0);
+            if (takeLow)
+            {
+                const int key = lowKeys[low++ % 8];
+                // The rank as the fundamental of a series an octave under the key: the key's own
+                // partial, its octave and so on as the rank's even harmonics.
+                const double rank = std::max (c.lowRank, 1e-4);
+                tones.push_back (synth::toneOf (
+                    key - 12, t, kNoteSec, 0.2 * rank, 0.005,
+                    {0.35 / rank, c.lowRankThird / rank, 1.0 / rank, 0.0, 0.25 / rank, 0.0, 0.8 / rank}));
+                if (c.lowRingUnder > 0.0)
+                    tones.push_back (synth::toneOf (key - 12 + 12.0 * std::log2 (1.5), t, kNoteSec,
+                                                    0.2 * c.lowRingUnder, 0.005, {}));
+                notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
+                keys.push_back (key);
+            }
+            else
+            {
+                const int key = highKeys[high++ % 6];
+                tones.push_back (
+                    synth::toneOf (key - 12, t, kNoteSec, 0.2, 0.005, {c.highOctave, 0.22, 0.45, 0.0, 0.3, 0.0, 1.0}));
+                notes.push_back (jobtest::noteAt (key - 12, t, t + kNoteSec));
+                keys.push_back (c.moves ? key : key - 12);
+            }
+            t += kStepSec;
+        }
+        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
+        raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                              kTempo, 0.0);
+        ASSERT_EQ (notes.size(), keys.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+            EXPECT_NEAR (notes[n].lengthBeats, kNoteSec * 2.0, 1e-9) << "note " << n;
+        }
     }
 }
