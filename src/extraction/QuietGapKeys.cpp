@@ -64,6 +64,22 @@ namespace quillotone::extract
         // hears a key struck where the gap begins: a key that grows from nothing there is the next
         // note's attack reaching back. Higher adds it in rests; lower misses keys the ring masked.
         constexpr double kMostOwnRise = 3.0;
+        // A gap inside a fast run (the notes either side no longer than kRunStepSec) whose new key
+        // lies strictly between theirs is a step the run passed through: a soft key there, under a
+        // loud key's ring, keeps less of its sum as new (the ring's skirts and its partials' uneven
+        // decay fill its bins) and stands lower against that ring and body than the floors above
+        // ask, which are set for a key of about the ring's level. There kLeastRunNewShare, and
+        // kLeastRunOverRing and kLeastRunOverBody, suffice. A rest between steps, a breath or the
+        // drift of a vibrato sits between longer notes, or reaches past the keys either side, which
+        // the run's span and the step between its keys leave out. Lower shares take more of the
+        // ring's drift in a run for a key; higher floors miss the softest steps after a loud one.
+        constexpr double kRunStepSec = 0.2;
+        // ... and the note before at least kRunStepLeastSec: a shorter piece is an attack the
+        // frames cut off, not a step of its own, and the gap after it is that note's body.
+        constexpr double kRunStepLeastSec = 0.065;
+        constexpr double kLeastRunNewShare = 0.55;
+        constexpr double kLeastRunOverRing = 0.1;
+        constexpr double kLeastRunOverBody = 0.03;
 
         float keySum (const std::vector<float>& magnitudes, int key, double binHz)
         {
@@ -137,11 +153,20 @@ namespace quillotone::extract
                         best = key;
                         bestNew = s;
                     }
-            if (best < 0 || !(bestNew > 0.0f) || bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA)
+            if (best < 0 || !(bestNew > 0.0f))
+                continue;
+            const float gapBest = keySum (gapSound, best, binHz);
+            const float nextNew = keySum (newSound, keyB, binHz);
+            const bool runStep = gapStart - lastStart <= kRunStepSec && gapStart - lastStart >= kRunStepLeastSec
+                                 && seconds (next.startBeat + next.lengthBeats) - gapEnd <= kRunStepSec
+                                 && best > std::min (keyA, keyB) && best < std::max (keyA, keyB);
+            const bool runStepTaken = runStep && bestNew >= kLeastRunOverRing * ringA
+                                      && bestNew >= kLeastRunOverBody * bodyA && bestNew >= kLeastRunNewShare * gapBest
+                                      && nextNew <= kMostNextShare * bestNew;
+            if (!runStepTaken && (bestNew < kLeastOverRing * ringA || bestNew < kLeastOverBody * bodyA))
                 continue;
             const double leastShare = std::abs (best - keyA) == 1 ? kLeastNewShareBeside : kLeastNewShare;
-            const float gapBest = keySum (gapSound, best, binHz);
-            if (bestNew < leastShare * gapBest || keySum (newSound, keyB, binHz) > kMostNextShare * bestNew)
+            if (!runStepTaken && (bestNew < leastShare * gapBest || nextNew > kMostNextShare * bestNew))
             {
                 // A key beside the note before's keeps its stricter share: the ring's drift.
                 if (bestNew < (std::abs (best - keyA) == 1 ? leastShare : kLeastLedShare) * gapBest)
@@ -157,10 +182,20 @@ namespace quillotone::extract
             }
             ExtractedNote hidden = last;
             hidden.startBeat = last.startBeat + last.lengthBeats;
+            // A run's steps are even: the soft key's step starts halfway from the note before's
+            // start to the next note's, and the note before, read on over its first frames, ends there.
+            const double stepStart = 0.5 * (last.startBeat + next.startBeat);
+            const bool cutLast = runStepTaken && stepStart < hidden.startBeat;
+            if (cutLast)
+                hidden.startBeat = stepStart;
             hidden.lengthBeats = next.startBeat - hidden.startBeat;
             hidden.pitchCurve.clear();
             if (moveNoteToPitch (hidden, lastPitch + (best - keyA), lastPitch))
+            {
+                if (cutLast)
+                    out.back().lengthBeats = stepStart - last.startBeat;
                 out.push_back (std::move (hidden));
+            }
         }
         notes = std::move (out);
     }

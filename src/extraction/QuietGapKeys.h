@@ -9,7 +9,10 @@
 // back), the gap holds a note of that key up to the next note. Where the next note's key is lifted
 // in the gap all the same, by its attack or by its ring from a note before, a key that holds most
 // of its sum as new is taken still if it leads that key in the gap's last window and grows there
-// against the ring before. A rest's gap holds only the dying ring and the room. Runs on the extraction worker, once every other pass has placed the notes,
+// against the ring before. In a fast run, a key strictly between the keys either side, softer than
+// the ring that masks it, is taken on a smaller new share and a lower level against that ring; it
+// takes its step from halfway between the notes' starts, the note before cut back there. A rest's
+// gap holds only the dying ring and the room. Runs on the extraction worker, once every other pass has placed the notes,
 // before touching notes are parted.
 
 #include "extraction/NoteSegmenter.h"

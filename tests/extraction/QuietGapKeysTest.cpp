@@ -133,3 +133,74 @@ TEST (QuietGapKeys, ASoftRunStepFillsTheGapWhereTheNextKeyStillRingsFromBefore)
         EXPECT_NEAR (jobtest::endSec (notes[2]), kStepTo, 1e-6) << c.what;
     }
 }
+
+namespace
+{
+    // A fast run: a loud key, a soft one for one step under its ring, then the next key, loud. The
+    // notes found are the loud key's, read on over the soft key's first half step, and the next
+    // key's from its key-down.
+    constexpr double kRunFrom = 0.3, kStepSec = 0.1;
+
+    enum class RunGap
+    {
+        softStep,   // the soft key sounds its step
+        ringOnly,   // no key between: the loud key's ring alone
+        nextEarly,  // the next key sounds from within the gap, its note read late
+        longNotes   // the same soft key between two held steps, not a run
+    };
+
+    std::vector<ExtractedNote> softStepInAFastRun (std::vector<float>& samples, int loud, int soft, int next,
+                                                   double softLevel, RunGap gap)
+    {
+        const double step = gap == RunGap::longNotes ? 3.0 * kStepSec : kStepSec;
+        const double softFrom = kRunFrom + step, nextFrom = softFrom + kStepSec, nextTo = nextFrom + step;
+        synth::addSwellingKey (samples, loud, kRunFrom, softFrom, 0.005, 0.15);
+        if (gap != RunGap::ringOnly)
+            synth::addSwellingKey (samples, soft, softFrom, nextFrom, 0.005, 0.03, softLevel);
+        synth::addSwellingKey (samples, next, gap == RunGap::nextEarly ? softFrom + 0.06 : nextFrom, nextTo, 0.005,
+                               0.03);
+        return {jobtest::noteAt (loud, kRunFrom, softFrom + 0.5 * kStepSec), jobtest::noteAt (next, nextFrom, nextTo)};
+    }
+} // namespace
+
+TEST (QuietGapKeys, ASoftStepOfAFastRunUnderALoudRingTakesItsStepFromTheNoteBefore)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, soft, next;
+        double softLevel;
+        RunGap gap;
+    };
+    const Case cases[] = {
+        {"rising by tones, 16 dB under", 60, 62, 64, 0.15, RunGap::softStep},
+        {"rising by tones, 14 dB under", 60, 62, 64, 0.2, RunGap::softStep},
+        {"falling by a minor third and a tone, 16 dB under", 67, 64, 62, 0.15, RunGap::softStep},
+        {"rising by a minor third and a tone, 20 dB under", 55, 58, 60, 0.1, RunGap::softStep},
+        {"the ring alone", 60, 62, 64, 0.15, RunGap::ringOnly},
+        {"the next key early", 60, 62, 64, 0.15, RunGap::nextEarly},
+        {"a key over both of the run's", 60, 66, 64, 0.15, RunGap::softStep},
+        {"a key under both of the run's", 62, 59, 64, 0.15, RunGap::softStep},
+        {"between held steps", 60, 62, 64, 0.1, RunGap::longNotes},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        auto notes = softStepInAFastRun (samples, c.loud, c.soft, c.next, c.softLevel, c.gap);
+        const auto before = notes;
+        addQuietKeysInGapsBetweenNotes (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        const bool added = c.gap == RunGap::softStep && c.soft > std::min (c.loud, c.next)
+                           && c.soft < std::max (c.loud, c.next);
+        if (!added)
+        {
+            jobtest::expectNotesUnchanged (notes, before);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 3u) << c.what << ": " << jobtest::describe (notes);
+        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what;
+        EXPECT_NEAR (jobtest::endSec (notes[0]), kRunFrom + kStepSec, 1e-6) << c.what;
+        EXPECT_NEAR (jobtest::startSec (notes[1]), kRunFrom + kStepSec, 1e-6) << c.what;
+        EXPECT_NEAR (jobtest::endSec (notes[1]), kRunFrom + 2.0 * kStepSec, 1e-6) << c.what;
+        EXPECT_EQ (notes[2].midiNote, c.next) << c.what;
+    }
+}
