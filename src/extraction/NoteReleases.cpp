@@ -32,6 +32,20 @@ namespace quillotone::extract
         constexpr double kReleaseDropDb = 3.0;
         // An end found less than this before the one the segmenter gave is left alone.
         constexpr double kLeastShorteningSec = 0.02;
+        // What a cut would drop holds the key played again, softly, while the first note's release
+        // still sounded (the segmenter saw no onset between them), when the level climbs at least
+        // kAgainClimbDb out of its trough after the cut, at least kAgainLeastSec before the note's
+        // end, with an onset of kAgainLeastOnset within kAgainOnsetNearFrames of that trough, and
+        // the frames from it on read at the note's key (their median pitch within
+        // kAgainPitchSemitones) with kAgainLeastClarity on average. A smaller climb or a weaker
+        // onset takes a pad's swelling or beating ring for a note (which the later passes then
+        // split off in a rest); a larger one loses more of the soft repeats.
+        constexpr double kAgainClimbDb = 8.0;
+        constexpr double kAgainLeastSec = 0.08;
+        constexpr int kAgainOnsetNearFrames = 4;
+        constexpr float kAgainLeastOnset = 0.3f;
+        constexpr double kAgainPitchSemitones = 0.5;
+        constexpr double kAgainLeastClarity = 0.85;
         // A note whose course falls at least this fast (dB a second: a struck or plucked string)
         // and whose level has come at least the next constant below its peak fades under the level
         // at which a pitch is still heard well before it is damped: its end is followed on along
@@ -337,6 +351,42 @@ namespace quillotone::extract
             fall.fit (0, (size_t)(knee - last), slope, at0);
             return slope <= 0.0 && slope >= -kSteepestDecayDbPerSec ? knee : -1;
         }
+
+        // Whether the level climbs again to the note's key after a cut at frame from, before frame
+        // to (see kAgainClimbDb).
+        bool playedAgainAfterTheCut (const PitchEvidence& ev, const std::vector<double>& level, double pitch, int from,
+                                     int to)
+        {
+            const double h = ev.hop / ev.sampleRate;
+            int trough = from, climbed = -1;
+            for (int j = from; j < to && climbed < 0; ++j)
+            {
+                if (level[(size_t)j] < level[(size_t)trough])
+                    trough = j;
+                else if (level[(size_t)j] >= level[(size_t)trough] + kAgainClimbDb)
+                    climbed = j;
+            }
+            if (climbed < 0 || (to - trough) * h < kAgainLeastSec)
+                return false;
+            float onset = 0.0f;
+            for (int j = std::max (0, trough - kAgainOnsetNearFrames); j < std::min (to, trough + kAgainOnsetNearFrames); ++j)
+                onset = std::max (onset, ev.frames[(size_t)j].onsetStrength);
+            if (onset < kAgainLeastOnset)
+                return false;
+            double clarity = 0.0;
+            std::vector<double> pitches;
+            for (int j = trough; j < to; ++j)
+            {
+                const auto& frame = ev.frames[(size_t)j];
+                clarity += frame.clarity;
+                if (frame.candidateCount > 0 && frame.candidates[0].frequency > 0.0f)
+                    pitches.push_back (69.0 + 12.0 * std::log2 (frame.candidates[0].frequency / 440.0));
+            }
+            if (clarity / (to - trough) < kAgainLeastClarity || pitches.empty())
+                return false;
+            std::nth_element (pitches.begin(), pitches.begin() + (std::ptrdiff_t)(pitches.size() / 2), pitches.end());
+            return std::abs (pitches[pitches.size() / 2] - pitch) < kAgainPitchSemitones;
+        }
     } // namespace
 
     double ringEndBeforeTheNext (double startSec, double nextSec)
@@ -527,6 +577,10 @@ namespace quillotone::extract
                 }
             }
             const double was = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            // A soft repeat of the key the cut would drop: the note keeps its end, and the restrike
+            // splits after this pass place the repeat's start.
+            if (end < t1 - kLeastShorteningSec && playedAgainAfterTheCut (ev, level, pitchOf (notes[k]), blockAt (end), blockAt (t1)))
+                end = was;
             if (std::abs (end - was) > 1e-6)
                 notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, end / secondsPerBeat + startBeat);
         }

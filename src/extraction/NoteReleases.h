@@ -7,7 +7,8 @@
 // level leaves that course for good. A struck note's decay is followed on past where its pitch
 // faded from hearing, to where its level leaves the course (its damping). A level that leaves
 // the course only to fall on as a decay, and later turns into a release's fall, ends at that
-// turn. Notes of the one line never overlap: a note that runs into the next onset ends there.
+// turn. A cut that would drop the same key played again softly while the release still sounds
+// is not made. Notes of the one line never overlap: a note that runs into the next onset ends there.
 // Runs on the extraction worker, after the segmenter.
 
 #include "extraction/NoteSegmenter.h"

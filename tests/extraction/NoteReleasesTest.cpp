@@ -6,6 +6,7 @@
 #include "StruckStrokes.h"
 #include "SyntheticAudio.h"
 #include "extraction/ExtractJob.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/NoteReleases.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,62 @@ TEST (NoteReleases, AFollowedDecayTakesInTheRingHeardAgainButNotANoteStruckAgain
         ASSERT_EQ (notes.size(), c.notesAfter) << describe (notes);
         EXPECT_NEAR (endSec (notes[0]), c.firstEnd, 0.015) << describe (notes);
         EXPECT_NEAR (startSec (notes.back()), 1.7, 1e-6);
+    }
+}
+
+// The pass on its own, on levels made to order: a held note whose release is followed, while it
+// still sounds, by the same key played again softly (no onset told the segmenter) keeps its end,
+// for the restrike splits to place the repeat; a release alone, one that swells or climbs only a
+// little, a climb with no onset, and a soft note of another key are cut as before.
+TEST (NoteReleases, ACutDoesNotDropTheKeyPlayedAgainSoftlyInTheRelease)
+{
+    struct Case
+    {
+        const char* what;
+        double climbDb;    // how far the level climbs out of the release's trough at 0.7 s
+        double onset;      // onset strength at the trough
+        double againMidi;  // the key read from the trough on
+        bool keepsItsEnd;
+    };
+    const Case cases[] = {
+        {"the key played again", 14.0, 1.0, 60.0, true},
+        {"the release alone", 0.0, 0.0, 60.0, false},
+        {"a climb too small for a note", 6.0, 1.0, 60.0, false},
+        {"a swell with no onset", 14.0, 0.0, 60.0, false},
+        {"a soft note of another key", 14.0, 1.0, 62.0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Held at -20 dB from 0.1 s, released at 0.6 s falling 300 dB a second to -50 dB; from
+        // 0.7 s the level climbs by climbDb over 30 ms and holds to the note's end at 1.2 s.
+        auto ev = evidenceOfLevels (1.6, [&] (double t)
+        {
+            if (t < 0.1 || t >= 1.2)
+                return -90.0;
+            if (t < 0.6)
+                return -20.0;
+            const double release = std::max (-20.0 - 300.0 * (t - 0.6), -50.0);
+            return t < 0.7 ? release : -50.0 + c.climbDb * std::min ((t - 0.7) / 0.03, 1.0);
+        });
+        const double h = ev.hop / ev.sampleRate;
+        for (size_t i = 0; i < ev.frames.size(); ++i)
+        {
+            const double t = (double)i * h;
+            ev.frames[i].candidateCount = 1;
+            ev.frames[i].candidates[0] = {(float)hzOfMidi (t < 0.69 ? 60.0 : c.againMidi), 0.9f};
+            ev.frames[i].clarity = 0.95f;
+        }
+        markOnset (ev, 0.1, 8.0);
+        markOnset (ev, 0.7, c.onset);
+        std::vector<ExtractedNote> notes{noteAt (60, 0.1, 1.2)};
+        endNotesAtTheirDecay (notes, ev, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 1u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        if (c.keepsItsEnd)
+            EXPECT_NEAR (endSec (notes[0]), 1.2, 1e-6) << describe (notes);
+        else
+            EXPECT_NEAR (endSec (notes[0]), 0.6, 0.03) << describe (notes);
     }
 }
 
