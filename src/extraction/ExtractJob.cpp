@@ -5,6 +5,7 @@
 #include "extraction/BreathOpenings.h"
 #include "extraction/ChiffOpenings.h"
 #include "extraction/GrownKeyRepeats.h"
+#include "extraction/HalfwayReads.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
@@ -393,6 +394,9 @@ namespace quillotone::extract
         addSoftRunStrokesTheFramesLost (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         // A slow voice whose every start the reads took up late, by the lag its first note shows.
         moveStartsBackByTheLagOfTheFirstSwellOutOfSilence (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A read left nearly half-way between two keys, where the note's low partials agree on a
+        // pitch near the line's tuning.
+        moveHalfwayReadsToThePitchTheirLowPartialsAgreeOn (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,0 +1,146 @@
+#include "extraction/HalfwayReads.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/MidiPitch.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
+        // One transform of 2^kOrder samples (about 2.7 s at 48 kHz): the note's span, Hann-windowed
+        // and padded with silence, so that its partials' peaks are read to a cent or two. Spans
+        // over kLongestSamples (about 1.4 s) are read about their middle.
+        constexpr int kOrder = 17;
+        constexpr int64_t kLongestSamples = 1 << 16;
+        // Only a read at least kHalfwayRead of a semitone from the line's tuning is looked at: it
+        // names neither key about it. Chosen on the train melodies: 0.3 moved a few notes read
+        // right onto a neighbour whose partials filled their short span; 0.45 left reads at 40-45
+        // cents past their key on the wrong side.
+        constexpr double kHalfwayRead = 0.4;
+        // Each partial's peak is looked for within kReach semitones of the read's; one at the edge
+        // of the reach rises on towards something further and names no pitch.
+        constexpr double kReach = 0.75;
+        // The fundamental's and the second partial's pitches agree within kPartialsAgree semitones
+        // (a vibrato's or a glide's strongest lines lie apart at the two partials; looser moved
+        // notes whose peaks were a blend's) ...
+        constexpr double kPartialsAgree = 0.12;
+        // ... on a pitch within kNearTuning of the line's tuning: a note sounding between keys
+        // (a voice whose samples are tuned off the line's) stays where it is read. Looser moved
+        // notes read right onto a layer's pitch.
+        constexpr double kNearTuning = 0.15;
+        // A pitch at the key of a note ending less than kRingSec before this one starts is that
+        // note's ring in this one's span (a struck key sounds on under a short note after it): the
+        // read stays. Longer keeps more notes half-way whose neighbour merely shares a key.
+        constexpr double kRingSec = 0.1;
+        // Notes shorter than this hold too little of their own sound to read.
+        constexpr double kShortestSec = 0.04;
+
+        // The pitch (fractional MIDI) whose harmonic-th partial is the strongest peak of mag within
+        // kReach of that partial of midi, the peak placed between bins on the log magnitudes; -1
+        // where the peak lies at the edge of the reach or past the spectrum.
+        double partialPeakPitch (const std::vector<float>& mag, double binHz, double midi, int harmonic)
+        {
+            const double hz = harmonic * hzOfMidi (midi);
+            const auto lo = (int)std::floor (hz * std::pow (2.0, -kReach / 12.0) / binHz);
+            const auto hi = (int)std::ceil (hz * std::pow (2.0, kReach / 12.0) / binHz);
+            if (lo < 1 || hi + 1 >= (int)mag.size())
+                return -1.0;
+            int best = lo;
+            for (int k = lo; k <= hi; ++k)
+                if (mag[(size_t)k] > mag[(size_t)best])
+                    best = k;
+            if (best <= lo || best >= hi || !(mag[(size_t)best] > 0.0f))
+                return -1.0;
+            const double a = std::log (mag[(size_t)best - 1] + 1e-12f), b = std::log (mag[(size_t)best] + 1e-12f),
+                         c = std::log (mag[(size_t)best + 1] + 1e-12f);
+            const double curve = a - 2.0 * b + c;
+            const double shift = curve < 0.0 ? std::clamp (0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+            return midiOfHz ((best + shift) * binHz / harmonic);
+        }
+    } // namespace
+
+    void moveHalfwayReadsToThePitchTheirLowPartialsAgreeOn (std::vector<ExtractedNote>& notes, const float* samples,
+                                                           int64_t count, double sampleRate, double tempoBpm,
+                                                           double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
+        // weighted by its length.
+        double sx = 0.0, sy = 0.0;
+        for (const auto& note : notes)
+        {
+            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
+            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
+        }
+        const double tuning = std::atan2 (sy, sx) / kTwoPi;
+        auto offTuning = [tuning] (double midi)
+        {
+            const double d = midi - tuning;
+            return std::abs (d - std::round (d));
+        };
+        const int size = 1 << kOrder;
+        const double binHz = sampleRate / size;
+        std::unique_ptr<HalfSizeSpectrum> spectrum;
+        std::vector<float> window, mag;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            auto& note = notes[k];
+            const double read = pitchOf (note);
+            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            if (t1 - t0 < kShortestSec || offTuning (read) < kHalfwayRead)
+                continue;
+            auto from = std::max<int64_t> (0, (int64_t)std::llround (t0 * sampleRate));
+            auto to = std::min<int64_t> (count, (int64_t)std::llround (t1 * sampleRate));
+            if (to - from > kLongestSamples)
+            {
+                from += (to - from - kLongestSamples) / 2;
+                to = from + kLongestSamples;
+            }
+            const auto length = (int)(to - from);
+            if (length < (int)(kShortestSec * sampleRate))
+                continue;
+            if (spectrum == nullptr)
+            {
+                spectrum = std::make_unique<HalfSizeSpectrum> (kOrder);
+                window.assign ((size_t)size, 0.0f);
+                mag.assign ((size_t)size / 2 + 1, 0.0f);
+            }
+            std::fill (window.begin(), window.end(), 0.0f);
+            for (int i = 0; i < length; ++i)
+                window[(size_t)i] = (float)(0.5 - 0.5 * std::cos (kTwoPi * (i + 0.5) / length));
+            spectrum->magnitudesOf (window, samples, count, from, mag);
+            const double first = partialPeakPitch (mag, binHz, read, 1);
+            const double second = partialPeakPitch (mag, binHz, read, 2);
+            if (first < 0.0 || second < 0.0 || std::abs (first - second) > kPartialsAgree)
+                continue;
+            const double moved = 0.5 * (first + second);
+            if (offTuning (moved) > kNearTuning)
+                continue;
+            const int key = (int)std::lround (moved);
+            if (key < 0 || key > 127)
+                continue;
+            if (k > 0)
+            {
+                const auto& before = notes[k - 1];
+                const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
+                if (soundingKeyOf (before) == key && beforeEnd > t0 - kRingSec)
+                    continue;
+            }
+            for (auto& point : note.pitchCurve)
+                point.cents += (note.midiNote - key + moved - read) * 100.0;
+            note.midiNote = key;
+            note.centsOffset = (moved - key) * 100.0;
+        }
+    }
+} // namespace quillotone::extract
