@@ -248,6 +248,7 @@ namespace quillotone::extract
         startNotesWhereTheirPartialsRise (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         endNotesAtTheirDecay (notes, evidence, tempo, startBeat, minNoteSec);
         keyRepeatsByTheKeyThatGrewAtTheirStart (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        keyRepeatsAfterAShortRestByTheKeyThatGrew (notes, audio, audioCount, sampleRate, tempo, startBeat);
         joinRepeatsWithoutAnAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
         splitNotesAtRestrikes (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
         joinSliversToTheirNeighbours (notes, audio, audioCount, sampleRate, tempo, startBeat);

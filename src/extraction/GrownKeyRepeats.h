@@ -19,4 +19,11 @@ namespace quillotone::extract
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
     void keyRepeatsByTheKeyThatGrewAtTheirStart (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                  double sampleRate, double tempoBpm, double startBeat);
+
+    // The same across a short rest: the note before ends, its release rings on through the rest,
+    // and the next key swelling in under it is read at the old key again. A repeat played after
+    // the rest climbs at its own key; here the own key only fades while the new one grows.
+    void keyRepeatsAfterAShortRestByTheKeyThatGrew (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat);
 } // namespace quillotone::extract

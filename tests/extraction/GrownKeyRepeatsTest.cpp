@@ -2,6 +2,8 @@
 // takes the key whose partials grew where it starts. A real repeat, whose own key climbs again, a
 // held key cut in two, a loud key fading alone, or a neighbour sounding under the loud key all
 // along keep their keys; notes that do not touch, or that another key already parts, are left alone.
+// Across a short rest the same holds of a key read at the release still ringing there, while a key
+// played again after the rest, a release fading alone or a key after a long rest keeps its read.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -151,6 +153,89 @@ TEST (GrownKeyRepeats, NotesThatDoNotTouchOrDifferInKeyAreLeftAlone)
         std::vector<ExtractedNote> notes {jobtest::noteAt (72, kLoudOn, kKeyChange), jobtest::noteAt (71, kKeyChange, kEnd)};
         const auto before = notes;
         run (notes, samples);
+        jobtest::expectNotesUnchanged (notes, before);
+    }
+}
+
+namespace
+{
+    // The loud key let go rest seconds before kKeyChange, its release fading by e every 0.3 s
+    // through the rest; from kKeyChange, when next is not zero, a key swelling in over 50 ms.
+    std::vector<float> releaseThenNext (int loudKey, int next, double rest)
+    {
+        std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+        synth::addRingingKey (samples, loudKey, kLoudOn, kKeyChange - rest, 0.3, 0.02, 2.0, 0.3);
+        if (next != 0)
+            synth::addRingingKey (samples, next, kKeyChange, kEnd, 0.3, 0.05, 2.0, 0.1);
+        return samples;
+    }
+
+    std::vector<ExtractedNote> readAcrossARest (int key, int secondKey, double rest)
+    {
+        return {jobtest::noteAt (key, kLoudOn, kKeyChange - rest), jobtest::noteAt (secondKey, kKeyChange, kEnd)};
+    }
+
+    void runAfterARest (std::vector<ExtractedNote>& notes, const std::vector<float>& samples)
+    {
+        keyRepeatsAfterAShortRestByTheKeyThatGrew (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+    }
+} // namespace
+
+TEST (GrownKeyRepeats, AKeyReadAtTheReleaseRingingThroughAShortRestTakesTheKeyThatGrew)
+{
+    struct Case
+    {
+        const char* what;
+        int loud, next;
+        double rest;
+        // What the second note should be keyed at (the first never moves).
+        int expected;
+    };
+    const Case cases[] = {
+        {"a tone up after 50 ms", 72, 74, 0.05, 74},
+        {"a minor third down after 80 ms", 72, 69, 0.08, 69},
+        {"a fifth up after 60 ms", 62, 69, 0.06, 69},
+        {"a sixth down after 90 ms", 74, 65, 0.09, 65},
+        // Guard rows. Played again after the rest: the own key climbs at the start.
+        {"the same key played again", 69, 69, 0.06, 69},
+        // Nothing played after the rest: the release fades alone.
+        {"the release alone", 69, 0, 0.06, 69},
+        // A rest longer than a release stands over the next key: the pitch passes' to read.
+        {"a long rest", 72, 74, 0.25, 72},
+    };
+    for (const auto& c : cases)
+    {
+        const auto samples = releaseThenNext (c.loud, c.next, c.rest);
+        auto notes = readAcrossARest (c.loud, c.loud, c.rest);
+        const auto before = notes;
+        runAfterARest (notes, samples);
+        ASSERT_EQ (notes.size(), 2u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
+        EXPECT_EQ (notes[1].midiNote, c.expected) << c.what << ": " << jobtest::describe (notes);
+        for (size_t k = 0; k < 2; ++k)
+        {
+            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << c.what;
+            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << c.what;
+        }
+    }
+}
+
+TEST (GrownKeyRepeats, AfterARestTouchingNotesAndNotesReadApartAreLeftAlone)
+{
+    // Touching: the repeat pass's, not this one's.
+    {
+        const auto samples = loudThenSoft (72, 74);
+        auto notes = readAsARepeat (72);
+        const auto before = notes;
+        runAfterARest (notes, samples);
+        jobtest::expectNotesUnchanged (notes, before);
+    }
+    // Already read at another key after the rest.
+    {
+        const auto samples = releaseThenNext (72, 74, 0.05);
+        auto notes = readAcrossARest (72, 71, 0.05);
+        const auto before = notes;
+        runAfterARest (notes, samples);
         jobtest::expectNotesUnchanged (notes, before);
     }
 }
