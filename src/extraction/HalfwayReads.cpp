@@ -1,6 +1,7 @@
 #include "extraction/HalfwayReads.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/LineTuning.h"
 #include "extraction/MidiPitch.h"
 
 #include <juce_core/juce_core.h>
@@ -74,20 +75,8 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
-        // weighted by its length.
-        double sx = 0.0, sy = 0.0;
-        for (const auto& note : notes)
-        {
-            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
-            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
-        }
-        const double tuning = std::atan2 (sy, sx) / kTwoPi;
-        auto offTuning = [tuning] (double midi)
-        {
-            const double d = midi - tuning;
-            return std::abs (d - std::round (d));
-        };
+        const double tuning = lineTuning (notes).value_or (0.0);
+        auto offTheTuning = [tuning] (double midi) { return offTuning (tuning, midi); };
         const int size = 1 << kOrder;
         const double binHz = sampleRate / size;
         std::unique_ptr<HalfSizeSpectrum> spectrum;
@@ -98,7 +87,7 @@ namespace quillotone::extract
             const double read = pitchOf (note);
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double t1 = t0 + note.lengthBeats * secondsPerBeat;
-            if (t1 - t0 < kShortestSec || offTuning (read) < kHalfwayRead)
+            if (t1 - t0 < kShortestSec || offTheTuning (read) < kHalfwayRead)
                 continue;
             auto from = std::max<int64_t> (0, (int64_t)std::llround (t0 * sampleRate));
             auto to = std::min<int64_t> (count, (int64_t)std::llround (t1 * sampleRate));
@@ -125,7 +114,7 @@ namespace quillotone::extract
             if (first < 0.0 || second < 0.0 || std::abs (first - second) > kPartialsAgree)
                 continue;
             const double moved = 0.5 * (first + second);
-            if (offTuning (moved) > kNearTuning)
+            if (offTheTuning (moved) > kNearTuning)
                 continue;
             const int key = (int)std::lround (moved);
             if (key < 0 || key > 127)

@@ -1,6 +1,7 @@
 #include "extraction/NoteFinePitch.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/LineTuning.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
@@ -14,7 +15,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
         // Windows of 2^kOrder samples (about 85 ms at 48 kHz, bins about 12 Hz apart): the
         // spectrum just after the note's start less the one just before it, what its attack added.
         constexpr int kOrder = 12;
@@ -116,20 +116,8 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
-        // weighted by its length.
-        double sx = 0.0, sy = 0.0;
-        for (const auto& note : notes)
-        {
-            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
-            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
-        }
-        const double tuning = std::atan2 (sy, sx) / kTwoPi;
-        auto offTuning = [tuning] (double midi)
-        {
-            const double d = midi - tuning;
-            return std::abs (d - std::round (d));
-        };
+        const double tuning = lineTuning (notes).value_or (0.0);
+        auto offTheTuning = [tuning] (double midi) { return offTuning (tuning, midi); };
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> from ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
         for (auto& note : notes)
@@ -137,7 +125,7 @@ namespace quillotone::extract
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
             const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
             const double read = note.midiNote + note.centsOffset / 100.0;
-            if (t1 - t0 < kShortestSec || hzOfMidi (read - kReach) < kLowestHz || offTuning (read) < kOffTuning)
+            if (t1 - t0 < kShortestSec || hzOfMidi (read - kReach) < kLowestHz || offTheTuning (read) < kOffTuning)
                 continue;
             const auto at = (int64_t)std::llround (t0 * sampleRate);
             risenAt (spectrum, window, samples, count, at, from, risen);
@@ -151,7 +139,7 @@ namespace quillotone::extract
                     bestPitch = read + s * kGridStep;
                 }
             const double move = std::abs (bestPitch - read);
-            if (move < kLeastMove || move > kReach - 0.5 * kGridStep || offTuning (bestPitch) > kOnTuning
+            if (move < kLeastMove || move > kReach - 0.5 * kGridStep || offTheTuning (bestPitch) > kOnTuning
                 || !(best > kClearlyBetter * own)
                 || !(interpolatedMagnitude (risen, hzOfMidi (bestPitch) / binHz)
                      > interpolatedMagnitude (risen, hzOfMidi (read) / binHz)))

@@ -2,6 +2,7 @@
 
 #include "extraction/BodyNeighbours.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/LineTuning.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
 
@@ -14,7 +15,6 @@ namespace quillotone::extract
 {
     namespace
     {
-        constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
         // One window of 2^kOrder samples (about 85 ms at 48 kHz, bins about 12 Hz apart) about the
         // note's middle: long enough that neighbouring semitones' harmonics part, and centred where
         // the neighbours' glide and ring weigh least.
@@ -75,17 +75,10 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        // The line's tuning: the circular mean of its notes' fractions of a semitone, each note
-        // weighted by its length.
-        double sx = 0.0, sy = 0.0;
-        for (const auto& note : notes)
-        {
-            sx += note.lengthBeats * std::cos (kTwoPi * note.centsOffset / 100.0);
-            sy += note.lengthBeats * std::sin (kTwoPi * note.centsOffset / 100.0);
-        }
-        if (!(std::hypot (sx, sy) > 0.0))
+        const auto tuned = lineTuning (notes);
+        if (!tuned)
             return;
-        const double tuning = std::atan2 (sy, sx) / kTwoPi;
+        const double tuning = *tuned;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> body ((size_t)size / 2 + 1);
         for (auto& note : notes)
