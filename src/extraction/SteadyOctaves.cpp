@@ -127,6 +127,20 @@ namespace quillotone::extract
         // over it, as the whole-span reading takes them: fewer cost less but miss a long note's
         // octave where it beats faint over part of the note.
         constexpr int kRankWindows = 8;
+        // A fast run's short key, in the stretch of the range where the rank outsounds the key,
+        // may sound its key's partial faintly and its rank loudly, with the key before still
+        // ringing at three quarters of the read: nothing sounds at half its read (under
+        // kNothingUnderShare) nor much at a quarter of it (under kNearRankQuarterShare: that far
+        // under the voice only a rumble sounds, which a short note's one window reads loud), and
+        // its key or the key's octave sounds at kNearRankKeyShare or more. It moves up where at
+        // least kLeastNearRankNotes of the line's other notes within kNearRankSemitones of that
+        // key carry the rank: there the voice shows a rank at the read. A higher share leaves the
+        // short keys whose key's partial is faintest; a wider reach (3) moved reads that were not
+        // the rank either, and a single note leans on one partial under it a ring can lend.
+        constexpr double kNearRankQuarterShare = 0.1;
+        constexpr double kNearRankKeyShare = 0.15;
+        constexpr double kNearRankSemitones = 2.0;
+        constexpr size_t kLeastNearRankNotes = 2;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -267,7 +281,7 @@ namespace quillotone::extract
         std::vector<float> mean ((size_t)bins + 1);
         // Each note's reading: whether it carries a lone rank under its read, and whether it is
         // read at a rank (nothing under it, its octave strong).
-        std::vector<char> atARank (notes.size(), 0);
+        std::vector<char> atARank (notes.size(), 0), carries (notes.size(), 0), underARank (notes.size(), 0);
         size_t sounding = 0, carryingTheRank = 0;
         for (size_t n = 0; n < notes.size(); ++n)
         {
@@ -293,17 +307,40 @@ namespace quillotone::extract
             const double quarter = share (0.25 * hz), half = share (0.5 * hz), threeQuarters = share (0.75 * hz);
             if (half >= kRankShare && quarter < kLoneRankShare && threeQuarters < kLoneRankShare &&
                 share (1.5 * hz) < kRankThirdShare * half)
+            {
                 ++carryingTheRank;
+                carries[n] = 1;
+            }
             if (quarter < kNothingUnderShare && half < kNothingUnderShare && threeQuarters < kNothingUnderShare &&
                 share (2.0 * hz) >= kRankKeyShare && pitch + 12.0 <= 127.0)
                 atARank[n] = 1;
+            else if (quarter < kNearRankQuarterShare && half < kNothingUnderShare && pitch + 12.0 <= 127.0 &&
+                     std::max (share (2.0 * hz), share (4.0 * hz)) >= kNearRankKeyShare)
+                underARank[n] = 1;
         }
         // A note read at a rank carries none, so the line's other notes are all the sounding ones but it.
         if (carryingTheRank < kLeastRankNotes || sounding < 2 ||
             (double)carryingTheRank < kLeastRankLineShare * (double)(sounding - 1))
             return;
+        // The rank near a note's key is read from the line as it came, not from notes moved here.
+        std::vector<double> pitches (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
-            if (atARank[n])
-                moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0, pitchOf (notes[n]));
+            pitches[n] = pitchOf (notes[n]);
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            if (underARank[n])
+            {
+                const double key = pitches[n] + 12.0;
+                size_t near = 0;
+                for (size_t m = 0; m < notes.size(); ++m)
+                    if (m != n && carries[m] && std::abs (pitches[m] - key) <= kNearRankSemitones)
+                        ++near;
+                if (near < kLeastNearRankNotes)
+                    continue;
+            }
+            else if (!atARank[n])
+                continue;
+            moveNoteToPitch (notes[n], pitches[n] + 12.0, pitches[n]);
+        }
     }
 } // namespace quillotone::extract
