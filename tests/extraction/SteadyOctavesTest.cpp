@@ -258,8 +258,8 @@ TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
             t += kStepSec;
         }
         const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                              kTempo, 0.0);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
         ASSERT_EQ (notes.size(), keys.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
@@ -329,8 +329,70 @@ TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
             }
         }
         const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                              kTempo, 0.0);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
+        ASSERT_EQ (notes.size(), keys.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+    }
+}
+
+// A run's short key read at its octave, the strongest partial of a voice that sounds a rank an
+// octave under every key, sounds both its key and the rank under the read, which no key of that
+// voice does: where the line's notes about its key show the rank it takes its key. A longer note,
+// a read whose rank alone sounds under it, a key far from the notes showing the rank and a faint
+// key all keep their reads.
+TEST (SteadyOctaves, AShortKeyReadAtItsOctaveOverItsKeyAndRankTakesItsKey)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kStepSec = 0.45;
+    struct Case
+    {
+        const char* what;
+        int key;          // the short note's key; it is read an octave over
+        double seconds;   // its length
+        double rankShare; // its rank, an octave under the key, over the read's own partial
+        double keyShare;  // its key's partial over the read's
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a short key over its key and rank", 62, 0.1, 0.3, 0.3, true},
+        {"a short key over its key and rank, under the key", 63, 0.12, 0.15, 0.5, true},
+        {"a longer note", 62, 0.3, 0.3, 0.3, false},
+        {"the rank alone under the read", 62, 0.1, 0.0, 0.3, false},
+        {"the key far from the notes showing the rank", 70, 0.1, 0.3, 0.3, false},
+        {"the key faint", 62, 0.1, 0.3, 0.05, false},
+    };
+    const int lineKeys[] = {60, 61, 62, 63, 64};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> tones;
+        std::vector<ExtractedNote> notes;
+        std::vector<int> keys;
+        double t = 0.3;
+        for (int k = 0; k < 5; ++k)
+        {
+            const int key = lineKeys[k];
+            // The line's notes: each sounds its rank an octave under its key, its key's octave strongest.
+            tones.push_back (
+                synth::toneOf (key - 12, t, kNoteSec, 0.06, 0.005, {1.17, 0.17, 3.33, 0.0, 0.83, 0.0, 2.67}));
+            notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
+            keys.push_back (key);
+            t += kStepSec;
+            if (k == 1)
+            {
+                // The short note as a series on the rank: its key the second harmonic, the read the fourth.
+                const double rank = std::max (c.rankShare, 1e-4);
+                tones.push_back (synth::toneOf (c.key - 12, t, c.seconds, 0.2 * rank, 0.005,
+                                                {c.keyShare / rank, 0.0, 1.0 / rank}));
+                notes.push_back (jobtest::noteAt (c.key + 12, t, t + c.seconds));
+                keys.push_back (c.moves ? c.key : c.key + 12);
+                t += c.seconds + 0.05;
+            }
+        }
+        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
         ASSERT_EQ (notes.size(), keys.size());
         for (size_t n = 0; n < notes.size(); ++n)
             EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
