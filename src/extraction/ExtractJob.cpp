@@ -375,8 +375,9 @@ namespace quillotone::extract
         raiseRepeatsWhoseEvenHarmonicsAloneRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A weak-fundamental voice's note read an octave up: the line an octave under has its shape.
         lowerNotesShapedLikeTheLineAnOctaveUnder (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        // A voice sounding a rank an octave under every key, read at that rank where it outsounds the key.
-        raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A voice sounding a rank an octave under every key, read at that rank where it outsounds the
+        // key, or a short key read at its octave over the key and the rank.
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A pipe that chiffs at every note's opening, read at its chiff over the key it settles on.
         readChiffedOpeningsAtTheKeyTheySettleOn (notes, tempo);
         // Any pass before may leave a note run up to the next one.

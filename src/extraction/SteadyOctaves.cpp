@@ -127,6 +127,31 @@ namespace quillotone::extract
         // over it, as the whole-span reading takes them: fewer cost less but miss a long note's
         // octave where it beats faint over part of the note.
         constexpr int kRankWindows = 8;
+        // A fast run's short key, in the stretch of the range where the rank outsounds the key,
+        // may sound its key's partial faintly and its rank loudly, with the key before still
+        // ringing at three quarters of the read: nothing sounds at half its read (under
+        // kNothingUnderShare) nor much at a quarter of it (under kNearRankQuarterShare: that far
+        // under the voice only a rumble sounds, which a short note's one window reads loud), and
+        // its key or the key's octave sounds at kNearRankKeyShare or more. It moves up where at
+        // least kLeastNearRankNotes of the line's other notes within kNearRankSemitones of that
+        // key carry the rank: there the voice shows a rank at the read. A higher share leaves the
+        // short keys whose key's partial is faintest; a wider reach (3) moved reads that were not
+        // the rank either, and a single note leans on one partial under it a ring can lend.
+        constexpr double kNearRankQuarterShare = 0.1;
+        constexpr double kNearRankKeyShare = 0.15;
+        constexpr double kNearRankSemitones = 2.0;
+        constexpr size_t kLeastNearRankNotes = 2;
+        // A run's short key read at its octave, where the voice's strongest partial is: such a
+        // voice sounds nothing two octaves under a key it plays, yet the note sounds both the rank
+        // (at a quarter of the read, kOverRankQuarterShare or more) and the key (at half of it,
+        // kOverRankHalfShare or more). It moves down where at least kLeastNearRankNotes of the
+        // line's other notes within kNearRankSemitones of that key carry the rank, and only a note
+        // of kOverRankShortSec or less: the one longer note of the train melodies sounding so
+        // (0.23 s) was read at its key, the rank and key under it another key's ring. Lower
+        // shares take more of such rings for a rank and key of the note's own.
+        constexpr double kOverRankQuarterShare = 0.1;
+        constexpr double kOverRankHalfShare = 0.15;
+        constexpr double kOverRankShortSec = 0.15;
     } // namespace
 
     void raiseNotesReadUnderTheirSteadyTone (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -253,9 +278,9 @@ namespace quillotone::extract
         }
     }
 
-    void raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
-                                                               int64_t count, double sampleRate, double tempoBpm,
-                                                               double startBeat)
+    void keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat)
     {
         if (notes.size() < kLeastRankNotes + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0) ||
             !(tempoBpm > 0.0))
@@ -267,7 +292,8 @@ namespace quillotone::extract
         std::vector<float> mean ((size_t)bins + 1);
         // Each note's reading: whether it carries a lone rank under its read, and whether it is
         // read at a rank (nothing under it, its octave strong).
-        std::vector<char> atARank (notes.size(), 0);
+        std::vector<char> atARank (notes.size(), 0), carries (notes.size(), 0), underARank (notes.size(), 0),
+            overARank (notes.size(), 0);
         size_t sounding = 0, carryingTheRank = 0;
         for (size_t n = 0; n < notes.size(); ++n)
         {
@@ -293,17 +319,42 @@ namespace quillotone::extract
             const double quarter = share (0.25 * hz), half = share (0.5 * hz), threeQuarters = share (0.75 * hz);
             if (half >= kRankShare && quarter < kLoneRankShare && threeQuarters < kLoneRankShare &&
                 share (1.5 * hz) < kRankThirdShare * half)
+            {
                 ++carryingTheRank;
+                carries[n] = 1;
+            }
             if (quarter < kNothingUnderShare && half < kNothingUnderShare && threeQuarters < kNothingUnderShare &&
                 share (2.0 * hz) >= kRankKeyShare && pitch + 12.0 <= 127.0)
                 atARank[n] = 1;
+            else if (quarter < kNearRankQuarterShare && half < kNothingUnderShare && pitch + 12.0 <= 127.0 &&
+                     std::max (share (2.0 * hz), share (4.0 * hz)) >= kNearRankKeyShare)
+                underARank[n] = 1;
+            else if (!carries[n] && quarter >= kOverRankQuarterShare && half >= kOverRankHalfShare &&
+                     note.lengthBeats * secondsPerBeat <= kOverRankShortSec && pitch >= 12.0)
+                overARank[n] = 1;
         }
         // A note read at a rank carries none, so the line's other notes are all the sounding ones but it.
         if (carryingTheRank < kLeastRankNotes || sounding < 2 ||
             (double)carryingTheRank < kLeastRankLineShare * (double)(sounding - 1))
             return;
+        // The rank near a note's key is read from the line as it came, not from notes moved here.
+        std::vector<double> pitches (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
-            if (atARank[n])
-                moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0, pitchOf (notes[n]));
+            pitches[n] = pitchOf (notes[n]);
+        auto rankShownNear = [&] (size_t n, double key)
+        {
+            size_t near = 0;
+            for (size_t m = 0; m < notes.size(); ++m)
+                if (m != n && carries[m] && std::abs (pitches[m] - key) <= kNearRankSemitones)
+                    ++near;
+            return near >= kLeastNearRankNotes;
+        };
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            if (atARank[n] || (underARank[n] && rankShownNear (n, pitches[n] + 12.0)))
+                moveNoteToPitch (notes[n], pitches[n] + 12.0, pitches[n]);
+            else if (overARank[n] && rankShownNear (n, pitches[n] - 12.0))
+                moveNoteToPitch (notes[n], pitches[n] - 12.0, pitches[n]);
+        }
     }
 } // namespace quillotone::extract

@@ -41,8 +41,13 @@ namespace quillotone::extract
     // it, over part of its range, louder than the key's own partial, and the frames read the rank.
     // Where the line's notes show the rank (a lone partial an octave under their read), a note
     // under which nothing sounds at all, while its octave sounds strongly, is read at the rank and
-    // moves up to its key. Runs after the line-shape octave pass. notes are as above.
-    void raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
-                                                               int64_t count, double sampleRate, double tempoBpm,
-                                                               double startBeat);
+    // moves up to its key. So does a note with nothing under it that sounds its key or the key's
+    // octave at all, where the line's notes about that key carry the rank (a fast run's short key,
+    // its rank loud, the key before ringing into it); and a short note read at its key's octave
+    // (such a voice's strongest partial) that sounds both the key and the rank under its read
+    // moves down to the key, where the line's notes about that key carry the rank. Runs after the
+    // line-shape octave pass. notes are as above.
+    void keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (std::vector<ExtractedNote>& notes, const float* samples,
+                                                         int64_t count, double sampleRate, double tempoBpm,
+                                                         double startBeat);
 } // namespace quillotone::extract

@@ -258,13 +258,143 @@ TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
             t += kStepSec;
         }
         const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        raiseNotesReadAtTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                              kTempo, 0.0);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
         ASSERT_EQ (notes.size(), keys.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
             EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
             EXPECT_NEAR (notes[n].lengthBeats, kNoteSec * 2.0, 1e-9) << "note " << n;
         }
+    }
+}
+
+// A fast run's short key read at the rank, its key's partial faint or its octave alone strong and
+// the key before ringing at three quarters of the read, takes its key where the line's notes about
+// that key show the rank. A key far from those notes, one note showing it there, a partial under
+// the read, a faint key and octave, and a line without the rank all keep their reads.
+TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kShortSec = 0.1, kStepSec = 0.45;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> lineKeys; // the line's notes read at their keys, the rank under each
+        double lineRank;           // the rank's level under them (their keys' octave, the strongest, at 1)
+        int shortKey;              // the short note's key; it is read an octave under
+        double keyShare;           // its key's partial over its rank's
+        double octaveShare;        // its key's octave over its rank's
+        double underShare;         // a partial an octave under the read, over the rank's
+        bool moves;
+    };
+    const std::vector<int> around62{60, 61, 62, 63, 64};
+    const Case cases[] = {
+        {"the rank about the key, the key faint", around62, 0.3, 62, 0.3, 1.0, 0.0, true},
+        {"the rank about the key, its octave alone", around62, 0.3, 61, 0.05, 1.0, 0.0, true},
+        {"the key far from the notes showing the rank", around62, 0.3, 70, 0.3, 1.0, 0.0, false},
+        {"one note about the key showing it", {56, 57, 58, 62, 67, 68}, 0.3, 62, 0.3, 1.0, 0.0, false},
+        {"a partial under the read", around62, 0.3, 62, 0.3, 1.0, 0.3, false},
+        {"the key and its octave faint", around62, 0.3, 62, 0.05, 0.05, 0.0, false},
+        {"no rank under the line", around62, 0.0, 62, 0.3, 1.0, 0.0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> tones;
+        std::vector<ExtractedNote> notes;
+        std::vector<int> keys;
+        double t = 0.3;
+        for (size_t k = 0; k < c.lineKeys.size(); ++k)
+        {
+            const int key = c.lineKeys[k];
+            // The rank as the fundamental of a series an octave under the key, the key's own
+            // partial and its octave as the rank's even harmonics.
+            const double rank = std::max (c.lineRank, 1e-4);
+            tones.push_back (synth::toneOf (key - 12, t, kNoteSec, 0.2 * rank, 0.005,
+                                            {0.35 / rank, 0.05 / rank, 1.0 / rank, 0.0, 0.25 / rank, 0.0, 0.8 / rank}));
+            notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
+            keys.push_back (key);
+            t += kStepSec;
+            if (k == 1)
+            {
+                // The short key, its rank loud and the key before still ringing under it.
+                const int read = c.shortKey - 12;
+                tones.push_back (synth::toneOf (read, t, kShortSec, 0.2, 0.005, {c.keyShare, 0.1, c.octaveShare}));
+                tones.push_back (synth::toneOf (read - 12.0 + 12.0 * std::log2 (1.5), t, kShortSec, 0.06, 0.005, {}));
+                if (c.underShare > 0.0)
+                    tones.push_back (synth::toneOf (read - 12, t, kShortSec, 0.2 * c.underShare, 0.005, {}));
+                notes.push_back (jobtest::noteAt (read, t, t + kShortSec));
+                keys.push_back (c.moves ? c.shortKey : read);
+                t += kShortSec + 0.05;
+            }
+        }
+        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
+        ASSERT_EQ (notes.size(), keys.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+    }
+}
+
+// A run's short key read at its octave, the strongest partial of a voice that sounds a rank an
+// octave under every key, sounds both its key and the rank under the read, which no key of that
+// voice does: where the line's notes about its key show the rank it takes its key. A longer note,
+// a read whose rank alone sounds under it, a key far from the notes showing the rank and a faint
+// key all keep their reads.
+TEST (SteadyOctaves, AShortKeyReadAtItsOctaveOverItsKeyAndRankTakesItsKey)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kStepSec = 0.45;
+    struct Case
+    {
+        const char* what;
+        int key;          // the short note's key; it is read an octave over
+        double seconds;   // its length
+        double rankShare; // its rank, an octave under the key, over the read's own partial
+        double keyShare;  // its key's partial over the read's
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a short key over its key and rank", 62, 0.1, 0.3, 0.3, true},
+        {"a short key over its key and rank, under the key", 63, 0.12, 0.15, 0.5, true},
+        {"a longer note", 62, 0.3, 0.3, 0.3, false},
+        {"the rank alone under the read", 62, 0.1, 0.0, 0.3, false},
+        {"the key far from the notes showing the rank", 70, 0.1, 0.3, 0.3, false},
+        {"the key faint", 62, 0.1, 0.3, 0.05, false},
+    };
+    const int lineKeys[] = {60, 61, 62, 63, 64};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> tones;
+        std::vector<ExtractedNote> notes;
+        std::vector<int> keys;
+        double t = 0.3;
+        for (int k = 0; k < 5; ++k)
+        {
+            const int key = lineKeys[k];
+            // The line's notes: each sounds its rank an octave under its key, its key's octave strongest.
+            tones.push_back (
+                synth::toneOf (key - 12, t, kNoteSec, 0.06, 0.005, {1.17, 0.17, 3.33, 0.0, 0.83, 0.0, 2.67}));
+            notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
+            keys.push_back (key);
+            t += kStepSec;
+            if (k == 1)
+            {
+                // The short note as a series on the rank: its key the second harmonic, the read the fourth.
+                const double rank = std::max (c.rankShare, 1e-4);
+                tones.push_back (synth::toneOf (c.key - 12, t, c.seconds, 0.2 * rank, 0.005,
+                                                {c.keyShare / rank, 0.0, 1.0 / rank}));
+                notes.push_back (jobtest::noteAt (c.key + 12, t, t + c.seconds));
+                keys.push_back (c.moves ? c.key : c.key + 12);
+                t += c.seconds + 0.05;
+            }
+        }
+        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
+        ASSERT_EQ (notes.size(), keys.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
     }
 }
