@@ -185,7 +185,9 @@ TEST (SteadyOctaves, ANoteReadUnderItsToneWhereTheLastKeysRingFillsTheReadsThird
         EXPECT_NEAR (notes.back().startBeat, kOnset * 2.0, 1e-9);
         EXPECT_NEAR (notes.back().lengthBeats, kSeconds * 2.0, 1e-9);
         if (c.lastNote)
+        {
             EXPECT_EQ (notes.front().midiNote, c.last);
+        }
     }
 }
 
