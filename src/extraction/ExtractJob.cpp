@@ -6,6 +6,7 @@
 #include "extraction/ChiffOpenings.h"
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HalfwayReads.h"
+#include "extraction/UnattackedRepeats.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
@@ -399,6 +400,9 @@ namespace quillotone::extract
         // A read left nearly half-way between two keys, where the note's low partials agree on a
         // pitch near the line's tuning.
         moveHalfwayReadsToThePitchTheirLowPartialsAgreeOn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A held key of a sharply striking voice read as played again, its second piece opening
+        // without the attack the melody's other keys open with.
+        joinRepeatsThatOpenWithoutTheVoicesAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

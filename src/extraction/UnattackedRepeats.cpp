@@ -1,0 +1,185 @@
+#include "extraction/UnattackedRepeats.h"
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/Medians.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/PitchChangeRefine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Frames of 2^kOrder samples (about 43 ms at 48 kHz: fine enough bins to part a low key's
+        // partials), kHopSec apart.
+        constexpr int kOrder = 11;
+        constexpr double kHopSec = 0.005;
+        // A later note this close to the last one of its key (seconds from its end) is looked at;
+        // further apart, the gap itself is the release of a key played again.
+        constexpr double kLongestGapSec = 0.25;
+        // The key's partial bins: within this share of a partial's spacing of a whole multiple of
+        // the key, from this share of the key up.
+        constexpr double kPartialShare = 0.08;
+        constexpr double kLowestShare = 0.8;
+        // The rise about a start: the largest frame-to-frame rise over kOnsetFrom frames before the
+        // frame centred on it to kOnsetTo after.
+        constexpr int kOnsetFrom = 4, kOnsetTo = 8;
+        // The held note's own rise: the median over up to kBodyPairs frame pairs from kBodyFrom
+        // frames after its start to kBodyTo before its end (its attack and release left out).
+        constexpr int kBodyFrom = 8, kBodyTo = 4, kBodyPairs = 8;
+        // Rises are of log magnitudes; the floor keeps a silent note's median from dividing.
+        constexpr double kMagnitudeFloor = 1e-6;
+        constexpr double kRiseFloor = 1e-3;
+        // A start whose log rise ratio stays under this opens without an attack. Higher joins more
+        // soft re-attacks of a voice's keys played again; lower leaves more held notes in pieces.
+        constexpr double kUnattackedLogRatio = 0.4;
+        // ... in a melody whose steps to other keys rise, in their median, over this: a voice that
+        // strikes its notes. Lower takes in slow voices whose repeats swell in as gently as a held
+        // note swells on; higher leaves sharper voices' held notes in pieces.
+        constexpr double kStruckVoiceLogRatio = 1.2;
+        // Steps weighed for the melody's median, spread evenly over it (a bound on the cost).
+        constexpr size_t kMostSteps = 9;
+
+        struct Rises
+        {
+            HannFrames frames;
+            const float* samples;
+            int64_t count;
+            double sampleRate;
+            int64_t hop;
+            std::vector<float> a, b;
+            std::vector<int> bins;
+
+            Rises (const float* s, int64_t n, double rate)
+                : frames (hannFrames (kOrder, rate)), samples (s), count (n), sampleRate (rate),
+                  hop (std::max<int64_t> (1, std::llround (kHopSec * rate))),
+                  a ((size_t)(frames.size / 2 + 1)), b ((size_t)(frames.size / 2 + 1))
+            {
+            }
+
+            // The first sample of the frame centred at t seconds.
+            int64_t frameAt (double t) const { return std::llround (t * sampleRate) - frames.size / 2; }
+
+            void useKey (double midi)
+            {
+                bins.clear();
+                const double k0 = hzOfMidi (midi) / frames.binHz;
+                if (!(k0 > 0.0))
+                    return;
+                for (int k = std::max (1, (int)std::ceil (kLowestShare * k0)); k <= frames.size / 2; ++k)
+                {
+                    const double r = k / k0;
+                    if (std::abs (r - std::round (r)) < kPartialShare)
+                        bins.push_back (k);
+                }
+            }
+
+            void logMagnitudes (int64_t from, std::vector<float>& out)
+            {
+                frames.spectrum.transform (frames.window, samples, count, from);
+                for (int k : bins)
+                    out[(size_t)k] = std::log (frames.spectrum.magnitude (k) + (float)kMagnitudeFloor);
+            }
+
+            // The summed rise of the key's bins from the frame at `from` to the one a hop later.
+            double riseAt (int64_t from)
+            {
+                logMagnitudes (from, a);
+                logMagnitudes (from + hop, b);
+                double sum = 0.0;
+                for (int k : bins)
+                    sum += std::max (0.0f, b[(size_t)k] - a[(size_t)k]);
+                return sum;
+            }
+
+            // How far the rise about the start at t2 (seconds) stands over the held note from t0 to
+            // t1 before it: the log of their ratio. Both at the key `midi`.
+            double logRatio (double midi, double t0, double t1, double t2)
+            {
+                useKey (midi);
+                if (bins.empty())
+                    return 1e9;
+                // Consecutive frames about the start: each spectrum serves two pairs.
+                const int64_t first = frameAt (t2) - kOnsetFrom * hop;
+                logMagnitudes (first, a);
+                double most = 0.0;
+                for (int j = 0; j < kOnsetFrom + kOnsetTo; ++j)
+                {
+                    logMagnitudes (first + (j + 1) * hop, b);
+                    double sum = 0.0;
+                    for (int k : bins)
+                        sum += std::max (0.0f, b[(size_t)k] - a[(size_t)k]);
+                    most = std::max (most, sum);
+                    std::swap (a, b);
+                }
+                const int64_t bodyFirst = frameAt (t0) + kBodyFrom * hop;
+                const int64_t span = std::max<int64_t> (1, (frameAt (t1) - kBodyTo * hop - bodyFirst) / hop);
+                const int64_t pairs = std::min<int64_t> (span, kBodyPairs);
+                std::vector<double> body;
+                body.reserve ((size_t)pairs);
+                for (int64_t p = 0; p < pairs; ++p)
+                    body.push_back (riseAt (bodyFirst + (pairs == 1 ? 0 : (span - 1) * p / (pairs - 1)) * hop));
+                return std::log (std::max (most, 1e-12) / (medianOf (std::move (body)) + kRiseFloor));
+            }
+        };
+    } // namespace
+
+    void joinRepeatsThatOpenWithoutTheVoicesAttack (std::vector<ExtractedNote>& notes, const float* samples,
+                                                    int64_t count, double sampleRate, double tempoBpm,
+                                                    double startBeat)
+    {
+        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            return;
+        const double secondsPerBeat = 60.0 / tempoBpm;
+        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
+        auto endOf = [&] (const ExtractedNote& n)
+        { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        auto follows = [&] (size_t k) { return startOf (notes[k]) - endOf (notes[k - 1]) < kLongestGapSec; };
+
+        Rises rises (samples, count, sampleRate);
+        auto ratioAt = [&] (size_t k)
+        {
+            return rises.logRatio (pitchOf (notes[k]), startOf (notes[k - 1]), endOf (notes[k - 1]),
+                                   startOf (notes[k]));
+        };
+        std::vector<size_t> unattacked;
+        for (size_t k = 1; k < notes.size(); ++k)
+            if (follows (k) && soundingKeyOf (notes[k]) == soundingKeyOf (notes[k - 1]) &&
+                ratioAt (k) < kUnattackedLogRatio)
+                unattacked.push_back (k);
+        if (unattacked.empty())
+            return;
+
+        std::vector<size_t> steps;
+        for (size_t k = 1; k < notes.size(); ++k)
+            if (follows (k) && soundingKeyOf (notes[k]) != soundingKeyOf (notes[k - 1]))
+                steps.push_back (k);
+        if (steps.empty())
+            return;
+        std::vector<double> stepRatios;
+        const size_t weighed = std::min (steps.size(), kMostSteps);
+        for (size_t s = 0; s < weighed; ++s)
+            stepRatios.push_back (ratioAt (steps[weighed == 1 ? 0 : (steps.size() - 1) * s / (weighed - 1)]));
+        if (!(medianOf (std::move (stepRatios)) > kStruckVoiceLogRatio))
+            return;
+
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        size_t next = 0;
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (next < unattacked.size() && unattacked[next] == k && !kept.empty())
+            {
+                ++next;
+                auto& last = kept.back();
+                const double end = std::max (last.startBeat + last.lengthBeats, notes[k].startBeat + notes[k].lengthBeats);
+                last = retimeExtractedNote (last, last.startBeat, end);
+                continue;
+            }
+            kept.push_back (std::move (notes[k]));
+        }
+        notes = std::move (kept);
+    }
+} // namespace quillotone::extract
