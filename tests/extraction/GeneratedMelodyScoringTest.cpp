@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.960, with ends 0.892, 27 of 32 at 0.9 or more, 4.7 ms (against
-        // the keys as played: 0.904 and 0.841).
-        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 27});
+        // Today: onset+pitch F 0.963, with ends 0.896, 28 of 32 at 0.9 or more, 4.8 ms (against
+        // the keys as played: 0.906 and 0.845).
+        scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.920, with ends 0.824, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.890 and 0.794).
+        // Today: onset+pitch F 0.922, with ends 0.825, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.891 and 0.795).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.906, with ends 0.845, 25 of 32 at 0.9 or more, 5.4 ms.
-        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 25});
+        // Today: onset+pitch F 0.908, with ends 0.844, 26 of 32 at 0.9 or more, 5.4 ms.
+        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.862, with ends 0.776, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.862, with ends 0.775, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
