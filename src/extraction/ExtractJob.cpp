@@ -7,6 +7,7 @@
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HalfwayReads.h"
 #include "extraction/UnattackedRepeats.h"
+#include "extraction/SoundlessKeyPieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
 #include "extraction/KeyChangeClimbs.h"
@@ -403,6 +404,9 @@ namespace quillotone::extract
         // A held key of a sharply striking voice read as played again, its second piece opening
         // without the attack the melody's other keys open with.
         joinRepeatsThatOpenWithoutTheVoicesAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A held note's tone wavering for a short piece at a key nearby that brings no partials of
+        // its own in, before the held key carries on.
+        joinOtherKeyPiecesThatBringNoPartialsOfTheirOwn (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
