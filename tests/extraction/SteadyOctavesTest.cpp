@@ -15,6 +15,19 @@
 
 using namespace quillotone::extract;
 
+namespace
+{
+    // A note of a voice that sounds a rank an octave under every key: the rank is the fundamental
+    // of a series whose even harmonics are the key's own partials (the key's octave the strongest,
+    // at 1), the rank at `rank` of that and its third harmonic at `rankThird`.
+    synth::Tone rankedVoiceNote (int key, double t, double seconds, double rank, double rankThird)
+    {
+        const double r = std::max (rank, 1e-4);
+        return synth::toneOf (key - 12, t, seconds, 0.2 * r, 0.005,
+                              {0.35 / r, rankThird / r, 1.0 / r, 0.0, 0.25 / r, 0.0, 0.8 / r});
+    }
+} // namespace
+
 TEST (SteadyOctaves, ANoteReadUnderItsSettledToneTakesItsKeyAndATonesOwnReadStays)
 {
     constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3;
@@ -237,12 +250,7 @@ TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
             if (takeLow)
             {
                 const int key = lowKeys[low++ % 8];
-                // The rank as the fundamental of a series an octave under the key: the key's own
-                // partial, its octave and so on as the rank's even harmonics.
-                const double rank = std::max (c.lowRank, 1e-4);
-                tones.push_back (synth::toneOf (
-                    key - 12, t, kNoteSec, 0.2 * rank, 0.005,
-                    {0.35 / rank, c.lowRankThird / rank, 1.0 / rank, 0.0, 0.25 / rank, 0.0, 0.8 / rank}));
+                tones.push_back (rankedVoiceNote (key, t, kNoteSec, c.lowRank, c.lowRankThird));
                 if (c.lowRingUnder > 0.0)
                     tones.push_back (synth::toneOf (key - 12 + 12.0 * std::log2 (1.5), t, kNoteSec,
                                                     0.2 * c.lowRingUnder, 0.005, {}));
@@ -309,11 +317,7 @@ TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
         for (size_t k = 0; k < c.lineKeys.size(); ++k)
         {
             const int key = c.lineKeys[k];
-            // The rank as the fundamental of a series an octave under the key, the key's own
-            // partial and its octave as the rank's even harmonics.
-            const double rank = std::max (c.lineRank, 1e-4);
-            tones.push_back (synth::toneOf (key - 12, t, kNoteSec, 0.2 * rank, 0.005,
-                                            {0.35 / rank, 0.05 / rank, 1.0 / rank, 0.0, 0.25 / rank, 0.0, 0.8 / rank}));
+            tones.push_back (rankedVoiceNote (key, t, kNoteSec, c.lineRank, 0.05));
             notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
             keys.push_back (key);
             t += kStepSec;
@@ -375,9 +379,7 @@ TEST (SteadyOctaves, AShortKeyReadAtItsOctaveOverItsKeyAndRankTakesItsKey)
         for (int k = 0; k < 5; ++k)
         {
             const int key = lineKeys[k];
-            // The line's notes: each sounds its rank an octave under its key, its key's octave strongest.
-            tones.push_back (
-                synth::toneOf (key - 12, t, kNoteSec, 0.06, 0.005, {1.17, 0.17, 3.33, 0.0, 0.83, 0.0, 2.67}));
+            tones.push_back (rankedVoiceNote (key, t, kNoteSec, 0.3, 0.05));
             notes.push_back (jobtest::noteAt (key, t, t + kNoteSec));
             keys.push_back (key);
             t += kStepSec;
