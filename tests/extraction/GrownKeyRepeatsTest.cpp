@@ -43,6 +43,20 @@ namespace
     {
         keyRepeatsByTheKeyThatGrewAtTheirStart (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
     }
+
+    // The two notes where they were read, keyed `first` and `second`.
+    void expectKeyedInPlace (const std::vector<ExtractedNote>& notes, const std::vector<ExtractedNote>& before,
+                             int first, int second, const char* what)
+    {
+        ASSERT_EQ (notes.size(), 2u) << what;
+        EXPECT_EQ (notes[0].midiNote, first) << what;
+        EXPECT_EQ (notes[1].midiNote, second) << what << ": " << jobtest::describe (notes);
+        for (size_t k = 0; k < 2; ++k)
+        {
+            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << what;
+            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << what;
+        }
+    }
 } // namespace
 
 TEST (GrownKeyRepeats, ASoftKeyReadAtTheFadingKeyBeforeTakesTheKeyThatGrew)
@@ -65,14 +79,7 @@ TEST (GrownKeyRepeats, ASoftKeyReadAtTheFadingKeyBeforeTakesTheKeyThatGrew)
         auto notes = readAsARepeat (c.loud);
         const auto before = notes;
         run (notes, samples);
-        ASSERT_EQ (notes.size(), 2u) << c.what;
-        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
-        EXPECT_EQ (notes[1].midiNote, c.soft) << c.what << ": " << jobtest::describe (notes);
-        for (size_t k = 0; k < 2; ++k)
-        {
-            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << c.what;
-            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << c.what;
-        }
+        expectKeyedInPlace (notes, before, c.loud, c.soft, c.what);
     }
 }
 
@@ -209,14 +216,7 @@ TEST (GrownKeyRepeats, AKeyReadAtTheReleaseRingingThroughAShortRestTakesTheKeyTh
         auto notes = readAcrossARest (c.loud, c.loud, c.rest);
         const auto before = notes;
         runAfterARest (notes, samples);
-        ASSERT_EQ (notes.size(), 2u) << c.what;
-        EXPECT_EQ (notes[0].midiNote, c.loud) << c.what;
-        EXPECT_EQ (notes[1].midiNote, c.expected) << c.what << ": " << jobtest::describe (notes);
-        for (size_t k = 0; k < 2; ++k)
-        {
-            EXPECT_DOUBLE_EQ (notes[k].startBeat, before[k].startBeat) << c.what;
-            EXPECT_DOUBLE_EQ (notes[k].lengthBeats, before[k].lengthBeats) << c.what;
-        }
+        expectKeyedInPlace (notes, before, c.loud, c.expected, c.what);
     }
 }
 

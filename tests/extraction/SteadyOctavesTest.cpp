@@ -26,6 +26,19 @@ namespace
         return synth::toneOf (key - 12, t, seconds, 0.2 * r, 0.005,
                               {0.35 / r, rankThird / r, 1.0 / r, 0.0, 0.25 / r, 0.0, 0.8 / r});
     }
+
+    // The rank pass run over the rendered line; every note must come out at its key in `keys`.
+    void expectKeysAfterTheRankPass (const std::vector<synth::Tone>& tones, double seconds,
+                                     std::vector<ExtractedNote>& notes, const std::vector<int>& keys)
+    {
+        constexpr double kRate = 48000.0, kTempo = 120.0;
+        const auto samples = synth::render (tones, seconds, kRate, 1e-4);
+        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                        kTempo, 0.0);
+        ASSERT_EQ (notes.size(), keys.size());
+        for (size_t n = 0; n < notes.size(); ++n)
+            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+    }
 } // namespace
 
 TEST (SteadyOctaves, ANoteReadUnderItsSettledToneTakesItsKeyAndATonesOwnReadStays)
@@ -211,7 +224,7 @@ TEST (SteadyOctaves, ANoteReadUnderItsToneWhereTheLastKeysRingFillsTheReadsThird
 // fundamental, too few notes carrying it, and a note whose octave is weak, all keep their reads.
 TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
 {
-    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kStepSec = 0.45;
+    constexpr double kNoteSec = 0.4, kStepSec = 0.45;
     struct Case
     {
         const char* what;
@@ -267,15 +280,9 @@ TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
             }
             t += kStepSec;
         }
-        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                        kTempo, 0.0);
-        ASSERT_EQ (notes.size(), keys.size());
+        expectKeysAfterTheRankPass (tones, t + 0.3, notes, keys);
         for (size_t n = 0; n < notes.size(); ++n)
-        {
-            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
             EXPECT_NEAR (notes[n].lengthBeats, kNoteSec * 2.0, 1e-9) << "note " << n;
-        }
     }
 }
 
@@ -285,7 +292,7 @@ TEST (SteadyOctaves, ANoteReadAtTheRankItsVoiceSoundsAnOctaveUnderTakesItsKey)
 // the read, a faint key and octave, and a line without the rank all keep their reads.
 TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
 {
-    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kShortSec = 0.1, kStepSec = 0.45;
+    constexpr double kNoteSec = 0.4, kShortSec = 0.1, kStepSec = 0.45;
     struct Case
     {
         const char* what;
@@ -334,12 +341,7 @@ TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
                 t += kShortSec + 0.05;
             }
         }
-        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                        kTempo, 0.0);
-        ASSERT_EQ (notes.size(), keys.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+        expectKeysAfterTheRankPass (tones, t + 0.3, notes, keys);
     }
 }
 
@@ -350,7 +352,7 @@ TEST (SteadyOctaves, AShortKeyReadAtTheRankTheLineShowsAboutItsKeyTakesItsKey)
 // key all keep their reads.
 TEST (SteadyOctaves, AShortKeyReadAtItsOctaveOverItsKeyAndRankTakesItsKey)
 {
-    constexpr double kRate = 48000.0, kTempo = 120.0, kNoteSec = 0.4, kStepSec = 0.45;
+    constexpr double kNoteSec = 0.4, kStepSec = 0.45;
     struct Case
     {
         const char* what;
@@ -394,11 +396,6 @@ TEST (SteadyOctaves, AShortKeyReadAtItsOctaveOverItsKeyAndRankTakesItsKey)
                 t += c.seconds + 0.05;
             }
         }
-        const auto samples = synth::render (tones, t + 0.3, kRate, 1e-4);
-        keyNotesByTheRankTheirVoiceSoundsAnOctaveUnder (notes, samples.data(), (int64_t)samples.size(), kRate,
-                                                        kTempo, 0.0);
-        ASSERT_EQ (notes.size(), keys.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-            EXPECT_EQ (notes[n].midiNote, keys[n]) << "note " << n;
+        expectKeysAfterTheRankPass (tones, t + 0.3, notes, keys);
     }
 }
