@@ -1,6 +1,7 @@
 #include "extraction/NoteReleases.h"
 #include "extraction/StruckVoice.h"
 
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/PitchChangeRefine.h"
@@ -380,12 +381,11 @@ namespace quillotone::extract
                 const auto& frame = ev.frames[(size_t)j];
                 clarity += frame.clarity;
                 if (frame.candidateCount > 0 && frame.candidates[0].frequency > 0.0f)
-                    pitches.push_back (69.0 + 12.0 * std::log2 (frame.candidates[0].frequency / 440.0));
+                    pitches.push_back (midiOfHz (frame.candidates[0].frequency));
             }
             if (clarity / (to - trough) < kAgainLeastClarity || pitches.empty())
                 return false;
-            std::nth_element (pitches.begin(), pitches.begin() + (std::ptrdiff_t)(pitches.size() / 2), pitches.end());
-            return std::abs (pitches[pitches.size() / 2] - pitch) < kAgainPitchSemitones;
+            return std::abs (upperMedianOf (std::move (pitches)) - pitch) < kAgainPitchSemitones;
         }
     } // namespace
 

@@ -83,15 +83,21 @@ namespace quillotone::extract
                     out[(size_t)k] = std::log (frames.spectrum.magnitude (k) + (float)kMagnitudeFloor);
             }
 
-            // The summed rise of the key's bins from the frame at `from` to the one a hop later.
-            double riseAt (int64_t from)
+            // The summed rise of the key's bins from frame a to frame b.
+            double rise() const
             {
-                logMagnitudes (from, a);
-                logMagnitudes (from + hop, b);
                 double sum = 0.0;
                 for (int k : bins)
                     sum += std::max (0.0f, b[(size_t)k] - a[(size_t)k]);
                 return sum;
+            }
+
+            // ... from the frame at `from` to the one a hop later.
+            double riseAt (int64_t from)
+            {
+                logMagnitudes (from, a);
+                logMagnitudes (from + hop, b);
+                return rise();
             }
 
             // How far the rise about the start at t2 (seconds) stands over the held note from t0 to
@@ -108,10 +114,7 @@ namespace quillotone::extract
                 for (int j = 0; j < kOnsetFrom + kOnsetTo; ++j)
                 {
                     logMagnitudes (first + (j + 1) * hop, b);
-                    double sum = 0.0;
-                    for (int k : bins)
-                        sum += std::max (0.0f, b[(size_t)k] - a[(size_t)k]);
-                    most = std::max (most, sum);
+                    most = std::max (most, rise());
                     std::swap (a, b);
                 }
                 const int64_t bodyFirst = frameAt (t0) + kBodyFrom * hop;
