@@ -407,6 +407,9 @@ namespace quillotone::extract
         // A held note's tone wavering for a short piece at a key nearby that brings no partials of
         // its own in, before the held key carries on.
         joinOtherKeyPiecesThatBringNoPartialsOfTheirOwn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // Again, on the notes as the passes since have cut them: a pluck cut out of a longer note
+        // is read from its own attack only now.
+        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

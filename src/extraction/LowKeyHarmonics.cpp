@@ -31,21 +31,25 @@ namespace quillotone::extract
         constexpr double kLowestHz = 60.0;
         constexpr double kHighestHz = 3000.0;
         // The read's second to fourth harmonics must all lie kReadFaintDb under: a note whose key
-        // sounds any of them is read from its own tone.
-        constexpr double kReadFaintDb = -22.0;
+        // sounds any of them is read from its own tone. In a note this short, a key a semitone or
+        // two over the read spills its harmonics into the read's bins through the window's main
+        // lobe, to some 14 dB under: the bar lies above that spill.
+        constexpr double kReadFaintDb = -12.0;
         // The key taken must sound its first four harmonics all above kSoundsDb, and its weakest
         // kMarginDb over the read's: lower and more right reads of pads and leads moved with them.
-        constexpr double kSoundsDb = -18.0;
+        // The stray partial can outsound the key's fourth harmonic by some 20 dB.
+        constexpr double kSoundsDb = -22.0;
         constexpr double kMarginDb = 8.0;
         // Keys up to kHighestStep semitones above the read are tried; the octave is the octave
         // passes' to settle (sustained voices with stops an octave up sound it too).
         constexpr int kHighestStep = 11;
         // A struck note: its first half at least kRiseDb over the kBeforeSec before it, and
         // kFallDb over its second half. Organs, pads and leads hold level and were the ones this
-        // harmonic test broke.
+        // harmonic test broke; a slowly dying string falls little more than a decibel over a
+        // tenth of a second.
         constexpr double kBeforeSec = 0.015;
         constexpr double kRiseDb = 6.0;
-        constexpr double kFallDb = 2.0;
+        constexpr double kFallDb = 1.0;
 
         double meanSquare (const float* x, int64_t from, int64_t to)
         {

@@ -1,11 +1,12 @@
 #pragma once
 
 // A plucked low string can sound, over its first tenth of a second, a strong partial that is no
-// harmonic of its key (a third or more under it, from the body or a second sample layer), while
-// its harmonics are the key's. A short note is read from little more than that attack and can
-// take the stray partial's pitch: its read key then sounds next to nothing of its own second to
-// fourth harmonics, while a key a few semitones above sounds its first four. Such a struck note
-// takes that key. Runs on the extraction worker, among the last passes that key notes.
+// harmonic of its key (a semitone to a fifth under it, from the body or a second sample layer),
+// while its harmonics are the key's. A short note is read from little more than that attack and
+// can take the stray partial's pitch: its read key then sounds little of its own second to fourth
+// harmonics, while a key a few semitones above sounds its first four. Such a struck note takes
+// that key. Runs on the extraction worker, among the last passes that key notes, and once more
+// last of all, on the pieces the passes since have cut.
 
 #include "extraction/NoteSegmenter.h"
 

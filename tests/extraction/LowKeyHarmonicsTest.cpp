@@ -1,7 +1,10 @@
 // A short plucked low note read at a strong stray partial a few semitones under its key, whose
 // harmonics name the key, takes that key; the same note read right, a held-level note of the same
 // sound, a note struck while a louder one still sounds, a held note, a note well above middle C
-// and a pure low tone stay as read.
+// and a pure low tone stay as read. Such a note takes its key too when read a semitone under, the
+// key's harmonics spilling into the read's bins, when its harmonics lie far under the stray
+// partial and when it dies slowly; a note read right whose harmonics fall off steeply stays,
+// alone or under the ring of a key above it.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -56,6 +59,54 @@ TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
         {"a held note", pluck (45, 4.0, 0.2, 0.7, 0.4), noteAt (41, 0.2, 0.7), 41},
         {"a note well above middle C", pluck (71, 4.0, 0.2, 0.32), noteAt (67, 0.2, 0.32), 67},
         {"a pure low tone", {dying (synth::toneOf (41, 0.2, 0.12, 0.6, 0.003, {}), 0.12)}, noteAt (41, 0.2, 0.32), 41},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = synth::render (c.sound, 1.0, kRate);
+        std::vector<ExtractedNote> notes {c.read};
+        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
+                                                      0.0);
+        ASSERT_EQ (notes.size(), 1u);
+        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), startSec (c.read), 1e-9);
+        EXPECT_NEAR (endSec (notes[0]), endSec (c.read), 1e-9);
+    }
+}
+
+TEST (LowKeyHarmonics, AShortPluckTakesItsKeyDespiteSpillFaintHarmonicsOrASlowDecay)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<synth::Tone> sound;
+        ExtractedNote read;
+        int expectedKey;
+    };
+    // A string whose upper harmonics lie some 20 dB under its stray partial.
+    auto quietHarmonics = [] (double key, double strayDown, double from, double to)
+    {
+        auto string = synth::toneOf (key, from, to - from, 0.3, 0.003, {0.8, 0.6, 0.4});
+        auto stray = synth::toneOf (key - strayDown, from, to - from, 1.2, 0.003, {});
+        string.decaySec = stray.decaySec = 0.12;
+        return std::vector<synth::Tone> {string, stray};
+    };
+    // A right read whose own harmonics fall off steeply, so that they lie under the spill bar.
+    auto steep = [] (double key, double from, double to)
+    { return dying (synth::toneOf (key, from, to - from, 0.6, 0.003, {0.25, 0.1, 0.06}), 0.12); };
+    auto ringing = [] (double key) { return dying (synth::toneOf (key, 0.0, 0.35, 0.15, 0.003, {0.6, 0.4, 0.3}), 0.3); };
+    const Case cases[] = {
+        {"a run note read at its stray partial a semitone under", pluck (43, 1.0, 0.2, 0.29), noteAt (42, 0.2, 0.29), 43},
+        {"a run note whose harmonics lie far under its stray partial", quietHarmonics (45, 4.0, 0.2, 0.32),
+         noteAt (41, 0.2, 0.32), 45},
+        {"a run note dying slowly", pluck (45, 4.0, 0.2, 0.32, 0.45), noteAt (41, 0.2, 0.32), 45},
+        {"a steep note read at its key", {steep (43, 0.2, 0.29)}, noteAt (43, 0.2, 0.29), 43},
+        {"a steep note under the ring of the key a semitone over", {steep (43, 0.2, 0.29), ringing (44)},
+         noteAt (43, 0.2, 0.29), 43},
+        {"a steep note under the ring of the key a third over", {steep (43, 0.2, 0.29), ringing (47)},
+         noteAt (43, 0.2, 0.29), 43},
+        {"a steep note under the ring of the key a fourth over", {steep (43, 0.2, 0.29), ringing (48)},
+         noteAt (43, 0.2, 0.29), 43},
     };
     for (const auto& c : cases)
     {
