@@ -86,15 +86,17 @@ namespace quillotone::extract
         constexpr int kBodyHarmonics = 8;
         constexpr double kBodyHighestHz = 6000.0;
         // A voice whose opening is brighter than its body (a pipe's upper ranks speak before its
-        // foundation) can read its first moments at the octave over the key its body then reads
-        // at, the sound running on alike. The joined note takes the body's key where the opening is
-        // short (kLongestOpeningSec or less, and the body kLeastBodyShare times as long or more)
-        // and the body holds the level the opening ended on, falling no more than
-        // kMostBodyFallDb from the 2^kKeyOrder window ending kBeforeGapSec before the cut to the
-        // one centred in the body. A real leap down an octave in a pad, or a note's release tail
-        // read at its octave under, falls on through the body (by 6 dB and more on the train
-        // melodies; the bright openings held within 1 dB). A larger fall takes in more of them;
-        // a smaller one leaves bodies whose ranks beat.
+        // foundation) can read its first moments at the octave or the twelfth (kOctave, kTwelfth
+        // semitones) over the key its body then reads at, the sound running on alike. The joined
+        // note takes the body's key where the opening is short (kLongestOpeningSec or less, and the
+        // body kLeastBodyShare times as long or more) and the body holds the level the opening
+        // ended on, falling no more than kMostBodyFallDb from the 2^kKeyOrder window ending
+        // kBeforeGapSec before the cut to the one centred in the body. A real leap down an octave
+        // in a pad, or a note's release tail read at its octave under, falls on through the body
+        // (by 6 dB and more on the train melodies; the bright openings held within 1 dB). A larger
+        // fall takes in more of them; a smaller one leaves bodies whose ranks beat. An opening a
+        // fifth over is left alone: a fifth is a step melodies make.
+        constexpr long kOctave = 12, kTwelfth = 19;
         constexpr double kLongestOpeningSec = 0.25;
         constexpr double kLeastBodyShare = 1.5;
         constexpr double kMostBodyFallDb = 3.0;
@@ -309,7 +311,8 @@ namespace quillotone::extract
                     && pieceKeyOverNoteKey (0.5 * (startOf (note) + endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
                     && pieceKeyOverNoteKey (0.5 * (b0 + b1), noteKey, pieceKey) >= kPieceKeyLouder)
                     moveNoteToPitch (note, pitchOf (piece), pitchOf (note));
-                else if (std::lround (noteKey - pieceKey) == 12 && endOf (note) - startOf (note) <= kLongestOpeningSec
+                else if ((std::lround (noteKey - pieceKey) == kOctave || std::lround (noteKey - pieceKey) == kTwelfth)
+                         && endOf (note) - startOf (note) <= kLongestOpeningSec
                          && b1 - b0 >= kLeastBodyShare * (endOf (note) - startOf (note)))
                 {
                     const int size = keyFrames.size;

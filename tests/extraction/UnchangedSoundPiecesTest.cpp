@@ -4,7 +4,7 @@
 // (and keeps its key where the read of its attack strayed), and a rest or a piece of the same key
 // is left to the passes that weigh them. In a voice that rings like a struck one, a quick run's
 // next key struck softly over the last one's ring clicks at its start and stays apart. A short
-// opening read at the octave over a body that holds its level takes the body's key.
+// opening read at the octave or the twelfth over a body that holds its level takes the body's key.
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
@@ -215,13 +215,14 @@ TEST (UnchangedSoundPieces, ARunsNextKeyThatClicksUnderAStruckRingStaysApart)
     }
 }
 
-TEST (UnchangedSoundPieces, AShortOpeningReadAnOctaveOverAHeldBodyTakesTheBodysKey)
+TEST (UnchangedSoundPieces, AShortOpeningReadAnOctaveOrATwelfthOverAHeldBodyTakesTheBodysKey)
 {
-    // One key sounds from 0.1 s; the read named its first moments an octave over it (a voice whose
-    // upper ranks speak before its foundation) and the rest at the key. While the body holds its
-    // level, the joined note takes the body's key; a body that fades on through it (a release
-    // tail, a leap down in a fading voice), an opening too long to be one, a body hardly longer
-    // than the opening, or an opening read a twelfth over keep the opening's key, as before.
+    // One key sounds from 0.1 s; the read named its first moments an octave or a twelfth over it
+    // (a voice whose upper ranks speak before its foundation) and the rest at the key. While the
+    // body holds its level, the joined note takes the body's key; a body that fades on through it
+    // (a release tail, a leap down in a fading voice), an opening too long to be one, a body
+    // hardly longer than the opening, or an opening read a fifth over keep the opening's key, as
+    // before.
     struct Case
     {
         const char* what;
@@ -236,7 +237,9 @@ TEST (UnchangedSoundPieces, AShortOpeningReadAnOctaveOverAHeldBodyTakesTheBodysK
         {"a body fading fast", 0.4, 69, 0.25, 1.2, 69},
         {"an opening too long", 0.0, 69, 0.45, 1.2, 69},
         {"a body hardly longer than the opening", 0.0, 69, 0.3, 0.55, 69},
-        {"an opening read a twelfth over", 0.0, 76, 0.25, 1.2, 76},
+        {"an opening read a twelfth over", 0.0, 76, 0.25, 1.2, 57},
+        {"an opening read a fifth over", 0.0, 64, 0.25, 1.2, 64},
+        {"an opening read a twelfth over a fading body", 0.4, 76, 0.25, 1.2, 76},
     };
     for (const auto& c : cases)
     {
