@@ -85,6 +85,21 @@ namespace quillotone::extract
         constexpr double kPieceKeyLouder = 0.8;
         constexpr int kBodyHarmonics = 8;
         constexpr double kBodyHighestHz = 6000.0;
+        // A voice whose opening is brighter than its body (a pipe's upper ranks speak before its
+        // foundation) can read its first moments at the octave or the twelfth (kOctave, kTwelfth
+        // semitones) over the key its body then reads at, the sound running on alike. The joined
+        // note takes the body's key where the opening is short (kLongestOpeningSec or less, and the
+        // body kLeastBodyShare times as long or more) and the body holds the level the opening
+        // ended on, falling no more than kMostBodyFallDb from the 2^kKeyOrder window ending
+        // kBeforeGapSec before the cut to the one centred in the body. A real leap down an octave
+        // in a pad, or a note's release tail read at its octave under, falls on through the body
+        // (by 6 dB and more on the train melodies; the bright openings held within 1 dB). A larger
+        // fall takes in more of them; a smaller one leaves bodies whose ranks beat. An opening a
+        // fifth over is left alone: a fifth is a step melodies make.
+        constexpr long kOctave = 12, kTwelfth = 19;
+        constexpr double kLongestOpeningSec = 0.25;
+        constexpr double kLeastBodyShare = 1.5;
+        constexpr double kMostBodyFallDb = 3.0;
 
         struct SpectrumReader
         {
@@ -211,6 +226,17 @@ namespace quillotone::extract
             }
             return false;
         }
+
+        // The whole level (dB) of the window of frames starting at sample from.
+        double wholeLevelAt (HannFrames& frames, const float* samples, int64_t count, int64_t from)
+        {
+            auto& [size, spectrum, window, binHz] = frames;
+            spectrum.transform (window, samples, count, from);
+            double whole = 0.0;
+            for (int k = 1; k <= size / 2; ++k)
+                whole += std::norm (spectrum.bin (k));
+            return 10.0 * std::log10 (whole + 1e-20);
+        }
     } // namespace
 
     void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -285,6 +311,18 @@ namespace quillotone::extract
                     && pieceKeyOverNoteKey (0.5 * (startOf (note) + endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
                     && pieceKeyOverNoteKey (0.5 * (b0 + b1), noteKey, pieceKey) >= kPieceKeyLouder)
                     moveNoteToPitch (note, pitchOf (piece), pitchOf (note));
+                else if ((std::lround (noteKey - pieceKey) == kOctave || std::lround (noteKey - pieceKey) == kTwelfth)
+                         && endOf (note) - startOf (note) <= kLongestOpeningSec
+                         && b1 - b0 >= kLeastBodyShare * (endOf (note) - startOf (note)))
+                {
+                    const int size = keyFrames.size;
+                    const double ending = wholeLevelAt (
+                        keyFrames, samples, count, (int64_t)std::llround ((endOf (note) - kBeforeGapSec) * sampleRate) - size);
+                    const double body = wholeLevelAt (
+                        keyFrames, samples, count, (int64_t)std::llround (0.5 * (b0 + b1) * sampleRate) - size / 2);
+                    if (body >= ending - kMostBodyFallDb)
+                        moveNoteToPitch (note, pitchOf (piece), pitchOf (note));
+                }
             }
             // Else the note keeps its key and its own curve, stretched over the longer span: the
             // piece's read was the slip.

@@ -18,12 +18,13 @@ namespace quillotone::extract
     // no more than a held voice's swing does, is the note before sounding on: it joins that note,
     // which keeps its key and ends where the piece did; but a low note a step or two from the
     // piece takes the piece's key where that key sounds far stronger in both (the note was a
-    // sharp opening's read). A piece that opens with a stroke (a burst
-    // in the high band) stays apart, at the note's key where that key's harmonics sound stronger in
-    // it than the read key's. In a voice that rings like a struck one, a piece a run's step away
-    // whose start clicks in the upper band while the level climbs a little stays apart at its own
-    // key (a quick run's next stroke over the last one's ring). notes are in beats at tempoBpm,
-    // startBeat being sample 0 of samples.
+    // sharp opening's read), and so does a short opening read at the octave or the twelfth over a
+    // longer piece whose level holds (a bright opening over the body's key). A piece that opens
+    // with a stroke (a burst in the high band) stays apart, at the note's key where that key's
+    // harmonics sound stronger in it than the read key's. In a voice that rings like a struck
+    // one, a piece a run's step away whose start clicks in the upper band while the level climbs a
+    // little stays apart at its own key (a quick run's next stroke over the last one's ring).
+    // notes are in beats at tempoBpm, startBeat being sample 0 of samples.
     void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempoBpm, double startBeat);
 

@@ -3,7 +3,8 @@
 // really changes changes the spectrum, a key played again climbs on its attack or strikes a burst
 // (and keeps its key where the read of its attack strayed), and a rest or a piece of the same key
 // is left to the passes that weigh them. In a voice that rings like a struck one, a quick run's
-// next key struck softly over the last one's ring clicks at its start and stays apart.
+// next key struck softly over the last one's ring clicks at its start and stays apart. A short
+// opening read at the octave or the twelfth over a body that holds its level takes the body's key.
 
 #include "JobOnSamples.h"
 #include "StruckStrokes.h"
@@ -211,5 +212,46 @@ TEST (UnchangedSoundPieces, ARunsNextKeyThatClicksUnderAStruckRingStaysApart)
         }
         else
             EXPECT_NEAR (endSec (notes[2]), 1.9, 1e-6);
+    }
+}
+
+TEST (UnchangedSoundPieces, AShortOpeningReadAnOctaveOrATwelfthOverAHeldBodyTakesTheBodysKey)
+{
+    // One key sounds from 0.1 s; the read named its first moments an octave or a twelfth over it
+    // (a voice whose upper ranks speak before its foundation) and the rest at the key. While the
+    // body holds its level, the joined note takes the body's key; a body that fades on through it
+    // (a release tail, a leap down in a fading voice), an opening too long to be one, a body
+    // hardly longer than the opening, or an opening read a fifth over keep the opening's key, as
+    // before.
+    struct Case
+    {
+        const char* what;
+        double decaySec; // 0: the level holds
+        int openingKey;
+        double openingEnd, pieceEnd;
+        int joinedKey;
+    };
+    const Case cases[] = {
+        {"a held body", 0.0, 69, 0.25, 1.2, 57},
+        {"a body fading slowly", 3.0, 69, 0.25, 1.2, 57},
+        {"a body fading fast", 0.4, 69, 0.25, 1.2, 69},
+        {"an opening too long", 0.0, 69, 0.45, 1.2, 69},
+        {"a body hardly longer than the opening", 0.0, 69, 0.3, 0.55, 69},
+        {"an opening read a twelfth over", 0.0, 76, 0.25, 1.2, 57},
+        {"an opening read a fifth over", 0.0, 64, 0.25, 1.2, 64},
+        {"an opening read a twelfth over a fading body", 0.4, 76, 0.25, 1.2, 76},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto tone = held (57, 0.1, 1.2);
+        tone.decaySec = c.decaySec;
+        const auto samples = synth::render ({tone}, 1.6, kRate);
+        std::vector<ExtractedNote> notes{noteAt (c.openingKey, 0.1, c.openingEnd), noteAt (57, c.openingEnd, c.pieceEnd)};
+        joinPiecesWhoseSoundDoesNotChange (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        ASSERT_EQ (notes.size(), 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, c.joinedKey);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-6);
+        EXPECT_NEAR (endSec (notes[0]), c.pieceEnd, 1e-6);
     }
 }
