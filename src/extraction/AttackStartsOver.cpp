@@ -32,6 +32,18 @@ namespace quillotone::extract
         // takes the vibrato swells of held notes; higher misses replays under a long release.
         constexpr double kLeastChangeMatch = 0.5;
         constexpr double kLeastShapeMatch = 0.6;
+        // A burst whose level climbs at least kDeepRiseDb out of its dip is a new attack plainly
+        // sounding over the release, which beats against its first frames: its changes need match
+        // only this far. Lower takes a held note's deeper tremolo troughs.
+        constexpr double kDeepRiseDb = 4.0;
+        constexpr double kDeepChangeMatch = 0.3;
+        // ... where its climb stands kDeepOverUsualDb over the note's usual climb: the
+        // kUsualRiseQuantile of the climbs out of the dips at every kUsualStep-th candidate frame
+        // at least 0.2 s from it (a tremolo or a growl climbs as far at every swing; a held pad,
+        // steady under its repeats, hardly climbs elsewhere). Lower takes more such swings.
+        constexpr double kDeepOverUsualDb = 1.0;
+        constexpr double kUsualRiseQuantile = 0.75;
+        constexpr int kUsualStep = 5;
         // The dip it climbs out of: the lowest level from 50 ms before to 10 ms after the candidate;
         // the level climbs this far over it within 150 ms, and stood this far over it 40-200 ms before.
         constexpr int kDipFrom = 10, kDipTo = 3, kRiseTo = 30, kFallFrom = 40, kFallTo = 8;
@@ -319,6 +331,30 @@ namespace quillotone::extract
             std::vector<Replay> chosen;
             const int from = origin + (int)std::ceil (kEarliestSec / hopSec);
             const int to = origin + (int)std::floor ((t1 - t0 - leastPart) / hopSec);
+            // The level's climb out of the dip about frame j.
+            auto riseAt = [&] (int j)
+            {
+                double dip = 1e300, top = -1e300;
+                for (int i = j - kDipFrom; i < j + kDipTo; ++i)
+                    dip = std::min (dip, waveAt (i));
+                for (int i = j; i < j + kRiseTo; ++i)
+                    top = std::max (top, waveAt (i));
+                return top - dip;
+            };
+            // The note's usual climb away from frame j, over the frames a candidate may stand on.
+            std::vector<double> usualRises;
+            auto usualRiseAwayFrom = [&] (int j)
+            {
+                usualRises.clear();
+                for (int i = from; i <= to; i += kUsualStep)
+                    if (i < j - kDipFrom - kRiseTo || i > j + kRiseTo + kDipFrom)
+                        usualRises.push_back (riseAt (i));
+                if (usualRises.empty())
+                    return 1e300;
+                const auto at = usualRises.begin() + (std::ptrdiff_t)(kUsualRiseQuantile * (double)(usualRises.size() - 1));
+                std::nth_element (usualRises.begin(), at, usualRises.end());
+                return *at;
+            };
             for (int j = from; j <= to; ++j)
             {
                 double dip = 1e300, top = -1e300, before = -1e300, bandDip = 1e300, bandTop = -1e300;
@@ -355,7 +391,9 @@ namespace quillotone::extract
                 readFirstCourse();
                 course (j, true, later);
                 const double match = correlation (firstChanges, later);
-                if (match < (burst ? kLeastChangeMatch : kSoftChangeMatch))
+                if (match < (burst ? kLeastChangeMatch : kSoftChangeMatch) &&
+                    !(burst && match >= kDeepChangeMatch && top - dip >= kDeepRiseDb &&
+                      top - dip >= usualRiseAwayFrom (j) + kDeepOverUsualDb))
                     continue;
                 course (j, false, later);
                 if (correlation (firstShape, later) < (burst ? kLeastShapeMatch : kSoftShapeMatch))

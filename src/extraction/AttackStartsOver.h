@@ -8,8 +8,11 @@
 // held note's vibrato and tremolo move them in other ways. This pass cuts a note where its first
 // attack's course starts over after a dip, with a fresh burst in the high band, or, where the band
 // stays under the release (a bow starting again on a sample of a slow attack), with the spectrum
-// leaving its own course as the new attack sounds over the old release. Runs on the extraction
-// worker, last: the joins before it would take the parts back for one held note.
+// leaving its own course as the new attack sounds over the old release. Where the release beats
+// against the new attack (two voices of one key sounding together), the course starts over only
+// in part; a burst whose level climbs far out of the dip, further than the note's own swells
+// climb, is the new attack all the same. Runs on the extraction worker, last: the joins before it
+// would take the parts back for one held note.
 
 #include "extraction/NoteSegmenter.h"
 

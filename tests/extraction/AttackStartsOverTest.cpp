@@ -3,7 +3,9 @@
 // own release (with a bow's scrape under its partials where the high band stays down), is cut where
 // the second attack starts; a held note swelling in a tremolo, one whose
 // looped course comes round again with no fresh breath, and one with a breath burst but no new
-// attack stay whole.
+// attack stay whole. A second attack that the release beats against, so that its course is only
+// partly the first's, is still cut where its level climbs far out of the dip, and further than the
+// note's own swells climb.
 
 #include "JobOnSamples.h"
 #include "extraction/AttackStartsOver.h"
@@ -218,4 +220,73 @@ TEST (AttackStartsOver, ABowStartingAgainUnderItsReleaseIsCutThoughTheHighBandSt
     EXPECT_NEAR (startSec (notes[0]), kFirst, 1e-9);
     EXPECT_NEAR (startSec (notes[1]), kAgain, 0.02) << describe (notes);
     EXPECT_NEAR (endSec (notes[1]), kEnd, 1e-9);
+}
+
+namespace
+{
+    // The attack's course with every partial beating 20 times a second, each at its own phase: the
+    // release of the note before and the new attack, two voices of one key, sounding together
+    // (the release at first outsounding the attack at each beat's trough), the beat fading over
+    // 0.2 s as the release dies away.
+    double beatenAttackCourse (int h, double t)
+    {
+        return attackCourse (h, t) * (1.0 + 1.5 * std::exp (-t / 0.2) * std::sin (kTwoPi * 20.0 * t + 1.7 * h));
+    }
+} // namespace
+
+TEST (AttackStartsOver, AnAttackBeatenByTheReleaseUnderItIsCutWhereItsLevelClimbsWellOutOfTheDip)
+{
+    struct Case
+    {
+        const char* what;
+        double level;   // the second note's, the first's being 0.2
+        bool tremolo;   // swelling 14 dB four times a second from a quarter second into each note
+        bool breath;    // a fresh breath at the second attack
+        bool cut;
+    };
+    // The beating leaves the second attack's course only partly like the first's. Where the level
+    // climbs well out of the rest's dip with a fresh breath, and further than it climbs elsewhere
+    // in the note, the new attack stands plainly over the release. A climb of under 4 dB is a held
+    // note's swell, as is one no further than a tremolo climbs at every swing; and without the
+    // breath there is no new attack.
+    const Case cases[] = {{"as loud as the first", 0.2, false, true, true},
+                          {"softer, climbing 7 dB", 0.05, false, true, true},
+                          {"climbing under 4 dB", 0.03, false, true, false},
+                          {"softer, in a tremolo climbing as far", 0.05, true, true, false},
+                          {"as loud, without a breath", 0.2, false, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
+        addVoice (samples, kFirst, kAgain - 0.04, 0.15, 0.2, attackCourse, 1);
+        addVoice (samples, kAgain, kEnd, 0.1, c.level, beatenAttackCourse, 2);
+        addNoise (samples, kFirst, 0.03, 0.03, 3);
+        if (c.breath)
+            addNoise (samples, kAgain, 0.03, 0.03, 4);
+        addNoise (samples, kFirst, kEnd - kFirst, 0.0005, 5);
+        if (c.tremolo)
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate;
+                const double into = t - (t < kAgain ? kFirst : kAgain) - 0.25;
+                if (into > 0.0)
+                    samples[i] *= (float)std::pow (10.0, -0.35 * (1.0 - std::cos (kTwoPi * 4.0 * into)));
+            }
+        const auto notes = afterThePass (samples, noteAt ((int)kKey, kFirst, kEnd));
+        if (notes.size() != (c.cut ? 2u : 1u))
+        {
+            ADD_FAILURE() << (c.cut ? "not cut in two: " : "not left whole: ") << describe (notes);
+            continue;
+        }
+        if (!c.cut)
+        {
+            EXPECT_NEAR (endSec (notes[0]), kEnd, 1e-9);
+            continue;
+        }
+        EXPECT_EQ (notes[0].midiNote, (int)kKey);
+        EXPECT_EQ (notes[1].midiNote, (int)kKey);
+        EXPECT_NEAR (startSec (notes[0]), kFirst, 1e-9);
+        EXPECT_NEAR (startSec (notes[1]), kAgain, 0.02) << describe (notes);
+        EXPECT_NEAR (endSec (notes[1]), kEnd, 1e-9);
+    }
 }
