@@ -702,6 +702,18 @@ namespace quillotone::extract
         // off a whole number: the step then holds where the new partials' own pitch lies within this
         // (semitones) of a key. Wider takes a drum's or a slapped string's off-key modes for keys.
         constexpr double kMostNamedOffKey = 0.2;
+        // A loud click (the band's bins rising by a median of kLeastLoudClickDb or more) is a
+        // stroke past doubt: a ring's beats and a pluck's second click rise far less. Its key may
+        // then lie up to kMostLoudStrikeStep from the note's (a run's leap, where a ring's own
+        // upper modes are already sounding and so are not new), and it may fall up to the note's
+        // end, clear of the next note's start, its piece ringing on kLoudPieceSec or to the next
+        // note. Lower takes a beat's loud rise for a leap; a longer piece runs over the rest after.
+        // A leap past kMostClearStrikeStep counts only over a ringing key whose semitone spans a bin
+        // of the risen windows or more: lower, a new key a step away shares the ring's bins, and
+        // its partials name its second harmonic, an octave over it.
+        constexpr double kLeastLoudClickDb = 20.0;
+        constexpr double kMostLoudStrikeStep = 12.5;
+        constexpr double kLoudPieceSec = 0.08;
     } // namespace
 
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -717,6 +729,7 @@ namespace quillotone::extract
         risen.ringingVoice = true;
         const StrikeTransients clicks (samples, count, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPieceSec);
+        const double binHz = sampleRate / (1 << kPitchOrder);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
@@ -728,7 +741,8 @@ namespace quillotone::extract
             const double first = t0 + kClearOfAStartSec, last = std::min (t1 - leastPart, nextStart - kClearOfAStartSec);
             const bool nextClose = n + 1 < notes.size() && nextStart - t1 <= kNearANoteSec;
             const double lastNearTheNext = nextClose ? nextStart - leastPart : last;
-            if (std::max (last, lastNearTheNext) <= first)
+            const double lastLoud = std::min (t1, nextStart - kClearOfAStartSec);
+            if (std::max ({last, lastNearTheNext, lastLoud}) <= first)
             {
                 out.push_back (note);
                 continue;
@@ -739,6 +753,19 @@ namespace quillotone::extract
                 for (const double at : clicks.strokes (std::max (first, last), lastNearTheNext, kLeastClickNearTheNextDb, kLeastStrokeApartSec))
                     if (strokes.empty() || at - strokes.back() >= kLeastStrokeApartSec)
                         strokes.push_back (at);
+            // The loud clicks among them, and those in the note's last moments the ranges above leave.
+            const double lastLooked = strokes.empty() ? first : strokes.back();
+            std::vector<bool> loud (strokes.size(), false);
+            for (size_t i = 0; i < strokes.size(); ++i)
+                loud[i] = clicks.mostRiseIn (strokes[i] - kClickReachSec, strokes[i] + kClickReachSec) >= kLeastLoudClickDb;
+            const size_t beforeTheEnd = strokes.size();
+            if (lastLoud > std::max ({first, last, lastNearTheNext}))
+                for (const double at : clicks.strokes (std::max ({first, last, lastNearTheNext}), lastLoud, kLeastLoudClickDb, kLeastStrokeApartSec))
+                    if (strokes.empty() || at - lastLooked >= kLeastStrokeApartSec)
+                    {
+                        strokes.push_back (at);
+                        loud.push_back (true);
+                    }
             const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             ExtractedNote rest = note;
             double restMidi = pitchOf (note);
@@ -751,15 +778,18 @@ namespace quillotone::extract
                 if (!(hz > 0.0))
                     continue;
                 const double midi = midiOfHz (hz), step = midi - restMidi;
-                const bool nearTheNext = i >= clearOfTheNext;
-                if (nearTheNext && std::abs (midi - nextMidi) < kLeastStrikeStep)
+                const bool nearTheNext = i >= clearOfTheNext && i < beforeTheEnd, atTheEnd = i >= beforeTheEnd;
+                if ((nearTheNext || atTheEnd) && std::abs (midi - nextMidi) < kLeastStrikeStep)
                     continue;
-                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostClearStrikeStep
+                const bool leaps = loud[i] && hzOfMidi (restMidi + 1.0) - hzOfMidi (restMidi) >= binHz;
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > (leaps ? kMostLoudStrikeStep : kMostClearStrikeStep)
                     || (std::abs (step - std::round (step)) > kMostStepOffKey && std::abs (midi - std::round (midi)) > kMostNamedOffKey)
                     || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
                     continue;
                 if (nearTheNext)
                     rest.lengthBeats = std::max (rest.lengthBeats, startBeat + nextStart / secondsPerBeat - rest.startBeat);
+                if (atTheEnd)
+                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + std::min (nextStart, at + kLoudPieceSec) / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));
