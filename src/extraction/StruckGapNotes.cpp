@@ -806,19 +806,16 @@ namespace quillotone::extract
                 for (const double at : clicks.strokes (std::max (first, last), lastNearTheNext, kLeastClickNearTheNextDb, kLeastStrokeApartSec))
                     if (strokes.empty() || at - strokes.back() >= kLeastStrokeApartSec)
                         strokes.push_back (at);
-            // The loud clicks among them, and those in the note's last moments the ranges above leave.
+            // And the loud clicks in the note's last moments the ranges above leave.
             const double lastLooked = strokes.empty() ? first : strokes.back();
-            std::vector<bool> loud (strokes.size(), false);
-            for (size_t i = 0; i < strokes.size(); ++i)
-                loud[i] = clicks.mostRiseIn (strokes[i] - kClickReachSec, strokes[i] + kClickReachSec) >= kLeastLoudClickDb;
             const size_t beforeTheEnd = strokes.size();
             if (lastLoud > std::max ({first, last, lastNearTheNext}))
                 for (const double at : clicks.strokes (std::max ({first, last, lastNearTheNext}), lastLoud, kLeastLoudClickDb, kLeastStrokeApartSec))
                     if (strokes.empty() || at - lastLooked >= kLeastStrokeApartSec)
-                    {
                         strokes.push_back (at);
-                        loud.push_back (true);
-                    }
+            // Whether stroke i's click is loud, read only where a leap asks.
+            const auto loud = [&] (size_t i)
+            { return i >= beforeTheEnd || clicks.mostRiseIn (strokes[i] - kClickReachSec, strokes[i] + kClickReachSec) >= kLeastLoudClickDb; };
             const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             ExtractedNote rest = note;
             double restMidi = pitchOf (note);
@@ -846,7 +843,7 @@ namespace quillotone::extract
                 const bool nearTheNext = i >= clearOfTheNext && i < beforeTheEnd, atTheEnd = i >= beforeTheEnd;
                 if ((nearTheNext || atTheEnd) && std::abs (midi - nextMidi) < kLeastStrikeStep)
                     continue;
-                const bool leaps = loud[i] && hzOfMidi (restMidi + 1.0) - hzOfMidi (restMidi) >= binHz;
+                const bool leaps = std::abs (step) > kMostClearStrikeStep && hzOfMidi (restMidi + 1.0) - hzOfMidi (restMidi) >= binHz && loud (i);
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > (leaps ? kMostLoudStrikeStep : kMostClearStrikeStep)
                     || (std::abs (step - std::round (step)) > kMostStepOffKey && std::abs (midi - std::round (midi)) > kMostNamedOffKey)
                     || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
