@@ -702,6 +702,32 @@ namespace quillotone::extract
         // off a whole number: the step then holds where the new partials' own pitch lies within this
         // (semitones) of a key. Wider takes a drum's or a slapped string's off-key modes for keys.
         constexpr double kMostNamedOffKey = 0.2;
+        // A loud click (the band's bins rising by a median of kLeastLoudClickDb or more) is a
+        // stroke past doubt: a ring's beats and a pluck's second click rise far less. Its key may
+        // then lie up to kMostLoudStrikeStep from the note's (a run's leap, where a ring's own
+        // upper modes are already sounding and so are not new), and it may fall up to the note's
+        // end, clear of the next note's start, its piece ringing on kLoudPieceSec or to the next
+        // note. Lower takes a beat's loud rise for a leap; a longer piece runs over the rest after.
+        // A leap past kMostClearStrikeStep counts only over a ringing key whose semitone spans a bin
+        // of the risen windows or more: lower, a new key a step away shares the ring's bins, and
+        // its partials name its second harmonic, an octave over it.
+        constexpr double kLeastLoudClickDb = 20.0;
+        constexpr double kMostLoudStrikeStep = 12.5;
+        constexpr double kLoudPieceSec = 0.08;
+        // A voice that rings slowly (a celesta's bars under their resonators fall about 10 dB/s)
+        // still rings like a struck one where it falls kLeastSlowRingFallDbPerSec or more, climbs
+        // back no more than kMostSlowRingClimbDb and darkens by kLeastSlowRingDarkeningDb or more:
+        // a held voice that fades holds its colour. Lower takes a pipe's or a reed's fading
+        // phrase, whose flutter a clear click can fall on, for a ring.
+        constexpr double kLeastSlowRingFallDbPerSec = 8.0, kMostSlowRingClimbDb = 1.0, kLeastSlowRingDarkeningDb = 2.5;
+        // A voice whose struck partials ring loudest at an upper mode (a celesta's or a bar's, an
+        // octave and a fourth or more over the key) shows it at its own notes' openings: where at
+        // least kLeastModeReads of them, and kLeastModeShare of all read, name a pitch the same
+        // interval (within kModeSpreadSemitones) over their note, more than kMostLoudStrikeStep
+        // over it, a stroke naming a pitch that far over a run's step takes the key under it. Fewer
+        // reads take two strokes' chance upper partials for the voice's mode.
+        constexpr int kLeastModeReads = 3;
+        constexpr double kLeastModeShare = 0.15, kModeSpreadSemitones = 0.4;
     } // namespace
 
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -711,12 +737,52 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempo;
         std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
-        if (!voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempo, startBeat))
+        if (const auto voice = voiceRingShapeOf (notes, samples, count, sampleRate, tempo, startBeat);
+            !ringsLikeAStruckOne (voice)
+            && !(voice.measured && voice.fallDbPerSec >= kLeastSlowRingFallDbPerSec && voice.mostClimbDb <= kMostSlowRingClimbDb
+                 && voice.darkeningDb >= kLeastSlowRingDarkeningDb))
             return;
         RisenPitch risen (samples, count, sampleRate);
         risen.ringingVoice = true;
         const StrikeTransients clicks (samples, count, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPieceSec);
+        const double binHz = sampleRate / (1 << kPitchOrder);
+        // The interval over their keys the notes' openings name an upper mode at, or 0: read once,
+        // the first time a stroke names a pitch that far over its note.
+        double modeRead = -1.0;
+        const auto modeOverTheKey = [&]
+        {
+            if (modeRead >= 0.0)
+                return modeRead;
+            modeRead = 0.0;
+            std::vector<double> over;
+            int reads = 0;
+            for (const auto& note : notes)
+                if (const double hz = risen.at ((int64_t)std::llround (((note.startBeat - startBeat) * secondsPerBeat + kOpeningReadAfterSec) * sampleRate));
+                    hz > 0.0)
+                {
+                    ++reads;
+                    if (const double d = midiOfHz (hz) - pitchOf (note); d > kMostLoudStrikeStep)
+                        over.push_back (d);
+                }
+            std::sort (over.begin(), over.end());
+            size_t most = 0;
+            double interval = 0.0;
+            for (size_t i = 0, j = 0; i < over.size(); ++i)
+            {
+                // over[j..i] lies within twice the spread: its middle read names the interval.
+                while (over[i] - over[j] > 2.0 * kModeSpreadSemitones)
+                    ++j;
+                if (i - j + 1 > most)
+                {
+                    most = i - j + 1;
+                    interval = over[(i + j) / 2];
+                }
+            }
+            if ((int)most >= kLeastModeReads && (double)most >= kLeastModeShare * reads)
+                modeRead = interval;
+            return modeRead;
+        };
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
@@ -728,7 +794,8 @@ namespace quillotone::extract
             const double first = t0 + kClearOfAStartSec, last = std::min (t1 - leastPart, nextStart - kClearOfAStartSec);
             const bool nextClose = n + 1 < notes.size() && nextStart - t1 <= kNearANoteSec;
             const double lastNearTheNext = nextClose ? nextStart - leastPart : last;
-            if (std::max (last, lastNearTheNext) <= first)
+            const double lastLoud = std::min (t1, nextStart - kClearOfAStartSec);
+            if (std::max ({last, lastNearTheNext, lastLoud}) <= first)
             {
                 out.push_back (note);
                 continue;
@@ -739,6 +806,16 @@ namespace quillotone::extract
                 for (const double at : clicks.strokes (std::max (first, last), lastNearTheNext, kLeastClickNearTheNextDb, kLeastStrokeApartSec))
                     if (strokes.empty() || at - strokes.back() >= kLeastStrokeApartSec)
                         strokes.push_back (at);
+            // And the loud clicks in the note's last moments the ranges above leave.
+            const double lastLooked = strokes.empty() ? first : strokes.back();
+            const size_t beforeTheEnd = strokes.size();
+            if (lastLoud > std::max ({first, last, lastNearTheNext}))
+                for (const double at : clicks.strokes (std::max ({first, last, lastNearTheNext}), lastLoud, kLeastLoudClickDb, kLeastStrokeApartSec))
+                    if (strokes.empty() || at - lastLooked >= kLeastStrokeApartSec)
+                        strokes.push_back (at);
+            // Whether stroke i's click is loud, read only where a leap asks.
+            const auto loud = [&] (size_t i)
+            { return i >= beforeTheEnd || clicks.mostRiseIn (strokes[i] - kClickReachSec, strokes[i] + kClickReachSec) >= kLeastLoudClickDb; };
             const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             ExtractedNote rest = note;
             double restMidi = pitchOf (note);
@@ -746,20 +823,35 @@ namespace quillotone::extract
             for (size_t i = 0; i < strokes.size(); ++i)
             {
                 const double at = strokes[i];
-                const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (lastStrokeAt * sampleRate));
+                const double strokeBefore = lastStrokeAt;
+                const double hz = risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (strokeBefore * sampleRate));
                 lastStrokeAt = at;
                 if (!(hz > 0.0))
                     continue;
-                const double midi = midiOfHz (hz), step = midi - restMidi;
-                const bool nearTheNext = i >= clearOfTheNext;
-                if (nearTheNext && std::abs (midi - nextMidi) < kLeastStrikeStep)
+                double midi = midiOfHz (hz);
+                if (midi - restMidi > kMostLoudStrikeStep)
+                {
+                    // Reading the openings the first time replaces the stroke's windows: it is read again.
+                    const bool firstTime = modeRead < 0.0;
+                    const double mode = modeOverTheKey();
+                    if (firstTime)
+                        risen.at ((int64_t)std::llround (at * sampleRate), (int64_t)std::llround (strokeBefore * sampleRate));
+                    if (const double under = midi - mode; mode > 0.0 && std::abs (under - restMidi) <= kMostClearStrikeStep)
+                        midi = under;
+                }
+                const double step = midi - restMidi;
+                const bool nearTheNext = i >= clearOfTheNext && i < beforeTheEnd, atTheEnd = i >= beforeTheEnd;
+                if ((nearTheNext || atTheEnd) && std::abs (midi - nextMidi) < kLeastStrikeStep)
                     continue;
-                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > kMostClearStrikeStep
+                const bool leaps = std::abs (step) > kMostClearStrikeStep && hzOfMidi (restMidi + 1.0) - hzOfMidi (restMidi) >= binHz && loud (i);
+                if (std::abs (step) < kLeastStrikeStep || std::abs (step) > (leaps ? kMostLoudStrikeStep : kMostClearStrikeStep)
                     || (std::abs (step - std::round (step)) > kMostStepOffKey && std::abs (midi - std::round (midi)) > kMostNamedOffKey)
                     || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
                     continue;
                 if (nearTheNext)
                     rest.lengthBeats = std::max (rest.lengthBeats, startBeat + nextStart / secondsPerBeat - rest.startBeat);
+                if (atTheEnd)
+                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + std::min (nextStart, at + kLoudPieceSec) / secondsPerBeat - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));

@@ -41,7 +41,12 @@ namespace quillotone::extract
     // next note's, brings new partials that name a key a run's step away (a bell's read as above),
     // the note is cut there and the part after takes that key. Where the next note follows close
     // on the note's end, a click nearer that note's start counts too if its key is neither note's,
-    // its part ringing on to the next note. Runs on the extraction worker near
+    // its part ringing on to the next note. A loud click past doubt may name a key a leap away
+    // (over a key high enough that a step leaves the ring's bins) and may stand in the note's last
+    // moments, its part then ringing on a little. A voice that rings slowly but darkens as it
+    // falls rings here too, and where the voice's openings name an upper mode a fixed interval
+    // over their keys, a stroke naming a pitch that far over a run's step takes the key under
+    // it. Runs on the extraction worker near
     // the end of the list, after the passes that place, join and key the run's notes, so that none
     // joins the cut again.
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

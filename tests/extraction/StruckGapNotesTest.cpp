@@ -757,6 +757,169 @@ TEST (StruckGapNotes, LateInTheListABellStruckInsideARingingBellTakesItsStrikeNo
     }
 }
 
+// Late in the list, a ringing voice's note found over two strokes of a run, the second struck with
+// a loud click a leap away (a tritone or an octave up, or seven steps down), or a step away in
+// the note's last moments with a rest after: the note is cut at that stroke, the part after taking
+// its key, and a stroke in the last moments rings on a short piece of its own. A leap with a click
+// that is clear but not loud, a leap over a key low enough that a step shares the ring's bins, a
+// soft click in the last moments, and the same loud leap in a held voice leave the note whole.
+TEST (StruckGapNotes, LateInTheListALoudStrikeALeapAwayOrAtTheNotesEndStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double ringKey, secondKey;
+        float click; // the click's noise amplitude over 3 ms at the stroke
+        bool atTheEnd, rings, splits;
+    };
+    const Case cases[] = {
+        {"a tritone up with a loud click", 72.0, 78.0, 1.0f, false, true, true},
+        {"an octave up with a loud click", 72.0, 84.0, 1.0f, false, true, true},
+        {"seven steps down with a loud click", 72.0, 65.0, 1.0f, false, true, true},
+        {"a step up with a loud click in the last moments", 72.0, 74.0, 1.0f, true, true, true},
+        {"a tritone up with a clear click that is not loud", 72.0, 78.0, 0.008f, false, true, false},
+        {"a tritone up over a low key with a loud click", 45.0, 51.0, 1.0f, false, true, false},
+        {"a step up with a soft click in the last moments", 72.0, 74.0, 0.008f, true, true, false},
+        {"a tritone up with a loud click in a held voice", 72.0, 78.0, 1.0f, false, false, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double decay = c.rings ? 0.5 : 100.0;
+        // In the last moments the note found ends 10 ms after the stroke, the rest after it running
+        // to the next note; inside, the note runs on to the next note.
+        const double strike = c.atTheEnd ? 1.94 : 1.85, end = c.atTheEnd ? strike + 0.01 : next;
+        juce::Random random (31);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
+        struck::addStroke (samples, c.ringKey, opening, tone, decay, 0.0, 0.0, c.rings);
+        struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += c.click * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
+        notes.push_back (struck::noteAt (opening, end, (int)c.ringKey));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
+        const auto& first = notes[3];
+        EXPECT_EQ (first.midiNote, (int)c.ringKey);
+        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+        const auto& last = notes.back();
+        EXPECT_EQ (last.midiNote, 67);
+        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), end, 1e-9);
+            continue;
+        }
+        const auto& struckThere = notes[4];
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
+        EXPECT_EQ (struckThere.midiNote, (int)c.secondKey);
+        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), c.atTheEnd ? strike + 0.08 : next, 0.02);
+    }
+}
+
+// Late in the list, a voice that rings slowly, falling about 10 dB a second, its note found over
+// two strokes of a run, the second a step up with a clear click: where the ring grows darker as
+// it falls (a celesta's bars), the note is cut at the stroke and the part after takes its key; a
+// fade that keeps its colour, or one slower still, leaves the note whole.
+TEST (StruckGapNotes, LateInTheListAClearStrikeInsideASlowRingThatDarkensStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double decay; // seconds for the lowest partial to fall by 1/e
+        bool darkens, splits;
+    };
+    const Case cases[] = {
+        {"a slow ring that darkens", 1.7, true, true},
+        {"a slow fade that keeps its colour", 0.85, false, false},
+        {"a fade slower still that darkens", 2.8, true, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.1}, {3.0, 0.1}, {5.0, 0.08}, {8.0, 0.05}};
+    const double opening = 1.7, strike = 1.85, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (37);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, c.decay, c.darkens);
+        struck::addStroke (samples, 72.0, opening, tone, c.decay, 0.0, 0.0, c.darkens);
+        struck::addStroke (samples, 74.0, strike, tone, c.decay, 0.0, 0.0, c.darkens);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, 67.0, next, tone, c.decay, 0.0, 0.0, c.darkens);
+        notes.push_back (struck::noteAt (opening, next, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+        EXPECT_EQ (notes[3].midiNote, 72);
+        EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), c.splits ? strike : next, c.splits ? 0.02 : 1e-9);
+        EXPECT_EQ (notes.back().midiNote, 67);
+        if (!c.splits)
+            continue;
+        EXPECT_EQ (notes[4].midiNote, 74);
+        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (notes[4].startBeat + notes[4].lengthBeats), next, 1e-6);
+    }
+}
+
+// Late in the list, a ringing voice whose strokes sound loudest at an upper mode, an octave and a
+// fourth over the key (its fundamental too weak to name): every note's opening names that mode, and
+// a stroke a step up inside a note, naming its own mode, cuts the note at the key a step up. Where
+// the voice's openings name their keys, a stroke naming a pitch as far over the note is no run's
+// step, and the note stays whole.
+TEST (StruckGapNotes, LateInTheListAStrikeNamingTheVoicesUpperModeTakesTheKeyUnderIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> voice, struckTone;
+        double struckKey;
+        bool splits;
+    };
+    const std::vector<std::pair<double, double>> mode = {{1.0, 0.01}, {2.66, 0.2}, {5.4, 0.08}, {8.9, 0.05}};
+    const std::vector<std::pair<double, double>> plain = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const Case cases[] = {
+        {"a voice whose openings name its mode, struck a step up", mode, mode, 74.0, true},
+        {"a voice whose openings name their keys, struck at that pitch", plain, plain, 74.0 + 12.0 * std::log2 (2.66), false},
+    };
+    const double opening = 1.7, strike = 1.85, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (41);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, c.voice, 0.5, true);
+        struck::addStroke (samples, 72.0, opening, c.voice, 0.5, 0.0, 0.0, true);
+        struck::addStroke (samples, c.struckKey, strike, c.struckTone, 0.5, 0.0, 0.0, true);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, 67.0, next, c.voice, 0.5, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, next, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+        EXPECT_EQ (notes[3].midiNote, 72);
+        EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), c.splits ? strike : next, c.splits ? 0.02 : 1e-9);
+        if (!c.splits)
+            continue;
+        EXPECT_EQ (notes[4].midiNote, 74);
+        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
+    }
+}
+
 // Last in the list, a ringing voice's run the frames lost a key of: a soft stroke, a third as loud
 // as the ring it falls under, either in a gap between the notes found or under a short note they
 // ran on over it. The early gap pass takes that stroke for the ring's own movement; this one starts
