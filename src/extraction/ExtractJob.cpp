@@ -60,6 +60,7 @@
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
+#include "extraction/HiddenSlowAttacks.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
@@ -407,6 +408,10 @@ namespace quillotone::extract
         // A held note's tone wavering for a short piece at a key nearby that brings no partials of
         // its own in, before the held key carries on.
         joinOtherKeyPiecesThatBringNoPartialsOfTheirOwn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slowly climbing voice's note after a short rest, hidden under the last note's release
+        // until its climb outsounds it: the first note's climb out of silence says how long that took.
+        startSlowAttacksWhereTheirClimbUnderTheLastReleaseBegan (notes, audio, audioCount, sampleRate, tempo,
+                                                                 startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
