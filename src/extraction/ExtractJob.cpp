@@ -61,6 +61,7 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
+#include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
@@ -412,6 +413,8 @@ namespace quillotone::extract
         // until its climb outsounds it: the first note's climb out of silence says how long that took.
         startSlowAttacksWhereTheirClimbUnderTheLastReleaseBegan (notes, audio, audioCount, sampleRate, tempo,
                                                                  startBeat);
+        // Such a voice's warble read as the next key's start, well before the next key's climb.
+        startKeyChangesReadInTheLastKeysWarbleAtTheirClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

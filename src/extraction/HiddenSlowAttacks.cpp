@@ -14,9 +14,8 @@ namespace quillotone::extract
         constexpr float kSilentLevel = 1.0e-4f;
         // The first sound must follow at least this much silence, or the audio opened inside a sound.
         constexpr double kLeastSilenceSec = 0.1;
-        // The level is read over this window, every kStepSec.
+        // The level is read over this window, every climbStepSec.
         constexpr double kWindowSec = 0.01;
-        constexpr double kStepSec = 0.0025;
         // The first note's climb is read over at most this long from its first sound.
         constexpr double kClimbReadSec = 0.3;
         // The first note reaches 10 dB under its peak between these after its first sound: a quicker
@@ -51,6 +50,49 @@ namespace quillotone::extract
         constexpr double kAfterOldStartSec = 0.03;
     } // namespace
 
+    std::vector<double> firstClimbOutOfSilence (const float* samples, int64_t count, double sampleRate,
+                                                double firstEndSec)
+    {
+        std::vector<double> climb;
+        if (samples == nullptr || count < 1 || !(sampleRate > 0.0))
+            return climb;
+        int64_t firstSound = -1;
+        for (int64_t i = 0; i < count; ++i)
+            if (std::abs (samples[i]) > kSilentLevel)
+            {
+                firstSound = i;
+                break;
+            }
+        if (firstSound < 0 || (double)firstSound < kLeastSilenceSec * sampleRate)
+            return climb;
+        const double soundSec = (double)firstSound / sampleRate;
+        const double climbEnd = std::min (firstEndSec, soundSec + kClimbReadSec);
+        for (double t = soundSec; t < climbEnd; t += climbStepSec)
+            climb.push_back (meanPowerDb (samples, count, sampleRate, t, t + kWindowSec));
+        if (climb.size() < 4)
+            return {};
+        const double peak = *std::max_element (climb.begin(), climb.end());
+        for (auto& level : climb)
+            level -= peak;
+        return climb;
+    }
+
+    double climbTimeTo (const std::vector<double>& climb, double underPeakDb)
+    {
+        for (size_t i = 0; i < climb.size(); ++i)
+            if (climb[i] >= -underPeakDb)
+                return (double)i * climbStepSec;
+        return (double)climb.size() * climbStepSec;
+    }
+
+    bool climbsSlowly (const std::vector<double>& climb)
+    {
+        if (climb.empty())
+            return false;
+        const double tenDb = climbTimeTo (climb, 10.0);
+        return tenDb >= kLeastTenDbSec && tenDb <= kMostTenDbSec && climbTimeTo (climb, 20.0) >= kLeastTwentyDbSec;
+    }
+
     void startSlowAttacksWhereTheirClimbUnderTheLastReleaseBegan (std::vector<ExtractedNote>& notes,
                                                                   const float* samples, int64_t count,
                                                                   double sampleRate, double tempoBpm, double startBeat)
@@ -60,35 +102,11 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
-
-        int64_t firstSound = -1;
-        for (int64_t i = 0; i < count; ++i)
-            if (std::abs (samples[i]) > kSilentLevel)
-            {
-                firstSound = i;
-                break;
-            }
-        if (firstSound < 0 || (double)firstSound < kLeastSilenceSec * sampleRate)
+        const auto climb = firstClimbOutOfSilence (samples, count, sampleRate,
+                                                   secondsOf (notes.front().startBeat + notes.front().lengthBeats));
+        if (!climbsSlowly (climb))
             return;
-        const double soundSec = (double)firstSound / sampleRate;
-        const double climbEnd =
-            std::min (secondsOf (notes.front().startBeat + notes.front().lengthBeats), soundSec + kClimbReadSec);
-        std::vector<double> climb;
-        for (double t = soundSec; t < climbEnd; t += kStepSec)
-            climb.push_back (levelAt (t));
-        if (climb.size() < 4)
-            return;
-        const double peak = *std::max_element (climb.begin(), climb.end());
-        auto timeToReach = [&] (double underPeakDb)
-        {
-            for (size_t i = 0; i < climb.size(); ++i)
-                if (climb[i] >= peak - underPeakDb)
-                    return (double)i * kStepSec;
-            return (double)climb.size() * kStepSec;
-        };
-        const double tenDb = timeToReach (10.0);
-        if (tenDb < kLeastTenDbSec || tenDb > kMostTenDbSec || timeToReach (20.0) < kLeastTwentyDbSec)
-            return;
+        auto timeToReach = [&] (double underPeakDb) { return climbTimeTo (climb, underPeakDb); };
 
         for (size_t k = 1; k < notes.size(); ++k)
         {
@@ -99,7 +117,7 @@ namespace quillotone::extract
             if (rest < kLeastRestSec || rest > kMostRestSec)
                 continue;
             double troughSec = start, trough = 1e9;
-            for (double t = start - kTroughBeforeSec; t < start + kTroughAfterSec; t += kStepSec)
+            for (double t = start - kTroughBeforeSec; t < start + kTroughAfterSec; t += climbStepSec)
                 if (const double level = levelAt (t); level < trough)
                 {
                     trough = level;
@@ -108,7 +126,7 @@ namespace quillotone::extract
             if (start - troughSec < 0.0 || start - troughSec > kMostAfterTroughSec)
                 continue;
             double notePeak = trough;
-            for (double t = start; t < std::min (end, start + kPeakReadSec); t += kStepSec)
+            for (double t = start; t < std::min (end, start + kPeakReadSec); t += climbStepSec)
                 notePeak = std::max (notePeak, levelAt (t));
             const double depth = notePeak - trough;
             if (depth < kLeastTroughDepthDb)
