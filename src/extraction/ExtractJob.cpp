@@ -60,6 +60,8 @@
 #include "extraction/StruckGapNotes.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
+#include "extraction/HiddenSlowAttacks.h"
+#include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RisenKeyStarts.h"
@@ -410,6 +412,12 @@ namespace quillotone::extract
         // Again, on the notes as the passes since have cut them: a pluck cut out of a longer note
         // is read from its own attack only now.
         keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slowly climbing voice's note after a short rest, hidden under the last note's release
+        // until its climb outsounds it: the first note's climb out of silence says how long that took.
+        startSlowAttacksWhereTheirClimbUnderTheLastReleaseBegan (notes, audio, audioCount, sampleRate, tempo,
+                                                                 startBeat);
+        // Such a voice's warble read as the next key's start, well before the next key's climb.
+        startKeyChangesReadInTheLastKeysWarbleAtTheirClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
