@@ -45,6 +45,7 @@
 #include "extraction/QuietGapKeys.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
+#include "extraction/ShortHeadCuts.h"
 #include "extraction/SteadyOctaves.h"
 #include "extraction/LineRegisterReads.h"
 #include "extraction/RankedVoiceRuns.h"
@@ -418,6 +419,9 @@ namespace quillotone::extract
                                                                  startBeat);
         // Such a voice's warble read as the next key's start, well before the next key's climb.
         startKeyChangesReadInTheLastKeysWarbleAtTheirClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A chorused voice's note whose pitch was lost for a moment just after it opened: a short
+        // head, and the same key's sound carrying on straight after it.
+        joinShortHeadsToTheSameSoundRightAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
