@@ -37,10 +37,7 @@ namespace
         tones.push_back (more);
         return tones;
     }
-} // namespace
-
-TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
-{
+    // One read note over a sound, the key the pass should leave it at; its span never moves.
     struct Case
     {
         const char* what;
@@ -48,6 +45,26 @@ TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
         ExtractedNote read;
         int expectedKey;
     };
+    template <size_t N>
+    void expectKeys (const Case (&cases)[N])
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto samples = synth::render (c.sound, 1.0, kRate);
+            std::vector<ExtractedNote> notes {c.read};
+            keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, samples.data(), (int64_t)samples.size(), kRate,
+                                                          120.0, 0.0);
+            ASSERT_EQ (notes.size(), 1u);
+            EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
+            EXPECT_NEAR (startSec (notes[0]), startSec (c.read), 1e-9);
+            EXPECT_NEAR (endSec (notes[0]), endSec (c.read), 1e-9);
+        }
+    }
+} // namespace
+
+TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
+{
     const auto loudBefore = synth::toneOf (38, 0.0, 0.2, 1.2, 0.003, {0.5, 0.3});
     const Case cases[] = {
         {"a run note read at its stray partial a third under", pluck (45, 4.0, 0.2, 0.32), noteAt (41, 0.2, 0.32), 45},
@@ -60,29 +77,11 @@ TEST (LowKeyHarmonics, AStruckLowNoteTakesTheKeyItsHarmonicsSound)
         {"a note well above middle C", pluck (71, 4.0, 0.2, 0.32), noteAt (67, 0.2, 0.32), 67},
         {"a pure low tone", {dying (synth::toneOf (41, 0.2, 0.12, 0.6, 0.003, {}), 0.12)}, noteAt (41, 0.2, 0.32), 41},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto samples = synth::render (c.sound, 1.0, kRate);
-        std::vector<ExtractedNote> notes {c.read};
-        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
-                                                      0.0);
-        ASSERT_EQ (notes.size(), 1u);
-        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
-        EXPECT_NEAR (startSec (notes[0]), startSec (c.read), 1e-9);
-        EXPECT_NEAR (endSec (notes[0]), endSec (c.read), 1e-9);
-    }
+    expectKeys (cases);
 }
 
 TEST (LowKeyHarmonics, AShortPluckTakesItsKeyDespiteSpillFaintHarmonicsOrASlowDecay)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<synth::Tone> sound;
-        ExtractedNote read;
-        int expectedKey;
-    };
     // A string whose upper harmonics lie some 20 dB under its stray partial.
     auto quietHarmonics = [] (double key, double strayDown, double from, double to)
     {
@@ -108,16 +107,5 @@ TEST (LowKeyHarmonics, AShortPluckTakesItsKeyDespiteSpillFaintHarmonicsOrASlowDe
         {"a steep note under the ring of the key a fourth over", {steep (43, 0.2, 0.29), ringing (48)},
          noteAt (43, 0.2, 0.29), 43},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto samples = synth::render (c.sound, 1.0, kRate);
-        std::vector<ExtractedNote> notes {c.read};
-        keyStruckLowNotesByTheKeyTheirHarmonicsSound (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0,
-                                                      0.0);
-        ASSERT_EQ (notes.size(), 1u);
-        EXPECT_EQ (notes[0].midiNote, c.expectedKey) << describe (notes);
-        EXPECT_NEAR (startSec (notes[0]), startSec (c.read), 1e-9);
-        EXPECT_NEAR (endSec (notes[0]), endSec (c.read), 1e-9);
-    }
+    expectKeys (cases);
 }
