@@ -93,6 +93,17 @@ namespace quillotone::extract
         return tenDb >= kLeastTenDbSec && tenDb <= kMostTenDbSec && climbTimeTo (climb, 20.0) >= kLeastTwentyDbSec;
     }
 
+    std::vector<double> slowFirstClimb (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                        double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.empty() || !(tempoBpm > 0.0))
+            return {};
+        const auto& first = notes.front();
+        auto climb = firstClimbOutOfSilence (samples, count, sampleRate,
+                                             (first.startBeat + first.lengthBeats - startBeat) * 60.0 / tempoBpm);
+        return climbsSlowly (climb) ? climb : std::vector<double>{};
+    }
+
     void startSlowAttacksWhereTheirClimbUnderTheLastReleaseBegan (std::vector<ExtractedNote>& notes,
                                                                   const float* samples, int64_t count,
                                                                   double sampleRate, double tempoBpm, double startBeat)
@@ -102,9 +113,8 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
-        const auto climb = firstClimbOutOfSilence (samples, count, sampleRate,
-                                                   secondsOf (notes.front().startBeat + notes.front().lengthBeats));
-        if (!climbsSlowly (climb))
+        const auto climb = slowFirstClimb (notes, samples, count, sampleRate, tempoBpm, startBeat);
+        if (climb.empty())
             return;
         auto timeToReach = [&] (double underPeakDb) { return climbTimeTo (climb, underPeakDb); };
 

@@ -34,4 +34,8 @@ namespace quillotone::extract
     // Whether that climb is a slowly climbing voice's (a whistle's or a flute's breath filling the
     // tone), neither a quick attack nor a pad's swell.
     bool climbsSlowly (const std::vector<double>& climb);
+    // The climb of notes' first note (in beats at tempoBpm, startBeat being sample 0 of samples)
+    // where it climbs slowly; empty otherwise, and then the slow-attack passes leave the notes be.
+    std::vector<double> slowFirstClimb (const std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                        double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract

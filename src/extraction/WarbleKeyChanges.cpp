@@ -70,9 +70,8 @@ namespace quillotone::extract
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
-        const auto climb = firstClimbOutOfSilence (samples, count, sampleRate,
-                                                   secondsOf (notes.front().startBeat + notes.front().lengthBeats));
-        if (!climbsSlowly (climb))
+        const auto climb = slowFirstClimb (notes, samples, count, sampleRate, tempoBpm, startBeat);
+        if (climb.empty())
             return;
 
         for (size_t k = 1; k < notes.size(); ++k)

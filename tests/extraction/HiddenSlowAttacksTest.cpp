@@ -17,15 +17,6 @@ namespace
 {
     constexpr double kRate = 48000.0;
 
-    // A tone whose amplitude climbs as the square of time over rampSec and falls over 0.1 s at its end.
-    synth::Tone climbingTone (double midi, double onset, double seconds, double rampSec)
-    {
-        auto t = synth::voiceOf (midi, onset, seconds, 0.3, rampSec);
-        t.attackPower = 2.0;
-        t.releaseRamp = 0.1;
-        return t;
-    }
-
     struct Case
     {
         const char* what;
@@ -52,9 +43,9 @@ TEST (HiddenSlowAttacks, ANoteHiddenUnderTheLastReleaseStartsWhereTheFirstNotesC
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto samples = synth::render (
-            {climbingTone (60, c.firstOnset, 1.0 - c.firstOnset, c.rampSec), climbingTone (64, 0.95, 0.6, c.rampSec)},
-            1.7, kRate);
+        const auto samples = synth::render ({synth::climbingVoiceOf (60, c.firstOnset, 1.0 - c.firstOnset, c.rampSec),
+                                             synth::climbingVoiceOf (64, 0.95, 0.6, c.rampSec)},
+                                            1.7, kRate);
         std::vector<ExtractedNote> notes{noteAt (60, c.firstOnset + 0.01, c.firstEndSec),
                                          noteAt (64, c.secondPlaced, 1.45)};
         const auto firstStart = startSec (notes[0]);

@@ -76,6 +76,16 @@ namespace synth
         return toneOf (midi, onset, seconds, amplitude, ramp, {0.5, 0.3, 0.2});
     }
 
+    // A slowly climbing voice (a whistle's or a flute's breath filling the tone): the onset tests'
+    // voice, its amplitude climbing as the square of time over rampSec, falling over 0.1 s at its end.
+    inline Tone climbingVoiceOf (double midi, double onset, double seconds, double rampSec)
+    {
+        auto t = voiceOf (midi, onset, seconds, 0.3, rampSec);
+        t.attackPower = 2.0;
+        t.releaseRamp = 0.1;
+        return t;
+    }
+
     inline double hzFromMidi (double midi, double a4 = 440.0)
     {
         return a4 * std::pow (2.0, (midi - 69.0) / 12.0);

@@ -17,15 +17,6 @@ namespace
 {
     constexpr double kRate = 48000.0;
 
-    // A tone whose amplitude climbs as the square of time over rampSec and falls over 0.1 s at its end.
-    synth::Tone climbingTone (double midi, double onset, double seconds, double rampSec)
-    {
-        auto t = synth::voiceOf (midi, onset, seconds, 0.3, rampSec);
-        t.attackPower = 2.0;
-        t.releaseRamp = 0.1;
-        return t;
-    }
-
     struct Case
     {
         const char* what;
@@ -54,10 +45,10 @@ TEST (WarbleKeyChanges, AKeyChangeReadInTheLastKeysWarbleStartsAtItsClimb)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto samples =
-            synth::render ({climbingTone (64, 0.3, 0.7, c.rampSec), climbingTone (c.heldTone, 1.1, 0.55, c.rampSec),
-                            climbingTone (c.nextKey, 1.66, 0.5, c.rampSec)},
-                           2.4, kRate);
+        const auto samples = synth::render ({synth::climbingVoiceOf (64, 0.3, 0.7, c.rampSec),
+                                             synth::climbingVoiceOf (c.heldTone, 1.1, 0.55, c.rampSec),
+                                             synth::climbingVoiceOf (c.nextKey, 1.66, 0.5, c.rampSec)},
+                                            2.4, kRate);
         std::vector<ExtractedNote> notes{noteAt (64, 0.31, 0.9), noteAt (c.heldRead, 1.11, c.lastEndSec),
                                          noteAt (c.nextKey, c.nextPlacedSec, 2.06)};
         const bool moves = c.nextExpectedSec != c.nextPlacedSec;
