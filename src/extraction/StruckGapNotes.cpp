@@ -683,8 +683,9 @@ namespace quillotone::extract
     {
         // Late in the list a ringing voice's note is cut only at a clear click: the band's bins rising
         // by a median of kLeastClearClickDb or more over the ring's trend. Lower takes a ring's beats
-        // and a pluck's own second click for strokes; higher leaves a fast run's soft strokes.
-        constexpr double kLeastClearClickDb = 8.0;
+        // and a pluck's own second click for strokes; higher leaves a fast run's soft strokes (a soft
+        // mallet's click under a loud ring rises only some 7 to 8 dB).
+        constexpr double kLeastClearClickDb = 7.0;
         // The click lies this far (seconds) from the note's start and the next note's: nearer, that
         // note is its stroke's own, placed within the onset's reach.
         constexpr double kClearOfAStartSec = 0.05;
@@ -696,8 +697,8 @@ namespace quillotone::extract
         // where its new partials name neither note's key: the next note's own stroke, placed a little
         // early or late, names that note's key. Its piece rings on to the next note. There the click
         // must rise by kLeastClickNearTheNextDb: lower takes a ring's beats near the next stroke for
-        // strokes, higher leaves soft hidden strokes.
-        constexpr double kLeastClickNearTheNextDb = 8.0;
+        // strokes, higher leaves soft hidden strokes, whose clicks rise as little there as inside.
+        constexpr double kLeastClickNearTheNextDb = 7.0;
         // A note read off its key (a ring's beating pulls the read) can make a run's whole step look
         // off a whole number: the step then holds where the new partials' own pitch lies within this
         // (semitones) of a key. Wider takes a drum's or a slapped string's off-key modes for keys.

@@ -705,6 +705,68 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeJustBeforeTheNextNoteStartsItsOwn
     }
 }
 
+// Late in the list a ringing voice's run stroke of a key a step away, struck with a modest click
+// (its bins rising about 7.5 dB over the ring's trend, as a soft mallet's do under a loud ring),
+// inside the note or just before the next note's start: it still starts a note of its key. The
+// same stroke with a click that rises only about 5 dB (no more than a ring's beats), or the same
+// key struck again with the modest click, leaves the notes as they were.
+TEST (StruckGapNotes, LateInTheListAModestClickInsideARingingNoteStillStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        float click; // the click's noise amplitude over 3 ms at the stroke
+        bool nearTheNext; // struck 50 ms before the next note, under the note's last ring
+        bool splits;
+    };
+    const Case cases[] = {
+        {"a modest click inside the note", 74.0, 0.0062f, false, true},
+        {"a modest click just before the next note", 74.0, 0.0062f, true, true},
+        {"a faint click inside the note", 74.0, 0.0045f, false, false},
+        {"a faint click just before the next note", 74.0, 0.0045f, true, false},
+        {"the same key struck again with a modest click", 72.0, 0.0062f, false, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+    const double opening = 1.7;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double strike = c.nearTheNext ? 1.845 : 1.85, next = c.nearTheNext ? 1.895 : 2.3;
+        const double foundEnd = c.nearTheNext ? 1.865 : next, nextKey = c.nearTheNext ? 70.0 : 67.0;
+        juce::Random random (23);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, 0.5, true);
+        struck::addStroke (samples, 72.0, opening, tone, 0.5, 0.0, 0.0, true);
+        struck::addStroke (samples, c.secondKey, strike, tone, 0.5, 0.0, 0.0, true);
+        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
+            samples[i] += c.click * (random.nextFloat() * 2.0f - 1.0f);
+        struck::addStroke (samples, nextKey, next + (c.nearTheNext ? 0.005 : 0.0), tone, 0.5, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, foundEnd, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, (int)nextKey));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        const auto& first = notes[3];
+        EXPECT_EQ (first.midiNote, 72);
+        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
+        const auto& last = notes.back();
+        EXPECT_EQ (last.midiNote, (int)nextKey);
+        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), foundEnd, 1e-9);
+            continue;
+        }
+        const auto& struckThere = notes[4];
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
+        EXPECT_EQ (struckThere.midiNote, (int)c.secondKey);
+        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.02);
+        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), next, 1e-6);
+    }
+}
+
 // Late in the list, a bell struck a step away inside a ringing bell's note, its second and fourth
 // partials rising as a tone's first two harmonics with the flat third between: it still cuts the
 // note at its strike note, an octave under that tone. A tone struck there keeps its own key: one
