@@ -43,6 +43,47 @@ namespace
         }
         return notes;
     }
+    // A stroke's click: noise of amplitude over the 3 ms from atSec.
+    void addClick (std::vector<float>& samples, double atSec, float amplitude, juce::Random& random)
+    {
+        for (auto i = (size_t)(atSec * kRate); i < (size_t)((atSec + 0.003) * kRate); ++i)
+            samples[i] += amplitude * (random.nextFloat() * 2.0f - 1.0f);
+    }
+
+    // What the late split leaves of a ringing note found from opening over a stroke, after the three
+    // strokes of the voice before and before the next note: either the note whole to foundEnd, or
+    // the note cut at the stroke and a piece at the struck key running from there to pieceEnd.
+    struct LateCut
+    {
+        int ringKey;
+        double opening, foundEnd;
+        int nextKey;
+        double next;
+        bool splits;
+        int struckKey;
+        double strike, pieceEnd, tolerance, pieceEndTolerance;
+    };
+    void expectLateCut (const std::vector<ExtractedNote>& notes, const LateCut& cut)
+    {
+        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
+        ASSERT_GE (notes.size(), 5u);
+        const auto& first = notes[3];
+        EXPECT_EQ (first.midiNote, cut.ringKey);
+        EXPECT_NEAR (sec (first.startBeat), cut.opening, 1e-9);
+        const auto& last = notes.back();
+        EXPECT_EQ (last.midiNote, cut.nextKey);
+        EXPECT_NEAR (sec (last.startBeat), cut.next, 1e-9);
+        if (!cut.splits)
+        {
+            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), cut.foundEnd, 1e-9);
+            return;
+        }
+        const auto& piece = notes[4];
+        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), cut.strike, cut.tolerance);
+        EXPECT_EQ (piece.midiNote, cut.struckKey);
+        EXPECT_NEAR (sec (piece.startBeat), cut.strike, cut.tolerance);
+        EXPECT_NEAR (sec (piece.startBeat + piece.lengthBeats), cut.pieceEnd, cut.pieceEndTolerance);
+    }
 } // namespace
 
 // A bell's strike note: partials near 2, 3 and 4 times a fundamental that does not sound, with a
@@ -195,8 +236,7 @@ TEST (StruckGapNotes, AStrokeOfAnotherKeyUnderARingingNoteStartsANoteOfItsOwn)
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addEnteringTone (samples, c.secondKey, strike, tone, c.attackSec);
         if (c.click)
-            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            addClick (samples, strike, 0.1f, random);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
@@ -238,8 +278,7 @@ TEST (StruckGapNotes, ASoftStrokeWhoseClickTheRingsUpperPartialsHideStillStartsI
         if (c.secondKey)
             struck::addEnteringTone (samples, 74.0, strike, soft, c.attackSec);
         if (c.click)
-            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-                samples[i] += 0.02f * (random.nextFloat() * 2.0f - 1.0f);
+            addClick (samples, strike, 0.02f, random);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.4, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
@@ -298,8 +337,7 @@ TEST (StruckGapNotes, AKeyStruckSoonAfterTheLastStillReadsAsItsOwn)
         const double strike = 0.2 + apart;
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addStroke (samples, 76.0, strike, tone, 1.0);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, 1.2, 72)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
@@ -323,8 +361,7 @@ TEST (StruckGapNotes, AStrokeAtTheVeryEndOfANoteStartsItsOwnNote)
         const double strike = 0.6;
         struck::addStroke (samples, 72.0, 0.2, tone, 1.0);
         struck::addStroke (samples, key, strike, tone, 1.0);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
 
         std::vector<ExtractedNote> notes{struck::noteAt (0.2, strike + 0.005, 72), struck::noteAt (0.7, 1.2, 67)};
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
@@ -414,8 +451,7 @@ TEST (StruckGapNotes, ANoteReadAtItsLaterStrokesKeyGivesItsOpeningItsOwnKey)
         auto notes = strokesOfTheVoiceBefore (samples, tone, c.rings ? 0.5 : 100.0, c.rings);
         struck::addStroke (samples, c.firstKey, opening, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
         struck::addStroke (samples, 76.0, strike, tone, c.rings ? 0.5 : 100.0, 0.0, 0.0, c.rings);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
         notes.push_back (struck::noteAt (opening, end, 76));
 
         splitNotesAtStrikesUnderTheirRing (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
@@ -474,8 +510,7 @@ TEST (StruckGapNotes, InARingingVoiceAStrokeInTheLastMomentsOfANoteStartsItsOwnN
             struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
             struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
             for (const double at : {strike, next})
-                for (auto i = (size_t)(at * kRate); i < (size_t)((at + 0.003) * kRate); ++i)
-                    samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+                addClick (samples, at, 0.1f, random);
             notes.push_back (struck::noteAt (opening, end, 72));
             notes.push_back (struck::noteAt (next, 2.6, 67));
 
@@ -535,8 +570,7 @@ TEST (StruckGapNotes, TheNextNoteFoundLateStartsAtItsOwnStroke)
         auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
         struck::addStroke (samples, 72.0, opening, tone, decay, 0.0, 0.0, c.rings);
         struck::addStroke (samples, 75.0, strike, tone, decay, 0.0, 0.0, c.rings);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
         const double found = strike + c.foundLate;
         notes.push_back (struck::noteAt (opening, end, 72));
         notes.push_back (struck::noteAt (found, last, 75));
@@ -587,7 +621,6 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey
         {"another key struck whose note was found a little late", 74.0, true, true, true, false},
     };
     const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
-    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
     const double opening = 1.7, strike = 1.85, next = 2.3;
     for (const auto& c : cases)
     {
@@ -600,8 +633,7 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey
         if (c.click)
         {
             struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
-            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            addClick (samples, strike, 0.1f, random);
         }
         else
             struck::addEnteringTone (samples, c.secondKey, strike, tone, 0.04);
@@ -615,22 +647,7 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideARingingNoteStartsItsOwnKey
         ASSERT_EQ (notes.size(), (c.splits ? 6u : 5u) + (c.foundAlready ? 1u : 0u));
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
-        const auto& first = notes[3];
-        EXPECT_EQ (first.midiNote, 72);
-        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
-        const auto& last = notes.back();
-        EXPECT_EQ (last.midiNote, 67);
-        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
-        if (!c.splits)
-        {
-            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), next, 1e-9);
-            continue;
-        }
-        const auto& struckInside = notes[4];
-        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
-        EXPECT_EQ (struckInside.midiNote, (int)c.secondKey);
-        EXPECT_NEAR (sec (struckInside.startBeat), strike, 0.02);
-        EXPECT_NEAR (sec (struckInside.startBeat + struckInside.lengthBeats), next, 1e-6);
+        expectLateCut (notes, {72, opening, next, 67, next, c.splits, (int)c.secondKey, strike, next, 0.02, 1e-6});
     }
 }
 
@@ -661,7 +678,6 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeJustBeforeTheNextNoteStartsItsOwn
         {"another key struck after a note ending well before the next", 74.0, true, 1.79, 0.0, false},
     };
     const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
-    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
     const double opening = 1.7, strike = 1.845, next = 1.895;
     for (const auto& c : cases)
     {
@@ -673,8 +689,7 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeJustBeforeTheNextNoteStartsItsOwn
         if (c.click)
         {
             struck::addStroke (samples, c.secondKey, strike, tone, 0.5, 0.0, 0.0, true);
-            for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-                samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+            addClick (samples, strike, 0.1f, random);
         }
         else
             struck::addEnteringTone (samples, c.secondKey, strike, tone, 0.04);
@@ -686,22 +701,8 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeJustBeforeTheNextNoteStartsItsOwn
 
         splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
-        const auto& first = notes[3];
-        EXPECT_EQ (first.midiNote, 72);
-        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
-        const auto& last = notes.back();
-        EXPECT_EQ (last.midiNote, 70);
-        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
-        if (!c.splits)
-        {
-            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), c.foundEnd, 1e-9);
-            continue;
-        }
-        const auto& struckThere = notes[4];
-        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.01);
-        EXPECT_EQ (struckThere.midiNote, (int)std::lround (c.secondKey));
-        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.01);
-        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), next, 1e-6);
+        expectLateCut (notes, {72, opening, c.foundEnd, 70, next, c.splits, (int)std::lround (c.secondKey), strike,
+                               next, 0.01, 1e-6});
     }
 }
 
@@ -728,7 +729,6 @@ TEST (StruckGapNotes, LateInTheListAModestClickInsideARingingNoteStillStartsItsO
         {"the same key struck again with a modest click", 72.0, 0.0062f, false, false},
     };
     const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
-    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
     const double opening = 1.7;
     for (const auto& c : cases)
     {
@@ -740,30 +740,15 @@ TEST (StruckGapNotes, LateInTheListAModestClickInsideARingingNoteStillStartsItsO
         auto notes = strokesOfTheVoiceBefore (samples, tone, 0.5, true);
         struck::addStroke (samples, 72.0, opening, tone, 0.5, 0.0, 0.0, true);
         struck::addStroke (samples, c.secondKey, strike, tone, 0.5, 0.0, 0.0, true);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += c.click * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, c.click, random);
         struck::addStroke (samples, nextKey, next + (c.nearTheNext ? 0.005 : 0.0), tone, 0.5, 0.0, 0.0, true);
         notes.push_back (struck::noteAt (opening, foundEnd, 72));
         notes.push_back (struck::noteAt (next, next + 0.5, (int)nextKey));
 
         splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
-        const auto& first = notes[3];
-        EXPECT_EQ (first.midiNote, 72);
-        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
-        const auto& last = notes.back();
-        EXPECT_EQ (last.midiNote, (int)nextKey);
-        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
-        if (!c.splits)
-        {
-            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), foundEnd, 1e-9);
-            continue;
-        }
-        const auto& struckThere = notes[4];
-        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
-        EXPECT_EQ (struckThere.midiNote, (int)c.secondKey);
-        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.02);
-        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), next, 1e-6);
+        expectLateCut (notes,
+                       {72, opening, foundEnd, (int)nextKey, next, c.splits, (int)c.secondKey, strike, next, 0.02, 1e-6});
     }
 }
 
@@ -797,8 +782,7 @@ TEST (StruckGapNotes, LateInTheListABellStruckInsideARingingBellTakesItsStrikeNo
         auto notes = strokesOfTheVoiceBefore (samples, bell, 0.5, true);
         struck::addStroke (samples, 72.0, opening, bell, 0.5, 0.0, 0.0, true);
         struck::addStroke (samples, 74.0, strike, c.partials, 0.5, 0.0, 0.0, true);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
         struck::addStroke (samples, 67.0, next, bell, 0.5, 0.0, 0.0, true);
         notes.push_back (struck::noteAt (opening, next, 72));
         notes.push_back (struck::noteAt (next, next + 0.5, 67));
@@ -845,7 +829,6 @@ TEST (StruckGapNotes, LateInTheListALoudStrikeALeapAwayOrAtTheNotesEndStartsItsO
         {"a tritone up with a loud click in a held voice", 72.0, 78.0, 1.0f, false, false, false},
     };
     const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
-    const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
     const double opening = 1.7, next = 2.3;
     for (const auto& c : cases)
     {
@@ -859,8 +842,7 @@ TEST (StruckGapNotes, LateInTheListALoudStrikeALeapAwayOrAtTheNotesEndStartsItsO
         auto notes = strokesOfTheVoiceBefore (samples, tone, decay, c.rings);
         struck::addStroke (samples, c.ringKey, opening, tone, decay, 0.0, 0.0, c.rings);
         struck::addStroke (samples, c.secondKey, strike, tone, decay, 0.0, 0.0, c.rings);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += c.click * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, c.click, random);
         struck::addStroke (samples, 67.0, next, tone, decay, 0.0, 0.0, c.rings);
         notes.push_back (struck::noteAt (opening, end, (int)c.ringKey));
         notes.push_back (struck::noteAt (next, next + 0.5, 67));
@@ -869,22 +851,8 @@ TEST (StruckGapNotes, LateInTheListALoudStrikeALeapAwayOrAtTheNotesEndStartsItsO
         ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ (notes[k].midiNote, 67 + 2 * (int)k) << k;
-        const auto& first = notes[3];
-        EXPECT_EQ (first.midiNote, (int)c.ringKey);
-        EXPECT_NEAR (sec (first.startBeat), opening, 1e-9);
-        const auto& last = notes.back();
-        EXPECT_EQ (last.midiNote, 67);
-        EXPECT_NEAR (sec (last.startBeat), next, 1e-9);
-        if (!c.splits)
-        {
-            EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), end, 1e-9);
-            continue;
-        }
-        const auto& struckThere = notes[4];
-        EXPECT_NEAR (sec (first.startBeat + first.lengthBeats), strike, 0.02);
-        EXPECT_EQ (struckThere.midiNote, (int)c.secondKey);
-        EXPECT_NEAR (sec (struckThere.startBeat), strike, 0.02);
-        EXPECT_NEAR (sec (struckThere.startBeat + struckThere.lengthBeats), c.atTheEnd ? strike + 0.08 : next, 0.02);
+        expectLateCut (notes, {(int)c.ringKey, opening, end, 67, next, c.splits, (int)c.secondKey, strike,
+                               c.atTheEnd ? strike + 0.08 : next, 0.02, 0.02});
     }
 }
 
@@ -915,8 +883,7 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideASlowRingThatDarkensStartsI
         auto notes = strokesOfTheVoiceBefore (samples, tone, c.decay, c.darkens);
         struck::addStroke (samples, 72.0, opening, tone, c.decay, 0.0, 0.0, c.darkens);
         struck::addStroke (samples, 74.0, strike, tone, c.decay, 0.0, 0.0, c.darkens);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
         struck::addStroke (samples, 67.0, next, tone, c.decay, 0.0, 0.0, c.darkens);
         notes.push_back (struck::noteAt (opening, next, 72));
         notes.push_back (struck::noteAt (next, next + 0.5, 67));
@@ -964,8 +931,7 @@ TEST (StruckGapNotes, LateInTheListAStrikeNamingTheVoicesUpperModeTakesTheKeyUnd
         auto notes = strokesOfTheVoiceBefore (samples, c.voice, 0.5, true);
         struck::addStroke (samples, 72.0, opening, c.voice, 0.5, 0.0, 0.0, true);
         struck::addStroke (samples, c.struckKey, strike, c.struckTone, 0.5, 0.0, 0.0, true);
-        for (auto i = (size_t)(strike * kRate); i < (size_t)((strike + 0.003) * kRate); ++i)
-            samples[i] += 0.1f * (random.nextFloat() * 2.0f - 1.0f);
+        addClick (samples, strike, 0.1f, random);
         struck::addStroke (samples, 67.0, next, c.voice, 0.5, 0.0, 0.0, true);
         notes.push_back (struck::noteAt (opening, next, 72));
         notes.push_back (struck::noteAt (next, next + 0.5, 67));
