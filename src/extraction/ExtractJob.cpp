@@ -43,6 +43,7 @@
 #include "extraction/RunSpacingSplits.h"
 #include "extraction/RunGapKeys.h"
 #include "extraction/QuietGapKeys.h"
+#include "extraction/SoftRepeatHolds.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/ShortHeadCuts.h"
@@ -422,6 +423,9 @@ namespace quillotone::extract
         // A chorused voice's note whose pitch was lost for a moment just after it opened: a short
         // head, and the same key's sound carrying on straight after it.
         joinShortHeadsToTheSameSoundRightAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key played again softly after a short break, its attack lost in the last note's
+        // release: the level stops falling and holds at that key.
+        addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
