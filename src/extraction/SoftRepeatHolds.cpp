@@ -147,6 +147,8 @@ namespace quillotone::extract
                     keyDown = (double)(foot - levels.db.begin()) * b;
             }
             ExtractedNote repeat = last;
+            // Played softly: its velocity is the hold's, not the loud note's it repeats.
+            repeat.velocity = std::min (last.velocity, velocityForPeakDb (held));
             repeat.startBeat = keyDown / secondsPerBeat + startBeat;
             repeat.lengthBeats = holdEnd / secondsPerBeat + startBeat - repeat.startBeat;
             repeat.pitchCurve.clear();

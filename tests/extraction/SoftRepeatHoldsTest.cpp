@@ -72,6 +72,7 @@ TEST (SoftRepeatHolds, ASoftRepeatUnderTheReleaseGetsItsNote)
         EXPECT_NEAR (jobtest::endSec (take.notes[1]), kSoftTo, 0.04) << c.what;
         EXPECT_LE (jobtest::endSec (take.notes[1]), kNextFrom + 1e-9) << c.what;
         EXPECT_NEAR (jobtest::endSec (take.notes[0]), kLoudTo, 1e-9) << c.what;
+        EXPECT_LT (take.notes[1].velocity, take.notes[0].velocity) << c.what;
     }
 }
 
