@@ -231,8 +231,8 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.922, with ends 0.825, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.891 and 0.795).
+        // Today: onset+pitch F 0.923, with ends 0.826, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.893 and 0.796).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.908, with ends 0.844, 26 of 32 at 0.9 or more, 5.4 ms.
+        // Today: onset+pitch F 0.910, with ends 0.846, 26 of 32 at 0.9 or more, 5.3 ms.
         scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.862, with ends 0.775, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.865, with ends 0.779, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
