@@ -890,15 +890,7 @@ TEST (StruckGapNotes, LateInTheListAClearStrikeInsideASlowRingThatDarkensStartsI
 
         splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
-        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
-        EXPECT_EQ (notes[3].midiNote, 72);
-        EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), c.splits ? strike : next, c.splits ? 0.02 : 1e-9);
-        EXPECT_EQ (notes.back().midiNote, 67);
-        if (!c.splits)
-            continue;
-        EXPECT_EQ (notes[4].midiNote, 74);
-        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
-        EXPECT_NEAR (sec (notes[4].startBeat + notes[4].lengthBeats), next, 1e-6);
+        expectLateCut (notes, {72, opening, next, 67, next, c.splits, 74, strike, next, 0.02, 1e-6});
     }
 }
 
@@ -938,13 +930,7 @@ TEST (StruckGapNotes, LateInTheListAStrikeNamingTheVoicesUpperModeTakesTheKeyUnd
 
         splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
         ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
-        const auto sec = [] (double beats) { return beats * 60.0 / kTempo; };
-        EXPECT_EQ (notes[3].midiNote, 72);
-        EXPECT_NEAR (sec (notes[3].startBeat + notes[3].lengthBeats), c.splits ? strike : next, c.splits ? 0.02 : 1e-9);
-        if (!c.splits)
-            continue;
-        EXPECT_EQ (notes[4].midiNote, 74);
-        EXPECT_NEAR (sec (notes[4].startBeat), strike, 0.02);
+        expectLateCut (notes, {72, opening, next, 67, next, c.splits, 74, strike, next, 0.02, 1e-6});
     }
 }
 
