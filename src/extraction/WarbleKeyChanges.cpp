@@ -1,6 +1,7 @@
 #include "extraction/WarbleKeyChanges.h"
 
 #include "extraction/HiddenSlowAttacks.h"
+#include "extraction/MidiPitch.h"
 #include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -48,7 +49,7 @@ namespace quillotone::extract
             double best = -200.0;
             for (const double detune : {-kKeySpreadSemitones, 0.0, kKeySpreadSemitones})
             {
-                const double hz = 440.0 * std::pow (2.0, ((double)key + detune - 69.0) / 12.0);
+                const double hz = hzOfMidi ((double)key + detune);
                 std::complex<double> sum{};
                 for (int64_t i = 0; i < n; ++i)
                 {
