@@ -16,7 +16,9 @@ namespace quillotone::extract
     // (the same tone off its pitch, not a step to a neighbouring key), whose level climbs well over
     // its first frames (an attack still growing, not a note sounding at its own level), is that
     // note's opening: the note begins where the piece did, at its own key. notes are in beats at
-    // tempoBpm, startBeat being sample 0 of samples, in order of start.
+    // tempoBpm, startBeat being sample 0 of samples, in order of start. A piece up to a run note's
+    // length is such an opening only where it is read well off the line's tuning and the note after
+    // it on it (a nearly pure voice sliding onto its key), climbing more, out of a quieter sound.
     void joinBreathOpeningsToTheNoteAfterThem (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract
