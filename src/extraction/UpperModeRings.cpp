@@ -19,14 +19,15 @@ namespace quillotone::extract
         // reach weighs more pieces, each still held to the voice's own mode below.
         constexpr double kLeastModeStep = 13.0, kMostModeStep = 24.0;
         // The piece starts at most this long after the stroke's end (or overlaps it by at most
-        // kMostOverlapSec): the frames lost the principal and took up the mode. Further on, the
-        // drum was struck again or the piece is another note.
-        constexpr double kMostGapSec = 0.04, kMostOverlapSec = 0.01;
+        // kMostOverlapSec): the frames lost the principal and took up the mode within a few
+        // frames. Further on, the drum was struck again or the piece is another note.
+        constexpr double kMostGapSec = 0.06, kMostOverlapSec = 0.01;
         // No attack at the piece's start: the level over kStepSpanSec after it climbs at most
-        // kMostStepDb over the same span before. Higher joins more soft notes played straight after
-        // a stroke; lower keeps more rings whose beating lifts the level for a moment apart.
+        // kMostStepDb over the same span before (a ring's modes beating lift it by a couple of dB
+        // for a moment). Higher joins more soft notes played straight after a stroke; lower keeps
+        // more beating rings apart.
         constexpr double kStepSpanSec = 0.02;
-        constexpr double kMostStepDb = 1.0;
+        constexpr double kMostStepDb = 2.5;
         // And the piece sounds at least kLeastBelowPeakDb under the stroke's peak (the loudest
         // kPeakBlockSec block in its first kPeakSec): a ring has fallen from the stroke, a note of
         // its own sounds about as loud as the stroke did.
