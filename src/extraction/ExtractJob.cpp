@@ -44,6 +44,7 @@
 #include "extraction/RunGapKeys.h"
 #include "extraction/QuietGapKeys.h"
 #include "extraction/SoftRepeatHolds.h"
+#include "extraction/UpperModeRings.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/ShortHeadCuts.h"
@@ -426,6 +427,8 @@ namespace quillotone::extract
         // A key played again softly after a short break, its attack lost in the last note's
         // release: the level stops falling and holds at that key.
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A tuned drum's ring read on at its upper mode once the principal died, as a note of its own.
+        joinRingsReadAtTheVoicesUpperModeToTheirStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
