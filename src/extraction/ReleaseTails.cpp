@@ -1,5 +1,6 @@
 #include "extraction/ReleaseTails.h"
 
+#include "extraction/AttackBursts.h"
 #include "extraction/BlockLevels.h"
 
 #include <algorithm>
@@ -20,6 +21,12 @@ namespace quillotone::extract
         constexpr double kAttackDb = 15.0;
         // A piece this long (s) after the note before ended is no longer heard as its release.
         constexpr double kMostGapSec = 1.0;
+        // A piece whose high band climbs this far (dB) at its start (see AttackBursts.h) was
+        // played, however little its level climbs: a soft last note's pick or chiff over the loud
+        // note's release, which only dies away there. Chosen on the train melodies: the releases
+        // this pass drops climb up to about 10 dB as the sound falls to the band's floor; lower takes
+        // those for notes.
+        constexpr double kLeastPlayedBandDb = 12.0;
 
         // A release is read at its own key, or an octave, a twelfth or two octaves off it where
         // the tracker takes a partial for the fundamental (or the fundamental for a partial) as the
@@ -64,7 +71,8 @@ namespace quillotone::extract
             const double a1 = secondsOf (before.startBeat + before.lengthBeats), b0 = secondsOf (note.startBeat);
             if (b0 - a1 >= kMostGapSec)
                 continue;
-            if (level.attackPeak (b0) - level.quietestBefore (a1, b0) < kAttackDb)
+            if (level.attackPeak (b0) - level.quietestBefore (a1, b0) < kAttackDb
+                && attackBurstClimbDb (samples, count, sampleRate, b0) < kLeastPlayedBandDb)
                 drop[i] = true;
         }
         std::vector<ExtractedNote> kept;

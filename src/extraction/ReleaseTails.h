@@ -4,7 +4,9 @@
 // go, and its tremolo lifts that release now and then far enough for the tracker to read it as a
 // note again. After the take's last note nothing else sounds to hide it: a piece at the key of
 // the note before it (or an octave, a twelfth or two octaves off it) that peaks far under that
-// note, with no attack of its own and nothing louder after it, is that note's release and goes. Runs on the extraction worker, after every pass that
+// note, with no attack of its own and nothing louder after it, is that note's release and goes. An
+// attack is a climb of the level or a burst in the high band: a soft last note's pick or chiff
+// over the release lifts the level by little. Runs on the extraction worker, after every pass that
 // adds or splits notes.
 
 #include "extraction/NoteSegmenter.h"

@@ -1,11 +1,15 @@
 // After the take's last note a piece at that note's key (or its octave or twelfth), far under it,
 // that never climbs out of the release it sits in, goes, and so does a second one after it; a
 // piece struck again (its level climbing well out of the release), one at another key, one only a
-// little under the note, one with a louder note after it and one long after the note stay.
+// little under the note, one with a louder note after it and one long after the note stay. So
+// does a soft last note whose level barely climbs over the release but whose pick or chiff opens it
+// with a burst in the high band; a burst elsewhere in the release, or a steady hiss, keeps nothing.
 
 #include "extraction/ReleaseTails.h"
 
 #include "NotePieces.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,20 @@ namespace
     }
 
     const auto a4 = [] (double) { return 440.0; };
+
+    // Noise of peak amplitude `level` from fromSec: a burst dying away over a few ms where
+    // dieSec > 0, a steady hiss to the end where dieSec is 0.
+    void addNoise (std::vector<float>& samples, double fromSec, double level, double dieSec, int seed)
+    {
+        juce::Random random (seed);
+        const auto last = dieSec > 0.0 ? std::min (samples.size(), (size_t)((fromSec + 10.0 * dieSec) * kRate)) : samples.size();
+        for (auto i = (size_t)(fromSec * kRate); i < last; ++i)
+        {
+            const double t = (double)i / kRate - fromSec;
+            const double envelope = dieSec > 0.0 ? std::exp (-t / dieSec) : 1.0;
+            samples[i] += (float)(level * envelope * (2.0 * random.nextDouble() - 1.0));
+        }
+    }
 } // namespace
 
 TEST (ReleaseTails, APieceInTheLastNotesReleaseAtItsKeyGoes)
@@ -111,4 +129,34 @@ TEST (ReleaseTails, APieceWithALouderNoteAfterItStays)
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 69), piece (2.2, 3.0, 72)}, samples), 3u);
     // Without the loud note the same piece goes.
     EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 69)}, samples), 1u);
+}
+
+TEST (ReleaseTails, ASoftLastNoteOpenedByABurstStaysWhereTheLevelBarelyClimbs)
+{
+    struct Row
+    {
+        const char* what;
+        double burstAtSec; // 0: none
+        double hiss;       // a steady hiss's amplitude over the whole take, 0: none
+        size_t kept;
+    };
+    // The piece at 1.5 s lies about 18 dB under the note; a burst of 0.02 lifts its level by well
+    // under a dB, so the level alone reads it as the release.
+    const Row rows[] = {
+        {"a pick's burst where the piece starts", 1.5, 0.0, 2},
+        {"the same burst over a steady hiss", 1.5, 0.001, 2},
+        // Guard rows: a burst 200 ms before the piece, or a hiss alone, is no attack of the piece.
+        {"a burst well before the piece", 1.3, 0.0, 1},
+        {"a steady hiss alone", 0.0, 0.001, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto samples = tone (heldThenReleased (40.0, 4.0), a4);
+        if (row.hiss > 0.0)
+            addNoise (samples, 0.0, row.hiss, 0.0, 7);
+        if (row.burstAtSec > 0.0)
+            addNoise (samples, row.burstAtSec, 0.02, 0.006, 8);
+        EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 69)}, samples), row.kept);
+    }
 }
