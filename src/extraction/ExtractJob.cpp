@@ -33,6 +33,7 @@
 #include "extraction/AttackStartsOver.h"
 #include "extraction/PartialsDipTogether.h"
 #include "extraction/NoteRestrikes.h"
+#include "extraction/PartialPatternKeys.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
 #include "extraction/RingsDyingOut.h"
@@ -426,6 +427,9 @@ namespace quillotone::extract
         // A key played again softly after a short break, its attack lost in the last note's
         // release: the level stops falling and holds at that key.
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A bell's or a bar's stroke read off its key, its partials taken for another's: the
+        // pattern of new partials the voice's other strokes bring names the key.
+        moveStrokesToTheKeyTheirVoicesPartialPatternNames (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
