@@ -33,6 +33,7 @@
 #include "extraction/AttackStartsOver.h"
 #include "extraction/PartialsDipTogether.h"
 #include "extraction/NoteRestrikes.h"
+#include "extraction/PartialPatternKeys.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
 #include "extraction/RingsDyingOut.h"
@@ -429,6 +430,9 @@ namespace quillotone::extract
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A tuned drum's ring read on at its upper mode once the principal died, as a note of its own.
         joinRingsReadAtTheVoicesUpperModeToTheirStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A bell's or a bar's stroke read off its key, its partials taken for another's: the
+        // pattern of new partials the voice's other strokes bring names the key.
+        moveStrokesToTheKeyTheirVoicesPartialPatternNames (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
