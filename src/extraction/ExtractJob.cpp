@@ -10,6 +10,7 @@
 #include "extraction/SoundlessKeyPieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
+#include "extraction/KeyCourseEnds.h"
 #include "extraction/KeyChangeClimbs.h"
 #include "extraction/KeyChangeRemainders.h"
 #include "extraction/ReleaseFootKeyChanges.h"
@@ -433,6 +434,9 @@ namespace quillotone::extract
         // A bell's or a bar's stroke read off its key, its partials taken for another's: the
         // pattern of new partials the voice's other strokes bring names the key.
         moveStrokesToTheKeyTheirVoicesPartialPatternNames (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A sampled voice's note ended at a dip of its loop: another note of its key, held longer,
+        // shows the level keeping that course on until the key goes up.
+        runNotesOnWhileTheyKeepTheCourseOfTheirKeysLongerNotes (notes, evidence, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
