@@ -56,6 +56,27 @@ namespace quillotone::extract
         // many notes either side does, if at least kLeastNeighbourSteps of them are a fast run's.
         constexpr int kNeighbourReach = 3;
         constexpr int kLeastNeighbourSteps = 2;
+        // Where no nearby key grows so steeply and the next note lies two to kMostInBetweenStep keys
+        // away, a key between the two may be the hidden one: in a slow voice its swell is too short
+        // to lift its whole sum far over the rings of the run's other keys, but the partials it
+        // shares with neither the note's key nor the next note's still rise. Those partials are
+        // its harmonics lying at least kOwnPartialShare of their frequency, and kOwnPartialBins bins
+        // (the window's main lobe), from each of the first kSharedHarmonics of the two keys and of
+        // the other keys between them (a semitone's swell spreads into its neighbour's lowest
+        // partials); a key with fewer than kLeastOwnPartials of them is not tried.
+        constexpr int kMostInBetweenStep = 5;
+        constexpr double kOwnPartialShare = 0.02;
+        constexpr double kOwnPartialBins = 2.0;
+        constexpr int kSharedHarmonics = 15;
+        constexpr int kLeastOwnPartials = 2;
+        // The in-between key's own partials grow at least kLeastOwnPartialGrowth from the first part
+        // to the second, and sum at least kLeastOwnPartialShare of the note's own key's partials
+        // there. Lower finds more hidden keys, and cuts more notes a run's rings beat under.
+        constexpr double kLeastOwnPartialGrowth = 1.3;
+        constexpr double kLeastOwnPartialShare = 0.125;
+        // ... and only where the run's step is at least this: in a faster run the window reaches
+        // over the cut, and the next note's swell lifts every bin near its key in the second part.
+        constexpr double kShortestInBetweenStepSec = 0.07;
     } // namespace
 
     void splitNotesLastingTwoOfTheirRunsSteps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -117,23 +138,60 @@ namespace quillotone::extract
             }
             // The hidden key starts one of the run's steps after the note's start.
             const double cut = t0 + step;
-            auto sumsAt = [&] (double t, float* into)
+            const bool nextTouches = n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec;
+            const double nextPitch = nextTouches ? pitchOf (notes[n + 1]) : pitch;
+            const int nextKey = nextTouches ? soundingKeyOf (notes[n + 1]) : key;
+            // The keys between the note's and the next note's, each by its own partials (slot 0
+            // being the note's own key's every partial, their measure).
+            const int between = std::abs (nextKey - key) <= kMostInBetweenStep && step >= kShortestInBetweenStepSec
+                                    ? std::abs (nextKey - key) - 1
+                                    : 0;
+            const int towards = nextKey > key ? 1 : -1;
+            constexpr int kMostBetween = kMostInBetweenStep - 1;
+            int lo[kMostBetween + 1][kRunKeyShape.harmonics], hi[kMostBetween + 1][kRunKeyShape.harmonics];
+            int spans[kMostBetween + 1] = {};
+            spans[0] = harmonicBinSpans (hzOfMidi (pitch), binHz, size, kRunKeyShape, lo[0], hi[0]);
+            for (int b = 1; b <= between; ++b)
+            {
+                const double f0 = hzOfMidi (pitch + towards * b);
+                const int all = harmonicBinSpans (f0, binHz, size, kRunKeyShape, lo[b], hi[b]);
+                for (int h = 0; h < all; ++h)
+                {
+                    const double f = f0 * (h + 1);
+                    const double clear = std::max (kOwnPartialShare * f, kOwnPartialBins * binHz);
+                    auto shared = [&] (double other)
+                    { return distanceToNearestHarmonic (f, other, kSharedHarmonics) < clear; };
+                    bool own = !shared (hzOfMidi (pitch)) && !shared (hzOfMidi (nextPitch));
+                    for (int o = 1; own && o <= between; ++o)
+                        own = o == b || !shared (hzOfMidi (pitch + towards * o));
+                    if (!own)
+                        continue;
+                    lo[b][spans[b]] = lo[b][h];
+                    hi[b][spans[b]] = hi[b][h];
+                    ++spans[b];
+                }
+            }
+            auto magnitudeOf = [&] (int k) { return spectrum.magnitude (k); };
+            auto sumsAt = [&] (double t, float* into, float* own)
             {
                 spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
                 for (int s = 0; s < kSteps; ++s)
                     into[s] = harmonicSum (spectrum, key + s - kReach, binHz, size, kShape);
+                for (int b = 0; b <= between; ++b)
+                    own[b] += spanSum (lo[b], hi[b], spans[b], magnitudeOf);
             };
             float sums[kSteps], first[kSteps] = {}, second[kSteps] = {};
+            float ownFirst[kMostBetween + 1] = {}, ownSecond[kMostBetween + 1] = {};
             int firstFrames = 0, frames = 0;
             for (double t = t0 + kSkipSec; t <= cut + 1e-9; t += kHopSec, ++firstFrames)
             {
-                sumsAt (t, sums);
+                sumsAt (t, sums, ownFirst);
                 for (int s = 0; s < kSteps; ++s)
                     first[s] += sums[s];
             }
             for (double t = cut; t <= t1 + 1e-9; t += kHopSec, ++frames)
             {
-                sumsAt (t, sums);
+                sumsAt (t, sums, ownSecond);
                 for (int s = 0; s < kSteps; ++s)
                     second[s] += sums[s];
             }
@@ -151,8 +209,8 @@ namespace quillotone::extract
             // The next note's key is not tried: a slow voice's frames see it late, and its swell
             // may already rise at this note's end.
             int nextStep = kSteps;
-            if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
-                nextStep = soundingKeyOf (notes[n + 1]) - key + kReach;
+            if (nextTouches)
+                nextStep = nextKey - key + kReach;
             if (!(second[kReach] > 0.0f))
             {
                 out.push_back (note);
@@ -199,13 +257,31 @@ namespace quillotone::extract
                 if (best < 0 || growth (s) > growth (best))
                     best = s;
             }
+            double hiddenPitch = pitch + best - kReach;
             if (best < 0 || growth (best) < kLeastGrowth)
             {
-                out.push_back (note);
-                continue;
+                // The in-between key whose own partials grew the most, if they grew enough.
+                int inBetween = 0;
+                double most = 0.0;
+                for (int b = 1; b <= between; ++b)
+                {
+                    if (spans[b] < kLeastOwnPartials || ownFirst[b] <= 0.0f)
+                        continue;
+                    const double g = (ownSecond[b] / (float)frames) / (ownFirst[b] / (float)firstFrames);
+                    if (ownSecond[b] < kLeastOwnPartialShare * ownSecond[0] || g < kLeastOwnPartialGrowth || g <= most)
+                        continue;
+                    inBetween = b;
+                    most = g;
+                }
+                if (inBetween == 0)
+                {
+                    out.push_back (note);
+                    continue;
+                }
+                hiddenPitch = pitch + towards * inBetween;
             }
             auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
-            if (!moveNoteToPitch (b, pitch + best - kReach, pitch))
+            if (!moveNoteToPitch (b, hiddenPitch, pitch))
             {
                 out.push_back (note);
                 continue;

@@ -7,7 +7,9 @@
 // note's start, the step from the note before (or, where that one is no run step, the median step
 // of the touching notes around). This pass splits such a note there when a nearby key (not the
 // next note's) grows steeply from the first part to the second while the note's own key does not
-// grow; the second part takes that key. Where instead the note's own key grows so, and a nearby
+// grow; the second part takes that key. Where no nearby key grows so steeply, a key between the
+// note's and the next note's whose own partials (those neither of the two keys shares) still rise
+// takes the second part. Where instead the note's own key grows so, and a nearby
 // key (not those of the two notes before) leads the first part and rings on, the note took the
 // later of its two keys' pitch: the first part takes the earlier. Runs on the extraction worker,
 // after the passes that place and split the notes and before the short run notes are keyed.

@@ -189,3 +189,64 @@ TEST (RunSpacingSplits, ASlowSwellHeldOverTwoStepsStaysWhole)
     splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
     jobtest::expectNotesUnchanged (notes, before);
 }
+
+namespace
+{
+    // Five keys a run step apart, the third ringing on well past its key-up; the fourth, played
+    // softly, swells in under that ring and is read as one note with the third, its whole sum
+    // staying far under the ring's. With fourthPlayed false the third key is held over both steps.
+    std::vector<ExtractedNote> runWithASoftKeyUnderARing (std::vector<float>& samples, const int (&keys)[5],
+                                                          bool fourthPlayed)
+    {
+        std::vector<ExtractedNote> notes;
+        for (int k = 0; k < 5; ++k)
+        {
+            const double from = kFirst + k * kStepSec;
+            if (!fourthPlayed && k == 3)
+                continue;
+            const double to = from + (!fourthPlayed && k == 2 ? 2.0 : 1.0) * kStepSec;
+            synth::addRingingKey (samples, keys[k], from, to, k == 3 ? 0.04 : 0.1, k == 3 ? 0.06 : 0.03,
+                                  k == 2 ? 0.5 : 0.1, 0.3);
+            if (k != 3)
+                notes.push_back (jobtest::noteAt (keys[k], from, k == 2 ? from + 2.0 * kStepSec : to));
+        }
+        return notes;
+    }
+} // namespace
+
+TEST (RunSpacingSplits, ASoftHiddenKeyBetweenItsNeighboursIsFoundByThePartialsNeitherShares)
+{
+    struct Case
+    {
+        const char* what;
+        int keys[5];
+    };
+    const Case cases[] = {
+        {"rising by a tone", {57, 59, 60, 62, 64}},
+        {"rising by a minor third", {57, 59, 60, 63, 65}},
+        {"falling by a tone", {69, 67, 65, 63, 62}},
+        {"falling by a semitone", {69, 67, 65, 64, 62}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        auto notes = runWithASoftKeyUnderARing (samples, c.keys, true);
+        ASSERT_EQ (notes.size(), 4u);
+        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+        ASSERT_EQ (notes.size(), 5u) << c.what;
+        expectTheRunsFiveSteps (notes, c.keys, c.what);
+    }
+}
+
+TEST (RunSpacingSplits, ANoteHeldOverTwoStepsBeforeAKeyTwoAwayStaysWhole)
+{
+    const int runs[][5] = {{57, 59, 60, 62, 62}, {69, 67, 65, 63, 63}, {66, 64, 62, 57, 57}};
+    for (const auto& keys : runs)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        auto notes = runWithASoftKeyUnderARing (samples, keys, false);
+        const auto before = notes;
+        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+        jobtest::expectNotesUnchanged (notes, before);
+    }
+}
