@@ -60,6 +60,7 @@
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
+#include "extraction/KeyHarmonicJumps.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
@@ -426,6 +427,10 @@ namespace quillotone::extract
         // A key played again softly after a short break, its attack lost in the last note's
         // release: the level stops falling and holds at that key.
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A plucked voice's soft note under the last one's ring, with no click to cut at: its own
+        // harmonics leap from the floor while the ringing key's go on decaying.
+        splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                          minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
