@@ -63,6 +63,7 @@
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
+#include "extraction/KeyHarmonicJumps.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
@@ -437,6 +438,10 @@ namespace quillotone::extract
         // A sampled voice's note ended at a dip of its loop: another note of its key, held longer,
         // shows the level keeping that course on until the key goes up.
         runNotesOnWhileTheyKeepTheCourseOfTheirKeysLongerNotes (notes, evidence, tempo, startBeat);
+        // A plucked voice's soft note under the last one's ring, with no click to cut at: its own
+        // harmonics leap from the floor while the ringing key's go on decaying.
+        splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                          minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
