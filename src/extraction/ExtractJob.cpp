@@ -64,6 +64,7 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
+#include "extraction/SilentKeyOpenings.h"
 #include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
@@ -429,6 +430,9 @@ namespace quillotone::extract
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A tuned drum's ring read on at its upper mode once the principal died, as a note of its own.
         joinRingsReadAtTheVoicesUpperModeToTheirStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key change read at the last key's key-up, the new key's partials still far under their
+        // level there: the note starts where they climb.
+        startNotesOpenedBeforeTheirKeySoundsAtItsClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
