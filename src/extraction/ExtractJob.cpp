@@ -67,6 +67,7 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
+#include "extraction/SilentKeyOpenings.h"
 #include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
@@ -442,6 +443,9 @@ namespace quillotone::extract
         // harmonics leap from the floor while the ringing key's go on decaying.
         splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                           minNoteSec);
+        // A key change read at the last key's key-up, the new key's partials still far under their
+        // level there: the note starts where they climb.
+        startNotesOpenedBeforeTheirKeySoundsAtItsClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
