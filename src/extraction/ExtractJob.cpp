@@ -45,6 +45,7 @@
 #include "extraction/QuietGapKeys.h"
 #include "extraction/SoftRepeatHolds.h"
 #include "extraction/UpperModeRings.h"
+#include "extraction/DrumPrincipals.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/ShortHeadCuts.h"
@@ -429,6 +430,9 @@ namespace quillotone::extract
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A tuned drum's ring read on at its upper mode once the principal died, as a note of its own.
         joinRingsReadAtTheVoicesUpperModeToTheirStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A tuned drum's stroke read at one of its modes just over its principal, or an octave under
+        // it, where its voice's other strokes show where those modes lie.
+        keyDrumStrokesAtThePrincipalTheirModesPointTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
