@@ -47,6 +47,7 @@
 #include "extraction/QuietGapKeys.h"
 #include "extraction/SoftRepeatHolds.h"
 #include "extraction/UpperModeRings.h"
+#include "extraction/DrumPrincipals.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
 #include "extraction/ShortHeadCuts.h"
@@ -446,6 +447,9 @@ namespace quillotone::extract
         // A key change read at the last key's key-up, the new key's partials still far under their
         // level there: the note starts where they climb.
         startNotesOpenedBeforeTheirKeySoundsAtItsClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A tuned drum's stroke read at one of its modes just over its principal, or an octave under
+        // it, where its voice's other strokes show where those modes lie.
+        keyDrumStrokesAtThePrincipalTheirModesPointTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
