@@ -79,6 +79,7 @@
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
 #include "extraction/LowKeyHarmonics.h"
+#include "extraction/LowKeyPeriods.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -442,6 +443,9 @@ namespace quillotone::extract
         // harmonics leap from the floor while the ringing key's go on decaying.
         splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                           minNoteSec);
+        // A low note read a step off its key, or near half-way to the next, from its attack or a
+        // neighbour's ring: its wave settles to repeat at its own key's period.
+        keyLowNotesByThePeriodTheirSettledWaveRepeats (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
