@@ -65,7 +65,7 @@ TEST (LowKeyPeriods, ALowNoteTakesTheKeyItsSettledWaveRepeatsAt)
         {"a note read right", lineThen (5, 0, {47}, 47, 0.0, 1.1, 1.2), 47},
         {"a note well above middle C read a step sharp", lineThen (5, 0, {71}, 72, 0.0, 1.1, 1.2), 72},
         {"a held note read a step sharp", lineThen (5, 0, {47}, 48, 0.0, 1.1, 1.9), 48},
-        {"a note sounding two keys at once", lineThen (5, 0, {47, 48}, 48, 0.0, 1.1, 1.25), 48},
+        {"a note sounding two keys at once", lineThen (5, 0, {47, 50}, 48, 0.0, 1.1, 1.25), 48},
         {"a voice whose period sits a step under every key read", lineThen (5, 1, {47}, 48, 0.0, 1.1, 1.2), 48,
         },
         {"too few low notes to learn the voice from", lineThen (3, 0, {47}, 48, 0.0, 1.1, 1.2), 48},
