@@ -81,6 +81,7 @@
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
 #include "extraction/LowKeyHarmonics.h"
+#include "extraction/LowKeyPeriods.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -450,6 +451,9 @@ namespace quillotone::extract
         // A tuned drum's stroke read at one of its modes just over its principal, or an octave under
         // it, where its voice's other strokes show where those modes lie.
         keyDrumStrokesAtThePrincipalTheirModesPointTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A low note read a step off its key, or near half-way to the next, from its attack or a
+        // neighbour's ring: its wave settles to repeat at its own key's period.
+        keyLowNotesByThePeriodTheirSettledWaveRepeats (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
