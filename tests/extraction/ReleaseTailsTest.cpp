@@ -4,6 +4,9 @@
 // little under the note, one with a louder note after it and one long after the note stay. So
 // does a soft last note whose level barely climbs over the release but whose pick or chiff opens it
 // with a burst in the high band; a burst elsewhere in the release, or a steady hiss, keeps nothing.
+// A piece read off the release's keys goes where it runs straight on from the note before, far
+// under it, and its own key does not climb; a soft note played there, one the release fell away
+// before, and one not far enough under stay.
 
 #include "extraction/ReleaseTails.h"
 
@@ -158,5 +161,45 @@ TEST (ReleaseTails, ASoftLastNoteOpenedByABurstStaysWhereTheLevelBarelyClimbs)
         if (row.burstAtSec > 0.0)
             addNoise (samples, row.burstAtSec, 0.02, 0.006, 8);
         EXPECT_EQ (keptAfter ({piece (0.1, 1.0, 69), piece (1.5, 1.9, 69)}, samples), row.kept);
+    }
+}
+
+TEST (ReleaseTails, AReleaseReadOffItsKeysGoesWhereItRunsStraightOnFromTheNote)
+{
+    struct Row
+    {
+        const char* what;
+        double decayDbPerSec;
+        double noteEndSec;  // where the note before is read to end
+        int pieceKey;
+        double playedHz;    // a soft tone played from the piece's start, 0: none
+        size_t kept;
+    };
+    // The note is held at 0 dB and let go at 1.0 s; read on into its release to 1.45 s, where a
+    // piece is read to 1.8 s. At 60 dB a second the release lies about 26 dB under there.
+    const Row rows[] = {
+        {"the release read a semitone up", 60.0, 1.45, 70, 0.0, 1},
+        {"the release read two semitones down", 60.0, 1.45, 67, 0.0, 1},
+        {"the release read a tritone off", 60.0, 1.45, 75, 0.0, 1},
+        // Guard rows.
+        {"a soft whole tone played through the release", 60.0, 1.45, 71, 493.88, 2},
+        {"the note read to end early, the release falling away before the piece", 60.0, 1.15, 70, 0.0, 2},
+        {"a slow release, not far enough under", 20.0, 1.45, 70, 0.0, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        auto samples = tone (heldThenReleased (row.decayDbPerSec, 4.0), a4);
+        if (row.playedHz > 0.0)
+        {
+            // As loud as the release around it, faded in over 30 ms: the level climbs by a few dB.
+            const double amplitude = 0.3 * std::pow (10.0, -26.0 / 20.0);
+            for (auto i = (size_t)(1.45 * kRate); i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate - 1.45;
+                samples[i] += (float)(amplitude * std::min (1.0, t / 0.03) * std::sin (2.0 * M_PI * row.playedHz * t));
+            }
+        }
+        EXPECT_EQ (keptAfter ({piece (0.1, row.noteEndSec, 69), piece (1.45, 1.8, row.pieceKey)}, samples), row.kept);
     }
 }
