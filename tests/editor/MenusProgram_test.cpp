@@ -124,10 +124,18 @@ TEST (MenusProgram, PillOpensRoutingAndNewWorkspaceClearsTheNotes)
 
     // The gear's third item, "Audio Settings...", opens a window of its own at 640 x 560.
     ASSERT_TRUE (standalone::pickFromMenu (run, place.settings.getCentre(), 3)) << "the menu and its item";
-    const auto audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)", run.program->processId(),
-                                          testenv::waitCeilingMs, [] { standalone::pump (20); });
-    ASSERT_NE (audio, 0u) << "the audio settings window";
-    EXPECT_TRUE (testenv::waitFor ([&] { return x11.screenBounds (audio).getHeight() >= 560; }, [] { standalone::pump (20); }));
+    // The dialog is made once with the framework's title bar and again with the system's, both
+    // under this title: the first may be found in the moment before it goes, so the window is
+    // looked up afresh until the one found stands at its full height.
+    unsigned long audio = 0;
+    ASSERT_TRUE (testenv::waitFor ([&]
+                                   {
+                                       audio = x11.waitForWindow ("Audio Settings  (MIDI: gear > MIDI Settings)",
+                                                                  run.program->processId(), 0);
+                                       return audio != 0u && x11.screenBounds (audio).getHeight() >= 560;
+                                   },
+                                   [] { standalone::pump (20); }))
+        << "the audio settings window";
     const auto audioBounds = x11.screenBounds (audio);
     // The 640 x 560 content, with the room the program's window keeps for a system frame (none
     // is drawn without a window manager).
