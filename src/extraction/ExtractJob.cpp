@@ -70,6 +70,7 @@
 #include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
+#include "extraction/RingReadRepeats.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
@@ -442,6 +443,8 @@ namespace quillotone::extract
         // harmonics leap from the floor while the ringing key's go on decaying.
         splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                           minNoteSec);
+        // A soft pluck cut out of the last note's ring keeps the ringing key: its own rose.
+        keyRepeatsReadFromTheLastNotesRingByTheirPluck (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
