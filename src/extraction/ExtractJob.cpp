@@ -72,6 +72,7 @@
 #include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
+#include "extraction/RingReadRepeats.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
@@ -454,6 +455,8 @@ namespace quillotone::extract
         // A low note read a step off its key, or near half-way to the next, from its attack or a
         // neighbour's ring: its wave settles to repeat at its own key's period.
         keyLowNotesByThePeriodTheirSettledWaveRepeats (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A soft pluck cut out of the last note's ring keeps the ringing key: its own rose.
+        keyRepeatsReadFromTheLastNotesRingByTheirPluck (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
