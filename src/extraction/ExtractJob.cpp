@@ -68,7 +68,6 @@
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
-#include "extraction/SilentKeyOpenings.h"
 #include "extraction/WarbleKeyChanges.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
@@ -446,9 +445,6 @@ namespace quillotone::extract
         // harmonics leap from the floor while the ringing key's go on decaying.
         splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                           minNoteSec);
-        // A key change read at the last key's key-up, the new key's partials still far under their
-        // level there: the note starts where they climb.
-        startNotesOpenedBeforeTheirKeySoundsAtItsClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A tuned drum's stroke read at one of its modes just over its principal, or an octave under
         // it, where its voice's other strokes show where those modes lie.
         keyDrumStrokesAtThePrincipalTheirModesPointTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
