@@ -11,8 +11,9 @@ namespace quillotone::extract
         // Only pieces this short: about one analysis window's reach ahead of an onset. Longer
         // pieces hold a sound of their own often enough to keep.
         constexpr double kLongestPieceSec = 0.10;
-        // The piece follows the note before by this much at least: inside a legato line a short
-        // piece is that line's note, however soft, more often than a leak.
+        // The piece follows the note before by this much at least, or lies kCloseUnderDb under the
+        // next note: inside a legato line a short piece is that line's note, however soft, more
+        // often than a leak, unless it is barely over the floor.
         constexpr double kRestBeforeSec = 0.04;
         // It touches the note after it: at most this much between its end and that note's start.
         constexpr double kTouchSec = 0.03;
@@ -22,6 +23,8 @@ namespace quillotone::extract
         // short notes played before a loud one lie up to about 19 dB under it; lower (15-18) drops
         // those, higher keeps leaks that a note before, dying away, lifts over the floor.
         constexpr double kUnderDb = 20.0;
+        // Soft legato notes lie up to about 27 dB under the note after them; lower drops those.
+        constexpr double kCloseUnderDb = 30.0;
         constexpr double kOpeningSec = 0.15;
     } // namespace
 
@@ -44,12 +47,12 @@ namespace quillotone::extract
                 const auto& next = notes[k + 1];
                 const double t0 = startOf (piece), t1 = endOf (piece);
                 const double n0 = startOf (next), n1 = endOf (next);
-                if (t0 - endOf (kept.back()) >= kRestBeforeSec && t1 - t0 <= kLongestPieceSec
-                    && n0 - t1 <= kTouchSec && n1 - n0 >= kLongerTimes * (t1 - t0))
+                if (t1 - t0 <= kLongestPieceSec && n0 - t1 <= kTouchSec && n1 - n0 >= kLongerTimes * (t1 - t0))
                 {
                     const double under = meanPowerDb (samples, count, sampleRate, n0, std::min (n1, n0 + kOpeningSec))
                                          - meanPowerDb (samples, count, sampleRate, t0, t1);
-                    if (under >= kUnderDb)
+                    const bool afterARest = t0 - endOf (kept.back()) >= kRestBeforeSec;
+                    if (under >= (afterARest ? kUnderDb : kCloseUnderDb))
                         continue;
                 }
             }

@@ -14,8 +14,8 @@
 
 namespace quillotone::extract
 {
-    // A short piece after a rest that touches a longer note after it and whose mean power lies far
-    // under that note's opening goes. The take's first note is left alone (nothing before it tells
+    // A short piece that touches a longer note after it and whose mean power lies far under that
+    // note's opening goes; straight after the note before, only where it lies farther under still. The take's first note is left alone (nothing before it tells
     // a rest from the take's lead-in). notes are in beats at tempoBpm, startBeat being sample 0 of
     // samples, in order of start.
     void dropFaintPiecesReadJustAheadOfTheNextNote (std::vector<ExtractedNote>& notes, const float* samples,

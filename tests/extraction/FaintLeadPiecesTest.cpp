@@ -1,6 +1,7 @@
 // A short piece read just ahead of a loud note, over a rest whose sound lies far under that note,
-// is the leak of the note's onset into the frames before it and goes. A soft real note there, a
-// piece a legato line hands on from the note before, a longer piece, a piece that does not touch
+// is the leak of the note's onset into the frames before it and goes; straight after the note
+// before, only a piece barely over the floor goes. A soft real note there, a soft piece a legato
+// line hands on from the note before, a longer piece, a piece that does not touch
 // the note after it, a piece before a note no longer than itself, and the take's first note stay.
 
 #include "JobOnSamples.h"
@@ -56,7 +57,8 @@ TEST (FaintLeadPieces, APieceFarUnderTheNoteItRunsIntoGoesAndOthersStay)
         {"a leak over a silent rest", 0.43, 0.49, 0.0, 0.5, 1.2, true, true},
         {"a leak over a faint floor", 0.43, 0.49, 0.002, 0.5, 1.2, true, true},
         {"a soft real note a dozen dB under", 0.43, 0.49, 0.025, 0.5, 1.2, true, false},
-        {"a piece handed on from the note before", 0.31, 0.37, 0.0, 0.38, 1.2, true, false},
+        {"a soft note handed on from the note before", 0.31, 0.37, 0.01, 0.38, 1.2, true, false},
+        {"a silent leak straight after the note before", 0.31, 0.37, 0.0, 0.38, 1.2, true, true},
         {"a longer piece", 0.36, 0.49, 0.0, 0.5, 1.2, true, false},
         {"a piece that does not touch the next note", 0.38, 0.44, 0.0, 0.5, 1.2, true, false},
         {"a piece before a note no longer than itself", 0.43, 0.49, 0.0, 0.5, 0.56, true, false},
