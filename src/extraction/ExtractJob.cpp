@@ -4,6 +4,7 @@
 #include "extraction/BarModePieces.h"
 #include "extraction/BreathOpenings.h"
 #include "extraction/ChiffOpenings.h"
+#include "extraction/FaintLeadPieces.h"
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HalfwayReads.h"
 #include "extraction/UnattackedRepeats.h"
@@ -453,6 +454,9 @@ namespace quillotone::extract
         keyLowNotesByThePeriodTheirSettledWaveRepeats (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A soft pluck cut out of the last note's ring keeps the ringing key: its own rose.
         keyRepeatsReadFromTheLastNotesRingByTheirPluck (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A short piece after a rest, read from the leak of a loud note's onset into the frames
+        // just ahead of it: it lies far under the note it runs into.
+        dropFaintPiecesReadJustAheadOfTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
