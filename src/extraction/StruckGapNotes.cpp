@@ -729,6 +729,19 @@ namespace quillotone::extract
         // reads take two strokes' chance upper partials for the voice's mode.
         constexpr int kLeastModeReads = 3;
         constexpr double kLeastModeShare = 0.15, kModeSpreadSemitones = 0.4;
+        // A run's next key a step or two from a ringing one shares some of its partials' bins (a
+        // bell's upper modes crowd together), so more of what rose was already sounding: under a
+        // click of kLeastCrowdedClickDb or more whose new partials name a key (within
+        // kMostNamedOffKey), up to kMostAlreadySoundingAtAClick of it may be. Higher takes a
+        // ring's own partials swelling again under a stroke of the same key for another key;
+        // a weaker click lets a beat's rise in. Such a stroke also lies kLeastCrowdedAfterSec or
+        // more after the stroke before it, and the window after it keeps kLeastCrowdedKept or
+        // more of the magnitude before: a plucked comb's own second click, some 50 to 70 ms
+        // into its note, falls while the note's attack dies away fast.
+        constexpr double kLeastCrowdedClickDb = 9.0;
+        constexpr double kMostAlreadySoundingAtAClick = 0.55;
+        constexpr double kLeastCrowdedAfterSec = 0.07;
+        constexpr double kLeastCrowdedKept = 0.45;
     } // namespace
 
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -847,7 +860,12 @@ namespace quillotone::extract
                 const bool leaps = std::abs (step) > kMostClearStrikeStep && hzOfMidi (restMidi + 1.0) - hzOfMidi (restMidi) >= binHz && loud (i);
                 if (std::abs (step) < kLeastStrikeStep || std::abs (step) > (leaps ? kMostLoudStrikeStep : kMostClearStrikeStep)
                     || (std::abs (step - std::round (step)) > kMostStepOffKey && std::abs (midi - std::round (midi)) > kMostNamedOffKey)
-                    || risen.alreadySounding (kSoundedShare) > kMostAlreadySounding)
+                    || risen.alreadySounding (kSoundedShare) > kMostAlreadySoundingAtAClick)
+                    continue;
+                if (risen.alreadySounding (kSoundedShare) > kMostAlreadySounding
+                    && (std::abs (midi - std::round (midi)) > kMostNamedOffKey
+                        || clicks.mostRiseIn (at - kClickReachSec, at + kClickReachSec) < kLeastCrowdedClickDb
+                        || at - strokeBefore < kLeastCrowdedAfterSec || !risen.soundHolds (kLeastCrowdedKept)))
                     continue;
                 if (nearTheNext)
                     rest.lengthBeats = std::max (rest.lengthBeats, startBeat + nextStart / secondsPerBeat - rest.startBeat);

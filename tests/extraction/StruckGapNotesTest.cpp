@@ -752,6 +752,50 @@ TEST (StruckGapNotes, LateInTheListAModestClickInsideARingingNoteStillStartsItsO
     }
 }
 
+// Late in the list a ringing voice's run stroke a step away whose partials crowd the ringing
+// key's: the ring holds an upper partial just where the new key's fundamental lies, so much of
+// what rose was already sounding. Under a clear click 150 ms into the note it still starts a note
+// of its key. The same stroke under a click no louder than a soft mallet's, or the ringing key
+// struck again, leaves the notes as they were.
+TEST (StruckGapNotes, LateInTheListAClearStrikeWhosePartialsCrowdTheRingStillStartsItsOwnKey)
+{
+    struct Case
+    {
+        const char* what;
+        double secondKey;
+        float click; // the click's noise amplitude over 3 ms at the stroke
+        bool splits;
+    };
+    const Case cases[] = {
+        {"a clear click", 74.0, 0.1f, true},
+        {"a modest click", 74.0, 0.0062f, false},
+        {"the ringing key struck again", 72.0, 0.1f, false},
+    };
+    const std::vector<std::pair<double, double>> tone = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.04}};
+    // The ringing key's tone with an upper partial at the key a step over.
+    const double crowded = std::pow (2.0, 2.0 / 12.0);
+    const std::vector<std::pair<double, double>> ring = {{1.0, 0.2}, {2.0, 0.08}, {crowded, 0.1}, {3.0, 0.04}};
+    const std::vector<std::pair<double, double>> struckTone = {{1.0, 0.1}, {2.0, 0.08}, {3.0, 0.04}};
+    const double opening = 1.7, strike = 1.85, next = 2.3;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (23);
+        auto samples = noiseFloor (3.0, random);
+        auto notes = strokesOfTheVoiceBefore (samples, tone, 0.5, true);
+        struck::addStroke (samples, 72.0, opening, ring, 0.5, 0.0, 0.0, true);
+        struck::addStroke (samples, c.secondKey, strike, c.secondKey == 72.0 ? ring : struckTone, 0.5, 0.0, 0.0, true);
+        addClick (samples, strike, c.click, random);
+        struck::addStroke (samples, 67.0, next, tone, 0.5, 0.0, 0.0, true);
+        notes.push_back (struck::noteAt (opening, next, 72));
+        notes.push_back (struck::noteAt (next, next + 0.5, 67));
+
+        splitRingingNotesAtClearStrikesInside (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), c.splits ? 6u : 5u);
+        expectLateCut (notes, {72, opening, next, 67, next, c.splits, (int)c.secondKey, strike, next, 0.02, 1e-6});
+    }
+}
+
 // Late in the list, a bell struck a step away inside a ringing bell's note, its second and fourth
 // partials rising as a tone's first two harmonics with the flat third between: it still cuts the
 // note at its strike note, an octave under that tone. A tone struck there keeps its own key: one
