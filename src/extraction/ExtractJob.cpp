@@ -35,7 +35,6 @@
 #include "extraction/AttackStartsOver.h"
 #include "extraction/PartialsDipTogether.h"
 #include "extraction/NoteRestrikes.h"
-#include "extraction/PartialPatternKeys.h"
 #include "extraction/NoteRings.h"
 #include "extraction/NoteSettles.h"
 #include "extraction/RingsDyingOut.h"
@@ -65,7 +64,6 @@
 #include "extraction/RepeatJoins.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckGapNotes.h"
-#include "extraction/KeyHarmonicJumps.h"
 #include "extraction/SwingPhaseJoins.h"
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
@@ -436,16 +434,9 @@ namespace quillotone::extract
         addSoftRepeatsHeldUnderTheLastRelease (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A tuned drum's ring read on at its upper mode once the principal died, as a note of its own.
         joinRingsReadAtTheVoicesUpperModeToTheirStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        // A bell's or a bar's stroke read off its key, its partials taken for another's: the
-        // pattern of new partials the voice's other strokes bring names the key.
-        moveStrokesToTheKeyTheirVoicesPartialPatternNames (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A sampled voice's note ended at a dip of its loop: another note of its key, held longer,
         // shows the level keeping that course on until the key goes up.
         runNotesOnWhileTheyKeepTheCourseOfTheirKeysLongerNotes (notes, evidence, tempo, startBeat);
-        // A plucked voice's soft note under the last one's ring, with no click to cut at: its own
-        // harmonics leap from the floor while the ringing key's go on decaying.
-        splitRingingNotesWhereAnotherKeysHarmonicsLeapIn (notes, audio, audioCount, sampleRate, tempo, startBeat,
-                                                          minNoteSec);
         // A tuned drum's stroke read at one of its modes just over its principal, or an octave under
         // it, where its voice's other strokes show where those modes lie.
         keyDrumStrokesAtThePrincipalTheirModesPointTo (notes, audio, audioCount, sampleRate, tempo, startBeat);
