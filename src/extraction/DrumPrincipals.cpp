@@ -1,9 +1,7 @@
 #include "extraction/DrumPrincipals.h"
 
-#include "extraction/FrameFft.h"
-#include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
-#include "extraction/WindowedFrames.h"
+#include "extraction/RisenPeakPatterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,19 +62,6 @@ namespace quillotone::extract
         constexpr double kFillSemitones = 0.4;
         constexpr double kLeastGain = 1.5;
 
-        struct Peak
-        {
-            double midi, amplitude;
-        };
-
-        bool nearAHarmonic (double semitones)
-        {
-            for (int h = 1; h <= kHarmonicsChecked; ++h)
-                if (std::abs (semitones - 12.0 * std::log2 ((double)h)) <= kHarmonicApart)
-                    return true;
-            return false;
-        }
-
         bool offAFifth (double place) { return std::abs (place - kFifth) > kFifthApart; }
     } // namespace
 
@@ -87,46 +72,19 @@ namespace quillotone::extract
         if (notes.size() < kLeastNotes || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        FrameFft fft (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        std::vector<float> buffer ((size_t)size * 2), after ((size_t)size / 2 + 1);
-        const double binHz = sampleRate / size;
-        const int lo = std::max (2, (int)std::ceil (kLowestHz / binHz));
-        const int hi = std::min (size / 2 - 1, (int)(kHighestShare * 0.5 * sampleRate / binHz));
+        RisenPeaks risenPeaks (kOrder, sampleRate, kLowestHz, kHighestShare, kPeaksKept);
 
         // Each stroke's strongest risen peaks, in MIDI pitch, and the one its read sits on.
-        std::vector<std::vector<Peak>> risen (notes.size());
+        std::vector<std::vector<RisenPeak>> risen (notes.size());
         std::vector<double> reads (notes.size()), anchors (notes.size(), -1.0), strongest (notes.size(), 0.0);
         for (size_t n = 0; n < notes.size(); ++n)
         {
             reads[n] = pitchOf (notes[n]);
             const auto a = (int64_t)std::llround ((notes[n].startBeat - startBeat) * secondsPerBeat * sampleRate);
-            windowedframes::fillWindowed (window, samples, count, a, buffer);
-            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
-            std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-            windowedframes::fillWindowed (window, samples, count, a - size, buffer);
-            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
-            for (size_t k = 0; k < after.size(); ++k)
-                after[k] = std::max (0.0f, after[k] - buffer[k]);
-            std::vector<int> peaks;
-            for (int k = lo; k <= hi; ++k)
-                if (after[(size_t)k] > 0.0f && after[(size_t)k] > after[(size_t)k - 1] && after[(size_t)k] >= after[(size_t)k + 1])
-                    peaks.push_back (k);
-            const auto kept = std::min ((int)peaks.size(), kPeaksKept);
-            std::partial_sort (peaks.begin(), peaks.begin() + kept, peaks.end(),
-                               [&] (int x, int y) { return after[(size_t)x] > after[(size_t)y]; });
+            risen[n] = risenPeaks.at (samples, count, a);
             double nearest = kAnchorSemitones;
-            for (int p = 0; p < kept; ++p)
+            for (const auto& peak : risen[n])
             {
-                const int k = peaks[(size_t)p];
-                // The peak's centre from a parabola through its log magnitudes.
-                const double l = std::log (std::max (after[(size_t)k - 1], 1e-12f)), c = std::log (after[(size_t)k]),
-                             r = std::log (std::max (after[(size_t)k + 1], 1e-12f));
-                const double den = l - 2.0 * c + r;
-                const double shift = den < 0.0 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-                const Peak peak{midiOfHz ((k + shift) * binHz), after[(size_t)k]};
-                risen[n].push_back (peak);
                 strongest[n] = std::max (strongest[n], peak.amplitude);
                 if (std::abs (peak.midi - reads[n]) <= nearest)
                 {
@@ -137,36 +95,16 @@ namespace quillotone::extract
         }
 
         // The pattern over the anchors.
-        const int places = (int)std::lround ((kHighestPlace - kLowestPlace) / kPlaceStep) + 1;
-        std::vector<double> pile ((size_t)places, 0.0);
+        ModePlacePile pile (kLowestPlace, kHighestPlace, kPlaceStep);
         for (size_t n = 0; n < notes.size(); ++n)
             if (anchors[n] >= 0.0)
-                for (const auto& p : risen[n])
-                    if (const auto at = (int)std::lround ((p.midi - anchors[n] - kLowestPlace) / kPlaceStep); at >= 0 && at < places)
-                        pile[(size_t)at] += p.amplitude / strongest[n];
-        std::vector<double> spread ((size_t)places, 0.0);
-        for (int i = 0; i < places; ++i)
-            for (int j = std::max (0, i - kPlaceSpread); j <= std::min (places - 1, i + kPlaceSpread); ++j)
-                spread[(size_t)i] += pile[(size_t)j];
-        std::vector<int> order ((size_t)places);
-        for (int i = 0; i < places; ++i)
-            order[(size_t)i] = i;
-        std::stable_sort (order.begin(), order.end(), [&] (int x, int y) { return spread[(size_t)x] > spread[(size_t)y]; });
-        std::vector<std::pair<double, double>> pattern; // (semitones over the principal, weight)
-        for (const int i : order)
-        {
-            if (pattern.size() >= (size_t)kPlaces || !(spread[(size_t)i] > 0.0))
-                break;
-            const double place = kLowestPlace + i * kPlaceStep;
-            if (std::abs (place) > kPlacesApart
-                && std::all_of (pattern.begin(), pattern.end(), [&] (const auto& q) { return std::abs (q.first - place) > kPlacesApart; }))
-                pattern.push_back ({place, spread[(size_t)i] / (double)notes.size()});
-        }
+                pile.add (risen[n], anchors[n]);
+        const ModePattern pattern = pile.strongest (kPlaceSpread, kPlaces, kPlacesApart, true, notes.size());
         auto nearMode = [&] (double place) { return place >= kLowestNearMode && place <= kHighestNearMode && offAFifth (place); };
         auto sounds = [&] (size_t n, double place)
         {
             const double least = strongest[n] * std::pow (10.0, -kSoundsDb / 20.0);
-            return std::any_of (risen[n].begin(), risen[n].end(), [&] (const Peak& p)
+            return std::any_of (risen[n].begin(), risen[n].end(), [&] (const RisenPeak& p)
                                 { return p.amplitude >= least && std::abs (p.midi - anchors[n] - place) <= kFillSemitones; });
         };
         size_t sounding = 0;
@@ -178,7 +116,8 @@ namespace quillotone::extract
                            && std::any_of (pattern.begin() + 1, pattern.end(), [&] (const auto& other)
                                            {
                                                return other.first >= kLowestNearMode && other.second >= kLeastOtherModeShare
-                                                      && offAFifth (other.first) && !nearAHarmonic (other.first);
+                                                      && offAFifth (other.first)
+                                                      && !nearAHarmonic (other.first, kHarmonicsChecked, kHarmonicApart);
                                            });
         if (!aDrum)
             return;
@@ -187,19 +126,7 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& peaks = risen[n];
-            auto filled = [&] (double principal)
-            {
-                double sum = 0.0;
-                for (const auto& [place, weight] : pattern)
-                {
-                    double top = 0.0;
-                    for (const auto& p : peaks)
-                        if (std::abs (p.midi - principal - place) <= kFillSemitones)
-                            top = std::max (top, p.amplitude);
-                    sum += weight * top;
-                }
-                return sum;
-            };
+            auto filled = [&] (double principal) { return patternFilled (pattern, peaks, principal, kFillSemitones); };
             const double own = filled (anchors[n] >= 0.0 ? anchors[n] : reads[n]);
             double best = own, bestPitch = -1.0;
             for (const auto& p : peaks)

@@ -2,6 +2,7 @@
 
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/WavePeriods.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,47 +41,6 @@ namespace quillotone::extract
         // starting this close after the end (its swell).
         constexpr double kTouchSec = 0.03;
 
-        struct Period
-        {
-            double midi = 0.0, aperiodicity = 1.0;
-            bool found = false;
-        };
-
-        // The period, as a pitch, within kSpan of key that best repeats the w samples from `from`.
-        Period periodAt (const float* samples, int64_t count, double sampleRate, int64_t from, int w, int key)
-        {
-            const int lo = (int)std::floor (sampleRate / hzOfMidi (key + kSpan)) - 1;
-            const int hi = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
-            Period p;
-            if (from < 0 || lo < 2 || from + w + hi + 1 > count)
-                return p;
-            const float* a = samples + from;
-            double own = 0.0;
-            for (int i = 0; i < w; ++i)
-                own += (double)a[i] * a[i];
-            std::vector<double> d ((size_t)(hi - lo + 1));
-            for (int tau = lo; tau <= hi; ++tau)
-            {
-                double diff = 0.0, shifted = 0.0;
-                for (int i = 0; i < w; ++i)
-                {
-                    const double x = a[i], y = a[i + tau];
-                    diff += (x - y) * (x - y);
-                    shifted += y * y;
-                }
-                d[(size_t)(tau - lo)] = diff / (own + shifted + 1e-12);
-            }
-            size_t best = 1;
-            for (size_t i = 2; i + 1 < d.size(); ++i)
-                if (d[i] < d[best])
-                    best = i;
-            const double bend = d[best - 1] - 2.0 * d[best] + d[best + 1];
-            const double offset = bend > 0.0 ? 0.5 * (d[best - 1] - d[best + 1]) / bend : 0.0;
-            p.midi = midiOfHz (sampleRate / (lo + (double)best + offset));
-            p.aperiodicity = d[best];
-            p.found = std::isfinite (p.midi);
-            return p;
-        }
     } // namespace
 
     void keyLowNotesByTheKeyTheirAttackFallsTo (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -106,12 +66,13 @@ namespace quillotone::extract
             if (n + 1 < notes.size() && startOf (n + 1) - t1 <= kTouchSec && keys[n + 1] == target)
                 continue;
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
-            const int longest = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
+            const int longest = longestPeriodLag (sampleRate, key, kSpan);
             const auto b = (int64_t)std::llround (t1 * sampleRate) - w - longest;
-            const Period late = periodAt (samples, count, sampleRate, b, w, key);
+            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan, LagSums::squareDifferences);
             if (!late.found || !(std::abs (late.midi - target) <= kSettled) || late.aperiodicity > kMostAperiodic)
                 continue;
-            const Period early = periodAt (samples, count, sampleRate, a, w, key);
+            const WavePeriod early =
+                periodAt (samples, count, sampleRate, a, w, key, kSpan, LagSums::squareDifferences);
             const double read = pitchOf (notes[n]);
             if (!early.found || !(early.midi >= read + kSharp) || !(early.midi - late.midi >= kFall))
                 continue;

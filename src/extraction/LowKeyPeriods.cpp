@@ -2,6 +2,7 @@
 
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/WavePeriods.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,53 +42,6 @@ namespace quillotone::extract
         constexpr double kAgreeing = 0.8;
         constexpr int kFewestClean = 5;
 
-        struct Period
-        {
-            double midi = 0.0, aperiodicity = 1.0;
-            bool found = false;
-        };
-
-        // The period, as a pitch, within kSpan of key that best repeats the w samples from `from`.
-        Period periodAt (const float* samples, int64_t count, double sampleRate, int64_t from, int w, int key)
-        {
-            const int lo = (int)std::floor (sampleRate / hzOfMidi (key + kSpan)) - 1;
-            const int hi = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
-            Period p;
-            if (from < 0 || lo < 2 || from + w + hi + 1 > count)
-                return p;
-            const float* a = samples + from;
-            double own = 0.0;
-            for (int i = 0; i < w; ++i)
-                own += (double)a[i] * a[i];
-            // The difference from the copy tau later is own + shifted - 2 cross; the copy's
-            // energy slides along with tau, so only the cross product is summed anew.
-            double shifted = 0.0;
-            for (int i = 0; i < w; ++i)
-                shifted += (double)a[lo + i] * a[lo + i];
-            std::vector<double> d ((size_t)(hi - lo + 1));
-            for (int tau = lo; tau <= hi; ++tau)
-            {
-                const float* b = a + tau;
-                double cross = 0.0;
-                for (int i = 0; i < w; ++i)
-                    cross += (double)a[i] * b[i];
-                d[(size_t)(tau - lo)] = std::max (0.0, own + shifted - 2.0 * cross) / (own + shifted + 1e-12);
-                shifted += (double)b[w] * b[w] - (double)b[0] * b[0];
-            }
-            size_t best = 1;
-            for (size_t i = 2; i + 1 < d.size(); ++i)
-                if (d[i] < d[best])
-                    best = i;
-            const double bend = d[best - 1] - 2.0 * d[best] + d[best + 1];
-            const double offset = bend > 0.0 ? 0.5 * (d[best - 1] - d[best + 1]) / bend : 0.0;
-            const double tau = lo + (double)best + offset;
-            if (!(tau > 0.0))
-                return p;
-            p.midi = midiOfHz (sampleRate / tau);
-            p.aperiodicity = d[best];
-            p.found = std::isfinite (p.midi);
-            return p;
-        }
     } // namespace
 
     void keyLowNotesByThePeriodTheirSettledWaveRepeats (std::vector<ExtractedNote>& notes, const float* samples,
@@ -111,15 +65,16 @@ namespace quillotone::extract
             if (key > kHighestKey || key - kSpan < 1.0 || t1 - t0 < kShortestSec || t1 - t0 > kLongestSec)
                 continue;
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
-            const int longest = (int)std::ceil (sampleRate / hzOfMidi (key - kSpan)) + 1;
+            const int longest = longestPeriodLag (sampleRate, key, kSpan);
             const auto b = (int64_t)std::llround (t1 * sampleRate) - w - longest;
-            const Period late = periodAt (samples, count, sampleRate, b, w, key);
+            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan, LagSums::slidingEnergy);
             if (!late.found || late.aperiodicity > kLateAperiodic)
                 continue;
             const int k = (int)std::lround (late.midi);
             if (std::abs (late.midi - k) > kOnKey)
                 continue;
-            const Period middle = periodAt (samples, count, sampleRate, (a + b) / 2, w, key);
+            const WavePeriod middle =
+                periodAt (samples, count, sampleRate, (a + b) / 2, w, key, kSpan, LagSums::slidingEnergy);
             if (!middle.found || middle.aperiodicity > kMiddleAperiodic || std::abs (middle.midi - k) > kOnKey)
                 continue;
             named[n] = k;

@@ -1,9 +1,7 @@
 #include "extraction/StrokeModePattern.h"
 
-#include "extraction/FrameFft.h"
-#include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
-#include "extraction/WindowedFrames.h"
+#include "extraction/RisenPeakPatterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,19 +61,6 @@ namespace quillotone::extract
         constexpr double kLeastMove = 0.5;
         constexpr double kLeastGain = 2.0;
         constexpr double kLowestPitch = 24.0;
-
-        struct Peak
-        {
-            double midi, amplitude;
-        };
-
-        bool nearAHarmonic (double semitones)
-        {
-            for (int h = 1; h <= kHarmonicsChecked; ++h)
-                if (std::abs (semitones - 12.0 * std::log2 ((double)h)) <= kHarmonicApart)
-                    return true;
-            return false;
-        }
     } // namespace
 
     void keyStrokesByTheirVoicesModePattern (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -84,99 +69,39 @@ namespace quillotone::extract
         if (notes.size() < kLeastNotes || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        const int size = 1 << kOrder;
-        FrameFft fft (kOrder);
-        const auto window = windowedframes::hannWindow (size);
-        std::vector<float> buffer ((size_t)size * 2), after ((size_t)size / 2 + 1);
-        const double binHz = sampleRate / size;
-        const int lo = std::max (2, (int)std::ceil (kLowestHz / binHz));
-        const int hi = std::min (size / 2 - 1, (int)(kHighestShare * 0.5 * sampleRate / binHz));
+        RisenPeaks risenPeaks (kOrder, sampleRate, kLowestHz, kHighestShare, kPeaksKept);
 
         // Each note's strongest risen peaks, in MIDI pitch.
-        std::vector<std::vector<Peak>> risen (notes.size());
+        std::vector<std::vector<RisenPeak>> risen (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto a = (int64_t)std::llround ((notes[n].startBeat - startBeat) * secondsPerBeat * sampleRate);
-            windowedframes::fillWindowed (window, samples, count, a, buffer);
-            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
-            std::copy (buffer.begin(), buffer.begin() + (std::ptrdiff_t)after.size(), after.begin());
-            windowedframes::fillWindowed (window, samples, count, a - size, buffer);
-            fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
-            for (size_t k = 0; k < after.size(); ++k)
-                after[k] = std::max (0.0f, after[k] - buffer[k]);
-            std::vector<int> peaks;
-            for (int k = lo; k <= hi; ++k)
-                if (after[(size_t)k] > 0.0f && after[(size_t)k] > after[(size_t)k - 1] && after[(size_t)k] >= after[(size_t)k + 1])
-                    peaks.push_back (k);
-            const auto kept = std::min ((int)peaks.size(), kPeaksKept);
-            std::partial_sort (peaks.begin(), peaks.begin() + kept, peaks.end(),
-                               [&] (int x, int y) { return after[(size_t)x] > after[(size_t)y]; });
-            for (int p = 0; p < kept; ++p)
-            {
-                const int k = peaks[(size_t)p];
-                // The peak's centre from a parabola through its log magnitudes.
-                const double l = std::log (std::max (after[(size_t)k - 1], 1e-12f)), c = std::log (after[(size_t)k]),
-                             r = std::log (std::max (after[(size_t)k + 1], 1e-12f));
-                const double den = l - 2.0 * c + r;
-                const double shift = den < 0.0 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-                risen[n].push_back ({midiOfHz ((k + shift) * binHz), after[(size_t)k]});
-            }
+            risen[n] = risenPeaks.at (samples, count, a);
         }
 
         // The pattern over the reads.
-        const int places = (int)std::lround ((kHighestPlace - kLowestPlace) / kPlaceStep) + 1;
-        std::vector<double> pile ((size_t)places, 0.0);
+        ModePlacePile pile (kLowestPlace, kHighestPlace, kPlaceStep);
         std::vector<double> reads (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
             reads[n] = notes[n].midiNote + notes[n].centsOffset / 100.0;
-            double top = 0.0;
-            for (const auto& p : risen[n])
-                top = std::max (top, p.amplitude);
-            for (const auto& p : risen[n])
-                if (const auto at = (int)std::lround ((p.midi - reads[n] - kLowestPlace) / kPlaceStep); at >= 0 && at < places)
-                    pile[(size_t)at] += p.amplitude / top;
+            pile.add (risen[n], reads[n]);
         }
-        std::vector<double> spread ((size_t)places, 0.0);
-        for (int i = 0; i < places; ++i)
-            for (int j = std::max (0, i - kPlaceSpread); j <= std::min (places - 1, i + kPlaceSpread); ++j)
-                spread[(size_t)i] += pile[(size_t)j];
-        std::vector<std::pair<double, double>> pattern; // (semitones over the key, weight)
-        std::vector<int> order ((size_t)places);
-        for (int i = 0; i < places; ++i)
-            order[(size_t)i] = i;
-        std::stable_sort (order.begin(), order.end(), [&] (int x, int y) { return spread[(size_t)x] > spread[(size_t)y]; });
-        for (const int i : order)
-        {
-            if (pattern.size() >= (size_t)kPlaces || !(spread[(size_t)i] > 0.0))
-                break;
-            const double place = kLowestPlace + i * kPlaceStep;
-            if (std::all_of (pattern.begin(), pattern.end(), [&] (const auto& q) { return std::abs (q.first - place) > kPlacesApart; }))
-                pattern.push_back ({place, spread[(size_t)i] / (double)notes.size()});
-        }
+        const ModePattern pattern = pile.strongest (kPlaceSpread, kPlaces, kPlacesApart, false, notes.size());
         if (pattern.size() < 2 || pattern[0].second < kLeastPlaceShare)
             return;
         auto aMode = [] (const std::pair<double, double>& place)
-        { return place.first >= kLowestModeSemitones && !nearAHarmonic (place.first) && place.second >= kLeastModeShare; };
+        {
+            return place.first >= kLowestModeSemitones && !nearAHarmonic (place.first, kHarmonicsChecked, kHarmonicApart)
+                   && place.second >= kLeastModeShare;
+        };
         if (std::none_of (pattern.begin(), pattern.end(), aMode))
             return;
 
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& peaks = risen[n];
-            auto filled = [&] (double pitch)
-            {
-                double sum = 0.0;
-                for (const auto& [place, weight] : pattern)
-                {
-                    double top = 0.0;
-                    for (const auto& p : peaks)
-                        if (std::abs (p.midi - pitch - place) <= kFillSemitones)
-                            top = std::max (top, p.amplitude);
-                    sum += weight * top;
-                }
-                return sum;
-            };
+            auto filled = [&] (double pitch) { return patternFilled (pattern, peaks, pitch, kFillSemitones); };
             const double own = filled (reads[n]);
             double best = own, bestPitch = reads[n];
             for (double d = kLowestMove; d <= kHighestMove + 1e-9; d += kMoveStep)

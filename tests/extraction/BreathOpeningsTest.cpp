@@ -58,20 +58,12 @@ namespace
         }
         return synth::render (tones, 1.2, kRate);
     }
-} // namespace
 
-TEST (BreathOpenings, AScoopingOpeningStartsItsNoteAndRealShortNotesStay)
-{
-    const Opening openings[] = {
-        {"a scoop from flat, its level climbing", 55.05, 55.86, 0.355, 0.06, true, true},
-        {"a scoop from sharp, its level climbing", 56.9, 56.1, 0.35, 0.06, true, true},
-        {"a short note at its own level", 55.05, 55.86, 0.355, 0.005, false, false},
-        {"a step a whole semitone apart", 55.0, 56.0, 0.355, 0.06, false, false},
-        {"a piece as long as a run's note", 55.05, 55.86, 0.39, 0.06, true, false},
-    };
-    for (const auto& o : openings)
+    // The pass run over the case's piece and the note read after it: where the case is joined, one
+    // note at the body's key from the piece's start to the note's end; otherwise both as read.
+    template <typename Case>
+    void expectJoinedOrKept (const Case& o)
     {
-        SCOPED_TRACE (o.what);
         const auto samples = soundOf (o);
         std::vector<ExtractedNote> notes{readAt (o.pieceMidi, kFrom, o.pieceEndSec),
                                          readAt (o.bodyMidi, o.pieceEndSec + 0.005, kTo)};
@@ -86,6 +78,22 @@ TEST (BreathOpenings, AScoopingOpeningStartsItsNoteAndRealShortNotesStay)
         }
         else
             jobtest::expectNotesUnchanged (notes, before);
+    }
+} // namespace
+
+TEST (BreathOpenings, AScoopingOpeningStartsItsNoteAndRealShortNotesStay)
+{
+    const Opening openings[] = {
+        {"a scoop from flat, its level climbing", 55.05, 55.86, 0.355, 0.06, true, true},
+        {"a scoop from sharp, its level climbing", 56.9, 56.1, 0.35, 0.06, true, true},
+        {"a short note at its own level", 55.05, 55.86, 0.355, 0.005, false, false},
+        {"a step a whole semitone apart", 55.0, 56.0, 0.355, 0.06, false, false},
+        {"a piece as long as a run's note", 55.05, 55.86, 0.39, 0.06, true, false},
+    };
+    for (const auto& o : openings)
+    {
+        SCOPED_TRACE (o.what);
+        expectJoinedOrKept (o);
     }
 }
 
@@ -130,19 +138,6 @@ TEST (BreathOpenings, ASlideFromSharpHeldForARunNotesTimeStartsItsNoteOnlyOffThe
     for (const auto& o : openings)
     {
         SCOPED_TRACE (o.what);
-        const auto samples = soundOf (o);
-        std::vector<ExtractedNote> notes{readAt (o.pieceMidi, kFrom, o.pieceEndSec),
-                                         readAt (o.bodyMidi, o.pieceEndSec + 0.005, kTo)};
-        const auto before = notes;
-        joinBreathOpeningsToTheNoteAfterThem (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
-        if (o.joined)
-        {
-            ASSERT_EQ (notes.size(), 1u) << jobtest::describe (notes);
-            EXPECT_EQ (soundingKeyOf (notes[0]), (int)std::lround (o.bodyMidi)) << jobtest::describe (notes);
-            EXPECT_NEAR (jobtest::startSec (notes[0]), kFrom, 1e-6) << jobtest::describe (notes);
-            EXPECT_NEAR (jobtest::endSec (notes[0]), kTo, 1e-6) << jobtest::describe (notes);
-        }
-        else
-            jobtest::expectNotesUnchanged (notes, before);
+        expectJoinedOrKept (o);
     }
 }

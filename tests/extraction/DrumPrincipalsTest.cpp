@@ -22,28 +22,10 @@ namespace
 
     double ratioOf (double semitones) { return std::pow (2.0, semitones / 12.0); }
 
-    struct Line
+    // The drum's keys struck kStepSec apart, ringing over half a second.
+    struck::Line lineOf (const std::vector<std::pair<double, double>>& partials, const std::vector<double>& shifts)
     {
-        std::vector<float> samples;
-        std::vector<ExtractedNote> notes;
-    };
-
-    // The keys struck one after another with the partials given; each note read at its key plus
-    // the shift given for it.
-    Line lineOf (const std::vector<std::pair<double, double>>& partials, const std::vector<double>& shifts)
-    {
-        const size_t strokes = std::size (kKeys);
-        Line line;
-        line.samples.assign ((size_t)((0.1 + kStepSec * (double)strokes + 0.5) * kRate), 0.0f);
-        for (size_t i = 0; i < strokes; ++i)
-        {
-            const double onset = 0.1 + kStepSec * (double)i;
-            struck::addStroke (line.samples, kKeys[i], onset, partials, 0.5);
-            auto note = struck::noteAt (onset, onset + kStepSec, (int)std::lround (kKeys[i] + shifts[i]));
-            note.centsOffset = 100.0 * (kKeys[i] + shifts[i] - note.midiNote);
-            line.notes.push_back (note);
-        }
-        return line;
+        return struck::lineOf (kKeys, kStepSec, partials, shifts, 0.5, false);
     }
 
     // The misreads each line is given: at the upper near mode, between the two near modes, an
@@ -68,15 +50,7 @@ TEST (DrumPrincipals, StrokesReadAtANearModeOrAnOctaveUnderTakeTheirPrincipal)
     auto line = lineOf (kDrum, shifts);
     keyDrumStrokesAtThePrincipalTheirModesPointTo (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate,
                                                    kTempo, 0.0);
-    ASSERT_EQ (line.notes.size(), std::size (kKeys));
-    for (size_t i = 0; i < std::size (kKeys); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (line.notes[i].midiNote, kKeys[i]);
-        EXPECT_LT (std::abs (line.notes[i].centsOffset), 50.0);
-        EXPECT_NEAR (line.notes[i].startBeat * 60.0 / kTempo, 0.1 + kStepSec * (double)i, 1e-9);
-        EXPECT_NEAR (line.notes[i].lengthBeats * 60.0 / kTempo, kStepSec, 1e-9);
-    }
+    struck::expectEveryStrokeAtItsKey (line.notes, kKeys, kStepSec);
 }
 
 TEST (DrumPrincipals, OtherVoicesKeepTheirReads)

@@ -19,28 +19,10 @@ namespace
     constexpr double kStepSec = 0.25;
     const int kKeys[] = {72, 74, 76, 77, 79, 76, 74, 72, 71, 74};
 
-    struct Line
+    // The bars' keys struck kStepSec apart, their upper modes dying first.
+    struck::Line lineOf (const std::vector<std::pair<double, double>>& partials, const std::vector<double>& shifts)
     {
-        std::vector<float> samples;
-        std::vector<ExtractedNote> notes;
-    };
-
-    // The keys struck one after another with the partials given; each note read at its key plus
-    // the shift given for it.
-    Line lineOf (const std::vector<std::pair<double, double>>& partials, const std::vector<double>& shifts)
-    {
-        const size_t strokes = std::size (kKeys);
-        Line line;
-        line.samples.assign ((size_t)((0.1 + kStepSec * (double)strokes + 0.5) * kRate), 0.0f);
-        for (size_t i = 0; i < strokes; ++i)
-        {
-            const double onset = 0.1 + kStepSec * (double)i;
-            struck::addStroke (line.samples, kKeys[i], onset, partials, 0.6, 0.0, 0.0, true);
-            auto note = struck::noteAt (onset, onset + kStepSec, (int)std::lround (kKeys[i] + shifts[i]));
-            note.centsOffset = 100.0 * (kKeys[i] + shifts[i] - note.midiNote);
-            line.notes.push_back (note);
-        }
-        return line;
+        return struck::lineOf (kKeys, kStepSec, partials, shifts, 0.6, true);
     }
 } // namespace
 
@@ -56,15 +38,7 @@ TEST (StrokeModePattern, StrokesReadAtTheirUpperModesTakeTheKeyTheLinesPatternSh
     shifts[7] = 12.0 * std::log2 (5.3 / 2.0); // an octave under it
     auto line = lineOf (bar, shifts);
     keyStrokesByTheirVoicesModePattern (line.notes, line.samples.data(), (int64_t)line.samples.size(), kRate, kTempo, 0.0);
-    ASSERT_EQ (line.notes.size(), std::size (kKeys));
-    for (size_t i = 0; i < std::size (kKeys); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (line.notes[i].midiNote, kKeys[i]);
-        EXPECT_LT (std::abs (line.notes[i].centsOffset), 50.0);
-        EXPECT_NEAR (line.notes[i].startBeat * 60.0 / kTempo, 0.1 + kStepSec * (double)i, 1e-9);
-        EXPECT_NEAR (line.notes[i].lengthBeats * 60.0 / kTempo, kStepSec, 1e-9);
-    }
+    struck::expectEveryStrokeAtItsKey (line.notes, kKeys, kStepSec);
 }
 
 TEST (StrokeModePattern, AHarmonicVoicesLineKeepsItsReads)

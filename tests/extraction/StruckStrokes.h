@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -87,5 +88,47 @@ namespace struck
         n.startBeat = t0 * kTempo / 60.0;
         n.lengthBeats = (t1 - t0) * kTempo / 60.0;
         return n;
+    }
+
+    struct Line
+    {
+        std::vector<float> samples;
+        std::vector<quillotone::extract::ExtractedNote> notes;
+    };
+
+    // The keys struck stepSec apart from 0.1 s with the partials given (over decaySec, growing
+    // darker where darkens), each note read at its key plus the shift given for it: a line some of
+    // whose strokes were read off their key.
+    template <size_t N>
+    Line lineOf (const int (&keys)[N], double stepSec, const std::vector<std::pair<double, double>>& partials,
+                 const std::vector<double>& shifts, double decaySec, bool darkens)
+    {
+        Line line;
+        line.samples.assign ((size_t)((0.1 + stepSec * (double)N + 0.5) * kRate), 0.0f);
+        for (size_t i = 0; i < N; ++i)
+        {
+            const double onset = 0.1 + stepSec * (double)i;
+            addStroke (line.samples, keys[i], onset, partials, decaySec, 0.0, 0.0, darkens);
+            auto note = noteAt (onset, onset + stepSec, (int)std::lround (keys[i] + shifts[i]));
+            note.centsOffset = 100.0 * (keys[i] + shifts[i] - note.midiNote);
+            line.notes.push_back (note);
+        }
+        return line;
+    }
+
+    // That every stroke of such a line was keyed at its own key, its timing kept.
+    template <size_t N>
+    void expectEveryStrokeAtItsKey (const std::vector<quillotone::extract::ExtractedNote>& notes, const int (&keys)[N],
+                                    double stepSec)
+    {
+        ASSERT_EQ (notes.size(), N);
+        for (size_t i = 0; i < N; ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (notes[i].midiNote, keys[i]);
+            EXPECT_LT (std::abs (notes[i].centsOffset), 50.0);
+            EXPECT_NEAR (notes[i].startBeat * 60.0 / kTempo, 0.1 + stepSec * (double)i, 1e-9);
+            EXPECT_NEAR (notes[i].lengthBeats * 60.0 / kTempo, stepSec, 1e-9);
+        }
     }
 } // namespace struck
