@@ -691,13 +691,16 @@ TEST (ExtractJob, PendingRequestIsDroppedSilentlyAtShutdown)
 
 TEST (ExtractJob, ProgressRisesWhileTheExtractionRuns)
 {
-    auto source = makeSource (std::vector<float> ((size_t)(48000 * 8), 0.0f));
+    // Long enough, and on one analysis thread, that the tracking lasts far longer than the gaps
+    // between samples below even on a loaded machine: a short run could finish unseen.
+    auto source = makeSource (std::vector<float> ((size_t)(48000 * 40), 0.0f));
     for (size_t i = 0; i < source->samples->size(); ++i)
         (*source->samples)[i] = 0.2f * (float)std::sin (0.05 * (double)i);
     ExtractJob job;
     Answers answers;
     auto req = requestFor (source);
     req.minHz = 80.0;
+    req.threads = 1;
     EXPECT_EQ (job.progress(), 0.0f);
     job.startExtractJob (req, answers.callback());
 
