@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.963, with ends 0.896, 28 of 32 at 0.9 or more, 4.8 ms (against
-        // the keys as played: 0.906 and 0.845).
+        // Today: onset+pitch F 0.965, with ends 0.900, 28 of 32 at 0.9 or more, 4.8 ms (against
+        // the keys as played: 0.908 and 0.848).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
         // Today: onset+pitch F 0.923, with ends 0.826, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.893 and 0.796).
+        // the keys as played: 0.893 and 0.795).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -249,13 +249,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.910, with ends 0.846, 26 of 32 at 0.9 or more, 5.3 ms.
+        // Today: onset+pitch F 0.911, with ends 0.849, 26 of 32 at 0.9 or more, 5.3 ms.
         scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.865, with ends 0.779, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.866, with ends 0.780, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
