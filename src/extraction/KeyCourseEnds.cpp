@@ -1,5 +1,6 @@
 #include "extraction/KeyCourseEnds.h"
 
+#include "extraction/Medians.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -48,13 +49,6 @@ namespace quillotone::extract
         // note's ring keeps its course past a soft damper's touch too. A held sample swells as its
         // attack settles or its loop comes round.
         constexpr double kLeastSwellDb = 3.0;
-
-        double medianOf (std::vector<double> v)
-        {
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            return v[mid];
-        }
     } // namespace
 
     void runNotesOnWhileTheyKeepTheCourseOfTheirKeysLongerNotes (std::vector<ExtractedNote>& notes,
@@ -126,7 +120,7 @@ namespace quillotone::extract
                     const double tau = kCourseFromSec + i * h;
                     d.push_back (at (s + tau) - at (shift + tau));
                 }
-                const double offset = medianOf (d);
+                const double offset = upperMedianOf (d);
                 // Follow the note along the longer one's course until it falls away under it.
                 const double limit = std::min (longer, limitHere);
                 double kept = kCourseFromSec;

@@ -68,11 +68,11 @@ namespace quillotone::extract
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
             const int longest = longestPeriodLag (sampleRate, key, kSpan);
             const auto b = (int64_t)std::llround (t1 * sampleRate) - w - longest;
-            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan, LagSums::squareDifferences);
+            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan);
             if (!late.found || !(std::abs (late.midi - target) <= kSettled) || late.aperiodicity > kMostAperiodic)
                 continue;
             const WavePeriod early =
-                periodAt (samples, count, sampleRate, a, w, key, kSpan, LagSums::squareDifferences);
+                periodAt (samples, count, sampleRate, a, w, key, kSpan);
             const double read = pitchOf (notes[n]);
             if (!early.found || !(early.midi >= read + kSharp) || !(early.midi - late.midi >= kFall))
                 continue;

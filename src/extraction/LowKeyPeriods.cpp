@@ -67,14 +67,14 @@ namespace quillotone::extract
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);
             const int longest = longestPeriodLag (sampleRate, key, kSpan);
             const auto b = (int64_t)std::llround (t1 * sampleRate) - w - longest;
-            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan, LagSums::slidingEnergy);
+            const WavePeriod late = periodAt (samples, count, sampleRate, b, w, key, kSpan);
             if (!late.found || late.aperiodicity > kLateAperiodic)
                 continue;
             const int k = (int)std::lround (late.midi);
             if (std::abs (late.midi - k) > kOnKey)
                 continue;
             const WavePeriod middle =
-                periodAt (samples, count, sampleRate, (a + b) / 2, w, key, kSpan, LagSums::slidingEnergy);
+                periodAt (samples, count, sampleRate, (a + b) / 2, w, key, kSpan);
             if (!middle.found || middle.aperiodicity > kMiddleAperiodic || std::abs (middle.midi - k) > kOnKey)
                 continue;
             named[n] = k;

@@ -4,6 +4,8 @@
 #include "extraction/LevelSteps.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/OpeningPieces.h"
+#include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
 #include <algorithm>
@@ -56,32 +58,6 @@ namespace quillotone::extract
         // two reads.
         constexpr double kRingWobble = 1.5;
 
-        double meanDb (const float* x, int64_t count, int64_t from, int64_t to)
-        {
-            from = std::max<int64_t> (0, from);
-            to = std::min (count, to);
-            if (to <= from)
-                return -300.0;
-            double power = 0.0;
-            for (int64_t i = from; i < to; ++i)
-                power += (double)x[i] * x[i];
-            return 10.0 * std::log10 (power / (double)(to - from) + 1e-30);
-        }
-
-        // The stroke lasting on to `endBeat`, its pitch held from its last point on.
-        void ringOn (ExtractedNote& stroke, double endBeat)
-        {
-            const double length = endBeat - stroke.startBeat;
-            if (!(length > stroke.lengthBeats))
-                return;
-            const double scale = stroke.lengthBeats / length;
-            for (auto& p : stroke.pitchCurve)
-                p.t = std::clamp (p.t * scale, 0.0, 1.0);
-            if (!stroke.pitchCurve.empty() && stroke.pitchCurve.back().t < 1.0)
-                stroke.pitchCurve.push_back ({1.0, stroke.pitchCurve.back().cents, stroke.pitchCurve.back().clarity});
-            stroke.lengthBeats = length;
-        }
-
         struct Spectra
         {
             FrameFft ringFft{kRingOrder}, strokeFft{kStrokeOrder};
@@ -128,12 +104,14 @@ namespace quillotone::extract
         auto sampleOf = [&] (double beat) { return (int64_t)std::llround ((beat - startBeat) * secondsPerBeat * sampleRate); };
         const auto stepSpan = (int64_t)std::llround (kStepSpanSec * sampleRate);
         const auto peakBlock = std::max<int64_t> (1, (int64_t)std::llround (kPeakBlockSec * sampleRate));
+        auto meanDbOver = [&] (int64_t from, int64_t to)
+        { return meanPowerDb (samples, count, sampleRate, (double)from / sampleRate, (double)to / sampleRate); };
         auto strokePeakDb = [&] (const ExtractedNote& stroke)
         {
             const auto from = sampleOf (stroke.startBeat);
             double peak = -300.0;
             for (int64_t at = from; at < from + (int64_t)std::llround (kPeakSec * sampleRate); at += peakBlock)
-                peak = std::max (peak, meanDb (samples, count, at, at + peakBlock));
+                peak = std::max (peak, meanDbOver (at, at + peakBlock));
             return peak;
         };
         // The piece opens without an attack, under the stroke's peak.
@@ -145,7 +123,7 @@ namespace quillotone::extract
             const auto at = sampleOf (piece.startBeat);
             if (levelStepDb (samples, count, at, stepSpan) > kMostStepDb)
                 return false;
-            return strokePeakDb (stroke) - meanDb (samples, count, at, at + stepSpan) >= kLeastBelowPeakDb;
+            return strokePeakDb (stroke) - meanDbOver (at, at + stepSpan) >= kLeastBelowPeakDb;
         };
         std::unique_ptr<Spectra> spectra; // made for the first pair that reaches the spectra
         auto isModePiece = [&] (const ExtractedNote& stroke, const ExtractedNote& piece)
@@ -197,7 +175,9 @@ namespace quillotone::extract
                                        : modePiece[k] != 0 && std::abs (pitchOf (note) - pitchOf (stroke) - mode) <= kModeAgreement;
                 if (joins)
                 {
-                    ringOn (stroke, note.startBeat + note.lengthBeats);
+                    // The stroke rings on to the piece's end, its pitch held from its last point.
+                    if (const double end = note.startBeat + note.lengthBeats; end > strokeEnd)
+                        stroke = retimeExtractedNote (stroke, stroke.startBeat, end);
                     ringPitch = pitchOf (note);
                     continue;
                 }

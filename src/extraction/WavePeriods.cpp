@@ -14,7 +14,7 @@ namespace quillotone::extract
     }
 
     WavePeriod periodAt (const float* samples, int64_t count, double sampleRate, int64_t from, int w, int key,
-                         double span, LagSums sums)
+                         double span)
     {
         const int lo = (int)std::floor (sampleRate / hzOfMidi (key + span)) - 1;
         const int hi = longestPeriodLag (sampleRate, key, span);
@@ -26,35 +26,20 @@ namespace quillotone::extract
         for (int i = 0; i < w; ++i)
             own += (double)a[i] * a[i];
         std::vector<double> d ((size_t)(hi - lo + 1));
-        if (sums == LagSums::slidingEnergy)
+        // The difference from the copy tau later is own + shifted - 2 cross; the copy's energy
+        // slides along with tau, so only the cross product is summed anew.
+        double shifted = 0.0;
+        for (int i = 0; i < w; ++i)
+            shifted += (double)a[lo + i] * a[lo + i];
+        for (int tau = lo; tau <= hi; ++tau)
         {
-            // The difference from the copy tau later is own + shifted - 2 cross; the copy's
-            // energy slides along with tau, so only the cross product is summed anew.
-            double shifted = 0.0;
+            const float* b = a + tau;
+            double cross = 0.0;
             for (int i = 0; i < w; ++i)
-                shifted += (double)a[lo + i] * a[lo + i];
-            for (int tau = lo; tau <= hi; ++tau)
-            {
-                const float* b = a + tau;
-                double cross = 0.0;
-                for (int i = 0; i < w; ++i)
-                    cross += (double)a[i] * b[i];
-                d[(size_t)(tau - lo)] = std::max (0.0, own + shifted - 2.0 * cross) / (own + shifted + 1e-12);
-                shifted += (double)b[w] * b[w] - (double)b[0] * b[0];
-            }
+                cross += (double)a[i] * b[i];
+            d[(size_t)(tau - lo)] = std::max (0.0, own + shifted - 2.0 * cross) / (own + shifted + 1e-12);
+            shifted += (double)b[w] * b[w] - (double)b[0] * b[0];
         }
-        else
-            for (int tau = lo; tau <= hi; ++tau)
-            {
-                double diff = 0.0, shifted = 0.0;
-                for (int i = 0; i < w; ++i)
-                {
-                    const double x = a[i], y = a[i + tau];
-                    diff += (x - y) * (x - y);
-                    shifted += y * y;
-                }
-                d[(size_t)(tau - lo)] = diff / (own + shifted + 1e-12);
-            }
         size_t best = 1;
         for (size_t i = 2; i + 1 < d.size(); ++i)
             if (d[i] < d[best])

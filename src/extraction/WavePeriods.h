@@ -13,15 +13,6 @@ namespace quillotone::extract
         bool found = false;
     };
 
-    // How the difference at each lag is summed: the shifted copy's energy slid along from lag to
-    // lag, with the cross product alone summed anew, or every square difference summed afresh.
-    // The two agree but for rounding, and each pass keeps the one its limits were set by.
-    enum class LagSums
-    {
-        slidingEnergy,
-        squareDifferences
-    };
-
     // The longest lag read for the periods of pitches within span semitones of key: the samples
     // past a window that periodAt reads.
     int longestPeriodLag (double sampleRate, int key, double span);
@@ -29,5 +20,5 @@ namespace quillotone::extract
     // The period, as a pitch, within span semitones of key that best repeats the w samples from
     // `from`; not found where the lags reach past the samples.
     WavePeriod periodAt (const float* samples, int64_t count, double sampleRate, int64_t from, int w, int key,
-                         double span, LagSums sums);
+                         double span);
 } // namespace quillotone::extract
