@@ -8,6 +8,7 @@
 #include "extraction/GrownKeyRepeats.h"
 #include "extraction/HalfwayReads.h"
 #include "extraction/UnattackedRepeats.h"
+#include "extraction/StrokelessPieces.h"
 #include "extraction/SoundlessKeyPieces.h"
 #include "extraction/HeldNoteEnds.h"
 #include "extraction/HoldStageEnds.h"
@@ -448,6 +449,8 @@ namespace quillotone::extract
         // A short piece after a rest, read from the leak of a loud note's onset into the frames
         // just ahead of it: it lies far under the note it runs into.
         dropFaintPiecesReadJustAheadOfTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A struck voice's ring read on, inside its note or after its key-up, as a piece at another key.
+        dropPiecesThatOpenWithoutAStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
