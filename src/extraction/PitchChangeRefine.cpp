@@ -33,6 +33,23 @@ namespace quillotone::extract
         constexpr double kOldPeriodLeavesBy = 0.05;
         // ... looking this far back from the switch for the old period's best fit.
         constexpr double kOldPeriodSpanSec = 0.06;
+        // A new note this many times the old one's frequency at most (2 the octave, 3 the twelfth, 4
+        // the double octave), within this many semitones, is one of the old note's harmonics. The old
+        // period then repeats through the new note too: the misfits part only where the old note's
+        // other partials die away, which its release can carry past the change but never before it.
+        // Such a boundary moves earlier only. A line seldom leaps past the double octave; a wider
+        // tolerance would take in the keys beside the harmonic, whose periods do part.
+        constexpr int kMostHarmonic = 4;
+        constexpr double kHarmonicSemitones = 0.5;
+
+        // Whether a tone of period pb (samples) sounds at a harmonic of one of period pa.
+        bool isAHarmonicOf (double pb, double pa)
+        {
+            const double ratio = pa / pb;
+            const double number = std::round (ratio);
+            return number >= 2.0 && number <= kMostHarmonic &&
+                   std::abs (12.0 * std::log2 (ratio / number)) < kHarmonicSemitones;
+        }
     } // namespace
 
     double noteHz (const ExtractedNote& note) noexcept
@@ -552,6 +569,8 @@ namespace quillotone::extract
             while (leaves > first && oldMisfit[leaves - 1] > bestOld + kOldPeriodLeavesBy)
                 --leaves;
             const double cut = lo + (double)leaves * kStepSec;
+            if (cut > bStart && isAHarmonicOf (pb, pa))
+                continue;
             const double cutBeat = beatOf (cut);
             a = retimeExtractedNote (a, a.startBeat, cutBeat);
             b = retimeExtractedNote (b, cutBeat, b.startBeat + b.lengthBeats);

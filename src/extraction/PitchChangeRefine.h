@@ -3,7 +3,9 @@
 // Where one note turns into the next without a rest (a legato line, a fast run), the pitch frames
 // place the change up to half a window late or early. The samples themselves show it: before the
 // change they repeat at the old note's period, after it at the new one's. This pass moves each such
-// boundary to where the better fitting period switches, measured on a hop of a millisecond.
+// boundary to where the better fitting period switches, measured on a hop of a millisecond. Before
+// a leap up to one of the old note's harmonics the old period fits the new note as well, so there
+// the boundary only moves earlier.
 
 #include "extraction/NoteSegmenter.h"
 

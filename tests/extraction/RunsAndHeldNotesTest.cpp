@@ -175,6 +175,41 @@ TEST (PitchChangeRefine, ABoundaryMovesToWhereTheOldPeriodStopsFitting)
     }
 }
 
+// A leap up to one of the old note's harmonics (the octave, the twelfth, the double octave): the old
+// period repeats through the new note too, so the misfits part only where the old note's release
+// dies away under it. Placed at the change, such a boundary stays while the old note rings on; a
+// leap to a key beside the harmonic still moves to where the periods switch.
+TEST (PitchChangeRefine, ABoundaryBeforeALeapToAHarmonicOfTheOldNoteMovesNoLater)
+{
+    struct Leap
+    {
+        int from, to;
+        double ringSec; // how long the old note sounds on past the change
+        bool staysPut;
+    };
+    const std::vector<Leap> leaps{{60, 72, 0.03, true},  {64, 76, 0.03, true},  {55, 74, 0.03, true},
+                                  {48, 72, 0.04, true},  {60, 71, 0.03, false}, {60, 73, 0.03, false}};
+    constexpr double kChange = 0.5;
+    for (const auto& leap : leaps)
+    {
+        SCOPED_TRACE (std::to_string (leap.from) + " to " + std::to_string (leap.to));
+        // The old note's release fades out over the ring; the new one swells in over 40 ms.
+        synth::Tone old = harmonicTone (leap.from, 0.1, kChange - 0.1 + leap.ringSec, 0.015);
+        old.releaseRamp = leap.ringSec;
+        const auto samples = synth::render ({old, harmonicTone (leap.to, kChange, 0.4, 0.04)}, 1.1, kRate);
+        std::vector<ExtractedNote> notes{noteAt (leap.from, 0.1, kChange), noteAt (leap.to, kChange, 0.9)};
+        refinePitchChangeBoundaries (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0, 0.04);
+        ASSERT_EQ (notes.size(), 2u);
+        EXPECT_NEAR (endSec (notes[0]), startSec (notes[1]), 1e-9);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (endSec (notes[1]), 0.9, 1e-9);
+        if (leap.staysPut)
+            EXPECT_LE (startSec (notes[1]), kChange + 1e-9) << describe (notes);
+        else
+            EXPECT_GT (startSec (notes[1]), kChange + 0.002) << describe (notes);
+    }
+}
+
 // A note whose pitch track steps between two steady levels splits at the step, each part named by
 // its level; a vibrato's turning points, an octave slip and a small wavering do not split it.
 TEST (NotePitchSteps, ANoteSplitsWhereItsPitchStepsBetweenSteadyLevels)
