@@ -82,6 +82,7 @@
 #include "extraction/LowKeyFalls.h"
 #include "extraction/LowKeyHarmonics.h"
 #include "extraction/LowKeyPeriods.h"
+#include "extraction/EvenHarmonicReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 
 #include <juce_events/juce_events.h>
@@ -451,6 +452,9 @@ namespace quillotone::extract
         dropFaintPiecesReadJustAheadOfTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A struck voice's ring read on, inside its note or after its key-up, as a piece at another key.
         dropPiecesThatOpenWithoutAStroke (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A weak-fundamental voice's note read an octave under its key, far under the line about it.
+        raiseNotesReadUnderTheirLineThatSoundOnlyEvenHarmonics (notes, audio, audioCount, sampleRate, tempo,
+                                                                startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
