@@ -78,6 +78,7 @@
 #include "extraction/LineShapeOctaves.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
+#include "extraction/HalfwayTuningKeys.h"
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
 #include "extraction/LowKeyHarmonics.h"
@@ -455,6 +456,9 @@ namespace quillotone::extract
         // A weak-fundamental voice's note read an octave under its key, far under the line about it.
         raiseNotesReadUnderTheirLineThatSoundOnlyEvenHarmonics (notes, audio, audioCount, sampleRate, tempo,
                                                                 startBeat);
+        // A read left within a few cents of half-way between two keys, where the line's tuning
+        // leans clearly to one of them.
+        keyHalfwayReadsByTheLinesTuning (notes);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
