@@ -224,15 +224,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.965, with ends 0.900, 28 of 32 at 0.9 or more, 4.8 ms (against
+        // Today: onset+pitch F 0.964, with ends 0.899, 28 of 32 at 0.9 or more, 4.7 ms (against
         // the keys as played: 0.908 and 0.848).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.923, with ends 0.826, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.893 and 0.795).
+        // Today: onset+pitch F 0.924, with ends 0.826, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.893 and 0.796).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
