@@ -1,14 +1,11 @@
 #include "extraction/EvenHarmonicReads.h"
 
-#include "extraction/FrameFft.h"
-#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/NoteSpanSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <numeric>
 #include <vector>
 
 namespace quillotone::extract
@@ -54,11 +51,7 @@ namespace quillotone::extract
                 order.push_back (n);
         std::stable_sort (order.begin(), order.end(),
                           [&] (size_t a, size_t b) { return notes[a].startBeat < notes[b].startBeat; });
-        int fftOrder = 1;
-        while ((1 << fftOrder) < (int)std::ceil (kLongestSec * sampleRate) || sampleRate / (1 << fftOrder) > kBinHz)
-            ++fftOrder;
-        std::unique_ptr<FrameFft> fft;
-        std::vector<float> buffer;
+        NoteSpanSpectrum spectrum (kLongestSec, sampleRate, kBinHz);
         std::vector<size_t> raise;
         for (size_t i = 0; i < order.size(); ++i)
         {
@@ -78,31 +71,9 @@ namespace quillotone::extract
                                                                    * sampleRate));
             if (a < 0 || b - a < 256)
                 continue;
-            if (!fft)
-            {
-                fft = std::make_unique<FrameFft> (fftOrder);
-                buffer.resize ((size_t)fft->getSize() * 2);
-            }
-            const int size = fft->getSize();
-            const int span = (int)std::min<int64_t> (b - a, size);
-            for (int s = 0; s < span; ++s)
-                buffer[(size_t)s] =
-                    samples[a + s] * (float)(0.5 - 0.5 * std::cos (2.0 * M_PI * s / std::max (1, span - 1)));
-            std::fill (buffer.begin() + span, buffer.end(), 0.0f);
-            fft->performPositiveMagnitudesTransform (buffer.data());
-            const double binHz = sampleRate / size;
-            const int nyquist = size / 2;
-            float top = 0.0f;
-            for (int k = (int)(kLowestHz / binHz); k < std::min (nyquist, (int)(kHighestHz / binHz)); ++k)
-                top = std::max (top, buffer[(size_t)k]);
-            if (!(top > 0.0f))
+            if (!spectrum.take (samples, a, (int)(b - a), kLowestHz, kHighestHz))
                 continue;
-            auto levelAt = [&] (double hz)
-            {
-                const float peak =
-                    strongestBinNear (hz, kTolerance, binHz, nyquist, [&] (int k) { return buffer[(size_t)k]; });
-                return 20.0 * std::log10 (peak / top + 1e-9);
-            };
+            auto levelAt = [&] (double hz) { return spectrum.levelDb (hz, kTolerance); };
             const double readHz = hzOfMidi (read);
             const double odd = std::max ({levelAt (readHz), levelAt (readHz * 3.0), levelAt (readHz * 5.0)});
             const double even = std::max (levelAt (readHz * 2.0), levelAt (readHz * 4.0));

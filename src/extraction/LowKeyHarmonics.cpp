@@ -1,13 +1,11 @@
 #include "extraction/LowKeyHarmonics.h"
 
-#include "extraction/FrameFft.h"
-#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/NoteSpanSpectrum.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace quillotone::extract
@@ -70,12 +68,7 @@ namespace quillotone::extract
         const double riseRatio = std::pow (10.0, kRiseDb / 10.0), fallRatio = std::pow (10.0, kFallDb / 10.0);
         const auto before = (int64_t)std::llround (kBeforeSec * sampleRate);
         const auto attack = (int64_t)std::llround (kAttackSec * sampleRate);
-        int order = 1;
-        while ((1 << order) < (int)std::ceil (kLongestSec * sampleRate) || sampleRate / (1 << order) > kBinHz)
-            ++order;
-        std::unique_ptr<FrameFft> fft;
-        std::vector<float> buffer;
-        std::vector<float> window;
+        NoteSpanSpectrum spectrum (kLongestSec, sampleRate, kBinHz);
         for (auto& note : notes)
         {
             const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
@@ -93,36 +86,9 @@ namespace quillotone::extract
             const double earlier = meanSquare (samples, std::max ((int64_t)0, onset - before), onset);
             if (!(first >= fallRatio * meanSquare (samples, a + half, b)) || !(first >= riseRatio * earlier))
                 continue;
-            if (!fft)
-            {
-                fft = std::make_unique<FrameFft> (order);
-                buffer.resize ((size_t)fft->getSize() * 2);
-            }
-            const int size = fft->getSize();
-            const int span = (int)(b - a);
-            if ((int)window.size() != span)
-            {
-                window.resize ((size_t)span);
-                for (int i = 0; i < span; ++i)
-                    window[(size_t)i] = (float)(0.5 - 0.5 * std::cos (2.0 * M_PI * i / std::max (1, span - 1)));
-            }
-            for (int i = 0; i < span; ++i)
-                buffer[(size_t)i] = samples[a + i] * window[(size_t)i];
-            std::fill (buffer.begin() + span, buffer.begin() + size, 0.0f);
-            fft->performPositiveMagnitudesTransform (buffer.data());
-            const double binHz = sampleRate / size;
-            const int nyquist = size / 2;
-            float top = 0.0f;
-            for (int k = (int)(kLowestHz / binHz); k < std::min (nyquist, (int)(kHighestHz / binHz)); ++k)
-                top = std::max (top, buffer[(size_t)k]);
-            if (!(top > 0.0f))
+            if (!spectrum.take (samples, a, (int)(b - a), kLowestHz, kHighestHz))
                 continue;
-            auto levelAt = [&] (double hz)
-            {
-                const float peak =
-                    strongestBinNear (hz, kTolerance, binHz, nyquist, [&] (int k) { return buffer[(size_t)k]; });
-                return 20.0 * std::log10 (peak / top + 1e-9);
-            };
+            auto levelAt = [&] (double hz) { return spectrum.levelDb (hz, kTolerance); };
             const double read = pitchOf (note);
             const double readHz = hzOfMidi (read);
             double readWeakest = 0.0;
