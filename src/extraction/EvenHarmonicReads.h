@@ -4,8 +4,8 @@
 // rank, a hollow pad or lead) can be read an octave under its key: the read then sounds only its
 // even harmonics, which are the key's, and none of its odd ones. On its own that can be the
 // voice's tone (a flute-like key played over a low rank), so the note must also lie far under the
-// notes either side of it, where the melody's line says the read dropped out of it. Runs last, on
-// the notes as every other pass left them.
+// notes either side of it, where the melody's line says the read dropped out of it. Runs near the
+// end, on the notes as the placing and keying passes left them.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -8,7 +8,8 @@
 // no such click, its key's partials not growing and the level not climbing, is that note's ring:
 // it goes. Only a voice that rings like a struck one and whose partials lie off the harmonics (a
 // bar's, a bell's modes) is looked at: a hammered or plucked string's soft strokes under a loud
-// ring open with no click either. Runs on the extraction worker, last.
+// ring open with no click either. Runs on the extraction worker, near the end, once the other
+// passes have placed and keyed the notes.
 
 #include "extraction/NoteSegmenter.h"
 
