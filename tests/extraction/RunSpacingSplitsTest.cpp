@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace quillotone::extract;
 
@@ -48,40 +49,66 @@ namespace
             EXPECT_NEAR (notes[(size_t)k].startBeat, (kFirst + k * kStepSec) / 0.5, 1e-6) << what << ", key " << k;
         }
     }
-} // namespace
 
-TEST (RunSpacingSplits, ANoteOverTwoOfTheRunsStepsSplitsWhereTheHiddenKeyRises)
-{
-    struct Case
+    // The pass over a run's read notes, at the run's tempo.
+    void splitTheRun (std::vector<ExtractedNote>& notes, const std::vector<float>& samples)
+    {
+        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    }
+
+    // A run the pass must leave as read.
+    void expectTheRunLeftWhole (std::vector<ExtractedNote> notes, const std::vector<float>& samples)
+    {
+        const auto before = notes;
+        splitTheRun (notes, samples);
+        jobtest::expectNotesUnchanged (notes, before);
+    }
+
+    struct RunCase
     {
         const char* what;
         int keys[5];
     };
-    const Case cases[] = {
+
+    // Each case's five keys rendered and read as four notes by readRun (samples, keys), then split
+    // into the run's five steps; more (notes, what), where given, looks further at the split.
+    template <size_t N, typename ReadRun>
+    void expectEachRunSplitIntoItsFiveSteps (
+        const RunCase (&cases)[N], ReadRun&& readRun,
+        const std::function<void (const std::vector<ExtractedNote>&, const char*)>& more = {})
+    {
+        for (const auto& c : cases)
+        {
+            std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+            auto notes = readRun (samples, c.keys);
+            ASSERT_EQ (notes.size(), 4u) << c.what;
+            splitTheRun (notes, samples);
+            ASSERT_EQ (notes.size(), 5u) << c.what;
+            expectTheRunsFiveSteps (notes, c.keys, c.what);
+            if (more)
+                more (notes, c.what);
+        }
+    }
+} // namespace
+
+TEST (RunSpacingSplits, ANoteOverTwoOfTheRunsStepsSplitsWhereTheHiddenKeyRises)
+{
+    const RunCase cases[] = {
         {"rising by a tone", {57, 59, 60, 62, 64}},
         {"rising by a minor third", {57, 59, 60, 63, 65}},
         {"falling by a tone", {69, 67, 65, 63, 62}},
     };
-    for (const auto& c : cases)
-    {
-        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        auto notes = runReadAsFour (samples, c.keys, false);
-        ASSERT_EQ (notes.size(), 4u);
-        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-        ASSERT_EQ (notes.size(), 5u) << c.what;
-        expectTheRunsFiveSteps (notes, c.keys, c.what);
-        EXPECT_NEAR (notes[2].startBeat + notes[2].lengthBeats, notes[3].startBeat, 1e-6) << c.what;
-    }
+    expectEachRunSplitIntoItsFiveSteps (
+        cases, [] (std::vector<float>& samples, const int (&keys)[5]) { return runReadAsFour (samples, keys, false); },
+        [] (const std::vector<ExtractedNote>& notes, const char* what)
+        { EXPECT_NEAR (notes[2].startBeat + notes[2].lengthBeats, notes[3].startBeat, 1e-6) << what; });
 }
 
 TEST (RunSpacingSplits, ANoteHeldOverTwoOfTheRunsStepsStaysWhole)
 {
     const int keys[5] = {57, 59, 60, 62, 64};
     std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-    auto notes = runReadAsFour (samples, keys, true);
-    const auto before = notes;
-    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    jobtest::expectNotesUnchanged (notes, before);
+    expectTheRunLeftWhole (runReadAsFour (samples, keys, true), samples);
 }
 
 namespace
@@ -113,7 +140,7 @@ TEST (RunSpacingSplits, AfterARestTheNeighboursStepPlacesTheHiddenKey)
     std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
     auto notes = runWithARestBeforeTheTwoKeyNote (samples, keys, false);
     ASSERT_EQ (notes.size(), 6u);
-    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
+    splitTheRun (notes, samples);
     ASSERT_EQ (notes.size(), 7u);
     for (int k = 0; k < 7; ++k)
     {
@@ -126,10 +153,7 @@ TEST (RunSpacingSplits, AfterARestANoteHeldOverTwoStepsStaysWhole)
 {
     const int keys[7] = {57, 59, 60, 62, 64, 65, 67};
     std::vector<float> samples ((size_t)(1.8 * kRate), 0.0f);
-    auto notes = runWithARestBeforeTheTwoKeyNote (samples, keys, true);
-    const auto before = notes;
-    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    jobtest::expectNotesUnchanged (notes, before);
+    expectTheRunLeftWhole (runWithARestBeforeTheTwoKeyNote (samples, keys, true), samples);
 }
 
 namespace
@@ -160,34 +184,19 @@ namespace
 
 TEST (RunSpacingSplits, ANoteKeyedByTheLaterOfItsTwoKeysGivesItsFirstStepTheEarlierKey)
 {
-    struct Case
-    {
-        const char* what;
-        int keys[5];
-    };
-    const Case cases[] = {
+    const RunCase cases[] = {
         {"rising by a tone", {57, 59, 60, 62, 64}},
         {"falling by a minor third", {69, 67, 65, 62, 60}},
     };
-    for (const auto& c : cases)
-    {
-        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        auto notes = runReadWithTheLaterKey (samples, c.keys, true);
-        ASSERT_EQ (notes.size(), 4u);
-        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-        ASSERT_EQ (notes.size(), 5u) << c.what;
-        expectTheRunsFiveSteps (notes, c.keys, c.what);
-    }
+    expectEachRunSplitIntoItsFiveSteps (cases, [] (std::vector<float>& samples, const int (&keys)[5])
+                                        { return runReadWithTheLaterKey (samples, keys, true); });
 }
 
 TEST (RunSpacingSplits, ASlowSwellHeldOverTwoStepsStaysWhole)
 {
     const int keys[5] = {57, 59, 60, 62, 64};
     std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-    auto notes = runReadWithTheLaterKey (samples, keys, false);
-    const auto before = notes;
-    splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-    jobtest::expectNotesUnchanged (notes, before);
+    expectTheRunLeftWhole (runReadWithTheLaterKey (samples, keys, false), samples);
 }
 
 namespace
@@ -216,26 +225,14 @@ namespace
 
 TEST (RunSpacingSplits, ASoftHiddenKeyBetweenItsNeighboursIsFoundByThePartialsNeitherShares)
 {
-    struct Case
-    {
-        const char* what;
-        int keys[5];
-    };
-    const Case cases[] = {
+    const RunCase cases[] = {
         {"rising by a tone", {57, 59, 60, 62, 64}},
         {"rising by a minor third", {57, 59, 60, 63, 65}},
         {"falling by a tone", {69, 67, 65, 63, 62}},
         {"falling by a semitone", {69, 67, 65, 64, 62}},
     };
-    for (const auto& c : cases)
-    {
-        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        auto notes = runWithASoftKeyUnderARing (samples, c.keys, true);
-        ASSERT_EQ (notes.size(), 4u);
-        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-        ASSERT_EQ (notes.size(), 5u) << c.what;
-        expectTheRunsFiveSteps (notes, c.keys, c.what);
-    }
+    expectEachRunSplitIntoItsFiveSteps (cases, [] (std::vector<float>& samples, const int (&keys)[5])
+                                        { return runWithASoftKeyUnderARing (samples, keys, true); });
 }
 
 TEST (RunSpacingSplits, ANoteHeldOverTwoStepsBeforeAKeyTwoAwayStaysWhole)
@@ -244,9 +241,6 @@ TEST (RunSpacingSplits, ANoteHeldOverTwoStepsBeforeAKeyTwoAwayStaysWhole)
     for (const auto& keys : runs)
     {
         std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
-        auto notes = runWithASoftKeyUnderARing (samples, keys, false);
-        const auto before = notes;
-        splitNotesLastingTwoOfTheirRunsSteps (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0, 0.03);
-        jobtest::expectNotesUnchanged (notes, before);
+        expectTheRunLeftWhole (runWithASoftKeyUnderARing (samples, keys, false), samples);
     }
 }
