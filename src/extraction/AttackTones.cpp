@@ -1,5 +1,6 @@
 #include "extraction/AttackTones.h"
 
+#include "extraction/AddedNotes.h"
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/StrikeTransients.h"
@@ -186,7 +187,7 @@ namespace quillotone::extract
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         std::vector<std::pair<double, double>> gaps;
         std::vector<double> nextMidi; // of the note after each gap, or -1000 after the last
         double covered = 0.0;
@@ -310,24 +311,12 @@ namespace quillotone::extract
                 // struck passes, which read what rose at the stroke.
                 if (harmonic < kLeastHarmonicShare)
                     continue;
-                ExtractedNote note;
-                note.midiNote = (int)std::lround (midi);
-                note.centsOffset = (midi - note.midiNote) * 100.0;
-                note.startBeat = startBeat + t0 / secondsPerBeat;
-                note.lengthBeats = (t1 - t0) / secondsPerBeat;
-                note.confidence = 0.5;
-                double peakSample = 0.0;
-                const auto s0 = (int64_t)std::llround (t0 * sampleRate);
-                for (int64_t i = s0; i < std::min (count, s0 + (int64_t)(0.05 * sampleRate)); ++i)
-                    peakSample = std::max (peakSample, (double)std::abs (samples[i]));
-                note.velocity = velocityForPeakDb (20.0 * std::log10 (std::max (peakSample, 1e-9)));
-                note.pitchCurve = {{0.0, note.centsOffset, 0.5}, {1.0, note.centsOffset, 0.5}};
-                added.push_back (std::move (note));
+                const int velocity = velocityOfAttackFrom (samples, count, (int64_t)std::llround (t0 * sampleRate), sampleRate);
+                added.push_back (steadyNoteAtPitch (midi, t0, t1, startBeat, secondsPerBeat, velocity));
             }
         }
         if (added.empty())
             return;
-        notes.insert (notes.end(), added.begin(), added.end());
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        mergeNotesByStart (notes, added);
     }
 } // namespace quillotone::extract

@@ -1,5 +1,6 @@
 #include "extraction/BarModePieces.h"
 
+#include "extraction/AddedNotes.h"
 #include "extraction/FrameFft.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
@@ -47,7 +48,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || !(tempoBpm > 0.0))
             return;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         const bool voiceRings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         const double secondsPerBeat = 60.0 / tempoBpm;
         const double leastStep = 12.0 * std::log2 (kLeastModeRatio), mostStep = 12.0 * std::log2 (kMostModeRatio);
@@ -112,8 +113,8 @@ namespace quillotone::extract
                 const double gapSec = (after.startBeat - piece.startBeat - piece.lengthBeats) * secondsPerBeat;
                 if (step >= leastStep && step <= mostStep && pieceSec <= kLongestStrikeSec && gapSec <= kStrikeTouchSec
                     && after.lengthBeats > piece.lengthBeats
-                    && levelStepDb (samples, count, (int64_t)std::llround ((piece.startBeat - startBeat) * secondsPerBeat * sampleRate),
-                                    (int64_t)std::llround (kStrikeStepSec * sampleRate)) >= kLeastStrikeStepDb
+                    && levelStepDbAt (samples, count, sampleRate, (piece.startBeat - startBeat) * secondsPerBeat,
+                                      kStrikeStepSec) >= kLeastStrikeStepDb
                     && ringsAt (hzOfMidi (after.midiNote + after.centsOffset / 100.0), (piece.startBeat - startBeat) * secondsPerBeat)
                     && (voiceRings || ringsOnFromItsStroke (after)))
                 {

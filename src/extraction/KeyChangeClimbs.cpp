@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -85,88 +86,82 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const int reach = (int)std::floor (kReachSec / kKeyClimbHopSec + 1e-9);
         const int S = kSmoothFrames;
         // logs[k + S]: the new key's log sum k hops before the placed start (k from -S).
         std::vector<float> logs ((size_t)(reach + 2 * S + 1)), smooth ((size_t)(reach + 1));
         int lo[kKeyClimbShape.harmonics], hi[kKeyClimbShape.harmonics];
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& last = notes[n - 1];
-            auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
-            const long key = soundingKeyOf (note);
-            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostCrossfadeSec ||
-                key == soundingKeyOf (last))
-                continue;
-            if (change - lastEnd > kMostGapSec && !soundCarriesThrough (samples, count, sampleRate, lastEnd, change))
-                continue;
-            const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
-            int frames = 0; // moments back from the change, after earliest
-            while (frames < reach && change - (frames + 1) * kKeyClimbHopSec > earliest)
-                ++frames;
-            if (frames * kKeyClimbHopSec < kLeastMoveSec || end - change < S * kKeyClimbHopSec)
-                continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
-                continue;
-            // Only the bins inside each harmonic's tolerance: a low key's span widened to whole bins
-            // takes in a partial of the key a tone away, and the old key fading there flattens the
-            // new one's climb until nothing seems to have climbed.
-            const int spans = innerHarmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz,
-                                                     size, kKeyClimbShape, true, lo, hi);
-            if (spans == 0)
-                continue;
-            auto logAt = [&] (int k)
+        forEachKeyChange (
+            notes, clock, kLeastGapSec, kMostCrossfadeSec,
+            [&] (size_t, ExtractedNote& last, ExtractedNote& note, double lastStart, double lastEnd, double change)
             {
-                const double t = change - k * kKeyClimbHopSec;
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                return std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
-            };
-            auto smoothAt = [&] (int k)
-            {
-                const int a = std::max (-S, k - S), b = std::min (frames + S, k + S);
-                float sum = 0.0f;
-                for (int j = a; j <= b; ++j)
-                    sum += logs[(size_t)(j + S)];
-                return sum / (float)(b - a + 1);
-            };
-            // The climb is walked back one frame at a time, each measured when first needed.
-            int measured = -S - 1;
-            auto measureTo = [&] (int k)
-            {
-                while (measured < std::min (k + S, frames + S))
+                const double end = clock.endOf (note);
+                if (change - lastEnd > kMostGapSec &&
+                    !soundCarriesThrough (samples, count, sampleRate, lastEnd, change))
+                    return;
+                const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
+                int frames = 0; // moments back from the change, after earliest
+                while (frames < reach && change - (frames + 1) * kKeyClimbHopSec > earliest)
+                    ++frames;
+                if (frames * kKeyClimbHopSec < kLeastMoveSec || end - change < S * kKeyClimbHopSec)
+                    return;
+                if (levelStepDbAt (samples, count, sampleRate, change, kAttackSpanSec) >= kAttackDb)
+                    return;
+                // Only the bins inside each harmonic's tolerance: a low key's span widened to whole bins
+                // takes in a partial of the key a tone away, and the old key fading there flattens the
+                // new one's climb until nothing seems to have climbed.
+                const int spans = innerHarmonicBinSpans (hzOfMidi (note.midiNote + note.centsOffset / 100.0), binHz,
+                                                         size, kKeyClimbShape, true, lo, hi);
+                if (spans == 0)
+                    return;
+                auto logAt = [&] (int k)
                 {
-                    ++measured;
-                    logs[(size_t)(measured + S)] = logAt (measured);
+                    const double t = change - k * kKeyClimbHopSec;
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    return std::log (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
+                };
+                auto smoothAt = [&] (int k)
+                {
+                    const int a = std::max (-S, k - S), b = std::min (frames + S, k + S);
+                    float sum = 0.0f;
+                    for (int j = a; j <= b; ++j)
+                        sum += logs[(size_t)(j + S)];
+                    return sum / (float)(b - a + 1);
+                };
+                // The climb is walked back one frame at a time, each measured when first needed.
+                int measured = -S - 1;
+                auto measureTo = [&] (int k)
+                {
+                    while (measured < std::min (k + S, frames + S))
+                    {
+                        ++measured;
+                        logs[(size_t)(measured + S)] = logAt (measured);
+                    }
+                };
+                measureTo (1);
+                smooth[0] = smoothAt (0);
+                int foot = 0;
+                while (foot < frames)
+                {
+                    measureTo (foot + 1);
+                    smooth[(size_t)foot + 1] = smoothAt (foot + 1);
+                    if (!(smooth[(size_t)foot + 1] < smooth[(size_t)foot]))
+                        break;
+                    ++foot;
                 }
-            };
-            measureTo (1);
-            smooth[0] = smoothAt (0);
-            int foot = 0;
-            while (foot < frames)
-            {
-                measureTo (foot + 1);
-                smooth[(size_t)foot + 1] = smoothAt (foot + 1);
-                if (!(smooth[(size_t)foot + 1] < smooth[(size_t)foot]))
-                    break;
-                ++foot;
-            }
-            const float atChange = logs[(size_t)S];
-            if (!(atChange - smooth[(size_t)foot] >= kLeastClimb))
-                continue;
-            const float part = smooth[(size_t)foot] + kClimbShare * (atChange - smooth[(size_t)foot]);
-            int at = foot;
-            while (at > 0 && smooth[(size_t)at] < part)
-                --at;
-            if (at * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
-                continue;
-            const double moved = (change - at * kKeyClimbHopSec) / secondsPerBeat + startBeat;
-            startNoteAtEndingTheOneBefore (note, last, moved);
-        }
+                const float atChange = logs[(size_t)S];
+                if (!(atChange - smooth[(size_t)foot] >= kLeastClimb))
+                    return;
+                const float part = smooth[(size_t)foot] + kClimbShare * (atChange - smooth[(size_t)foot]);
+                int at = foot;
+                while (at > 0 && smooth[(size_t)at] < part)
+                    --at;
+                if (at * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
+                    return;
+                const double moved = clock.beatAt (change - at * kKeyClimbHopSec);
+                startNoteAtEndingTheOneBefore (note, last, moved);
+            });
     }
 } // namespace quillotone::extract

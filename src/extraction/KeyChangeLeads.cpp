@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -50,76 +51,72 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const int span = (int)std::lround (kRiseSec / kKeyClimbHopSec);
         std::vector<float> fresh, old;
         int newLo[16], newHi[16], oldLo[16], oldHi[16];
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& last = notes[n - 1];
-            auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat);
-            const long key = soundingKeyOf (note);
-            const long lastKey = soundingKeyOf (last);
-            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec || key == lastKey)
-                continue;
-            const double earliest = std::max (lastStart + kLeastHeadSec, change - kReachSec);
-            // Moments kKeyClimbHopSec apart from earliest up to the change, the change the last of them.
-            const int moments = (int)std::floor ((change - earliest) / kKeyClimbHopSec + 1e-9) + 1;
-            if (moments < span + 2 || (moments - 1) * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
-                continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
-                continue;
-            // Only bins whose centres lie inside the tolerance: the bins beside them hold the main
-            // lobe of a semitone neighbour's harmonic, and the old key's ring read there halves the
-            // new key's rise at the lowest harmonics.
-            const int newSpans =
-                innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kKeyClimbShape, true, newLo, newHi);
-            const int oldSpans =
-                innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kKeyClimbShape, true, oldLo, oldHi);
-            if (newSpans == 0 || oldSpans == 0)
-                continue;
-            fresh.assign ((size_t)moments, 0.0f);
-            old.assign ((size_t)moments, 0.0f);
-            for (int i = 0; i < moments; ++i)
+        forEachKeyChange (
+            notes, clock, kLeastGapSec, kMostGapSec,
+            [&] (size_t, ExtractedNote& last, ExtractedNote& note, double lastStart, double lastEnd, double change)
             {
-                const double t = change - (moments - 1 - i) * kKeyClimbHopSec;
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
-                fresh[(size_t)i] = 20.0f * std::log10 (spanSum (newLo, newHi, newSpans, magnitude) + 1e-9f);
-                old[(size_t)i] = 20.0f * std::log10 (spanSum (oldLo, oldHi, oldSpans, magnitude) + 1e-9f);
-            }
-            // The steepest rise of the new key over a span.
-            int foot = 0;
-            for (int i = 1; i + span < moments; ++i)
-                if (fresh[(size_t)(i + span)] - fresh[(size_t)i] > fresh[(size_t)(foot + span)] - fresh[(size_t)foot])
-                    foot = i;
-            const float rise = fresh[(size_t)(foot + span)] - fresh[(size_t)foot];
-            if (!(rise >= (float)kLeastRiseDb) || old[(size_t)(foot + span)] - old[(size_t)foot] > (float)kMostOldRiseDb)
-                continue;
-            const float afterRise = *std::max_element (fresh.begin() + foot + span, fresh.end());
-            if (afterRise < fresh.back() - (float)kMostSinkDb)
-                continue;
-            bool led = false;
-            for (int i = foot; i <= std::min (moments - 1, foot + 2 * span) && !led; ++i)
-                led = fresh[(size_t)i] > old[(size_t)i];
-            if (!led)
-                continue;
-            const float half = fresh[(size_t)foot] + (float)kRiseShare * rise;
-            int at = foot;
-            while (at < foot + span && fresh[(size_t)at] < half)
-                ++at;
-            const double moved = change - (moments - 1 - at) * kKeyClimbHopSec;
-            if (change - moved < kLeastMoveSec - 1e-9)
-                continue;
-            const double movedBeat = moved / secondsPerBeat + startBeat;
-            note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
-            if (last.startBeat + last.lengthBeats > movedBeat)
-                last = retimeExtractedNote (last, last.startBeat, movedBeat);
-        }
+                const long key = soundingKeyOf (note);
+                const long lastKey = soundingKeyOf (last);
+                const double earliest = std::max (lastStart + kLeastHeadSec, change - kReachSec);
+                // Moments kKeyClimbHopSec apart from earliest up to the change, the change the last of them.
+                const int moments = (int)std::floor ((change - earliest) / kKeyClimbHopSec + 1e-9) + 1;
+                if (moments < span + 2 || (moments - 1) * kKeyClimbHopSec < kLeastMoveSec - 1e-9)
+                    return;
+                if (levelStepDbAt (samples, count, sampleRate, change, kAttackSpanSec) >= kAttackDb)
+                    return;
+                // Only bins whose centres lie inside the tolerance: the bins beside them hold the main
+                // lobe of a semitone neighbour's harmonic, and the old key's ring read there halves the
+                // new key's rise at the lowest harmonics.
+                const int newSpans =
+                    innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kKeyClimbShape, true, newLo, newHi);
+                const int oldSpans =
+                    innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kKeyClimbShape, true, oldLo, oldHi);
+                if (newSpans == 0 || oldSpans == 0)
+                    return;
+                fresh.assign ((size_t)moments, 0.0f);
+                old.assign ((size_t)moments, 0.0f);
+                for (int i = 0; i < moments; ++i)
+                {
+                    const double t = change - (moments - 1 - i) * kKeyClimbHopSec;
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
+                    fresh[(size_t)i] = 20.0f * std::log10 (spanSum (newLo, newHi, newSpans, magnitude) + 1e-9f);
+                    old[(size_t)i] = 20.0f * std::log10 (spanSum (oldLo, oldHi, oldSpans, magnitude) + 1e-9f);
+                }
+                // The steepest rise of the new key over a span.
+                int foot = 0;
+                for (int i = 1; i + span < moments; ++i)
+                    if (fresh[(size_t)(i + span)] - fresh[(size_t)i] >
+                        fresh[(size_t)(foot + span)] - fresh[(size_t)foot])
+                        foot = i;
+                const float rise = fresh[(size_t)(foot + span)] - fresh[(size_t)foot];
+                if (!(rise >= (float)kLeastRiseDb) ||
+                    old[(size_t)(foot + span)] - old[(size_t)foot] > (float)kMostOldRiseDb)
+                    return;
+                const float afterRise = *std::max_element (fresh.begin() + foot + span, fresh.end());
+                if (afterRise < fresh.back() - (float)kMostSinkDb)
+                    return;
+                bool led = false;
+                for (int i = foot; i <= std::min (moments - 1, foot + 2 * span) && !led; ++i)
+                    led = fresh[(size_t)i] > old[(size_t)i];
+                if (!led)
+                    return;
+                const float half = fresh[(size_t)foot] + (float)kRiseShare * rise;
+                int at = foot;
+                while (at < foot + span && fresh[(size_t)at] < half)
+                    ++at;
+                const double moved = change - (moments - 1 - at) * kKeyClimbHopSec;
+                if (change - moved < kLeastMoveSec - 1e-9)
+                    return;
+                const double movedBeat = clock.beatAt (moved);
+                note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
+                if (last.startBeat + last.lengthBeats > movedBeat)
+                    last = retimeExtractedNote (last, last.startBeat, movedBeat);
+            });
     }
 } // namespace quillotone::extract

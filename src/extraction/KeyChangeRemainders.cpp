@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -67,8 +68,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const double hop = kKeyClimbHopSec;
         const int reach = (int)std::floor (kReachSec / hop + 1e-9);
@@ -85,98 +85,92 @@ namespace quillotone::extract
                 rings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat) ? 1 : 0;
             return rings == 1;
         };
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& last = notes[n - 1];
-            auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat);
-            if (change - lastEnd < -kTouchSec || change - lastEnd > kMostGapSec ||
-                soundingKeyOf (note) == soundingKeyOf (last))
-                continue;
-            const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
-            if (change - kLeastMoveSec <= earliest)
-                continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
-                continue;
-            const double fNew = hzOfMidi (pitchOf (note)), fOld = hzOfMidi (pitchOf (last));
-            // Only the new key's harmonics clear of the old key's: a shared partial (a fifth's
-            // third harmonic on the new key's second) is the old key's own, no fixed share of it.
-            const int newSpans = innerHarmonicBinSpansClearOf (fNew, fOld, binHz, size, kKeyClimbShape, kClearShare,
-                                                               kClearBins, newLo, newHi);
-            const int oldSpans = innerHarmonicBinSpans (fOld, binHz, size, kKeyClimbShape, true, oldLo, oldHi);
-            if (newSpans == 0 || oldSpans == 0)
-                continue;
-            float newAt = 0.0f, oldAt = 0.0f;
-            auto sumsAt = [&] (double t)
+        forEachKeyChange (
+            notes, clock, -kTouchSec, kMostGapSec,
+            [&] (size_t, ExtractedNote& last, ExtractedNote& note, double lastStart, double lastEnd, double change)
             {
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                auto magnitudeOf = [&] (int b) { return spectrum.magnitude (b); };
-                newAt = spanSum (newLo, newHi, newSpans, magnitudeOf);
-                oldAt = spanSum (oldLo, oldHi, oldSpans, magnitudeOf);
-            };
-            sumsAt (change + kGrowSec);
-            const float grown = newAt;
-            sumsAt (change);
-            const float newAtChange = newAt, oldAtChange = oldAt;
-            if (!(std::log ((grown + 1e-9f) / (newAtChange + 1e-9f)) <= kMostGrowLog))
-                continue;
-            // The old key's own mix of the two keys' bins, over its settled body.
-            double bodyNew = 0.0, bodyOld = 0.0;
-            const double bodyFrom = lastStart + kBodyInsetSec, bodyTo = lastEnd - kBodyInsetSec;
-            for (int b = 0; b < kBodyFrames; ++b)
-            {
-                sumsAt (bodyTo > bodyFrom ? bodyFrom + (bodyTo - bodyFrom) * b / (kBodyFrames - 1)
-                                          : 0.5 * (lastStart + lastEnd));
-                bodyNew += newAt;
-                bodyOld += oldAt;
-                if (!(bodyTo > bodyFrom))
-                    break;
-            }
-            const float leak = kLeakMargin * (float)(bodyNew / std::max (bodyOld, 1e-9));
-            // Measured one frame at a time as the walk back needs it.
-            int measured = -S - 1;
-            auto measureTo = [&] (int k)
-            {
-                while (measured < k)
+                const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
+                if (change - kLeastMoveSec <= earliest)
+                    return;
+                if (levelStepDbAt (samples, count, sampleRate, change, kAttackSpanSec) >= kAttackDb)
+                    return;
+                const double fNew = hzOfMidi (pitchOf (note)), fOld = hzOfMidi (pitchOf (last));
+                // Only the new key's harmonics clear of the old key's: a shared partial (a fifth's
+                // third harmonic on the new key's second) is the old key's own, no fixed share of it.
+                const int newSpans = innerHarmonicBinSpansClearOf (fNew, fOld, binHz, size, kKeyClimbShape, kClearShare,
+                                                                   kClearBins, newLo, newHi);
+                const int oldSpans = innerHarmonicBinSpans (fOld, binHz, size, kKeyClimbShape, true, oldLo, oldHi);
+                if (newSpans == 0 || oldSpans == 0)
+                    return;
+                float newAt = 0.0f, oldAt = 0.0f;
+                auto sumsAt = [&] (double t)
                 {
-                    ++measured;
-                    if (measured == 0)
-                    {
-                        newAt = newAtChange;
-                        oldAt = oldAtChange;
-                    }
-                    else
-                        sumsAt (change - measured * hop);
-                    remainder[(size_t)(measured + S)] = newAt - leak * oldAt;
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    auto magnitudeOf = [&] (int b) { return spectrum.magnitude (b); };
+                    newAt = spanSum (newLo, newHi, newSpans, magnitudeOf);
+                    oldAt = spanSum (oldLo, oldHi, oldSpans, magnitudeOf);
+                };
+                sumsAt (change + kGrowSec);
+                const float grown = newAt;
+                sumsAt (change);
+                const float newAtChange = newAt, oldAtChange = oldAt;
+                if (!(std::log ((grown + 1e-9f) / (newAtChange + 1e-9f)) <= kMostGrowLog))
+                    return;
+                // The old key's own mix of the two keys' bins, over its settled body.
+                double bodyNew = 0.0, bodyOld = 0.0;
+                const double bodyFrom = lastStart + kBodyInsetSec, bodyTo = lastEnd - kBodyInsetSec;
+                for (int b = 0; b < kBodyFrames; ++b)
+                {
+                    sumsAt (bodyTo > bodyFrom ? bodyFrom + (bodyTo - bodyFrom) * b / (kBodyFrames - 1)
+                                              : 0.5 * (lastStart + lastEnd));
+                    bodyNew += newAt;
+                    bodyOld += oldAt;
+                    if (!(bodyTo > bodyFrom))
+                        break;
                 }
-            };
-            auto smoothAt = [&] (int k)
-            {
-                measureTo (k + S);
-                float sum = 0.0f;
-                for (int j = k - S; j <= k + S; ++j)
-                    sum += remainder[(size_t)(j + S)];
-                return sum / (float)(2 * S + 1);
-            };
-            const float atStart = smoothAt (0);
-            if (!(atStart > kLeastOwnShare * newAtChange))
-                continue;
-            // Walked back while the remainder keeps falling: its foot must lie near the floor, or
-            // the old key's leak was not all taken out (a ringing voice's partials, a third key).
-            int foot = 0;
-            while (foot < reach && change - (foot + 1) * hop > earliest && smoothAt (foot + 1) < smoothAt (foot))
-                ++foot;
-            if (!(smoothAt (foot) < kFloorShare * atStart))
-                continue;
-            int at = foot;
-            while (at > 0 && smoothAt (at) < kFloorShare * atStart)
-                --at;
-            if (at * hop < kLeastMoveSec - 1e-9 || (at * hop < kLeastRingingMoveSec - 1e-9 && voiceRings()))
-                continue;
-            const double moved = (change - at * hop) / secondsPerBeat + startBeat;
-            startNoteAtEndingTheOneBefore (note, last, moved);
-        }
+                const float leak = kLeakMargin * (float)(bodyNew / std::max (bodyOld, 1e-9));
+                // Measured one frame at a time as the walk back needs it.
+                int measured = -S - 1;
+                auto measureTo = [&] (int k)
+                {
+                    while (measured < k)
+                    {
+                        ++measured;
+                        if (measured == 0)
+                        {
+                            newAt = newAtChange;
+                            oldAt = oldAtChange;
+                        }
+                        else
+                            sumsAt (change - measured * hop);
+                        remainder[(size_t)(measured + S)] = newAt - leak * oldAt;
+                    }
+                };
+                auto smoothAt = [&] (int k)
+                {
+                    measureTo (k + S);
+                    float sum = 0.0f;
+                    for (int j = k - S; j <= k + S; ++j)
+                        sum += remainder[(size_t)(j + S)];
+                    return sum / (float)(2 * S + 1);
+                };
+                const float atStart = smoothAt (0);
+                if (!(atStart > kLeastOwnShare * newAtChange))
+                    return;
+                // Walked back while the remainder keeps falling: its foot must lie near the floor, or
+                // the old key's leak was not all taken out (a ringing voice's partials, a third key).
+                int foot = 0;
+                while (foot < reach && change - (foot + 1) * hop > earliest && smoothAt (foot + 1) < smoothAt (foot))
+                    ++foot;
+                if (!(smoothAt (foot) < kFloorShare * atStart))
+                    return;
+                int at = foot;
+                while (at > 0 && smoothAt (at) < kFloorShare * atStart)
+                    --at;
+                if (at * hop < kLeastMoveSec - 1e-9 || (at * hop < kLeastRingingMoveSec - 1e-9 && voiceRings()))
+                    return;
+                const double moved = clock.beatAt (change - at * hop);
+                startNoteAtEndingTheOneBefore (note, last, moved);
+            });
     }
 } // namespace quillotone::extract

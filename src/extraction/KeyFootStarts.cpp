@@ -63,8 +63,7 @@ namespace quillotone::extract
             const int frames = std::min (reach, (int)std::floor ((end - start - minNoteSec) / kKeyClimbHopSec + 1e-9));
             if (frames < kLeastFootHops + kPastFootHops + 1)
                 continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (start * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+            if (levelStepDbAt (samples, count, sampleRate, start, kAttackSpanSec) >= kAttackDb)
                 continue;
             // Only bins lying within the tolerance of a harmonic, so that the old key's partials do
             // not lift the floor under the rise.

@@ -19,4 +19,11 @@ namespace quillotone::extract
         }
         return 10.0 * std::log10 ((after + 1e-20) / (before + 1e-20));
     }
+
+    // levelStepDb at atSec seconds from sample 0, over spans of spanSec, each to the nearest sample.
+    inline double levelStepDbAt (const float* x, int64_t count, double sampleRate, double atSec, double spanSec)
+    {
+        return levelStepDb (x, count, (int64_t)std::llround (atSec * sampleRate),
+                            (int64_t)std::llround (spanSec * sampleRate));
+    }
 } // namespace quillotone::extract

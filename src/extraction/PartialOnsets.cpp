@@ -196,8 +196,7 @@ namespace quillotone::extract
             if (t0 - beforeEnd > kNearSec)
                 continue;
             // A start placed on an attack (the level steps up there) is where the note begins.
-            if (levelStepDb (samples, count, (int64_t)std::llround (t0 * sampleRate),
-                             (int64_t)std::lround (kAttackSpanSec * sampleRate)) >= kAttackDb)
+            if (levelStepDbAt (samples, count, sampleRate, t0, kAttackSpanSec) >= kAttackDb)
                 continue;
             const double fNew = noteHz (note), fOld = noteHz (before);
             findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,

@@ -1,6 +1,7 @@
 #include "extraction/ReleaseFootKeyChanges.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 
@@ -73,8 +74,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const int64_t span = std::max<int64_t> (1, (int64_t)std::llround (kLevelSec * sampleRate));
         // The level (dB) over span samples centred on t.
         auto levelDb = [&] (double t)
@@ -124,59 +124,55 @@ namespace quillotone::extract
         // voice's key changes they are decides whether any moves.
         std::vector<std::pair<size_t, double>> found;
         int changes = 0;
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            const auto& last = notes[n - 1];
-            const auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat);
-            if (change - lastEnd < -kTouchSec || change - lastEnd > kMostGapSec ||
-                soundingKeyOf (note) == soundingKeyOf (last))
-                continue;
-            ++changes;
-            const double moved = change - kMoveSec;
-            if (moved < lastStart + std::max (kLeastHeadSec, minNoteSec))
-                continue;
-            for (int k = kFirstFrame; k <= kLastFrame; ++k)
-                level[at (k)] = levelDb (change + k * kHopSec);
-            if (level[at (kStepFrames)] - level[at (-kStepFrames)] >= kAttackDb)
-                continue;
-            for (int k = kFirstFrame; k <= kLastFrame; ++k)
+        forEachKeyChange (
+            notes, clock, -kTouchSec, kMostGapSec,
+            [&] (size_t n, const ExtractedNote& last, const ExtractedNote& note, double lastStart, double lastEnd,
+                 double change)
             {
-                double sum = 0.0;
-                for (int j = k - kSmoothFrames; j <= k + kSmoothFrames; ++j)
-                    sum += level[at (std::clamp (j, kFirstFrame, kLastFrame))];
-                smooth[at (k)] = sum / (2 * kSmoothFrames + 1);
-            }
-            int foot = -kFootFrames;
-            for (int k = -kFootFrames + 1; k <= kFootFrames; ++k)
-                if (smooth[at (k)] < smooth[at (foot)])
-                    foot = k;
-            int top = foot;
-            while (top - 1 >= kFirstFrame && foot - (top - 1) <= kReachFrames &&
-                   smooth[at (top - 1)] > smooth[at (top)])
-                --top;
-            const double fall = smooth[at (top)] - smooth[at (foot)];
-            if (fall < kLeastFallDb || fall > kMostFallDb || -top * kHopSec < kLeastFallSec - 1e-9 ||
-                fall < kLeastFallDbPerSec * (foot - top) * kHopSec)
-                continue;
-            found.emplace_back (n, moved);
-        }
+                ++changes;
+                const double moved = change - kMoveSec;
+                if (moved < lastStart + std::max (kLeastHeadSec, minNoteSec))
+                    return;
+                for (int k = kFirstFrame; k <= kLastFrame; ++k)
+                    level[at (k)] = levelDb (change + k * kHopSec);
+                if (level[at (kStepFrames)] - level[at (-kStepFrames)] >= kAttackDb)
+                    return;
+                for (int k = kFirstFrame; k <= kLastFrame; ++k)
+                {
+                    double sum = 0.0;
+                    for (int j = k - kSmoothFrames; j <= k + kSmoothFrames; ++j)
+                        sum += level[at (std::clamp (j, kFirstFrame, kLastFrame))];
+                    smooth[at (k)] = sum / (2 * kSmoothFrames + 1);
+                }
+                int foot = -kFootFrames;
+                for (int k = -kFootFrames + 1; k <= kFootFrames; ++k)
+                    if (smooth[at (k)] < smooth[at (foot)])
+                        foot = k;
+                int top = foot;
+                while (top - 1 >= kFirstFrame && foot - (top - 1) <= kReachFrames &&
+                       smooth[at (top - 1)] > smooth[at (top)])
+                    --top;
+                const double fall = smooth[at (top)] - smooth[at (foot)];
+                if (fall < kLeastFallDb || fall > kMostFallDb || -top * kHopSec < kLeastFallSec - 1e-9 ||
+                    fall < kLeastFallDbPerSec * (foot - top) * kHopSec)
+                    return;
+                found.emplace_back (n, moved);
+            });
         if (found.empty() || (double)found.size() < kLeastVoiceShare * changes)
             return;
         for (const auto& [n, moved] : found)
         {
             auto& last = notes[n - 1];
             auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+            const double lastStart = clock.startOf (last), lastEnd = clock.endOf (last);
+            const double change = clock.startOf (note), end = clock.endOf (note);
             const double body = std::min (change + kBodySec, 0.5 * (change + end));
             if (pureShare (body) < kLeastPureShare || pureShare (0.5 * (lastStart + lastEnd)) < kLeastPureShare)
                 continue;
             // A struck voice's ring falls on alone to the next strike, whose attack the frames placed.
             if (voiceRings())
                 continue;
-            startNoteAtEndingTheOneBefore (note, last, moved / secondsPerBeat + startBeat);
+            startNoteAtEndingTheOneBefore (note, last, clock.beatAt (moved));
         }
     }
 } // namespace quillotone::extract

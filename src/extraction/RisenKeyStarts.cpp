@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -54,8 +55,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const int reach = (int)std::floor (kReachSec / kKeyClimbHopSec + 1e-9);
         const int ahead = (int)std::lround (kAfterSec / kKeyClimbHopSec) - 1;
@@ -64,78 +64,74 @@ namespace quillotone::extract
         // sums[k + ahead]: the new key's sum (dB) k hops before the placed start (k from -ahead).
         std::vector<float> sums ((size_t)(ahead + reach + S + 1)), smooth ((size_t)(reach + 1));
         int newLo[16], newHi[16], oldLo[16], oldHi[16];
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& last = notes[n - 1];
-            auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat);
-            const long key = soundingKeyOf (note);
-            const long lastKey = soundingKeyOf (last);
-            if (change - lastEnd < kLeastGapSec || change - lastEnd > kMostGapSec || key == lastKey)
-                continue;
-            const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
-            int frames = 0;
-            while (frames < reach && change - (frames + 1) * kKeyClimbHopSec > earliest)
-                ++frames;
-            if (frames * kKeyClimbHopSec < kLeastMoveSec)
-                continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
-                continue;
-            const int newSpans =
-                innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kKeyClimbShape, false, newLo, newHi);
-            const int oldSpans =
-                innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kKeyClimbShape, false, oldLo, oldHi);
-            if (newSpans == 0 || oldSpans == 0)
-                continue;
-            auto sumAt = [&] (int k, const int* lo, const int* hi, int spans)
+        forEachKeyChange (
+            notes, clock, kLeastGapSec, kMostGapSec,
+            [&] (size_t, ExtractedNote& last, ExtractedNote& note, double lastStart, double lastEnd, double change)
             {
-                const double t = change - k * kKeyClimbHopSec;
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                return 20.0f *
-                       std::log10 (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
-            };
-            auto fresh = [&] (int k) -> float& { return sums[(size_t)(k + ahead)]; };
-            fresh (0) = sumAt (0, newLo, newHi, newSpans);
-            if (fresh (0) < sumAt (0, oldLo, oldHi, oldSpans) - kMostUnderOldDb)
-                continue;
-            bool risesOn = false;
-            for (int k = -1; k >= -ahead && !risesOn; --k)
-                risesOn = (fresh (k) = sumAt (k, newLo, newHi, newSpans)) - fresh (0) > kMostRiseAfterDb;
-            if (risesOn)
-                continue;
-            for (int k = 1; k <= frames + S; ++k)
-                fresh (k) = sumAt (k, newLo, newHi, newSpans);
-            // The smoothed log sum k hops back, over the frames measured (after the change too).
-            auto smoothAt = [&] (int k)
-            {
-                const int a = std::max (-S, k - S), b = std::min (frames + S, k + S);
-                float sum = 0.0f;
-                for (int j = a; j <= b; ++j)
-                    sum += fresh (j) * toLog;
-                return sum / (float)(b - a + 1);
-            };
-            smooth[0] = smoothAt (0);
-            int foot = 0;
-            while (foot < frames)
-            {
-                smooth[(size_t)foot + 1] = smoothAt (foot + 1);
-                if (!(smooth[(size_t)foot + 1] < smooth[(size_t)foot]))
-                    break;
-                ++foot;
-            }
-            const float atChange = fresh (0) * toLog;
-            if (!(atChange - smooth[(size_t)foot] >= kLeastClimb))
-                continue;
-            const float part = smooth[(size_t)foot] + kClimbShare * (atChange - smooth[(size_t)foot]);
-            int from = foot;
-            while (from > 0 && smooth[(size_t)from] < part)
-                --from;
-            if (from * kKeyClimbHopSec < kLeastMoveSec - 1e-9 || from * kKeyClimbHopSec > kMostMoveSec + 1e-9)
-                continue;
-            const double moved = (change - from * kKeyClimbHopSec) / secondsPerBeat + startBeat;
-            startNoteAtEndingTheOneBefore (note, last, moved);
-        }
+                const long key = soundingKeyOf (note);
+                const long lastKey = soundingKeyOf (last);
+                const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
+                int frames = 0;
+                while (frames < reach && change - (frames + 1) * kKeyClimbHopSec > earliest)
+                    ++frames;
+                if (frames * kKeyClimbHopSec < kLeastMoveSec)
+                    return;
+                if (levelStepDbAt (samples, count, sampleRate, change, kAttackSpanSec) >= kAttackDb)
+                    return;
+                const int newSpans =
+                    innerHarmonicBinSpans (hzOfMidi ((double)key), binHz, size, kKeyClimbShape, false, newLo, newHi);
+                const int oldSpans =
+                    innerHarmonicBinSpans (hzOfMidi ((double)lastKey), binHz, size, kKeyClimbShape, false, oldLo,
+                                           oldHi);
+                if (newSpans == 0 || oldSpans == 0)
+                    return;
+                auto sumAt = [&] (int k, const int* lo, const int* hi, int spans)
+                {
+                    const double t = change - k * kKeyClimbHopSec;
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    return 20.0f *
+                           std::log10 (spanSum (lo, hi, spans, [&] (int b) { return spectrum.magnitude (b); }) + 1e-9f);
+                };
+                auto fresh = [&] (int k) -> float& { return sums[(size_t)(k + ahead)]; };
+                fresh (0) = sumAt (0, newLo, newHi, newSpans);
+                if (fresh (0) < sumAt (0, oldLo, oldHi, oldSpans) - kMostUnderOldDb)
+                    return;
+                bool risesOn = false;
+                for (int k = -1; k >= -ahead && !risesOn; --k)
+                    risesOn = (fresh (k) = sumAt (k, newLo, newHi, newSpans)) - fresh (0) > kMostRiseAfterDb;
+                if (risesOn)
+                    return;
+                for (int k = 1; k <= frames + S; ++k)
+                    fresh (k) = sumAt (k, newLo, newHi, newSpans);
+                // The smoothed log sum k hops back, over the frames measured (after the change too).
+                auto smoothAt = [&] (int k)
+                {
+                    const int a = std::max (-S, k - S), b = std::min (frames + S, k + S);
+                    float sum = 0.0f;
+                    for (int j = a; j <= b; ++j)
+                        sum += fresh (j) * toLog;
+                    return sum / (float)(b - a + 1);
+                };
+                smooth[0] = smoothAt (0);
+                int foot = 0;
+                while (foot < frames)
+                {
+                    smooth[(size_t)foot + 1] = smoothAt (foot + 1);
+                    if (!(smooth[(size_t)foot + 1] < smooth[(size_t)foot]))
+                        break;
+                    ++foot;
+                }
+                const float atChange = fresh (0) * toLog;
+                if (!(atChange - smooth[(size_t)foot] >= kLeastClimb))
+                    return;
+                const float part = smooth[(size_t)foot] + kClimbShare * (atChange - smooth[(size_t)foot]);
+                int from = foot;
+                while (from > 0 && smooth[(size_t)from] < part)
+                    --from;
+                if (from * kKeyClimbHopSec < kLeastMoveSec - 1e-9 || from * kKeyClimbHopSec > kMostMoveSec + 1e-9)
+                    return;
+                const double moved = clock.beatAt (change - from * kKeyClimbHopSec);
+                startNoteAtEndingTheOneBefore (note, last, moved);
+            });
     }
 } // namespace quillotone::extract

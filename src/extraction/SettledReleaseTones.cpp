@@ -1,5 +1,6 @@
 #include "extraction/SettledReleaseTones.h"
 
+#include "extraction/AddedNotes.h"
 #include "extraction/Medians.h"
 
 #include <algorithm>
@@ -123,15 +124,7 @@ namespace quillotone::extract
             const double t1 = std::min (b, std::max (holdEnd, t0 + kLeastNoteSec));
             if (t1 - t0 < kLeastNoteSec)
                 continue;
-            ExtractedNote note;
-            note.midiNote = (int)std::lround (tone);
-            note.centsOffset = (tone - note.midiNote) * 100.0;
-            note.startBeat = startBeat + t0 / secondsPerBeat;
-            note.lengthBeats = (t1 - t0) / secondsPerBeat;
-            note.confidence = 0.5;
-            note.velocity = velocityForPeakDb (held);
-            note.pitchCurve = {{0.0, note.centsOffset, 0.5}, {1.0, note.centsOffset, 0.5}};
-            added.push_back (std::move (note));
+            added.push_back (steadyNoteAtPitch (tone, t0, t1, startBeat, secondsPerBeat, velocityForPeakDb (held)));
         }
         if (added.empty())
             return;

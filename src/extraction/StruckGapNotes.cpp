@@ -1,4 +1,5 @@
 #include "extraction/StruckGapNotes.h"
+#include "extraction/AddedNotes.h"
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
@@ -407,7 +408,7 @@ namespace quillotone::extract
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempo;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         // The gaps between the notes found, in seconds.
         std::vector<std::pair<double, double>> gaps;
         double covered = 0.0;
@@ -458,25 +459,13 @@ namespace quillotone::extract
                 const double hz = risen.at (at);
                 if (!(hz > 0.0))
                     continue;
-                const double midi = midiOfHz (hz);
-                ExtractedNote note;
-                note.midiNote = (int)std::lround (midi);
-                note.centsOffset = (midi - note.midiNote) * 100.0;
-                note.startBeat = startBeat + t0 / secondsPerBeat;
-                note.lengthBeats = (t1 - t0) / secondsPerBeat;
-                note.confidence = 0.5;
-                double peakSample = 0.0;
-                for (int64_t i = at; i < std::min (count, at + (int64_t)(0.05 * sampleRate)); ++i)
-                    peakSample = std::max (peakSample, (double)std::abs (samples[i]));
-                note.velocity = velocityForPeakDb (20.0 * std::log10 (std::max (peakSample, 1e-9)));
-                note.pitchCurve = {{0.0, note.centsOffset, 0.5}, {1.0, note.centsOffset, 0.5}};
-                added.push_back (std::move (note));
+                added.push_back (steadyNoteAtPitch (midiOfHz (hz), t0, t1, startBeat, secondsPerBeat,
+                                                    velocityOfAttackFrom (samples, count, at, sampleRate)));
             }
         }
         if (added.empty())
             return;
-        notes.insert (notes.end(), added.begin(), added.end());
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        mergeNotesByStart (notes, added);
     }
 
     namespace
@@ -548,7 +537,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempo;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         StrokeFlux scanner (samples, count, sampleRate);
         if (!scanner.usable)
             return;
@@ -750,7 +739,7 @@ namespace quillotone::extract
         if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempo;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         if (const auto voice = voiceRingShapeOf (notes, samples, count, sampleRate, tempo, startBeat);
             !ringsLikeAStruckOne (voice)
             && !(voice.measured && voice.fallDbPerSec >= kLeastSlowRingFallDbPerSec && voice.mostClimbDb <= kMostSlowRingClimbDb
@@ -1042,7 +1031,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
         const double secondsPerBeat = 60.0 / tempo;
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        sortNotesByStart (notes);
         // The notes worth a look inside or after.
         std::vector<size_t> looked;
         for (size_t n = 0; n + 1 < notes.size(); ++n)
@@ -1127,15 +1116,7 @@ namespace quillotone::extract
                     continue;
                 if (t0 < lastEnd)
                     cuts.push_back ({n, t0});
-                ExtractedNote note;
-                note.midiNote = (int)key;
-                note.centsOffset = tuning * 100.0;
-                note.startBeat = startBeat + t0 / secondsPerBeat;
-                note.lengthBeats = (t1 - t0) / secondsPerBeat;
-                note.confidence = 0.5;
-                note.velocity = last.velocity;
-                note.pitchCurve = {{0.0, note.centsOffset, 0.5}, {1.0, note.centsOffset, 0.5}};
-                added.push_back (std::move (note));
+                added.push_back (steadyNote ((int)key, tuning * 100.0, t0, t1, startBeat, secondsPerBeat, last.velocity));
                 restKey = key;
             }
         }
@@ -1143,7 +1124,6 @@ namespace quillotone::extract
             return;
         for (const auto& [n, at] : cuts)
             notes[n].lengthBeats = std::min (notes[n].lengthBeats, startBeat + at / secondsPerBeat - notes[n].startBeat);
-        notes.insert (notes.end(), added.begin(), added.end());
-        std::sort (notes.begin(), notes.end(), [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
+        mergeNotesByStart (notes, added);
     }
 } // namespace quillotone::extract

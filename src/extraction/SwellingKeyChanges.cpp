@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/PitchChangeRefine.h"
@@ -78,8 +79,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const double hop = kKeyClimbHopSec;
         const int reach = (int)std::floor (kReachSec / hop + 1e-9);
@@ -93,91 +93,87 @@ namespace quillotone::extract
         {
             return innerHarmonicBinSpansClearOf (f0, other, binHz, size, kKeyClimbShape, kClearShare, kClearBins, lo, hi);
         };
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& last = notes[n - 1];
-            auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
-            if (change - lastEnd < -kTouchSec || change - lastEnd > kMostGapSec ||
-                soundingKeyOf (note) == soundingKeyOf (last) || end - change < kGrowSec)
-                continue;
-            const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
-            if (change - kLeastMoveSec <= earliest)
-                continue;
-            if (levelStepDb (samples, count, (int64_t)std::llround (change * sampleRate),
-                             (int64_t)std::llround (kAttackSpanSec * sampleRate)) >= kAttackDb)
-                continue;
-            const double fNew = hzOfMidi (pitchOf (note)), fOld = hzOfMidi (pitchOf (last));
-            const int newSpans = clearSpans (fNew, fOld, newLo, newHi);
-            if (newSpans < kLeastClearSpans)
-                continue;
-            const int oldSpans = clearSpans (fOld, fNew, oldLo, oldHi);
-            double newDb = 0.0, oldDb = 0.0;
-            auto sumsAt = [&] (double t)
+        forEachKeyChange (
+            notes, clock, -kTouchSec, kMostGapSec,
+            [&] (size_t, ExtractedNote& last, ExtractedNote& note, double lastStart, double lastEnd, double change)
             {
-                spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
-                auto magnitudeOf = [&] (int b) { return spectrum.magnitude (b); };
-                newDb = dbOf (spanSum (newLo, newHi, newSpans, magnitudeOf));
-                oldDb = oldSpans > 0 ? dbOf (spanSum (oldLo, oldHi, oldSpans, magnitudeOf)) : 0.0;
-            };
-            sumsAt (change + kGrowSec);
-            const double top = newDb, oldTop = oldDb;
-            sumsAt (change);
-            if (!(top - newDb >= kLeastGrowDb) || (oldSpans > 0 && oldTop - oldDb > kMostOldRiseDb))
-                continue;
-            const double atChange = newDb;
-            sumsAt (change + 2 * kGrowSec);
-            if (newDb - top > kMostLaterGrowDb)
-                continue;
-            int frames = 0; // hops back from the change, after earliest
-            while (frames < reach && change - (frames + 1) * hop > earliest)
-                ++frames;
-            int measured = 0;
-            logs[(size_t)S] = atChange;
-            auto measureTo = [&] (int k)
-            {
-                while (measured < std::min (k, frames + S))
+                if (clock.endOf (note) - change < kGrowSec)
+                    return;
+                const double earliest = lastStart + std::max (kLeastHeadSec, minNoteSec);
+                if (change - kLeastMoveSec <= earliest)
+                    return;
+                if (levelStepDbAt (samples, count, sampleRate, change, kAttackSpanSec) >= kAttackDb)
+                    return;
+                const double fNew = hzOfMidi (pitchOf (note)), fOld = hzOfMidi (pitchOf (last));
+                const int newSpans = clearSpans (fNew, fOld, newLo, newHi);
+                if (newSpans < kLeastClearSpans)
+                    return;
+                const int oldSpans = clearSpans (fOld, fNew, oldLo, oldHi);
+                double newDb = 0.0, oldDb = 0.0;
+                auto sumsAt = [&] (double t)
                 {
-                    ++measured;
-                    sumsAt (change - measured * hop);
-                    logs[(size_t)(measured + S)] = newDb;
+                    spectrum.transform (window, samples, count, (int64_t)std::llround (t * sampleRate) - size / 2);
+                    auto magnitudeOf = [&] (int b) { return spectrum.magnitude (b); };
+                    newDb = dbOf (spanSum (newLo, newHi, newSpans, magnitudeOf));
+                    oldDb = oldSpans > 0 ? dbOf (spanSum (oldLo, oldHi, oldSpans, magnitudeOf)) : 0.0;
+                };
+                sumsAt (change + kGrowSec);
+                const double top = newDb, oldTop = oldDb;
+                sumsAt (change);
+                if (!(top - newDb >= kLeastGrowDb) || (oldSpans > 0 && oldTop - oldDb > kMostOldRiseDb))
+                    return;
+                const double atChange = newDb;
+                sumsAt (change + 2 * kGrowSec);
+                if (newDb - top > kMostLaterGrowDb)
+                    return;
+                int frames = 0; // hops back from the change, after earliest
+                while (frames < reach && change - (frames + 1) * hop > earliest)
+                    ++frames;
+                int measured = 0;
+                logs[(size_t)S] = atChange;
+                auto measureTo = [&] (int k)
+                {
+                    while (measured < std::min (k, frames + S))
+                    {
+                        ++measured;
+                        sumsAt (change - measured * hop);
+                        logs[(size_t)(measured + S)] = newDb;
+                    }
+                };
+                // Frames after the placed start are read once, for the smoothing's reach there.
+                for (int j = 1; j <= S; ++j)
+                {
+                    sumsAt (change + j * hop);
+                    logs[(size_t)(S - j)] = newDb;
                 }
-            };
-            // Frames after the placed start are read once, for the smoothing's reach there.
-            for (int j = 1; j <= S; ++j)
-            {
-                sumsAt (change + j * hop);
-                logs[(size_t)(S - j)] = newDb;
-            }
-            auto smoothAt = [&] (int k)
-            {
-                measureTo (k + S);
-                const int a = k - S, b = std::min (frames + S, k + S);
-                double sum = 0.0;
-                for (int j = a; j <= b; ++j)
-                    sum += logs[(size_t)(j + S)];
-                return sum / (double)(b - a + 1);
-            };
-            if (frames < kLeadInFrames || !(atChange - smoothAt (kLeadInFrames) >= kLeastLeadInDb))
-                continue;
-            int foot = 0;
-            while (foot < frames && smoothAt (foot + 1) < smoothAt (foot))
-                ++foot;
-            // A climb still falling back at the reach began before it: not this swell's.
-            if (foot == frames)
-                continue;
-            const double footDb = smoothAt (foot);
-            if (!(top - footDb >= kLeastClimbDb) || top - footDb > kMostClimbDb)
-                continue;
-            const double part = footDb + kClimbShare * (top - footDb);
-            int at = foot;
-            while (at > 0 && smoothAt (at) < part)
-                --at;
-            if (at * hop < kLeastMoveSec - 1e-9 || at * hop > kMostMoveSec + 1e-9)
-                continue;
-            const double moved = (change - at * hop) / secondsPerBeat + startBeat;
-            startNoteAtEndingTheOneBefore (note, last, moved);
-        }
+                auto smoothAt = [&] (int k)
+                {
+                    measureTo (k + S);
+                    const int a = k - S, b = std::min (frames + S, k + S);
+                    double sum = 0.0;
+                    for (int j = a; j <= b; ++j)
+                        sum += logs[(size_t)(j + S)];
+                    return sum / (double)(b - a + 1);
+                };
+                if (frames < kLeadInFrames || !(atChange - smoothAt (kLeadInFrames) >= kLeastLeadInDb))
+                    return;
+                int foot = 0;
+                while (foot < frames && smoothAt (foot + 1) < smoothAt (foot))
+                    ++foot;
+                // A climb still falling back at the reach began before it: not this swell's.
+                if (foot == frames)
+                    return;
+                const double footDb = smoothAt (foot);
+                if (!(top - footDb >= kLeastClimbDb) || top - footDb > kMostClimbDb)
+                    return;
+                const double part = footDb + kClimbShare * (top - footDb);
+                int at = foot;
+                while (at > 0 && smoothAt (at) < part)
+                    --at;
+                if (at * hop < kLeastMoveSec - 1e-9 || at * hop > kMostMoveSec + 1e-9)
+                    return;
+                const double moved = clock.beatAt (change - at * hop);
+                startNoteAtEndingTheOneBefore (note, last, moved);
+            });
     }
 } // namespace quillotone::extract

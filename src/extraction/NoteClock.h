@@ -1,0 +1,31 @@
+#pragma once
+
+// Where a note lies in the take's seconds: the passes get notes in beats at a tempo, the beat
+// startBeat falling on sample 0, and read the samples in seconds from there. Each form is spelled
+// once so that every pass reading a note's start or end the same way gets it to the same bit; the
+// two ends are kept apart because they may differ in the last bit.
+
+#include "extraction/NoteSegmenter.h"
+
+namespace quillotone::extract
+{
+    struct NoteClock
+    {
+        double startBeat;
+        double secondsPerBeat;
+
+        NoteClock (double tempoBpm, double startBeatAtSampleZero)
+            : startBeat (startBeatAtSampleZero), secondsPerBeat (60.0 / tempoBpm)
+        {
+        }
+
+        // The seconds from sample 0 to a beat.
+        double secondsAt (double beat) const noexcept { return (beat - startBeat) * secondsPerBeat; }
+        // The beat a moment (seconds from sample 0) falls on.
+        double beatAt (double seconds) const noexcept { return seconds / secondsPerBeat + startBeat; }
+
+        double startOf (const ExtractedNote& note) const noexcept { return secondsAt (note.startBeat); }
+        // The end read at the beat it falls on.
+        double endOf (const ExtractedNote& note) const noexcept { return secondsAt (note.startBeat + note.lengthBeats); }
+    };
+} // namespace quillotone::extract
