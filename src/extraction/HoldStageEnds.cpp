@@ -40,8 +40,6 @@ namespace quillotone::extract
         constexpr double kDamperFallDbPerSec = 100.0;
         constexpr double kFallSteeperByDbPerSec = 30.0;
         // Otherwise it ends just before the next note, as the ring passes end a ring.
-        // An end moved by less than this is left as it was.
-        constexpr double kLeastLengtheningSec = 0.02;
 
         struct Candidate
         {
@@ -59,7 +57,7 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         const int span = std::max (1, (int)std::lround (kSmoothSec / h));
         std::vector<Candidate> candidates;
@@ -67,9 +65,9 @@ namespace quillotone::extract
         {
             Candidate c;
             c.k = k;
-            c.t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            c.end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            c.next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            c.t0 = clock.startOf (notes[k]);
+            c.end = clock.endOf (notes[k]);
+            c.next = clock.startOf (notes[k + 1]);
             if (c.next - c.end < kLeastGapSec)
                 continue;
             const int from = track.blockAt (c.t0);
@@ -109,8 +107,7 @@ namespace quillotone::extract
                     break;
                 }
             }
-            if (found > c.end + kLeastLengtheningSec)
-                notes[c.k] = retimeExtractedNote (notes[c.k], notes[c.k].startBeat, found / secondsPerBeat + startBeat);
+            ringNoteOnTo (notes[c.k], c.end, found, clock);
         }
     }
 } // namespace quillotone::extract

@@ -279,13 +279,10 @@ namespace quillotone::extract
             double start, end, next;
         };
         NoteSeconds secondsOfNote (const std::vector<ExtractedNote>& notes, size_t k, const PitchEvidence& ev,
-                                   double startBeat, double secondsPerBeat)
+                                   const NoteClock& clock)
         {
-            const auto& n = notes[k];
-            return {(n.startBeat - startBeat) * secondsPerBeat,
-                    (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat,
-                    k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
-                                         : (double)ev.sampleCount / ev.sampleRate};
+            return {clock.startOf (notes[k]), clock.endOf (notes[k]),
+                    k + 1 < notes.size() ? clock.startOf (notes[k + 1]) : (double)ev.sampleCount / ev.sampleRate};
         }
 
         // The line sums of a whole track's level, each block at its time.
@@ -394,6 +391,12 @@ namespace quillotone::extract
         return nextSec - std::min (kRingEndsBeforeNextSec, kRingEndsBeforeNextShare * (nextSec - startSec));
     }
 
+    void ringNoteOnTo (ExtractedNote& note, double endSec, double foundSec, const NoteClock& clock)
+    {
+        if (foundSec > endSec + kLeastLengtheningSec)
+            note = retimeExtractedNote (note, note.startBeat, clock.beatAt (foundSec));
+    }
+
     double levelSlopeDbPerSec (const std::vector<double>& level, int a, int b, double h)
     {
         const double n = (double)(b - a);
@@ -456,12 +459,12 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         auto blockAt = [&] (double t) { return track.blockAt (t); };
 
-        auto startOf = [&] (size_t q) { return (notes[q].startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (size_t q) { return (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat; };
+        auto startOf = [&] (size_t q) { return clock.startOf (notes[q]); };
+        auto endOf = [&] (size_t q) { return clock.endOf (notes[q]); };
         // Whether note q is the ring of note k heard again (see kRingPieceSec).
         auto isRingPiece = [&] (size_t k, size_t q)
         {
@@ -527,11 +530,11 @@ namespace quillotone::extract
                 joinExtractedNotes (notes[k], notes[k + 1]);
                 notes.erase (notes.begin() + (std::ptrdiff_t)k + 1);
             }
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            double t1 = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (notes[k]);
+            double t1 = clock.endOf (notes[k]);
             if (k + 1 < notes.size())
             {
-                const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+                const double next = clock.startOf (notes[k + 1]);
                 if (next < t1)
                     t1 = std::max (next, t0 + 1e-3);
             }
@@ -576,13 +579,13 @@ namespace quillotone::extract
                         end = followDecay (k, to, course, end);
                 }
             }
-            const double was = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
+            const double was = clock.endOf (notes[k]);
             // A soft repeat of the key the cut would drop: the note keeps its end, and the restrike
             // splits after this pass place the repeat's start.
             if (end < t1 - kLeastShorteningSec && playedAgainAfterTheCut (ev, level, pitchOf (notes[k]), blockAt (end), blockAt (t1)))
                 end = was;
             if (std::abs (end - was) > 1e-6)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, end / secondsPerBeat + startBeat);
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, clock.beatAt (end));
         }
     }
 
@@ -595,15 +598,12 @@ namespace quillotone::extract
             return found;
         const LevelTrack track (ev);
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         auto blockAt = [&] (double t) { return track.blockAt (t); };
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double limit = k + 1 < notes.size() ? (notes[k + 1].startBeat - startBeat) * secondsPerBeat
-                                                      : (double)ev.sampleCount / ev.sampleRate;
+            const auto [t0, end, limit] = secondsOfNote (notes, k, ev, clock);
             const int from = blockAt (t0), stop = blockAt (limit);
             const int peak = track.attackPeak (from, stop);
             const int knee = peak < stop ? releaseKnee (level, peak, stop, h) : -1;
@@ -611,7 +611,7 @@ namespace quillotone::extract
             // Every note is kept, cut or not, so that a note a later pass joined to the next one
             // can be told from one the cut was read for.
             found.push_back ({notes[k].startBeat, notes[k].startBeat + notes[k].lengthBeats,
-                              begun < end - 1e-6 ? begun / secondsPerBeat + startBeat : -1.0});
+                              begun < end - 1e-6 ? clock.beatAt (begun) : -1.0});
         }
         return found;
     }
@@ -760,13 +760,13 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         const LineSums sums = lineSumsOf (track);
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             if (next - end < kLeastGapSec || end - t0 < kLeastHeldSec)
                 continue;
             const int a = track.blockAt (t0 + kAttackSkipSec), b = track.blockAt (end);
@@ -794,7 +794,7 @@ namespace quillotone::extract
                 continue;
             const double found = frameStartTime (ev, released);
             if (found >= end + kLeastLengtheningSec && found < next)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, clock.beatAt (found));
         }
     }
 
@@ -812,7 +812,7 @@ namespace quillotone::extract
             return;
         const LevelTrack track (ev);
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         const LineSums sums = lineSumsOf (track);
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
@@ -826,7 +826,7 @@ namespace quillotone::extract
         std::vector<double> tailMax;
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             const int first = track.blockAt (t0 + kInnerReleaseSkipSec), last = std::min (track.blockAt (end), track.n - 1);
             const int attackDone = track.blockAt (t0 + kAttackSkipSec);
             if (last - first < fall + 4)
@@ -864,7 +864,7 @@ namespace quillotone::extract
                     && std::abs ((o.next - o.t0) - (c.next - c.t0)) >= kInnerUnlikeSpanSec)
                     ++alike;
             if (alike < kInnerLeastAlike)
-                notes[c.k] = retimeExtractedNote (notes[c.k], notes[c.k].startBeat, c.at / secondsPerBeat + startBeat);
+                notes[c.k] = retimeExtractedNote (notes[c.k], notes[c.k].startBeat, clock.beatAt (c.at));
         }
     }
 
@@ -876,7 +876,7 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         const LineSums sums = lineSumsOf (track);
         // The level's slope over blocks [a, b), or nothing when too few to read.
@@ -891,9 +891,8 @@ namespace quillotone::extract
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (notes[k]), end = clock.endOf (notes[k]);
+            const double next = clock.startOf (notes[k + 1]);
             if (next - end < kRingLeastGapSec)
                 continue;
             const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
@@ -932,8 +931,7 @@ namespace quillotone::extract
                     break;
                 }
             }
-            if (found > end + kLeastLengtheningSec)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+            ringNoteOnTo (notes[k], end, found, clock);
         }
     }
 
@@ -942,7 +940,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || !LevelTrack::readable (ev, tempo))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const int n = (int)ev.frames.size();
         const double h = ev.hop / ev.sampleRate;
         // How fast the voice's sound falls away in its rests (see kSlowReleaseDbPerSec).
@@ -951,7 +949,7 @@ namespace quillotone::extract
         std::vector<double> restFalls;
         for (size_t k = 0; k < notes.size(); ++k)
         {
-            const auto [t0, end, next] = secondsOfNote (notes, k, ev, startBeat, secondsPerBeat);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             const int a = track.blockAt (end + kRestReadSkipSec), b = track.blockAt (end + kRestReadSec);
             if (end - t0 < kRestReadLeastSec || next - end < kRestReadGapSec || b - a < 4)
                 continue;
@@ -989,9 +987,9 @@ namespace quillotone::extract
         };
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (notes[k]);
+            const double end = clock.endOf (notes[k]);
+            const double next = clock.startOf (notes[k + 1]);
             if (end < next - kTouchingSec || next <= t0)
                 continue;
             const int at = (int)std::lround ((next - frameStartTime (ev, 0)) / h);
@@ -1001,7 +999,7 @@ namespace quillotone::extract
                 >= kLeastGlideSec)
                 continue;
             const double found = next - std::min (leadSec, leadShare * (next - t0));
-            notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+            notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, clock.beatAt (found));
         }
     }
 } // namespace quillotone::extract

@@ -11,6 +11,7 @@
 // is not made. Notes of the one line never overlap: a note that runs into the next onset ends there.
 // Runs on the extraction worker, after the segmenter.
 
+#include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 
 #include <cstdint>
@@ -51,6 +52,11 @@ namespace quillotone::extract
     // note's start and the next note's): a little before the next, as a player lets a key up just
     // before the next strike, or in fast playing a share of the time between them.
     double ringEndBeforeTheNext (double startSec, double nextSec);
+
+    // A note whose ring was found to run on to foundSec (from frame 0's time) ends there, its start
+    // kept, where that lengthens it past its end (endSec) by more than 20 ms: a smaller move is
+    // the frames' own smear of where it ended.
+    void ringNoteOnTo (ExtractedNote& note, double endSec, double foundSec, const NoteClock& clock);
 
     // notes are in beats at tempoBpm, startBeat being frame 0's time in evidence.
     void endNotesAtTheirDecay (std::vector<ExtractedNote>& notes, const PitchEvidence& evidence, double tempoBpm,

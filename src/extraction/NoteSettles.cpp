@@ -36,8 +36,6 @@ namespace quillotone::extract
         constexpr double kFallSec = 0.03;
         constexpr double kFallSteeperThanTail = 3.0;
         // The note then ends just before the next one, as a ring that runs on does.
-        // An end moved by less than this is left as it was.
-        constexpr double kLeastLengtheningSec = 0.02;
     } // namespace
 
     void ringSettledDecaysOnToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
@@ -48,15 +46,14 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         const int tailBlocks = std::max (4, (int)std::lround (kTailSec / h));
         const int fallBlocks = std::max (2, (int)std::lround (kFallSec / h));
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (notes[k]), end = clock.endOf (notes[k]);
+            const double next = clock.startOf (notes[k + 1]);
             if (next - end < kLeastGapSec || end <= t0)
                 continue;
             const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n - 1);
@@ -80,9 +77,7 @@ namespace quillotone::extract
                 steepest = std::max (steepest, (level[(size_t)j] - level[(size_t)(j + fallBlocks)]) / (fallBlocks * h));
             if (steepest < kFallSteeperThanTail * std::max (-tailSlope, 1.0))
                 continue;
-            const double found = ringEndBeforeTheNext (t0, next);
-            if (found > end + kLeastLengtheningSec)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+            ringNoteOnTo (notes[k], end, ringEndBeforeTheNext (t0, next), clock);
         }
     }
 } // namespace quillotone::extract

@@ -33,8 +33,6 @@ namespace quillotone::extract
         // well heard was damped, and its key-up shows there.
         constexpr double kDyingBeforeEndSec = 0.03;
         // The note then ends just before the next one, as the ring passes end a ring that runs on.
-        // An end moved by less than this is left as it was.
-        constexpr double kLeastLengtheningSec = 0.02;
     } // namespace
 
     void holdRingsThatDieOutToTheNextNote (std::vector<ExtractedNote>& notes, const PitchEvidence& ev, double tempo,
@@ -45,13 +43,12 @@ namespace quillotone::extract
         const LevelTrack track (ev);
         const int n = track.n;
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = (notes[k].startBeat - startBeat) * secondsPerBeat;
-            const double end = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double next = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (notes[k]), end = clock.endOf (notes[k]);
+            const double next = clock.startOf (notes[k + 1]);
             if (next - end < kLeastGapSec || end - t0 < kLeastRingSec)
                 continue;
             const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
@@ -68,9 +65,7 @@ namespace quillotone::extract
                 silent = level[(size_t)j] <= level[(size_t)peak] - kSilenceBelowPeakDb;
             if (!silent)
                 continue;
-            const double found = ringEndBeforeTheNext (t0, next);
-            if (found > end + kLeastLengtheningSec)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, found / secondsPerBeat + startBeat);
+            ringNoteOnTo (notes[k], end, ringEndBeforeTheNext (t0, next), clock);
         }
     }
 } // namespace quillotone::extract
