@@ -1,6 +1,8 @@
 #include "extraction/BreathOpenings.h"
 
 #include "extraction/LineTuning.h"
+#include "extraction/NoteClock.h"
+#include "extraction/NoteFragments.h"
 #include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -48,10 +50,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n)
-        { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const double tuning = lineTuning (notes).value_or (0.0);
         // How much the piece's level must climb over its first frames to be an opening: a short
         // piece at any read, a longer one only off the tuning onto a note on it; below zero, none.
@@ -59,7 +58,7 @@ namespace quillotone::extract
         {
             if (length < kLongestOpeningSec)
                 return kClimbDb;
-            const double t0 = startOf (piece);
+            const double t0 = clock.startOf (piece);
             if (length < kLongestOffTuningOpeningSec && offTuning (tuning, pitchOf (piece)) >= kOffTuningRead &&
                 offTuning (tuning, pitchOf (next)) <= kOnTuningBody &&
                 meanPowerDb (samples, count, sampleRate, t0, t0 + length) -
@@ -68,30 +67,21 @@ namespace quillotone::extract
                 return kOffTuningClimbDb;
             return -1.0;
         };
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            if (k + 1 < notes.size())
+        startNotesAtTheirOpeningPieces (
+            notes,
+            [&] (size_t k, const std::vector<ExtractedNote>&)
             {
                 const auto& piece = notes[k];
                 const auto& next = notes[k + 1];
-                const double t0 = startOf (piece), t1 = endOf (piece);
-                const double n0 = startOf (next), n1 = endOf (next);
+                const double t0 = clock.startOf (piece), t1 = clock.endOf (piece);
+                const double n0 = clock.startOf (next), n1 = clock.endOf (next);
                 const double climb = climbNeeded (piece, next, t1 - t0);
-                if (climb >= 0.0 && n0 - t1 <= kOpeningTouchSec && n1 - n0 > t1 - t0 &&
-                    soundingKeyOf (piece) != soundingKeyOf (next) &&
-                    std::abs (pitchOf (next) - pitchOf (piece)) < kOffPitchSemitones &&
-                    meanPowerDb (samples, count, sampleRate, t0, t1) -
-                            meanPowerDb (samples, count, sampleRate, t0, t0 + kFirstFramesSec) >
-                        climb)
-                {
-                    notes[k + 1] = retimeExtractedNote (next, piece.startBeat, next.startBeat + next.lengthBeats);
-                    continue;
-                }
-            }
-            kept.push_back (std::move (notes[k]));
-        }
-        notes = std::move (kept);
+                return climb >= 0.0 && n0 - t1 <= kOpeningTouchSec && n1 - n0 > t1 - t0 &&
+                       soundingKeyOf (piece) != soundingKeyOf (next) &&
+                       std::abs (pitchOf (next) - pitchOf (piece)) < kOffPitchSemitones &&
+                       meanPowerDb (samples, count, sampleRate, t0, t1) -
+                               meanPowerDb (samples, count, sampleRate, t0, t0 + kFirstFramesSec) >
+                           climb;
+            });
     }
 } // namespace quillotone::extract

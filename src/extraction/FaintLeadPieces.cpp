@@ -1,5 +1,6 @@
 #include "extraction/FaintLeadPieces.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/OpeningPieces.h"
 
 #include <algorithm>
@@ -34,9 +35,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 3 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
         for (size_t k = 0; k < notes.size(); ++k)
@@ -45,13 +44,13 @@ namespace quillotone::extract
             {
                 const auto& piece = notes[k];
                 const auto& next = notes[k + 1];
-                const double t0 = startOf (piece), t1 = endOf (piece);
-                const double n0 = startOf (next), n1 = endOf (next);
+                const double t0 = clock.startOf (piece), t1 = clock.endOf (piece);
+                const double n0 = clock.startOf (next), n1 = clock.endOf (next);
                 if (t1 - t0 <= kLongestPieceSec && n0 - t1 <= kTouchSec && n1 - n0 >= kLongerTimes * (t1 - t0))
                 {
                     const double under = meanPowerDb (samples, count, sampleRate, n0, std::min (n1, n0 + kOpeningSec))
                                          - meanPowerDb (samples, count, sampleRate, t0, t1);
-                    const bool afterARest = t0 - endOf (kept.back()) >= kRestBeforeSec;
+                    const bool afterARest = t0 - clock.endOf (kept.back()) >= kRestBeforeSec;
                     if (under >= (afterARest ? kUnderDb : kCloseUnderDb))
                         continue;
                 }

@@ -16,11 +16,10 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz), as the quiet-key split reads: the
-        // semitones of a run part there.
-        constexpr int kOrder = 12;
-        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
-        constexpr double kHopSec = 0.005;
+        // Frames and sums as the passes that key a run's notes read them.
+        constexpr int kOrder = kKeyClimbOrder;
+        constexpr HarmonicSumShape kShape = kRunNoteShape;
+        constexpr double kHopSec = kKeyClimbHopSec;
         // A note counts as the one before's repeat when it starts at most this long after it ends
         // and is read within half a semitone of it.
         constexpr double kTouchSec = 0.03;

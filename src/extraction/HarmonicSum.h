@@ -31,6 +31,10 @@ namespace quillotone::extract
     // ... and the passes that follow a fast run's keys, on the same grid: their bins narrower
     // (0.025 octave), so that a run's next key a semitone off takes none of the old key's partials.
     inline constexpr HarmonicSumShape kRunKeyShape {8, 0.025, 6000.0};
+    // ... and the passes that tell which key a run's note (or a part of one) holds, on the same
+    // windows: ten harmonics below 8 kHz within 0.02 octave, the upper ones parting keys a
+    // semitone apart.
+    inline constexpr HarmonicSumShape kRunNoteShape {10, 0.02, 8000.0};
 
     // How far (Hz) f lies from the nearest of the first harmonics of f0: the onset passes follow
     // only a new note's partials that stand clear of the note before's.

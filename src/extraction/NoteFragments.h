@@ -4,7 +4,9 @@
 // scoop or an octave slip at an attack, the ring of a note after its release) join it.
 
 #include "extraction/NoteSegmenter.h"
+#include "extraction/PitchChangeRefine.h"
 
+#include <utility>
 #include <vector>
 
 namespace quillotone::extract
@@ -25,6 +27,45 @@ namespace quillotone::extract
 
     // a followed by b as one note: a's pitch, both curves at their moments.
     void joinExtractedNotes (ExtractedNote& a, const ExtractedNote& b);
+
+    // Walks the notes in order, joining each into the note kept before it where
+    // joins (before, note) says it is a piece of that note; the rest are kept as they are.
+    template <typename Joins> void joinPiecesIntoTheNoteBefore (std::vector<ExtractedNote>& notes, Joins&& joins)
+    {
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (auto& note : notes)
+        {
+            if (!kept.empty() && joins (kept.back(), note))
+            {
+                joinExtractedNotes (kept.back(), note);
+                continue;
+            }
+            kept.push_back (std::move (note));
+        }
+        notes = std::move (kept);
+    }
+
+    // Walks the notes in order; where opensTheNext (k, kept) says note k (not the last) is the
+    // opening of the note after it (kept: the notes kept so far), that piece is dropped and the
+    // next note starts where it started, its end kept.
+    template <typename OpensTheNext>
+    void startNotesAtTheirOpeningPieces (std::vector<ExtractedNote>& notes, OpensTheNext&& opensTheNext)
+    {
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size());
+        for (size_t k = 0; k < notes.size(); ++k)
+        {
+            if (k + 1 < notes.size() && opensTheNext (k, std::as_const (kept)))
+            {
+                const auto& next = notes[k + 1];
+                notes[k + 1] = retimeExtractedNote (next, notes[k].startBeat, next.startBeat + next.lengthBeats);
+                continue;
+            }
+            kept.push_back (std::move (notes[k]));
+        }
+        notes = std::move (kept);
+    }
 
     // The end of a step of a pass that walks neighbouring pairs: notes[k + 1] joins notes[k] when
     // `join` (and the joined note is weighed again against the next), else k steps on.

@@ -3,6 +3,8 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
+#include "extraction/NoteFragments.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -67,42 +69,30 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> mag ((size_t)size / 2 + 1);
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            if (k + 1 < notes.size())
+        startNotesAtTheirOpeningPieces (
+            notes,
+            [&] (size_t k, const std::vector<ExtractedNote>& kept)
             {
                 const auto& piece = notes[k];
                 const auto& next = notes[k + 1];
-                const double t0 = startOf (piece), t1 = endOf (piece);
-                const double n0 = startOf (next), n1 = endOf (next);
-                const bool afterARest = kept.empty() || t0 - endOf (kept.back()) > kRestBeforeSec;
-                if (afterARest && t1 - t0 <= kLongestPieceSec && n0 - t1 <= kTouchSec
-                    && n1 - n0 >= kSettledTimes * (t1 - t0)
-                    && std::abs (pitchOf (piece) - pitchOf (next)) >= kLeastApartSemitones)
-                {
-                    const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
-                    spectrum.magnitudesOf (window, samples, count, centre - size / 2, mag);
-                    const double own = interpolatedHarmonicSum (mag, binHz, hzOfMidi (pitchOf (piece)), kHarmonics, kHighestHz);
-                    const double nextKey = interpolatedHarmonicSum (mag, binHz, hzOfMidi (pitchOf (next)), kHarmonics, kHighestHz);
-                    const double quieter = meanPowerDb (samples, count, sampleRate, n0, std::min (n1, n0 + kOpeningSec))
-                                           - meanPowerDb (samples, count, sampleRate, t0, t1);
-                    const double atLeast = t1 - t0 < kShortestPieceSec ? kShortNextKeyAtLeast : kNextKeyAtLeast;
-                    if (nextKey >= atLeast * own && own > 0.0 && quieter < kQuieterDb)
-                    {
-                        notes[k + 1] = retimeExtractedNote (next, piece.startBeat, next.startBeat + next.lengthBeats);
-                        continue;
-                    }
-                }
-            }
-            kept.push_back (std::move (notes[k]));
-        }
-        notes = std::move (kept);
+                const double t0 = clock.startOf (piece), t1 = clock.endOf (piece);
+                const double n0 = clock.startOf (next), n1 = clock.endOf (next);
+                const bool afterARest = kept.empty() || t0 - clock.endOf (kept.back()) > kRestBeforeSec;
+                if (!(afterARest && t1 - t0 <= kLongestPieceSec && n0 - t1 <= kTouchSec
+                      && n1 - n0 >= kSettledTimes * (t1 - t0)
+                      && std::abs (pitchOf (piece) - pitchOf (next)) >= kLeastApartSemitones))
+                    return false;
+                const auto centre = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
+                spectrum.magnitudesOf (window, samples, count, centre - size / 2, mag);
+                const double own = interpolatedHarmonicSum (mag, binHz, hzOfMidi (pitchOf (piece)), kHarmonics, kHighestHz);
+                const double nextKey = interpolatedHarmonicSum (mag, binHz, hzOfMidi (pitchOf (next)), kHarmonics, kHighestHz);
+                const double quieter = meanPowerDb (samples, count, sampleRate, n0, std::min (n1, n0 + kOpeningSec))
+                                       - meanPowerDb (samples, count, sampleRate, t0, t1);
+                const double atLeast = t1 - t0 < kShortestPieceSec ? kShortNextKeyAtLeast : kNextKeyAtLeast;
+                return nextKey >= atLeast * own && own > 0.0 && quieter < kQuieterDb;
+            });
     }
 } // namespace quillotone::extract

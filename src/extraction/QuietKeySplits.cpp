@@ -16,11 +16,10 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz): neighbouring semitones' harmonics
-        // part; the same sum the run-spacing split reads.
-        constexpr int kOrder = 12;
-        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
-        constexpr double kHopSec = 0.005;
+        // Frames and sums as the passes that key a run's notes read them.
+        constexpr int kOrder = kKeyClimbOrder;
+        constexpr HarmonicSumShape kShape = kRunNoteShape;
+        constexpr double kHopSec = kKeyClimbHopSec;
         // Notes this long are looked at: shorter ones hold no two parts of kLeastPartSec past the
         // attack; longer ones are held keys whose swells and chorus rise and fall against each other.
         // Up to 2 s takes the held notes a slow voice's soft key hides under (1 s left a few of

@@ -85,27 +85,18 @@ namespace quillotone::extract
         // A struck voice's strike under its own ring brings its partials and its noise back too;
         // the struck-voice passes tell its strokes from the fragments of its ring.
         const bool heldVoice = !voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (auto& note : notes)
-        {
-            if (!kept.empty())
+        joinPiecesIntoTheNoteBefore (
+            notes,
+            [&] (const ExtractedNote& before, const ExtractedNote& note)
             {
-                auto& before = kept.back();
                 const double start = secondsOf (note.startBeat);
                 const bool touches = start - secondsOf (before.startBeat + before.lengthBeats) < kTouchSec;
                 const double shorter = std::min (note.lengthBeats, before.lengthBeats) * secondsPerBeat;
-                if (touches && note.midiNote == before.midiNote && shorter < kShortPieceSec &&
-                    levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb &&
-                    (!heldVoice || replayClimbDb (samples, count, sampleRate, note.midiNote, start) < kRepeatReplayClimbDb))
-                {
-                    joinExtractedNotes (before, note);
-                    continue;
-                }
-            }
-            kept.push_back (std::move (note));
-        }
-        notes = std::move (kept);
+                return touches && note.midiNote == before.midiNote && shorter < kShortPieceSec &&
+                       levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb &&
+                       (!heldVoice ||
+                        replayClimbDb (samples, count, sampleRate, note.midiNote, start) < kRepeatReplayClimbDb);
+            });
     }
 
     namespace
@@ -321,27 +312,19 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (auto& note : notes)
-        {
-            if (!kept.empty() && soundingKeyOf (kept.back()) == soundingKeyOf (note))
+        joinPiecesIntoTheNoteBefore (
+            notes,
+            [&] (const ExtractedNote& a, const ExtractedNote& note)
             {
-                const auto& a = kept.back();
+                if (soundingKeyOf (a) != soundingKeyOf (note))
+                    return false;
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
                 const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
-                if (b0 - a1 <= kRunOnGapSec
-                    && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
-                    && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness
-                    && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kRunOnReplayClimbDb)
-                {
-                    joinExtractedNotes (kept.back(), note);
-                    continue;
-                }
-            }
-            kept.push_back (std::move (note));
-        }
-        notes = std::move (kept);
+                return b0 - a1 <= kRunOnGapSec
+                       && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
+                       && waveShapeLikeness (samples, count, sampleRate, b0, hz) >= kSameShapeLikeness
+                       && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kRunOnReplayClimbDb;
+            });
     }
 } // namespace quillotone::extract
 
@@ -453,33 +436,23 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (auto& note : notes)
-        {
-            if (!kept.empty() && soundingKeyOf (kept.back()) == soundingKeyOf (note))
+        joinPiecesIntoTheNoteBefore (
+            notes,
+            [&] (const ExtractedNote& a, const ExtractedNote& note)
             {
-                const auto& a = kept.back();
+                if (soundingKeyOf (a) != soundingKeyOf (note))
+                    return false;
                 const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
-                if (b0 - a1 <= kBeatGapSec && b0 - a1 >= -kTouchSec)
-                {
-                    const auto dip = levelDipBetween (samples, count, sampleRate, a1 - kDipReachSec, b0 + kDipReachSec);
-                    const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
-                    if (dip.valid && dip.climbOverFallDb < kBeatClimbOverFallDb && dip.depthDb >= kBeatDepthDb
-                        && dip.depthDb <= kBeatDeepestDb)
-                    {
-                        const double steady = waveSteadinessBefore (samples, count, sampleRate, dip.atSec, hz);
-                        if (steady > -1.0 && steady < kSteadyLikeness
-                            && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kBeatReplayClimbDb)
-                        {
-                            joinExtractedNotes (kept.back(), note);
-                            continue;
-                        }
-                    }
-                }
-            }
-            kept.push_back (std::move (note));
-        }
-        notes = std::move (kept);
+                if (!(b0 - a1 <= kBeatGapSec && b0 - a1 >= -kTouchSec))
+                    return false;
+                const auto dip = levelDipBetween (samples, count, sampleRate, a1 - kDipReachSec, b0 + kDipReachSec);
+                const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
+                if (!(dip.valid && dip.climbOverFallDb < kBeatClimbOverFallDb && dip.depthDb >= kBeatDepthDb
+                      && dip.depthDb <= kBeatDeepestDb))
+                    return false;
+                const double steady = waveSteadinessBefore (samples, count, sampleRate, dip.atSec, hz);
+                return steady > -1.0 && steady < kSteadyLikeness
+                       && replayClimbDb (samples, count, sampleRate, note.midiNote, b0) < kBeatReplayClimbDb;
+            });
     }
 } // namespace quillotone::extract

@@ -13,11 +13,10 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz): fine enough that a semitone's
-        // harmonics part, as the short run notes' keying reads them.
-        constexpr int kOrder = 12;
-        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
-        constexpr double kHopSec = 0.005;
+        // Frames and sums as the passes that key a run's notes read them.
+        constexpr int kOrder = kKeyClimbOrder;
+        constexpr HarmonicSumShape kShape = kRunNoteShape;
+        constexpr double kHopSec = kKeyClimbHopSec;
         // A note touching the one before within this is the run's next key.
         constexpr double kTouchSec = 0.03;
         // The run's step, start to start of the note before and this one: a fast run's keys.

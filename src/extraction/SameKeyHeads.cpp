@@ -1,5 +1,7 @@
 #include "extraction/SameKeyHeads.h"
 
+#include "extraction/NoteClock.h"
+#include "extraction/NoteFragments.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <cmath>
@@ -28,30 +30,19 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size());
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            if (k + 1 < notes.size())
+        const NoteClock clock (tempoBpm, startBeat);
+        startNotesAtTheirOpeningPieces (
+            notes,
+            [&] (size_t k, const std::vector<ExtractedNote>&)
             {
                 const auto& head = notes[k];
                 const auto& next = notes[k + 1];
-                const double t0 = startOf (head), t1 = endOf (head), n0 = startOf (next);
-                const double headSec = t1 - t0, restSec = endOf (next) - n0;
+                const double t0 = clock.startOf (head), t1 = clock.endOf (head), n0 = clock.startOf (next);
+                const double headSec = t1 - t0, restSec = clock.endOf (next) - n0;
                 const bool aHead = (headSec < kLongestHeadSec && restSec > headSec)
                                    || (headSec < kLongestHeldHeadSec && restSec >= kHeldTimes * headSec);
-                if (aHead && std::abs (pitchOf (head) - pitchOf (next)) < kSameKeySemitones && n0 - t1 <= kTouchSec
-                    && n0 >= t0)
-                {
-                    notes[k + 1] = retimeExtractedNote (next, head.startBeat, next.startBeat + next.lengthBeats);
-                    continue;
-                }
-            }
-            kept.push_back (std::move (notes[k]));
-        }
-        notes = std::move (kept);
+                return aHead && std::abs (pitchOf (head) - pitchOf (next)) < kSameKeySemitones && n0 - t1 <= kTouchSec
+                       && n0 >= t0;
+            });
     }
 } // namespace quillotone::extract

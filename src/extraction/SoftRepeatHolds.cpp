@@ -52,10 +52,10 @@ namespace quillotone::extract
         // ... and its odd harmonics hold at least this share of that sum: the key an octave over
         // it sounds only the key's even ones. A brass voice's weak fundamental keeps this low.
         constexpr double kLeastOddShare = 0.3;
-        // Windows of 2^kOrder samples (about 85 ms at 48 kHz), a few spread over the hold.
-        constexpr int kOrder = 12;
+        // Windows and sums as the passes that key a run's notes read them, a few spread over the hold.
+        constexpr int kOrder = kKeyClimbOrder;
         constexpr int kHoldWindows = 3;
-        constexpr HarmonicSumShape kShape {10, 0.02, 8000.0};
+        constexpr HarmonicSumShape kShape = kRunNoteShape;
     } // namespace
 
     void addSoftRepeatsHeldUnderTheLastRelease (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -62,10 +63,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 3 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n)
-        { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
 
         HannFrames frames = hannFrames (kOrder, sampleRate);
         // Both keys' clear partials in the frame centred at t seconds.
@@ -82,16 +80,16 @@ namespace quillotone::extract
             const auto& before = notes[k - 1];
             const auto& piece = notes[k];
             const auto& after = notes[k + 1];
-            const double t0 = startOf (piece), t1 = endOf (piece);
-            if (t1 - t0 > kLongestPieceSec || t0 - endOf (before) > kTouchSec || startOf (after) - t1 > kTouchSec
-                || endOf (after) - startOf (after) < kCarriesOnSec || soundingKeyOf (piece) == soundingKeyOf (before)
+            const double t0 = clock.startOf (piece), t1 = clock.endOf (piece);
+            if (t1 - t0 > kLongestPieceSec || t0 - clock.endOf (before) > kTouchSec || clock.startOf (after) - t1 > kTouchSec
+                || clock.endOf (after) - clock.startOf (after) < kCarriesOnSec || soundingKeyOf (piece) == soundingKeyOf (before)
                 || soundingKeyOf (after) != soundingKeyOf (before))
                 continue;
             const double held = pitchOf (before), other = pitchOf (piece);
             const auto [heldThere, ownThere] = partialsAt (0.5 * (t0 + t1), held, other);
             if (!(heldThere > ownThere))
                 continue;
-            const auto ownBefore = partialsAt (0.5 * (startOf (before) + endOf (before)), held, other).second;
+            const auto ownBefore = partialsAt (0.5 * (clock.startOf (before) + clock.endOf (before)), held, other).second;
             if (std::log ((ownThere + kMagnitudeFloor) / (ownBefore + kMagnitudeFloor)) < kFreshRiseLog)
                 joins[k] = true;
         }

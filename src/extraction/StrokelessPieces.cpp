@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/StruckVoice.h"
 
 #include <algorithm>
@@ -70,12 +71,10 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n) { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         bool anyNear = false;
         for (size_t k = 1; k < notes.size() && !anyNear; ++k)
-            anyNear = startOf (notes[k]) - endOf (notes[k - 1]) <= kMostGapSec;
+            anyNear = clock.startOf (notes[k]) - clock.endOf (notes[k - 1]) <= kMostGapSec;
         if (!anyNear || !voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
             return;
 
@@ -84,7 +83,7 @@ namespace quillotone::extract
         {
             std::vector<size_t> held;
             for (size_t k = 0; k < notes.size(); ++k)
-                if (endOf (notes[k]) - startOf (notes[k]) >= kVoiceLeastNoteSec)
+                if (clock.endOf (notes[k]) - clock.startOf (notes[k]) >= kVoiceLeastNoteSec)
                     held.push_back (k);
             if (held.size() < kVoiceLeastNotes)
                 return;
@@ -93,7 +92,7 @@ namespace quillotone::extract
             for (size_t w = 0; w < weighed; ++w)
             {
                 const auto& n = notes[held[weighed == 1 ? 0 : (held.size() - 1) * w / (weighed - 1)]];
-                const auto from = std::llround ((startOf (n) + kVoiceSkipSec) * sampleRate);
+                const auto from = std::llround ((clock.startOf (n) + kVoiceSkipSec) * sampleRate);
                 if (from < 0 || from + key.size > count)
                     continue;
                 key.spectrum.transform (key.window, samples, count, from);
@@ -190,8 +189,8 @@ namespace quillotone::extract
         for (size_t k = 1; k < notes.size(); ++k)
         {
             const auto& piece = notes[k];
-            const double t0 = startOf (piece);
-            if (t0 - endOf (notes[k - 1]) <= kMostGapSec && t0 > startOf (notes[k - 1]))
+            const double t0 = clock.startOf (piece);
+            if (t0 - clock.endOf (notes[k - 1]) <= kMostGapSec && t0 > clock.startOf (notes[k - 1]))
             {
                 double mostClick = 0.0, levelRise = 0.0;
                 openingAt (t0, mostClick, levelRise);

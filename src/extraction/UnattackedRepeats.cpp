@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -135,17 +136,14 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& n) { return (n.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& n)
-        { return (n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat; };
-        auto follows = [&] (size_t k) { return startOf (notes[k]) - endOf (notes[k - 1]) < kLongestGapSec; };
+        const NoteClock clock (tempoBpm, startBeat);
+        auto follows = [&] (size_t k) { return clock.startOf (notes[k]) - clock.endOf (notes[k - 1]) < kLongestGapSec; };
 
         Rises rises (samples, count, sampleRate);
         auto ratioAt = [&] (size_t k)
         {
-            return rises.logRatio (pitchOf (notes[k]), startOf (notes[k - 1]), endOf (notes[k - 1]),
-                                   startOf (notes[k]));
+            return rises.logRatio (pitchOf (notes[k]), clock.startOf (notes[k - 1]), clock.endOf (notes[k - 1]),
+                                   clock.startOf (notes[k]));
         };
         std::vector<size_t> unattacked;
         for (size_t k = 1; k < notes.size(); ++k)
