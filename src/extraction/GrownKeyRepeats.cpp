@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RepeatSpans.h"
 #include "extraction/StruckVoice.h"
@@ -71,8 +72,7 @@ namespace quillotone::extract
         {
             if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
                 return;
-            const double secondsPerBeat = 60.0 / tempoBpm;
-            auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+            const NoteClock clock (tempoBpm, startBeat);
             // Whether a note repeats the one before is asked of the keys first read: a note re-keyed
             // here leaves the next one still the repeat it was read as.
             std::vector<double> read (notes.size());
@@ -82,8 +82,8 @@ namespace quillotone::extract
             {
                 const auto& last = notes[n - 1];
                 const auto& note = notes[n];
-                const double gap = seconds (note.startBeat) - seconds (last.startBeat + last.lengthBeats);
-                return gap <= mostGap && gap > leastGap && note.lengthBeats * secondsPerBeat >= leastLength
+                const double gap = clock.startOf (note) - clock.endOf (last);
+                return gap <= mostGap && gap > leastGap && note.lengthBeats * clock.secondsPerBeat >= leastLength
                        && std::abs (read[n] - read[n - 1]) < 0.5;
             };
             bool any = false;
@@ -180,8 +180,8 @@ namespace quillotone::extract
                 if (!asked (n))
                     continue;
                 auto& note = notes[n];
-                const double lastStart = seconds (notes[n - 1].startBeat);
-                const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+                const double lastStart = clock.startOf (notes[n - 1]);
+                const double start = clock.startOf (note), end = clock.endOf (note);
                 const double pitch = read[n];
                 RepeatSpans spans;
                 if (!repeatSpansOf (lastStart, start, end, leastSpan, spans))

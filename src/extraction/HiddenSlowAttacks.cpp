@@ -1,5 +1,6 @@
 #include "extraction/HiddenSlowAttacks.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -110,8 +111,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
         const auto climb = slowFirstClimb (notes, samples, count, sampleRate, tempoBpm, startBeat);
         if (climb.empty())
@@ -122,8 +122,8 @@ namespace quillotone::extract
         {
             auto& note = notes[k];
             auto& before = notes[k - 1];
-            const double start = secondsOf (note.startBeat), end = secondsOf (note.startBeat + note.lengthBeats);
-            const double rest = start - secondsOf (before.startBeat + before.lengthBeats);
+            const double start = clock.startOf (note), end = clock.endOf (note);
+            const double rest = start - clock.endOf (before);
             if (rest < kLeastRestSec || rest > kMostRestSec)
                 continue;
             double troughSec = start, trough = 1e9;
@@ -142,13 +142,13 @@ namespace quillotone::extract
             if (depth < kLeastTroughDepthDb)
                 continue;
             const double onset =
-                std::max (troughSec - timeToReach (depth), secondsOf (before.startBeat) + kAfterOldStartSec);
+                std::max (troughSec - timeToReach (depth), clock.startOf (before) + kAfterOldStartSec);
             const double move = start - onset;
             if (move < kLeastMoveSec || move > kMostMoveSec)
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
-            if (secondsOf (before.startBeat + before.lengthBeats) > onset)
+            if (clock.endOf (before) > onset)
                 before = retimeExtractedNote (before, before.startBeat, beat);
         }
     }

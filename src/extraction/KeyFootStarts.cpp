@@ -4,6 +4,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);
         const int reach = (int)std::floor (kReachSec / kKeyClimbHopSec + 1e-9);
         const int S = kSmoothFrames;
@@ -58,7 +58,7 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             auto& note = notes[n];
-            const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+            const double start = clock.startOf (note), end = clock.endOf (note);
             // The rise must leave the note its shortest length after it.
             const int frames = std::min (reach, (int)std::floor ((end - start - minNoteSec) / kKeyClimbHopSec + 1e-9));
             if (frames < kLeastFootHops + kPastFootHops + 1)
@@ -105,7 +105,7 @@ namespace quillotone::extract
                 continue;
             // The note before keeps its end: run on to the new start, it ended after its key-up
             // on the train melodies more often than not.
-            const double moved = (start + (foot + kPastFootHops) * kKeyClimbHopSec) / secondsPerBeat + startBeat;
+            const double moved = (start + (foot + kPastFootHops) * kKeyClimbHopSec) / clock.secondsPerBeat + startBeat;
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
         }
     }

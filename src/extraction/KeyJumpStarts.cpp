@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 
@@ -132,8 +133,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const int leastJump = (int)std::lround (kLeastJumpSec / kHopSec);
         std::vector<ClearHarmonic> clear;
         std::vector<Partial> partials;
@@ -144,8 +144,8 @@ namespace quillotone::extract
             const auto& before = notes[n - 1];
             if (soundingKeyOf (before) == soundingKeyOf (note))
                 continue;
-            const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
-            if (start - seconds (before.startBeat + before.lengthBeats) > kNearSec)
+            const double start = clock.startOf (note), end = clock.endOf (note);
+            if (start - clock.endOf (before) > kNearSec)
                 continue;
             const double readEnd = std::min (end, start + kReadSec);
             if (readEnd - start < kLeastReadSec)
@@ -200,7 +200,7 @@ namespace quillotone::extract
             const double moved = start + (foot + kPastFootHops) * kHopSec;
             if (end - moved < minNoteSec)
                 continue;
-            note = retimeExtractedNote (note, moved / secondsPerBeat + startBeat, note.startBeat + note.lengthBeats);
+            note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
         }
     }
 
@@ -211,8 +211,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kBackOrder, sampleRate);
         std::vector<double> db, oldDb; // db partial-major, hops from the earliest moment read
         std::vector<char> jumps, measured;
@@ -223,8 +222,8 @@ namespace quillotone::extract
             auto& before = notes[n - 1];
             if (soundingKeyOf (before) == soundingKeyOf (note))
                 continue;
-            const double start = seconds (note.startBeat), beforeStart = seconds (before.startBeat);
-            if (start - seconds (before.startBeat + before.lengthBeats) > kBackNearSec)
+            const double start = clock.startOf (note), beforeStart = clock.startOf (before);
+            if (start - clock.endOf (before) > kBackNearSec)
                 continue;
             const double earliest = std::max (start - kBackSec, beforeStart + std::max (kBackHeadSec, minNoteSec));
             const int hops = (int)std::floor ((start - earliest) / kBackHopSec + 1e-9) + 1;
@@ -352,7 +351,7 @@ namespace quillotone::extract
             }
             if (voiceStruck == 1)
                 return;
-            const double movedBeat = moved / secondsPerBeat + startBeat;
+            const double movedBeat = clock.beatAt (moved);
             note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
             if (before.startBeat + before.lengthBeats > movedBeat)
                 before = retimeExtractedNote (before, before.startBeat, movedBeat);

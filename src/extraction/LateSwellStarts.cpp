@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
@@ -161,8 +162,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.empty())
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const int order = std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 6, 16);
         const int size = 1 << order;
         FrameFft fft (order);
@@ -181,9 +181,9 @@ namespace quillotone::extract
             const ExtractedNote* before = k > 0 ? &notes[k - 1] : nullptr;
             if (before != nullptr && std::abs (pitchOf (*before) - pitchOf (note)) < 0.5)
                 continue;
-            const double oldStart = before != nullptr ? secondsOf (before->startBeat) : never;
-            const double oldEnd = before != nullptr ? secondsOf (before->startBeat + before->lengthBeats) : never;
-            const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
+            const double oldStart = before != nullptr ? clock.startOf (*before) : never;
+            const double oldEnd = before != nullptr ? clock.endOf (*before) : never;
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
             // Nothing sounds before a note after a rest but what rings on of the old one: its
             // start may walk back to the old note's end.
             const bool afterRest = t0 - oldEnd > kNearSec;
@@ -348,12 +348,12 @@ namespace quillotone::extract
             }
             if (!std::isfinite (onset) || t0 - onset < kLeastMoveSec || onset <= oldStart + kAfterOldStartSec)
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
             if (k == 0)
                 continue;
             auto& old = notes[k - 1];
-            if (secondsOf (old.startBeat + old.lengthBeats) > onset)
+            if (clock.endOf (old) > onset)
                 old = retimeExtractedNote (old, old.startBeat, beat);
         }
     }

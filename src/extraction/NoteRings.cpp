@@ -3,6 +3,7 @@
 #include "extraction/BlockLevels.h"
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -103,8 +104,7 @@ namespace quillotone::extract
         const BlockLevels level (samples, count, sampleRate);
         if (level.db.empty())
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
         for (auto& note : notes)
@@ -112,8 +112,8 @@ namespace quillotone::extract
             if (!kept.empty())
             {
                 const auto& a = kept.back();
-                const double a0 = secondsOf (a.startBeat), a1 = secondsOf (a.startBeat + a.lengthBeats);
-                const double b0 = secondsOf (note.startBeat);
+                const double a0 = clock.startOf (a), a1 = clock.endOf (a);
+                const double b0 = clock.startOf (note);
                 if (b0 >= a1 + kLeastGapSec)
                 {
                     const double between = level.quietestBefore (a1, b0);

@@ -5,6 +5,7 @@
 #include "extraction/MidiPitch.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
@@ -106,7 +107,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> buffer ((size_t)size / 2 + 1);
         const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
@@ -123,8 +124,8 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& note = notes[n];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < 2.0 * leastPart || t1 - t0 > kLongestNoteSec || note.midiNote - kReach < 0
                 || note.midiNote + kReach > 127)
             {
@@ -234,7 +235,7 @@ namespace quillotone::extract
             if (n > 0)
             {
                 const auto& last = notes[n - 1];
-                const double lastEnd = (last.startBeat + last.lengthBeats - startBeat) * secondsPerBeat;
+                const double lastEnd = clock.endOf (last);
                 const long lastKey = soundingKeyOf (last);
                 if (t0 - lastEnd < kTailGapSec)
                     while (held.size() >= 2 && held[0].step != 0 && std::lround (pitch + held[0].step) == lastKey)
@@ -274,7 +275,7 @@ namespace quillotone::extract
                 const double cut = t0 + (double)f * (double)hop / sampleRate;
                 if (cut - restStart < leastPart || t1 - cut < leastPart || step == restStep)
                     continue;
-                auto [first, second] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                auto [first, second] = splitExtractedNote (rest, clock.beatAt (cut));
                 out.push_back (shiftedByKeys (std::move (first), restStep));
                 rest = std::move (second);
                 restStep = step;
@@ -290,18 +291,17 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double leastPart = std::max (minNoteSec, kChangeLeastHeadSec);
         const int reach = (int)std::floor (kChangeReachSec / kHopSec + 1e-9);
         std::vector<float> sums ((size_t)reach + 1);
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         for (size_t n = 1; n < notes.size(); ++n)
         {
             auto& last = notes[n - 1];
             auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double change = seconds (note.startBeat);
+            const double lastStart = clock.startOf (last), lastEnd = clock.endOf (last);
+            const double change = clock.startOf (note);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const bool afterAGap = change - lastEnd > kChangeTouchSec;
             if (change - lastEnd > kChangeGapSec
@@ -352,7 +352,7 @@ namespace quillotone::extract
             if (afterAGap && at * kHopSec < kChangeLeastGapMoveSec - 1e-9)
                 continue;
             const double lastEndBeat = last.startBeat + last.lengthBeats;
-            double moved = (change - at * kHopSec) / secondsPerBeat + startBeat;
+            double moved = clock.beatAt (change - at * kHopSec);
             if (afterAGap)
                 moved = std::max (moved, lastEndBeat);
             startNoteAtEndingTheOneBefore (note, last, moved);

@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/OctaveSieve.h"
@@ -86,8 +87,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
         for (size_t k = 0; k < notes.size();)
@@ -98,10 +98,10 @@ namespace quillotone::extract
             {
                 const auto& a = notes[end - 1];
                 const auto& b = notes[end];
-                const bool touches = secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec;
+                const bool touches = clock.startOf (b) - clock.endOf (a) < kTouchSec;
                 if (!touches || octavesApart (a, b) == 0)
                     break;
-                const double at = secondsOf (b.startBeat);
+                const double at = clock.startOf (b);
                 if (levelClimbDb (samples, count, sampleRate, at) >= kSwingAttackDb
                     || spectralLikeness (samples, count, sampleRate, at) < kSameSpectrum)
                     break;
@@ -140,8 +140,8 @@ namespace quillotone::extract
                 }
                 for (double o : octaves)
                     candidatesHz.push_back (440.0 * std::pow (2.0, (held + 12.0 * o - 69.0) / 12.0));
-                const auto sieved = octaveBySieve (samples, count, sampleRate, secondsOf (notes[k].startBeat),
-                                                   secondsOf (notes[end - 1].startBeat + notes[end - 1].lengthBeats),
+                const auto sieved = octaveBySieve (samples, count, sampleRate, clock.startOf (notes[k]),
+                                                   clock.endOf (notes[end - 1]),
                                                    candidatesHz, true);
                 // Only downwards, to a tone of its own under a chain read over its strong second
                 // partial for most of its time; not where its end still sounds the octave it was
@@ -153,8 +153,8 @@ namespace quillotone::extract
             // A held organ key split with its key first and a longer piece on its octave rank:
             // the chain sounding three ranks over the first piece's pitch is that key.
             if (const double first = pitchOf (notes[k]); std::abs (held - first - 12.0) < 0.5
-                && soundsThreeOctaveRanksOfTheKey (samples, count, sampleRate, secondsOf (notes[k].startBeat),
-                                                   secondsOf (notes[end - 1].startBeat + notes[end - 1].lengthBeats),
+                && soundsThreeOctaveRanksOfTheKey (samples, count, sampleRate, clock.startOf (notes[k]),
+                                                   clock.endOf (notes[end - 1]),
                                                    hzOfMidi (first)))
                 held = first;
             auto joined = atOctaveOf (notes[k], held);

@@ -1,6 +1,7 @@
 #include "extraction/OctaveLeapStarts.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
 
@@ -58,8 +59,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const int order = std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 6, 16);
         const int size = 1 << order;
         const double binHz = sampleRate / size;
@@ -75,8 +75,8 @@ namespace quillotone::extract
             const auto& old = notes[k - 1];
             if (std::abs (pitchOf (note) - pitchOf (old) - 12.0) > kLeapSlack)
                 continue;
-            const double oldStart = secondsOf (old.startBeat), oldEnd = secondsOf (old.startBeat + old.lengthBeats);
-            const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
+            const double oldStart = clock.startOf (old), oldEnd = clock.endOf (old);
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
             if (t0 - oldEnd > kNearSec)
                 continue;
             const double fOld = noteHz (old);
@@ -154,10 +154,10 @@ namespace quillotone::extract
             const double onset = lo + (double)foot * kHopSec + kFrameLeadSec;
             if (t0 - onset < kLeastMoveSec)
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
             auto& before = notes[k - 1];
-            if (secondsOf (before.startBeat + before.lengthBeats) > onset)
+            if (clock.endOf (before) > onset)
                 before = retimeExtractedNote (before, before.startBeat, beat);
         }
     }

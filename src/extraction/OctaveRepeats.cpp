@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RepeatSpans.h"
 
@@ -40,8 +41,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
@@ -87,8 +87,8 @@ namespace quillotone::extract
         {
             const auto& last = notes[n - 1];
             auto& note = notes[n];
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double start = seconds (note.startBeat), end = seconds (note.startBeat + note.lengthBeats);
+            const double lastStart = clock.startOf (last), lastEnd = clock.endOf (last);
+            const double start = clock.startOf (note), end = clock.endOf (note);
             const double pitch = read[n];
             if (start - lastEnd > kTouchSec || std::abs (pitch - read[n - 1]) >= 0.5 || pitch + 12.0 > 127.0)
                 continue;

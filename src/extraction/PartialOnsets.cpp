@@ -2,6 +2,7 @@
 
 #include "extraction/HarmonicSum.h"
 #include "extraction/LevelSteps.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -179,8 +180,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<ClearHarmonic> partials;
         std::vector<double> energy, floorEnergy, hann;
         std::vector<std::complex<double>> phasor;
@@ -190,9 +190,9 @@ namespace quillotone::extract
             auto& note = notes[k];
             if (before.midiNote == note.midiNote)
                 continue;
-            const double beforeStart = secondsOf (before.startBeat);
-            const double beforeEnd = secondsOf (before.startBeat + before.lengthBeats);
-            const double t0 = secondsOf (note.startBeat), t1 = secondsOf (note.startBeat + note.lengthBeats);
+            const double beforeStart = clock.startOf (before);
+            const double beforeEnd = clock.endOf (before);
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
             if (t0 - beforeEnd > kNearSec)
                 continue;
             // A start placed on an attack (the level steps up there) is where the note begins.
@@ -207,8 +207,8 @@ namespace quillotone::extract
             // its own) may stand where the new note swells: the look-back reaches through it.
             const bool throughPiece = k >= 2 && notes[k - 2].midiNote == before.midiNote
                                       && beforeEnd - beforeStart < kLookBackSec
-                                      && beforeStart - secondsOf (notes[k - 2].startBeat + notes[k - 2].lengthBeats) <= kTouchSec;
-            const double earliest = (throughPiece ? secondsOf (notes[k - 2].startBeat) : beforeStart) + minNoteSec;
+                                      && beforeStart - clock.endOf (notes[k - 2]) <= kTouchSec;
+            const double earliest = (throughPiece ? clock.startOf (notes[k - 2]) : beforeStart) + minNoteSec;
             const double lo = std::max (t0 - kLookBackSec, earliest);
             const double hi = std::min (t0 + kOwnLevelSec, t1);
             if (hi - lo < 4.0 * kHopSec || t0 <= lo)
@@ -315,7 +315,7 @@ namespace quillotone::extract
             if (t0 - onset > kThirdKeyLeastWalkSec
                 && aThirdKeyHoldingTheSpan (samples, count, sampleRate, onset, t0, note.midiNote, before.midiNote) != 0)
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
             if (throughPiece && onset <= beforeStart + minNoteSec)
             {
@@ -324,7 +324,7 @@ namespace quillotone::extract
                 --k;
             }
             auto& old = notes[k - 1];
-            if (secondsOf (old.startBeat + old.lengthBeats) > onset)
+            if (clock.endOf (old) > onset)
                 old = retimeExtractedNote (old, old.startBeat, beat);
         }
     }

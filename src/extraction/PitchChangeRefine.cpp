@@ -1,6 +1,7 @@
 #include "extraction/PitchChangeRefine.h"
 
 #include "extraction/ComplexLanes.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -500,17 +501,16 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        auto beatOf = [&] (double sec) { return sec / secondsPerBeat + startBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
+        auto beatOf = [&] (double sec) { return clock.beatAt (sec); };
         std::vector<double> gain, oldMisfit;
 
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
             auto& a = notes[k];
             auto& b = notes[k + 1];
-            const double aStart = secondsOf (a.startBeat), aEnd = secondsOf (a.startBeat + a.lengthBeats);
-            const double bStart = secondsOf (b.startBeat), bEnd = secondsOf (b.startBeat + b.lengthBeats);
+            const double aStart = clock.startOf (a), aEnd = clock.endOf (a);
+            const double bStart = clock.startOf (b), bEnd = clock.endOf (b);
             if (std::abs (bStart - aEnd) > kTouchSec || a.midiNote == b.midiNote)
                 continue;
             const double pa = sampleRate / noteHz (a), pb = sampleRate / noteHz (b);

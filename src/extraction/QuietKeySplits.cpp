@@ -4,6 +4,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
@@ -171,14 +172,13 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         // A struck voice's cuts need a stroke's climb as well (see kStruckLeastClimbDb).
         const bool struck = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         const int climbFrames = (int)std::lround (kStruckClimbSec / kHopSec);
         const int earliestFrames = (int)std::lround (kStruckEarliestSec / kHopSec);
         const int latestFrames = (int)std::lround (kStruckLatestSec / kHopSec);
         const int ringFrames = (int)std::lround (kStruckRingSec / kHopSec);
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const double halfWindowSec = 0.5 * size / sampleRate;
@@ -199,15 +199,15 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& note = notes[n];
-            const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const int key = (int)std::lround (pitch);
             // Only frames whose window ends before the next note starts are read: that note's
             // attack lifts every key's bins, and would read as a key grown at this note's end.
             double readEnd = t1;
             if (n + 1 < notes.size())
-                readEnd = std::min (readEnd, seconds (notes[n + 1].startBeat) - halfWindowSec);
-            const double nextStart = n + 1 < notes.size() ? seconds (notes[n + 1].startBeat) : 1e300;
+                readEnd = std::min (readEnd, clock.startOf (notes[n + 1]) - halfWindowSec);
+            const double nextStart = n + 1 < notes.size() ? clock.startOf (notes[n + 1]) : 1e300;
             const bool gapAfter = nextStart - t1 >= kLeastGapSec;
             if (t1 - t0 < (gapAfter ? kShortestNoteBeforeAGapSec : kShortestNoteSec) || t1 - t0 > kLongestNoteSec ||
                 key - kReach < 0 || key + kReach > 127)
@@ -258,9 +258,9 @@ namespace quillotone::extract
                     ++leapSpans[j];
                 }
             }
-            if (n > 0 && t0 - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats) <= kTouchSec)
+            if (n > 0 && t0 - clock.endOf (notes[n - 1]) <= kTouchSec)
                 lastStep = touchingKey (n - 1);
-            if (n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec)
+            if (n + 1 < notes.size() && clock.startOf (notes[n + 1]) - t1 <= kTouchSec)
                 nextStep = touchingKey (n + 1);
             // The cut frame and the grown key's step over the frames read up to readTo, or -1s.
             int frames = 0, summed = 0;
@@ -553,7 +553,7 @@ namespace quillotone::extract
                         std::abs (key + again - kReach - pitch) < kNeighbourReadLeastApart)
                         return false;
                     return !(n > 0 && soundingKeyOf (notes[n - 1]) == key + again - kReach &&
-                             t0 - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats) < kNeighbourReadRingSec);
+                             t0 - clock.endOf (notes[n - 1]) < kNeighbourReadRingSec);
                 };
                 int bestCut = -1, bestStep = -1;
                 const Cut* tries[2] = {&sinking, &holding};
@@ -589,7 +589,7 @@ namespace quillotone::extract
                     nextStep =
                         soundingKeyOf (notes[n + 1]) - key + kReach;
                 std::tie (bestCut, bestStep) = search (std::min (reachEnd, nextStart - halfWindowSec));
-                reaching.lengthBeats = (reachEnd - t0) / secondsPerBeat;
+                reaching.lengthBeats = (reachEnd - t0) / clock.secondsPerBeat;
             }
             if (bestCut < 0)
             {
@@ -597,8 +597,8 @@ namespace quillotone::extract
                 continue;
             }
             const double cut = t0 + bestCut * kHopSec;
-            auto a = cut < t1 ? splitExtractedNote (note, cut / secondsPerBeat + startBeat).first : note;
-            auto b = splitExtractedNote (reaching, cut / secondsPerBeat + startBeat).second;
+            auto a = cut < t1 ? splitExtractedNote (note, clock.beatAt (cut)).first : note;
+            auto b = splitExtractedNote (reaching, clock.beatAt (cut)).second;
             if (!moveNoteToPitch (b, pitch + bestStep - kReach, pitch))
             {
                 out.push_back (note);

@@ -3,6 +3,7 @@
 #include "extraction/AttackBursts.h"
 #include "extraction/BlockLevels.h"
 #include "extraction/KeyPower.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,12 +73,11 @@ namespace quillotone::extract
         const BlockLevels level (samples, count, sampleRate);
         if (level.db.empty())
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const size_t n = notes.size();
         std::vector<double> peak (n);
         for (size_t i = 0; i < n; ++i)
-            peak[i] = level.highest (secondsOf (notes[i].startBeat), secondsOf (notes[i].startBeat + notes[i].lengthBeats));
+            peak[i] = level.highest (clock.startOf (notes[i]), clock.endOf (notes[i]));
         // loudestFrom[i]: the loudest peak of note i and every note after it.
         std::vector<double> loudestFrom (n + 1, -300.0);
         for (size_t i = n; i-- > 0;)
@@ -95,7 +95,7 @@ namespace quillotone::extract
                 loudestBefore = std::max (loudestBefore, peak[k]);
             if (!(loudestBefore - loudestFrom[i] > (releaseKey ? kUnderDb : kWanderingUnderDb)))
                 continue;
-            const double a1 = secondsOf (before.startBeat + before.lengthBeats), b0 = secondsOf (note.startBeat);
+            const double a1 = clock.endOf (before), b0 = clock.startOf (note);
             if (b0 - a1 >= kMostGapSec)
                 continue;
             if (!releaseKey && !(peak[i] > level.highest (a1 - kEndSec, a1) - kCarriesOnDb))

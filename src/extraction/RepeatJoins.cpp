@@ -1,6 +1,7 @@
 #include "extraction/RepeatJoins.h"
 
 #include "extraction/KeyPower.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/ReplayClimb.h"
 #include "extraction/StruckVoice.h"
@@ -80,8 +81,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         // A struck voice's strike under its own ring brings its partials and its noise back too;
         // the struck-voice passes tell its strokes from the fragments of its ring.
         const bool heldVoice = !voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
@@ -89,9 +89,9 @@ namespace quillotone::extract
             notes,
             [&] (const ExtractedNote& before, const ExtractedNote& note)
             {
-                const double start = secondsOf (note.startBeat);
-                const bool touches = start - secondsOf (before.startBeat + before.lengthBeats) < kTouchSec;
-                const double shorter = std::min (note.lengthBeats, before.lengthBeats) * secondsPerBeat;
+                const double start = clock.startOf (note);
+                const bool touches = start - clock.endOf (before) < kTouchSec;
+                const double shorter = std::min (note.lengthBeats, before.lengthBeats) * clock.secondsPerBeat;
                 return touches && note.midiNote == before.midiNote && shorter < kShortPieceSec &&
                        levelClimbDb (samples, count, sampleRate, start) < kAttackClimbDb &&
                        (!heldVoice ||
@@ -127,16 +127,15 @@ namespace quillotone::extract
         {
             if (notes.size() < 2 || !(tempoBpm > 0.0))
                 return;
-            const double secondsPerBeat = 60.0 / tempoBpm;
-            auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+            const NoteClock clock (tempoBpm, startBeat);
             auto touches = [&] (const ExtractedNote& a, const ExtractedNote& b)
-            { return secondsOf (b.startBeat) - secondsOf (a.startBeat + a.lengthBeats) < kTouchSec; };
+            { return clock.startOf (b) - clock.endOf (a) < kTouchSec; };
             std::vector<ExtractedNote> kept;
             kept.reserve (notes.size());
             for (size_t k = 0; k < notes.size(); ++k)
             {
                 auto& note = notes[k];
-                if (note.lengthBeats * secondsPerBeat >= kSliverSec)
+                if (note.lengthBeats * clock.secondsPerBeat >= kSliverSec)
                 {
                     kept.push_back (std::move (note));
                     continue;
@@ -184,7 +183,7 @@ namespace quillotone::extract
             joinSlivers (notes, tempoBpm, startBeat, {});
             return;
         }
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         KeyPowerFrames key (samples, count, sampleRate, kRiseOrder, kRisePartials, kRiseBinsBeside);
         auto keep = [&] (const ExtractedNote& before, const ExtractedNote& sliver)
         {
@@ -193,7 +192,7 @@ namespace quillotone::extract
             if (step < kLeastStepSemitones || step > kMostStepSemitones
                 || std::abs (pitch - std::round (pitch)) > kMostOffKeySemitones)
                 return false;
-            const double t0 = (sliver.startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (sliver);
             return key.riseDb (pitch, t0, kRiseBeforeSec, kRiseBeforeEndSec, kRiseAfterSec, kRiseHopSec) >= kLeastKeyRiseDb;
         };
         joinSlivers (notes, tempoBpm, startBeat, keep);
@@ -310,15 +309,14 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         joinPiecesIntoTheNoteBefore (
             notes,
             [&] (const ExtractedNote& a, const ExtractedNote& note)
             {
                 if (soundingKeyOf (a) != soundingKeyOf (note))
                     return false;
-                const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
+                const double a1 = clock.endOf (a), b0 = clock.startOf (note);
                 const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
                 return b0 - a1 <= kRunOnGapSec
                        && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
@@ -434,15 +432,14 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         joinPiecesIntoTheNoteBefore (
             notes,
             [&] (const ExtractedNote& a, const ExtractedNote& note)
             {
                 if (soundingKeyOf (a) != soundingKeyOf (note))
                     return false;
-                const double a1 = secondsOf (a.startBeat + a.lengthBeats), b0 = secondsOf (note.startBeat);
+                const double a1 = clock.endOf (a), b0 = clock.startOf (note);
                 if (!(b0 - a1 <= kBeatGapSec && b0 - a1 >= -kTouchSec))
                     return false;
                 const auto dip = levelDipBetween (samples, count, sampleRate, a1 - kDipReachSec, b0 + kDipReachSec);

@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -63,16 +64,15 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto readable = [&] (const ExtractedNote& note)
         {
-            return note.lengthBeats * secondsPerBeat >= kShortestSec && hzOfMidi (pitchOf (note)) >= kLowestKeyHz;
+            return note.lengthBeats * clock.secondsPerBeat >= kShortestSec && hzOfMidi (pitchOf (note)) >= kLowestKeyHz;
         };
         auto isRepeat = [&] (size_t n)
         {
             return soundingKeyOf (notes[n]) == soundingKeyOf (notes[n - 1])
-                   && seconds (notes[n].startBeat) - seconds (notes[n - 1].startBeat + notes[n - 1].lengthBeats)
+                   && clock.startOf (notes[n]) - clock.endOf (notes[n - 1])
                           <= kMostGapSec;
         };
         std::vector<size_t> repeats;
@@ -113,7 +113,7 @@ namespace quillotone::extract
         {
             if (soundingKeyOf (notes[n]) == soundingKeyOf (notes[n - 1]) || !readable (notes[n]))
                 continue;
-            measureRiseAt (seconds (notes[n].startBeat));
+            measureRiseAt (clock.startOf (notes[n]));
             double best = 0.0;
             ++changes;
             ownRose += mostRisenStep (pitchOf (notes[n]), true, best) == 0 ? 1 : 0;
@@ -127,7 +127,7 @@ namespace quillotone::extract
             // An earlier move can have left this piece keyed apart from the note before.
             if (!isRepeat (n))
                 continue;
-            const double t0 = seconds (note.startBeat), t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note), t1 = t0 + note.lengthBeats * clock.secondsPerBeat;
             const double read = pitchOf (note);
             measureRiseAt (t0);
             const double own = sumAt (risen, binHz, hzOfMidi (read));

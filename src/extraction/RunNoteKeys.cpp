@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -51,10 +52,9 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         constexpr int kSteps = 2 * kReach + 1;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
         auto sumsAt = [&] (double t, int key, float* into)
         {
             spectrum.transform (window, samples, count, (int64_t)(t * sampleRate) - size / 2);
@@ -65,8 +65,8 @@ namespace quillotone::extract
         std::vector<double> starts (notes.size()), ends (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            starts[n] = seconds (notes[n].startBeat);
-            ends[n] = seconds (notes[n].startBeat + notes[n].lengthBeats);
+            starts[n] = clock.startOf (notes[n]);
+            ends[n] = clock.endOf (notes[n]);
         }
         for (size_t n = 0; n < notes.size(); ++n)
         {

@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/HalfSizeSpectrum.h"
 
@@ -83,8 +84,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
@@ -101,8 +101,8 @@ namespace quillotone::extract
             {
                 if (j == n + 1)
                     continue;
-                const double s = seconds (notes[j].startBeat) - seconds (notes[j - 1].startBeat);
-                const double gap = seconds (notes[j].startBeat) - seconds (notes[j - 1].startBeat + notes[j - 1].lengthBeats);
+                const double s = clock.startOf (notes[j]) - clock.startOf (notes[j - 1]);
+                const double gap = clock.startOf (notes[j]) - clock.endOf (notes[j - 1]);
                 if (gap <= kTouchSec && s >= kShortestStepSec && s <= kLongestStepSec)
                     neighbourSteps.push_back (s);
             }
@@ -117,8 +117,8 @@ namespace quillotone::extract
         {
             const auto& note = notes[n];
             const auto& last = notes[n - 1];
-            const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
+            const double lastStart = clock.startOf (last), lastEnd = clock.endOf (last);
             const double length = t1 - t0;
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const int key = (int)std::lround (pitch);
@@ -137,7 +137,7 @@ namespace quillotone::extract
             }
             // The hidden key starts one of the run's steps after the note's start.
             const double cut = t0 + step;
-            const bool nextTouches = n + 1 < notes.size() && seconds (notes[n + 1].startBeat) - t1 <= kTouchSec;
+            const bool nextTouches = n + 1 < notes.size() && clock.startOf (notes[n + 1]) - t1 <= kTouchSec;
             const double nextPitch = nextTouches ? pitchOf (notes[n + 1]) : pitch;
             const int nextKey = nextTouches ? soundingKeyOf (notes[n + 1]) : key;
             // The keys between the note's and the next note's, each by its own partials (slot 0
@@ -235,7 +235,7 @@ namespace quillotone::extract
                         if (early < 0 || first[s] > first[early])
                             early = s;
                     }
-                auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+                auto [a, b] = splitExtractedNote (note, clock.beatAt (cut));
                 if (early < 0 || !moveNoteToPitch (a, pitch + early - kReach, pitch))
                 {
                     out.push_back (note);
@@ -279,7 +279,7 @@ namespace quillotone::extract
                 }
                 hiddenPitch = pitch + towards * inBetween;
             }
-            auto [a, b] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            auto [a, b] = splitExtractedNote (note, clock.beatAt (cut));
             if (!moveNoteToPitch (b, hiddenPitch, pitch))
             {
                 out.push_back (note);

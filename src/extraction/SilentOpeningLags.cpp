@@ -1,5 +1,6 @@
 #include "extraction/SilentOpeningLags.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -31,9 +32,8 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.empty())
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
-        const double firstStart = secondsOf (notes.front().startBeat);
+        const NoteClock clock (tempoBpm, startBeat);
+        const double firstStart = clock.startOf (notes.front());
         const int64_t lookTo = std::min<int64_t> (count, (int64_t)std::ceil (firstStart * sampleRate) + 1);
         int64_t firstSound = -1;
         for (int64_t i = 0; i < lookTo; ++i)
@@ -50,7 +50,7 @@ namespace quillotone::extract
 
         std::vector<double> placed (notes.size());
         for (size_t k = 0; k < notes.size(); ++k)
-            placed[k] = secondsOf (notes[k].startBeat);
+            placed[k] = clock.startOf (notes[k]);
         for (size_t k = 0; k < notes.size(); ++k)
         {
             double onset = placed[k] - lag;
@@ -58,13 +58,13 @@ namespace quillotone::extract
                 onset = std::max (onset, placed[k - 1] + kAfterOldStartSec);
             if (!(onset < placed[k]))
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             auto& note = notes[k];
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
             if (k == 0)
                 continue;
             auto& old = notes[k - 1];
-            if (secondsOf (old.startBeat + old.lengthBeats) > onset)
+            if (clock.endOf (old) > onset)
                 old = retimeExtractedNote (old, old.startBeat, beat);
         }
     }

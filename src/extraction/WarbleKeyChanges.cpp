@@ -2,6 +2,7 @@
 
 #include "extraction/HiddenSlowAttacks.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -68,8 +69,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto secondsOf = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
         const auto climb = slowFirstClimb (notes, samples, count, sampleRate, tempoBpm, startBeat);
         if (climb.empty())
@@ -82,8 +82,8 @@ namespace quillotone::extract
             const int key = soundingKeyOf (note), lastKey = soundingKeyOf (last);
             if (key == lastKey)
                 continue;
-            const double start = secondsOf (note.startBeat), end = secondsOf (note.startBeat + note.lengthBeats);
-            if (start - secondsOf (last.startBeat + last.lengthBeats) > kMostAfterLastSec)
+            const double start = clock.startOf (note), end = clock.endOf (note);
+            if (start - clock.endOf (last) > kMostAfterLastSec)
                 continue;
             double troughSec = -1.0, trough = 1e9;
             const double troughTo = std::min (end - kTroughBeforeEndSec, start + kTroughToSec);
@@ -107,7 +107,7 @@ namespace quillotone::extract
             if (keyPowerDb (samples, count, sampleRate, start, onset, lastKey) <
                 keyPowerDb (samples, count, sampleRate, start, onset, key))
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);
             last = retimeExtractedNote (last, last.startBeat, beat);
         }
