@@ -131,8 +131,7 @@ namespace quillotone::extract
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bandLo = std::max (1, (int)std::ceil (kLowHz / binHz));
         const int bandHi = std::min (size / 2, (int)(kHighHz / binHz));
-        const int64_t hop = std::max<int64_t> (1, std::llround (kHopSec * sampleRate));
-        const double hopSec = (double)hop / sampleRate;
+        const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int courseLength = kCourseTo - kCourseFrom;
         HalfSizeSpectrum departureSpectrum (kDepartureOrder);

@@ -140,6 +140,21 @@ namespace quillotone::extract
                 sampleRate / (1 << order)};
     }
 
+    // A grid of frames about hopSec apart, in whole samples (one at least), and the seconds that
+    // truly lie between its frames: the passes place their frames on the samples, and read
+    // times off the grid by the rounded hop.
+    struct FrameHop
+    {
+        int64_t samples;
+        double seconds;
+    };
+
+    inline FrameHop frameHopOf (double hopSec, double sampleRate)
+    {
+        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (hopSec * sampleRate));
+        return {hop, (double)hop / sampleRate};
+    }
+
     // A note's whole sound, for the passes that weigh its partials over all of it: the magnitudes of
     // bins 0 .. size / 2 summed over up to `most` windows spread evenly from sample a to the last
     // window that starts before b - size (one window where the note is shorter), written into sum.

@@ -77,8 +77,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
-        const double hopSec = (double)hop / sampleRate;
+        const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int64_t lastFrame = (count - 1) / hop;
 

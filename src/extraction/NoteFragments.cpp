@@ -133,15 +133,33 @@ namespace quillotone::extract
             }
         }
 
-        // The ring of a released note heard again at its pitch, without an onset of its own.
-        size_t last = notes.size();
-        for (size_t k = 0; k < notes.size(); ++k)
+        // Each note still kept, after the one kept before it (last): visit (last, k) says whether
+        // k is dropped, and a dropped note is never the one before.
+        auto eachKeptAfterTheLast = [&] (auto&& visit)
         {
-            if (drop[k])
-                continue;
-            if (last < notes.size())
+            size_t last = notes.size();
+            for (size_t k = 0; k < notes.size(); ++k)
             {
-                auto& a = facts[last];
+                if (drop[k])
+                    continue;
+                if (last < notes.size() && visit (last, k))
+                    continue;
+                last = k;
+            }
+        };
+        // Note k joins the note kept before it, whose facts take in its end and its loudness.
+        auto joinToTheLast = [&] (size_t last, size_t k)
+        {
+            joinExtractedNotes (notes[last], notes[k]);
+            facts[last].end = std::max (facts[last].end, facts[k].end);
+            facts[last].loudestDb = std::max (facts[last].loudestDb, facts[k].loudestDb);
+        };
+
+        // The ring of a released note heard again at its pitch, without an onset of its own.
+        eachKeptAfterTheLast (
+            [&] (size_t last, size_t k)
+            {
+                const auto& a = facts[last];
                 const auto& b = facts[k];
                 const double bodyOff = std::abs (pitchOf (notes[k]) - a.pitch);
                 const bool bodyElsewhere = bodyOff >= kGlideBodyNearest && bodyOff < kGlideBodyFurthest;
@@ -150,24 +168,15 @@ namespace quillotone::extract
                 {
                     // With no gap before it there was no release: the note itself sounds on.
                     if (b.start - a.end <= kTouchSec)
-                    {
-                        joinExtractedNotes (notes[last], notes[k]);
-                        a.end = std::max (a.end, b.end);
-                        a.loudestDb = std::max (a.loudestDb, b.loudestDb);
-                    }
+                        joinToTheLast (last, k);
                     drop[k] = 1;
-                    continue;
+                    return true;
                 }
-            }
-            last = k;
-        }
+                return false;
+            });
 
-        last = notes.size();
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            if (drop[k])
-                continue;
-            if (last < notes.size())
+        eachKeptAfterTheLast (
+            [&] (size_t last, size_t k)
             {
                 const auto& a = facts[last];
                 auto& b = facts[k];
@@ -177,20 +186,15 @@ namespace quillotone::extract
                     extendStartTo (notes[k], a.end, tempoBpm, startBeat);
                     b.start = a.end;
                 }
-            }
-            last = k;
-        }
+                return false;
+            });
 
         // Pieces of one held note: a pitch-change split between pieces that round to the same
         // note, or a weak re-attack (a swell of a sung or bowed attack) soon after a note began.
-        last = notes.size();
-        for (size_t k = 0; k < notes.size(); ++k)
-        {
-            if (drop[k])
-                continue;
-            if (last < notes.size())
+        eachKeptAfterTheLast (
+            [&] (size_t last, size_t k)
             {
-                auto& a = facts[last];
+                const auto& a = facts[last];
                 const auto& b = facts[k];
                 const bool touching = b.start - a.end <= kTouchSec;
                 const bool samePitch = std::abs (b.pitch - a.pitch) < 0.5;
@@ -199,17 +203,12 @@ namespace quillotone::extract
                 const bool swell = samePitch && b.startedByOnset
                                    && ((b.weakStart && b.start - a.start < kSwellSec)
                                        || (b.start - a.start < kSecondRiseSec && b.startDipDb < kSecondRiseDipDb));
-                if (touching && (driftOnly || swell))
-                {
-                    joinExtractedNotes (notes[last], notes[k]);
-                    a.end = std::max (a.end, b.end);
-                    a.loudestDb = std::max (a.loudestDb, b.loudestDb);
-                    drop[k] = 1;
-                    continue;
-                }
-            }
-            last = k;
-        }
+                if (!(touching && (driftOnly || swell)))
+                    return false;
+                joinToTheLast (last, k);
+                drop[k] = 1;
+                return true;
+            });
 
         size_t out = 0;
         for (size_t k = 0; k < notes.size(); ++k)

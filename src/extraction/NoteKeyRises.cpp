@@ -81,7 +81,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const int64_t hop = frameHopOf (kHopSec, sampleRate).samples;
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         KeyFrames<kSteps, kHarmonics> keys (spectrum, window, size, binHz, samples, count, hop);
@@ -281,8 +281,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
-        const double hopSec = (double)hop / sampleRate;
+        const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * kReach + 1;
         constexpr int kFrames = (int)(tail::kLongestNoteSec / kHopSec) + 3;
@@ -407,8 +406,7 @@ namespace quillotone::extract
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
-        const double hopSec = (double)hop / sampleRate;
+        const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         constexpr int kSteps = 2 * head::kReach + 1;
         constexpr int kFrames = (int)(head::kLongestNoteSec / kHopSec) + 3;

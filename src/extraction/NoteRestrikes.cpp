@@ -135,7 +135,7 @@ namespace quillotone::extract
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
         if (hi <= lo)
             return;
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const int64_t hop = frameHopOf (kHopSec, sampleRate).samples;
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         std::vector<float> pitchBuffer ((size_t)pitchSize * 2);
         std::vector<std::complex<float>> previous ((size_t)(hi - lo + 1)), older ((size_t)(hi - lo + 1));

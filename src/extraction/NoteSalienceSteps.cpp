@@ -110,7 +110,7 @@ namespace quillotone::extract
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> buffer ((size_t)size / 2 + 1);
-        const auto hop = std::max<int64_t> (1, (int64_t)std::llround (kHopSec * sampleRate));
+        const int64_t hop = frameHopOf (kHopSec, sampleRate).samples;
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int hold = std::max (1, (int)std::lround (kLeastHoldSec / kHopSec));
         constexpr int kSteps = 2 * kReach + 1;

@@ -72,8 +72,7 @@ namespace quillotone::extract
         auto [bandSize, bandSpectrum, bandWindow, bandBinHz] = hannFrames (kBandOrder, sampleRate);
         const int bandLo = std::max (1, (int)std::ceil (kBandLowHz / bandBinHz));
         const int bandHi = std::min (bandSize / 2, (int)(kBandHighHz / bandBinHz));
-        const int64_t hop = std::max<int64_t> (1, std::llround (kHopSec * sampleRate));
-        const double hopSec = (double)hop / sampleRate;
+        const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
         const int near = (int)std::lround (kNearSec / hopSec), around = (int)std::lround (kAroundSec / hopSec);
 

@@ -289,18 +289,7 @@ namespace quillotone::extract
             return -1.0;
         double best = -1.0;
         for (int k = -period / 2; k <= period / 2; ++k)
-        {
-            double ab = 0.0, aa = 0.0, bb = 0.0;
-            for (int i = 0; i < length; ++i)
-            {
-                const double a = samples[before + i], b = samples[after + k + i];
-                ab += a * b;
-                aa += a * a;
-                bb += b * b;
-            }
-            if (aa > 0.0 && bb > 0.0)
-                best = std::max (best, ab / std::sqrt (aa * bb));
-        }
+            best = std::max (best, likenessAt (samples, count, before, (int)(after + k - before), length));
         return best;
     }
 
