@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -127,7 +128,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bandLo = std::max (1, (int)std::ceil (kLowHz / binHz));
         const int bandHi = std::min (size / 2, (int)(kHighHz / binHz));
@@ -151,8 +152,8 @@ namespace quillotone::extract
         std::vector<size_t> cutParts, sameKeyParts;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < kEarliestSec + leastPart)
             {
                 out.push_back (note);
@@ -441,7 +442,7 @@ namespace quillotone::extract
             // A replay without a burst is the same sample played again: its parts keep the key the
             // whole was read at (a voice with a strong octave under it would be read down the octave
             // from a part's shorter spectrum).
-            appendNoteCutAt (out, anyBurst ? cutParts : sameKeyParts, note, cuts, secondsPerBeat, startBeat);
+            appendNoteCutAt (out, anyBurst ? cutParts : sameKeyParts, note, cuts, clock.secondsPerBeat, startBeat);
         }
         // A cut part may sit at another key than the whole note was read at.
         chooseNotePitchesBySalienceAt (out, cutParts, samples, count, sampleRate, tempoBpm, startBeat);

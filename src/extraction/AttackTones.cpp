@@ -3,6 +3,7 @@
 #include "extraction/AddedNotes.h"
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/StrikeTransients.h"
 
 #include <algorithm>
@@ -186,20 +187,20 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         sortNotesByStart (notes);
         std::vector<std::pair<double, double>> gaps;
         std::vector<double> nextMidi; // of the note after each gap, or -1000 after the last
         double covered = 0.0;
         for (const auto& n : notes)
         {
-            const double t0 = (n.startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (n);
             if (t0 - covered >= kLeastGapSec)
             {
                 gaps.push_back ({covered, t0});
                 nextMidi.push_back (n.midiNote + n.centsOffset / 100.0);
             }
-            covered = std::max (covered, t0 + n.lengthBeats * secondsPerBeat);
+            covered = std::max (covered, t0 + clock.lengthOf (n));
         }
         const double total = (double)count / sampleRate;
         if (total - covered >= kLeastGapSec)
@@ -311,8 +312,9 @@ namespace quillotone::extract
                 // struck passes, which read what rose at the stroke.
                 if (harmonic < kLeastHarmonicShare)
                     continue;
-                const int velocity = velocityOfAttackFrom (samples, count, (int64_t)std::llround (t0 * sampleRate), sampleRate);
-                added.push_back (steadyNoteAtPitch (midi, t0, t1, startBeat, secondsPerBeat, velocity));
+                const int velocity =
+                    velocityOfAttackFrom (samples, count, (int64_t)std::llround (t0 * sampleRate), sampleRate);
+                added.push_back (steadyNoteAtPitch (midi, t0, t1, startBeat, clock.secondsPerBeat, velocity));
             }
         }
         if (added.empty())

@@ -4,6 +4,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 #include "extraction/WindowedFrames.h"
@@ -50,7 +51,7 @@ namespace quillotone::extract
             return;
         sortNotesByStart (notes);
         const bool voiceRings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double leastStep = 12.0 * std::log2 (kLeastModeRatio), mostStep = 12.0 * std::log2 (kMostModeRatio);
         const int size = 1 << kRingOrder;
         FrameFft fft (kRingOrder);
@@ -79,9 +80,9 @@ namespace quillotone::extract
                 auto& before = kept.back();
                 const double step = (note.midiNote + note.centsOffset / 100.0) - (before.midiNote + before.centsOffset / 100.0);
                 const double beforeEnd = before.startBeat + before.lengthBeats;
-                const double gapSec = (note.startBeat - beforeEnd) * secondsPerBeat;
+                const double gapSec = (note.startBeat - beforeEnd) * clock.secondsPerBeat;
                 if (step >= leastStep && step <= mostStep && gapSec <= kMostGapSec && note.startBeat > before.startBeat
-                    && ringsAt (hzOfMidi (before.midiNote + before.centsOffset / 100.0), (note.startBeat - startBeat) * secondsPerBeat))
+                    && ringsAt (hzOfMidi (before.midiNote + before.centsOffset / 100.0), clock.startOf (note)))
                 {
                     before.lengthBeats = std::max (before.lengthBeats, note.startBeat + note.lengthBeats - before.startBeat);
                     continue;
@@ -94,8 +95,8 @@ namespace quillotone::extract
         // into the next) can still strike: the note itself falls from its attack, steadily.
         auto ringsOnFromItsStroke = [&] (const ExtractedNote& n)
         {
-            const auto from = (int64_t)std::llround ((n.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto to = (int64_t)std::llround ((n.startBeat + n.lengthBeats - startBeat) * secondsPerBeat * sampleRate);
+            const auto from = (int64_t)std::llround (clock.startOf (n) * sampleRate);
+            const auto to = (int64_t)std::llround (clock.endOf (n) * sampleRate);
             const RingShape shape = ringShapeOf (samples, count, sampleRate, from, to);
             return shape.measured && shape.fallDbPerSec >= kLeastStrikeFallDbPerSec && shape.mostClimbDb <= kMostStrikeClimbDb;
         };
@@ -109,13 +110,13 @@ namespace quillotone::extract
                 const auto& piece = notes[k];
                 auto& after = notes[k + 1];
                 const double step = (piece.midiNote + piece.centsOffset / 100.0) - (after.midiNote + after.centsOffset / 100.0);
-                const double pieceSec = piece.lengthBeats * secondsPerBeat;
-                const double gapSec = (after.startBeat - piece.startBeat - piece.lengthBeats) * secondsPerBeat;
+                const double pieceSec = clock.lengthOf (piece);
+                const double gapSec = (after.startBeat - piece.startBeat - piece.lengthBeats) * clock.secondsPerBeat;
                 if (step >= leastStep && step <= mostStep && pieceSec <= kLongestStrikeSec && gapSec <= kStrikeTouchSec
                     && after.lengthBeats > piece.lengthBeats
-                    && levelStepDbAt (samples, count, sampleRate, (piece.startBeat - startBeat) * secondsPerBeat,
+                    && levelStepDbAt (samples, count, sampleRate, clock.startOf (piece),
                                       kStrikeStepSec) >= kLeastStrikeStepDb
-                    && ringsAt (hzOfMidi (after.midiNote + after.centsOffset / 100.0), (piece.startBeat - startBeat) * secondsPerBeat)
+                    && ringsAt (hzOfMidi (after.midiNote + after.centsOffset / 100.0), clock.startOf (piece))
                     && (voiceRings || ringsOnFromItsStroke (after)))
                 {
                     after = retimeExtractedNote (after, piece.startBeat, after.startBeat + after.lengthBeats);

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2;
         std::vector<float> mean ((size_t)bins + 1);
@@ -41,8 +42,8 @@ namespace quillotone::extract
         { return strongestBinNear (hz, kPartialTolerance, binHz, bins, [&] (int k) { return mean[(size_t)k]; }); };
         for (auto& note : notes)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto length = (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
             if (a < 0 || a >= count || length < 1 || pitch + 12.0 > 127.0 ||

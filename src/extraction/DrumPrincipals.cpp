@@ -1,5 +1,6 @@
 #include "extraction/DrumPrincipals.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RisenPeakPatterns.h"
 
@@ -71,7 +72,7 @@ namespace quillotone::extract
     {
         if (notes.size() < kLeastNotes || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         RisenPeaks risenPeaks (kOrder, sampleRate, kLowestHz, kHighestShare, kPeaksKept);
 
         // Each stroke's strongest risen peaks, in MIDI pitch, and the one its read sits on.
@@ -80,7 +81,7 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             reads[n] = pitchOf (notes[n]);
-            const auto a = (int64_t)std::llround ((notes[n].startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (notes[n]) * sampleRate);
             risen[n] = risenPeaks.at (samples, count, a);
             double nearest = kAnchorSemitones;
             for (const auto& peak : risen[n])

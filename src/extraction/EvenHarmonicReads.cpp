@@ -1,6 +1,7 @@
 #include "extraction/EvenHarmonicReads.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteSpanSpectrum.h"
 
@@ -44,10 +45,10 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<size_t> order;
         for (size_t n = 0; n < notes.size(); ++n)
-            if (notes[n].lengthBeats * secondsPerBeat >= kShortestSec)
+            if (clock.lengthOf (notes[n]) >= kShortestSec)
                 order.push_back (n);
         std::stable_sort (order.begin(), order.end(),
                           [&] (size_t a, size_t b) { return notes[a].startBeat < notes[b].startBeat; });
@@ -64,8 +65,8 @@ namespace quillotone::extract
                     underLine = false;
             if (!underLine)
                 continue;
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             const auto a = (int64_t)std::llround ((t0 + kSkipSec) * sampleRate);
             const auto b = std::min (count, (int64_t)std::llround (std::min (t1, t0 + kSkipSec + kLongestSec)
                                                                    * sampleRate));

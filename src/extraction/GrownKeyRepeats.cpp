@@ -83,7 +83,7 @@ namespace quillotone::extract
                 const auto& last = notes[n - 1];
                 const auto& note = notes[n];
                 const double gap = clock.startOf (note) - clock.endOf (last);
-                return gap <= mostGap && gap > leastGap && note.lengthBeats * clock.secondsPerBeat >= leastLength
+                return gap <= mostGap && gap > leastGap && clock.lengthOf (note) >= leastLength
                        && std::abs (read[n] - read[n - 1]) < 0.5;
             };
             bool any = false;

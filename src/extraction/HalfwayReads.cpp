@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/LineTuning.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -74,7 +75,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double tuning = lineTuning (notes).value_or (0.0);
         auto offTheTuning = [tuning] (double midi) { return offTuning (tuning, midi); };
         const int size = 1 << kOrder;
@@ -85,8 +86,8 @@ namespace quillotone::extract
         {
             auto& note = notes[k];
             const double read = pitchOf (note);
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             if (t1 - t0 < kShortestSec || offTheTuning (read) < kHalfwayRead)
                 continue;
             auto from = std::max<int64_t> (0, (int64_t)std::llround (t0 * sampleRate));
@@ -122,7 +123,7 @@ namespace quillotone::extract
             if (k > 0)
             {
                 const auto& before = notes[k - 1];
-                const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
+                const double beforeEnd = clock.endOf (before);
                 if (soundingKeyOf (before) == key && beforeEnd > t0 - kRingSec)
                     continue;
             }

@@ -1,6 +1,7 @@
 #include "extraction/HeldNoteEnds.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/RepeatJoins.h"
@@ -103,10 +104,8 @@ namespace quillotone::extract
         const std::vector<double> level = smoothedEvidenceLevel (ev, kSmoothSec);
         const int n = (int)level.size();
         const double h = ev.hop / ev.sampleRate, t00 = frameStartTime (ev, 0);
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         auto blockAt = [&] (double t) { return std::clamp ((int)std::lround ((t - t00) / h), 0, n - 1); };
-        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
         std::vector<double> scratch;
         // The troughs of the level over [from, to).
         auto troughs = [&] (int from, int to)
@@ -118,8 +117,8 @@ namespace quillotone::extract
 
         for (size_t k = 0; k + 1 < notes.size();)
         {
-            const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
-            const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
+            const double a0 = clock.startOf (notes[k]), a1 = clock.endOf (notes[k]);
+            const double b0 = clock.startOf (notes[k + 1]), b1 = clock.endOf (notes[k + 1]);
             const double gap = b0 - a1;
             bool join = std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3
                         && gap <= kLongestGapSec && a1 - a0 >= kAttackSkipSec + kLeastBodySec

@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -57,7 +58,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (size / 2, (int)(kHighHz / binHz));
         if (hi <= lo)
@@ -79,8 +80,8 @@ namespace quillotone::extract
         std::vector<size_t> cutParts;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < 2.0 * leastPart)
             {
                 out.push_back (note);
@@ -156,7 +157,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            appendNoteCutAt (out, cutParts, note, cuts, secondsPerBeat, startBeat);
+            appendNoteCutAt (out, cutParts, note, cuts, clock.secondsPerBeat, startBeat);
         }
         // A restart may be of another key the note ran on over: each part takes the whole-note
         // pitch rules on its own span, as the segmenter's notes did.

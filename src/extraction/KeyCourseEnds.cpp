@@ -1,6 +1,7 @@
 #include "extraction/KeyCourseEnds.h"
 
 #include "extraction/Medians.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteReleases.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -59,10 +60,10 @@ namespace quillotone::extract
             return;
         const LevelTrack track (ev);
         const double h = track.h;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const std::vector<double>& level = track.level;
-        auto startOf = [&] (size_t k) { return (notes[k].startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (size_t k) { return (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat; };
+        auto startOf = [&] (size_t k) { return clock.startOf (notes[k]); };
+        auto endOf = [&] (size_t k) { return clock.endOf (notes[k]); };
         // The level at t seconds, held at the track's ends.
         auto at = [&] (double t) { return level[(size_t)std::clamp (track.blockAt (t), 0, track.n - 1)]; };
         const int mostLag = (int)std::lround (kMostLagSec / h);
@@ -146,6 +147,6 @@ namespace quillotone::extract
         }
         for (size_t k = 0; k < notes.size(); ++k)
             if (newEnds[k] > 0.0)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, newEnds[k] / secondsPerBeat + startBeat);
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, newEnds[k] / clock.secondsPerBeat + startBeat);
     }
 } // namespace quillotone::extract

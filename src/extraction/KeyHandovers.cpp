@@ -4,6 +4,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/StruckVoice.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ namespace quillotone::extract
         // its modes beat in neighbours' bins.
         if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -116,10 +117,10 @@ namespace quillotone::extract
                 continue;
             }
             const auto& next = notes[j + 1];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
-            const double u0 = (next.startBeat - startBeat) * secondsPerBeat;
-            const double u1 = (next.startBeat + next.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
+            const double u0 = clock.startOf (next);
+            const double u1 = clock.endOf (next);
             const int key = soundingKeyOf (note), nextKey = soundingKeyOf (next);
             if (u0 - t1 > kTouchSec || t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec
                 || std::abs (nextKey - key) > kMostNextStep || key - kRivalReach < 0 || key + kRivalReach > 127
@@ -206,7 +207,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            appendNoteCutAtKeyChanges (out, note, {{cut, cutKey - key}}, secondsPerBeat, startBeat);
+            appendNoteCutAtKeyChanges (out, note, {{cut, cutKey - key}}, clock.secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto partial = [&] (double hz) {
             return strongestBinNear (hz, kPartialTolerance, binHz, size / 2,
@@ -61,8 +62,8 @@ namespace quillotone::extract
         const auto pastChiff = (int64_t)std::llround (kPastChiffSec * sampleRate);
         for (auto& note : notes)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto length = (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double readHz = hzOfMidi (pitch);
             const auto into = length < pastChiff ? (int64_t)0 : pastAttack;

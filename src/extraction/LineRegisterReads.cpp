@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ namespace quillotone::extract
         if ((int)notes.size() < kLeastOthers + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0)
             || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<double> pitches;
         pitches.reserve (notes.size());
         for (const auto& note : notes)
@@ -111,8 +112,8 @@ namespace quillotone::extract
                 high = nearHigh;
             }
             auto& note = notes[i];
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 continue;
             sumMagnitudesOverSpan (frames, samples, count, a, b, kWindows, mean);

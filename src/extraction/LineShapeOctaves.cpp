@@ -3,6 +3,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ namespace quillotone::extract
         if (notes.size() < kLeastUnder + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0)
             || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kOrder, sampleRate);
         const int bins = frames.size / 2;
         std::vector<float> mean ((size_t)bins + 1);
@@ -84,8 +85,8 @@ namespace quillotone::extract
         // Reads a note's sound into mean; false where no partial sounds.
         auto readNote = [&] (const ExtractedNote& note)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 return false;
             sumMagnitudesOverSpan (frames, samples, count, a, b, kWindows, mean);

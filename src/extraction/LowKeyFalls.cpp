@@ -1,6 +1,7 @@
 #include "extraction/LowKeyFalls.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WavePeriods.h"
 
@@ -48,10 +49,10 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int w = (int)std::lround (kWindowSec * sampleRate);
-        auto startOf = [&] (size_t n) { return (notes[n].startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (size_t n) { return startOf (n) + notes[n].lengthBeats * secondsPerBeat; };
+        auto startOf = [&] (size_t n) { return clock.startOf (notes[n]); };
+        auto endOf = [&] (size_t n) { return startOf (n) + clock.lengthOf (notes[n]); };
         std::vector<int> keys (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
             keys[n] = soundingKeyOf (notes[n]);

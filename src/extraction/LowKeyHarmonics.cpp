@@ -1,6 +1,7 @@
 #include "extraction/LowKeyHarmonics.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteSpanSpectrum.h"
 
@@ -64,15 +65,15 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double riseRatio = std::pow (10.0, kRiseDb / 10.0), fallRatio = std::pow (10.0, kFallDb / 10.0);
         const auto before = (int64_t)std::llround (kBeforeSec * sampleRate);
         const auto attack = (int64_t)std::llround (kAttackSec * sampleRate);
         NoteSpanSpectrum spectrum (kLongestSec, sampleRate, kBinHz);
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             if (soundingKeyOf (note) > kHighestKey || t1 - t0 < kShortestSec || t1 - t0 > kLongestSec)
                 continue;
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);

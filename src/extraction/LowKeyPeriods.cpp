@@ -1,6 +1,7 @@
 #include "extraction/LowKeyPeriods.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WavePeriods.h"
 
@@ -50,7 +51,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int w = (int)std::lround (kWindowSec * sampleRate);
         // The key each low note's settled period names (0 where it does not repeat cleanly), and
         // the pitch it names it at.
@@ -60,8 +61,8 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const int key = soundingKeyOf (notes[n]);
-            const double t0 = (notes[n].startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + notes[n].lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (notes[n]);
+            const double t1 = t0 + clock.lengthOf (notes[n]);
             if (key > kHighestKey || key - kSpan < 1.0 || t1 - t0 < kShortestSec || t1 - t0 > kLongestSec)
                 continue;
             const auto a = (int64_t)std::llround ((t0 + kAttackSec) * sampleRate);

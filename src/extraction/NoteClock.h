@@ -1,9 +1,10 @@
 #pragma once
 
 // Where a note lies in the take's seconds: the passes get notes in beats at a tempo, the beat
-// startBeat falling on sample 0, and read the samples in seconds from there. Each form is spelled
-// once so that every pass reading a note's start or end the same way gets it to the same bit; the
-// two ends are kept apart because they may differ in the last bit.
+// startBeat falling on sample 0, and read the samples in seconds from there. Each reading is
+// spelled once, so that the passes reading a note's start or end get it to the same bit. An end
+// read as the start plus the length may differ in the last bit, and the passes that read it so
+// keep their own form.
 
 #include "extraction/NoteSegmenter.h"
 
@@ -25,7 +26,11 @@ namespace quillotone::extract
         double beatAt (double seconds) const noexcept { return seconds / secondsPerBeat + startBeat; }
 
         double startOf (const ExtractedNote& note) const noexcept { return secondsAt (note.startBeat); }
+        double lengthOf (const ExtractedNote& note) const noexcept { return note.lengthBeats * secondsPerBeat; }
         // The end read at the beat it falls on.
-        double endOf (const ExtractedNote& note) const noexcept { return secondsAt (note.startBeat + note.lengthBeats); }
+        double endOf (const ExtractedNote& note) const noexcept
+        {
+            return secondsAt (note.startBeat + note.lengthBeats);
+        }
     };
 } // namespace quillotone::extract

@@ -4,6 +4,7 @@
 #include "extraction/LineTuning.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <juce_core/juce_core.h>
@@ -115,15 +116,15 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double tuning = lineTuning (notes).value_or (0.0);
         auto offTheTuning = [tuning] (double midi) { return offTuning (tuning, midi); };
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> from ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             const double read = note.midiNote + note.centsOffset / 100.0;
             if (t1 - t0 < kShortestSec || hzOfMidi (read - kReach) < kLowestHz || offTheTuning (read) < kOffTuning)
                 continue;
@@ -165,14 +166,14 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         std::vector<float> after ((size_t)size / 2 + 1), risen ((size_t)size / 2 + 1);
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
             const double read = note.midiNote + note.centsOffset / 100.0;
-            if (note.lengthBeats * secondsPerBeat < kShortestSec || hzOfMidi (read - kKeyReach) < kLowestKeyHz)
+            if (clock.lengthOf (note) < kShortestSec || hzOfMidi (read - kKeyReach) < kLowestKeyHz)
                 continue;
             const double before = meanPower (samples, count, sampleRate, t0 - kClimbGapSec - kClimbWindowSec, t0 - kClimbGapSec);
             double loudest = 0.0;
@@ -200,7 +201,7 @@ namespace quillotone::extract
             if (!(best > kKeyRoseOver * own) || !(best >= kKeyRiseShare * bestAfter)
                 || !(bestAfter >= kKeySoundShare * ownAfter))
                 continue;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t1 = t0 + clock.lengthOf (note);
             const auto middle = (int64_t)std::llround (0.5 * (t0 + t1) * sampleRate);
             auto& body = after;
             spectrum.magnitudesOf (window, samples, count, std::max (at, middle - size / 2), body);

@@ -5,6 +5,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/WindowedFrames.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int64_t hop = frameHopOf (kHopSec, sampleRate).samples;
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -92,8 +93,8 @@ namespace quillotone::extract
         const int D = kGrowthFrames;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < 2.0 * leastPart || t1 - t0 > kLongestNoteSec || note.midiNote - kReach < 0 ||
                 note.midiNote + kReach > 127)
             {
@@ -242,7 +243,7 @@ namespace quillotone::extract
                 if (above && below && !other)
                     changes.clear();
             }
-            appendNoteCutAtKeyChanges (out, note, changes, secondsPerBeat, startBeat);
+            appendNoteCutAtKeyChanges (out, note, changes, clock.secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }
@@ -279,7 +280,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -293,7 +294,7 @@ namespace quillotone::extract
         {
             const auto& note = notes[j];
             // Frames lie on one grid of kHopSec over the whole take, each window centred on its frame.
-            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, clock.secondsPerBeat, hopSec);
             if (t1 - t0 < tail::kShortestNoteSec || t1 - t0 > tail::kLongestNoteSec || key - kReach < 0 ||
                 key + kReach > 127)
             {
@@ -309,7 +310,7 @@ namespace quillotone::extract
             bool nextKey[kSteps] = {};
             for (size_t q = j + 1; q < notes.size(); ++q)
             {
-                const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
+                const double s = clock.startOf (notes[q]);
                 if (s >= t1 + tail::kTouchSec)
                     break;
                 const int step = soundingKeyOf (notes[q]) - key;
@@ -347,7 +348,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            auto [head, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            auto [head, rest] = splitExtractedNote (note, clock.beatAt (cut));
             out.push_back (std::move (head));
             out.push_back (shiftedByKeys (std::move (rest), best - kReach));
         }
@@ -404,7 +405,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -417,7 +418,7 @@ namespace quillotone::extract
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
-            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, clock.secondsPerBeat, hopSec);
             if (t1 - t0 < head::kShortestNoteSec || t1 - t0 > head::kLongestNoteSec || key - head::kReach < 0 ||
                 key + head::kReach > 127)
             {
@@ -434,8 +435,8 @@ namespace quillotone::extract
             bool lastKey[kSteps] = {};
             for (size_t q = j; q-- > 0;)
             {
-                const double e = (notes[q].startBeat + notes[q].lengthBeats - startBeat) * secondsPerBeat;
-                const double s = (notes[q].startBeat - startBeat) * secondsPerBeat;
+                const double e = clock.endOf (notes[q]);
+                const double s = clock.startOf (notes[q]);
                 if (e < t0 - 1.0 && s < t0 - 2.0)
                     break;
                 const int step = soundingKeyOf (notes[q]) - key;
@@ -489,7 +490,7 @@ namespace quillotone::extract
                 out.push_back (note);
                 continue;
             }
-            auto [opening, rest] = splitExtractedNote (note, cut / secondsPerBeat + startBeat);
+            auto [opening, rest] = splitExtractedNote (note, clock.beatAt (cut));
             out.push_back (shiftedByKeys (std::move (opening), best - head::kReach));
             out.push_back (std::move (rest));
         }

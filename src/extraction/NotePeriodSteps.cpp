@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int hop = std::max (1, (int)std::lround (kHopSec * sampleRate));
         std::vector<int> label;
         std::vector<Held> held;
@@ -81,8 +82,8 @@ namespace quillotone::extract
         out.reserve (notes.size());
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < 2.0 * minNoteSec || note.midiNote - kReach < 0 || note.midiNote + kReach > 127)
             {
                 out.push_back (note);
@@ -186,7 +187,7 @@ namespace quillotone::extract
                 const double cut = t0 + (0.5 * (held[k - 1].last + held[k].first)) * kHopSec;
                 if (cut - restStart < minNoteSec || t1 - cut < minNoteSec || held[k].step == restStep)
                     continue;
-                auto [first, second] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                auto [first, second] = splitExtractedNote (rest, clock.beatAt (cut));
                 out.push_back (shiftedByKeys (std::move (first), restStep));
                 rest = std::move (second);
                 restStep = held[k].step;

@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/WindowedFrames.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -745,14 +746,14 @@ namespace quillotone::extract
         for (int i = 0; i < size; ++i)
             window[(size_t)i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float)i / (float)size);
         const double binHz = sampleRate / size;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         static const double ratios[] = {0.5, 2.0 / 3.0, 0.75, 1.5, 2.0};
 
         // Whether every note after the one at index starts at or after the time (seconds).
         auto startsAfterTheWindow = [&] (std::ptrdiff_t index, double seconds)
         {
             for (auto n = (size_t)index + 1; n < notes.size(); ++n)
-                if ((notes[n].startBeat - startBeat) * secondsPerBeat < seconds)
+                if (clock.startOf (notes[n]) < seconds)
                     return false;
             return true;
         };
@@ -767,7 +768,7 @@ namespace quillotone::extract
                 return false;
             const auto& before = notes[(size_t)index - 1];
             const auto& note = notes[(size_t)index];
-            const double gap = (note.startBeat - before.startBeat - before.lengthBeats) * secondsPerBeat;
+            const double gap = (note.startBeat - before.startBeat - before.lengthBeats) * clock.secondsPerBeat;
             const double ratio = hzOfMidi (note.midiNote + note.centsOffset / 100.0)
                                  / hzOfMidi (before.midiNote + before.centsOffset / 100.0);
             return std::abs (gap) <= kTouchingSeconds && std::abs (ratio / 2.0 - 1.0) <= kSubHarmonicTolerance;
@@ -775,8 +776,8 @@ namespace quillotone::extract
 
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             const auto a = (int64_t)std::llround (t0 * sampleRate);
             const auto b = std::min (count, (int64_t)std::llround (t1 * sampleRate));
             if (a < 0 || b - a < size / 4)
@@ -939,8 +940,8 @@ namespace quillotone::extract
                 {
                     const auto& held = notes[next];
                     const double heldRead = held.midiNote + held.centsOffset / 100.0;
-                    const double length = note.lengthBeats * secondsPerBeat;
-                    const double gap = (held.startBeat - note.startBeat - note.lengthBeats) * secondsPerBeat;
+                    const double length = clock.lengthOf (note);
+                    const double gap = (held.startBeat - note.startBeat - note.lengthBeats) * clock.secondsPerBeat;
                     const bool attackOfIt = length < kGlidePieceSeconds && std::abs (gap) <= kTouchingSeconds
                                             && held.lengthBeats >= kGlideHeldRatio * note.lengthBeats;
                     // A held note's split-off attack: read at a sub-harmonic of it, it takes its pitch; read

@@ -2,6 +2,7 @@
 
 #include "extraction/AttackReplay.h"
 #include "extraction/Medians.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -44,7 +45,7 @@ namespace quillotone::extract
         const int side = std::max (2, (int)std::lround (kSideSec / h));
         const int straddle = std::max (1, (int)std::lround (kStraddleSec / h));
         const int back = std::max (1, (int)std::lround (kReturnSec / h));
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto frameAt = [&] (double t)
         {
             return (int)std::ceil ((t * ev.sampleRate - ev.centreOffset - ev.firstFrameSample) / ev.hop - 1e-9);
@@ -78,8 +79,8 @@ namespace quillotone::extract
             const double pitchBefore = k > 0 ? notes[k - 1].midiNote + notes[k - 1].centsOffset / 100.0 : -100.0;
             ExtractedNote rest = notes[k];
             SegmentedNoteFacts restFacts = facts[k];
-            const double t1 = (rest.startBeat + rest.lengthBeats - startBeat) * secondsPerBeat;
-            int c = frameAt ((rest.startBeat - startBeat) * secondsPerBeat + minNoteSec);
+            const double t1 = clock.endOf (rest);
+            int c = frameAt (clock.startOf (rest) + minNoteSec);
             const int last = frameAt (t1 - minNoteSec);
             for (; c <= last; ++c)
             {
@@ -105,14 +106,14 @@ namespace quillotone::extract
                     ++through;
                 c = (c + through) / 2;
                 const double cutSec = frameCentreTime (ev, c);
-                const double restStart = (rest.startBeat - startBeat) * secondsPerBeat;
+                const double restStart = clock.startOf (rest);
                 if (cutSec - restStart < minNoteSec || t1 - cutSec < minNoteSec)
                     continue;
                 if (touchesBefore && outNotes.size() == k && !outNotes.empty() && std::abs (a - pitchBefore) <= kSameAsBefore)
                 {
                     // The note before sounds on to the step: the boundary moves there.
                     auto& before = outNotes.back();
-                    const double cutBeat = cutSec / secondsPerBeat + startBeat;
+                    const double cutBeat = clock.beatAt (cutSec);
                     before = retimeExtractedNote (before, before.startBeat, cutBeat);
                     outFacts.back().end = cutSec;
                     rest = retimeExtractedNote (rest, cutBeat, rest.startBeat + rest.lengthBeats);
@@ -120,7 +121,7 @@ namespace quillotone::extract
                     c += straddle + side;
                     continue;
                 }
-                auto [first, second] = splitExtractedNote (rest, cutSec / secondsPerBeat + startBeat);
+                auto [first, second] = splitExtractedNote (rest, clock.beatAt (cutSec));
                 // Each part takes the pitch of its own level; the second's curve follows its note.
                 first.midiNote = (int)std::lround (a);
                 first.centsOffset = (a - first.midiNote) * 100.0;

@@ -5,6 +5,7 @@
 #include "extraction/MidiPitch.h"
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
 
@@ -126,7 +127,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;
         HalfSizeSpectrum frameSpectrum (kOrder);
         FrameFft pitchFft (kPitchOrder);
@@ -147,8 +148,8 @@ namespace quillotone::extract
         std::vector<size_t> cutParts;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             if (t1 - t0 < 2.0 * leastPart || t1 - t0 < kEdgeSec + leastPart)
             {
                 out.push_back (note);
@@ -268,7 +269,7 @@ namespace quillotone::extract
             ExtractedNote rest = note;
             for (const double cut : cuts)
             {
-                auto [before, after] = splitExtractedNote (rest, cut / secondsPerBeat + startBeat);
+                auto [before, after] = splitExtractedNote (rest, clock.beatAt (cut));
                 cutParts.push_back (out.size());
                 out.push_back (std::move (before));
                 // The partials that rose at the stroke name the new note.

@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2;
         auto magnitude = [&] (int k) { return spectrum.magnitude (k); };
@@ -82,8 +83,8 @@ namespace quillotone::extract
         std::vector<double> oddDb, evenDb, before, after, rest, beforeEven, afterEven, beforeWhole, beforeOdd, afterOdd;
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (pitch);
             const double highest = std::min (kHighestHz, binHz * (bins - 1));
@@ -162,7 +163,7 @@ namespace quillotone::extract
                 out.push_back (std::move (note));
                 continue;
             }
-            auto [head, tail] = splitExtractedNote (note, bestCut / secondsPerBeat + startBeat);
+            auto [head, tail] = splitExtractedNote (note, clock.beatAt (bestCut));
             moveNoteToPitch (tail, pitch + 12.0, pitch);
             out.push_back (std::move (head));
             out.push_back (std::move (tail));

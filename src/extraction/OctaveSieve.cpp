@@ -2,6 +2,7 @@
 
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -180,11 +181,11 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             if (t1 - t0 < kLeastSievedSec)
                 continue;
             const double read = pitchOf (note);

@@ -1,5 +1,6 @@
 #include "extraction/OnsetRefine.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
@@ -36,21 +37,21 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int hop = std::max (1, (int)std::lround (kHopSec * sampleRate));
         std::vector<double> level;
         for (size_t k = 0; k < notes.size(); ++k)
         {
             auto& note = notes[k];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             double earliest = t0 - kBeforeSec;
             bool touches = false;
             if (k > 0)
             {
                 const auto& before = notes[k - 1];
-                const double beforeStart = (before.startBeat - startBeat) * secondsPerBeat;
-                const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
+                const double beforeStart = clock.startOf (before);
+                const double beforeEnd = clock.endOf (before);
                 touches = t0 - beforeEnd <= kTouchSec;
                 earliest = std::max (earliest, touches ? beforeStart + minNoteSec : beforeEnd);
             }
@@ -95,7 +96,7 @@ namespace quillotone::extract
             const double onset = (double)(from + (int64_t)at * hop) / sampleRate;
             if (onset <= earliest || onset >= latest || std::abs (onset - t0) < 1e-4)
                 continue;
-            const double beat = onset / secondsPerBeat + startBeat;
+            const double beat = clock.beatAt (onset);
             if (touches && k > 0)
                 notes[k - 1] = retimeExtractedNote (notes[k - 1], notes[k - 1].startBeat, beat);
             note = retimeExtractedNote (note, beat, note.startBeat + note.lengthBeats);

@@ -4,6 +4,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RunStrokeClicks.h"
@@ -343,7 +344,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double leastPart = std::max (minNoteSec, kLeastReplayPartSec);
         const int reach = (int)std::lround (kTroughReachSec / kLevelHopSec);
         Bands bands (sampleRate);
@@ -355,8 +356,8 @@ namespace quillotone::extract
         std::vector<size_t> parts;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             // The moments compared after a trough are the note's own, not its release and the quiet after.
             const double from = t0 + std::max (kEarliestReplaySec, kSpanSec), to = t1 - std::max (leastPart, kSpanSec);
             if (to <= from)
@@ -475,7 +476,7 @@ namespace quillotone::extract
                 continue;
             }
             // The same key played again: its parts keep the key the whole was read at.
-            appendNoteCutAt (out, parts, note, cuts, secondsPerBeat, startBeat);
+            appendNoteCutAt (out, parts, note, cuts, clock.secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }
@@ -496,9 +497,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         Bands bands (sampleRate);
         std::vector<double> scratch;
         auto keyFrames = hannFrames (kKeyOrder, sampleRate);
@@ -514,8 +513,8 @@ namespace quillotone::extract
 
         for (size_t k = 0; k + 1 < notes.size();)
         {
-            const double a0 = startOf (notes[k]), a1 = endOf (notes[k]);
-            const double b0 = startOf (notes[k + 1]), b1 = endOf (notes[k + 1]);
+            const double a0 = clock.startOf (notes[k]), a1 = clock.endOf (notes[k]);
+            const double b0 = clock.startOf (notes[k + 1]), b1 = clock.endOf (notes[k + 1]);
             const double span = std::min ({kSpanSec, a1 - a0, b1 - b0});
             bool join = std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && b0 - a1 >= -1e-3
                         && b0 - a1 <= kLongestGapSec && span >= kShortestSpanSec;

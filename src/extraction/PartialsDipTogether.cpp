@@ -3,6 +3,7 @@
 #include "extraction/AttackReplay.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto [bandSize, bandSpectrum, bandWindow, bandBinHz] = hannFrames (kBandOrder, sampleRate);
         const int bandLo = std::max (1, (int)std::ceil (kBandLowHz / bandBinHz));
@@ -82,8 +83,8 @@ namespace quillotone::extract
         std::vector<size_t> parts;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = (note.startBeat + note.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = clock.endOf (note);
             const double f0 = hzOfMidi ((double)note.midiNote + note.centsOffset / 100.0);
             if (t1 - t0 < kEarliestSec + leastPart || !(f0 > 0.0))
             {
@@ -223,7 +224,7 @@ namespace quillotone::extract
                 continue;
             }
             // The same key played again: its parts keep the key the whole was read at.
-            appendNoteCutAt (out, parts, note, cuts, secondsPerBeat, startBeat);
+            appendNoteCutAt (out, parts, note, cuts, clock.secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -32,15 +33,15 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kOrder, sampleRate);
         const int size = frames.size;
         const double binHz = frames.binHz;
         std::vector<float> mean ((size_t)size / 2 + 1);
         auto spanOf = [&] (const ExtractedNote& note, int64_t& a, int64_t& b)
         {
-            a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             return a >= 0 && a < count && b > a;
         };
         // The run notes read at the top of three ranks; the held notes only where there are some.

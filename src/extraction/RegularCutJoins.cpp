@@ -1,6 +1,7 @@
 #include "extraction/RegularCutJoins.h"
 
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/RepeatJoins.h"
@@ -92,9 +93,9 @@ namespace quillotone::extract
     {
         if (notes.size() < 4 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (size_t k) { return (notes[k].startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (size_t k) { return (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
+        auto startOf = [&] (size_t k) { return clock.startOf (notes[k]); };
+        auto endOf = [&] (size_t k) { return clock.endOf (notes[k]); };
         // cut[k]: notes[k] follows notes[k - 1] closely at its key.
         std::vector<char> cut (notes.size(), 0), regular (notes.size(), 0);
         for (size_t k = 1; k < notes.size(); ++k)

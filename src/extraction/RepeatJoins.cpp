@@ -135,7 +135,7 @@ namespace quillotone::extract
             for (size_t k = 0; k < notes.size(); ++k)
             {
                 auto& note = notes[k];
-                if (note.lengthBeats * clock.secondsPerBeat >= kSliverSec)
+                if (clock.lengthOf (note) >= kSliverSec)
                 {
                     kept.push_back (std::move (note));
                     continue;

@@ -67,7 +67,7 @@ namespace quillotone::extract
         const NoteClock clock (tempoBpm, startBeat);
         auto readable = [&] (const ExtractedNote& note)
         {
-            return note.lengthBeats * clock.secondsPerBeat >= kShortestSec && hzOfMidi (pitchOf (note)) >= kLowestKeyHz;
+            return clock.lengthOf (note) >= kShortestSec && hzOfMidi (pitchOf (note)) >= kLowestKeyHz;
         };
         auto isRepeat = [&] (size_t n)
         {
@@ -127,7 +127,7 @@ namespace quillotone::extract
             // An earlier move can have left this piece keyed apart from the note before.
             if (!isRepeat (n))
                 continue;
-            const double t0 = clock.startOf (note), t1 = t0 + note.lengthBeats * clock.secondsPerBeat;
+            const double t0 = clock.startOf (note), t1 = t0 + clock.lengthOf (note);
             const double read = pitchOf (note);
             measureRiseAt (t0);
             const double own = sumAt (risen, binHz, hzOfMidi (read));

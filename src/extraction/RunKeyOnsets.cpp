@@ -5,6 +5,7 @@
 #include "extraction/HarmonicSum.h"
 #include "extraction/KeyFrames.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/StruckVoice.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ namespace quillotone::extract
         // the fundamental dies, with no key played.
         if (voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const auto [hop, hopSec] = frameHopOf (kHopSec, sampleRate);
         const double leastPart = std::max (minNoteSec, kLeastPartSec);
@@ -102,7 +103,7 @@ namespace quillotone::extract
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
-            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, secondsPerBeat, hopSec);
+            const auto [t0, t1, key, first, frames] = frameSpanOf (note, startBeat, clock.secondsPerBeat, hopSec);
             if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || key - kReach < 0 || key + kReach > 127
                 || frames < 2 * kEdgeFrames + 2 * D + 1)
             {
@@ -121,7 +122,7 @@ namespace quillotone::extract
             };
             int nextStep = -100;
             const bool touchesNext =
-                j + 1 < notes.size() && (notes[j + 1].startBeat - startBeat) * secondsPerBeat - t1 < kNextTouchSec;
+                j + 1 < notes.size() && clock.startOf (notes[j + 1]) - t1 < kNextTouchSec;
             if (touchesNext)
                 nextStep = soundingKeyOf (notes[j + 1]) - key + kReach;
             changes.clear();
@@ -197,7 +198,7 @@ namespace quillotone::extract
                         changes.clear();
                         break;
                     }
-            appendNoteCutAtKeyChanges (out, note, changes, secondsPerBeat, startBeat);
+            appendNoteCutAtKeyChanges (out, note, changes, clock.secondsPerBeat, startBeat);
         }
         notes = std::move (out);
     }

@@ -2,6 +2,7 @@
 
 #include "extraction/AddedNotes.h"
 #include "extraction/Medians.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ namespace quillotone::extract
         const int n = (int)ev.frames.size();
         const double h = ev.hop / ev.sampleRate;
         const double c0 = frameCentreTime (ev, 0);
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         const int w = std::max (2, (int)std::lround (kSteadySec / h));
         auto centre = [&] (int i) { return frameCentreTime (ev, i); };
         // The first frame centred at or after t.
@@ -62,8 +63,8 @@ namespace quillotone::extract
         std::vector<double> scratch;
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double a = (notes[k].startBeat + notes[k].lengthBeats - startBeat) * secondsPerBeat;
-            const double b = (notes[k + 1].startBeat - startBeat) * secondsPerBeat;
+            const double a = clock.endOf (notes[k]);
+            const double b = clock.startOf (notes[k + 1]);
             if (b - a < kLeastGapSec)
                 continue;
             if (pitch.empty())
@@ -124,7 +125,7 @@ namespace quillotone::extract
             const double t1 = std::min (b, std::max (holdEnd, t0 + kLeastNoteSec));
             if (t1 - t0 < kLeastNoteSec)
                 continue;
-            added.push_back (steadyNoteAtPitch (tone, t0, t1, startBeat, secondsPerBeat, velocityForPeakDb (held)));
+            added.push_back (steadyNoteAtPitch (tone, t0, t1, startBeat, clock.secondsPerBeat, velocityForPeakDb (held)));
         }
         if (added.empty())
             return;

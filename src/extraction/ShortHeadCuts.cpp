@@ -1,6 +1,7 @@
 #include "extraction/ShortHeadCuts.h"
 
 #include "extraction/FrameFft.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
         out.push_back (notes.front());
@@ -82,9 +83,9 @@ namespace quillotone::extract
         {
             const auto& note = notes[k];
             auto& head = out.back();
-            const double headStart = (head.startBeat - startBeat) * secondsPerBeat;
-            const double headEnd = headStart + head.lengthBeats * secondsPerBeat;
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double headStart = clock.startOf (head);
+            const double headEnd = headStart + clock.lengthOf (head);
+            const double t0 = clock.startOf (note);
             const double gap = t0 - headEnd;
             if (std::abs (pitchOf (note) - pitchOf (head)) < kSameKeySemitones &&
                 headEnd - headStart < kLongestHeadSec && gap >= 0.0 && gap < kMostGapSec &&

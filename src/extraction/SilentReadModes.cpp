@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kOrder, sampleRate);
         auto& [size, spectrum, window, binHz] = frames;
         const int bins = size / 2;
@@ -49,14 +50,14 @@ namespace quillotone::extract
         const int lo = std::max (1, (int)std::ceil (kLowHz / binHz)), hi = std::min (bins - 1, (int)(kHighHz / binHz));
         for (auto& note : notes)
         {
-            if (note.lengthBeats * secondsPerBeat < kShortestSec)
+            if (clock.lengthOf (note) < kShortestSec)
                 continue;
             const double read = note.midiNote + note.centsOffset / 100.0;
             const double hz = hzOfMidi (read);
             if (hz * 3.0 * (1.0 + kReadTolerance) >= bins * binHz || hz / kMostRatio < kLowHz)
                 continue;
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 continue;
             sumMagnitudesOverSpan (frames, samples, count, a, b, kWindows, mean);

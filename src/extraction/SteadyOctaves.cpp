@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/WindowedFrames.h"
@@ -159,7 +160,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         auto partial = [&] (double hz) {
             return strongestBinNear (hz, kPartialTolerance, binHz, size / 2,
@@ -168,8 +169,8 @@ namespace quillotone::extract
         const auto settled = (int64_t)std::llround (kSettledSec * sampleRate);
         for (auto& note : notes)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto length = (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto length = (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = pitchOf (note);
             if (length <= settled + size / 2 || a < 0 || a + settled >= count || pitch + 12.0 > 127.0)
                 continue;
@@ -190,12 +191,12 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         WholeSound sound (sampleRate);
         for (auto& note : notes)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = pitchOf (note);
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
@@ -223,14 +224,14 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         WholeSound sound (sampleRate);
         for (size_t j = 1; j < notes.size(); ++j)
         {
             auto& note = notes[j];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
             const auto a = (int64_t)std::llround (t0 * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = pitchOf (note);
             if (a < 0 || a >= count || b <= a || pitch + 12.0 > 127.0)
                 continue;
@@ -242,10 +243,10 @@ namespace quillotone::extract
             for (size_t q = j; q-- > 0;)
             {
                 const auto& before = notes[q];
-                const double s = (before.startBeat - startBeat) * secondsPerBeat;
+                const double s = clock.startOf (before);
                 if (s < t0 - kRingLookBackSec)
                     break;
-                const double e = s + before.lengthBeats * secondsPerBeat;
+                const double e = s + clock.lengthOf (before);
                 const double ringPitch = pitchOf (before);
                 if (e < t0 - kRingSec || s >= t0 || std::abs (ringPitch - pitch) < 0.5)
                     continue;
@@ -285,7 +286,7 @@ namespace quillotone::extract
         if (notes.size() < kLeastRankNotes + 1 || samples == nullptr || count < 1 || !(sampleRate > 0.0) ||
             !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kOrder, sampleRate);
         const int bins = frames.size / 2;
         const double binHz = frames.binHz;
@@ -298,8 +299,8 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& note = notes[n];
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             if (a < 0 || a >= count || b <= a)
                 continue;
             sumMagnitudesOverSpan (frames, samples, count, a, b, kRankWindows, mean);
@@ -330,7 +331,7 @@ namespace quillotone::extract
                      std::max (share (2.0 * hz), share (4.0 * hz)) >= kNearRankKeyShare)
                 underARank[n] = 1;
             else if (!carries[n] && quarter >= kOverRankQuarterShare && half >= kOverRankHalfShare &&
-                     note.lengthBeats * secondsPerBeat <= kOverRankShortSec && pitch >= 12.0)
+                     clock.lengthOf (note) <= kOverRankShortSec && pitch >= 12.0)
                 overARank[n] = 1;
         }
         // A note read at a rank carries none, so the line's other notes are all the sounding ones but it.

@@ -1,5 +1,6 @@
 #include "extraction/StrokeModePattern.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RisenPeakPatterns.h"
 
@@ -68,14 +69,14 @@ namespace quillotone::extract
     {
         if (notes.size() < kLeastNotes || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         RisenPeaks risenPeaks (kOrder, sampleRate, kLowestHz, kHighestShare, kPeaksKept);
 
         // Each note's strongest risen peaks, in MIDI pitch.
         std::vector<std::vector<RisenPeak>> risen (notes.size());
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            const auto a = (int64_t)std::llround ((notes[n].startBeat - startBeat) * secondsPerBeat * sampleRate);
+            const auto a = (int64_t)std::llround (clock.startOf (notes[n]) * sampleRate);
             risen[n] = risenPeaks.at (samples, count, a);
         }
 

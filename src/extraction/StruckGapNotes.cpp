@@ -4,6 +4,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/AttackReplay.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/StrikeTransients.h"
@@ -407,17 +408,17 @@ namespace quillotone::extract
     {
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
         // The gaps between the notes found, in seconds.
         std::vector<std::pair<double, double>> gaps;
         double covered = 0.0;
         for (const auto& n : notes)
         {
-            const double t0 = (n.startBeat - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (n);
             if (t0 - covered >= kLeastGapSec)
                 gaps.push_back ({covered, t0});
-            covered = std::max (covered, t0 + n.lengthBeats * secondsPerBeat);
+            covered = std::max (covered, t0 + clock.lengthOf (n));
         }
         const double total = (double)count / sampleRate;
         if (total - covered >= kLeastGapSec)
@@ -459,7 +460,7 @@ namespace quillotone::extract
                 const double hz = risen.at (at);
                 if (!(hz > 0.0))
                     continue;
-                added.push_back (steadyNoteAtPitch (midiOfHz (hz), t0, t1, startBeat, secondsPerBeat,
+                added.push_back (steadyNoteAtPitch (midiOfHz (hz), t0, t1, startBeat, clock.secondsPerBeat,
                                                     velocityOfAttackFrom (samples, count, at, sampleRate)));
             }
         }
@@ -738,7 +739,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
         if (const auto voice = voiceRingShapeOf (notes, samples, count, sampleRate, tempo, startBeat);
             !ringsLikeAStruckOne (voice)
@@ -761,7 +762,7 @@ namespace quillotone::extract
             std::vector<double> over;
             int reads = 0;
             for (const auto& note : notes)
-                if (const double hz = risen.at ((int64_t)std::llround (((note.startBeat - startBeat) * secondsPerBeat + kOpeningReadAfterSec) * sampleRate));
+                if (const double hz = risen.at ((int64_t)std::llround ((clock.startOf (note) + kOpeningReadAfterSec) * sampleRate));
                     hz > 0.0)
                 {
                     ++reads;
@@ -791,8 +792,8 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const auto& note = notes[n];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
-            const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
+            const double t0 = clock.startOf (note), t1 = t0 + clock.lengthOf (note);
+            const double nextStart = n + 1 < notes.size() ? clock.startOf (notes[n + 1])
                                                           : std::numeric_limits<double>::max();
             const double first = t0 + kClearOfAStartSec, last = std::min (t1 - leastPart, nextStart - kClearOfAStartSec);
             const bool nextClose = n + 1 < notes.size() && nextStart - t1 <= kNearANoteSec;
@@ -857,10 +858,10 @@ namespace quillotone::extract
                         || at - strokeBefore < kLeastCrowdedAfterSec || !risen.soundHolds (kLeastCrowdedKept)))
                     continue;
                 if (nearTheNext)
-                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + nextStart / secondsPerBeat - rest.startBeat);
+                    rest.lengthBeats = std::max (rest.lengthBeats, clock.beatAt (nextStart) - rest.startBeat);
                 if (atTheEnd)
-                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + std::min (nextStart, at + kLoudPieceSec) / secondsPerBeat - rest.startBeat);
-                auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
+                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + std::min (nextStart, at + kLoudPieceSec) / clock.secondsPerBeat - rest.startBeat);
+                auto [before, after] = splitExtractedNote (rest, clock.beatAt (at));
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));
                 rest = std::move (after);
@@ -912,7 +913,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const int size = 1 << kBellOrder;
         FrameFft fft (kBellOrder);
         const auto window = hannWindow (size);
@@ -922,8 +923,8 @@ namespace quillotone::extract
         const bool voiceRings = voiceRingsLikeAStruckOne (notes, samples, count, sampleRate, tempoBpm, startBeat);
         for (auto& note : notes)
         {
-            const auto a = (int64_t)std::llround ((note.startBeat - startBeat) * secondsPerBeat * sampleRate);
-            const auto b = std::min (count, a + (int64_t)std::llround (note.lengthBeats * secondsPerBeat * sampleRate));
+            const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
+            const auto b = std::min (count, a + (int64_t)std::llround (clock.lengthOf (note) * sampleRate));
             if (a < 0 || b - a < size / 4)
                 continue;
             std::fill (mag.begin(), mag.end(), 0.0f);
@@ -1030,14 +1031,14 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
         // The notes worth a look inside or after.
         std::vector<size_t> looked;
         for (size_t n = 0; n + 1 < notes.size(); ++n)
         {
-            const double start = (notes[n].startBeat - startBeat) * secondsPerBeat, length = notes[n].lengthBeats * secondsPerBeat;
-            const double next = (notes[n + 1].startBeat - startBeat) * secondsPerBeat;
+            const double start = clock.startOf (notes[n]), length = clock.lengthOf (notes[n]);
+            const double next = clock.startOf (notes[n + 1]);
             if (length <= kLongestRunNoteSec || next - start - length >= kLeastSoftGapSec)
                 looked.push_back (n);
         }
@@ -1060,9 +1061,9 @@ namespace quillotone::extract
         for (const size_t n : looked)
         {
             const auto& last = notes[n];
-            const double lastStart = (last.startBeat - startBeat) * secondsPerBeat;
-            const double lastEnd = lastStart + last.lengthBeats * secondsPerBeat;
-            const double nextStart = (notes[n + 1].startBeat - startBeat) * secondsPerBeat;
+            const double lastStart = clock.startOf (last);
+            const double lastEnd = lastStart + clock.lengthOf (last);
+            const double nextStart = clock.startOf (notes[n + 1]);
             const bool inside = lastEnd - lastStart <= kLongestRunNoteSec, gap = nextStart - lastEnd >= kLeastSoftGapSec;
             const double first = inside ? lastStart + kNearANoteSec : std::max (lastStart + kNearANoteSec, lastEnd - kIntoTheEndBeforeSec);
             const double final = gap ? nextStart - kNearANoteSec : std::min (nextStart, lastEnd) - kIntoTheEndBeforeSec;
@@ -1116,14 +1117,15 @@ namespace quillotone::extract
                     continue;
                 if (t0 < lastEnd)
                     cuts.push_back ({n, t0});
-                added.push_back (steadyNote ((int)key, tuning * 100.0, t0, t1, startBeat, secondsPerBeat, last.velocity));
+                added.push_back (
+                    steadyNote ((int)key, tuning * 100.0, t0, t1, startBeat, clock.secondsPerBeat, last.velocity));
                 restKey = key;
             }
         }
         if (added.empty())
             return;
         for (const auto& [n, at] : cuts)
-            notes[n].lengthBeats = std::min (notes[n].lengthBeats, startBeat + at / secondsPerBeat - notes[n].startBeat);
+            notes[n].lengthBeats = std::min (notes[n].lengthBeats, clock.beatAt (at) - notes[n].startBeat);
         mergeNotesByStart (notes, added);
     }
 } // namespace quillotone::extract

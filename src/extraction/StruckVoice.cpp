@@ -1,5 +1,7 @@
 #include "extraction/StruckVoice.h"
 
+#include "extraction/NoteClock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -92,11 +94,11 @@ namespace quillotone::extract
         RingShape voice;
         if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return voice;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         std::vector<double> falls, climbs, darkenings;
         for (const auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat, length = note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note), length = clock.lengthOf (note);
             if (length < kLeastRingSec)
                 continue;
             const auto shape = ringShapeOf (samples, count, sampleRate, (int64_t)std::llround (t0 * sampleRate),

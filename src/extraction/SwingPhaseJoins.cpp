@@ -1,5 +1,6 @@
 #include "extraction/SwingPhaseJoins.h"
 
+#include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
 
 #include <algorithm>
@@ -89,13 +90,10 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& x)
-        { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto sameKeyNear = [&] (size_t k) // notes k and k + 1
         {
-            const double gap = startOf (notes[k + 1]) - endOf (notes[k]);
+            const double gap = clock.startOf (notes[k + 1]) - clock.endOf (notes[k]);
             return std::abs (pitchOf (notes[k]) - pitchOf (notes[k + 1])) < kSameKeySemitones && gap >= -1e-3 &&
                    gap <= kLongestGapSec;
         };
@@ -115,10 +113,10 @@ namespace quillotone::extract
                 --lo;
             while (hi + 1 < notes.size() && sameKeyNear (hi))
                 ++hi;
-            const int from = std::clamp (frameOf (startOf (notes[lo])), 0, frames);
-            const int to = std::clamp (frameOf (endOf (notes[hi])) + 1, from, frames);
-            const int cut0 = frameOf (endOf (notes[k]) - kCutBeforeSec);
-            const int cut1 = std::min (to, frameOf (startOf (notes[k + 1]) + kCutAfterSec) + 1);
+            const int from = std::clamp (frameOf (clock.startOf (notes[lo])), 0, frames);
+            const int to = std::clamp (frameOf (clock.endOf (notes[hi])) + 1, from, frames);
+            const int cut0 = frameOf (clock.endOf (notes[k]) - kCutBeforeSec);
+            const int cut1 = std::min (to, frameOf (clock.startOf (notes[k + 1]) + kCutAfterSec) + 1);
             if (cut0 <= from || cut1 <= cut0)
                 continue;
             const double cut =
@@ -127,7 +125,7 @@ namespace quillotone::extract
             auto inside = [&] (double t)
             {
                 for (size_t j = lo; j <= hi; ++j)
-                    if (t >= startOf (notes[j]) + kInsideAfterStartSec && t <= endOf (notes[j]) - kInsideBeforeEndSec)
+                    if (t >= clock.startOf (notes[j]) + kInsideAfterStartSec && t <= clock.endOf (notes[j]) - kInsideBeforeEndSec)
                         return true;
                 return false;
             };

@@ -5,6 +5,7 @@
 #include "extraction/LineTuning.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -74,7 +75,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const auto tuned = lineTuning (notes);
         if (!tuned)
             return;
@@ -83,8 +84,8 @@ namespace quillotone::extract
         std::vector<float> body ((size_t)size / 2 + 1);
         for (auto& note : notes)
         {
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double t1 = t0 + clock.lengthOf (note);
             if (t1 - t0 < kShortestSec)
                 continue;
             const double read = note.midiNote + note.centsOffset / 100.0;

@@ -4,6 +4,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/RunStrokeClicks.h"
 #include "extraction/StruckVoice.h"
@@ -244,9 +245,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempo > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
-        auto startOf = [&] (const ExtractedNote& x) { return (x.startBeat - startBeat) * secondsPerBeat; };
-        auto endOf = [&] (const ExtractedNote& x) { return (x.startBeat + x.lengthBeats - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempo, startBeat);
         SpectrumReader reader (windowOrder (sampleRate));
         auto strokeFrames = hannFrames (kStrokeOrder, sampleRate);
         auto keyFrames = hannFrames (kKeyOrder, sampleRate);
@@ -276,8 +275,8 @@ namespace quillotone::extract
         {
             auto& note = notes[k];
             const auto& piece = notes[k + 1];
-            const double b0 = startOf (piece), b1 = endOf (piece);
-            bool join = b0 - endOf (note) <= kLongestGapSec && std::lround (pitchOf (piece) - pitchOf (note)) != 0;
+            const double b0 = clock.startOf (piece), b1 = clock.endOf (piece);
+            bool join = b0 - clock.endOf (note) <= kLongestGapSec && std::lround (pitchOf (piece) - pitchOf (note)) != 0;
             if (join)
                 join = likeness (reader, samples, count, sampleRate, b0, b1, u, v) >= kSameSoundLikeness;
             const double rise = join ? levelRiseAt (samples, count, sampleRate, b0, b1) : 0.0;
@@ -307,17 +306,17 @@ namespace quillotone::extract
             {
                 const double noteKey = (double)soundingKeyOf (note), pieceKey = (double)soundingKeyOf (piece);
                 if (std::abs (pieceKey - noteKey) <= kMostBodyStep && std::max (noteKey, pieceKey) <= kHighestBodyKey
-                    && endOf (note) - startOf (note) >= kShortestBodySec
-                    && pieceKeyOverNoteKey (0.5 * (startOf (note) + endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
+                    && clock.endOf (note) - clock.startOf (note) >= kShortestBodySec
+                    && pieceKeyOverNoteKey (0.5 * (clock.startOf (note) + clock.endOf (note)), noteKey, pieceKey) >= kPieceKeyLouder
                     && pieceKeyOverNoteKey (0.5 * (b0 + b1), noteKey, pieceKey) >= kPieceKeyLouder)
                     moveNoteToPitch (note, pitchOf (piece), pitchOf (note));
                 else if ((std::lround (noteKey - pieceKey) == kOctave || std::lround (noteKey - pieceKey) == kTwelfth)
-                         && endOf (note) - startOf (note) <= kLongestOpeningSec
-                         && b1 - b0 >= kLeastBodyShare * (endOf (note) - startOf (note)))
+                         && clock.endOf (note) - clock.startOf (note) <= kLongestOpeningSec
+                         && b1 - b0 >= kLeastBodyShare * (clock.endOf (note) - clock.startOf (note)))
                 {
                     const int size = keyFrames.size;
                     const double ending = wholeLevelAt (
-                        keyFrames, samples, count, (int64_t)std::llround ((endOf (note) - kBeforeGapSec) * sampleRate) - size);
+                        keyFrames, samples, count, (int64_t)std::llround ((clock.endOf (note) - kBeforeGapSec) * sampleRate) - size);
                     const double body = wholeLevelAt (
                         keyFrames, samples, count, (int64_t)std::llround (0.5 * (b0 + b1) * sampleRate) - size / 2);
                     if (body >= ending - kMostBodyFallDb)

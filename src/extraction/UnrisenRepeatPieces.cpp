@@ -1,6 +1,7 @@
 #include "extraction/UnrisenRepeatPieces.h"
 
 #include "extraction/KeyPower.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
+        const NoteClock clock (tempoBpm, startBeat);
         const double hopSec = kHopSec;
         KeyPowerFrames key (samples, count, sampleRate, kOrder, kPartials, kBinsBeside);
 
@@ -64,9 +65,9 @@ namespace quillotone::extract
         {
             const auto& note = notes[k];
             const auto& before = out.back();
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat;
-            const double length = note.lengthBeats * secondsPerBeat;
-            const double beforeEnd = (before.startBeat + before.lengthBeats - startBeat) * secondsPerBeat;
+            const double t0 = clock.startOf (note);
+            const double length = clock.lengthOf (note);
+            const double beforeEnd = clock.endOf (before);
             const double gap = t0 - beforeEnd;
             const bool isShort = length < kShortSec;
             const bool sameKey = std::abs (pitchOf (note) - pitchOf (before)) < kSameKeySemitones;

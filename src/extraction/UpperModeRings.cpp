@@ -4,6 +4,7 @@
 #include "extraction/LevelSteps.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/OpeningPieces.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/WindowedFrames.h"
@@ -100,8 +101,8 @@ namespace quillotone::extract
             return;
         std::stable_sort (notes.begin(), notes.end(),
                           [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto sampleOf = [&] (double beat) { return (int64_t)std::llround ((beat - startBeat) * secondsPerBeat * sampleRate); };
+        const NoteClock clock (tempoBpm, startBeat);
+        auto sampleOf = [&] (double beat) { return (int64_t)std::llround ((beat - startBeat) * clock.secondsPerBeat * sampleRate); };
         const auto stepSpan = (int64_t)std::llround (kStepSpanSec * sampleRate);
         const auto peakBlock = std::max<int64_t> (1, (int64_t)std::llround (kPeakBlockSec * sampleRate));
         auto meanDbOver = [&] (int64_t from, int64_t to)
@@ -117,7 +118,7 @@ namespace quillotone::extract
         // The piece opens without an attack, under the stroke's peak.
         auto ringsOnFromTheStroke = [&] (const ExtractedNote& stroke, const ExtractedNote& piece, double endBeat)
         {
-            const double gapSec = (piece.startBeat - endBeat) * secondsPerBeat;
+            const double gapSec = (piece.startBeat - endBeat) * clock.secondsPerBeat;
             if (gapSec > kMostGapSec || gapSec < -kMostOverlapSec || piece.startBeat <= stroke.startBeat)
                 return false;
             const auto at = sampleOf (piece.startBeat);

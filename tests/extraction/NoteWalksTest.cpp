@@ -22,7 +22,10 @@ namespace
 {
     constexpr double kTempo = 120.0; // half a second a beat
 
-    ExtractedNote piece (double fromSec, double toSec, int midi) { return testpieces::piece (fromSec, toSec, midi, kTempo); }
+    ExtractedNote piece (double fromSec, double toSec, int midi)
+    {
+        return testpieces::piece (fromSec, toSec, midi, kTempo);
+    }
 
     double secondsOf (double beat) { return beat * 60.0 / kTempo; }
 } // namespace
