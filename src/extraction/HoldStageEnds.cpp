@@ -65,9 +65,10 @@ namespace quillotone::extract
         {
             Candidate c;
             c.k = k;
-            c.t0 = clock.startOf (notes[k]);
-            c.end = clock.endOf (notes[k]);
-            c.next = clock.startOf (notes[k + 1]);
+            const auto seconds = secondsOfNote (notes, k, ev, clock);
+            c.t0 = seconds.start;
+            c.end = seconds.end;
+            c.next = seconds.next;
             if (c.next - c.end < kLeastGapSec)
                 continue;
             const int from = track.blockAt (c.t0);

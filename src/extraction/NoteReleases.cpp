@@ -272,19 +272,6 @@ namespace quillotone::extract
             }
         };
 
-        // Note k's start and end and the next note's start (the take's end after the last), in
-        // seconds of the take.
-        struct NoteSeconds
-        {
-            double start, end, next;
-        };
-        NoteSeconds secondsOfNote (const std::vector<ExtractedNote>& notes, size_t k, const PitchEvidence& ev,
-                                   const NoteClock& clock)
-        {
-            return {clock.startOf (notes[k]), clock.endOf (notes[k]),
-                    k + 1 < notes.size() ? clock.startOf (notes[k + 1]) : (double)ev.sampleCount / ev.sampleRate};
-        }
-
         // The line sums of a whole track's level, each block at its time.
         LineSums lineSumsOf (const LevelTrack& track)
         {
@@ -385,6 +372,13 @@ namespace quillotone::extract
             return std::abs (upperMedianOf (std::move (pitches)) - pitch) < kAgainPitchSemitones;
         }
     } // namespace
+
+    NoteSeconds secondsOfNote (const std::vector<ExtractedNote>& notes, size_t k, const PitchEvidence& ev,
+                               const NoteClock& clock)
+    {
+        return {clock.startOf (notes[k]), clock.endOf (notes[k]),
+                k + 1 < notes.size() ? clock.startOf (notes[k + 1]) : (double)ev.sampleCount / ev.sampleRate};
+    }
 
     double ringEndBeforeTheNext (double startSec, double nextSec)
     {
@@ -891,8 +885,7 @@ namespace quillotone::extract
         const int fall = (int)std::lround (kFallSec / h), before = (int)std::lround (kBeforeFallSec / h);
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = clock.startOf (notes[k]), end = clock.endOf (notes[k]);
-            const double next = clock.startOf (notes[k + 1]);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             if (next - end < kRingLeastGapSec)
                 continue;
             const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
@@ -987,9 +980,7 @@ namespace quillotone::extract
         };
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = clock.startOf (notes[k]);
-            const double end = clock.endOf (notes[k]);
-            const double next = clock.startOf (notes[k + 1]);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             if (end < next - kTouchingSec || next <= t0)
                 continue;
             const int at = (int)std::lround ((next - frameStartTime (ev, 0)) / h);

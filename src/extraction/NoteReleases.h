@@ -53,6 +53,15 @@ namespace quillotone::extract
     // before the next strike, or in fast playing a share of the time between them.
     double ringEndBeforeTheNext (double startSec, double nextSec);
 
+    // Note k's start and end and the next note's start (the take's end after the last), in
+    // seconds from frame 0's time: what the note-end passes weigh an end against.
+    struct NoteSeconds
+    {
+        double start, end, next;
+    };
+    NoteSeconds secondsOfNote (const std::vector<ExtractedNote>& notes, size_t k, const PitchEvidence& evidence,
+                               const NoteClock& clock);
+
     // A note whose ring was found to run on to foundSec (from frame 0's time) ends there, its start
     // kept, where that lengthens it past its end (endSec) by more than 20 ms: a smaller move is
     // the frames' own smear of where it ended.

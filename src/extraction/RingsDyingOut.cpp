@@ -47,8 +47,7 @@ namespace quillotone::extract
         const std::vector<double>& level = track.level;
         for (size_t k = 0; k + 1 < notes.size(); ++k)
         {
-            const double t0 = clock.startOf (notes[k]), end = clock.endOf (notes[k]);
-            const double next = clock.startOf (notes[k + 1]);
+            const auto [t0, end, next] = secondsOfNote (notes, k, ev, clock);
             if (next - end < kLeastGapSec || end - t0 < kLeastRingSec)
                 continue;
             const int from = track.blockAt (t0), last = std::min (track.blockAt (end), n);
