@@ -33,7 +33,7 @@ namespace quillotone::extract
                                                     int64_t count, double sampleRate, double tempoBpm,
                                                     double startBeat)
     {
-        if (notes.size() < 3 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 3 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         std::vector<ExtractedNote> kept;

@@ -70,7 +70,7 @@ namespace quillotone::extract
                                   double sampleRate, double tempoBpm, double startBeat, double leastGap, double mostGap,
                                   double leastLength)
         {
-            if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+            if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
                 return;
             const NoteClock clock (tempoBpm, startBeat);
             // Whether a note repeats the one before is asked of the keys first read: a note re-keyed

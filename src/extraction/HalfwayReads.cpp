@@ -73,7 +73,7 @@ namespace quillotone::extract
                                                            int64_t count, double sampleRate, double tempoBpm,
                                                            double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const double tuning = lineTuning (notes).value_or (0.0);

@@ -56,7 +56,7 @@ namespace quillotone::extract
     void splitNotesAtHighBandRestarts (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                        double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);

@@ -5,6 +5,7 @@
 #include "extraction/KeyChanges.h"
 #include "extraction/LevelSteps.h"
 #include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 
@@ -66,7 +67,7 @@ namespace quillotone::extract
                                                         int64_t count, double sampleRate, double tempoBpm,
                                                         double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kKeyClimbOrder, sampleRate);

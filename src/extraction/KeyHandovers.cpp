@@ -70,7 +70,7 @@ namespace quillotone::extract
                                                           int64_t count, double sampleRate, double tempoBpm,
                                                           double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         // A struck voice's next key rings out of its attack at once: no key is passed over, and
         // its modes beat in neighbours' bins.

@@ -131,7 +131,7 @@ namespace quillotone::extract
                                                          int64_t count, double sampleRate, double tempoBpm,
                                                          double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int leastJump = (int)std::lround (kLeastJumpSec / kHopSec);
@@ -209,7 +209,7 @@ namespace quillotone::extract
                                                                  double sampleRate, double tempoBpm,
                                                                  double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kBackOrder, sampleRate);

@@ -160,7 +160,7 @@ namespace quillotone::extract
                                                          int64_t count, double sampleRate, double tempoBpm,
                                                          double startBeat)
     {
-        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.empty())
+        if (!canReadTake (samples, count, sampleRate, tempoBpm) || notes.empty())
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int order = std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 6, 16);

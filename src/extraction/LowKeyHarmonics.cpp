@@ -63,7 +63,7 @@ namespace quillotone::extract
                                                        int64_t count, double sampleRate, double tempoBpm,
                                                        double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const double riseRatio = std::pow (10.0, kRiseDb / 10.0), fallRatio = std::pow (10.0, kFallDb / 10.0);

@@ -49,7 +49,7 @@ namespace quillotone::extract
                                                         int64_t count, double sampleRate, double tempoBpm,
                                                         double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int w = (int)std::lround (kWindowSec * sampleRate);

@@ -8,8 +8,17 @@
 
 #include "extraction/NoteSegmenter.h"
 
+#include <cstdint>
+
 namespace quillotone::extract
 {
+    // Whether there is a take to read notes against: samples, and a rate and a tempo that place
+    // the notes' beats on them.
+    inline bool canReadTake (const float* samples, int64_t count, double sampleRate, double tempoBpm) noexcept
+    {
+        return samples != nullptr && count >= 1 && sampleRate > 0.0 && tempoBpm > 0.0;
+    }
+
     struct NoteClock
     {
         double startBeat;

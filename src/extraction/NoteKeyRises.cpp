@@ -78,7 +78,7 @@ namespace quillotone::extract
                                       double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
                                       KeptKeyFrames* kept)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
@@ -278,7 +278,7 @@ namespace quillotone::extract
                                                    int64_t count, double sampleRate, double tempoBpm, double startBeat,
                                                    double minNoteSec, KeptKeyFrames* kept)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
@@ -403,7 +403,7 @@ namespace quillotone::extract
                                                     int64_t count, double sampleRate, double tempoBpm, double startBeat,
                                                     double minNoteSec, KeptKeyFrames* kept)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);

@@ -737,7 +737,7 @@ namespace quillotone::extract
     void chooseNotePitchesBySalience (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                       double sampleRate, double tempo, double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempo))
             return;
         const int size = 1 << kFftOrder;
         FrameFft fft (kFftOrder);

@@ -125,7 +125,7 @@ namespace quillotone::extract
     void splitNotesAtRestrikes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                 double sampleRate, double tempoBpm, double startBeat, double minNoteSec)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int size = 1 << kOrder, pitchSize = 1 << kPitchOrder;

@@ -35,7 +35,7 @@ namespace quillotone::extract
     void refineNoteOnsets (std::vector<ExtractedNote>& notes, const float* samples, int64_t count, double sampleRate,
                            double tempoBpm, double startBeat, double minNoteSec)
     {
-        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (!canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int hop = std::max (1, (int)std::lround (kHopSec * sampleRate));

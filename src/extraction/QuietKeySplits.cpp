@@ -170,7 +170,7 @@ namespace quillotone::extract
                                                  double sampleRate, double tempoBpm, double startBeat,
                                                  double minNoteSec, QuietKeyFrameSums* kept)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         // A struck voice's cuts need a stroke's climb as well (see kStruckLeastClimbDb).

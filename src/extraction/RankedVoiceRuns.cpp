@@ -31,7 +31,7 @@ namespace quillotone::extract
     void lowerRunNotesOfARankedVoiceToTheirKey (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kOrder, sampleRate);

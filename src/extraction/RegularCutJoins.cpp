@@ -91,7 +91,7 @@ namespace quillotone::extract
     void joinPiecesCutAtARegularSpacing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                          double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 4 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 4 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto startOf = [&] (size_t k) { return clock.startOf (notes[k]); };

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/KeyChanges.h"
+#include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
 #include "extraction/StruckVoice.h"
 
@@ -72,7 +73,7 @@ namespace quillotone::extract
                                                         int64_t count, double sampleRate, double tempoBpm,
                                                         double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int64_t span = std::max<int64_t> (1, (int64_t)std::llround (kLevelSec * sampleRate));

@@ -68,7 +68,7 @@ namespace quillotone::extract
     void dropReleaseTailsAfterTheLastNote (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                            double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const BlockLevels level (samples, count, sampleRate);
         if (level.db.empty())

@@ -79,7 +79,7 @@ namespace quillotone::extract
     void joinRepeatsWithoutAnAttack (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                      double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         // A struck voice's strike under its own ring brings its partials and its noise back too;
@@ -178,7 +178,7 @@ namespace quillotone::extract
     void joinSliversToTheirNeighbours (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                        double sampleRate, double tempoBpm, double startBeat)
     {
-        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (!canReadTake (samples, count, sampleRate, tempoBpm))
         {
             joinSlivers (notes, tempoBpm, startBeat, {});
             return;
@@ -296,7 +296,7 @@ namespace quillotone::extract
     void joinPiecesWhoseWaveRunsOn (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         joinPiecesIntoTheNoteBefore (
@@ -419,7 +419,7 @@ namespace quillotone::extract
     void joinPiecesSplitAtABeat (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                  double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         joinPiecesIntoTheNoteBefore (

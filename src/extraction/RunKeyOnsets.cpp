@@ -83,7 +83,7 @@ namespace quillotone::extract
                                              double sampleRate, double tempoBpm, double startBeat, double minNoteSec,
                                              float leastLongRise, bool lastKeys, KeptKeyFrames* kept)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         // A struck voice's modes beat and die at rates of their own: a neighbour's bins grow as
         // the fundamental dies, with no key played.

@@ -3,6 +3,7 @@
 #include "extraction/BlockLevels.h"
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ namespace quillotone::extract
     void addSoftRepeatsHeldUnderTheLastRelease (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const double secondsPerBeat = 60.0 / tempoBpm;
         auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };

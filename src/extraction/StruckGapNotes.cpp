@@ -406,7 +406,7 @@ namespace quillotone::extract
     void addStruckNotesInTrackGaps (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                     double sampleRate, double tempo, double startBeat, double minNoteSec)
     {
-        if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (!canReadTake (samples, count, sampleRate, tempo))
             return;
         const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
@@ -535,7 +535,7 @@ namespace quillotone::extract
     void splitNotesAtStrikesUnderTheirRing (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempo, double startBeat, double minNoteSec)
     {
-        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempo))
             return;
         const double secondsPerBeat = 60.0 / tempo;
         sortNotesByStart (notes);
@@ -737,7 +737,7 @@ namespace quillotone::extract
     void splitRingingNotesAtClearStrikesInside (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                                 double sampleRate, double tempo, double startBeat, double minNoteSec)
     {
-        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempo))
             return;
         const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
@@ -911,7 +911,7 @@ namespace quillotone::extract
     void moveBellReadsToTheirStrikeNotes (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                           double sampleRate, double tempoBpm, double startBeat)
     {
-        if (notes.empty() || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const int size = 1 << kBellOrder;
@@ -1029,7 +1029,7 @@ namespace quillotone::extract
     void addSoftRunStrokesTheFramesLost (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                          double sampleRate, double tempo, double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempo))
             return;
         const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);

@@ -92,7 +92,7 @@ namespace quillotone::extract
                                 double sampleRate, double tempoBpm, double startBeat)
     {
         RingShape voice;
-        if (samples == nullptr || count <= 0 || !(sampleRate > 0.0) || !(tempoBpm > 0.0))
+        if (!canReadTake (samples, count, sampleRate, tempoBpm))
             return voice;
         const NoteClock clock (tempoBpm, startBeat);
         std::vector<double> falls, climbs, darkenings;

@@ -243,7 +243,7 @@ namespace quillotone::extract
     void joinPiecesWhoseSoundDoesNotChange (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                             double sampleRate, double tempo, double startBeat)
     {
-        if (notes.size() < 2 || samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempo > 0.0))
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempo))
             return;
         const NoteClock clock (tempo, startBeat);
         SpectrumReader reader (windowOrder (sampleRate));

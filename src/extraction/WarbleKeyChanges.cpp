@@ -67,7 +67,7 @@ namespace quillotone::extract
                                                              int64_t count, double sampleRate, double tempoBpm,
                                                              double startBeat)
     {
-        if (samples == nullptr || count < 1 || !(sampleRate > 0.0) || !(tempoBpm > 0.0) || notes.size() < 2)
+        if (!canReadTake (samples, count, sampleRate, tempoBpm) || notes.size() < 2)
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto levelAt = [&] (double t) { return meanPowerDb (samples, count, sampleRate, t, t + kWindowSec); };
