@@ -115,9 +115,7 @@ namespace quillotone::extract
                 if (change - moved < kLeastMoveSec - 1e-9)
                     return;
                 const double movedBeat = clock.beatAt (moved);
-                note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
-                if (last.startBeat + last.lengthBeats > movedBeat)
-                    last = retimeExtractedNote (last, last.startBeat, movedBeat);
+                startNoteAtEndingTheOneBefore (note, last, movedBeat);
             });
     }
 } // namespace quillotone::extract

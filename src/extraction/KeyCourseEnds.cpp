@@ -147,6 +147,6 @@ namespace quillotone::extract
         }
         for (size_t k = 0; k < notes.size(); ++k)
             if (newEnds[k] > 0.0)
-                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, newEnds[k] / clock.secondsPerBeat + startBeat);
+                notes[k] = retimeExtractedNote (notes[k], notes[k].startBeat, clock.beatAt (newEnds[k]));
     }
 } // namespace quillotone::extract

@@ -105,7 +105,7 @@ namespace quillotone::extract
                 continue;
             // The note before keeps its end: run on to the new start, it ended after its key-up
             // on the train melodies more often than not.
-            const double moved = (start + (foot + kPastFootHops) * kKeyClimbHopSec) / clock.secondsPerBeat + startBeat;
+            const double moved = clock.beatAt (start + (foot + kPastFootHops) * kKeyClimbHopSec);
             note = retimeExtractedNote (note, moved, note.startBeat + note.lengthBeats);
         }
     }

@@ -352,9 +352,7 @@ namespace quillotone::extract
             if (voiceStruck == 1)
                 return;
             const double movedBeat = clock.beatAt (moved);
-            note = retimeExtractedNote (note, movedBeat, note.startBeat + note.lengthBeats);
-            if (before.startBeat + before.lengthBeats > movedBeat)
-                before = retimeExtractedNote (before, before.startBeat, movedBeat);
+            startNoteAtEndingTheOneBefore (note, before, movedBeat);
         }
     }
 } // namespace quillotone::extract

@@ -94,8 +94,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         const int bins = size / 2 + 1;
         std::vector<float> gapSound ((size_t)bins), bodySound ((size_t)bins), newSound ((size_t)bins);
@@ -126,8 +125,8 @@ namespace quillotone::extract
                 continue;
             const auto& last = notes[n];
             const auto& next = notes[n + 1];
-            const double lastStart = seconds (last.startBeat), gapStart = seconds (last.startBeat + last.lengthBeats);
-            const double gapEnd = seconds (next.startBeat);
+            const double lastStart = clock.startOf (last), gapStart = clock.endOf (last);
+            const double gapEnd = clock.startOf (next);
             if (gapEnd - gapStart < minNoteSec || gapEnd - gapStart > kMostGapSec)
                 continue;
             const double lastPitch = last.midiNote + last.centsOffset / 100.0;
@@ -159,7 +158,7 @@ namespace quillotone::extract
             const float gapBest = keySum (gapSound, best, binHz);
             const float nextNew = keySum (newSound, keyB, binHz);
             const bool runStep = gapStart - lastStart <= kRunStepSec && gapStart - lastStart >= kRunStepLeastSec
-                                 && seconds (next.startBeat + next.lengthBeats) - gapEnd <= kRunStepSec
+                                 && clock.endOf (next) - gapEnd <= kRunStepSec
                                  && best > std::min (keyA, keyB) && best < std::max (keyA, keyB);
             const bool runStepTaken = runStep && bestNew >= kLeastRunOverRing * ringA
                                       && bestNew >= kLeastRunOverBody * bodyA && bestNew >= kLeastRunNewShare * gapBest

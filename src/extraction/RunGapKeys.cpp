@@ -57,8 +57,7 @@ namespace quillotone::extract
     {
         if (notes.size() < 3 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
         constexpr int kSteps = 2 * kReach + 1;
         std::vector<ExtractedNote> out;
@@ -72,9 +71,9 @@ namespace quillotone::extract
             const auto& last = notes[n - 1];
             const auto& note = notes[n];
             const auto& next = notes[n + 1];
-            const double t0 = seconds (note.startBeat), t1 = seconds (note.startBeat + note.lengthBeats);
-            const double lastStart = seconds (last.startBeat), lastEnd = seconds (last.startBeat + last.lengthBeats);
-            const double nextStart = seconds (next.startBeat);
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
+            const double lastStart = clock.startOf (last), lastEnd = clock.endOf (last);
+            const double nextStart = clock.startOf (next);
             const double step = t0 - lastStart, length = t1 - t0, toNext = nextStart - t0;
             const double pitch = note.midiNote + note.centsOffset / 100.0;
             const int key = (int)std::lround (pitch);
@@ -135,13 +134,13 @@ namespace quillotone::extract
             if (best < 0)
                 continue;
             ExtractedNote hidden = note;
-            hidden.startBeat = cut / secondsPerBeat + startBeat;
-            hidden.lengthBeats = (nextStart - cut) / secondsPerBeat;
+            hidden.startBeat = clock.beatAt (cut);
+            hidden.lengthBeats = (nextStart - cut) / clock.secondsPerBeat;
             hidden.pitchCurve.clear();
             if (!moveNoteToPitch (hidden, pitch + best - kReach, pitch))
                 continue;
             if (t1 > cut)
-                out.back().lengthBeats = (cut - t0) / secondsPerBeat;
+                out.back().lengthBeats = (cut - t0) / clock.secondsPerBeat;
             out.push_back (std::move (hidden));
         }
         notes = std::move (out);

@@ -64,8 +64,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
-        const double secondsPerBeat = 60.0 / tempoBpm;
-        auto seconds = [&] (double beat) { return (beat - startBeat) * secondsPerBeat; };
+        const NoteClock clock (tempoBpm, startBeat);
         const BlockLevels levels (samples, count, sampleRate);
         if (levels.db.empty())
             return;
@@ -85,12 +84,12 @@ namespace quillotone::extract
         {
             out.push_back (notes[n]);
             const auto& last = notes[n];
-            const double lastStart = seconds (last.startBeat), end = seconds (last.startBeat + last.lengthBeats);
+            const double lastStart = clock.startOf (last), end = clock.endOf (last);
             // After the take's last note only its release and the room sound; after a long note, its
             // own sustain settling.
             if (n + 1 >= notes.size() || end - lastStart > kMostBeforeSec)
                 continue;
-            const double until = seconds (notes[n + 1].startBeat);
+            const double until = clock.startOf (notes[n + 1]);
             if (until - end < kLeastHoldSec + kBreakSec)
                 continue;
             const double body = levels.median (lastStart + kBodySkipSec, std::max (lastStart + kBodySkipSec, end - kBodySkipSec));
@@ -150,8 +149,8 @@ namespace quillotone::extract
             ExtractedNote repeat = last;
             // Played softly: its velocity is the hold's, not the loud note's it repeats.
             repeat.velocity = std::min (last.velocity, velocityForPeakDb (held));
-            repeat.startBeat = keyDown / secondsPerBeat + startBeat;
-            repeat.lengthBeats = holdEnd / secondsPerBeat + startBeat - repeat.startBeat;
+            repeat.startBeat = clock.beatAt (keyDown);
+            repeat.lengthBeats = clock.beatAt (holdEnd) - repeat.startBeat;
             repeat.pitchCurve.clear();
             out.push_back (std::move (repeat));
         }

@@ -537,7 +537,7 @@ namespace quillotone::extract
     {
         if (notes.empty() || !canReadTake (samples, count, sampleRate, tempo))
             return;
-        const double secondsPerBeat = 60.0 / tempo;
+        const NoteClock clock (tempo, startBeat);
         sortNotesByStart (notes);
         StrokeFlux scanner (samples, count, sampleRate);
         if (!scanner.usable)
@@ -564,7 +564,7 @@ namespace quillotone::extract
         for (size_t n = 0; n < notes.size(); ++n)
         {
             ExtractedNote note = notes[n];
-            const double t0 = (note.startBeat - startBeat) * secondsPerBeat, t1 = t0 + note.lengthBeats * secondsPerBeat;
+            const double t0 = clock.startOf (note), t1 = t0 + clock.lengthOf (note);
             // The key the note's own opening stroke adds, in a voice that rings (its notes open on
             // a stroke): for a note read at a later stroke's key, below, and for a bell whose fourth
             // partial and the one over it (near 4:3) the frames took for a tone's third and fourth
@@ -586,7 +586,7 @@ namespace quillotone::extract
             // frames lost a ring that went on, not at a key-up, and a quick run's next stroke often
             // falls just there. Elsewhere the note's end is its key-up or its sound stopping, whose
             // noise names no key.
-            const double nextStart = n + 1 < notes.size() ? (notes[n + 1].startBeat - startBeat) * secondsPerBeat
+            const double nextStart = n + 1 < notes.size() ? clock.startOf (notes[n + 1])
                                                           : std::numeric_limits<double>::max();
             const double nextMidi = n + 1 < notes.size() ? pitchOf (notes[n + 1]) : 0.0;
             const double ownEnd = t1 - std::max (kNearANoteSec, minNoteSec);
@@ -645,7 +645,7 @@ namespace quillotone::extract
                     && nextStart - at <= kMostLateStrikeSec && struckHere())
                 {
                     auto& next = notes[n + 1];
-                    const double nextEnd = next.startBeat + next.lengthBeats, atBeat = startBeat + at / secondsPerBeat;
+                    const double nextEnd = next.startBeat + next.lengthBeats, atBeat = clock.beatAt (at);
                     next.startBeat = atBeat;
                     next.lengthBeats = nextEnd - atBeat;
                     rest.lengthBeats = std::min (rest.lengthBeats, atBeat - rest.startBeat);
@@ -655,8 +655,8 @@ namespace quillotone::extract
                     continue;
                 if (!struckHere())
                     continue;
-                rest.lengthBeats = std::max (rest.lengthBeats, startBeat + (at + minNoteSec) / secondsPerBeat - rest.startBeat);
-                auto [before, after] = splitExtractedNote (rest, startBeat + at / secondsPerBeat);
+                rest.lengthBeats = std::max (rest.lengthBeats, clock.beatAt (at + minNoteSec) - rest.startBeat);
+                auto [before, after] = splitExtractedNote (rest, clock.beatAt (at));
                 moveNoteToPitch (before, beforeMidi, restMidi);
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));
@@ -860,7 +860,7 @@ namespace quillotone::extract
                 if (nearTheNext)
                     rest.lengthBeats = std::max (rest.lengthBeats, clock.beatAt (nextStart) - rest.startBeat);
                 if (atTheEnd)
-                    rest.lengthBeats = std::max (rest.lengthBeats, startBeat + std::min (nextStart, at + kLoudPieceSec) / clock.secondsPerBeat - rest.startBeat);
+                    rest.lengthBeats = std::max (rest.lengthBeats, clock.beatAt (std::min (nextStart, at + kLoudPieceSec)) - rest.startBeat);
                 auto [before, after] = splitExtractedNote (rest, clock.beatAt (at));
                 moveNoteToPitch (after, midi, restMidi);
                 out.push_back (std::move (before));

@@ -102,7 +102,7 @@ namespace quillotone::extract
         std::stable_sort (notes.begin(), notes.end(),
                           [] (const ExtractedNote& x, const ExtractedNote& y) { return x.startBeat < y.startBeat; });
         const NoteClock clock (tempoBpm, startBeat);
-        auto sampleOf = [&] (double beat) { return (int64_t)std::llround ((beat - startBeat) * clock.secondsPerBeat * sampleRate); };
+        auto sampleOf = [&] (double beat) { return (int64_t)std::llround (clock.secondsAt (beat) * sampleRate); };
         const auto stepSpan = (int64_t)std::llround (kStepSpanSec * sampleRate);
         const auto peakBlock = std::max<int64_t> (1, (int64_t)std::llround (kPeakBlockSec * sampleRate));
         auto meanDbOver = [&] (int64_t from, int64_t to)
