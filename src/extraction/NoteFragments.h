@@ -3,6 +3,7 @@
 // A second look at the segmenter's notes as a whole: pieces that belong to a neighbour (a pitch
 // scoop or an octave slip at an attack, the ring of a note after its release) join it.
 
+#include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 #include "extraction/PitchChangeRefine.h"
 
@@ -44,6 +45,20 @@ namespace quillotone::extract
             kept.push_back (std::move (note));
         }
         notes = std::move (kept);
+    }
+
+    // The same walk over pieces at the key of the note kept before them only: joins (before, note,
+    // beforeEnd, noteStart) is asked with the gap's two sides in seconds.
+    template <typename Joins>
+    void joinSameKeyPiecesIntoTheNoteBefore (std::vector<ExtractedNote>& notes, const NoteClock& clock, Joins&& joins)
+    {
+        joinPiecesIntoTheNoteBefore (
+            notes,
+            [&] (const ExtractedNote& before, const ExtractedNote& note)
+            {
+                return soundingKeyOf (before) == soundingKeyOf (note)
+                       && joins (before, note, clock.endOf (before), clock.startOf (note));
+            });
     }
 
     // Walks the notes in order; where opensTheNext (k, kept) says note k (not the last) is the

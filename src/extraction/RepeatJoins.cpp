@@ -299,13 +299,10 @@ namespace quillotone::extract
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
-        joinPiecesIntoTheNoteBefore (
-            notes,
-            [&] (const ExtractedNote& a, const ExtractedNote& note)
+        joinSameKeyPiecesIntoTheNoteBefore (
+            notes, clock,
+            [&] (const ExtractedNote&, const ExtractedNote& note, double a1, double b0)
             {
-                if (soundingKeyOf (a) != soundingKeyOf (note))
-                    return false;
-                const double a1 = clock.endOf (a), b0 = clock.startOf (note);
                 const double hz = hzOfMidi (note.midiNote + note.centsOffset / 100.0);
                 return b0 - a1 <= kRunOnGapSec
                        && leastPeriodLikeness (samples, count, sampleRate, b0, hz) >= kRunsOnLikeness
@@ -422,13 +419,10 @@ namespace quillotone::extract
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
-        joinPiecesIntoTheNoteBefore (
-            notes,
-            [&] (const ExtractedNote& a, const ExtractedNote& note)
+        joinSameKeyPiecesIntoTheNoteBefore (
+            notes, clock,
+            [&] (const ExtractedNote&, const ExtractedNote& note, double a1, double b0)
             {
-                if (soundingKeyOf (a) != soundingKeyOf (note))
-                    return false;
-                const double a1 = clock.endOf (a), b0 = clock.startOf (note);
                 if (!(b0 - a1 <= kBeatGapSec && b0 - a1 >= -kTouchSec))
                     return false;
                 const auto dip = levelDipBetween (samples, count, sampleRate, a1 - kDipReachSec, b0 + kDipReachSec);
