@@ -75,6 +75,30 @@ TEST (NoteWalks, APieceJoinsTheNoteKeptBeforeItOnlyWhereAsked)
     EXPECT_NEAR (secondsOf (notes[1].startBeat + notes[1].lengthBeats), 1.2, 1e-9);
 }
 
+TEST (NoteWalks, OnlyAPieceAtTheKeyBeforeItIsAskedAboutWithTheGapInSeconds)
+{
+    // A piece of the first note after a short gap, a neighbour key that would join if asked, and a
+    // repeat of the neighbour key the test turns down.
+    std::vector<ExtractedNote> notes {piece (0.0, 0.5, 60), piece (0.52, 0.6, 60), piece (0.6, 1.0, 61),
+                                      piece (1.1, 1.3, 61)};
+    std::vector<std::pair<double, double>> gaps;
+    joinSameKeyPiecesIntoTheNoteBefore (notes, NoteClock (kTempo, 0.0),
+                                        [&] (const ExtractedNote&, const ExtractedNote&, double beforeEnd, double start)
+                                        {
+                                            gaps.emplace_back (beforeEnd, start);
+                                            return start - beforeEnd < 0.05;
+                                        });
+    ASSERT_EQ (gaps.size(), 2u);
+    EXPECT_NEAR (gaps[0].first, 0.5, 1e-9);
+    EXPECT_NEAR (gaps[0].second, 0.52, 1e-9);
+    EXPECT_NEAR (gaps[1].first, 1.0, 1e-9);
+    EXPECT_NEAR (gaps[1].second, 1.1, 1e-9);
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_NEAR (secondsOf (notes[0].startBeat + notes[0].lengthBeats), 0.6, 1e-9);
+    EXPECT_EQ (notes[1].midiNote, 61);
+    EXPECT_EQ (notes[2].midiNote, 61);
+}
+
 TEST (NoteWalks, AnOpeningPieceHandsItsStartToTheNoteAfterIt)
 {
     // The second note is the third's opening; the first is asked about with nothing kept yet, the
