@@ -132,7 +132,8 @@ namespace
         // attack is slower than a run's notes are what keeps them low. The reference is what the
         // font sounds, measured by the script on each key rendered alone: TimGM6mb's whistle (78)
         // sounds some nine semitones below its keys and is silent from G5 up, and both fonts'
-        // percussive organ (17) sounds an octave below, its lowest partial the strongest.
+        // percussive organ (17) sounds an octave below, its lowest partial the strongest; TimGM6mb's
+        // fifths lead (86) layers each key over the fourth under it, and is scored at its keys.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);
@@ -143,8 +144,9 @@ namespace
 
 // The reference scores what the font sounds: each key is rendered alone and read by a harmonic sieve
 // in the script. A table of voices whose sound is known from their partials: sounding at the key,
-// an octave below it (the strongest partial is the lowest), nine semitones below, silent, and
-// struck bars whose partials name no pitch (the key stands).
+// an octave below it (the strongest partial is the lowest), nine semitones below, silent, struck
+// bars whose partials name no pitch, and a patch layering the key over the fourth under it, whose
+// common root two octaves down does not sound (in both the key stands).
 TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
 {
     if (!testenv::scoringToolsPresent() || !juce::File (kTimidity).existsAsFile())
@@ -162,6 +164,7 @@ TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
         {78, 70, false, true, -8.9},  // whistle
         {78, 81, true, false, 0.0},   // whistle above its samples
         {9, 62, false, false, 0.0},   // glockenspiel
+        {86, 60, false, false, 0.0},  // fifths lead
     };
     for (const auto& row : rows)
     {
@@ -249,8 +252,8 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.911, with ends 0.849, 26 of 32 at 0.9 or more, 5.3 ms.
-        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.882, 0.817, 26});
+        // Today: onset+pitch F 0.934, with ends 0.867, 26 of 32 at 0.9 or more, 5.4 ms.
+        scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.904, 0.835, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {

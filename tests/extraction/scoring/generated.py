@@ -369,6 +369,11 @@ def block_pitch(x):
     if best < HARMONIC_SHARE * sum(a for _, a in peaks):
         return UNCLEAR
     f0 = max(c for s, c in scores if s >= EXPLAINED_SHARE * best)
+    # A fundamental with neither itself nor its octave among the peaks is the common root of two
+    # tones a patch layers (a key and the fourth under it are its 4th and 3rd harmonics), not a
+    # pitch anyone hears: the block names none, and the key stands.
+    if not any(harmonic_number(f, f0) in (1, 2) for f, _ in peaks):
+        return UNCLEAR
     # The candidate is one peak divided by a whole number: refine it from every peak it explains.
     weighted = [(a * f / harmonic_number(f, f0), a) for f, a in peaks if harmonic_number(f, f0)]
     return sum(w for w, _ in weighted) / sum(a for _, a in weighted)
