@@ -133,7 +133,8 @@ namespace
         // font sounds, measured by the script on each key rendered alone: TimGM6mb's whistle (78)
         // sounds some nine semitones below its keys and is silent from G5 up, and both fonts'
         // percussive organ (17) sounds an octave below, its lowest partial the strongest; TimGM6mb's
-        // fifths lead (86) layers each key over the fourth under it, and is scored at its keys.
+        // fifths lead (86) layers each key over the fourth under it, and is scored at its keys; its
+        // guitar harmonics (31) sound two octaves over their keys.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);
@@ -145,8 +146,10 @@ namespace
 // The reference scores what the font sounds: each key is rendered alone and read by a harmonic sieve
 // in the script. A table of voices whose sound is known from their partials: sounding at the key,
 // an octave below it (the strongest partial is the lowest), nine semitones below, silent, struck
-// bars whose partials name no pitch, and a patch layering the key over the fourth under it, whose
-// common root two octaves down does not sound (in both the key stands).
+// bars whose partials name no pitch, a patch layering the key over the fourth under it, whose
+// common root two octaves down does not sound (in both the key stands), a guitar harmonic two
+// octaves up whose open string's root sounds only in faint partials, and a timpani, whose key and
+// the fifth over it name the octave under the key.
 TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
 {
     if (!testenv::scoringToolsPresent() || !juce::File (kTimidity).existsAsFile())
@@ -165,6 +168,8 @@ TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
         {78, 81, true, false, 0.0},   // whistle above its samples
         {9, 62, false, false, 0.0},   // glockenspiel
         {86, 60, false, false, 0.0},  // fifths lead
+        {31, 66, false, true, 24.0},  // guitar harmonics, upper samples
+        {47, 52, false, true, -12.0}, // timpani
     };
     for (const auto& row : rows)
     {

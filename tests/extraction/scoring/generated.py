@@ -326,6 +326,11 @@ EXPLAINED_SHARE = 0.9
 # A block whose best candidate explains less than this share of all its peaks' amplitude is not
 # harmonic enough to name a pitch (a bar's or a bell's struck partials): it gives no reading.
 HARMONIC_SHARE = 0.8
+# A root heard through its strongest partial alone: its fundamental and octave this many dB under
+# that partial, and no partial off that partial's series within SERIES_RANGE_DB of it (a timpani's
+# key, 11 dB under the fifth above it, keeps the octave under the key it names).
+FAINT_ROOT_DB = 20.0
+SERIES_RANGE_DB = 15.0
 UNCLEAR = float("nan")
 
 
@@ -374,6 +379,16 @@ def block_pitch(x):
     # pitch anyone hears: the block names none, and the key stands.
     if not any(harmonic_number(f, f0) in (1, 2) for f, _ in peaks):
         return UNCLEAR
+    # A root whose fundamental and octave are both faint, and whose partials within SERIES_RANGE_DB
+    # of the strongest all lie on that partial's own series, is heard only through it (a string's
+    # harmonic sampled with faint partials of the open string under it): the block sounds the
+    # strongest partial's pitch.
+    top_f, top_a = max(peaks, key=lambda p: p[1])
+    n = harmonic_number(top_f, f0)
+    faint_root = all(a < 10.0 ** (-FAINT_ROOT_DB / 20.0) for f, a in peaks if harmonic_number(f, f0) in (1, 2))
+    strong = [f for f, a in peaks if a >= 10.0 ** (-SERIES_RANGE_DB / 20.0) and harmonic_number(f, f0)]
+    if n >= 2 and faint_root and all(harmonic_number(f, f0) % n == 0 for f in strong):
+        f0 *= n
     # The candidate is one peak divided by a whole number: refine it from every peak it explains.
     weighted = [(a * f / harmonic_number(f, f0), a) for f, a in peaks if harmonic_number(f, f0)]
     return sum(w for w, _ in weighted) / sum(a for _, a in weighted)
