@@ -79,6 +79,7 @@
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
+#include "extraction/HarmonicHeads.h"
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
 #include "extraction/LowKeyHarmonics.h"
@@ -459,6 +460,8 @@ namespace quillotone::extract
         // A read left within a few cents of half-way between two keys, where the line's tuning
         // leans clearly to one of them.
         keyHalfwayReadsByTheLinesTuning (notes);
+        // A string harmonic's opening, read at the open string plucked under it.
+        joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
