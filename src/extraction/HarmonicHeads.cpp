@@ -12,8 +12,9 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Only pieces this short: the open string's partials die within a run note's time.
-        constexpr double kLongestPieceSec = 0.1;
+        // Only pieces this short: a low open string's pluck takes the frames for up to about an
+        // eighth of a second; no longer piece was found to be one.
+        constexpr double kLongestPieceSec = 0.15;
         // It touches the note after it: at most this much between its end and that note's start.
         constexpr double kTouchSec = 0.02;
         // The note is read this far over the piece at least (a twelfth, the string's third

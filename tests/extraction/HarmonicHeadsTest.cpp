@@ -38,7 +38,7 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
         {"a held low key under a read two octaves up", Sound::HeldLowKey, kRoot + 24, 0.36, false},
         {"a short key, then a far higher key struck", Sound::StruckHigher, 73, 0.36, false},
         {"a harmonic's pluck, the note read an octave over it", Sound::Harmonic, kRoot + 12, 0.36, false},
-        {"a piece longer than a pluck", Sound::Harmonic, 73, 0.43, false},
+        {"a piece longer than a pluck", Sound::Harmonic, 73, 0.47, false},
     };
     for (const auto& c : cases)
     {
