@@ -134,7 +134,8 @@ namespace
         // sounds some nine semitones below its keys and is silent from G5 up, and both fonts'
         // percussive organ (17) sounds an octave below, its lowest partial the strongest; TimGM6mb's
         // fifths lead (86) layers each key over the fourth under it, and is scored at its keys; its
-        // guitar harmonics (31) sound two octaves over their keys.
+        // guitar harmonics (31) sound two octaves over their keys, and its accordion's (21) top
+        // keys over half a semitone flat.
         EXPECT_GE (noteF, floors.noteF);
         EXPECT_GE (offsetF, floors.offsetF);
         EXPECT_GE (wellFound, floors.wellFound);
@@ -182,6 +183,40 @@ TEST (GeneratedMelodyScoring, TheReferenceMeasuresThePitchEachKeySounds)
         {
             EXPECT_NEAR ((double)json["sounds"] - row.key, row.semitones, 0.5);
         }
+    }
+}
+
+// A set's melodies of one program are scored where its keys agree to sound, and each key at its own
+// tuning within a semitone of that: TimGM6mb's accordion sounds its top keys over half a semitone
+// flat and its middle ones in tune, and a line over both is scored at each; the percussive organ
+// stays an octave under its keys.
+TEST (GeneratedMelodyScoring, EachKeyIsScoredAtItsOwnTuningWhereItsProgramsKeysPlaceIt)
+{
+    if (!testenv::scoringToolsPresent() || !juce::File (kTimidity).existsAsFile())
+        GTEST_SKIP() << "needs python3-numpy, fluidsynth and timgm6mb-soundfont (scripts/install-deps)";
+    struct Row
+    {
+        int program;
+        std::vector<int> keys;
+        int key;
+        double semitones, within; // where the key is scored, from the key
+    };
+    const Row rows[] = {
+        {21, {60, 62, 64, 73, 76, 78, 80}, 60, -0.08, 0.2},
+        {21, {60, 62, 64, 73, 76, 78, 80}, 78, -0.58, 0.1},
+        {17, {60, 64, 69}, 64, -12.0, 0.3},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.program) + " key " + juce::String (row.key));
+        juce::StringArray args{"reference", kTimidity, juce::String (row.program)};
+        for (const int key : row.keys)
+            args.add (juce::String (key));
+        const auto json = juce::JSON::parse (script (args));
+        ASSERT_TRUE (json.isObject());
+        const auto scored = json["scored"][juce::Identifier (juce::String (row.key))];
+        ASSERT_FALSE (scored.isVoid());
+        EXPECT_NEAR ((double)scored - row.key, row.semitones, row.within);
     }
 }
 

@@ -36,6 +36,9 @@
         pitch the reference's measurement reads ("sounds", null when it names none), whether it is
         silent, and the strongest partials and their distance from the key in semitones. For
         telling a font's own tuning from an extraction fault.
+  generated.py reference SOUNDFONT PROGRAM KEY...
+        the pitch the reference scores each key at when a set's melodies of that program play
+        those keys (null for a silent key): the program's transposition, or a key's own tuning.
 
 Every melodic family of General MIDI takes part; each melody mixes steps and leaps, repeated
 notes, rests, held notes of two to four seconds and runs of eight to twelve notes a second, in a
@@ -441,6 +444,11 @@ def render_probe(program, keys, soundfont):
 # semitone. One key's reading (a bell's partials, a breathy block) moves nothing by itself.
 CLEAR_KEYS = 0.5
 TRANSPOSITION_AGREEMENT = 2.0 / 3.0
+# A key's own clear reading this close to where the transposition puts it is its tuning, not a
+# partial taken for its pitch (neighbouring harmonics lie more than a semitone apart up to the
+# sixteenth): a sample zone tuned off its keys (TimGM6mb's accordion sounds its top keys over half
+# a semitone flat) is scored as it sounds.
+OWN_TUNING_SEMITONES = 1.0
 
 
 def transposition(distances, audible):
@@ -453,6 +461,14 @@ def transposition(distances, audible):
     return middle if abs(middle) > 0.5 and agree >= TRANSPOSITION_AGREEMENT * len(distances) else 0.0
 
 
+def scored_pitch(key, heard, shift):
+    """The pitch a key is scored at: its own reading where that lies within OWN_TUNING_SEMITONES of
+    where the program's transposition puts it, else the key moved by the transposition."""
+    if not math.isnan(heard) and abs(heard - key - shift) < OWN_TUNING_SEMITONES:
+        return heard
+    return key + shift
+
+
 def sounding_of_keys(program_keys, soundfont):
     """{(program, key): the MIDI pitch the font sounds for it, or None when silent} for every key each
     program plays."""
@@ -463,7 +479,7 @@ def sounding_of_keys(program_keys, soundfont):
         # An unclear key counts among the audible ones but names no distance.
         audible = [h for h in heard if h is not None]
         shift = transposition([h - k for k, h in zip(keys, heard) if h is not None and not math.isnan(h)], len(audible))
-        return [((program, k), None if h is None else k + shift) for k, h in zip(keys, heard)]
+        return [((program, k), None if h is None else scored_pitch(k, h, shift)) for k, h in zip(keys, heard)]
 
     with ThreadPoolExecutor(MAX_PROCESSES) as pool:
         return dict(pair for pairs in pool.map(one, program_keys.items()) for pair in pairs)
@@ -809,6 +825,11 @@ if __name__ == "__main__":
         misses(args[1], args[2] if len(args) == 3 else "est")
     elif len(args) == 2 and args[0] == "aubio":
         aubio(args[1])
+    elif len(args) >= 4 and args[0] == "reference":
+        program = int(args[2])
+        scored = sounding_of_keys({program: {int(k) for k in args[3:]}}, args[1])
+        print(json.dumps({"program": program, "scored": {str(k): None if v is None else round(v, 3)
+                                                         for (_, k), v in sorted(scored.items())}}))
     elif len(args) in (3, 4) and args[0] == "sounding":
         sounding(args[1], int(args[2]), int(args[3]) if len(args) == 4 else 69)
     else:
