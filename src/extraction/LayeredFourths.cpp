@@ -129,7 +129,7 @@ namespace quillotone::extract
                          partial (hz / kFourth) < (float)kOwnLowerVoiceShare * strongest;
             if (r.plainPair)
                 ++paired;
-            if (!r.plainPair && !r.linePair)
+            if (!r.plainPair)
                 continue;
             spectrum.transform (window, samples, count, a - size);
             r.ringBefore = partial (kFourth * hz) >= (float)kUpperBeforeShare * upper &&
@@ -143,7 +143,10 @@ namespace quillotone::extract
         for (size_t i = 0; i < notes.size(); ++i)
         {
             const auto& r = readings[i];
-            if (!r.measured || r.ringBefore || !(layeredLine ? r.linePair : r.plainPair))
+            // On a layered line the silence a fourth under the read already tells a ring from the
+            // layer; the ring check would turn away a key a fourth under a note as loud before it,
+            // whose lower voice lay on this key.
+            if (!r.measured || (r.ringBefore && !layeredLine) || !(layeredLine ? r.linePair : r.plainPair))
                 continue;
             auto& note = notes[i];
             const double pitch = note.midiNote + note.centsOffset / 100.0;

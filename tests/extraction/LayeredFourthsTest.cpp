@@ -6,11 +6,12 @@
 // an upper voice with hardly any octave does not. A read an octave under the lower voice takes the
 // key too; a lone tone read an octave under keeps its read.
 //
-// On a line whose notes often sound the pair, a note whose pair is mixed unevenly, or whose read
-// has the last note's lower voice ringing at two thirds of it, takes the key too, as long as nothing
-// sounds a fourth under the read; the same notes on a line of lone tones, a line of low tones, a
-// line of bells, a key a fourth under a ringing layered key and a short layered line keep their
-// reads. A run again reads the first run's verdict on the line.
+// On a line whose notes often sound the pair, a note whose pair is mixed unevenly, whose read has
+// the last note's lower voice ringing at two thirds of it, or that follows as loud a pair a fourth
+// up, takes the key too, as long as nothing sounds a fourth under the read; the same notes on a
+// line of lone tones, a line of low tones, a line of bells, a key a fourth under a ringing layered
+// key and a short layered line keep their reads. A run again reads the first run's verdict on the
+// line.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -174,6 +175,7 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
         RingUnder,     // the layered pair, the note before's lower voice (an octave under the key) ringing on
         FourthDown,    // the layered pair a fourth under the note before, whose pair rings on over it
         HeldFourthDown, // the same, legato, the tone the two pairs share held through
+        AfterAFourthUp, // the layered pair after a pair as loud a fourth up, whose lower voice is this key
         LegatoFourth,  // a lone tone a fourth under the lone tone before, that holds on into it
         LowTone,       // a low tone as the line's
         Bell,          // a bell as the line's
@@ -194,6 +196,8 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
         {"layered line, the last lower voice ringing at two thirds", Line::Layered, Last::RingUnder, 72, 67, 72, true},
         {"layered line, a fourth down under the ringing pair", Line::Layered, Last::FourthDown, 67, 67, 67, true},
         {"layered line, a fourth down legato, the shared tone held", Line::Layered, Last::HeldFourthDown, 67, 67, 67, true},
+        {"layered line, after as loud a pair a fourth up", Line::Layered, Last::AfterAFourthUp, 72, 67, 72, true},
+        {"lone line, after as loud a pair a fourth up", Line::Lone, Last::AfterAFourthUp, 72, 67, 67, false},
         {"short layered line, uneven pair", Line::ShortLayered, Last::Uneven, 72, 67, 67, false},
         {"lone line, even pair", Line::Lone, Last::Even, 72, 67, 72, false},
         {"lone line, uneven pair", Line::Lone, Last::Uneven, 72, 67, 67, false},
@@ -268,6 +272,10 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
                                                 0.2, 0.005, {0.45}));
                 tones.push_back (synth::toneOf (c.key, beforeOnset + kLineNoteSec, kLineStepSec, 0.2, 0.005, {0.45}));
                 tones.push_back (synth::toneOf (c.key + kFourthUnder, lastOnset, kLineNoteSec, 0.2, 0.005, {0.45}));
+                break;
+            case Last::AfterAFourthUp:
+                addLayeredKey (tones, c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec - 0.01);
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
                 break;
             case Last::LegatoFourth:
                 tones.push_back (synth::toneOf (c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec + 0.15,
