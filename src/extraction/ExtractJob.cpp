@@ -253,6 +253,9 @@ namespace quillotone::extract
         // The key-frame passes read many of the same frames' sums (some passes run twice): each is
         // measured once.
         KeptKeyFrames keptKeyFrames;
+        // The layered-fourth pass runs twice; the second run reads the first one's verdict on the
+        // line's voice, the notes it raised no longer showing their pairs at the read.
+        LayeredLineVoice layeredLineVoice;
         chooseNotePitchesBySalience (notes, audio, audioCount, sampleRate, tempo, startBeat);
         joinOctaveSwingsWithoutAnAttack (notes, audio, audioCount, sampleRate, tempo, startBeat);
         addStruckNotesInTrackGaps (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec);
@@ -309,7 +312,7 @@ namespace quillotone::extract
         splitNotesWhoseFirstFramesAnotherKeyLeads (notes, audio, audioCount, sampleRate, tempo, startBeat, minNoteSec,
                                                    &keptKeyFrames);
         joinBarModePiecesToTheNoteBefore (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        raiseNotesReadUnderALayeredFourth (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        raiseNotesReadUnderALayeredFourth (notes, audio, audioCount, sampleRate, tempo, startBeat, &layeredLineVoice);
         joinPiecesThatDoNotReplayTheirOpening (notes, audio, audioCount, sampleRate, tempo, startBeat);
         joinPiecesCutOnTheirSwingsBeat (notes, audio, audioCount, sampleRate, tempo, startBeat);
         raiseDrumNotesReadUnderTheirLowestMode (notes, audio, audioCount, sampleRate, tempo, startBeat);
@@ -457,6 +460,9 @@ namespace quillotone::extract
         // A weak-fundamental voice's note read an octave under its key, far under the line about it.
         raiseNotesReadUnderTheirLineThatSoundOnlyEvenHarmonics (notes, audio, audioCount, sampleRate, tempo,
                                                                 startBeat);
+        // Again, on a voice that layers every key: notes the passes since have cut, added or keyed
+        // anew at the lower voice.
+        raiseNotesReadUnderALayeredFourth (notes, audio, audioCount, sampleRate, tempo, startBeat, &layeredLineVoice);
         // A read left within a few cents of half-way between two keys, where the line's tuning
         // leans clearly to one of them.
         keyHalfwayReadsByTheLinesTuning (notes);

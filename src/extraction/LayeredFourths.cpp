@@ -44,12 +44,43 @@ namespace quillotone::extract
         // layered key.
         constexpr double kUpperBeforeShare = 0.75;
         constexpr double kLowerBeforeShare = 0.5;
+        // A voice that layers every key shows it on its line: at least kFewestLayeredNotes of the
+        // notes, and kLayeredVoiceShare of those measured, sound the even pair as above at their
+        // read. A plain voice's notes hardly ever do; a higher share misses layered lines whose
+        // reads mostly took the key, or whose pairs a neighbour's ring muddies.
+        constexpr int kFewestLayeredNotes = 4;
+        constexpr double kLayeredVoiceShare = 0.15;
+        // On such a line a note is read at its lower voice when the partial a fourth above sounds at
+        // kLayeredLineShare of the strongest or more, the read's own partial does too and the upper
+        // octave reaches kLayeredLineOctaveShare, while the fourth under the read (where the lower
+        // voice would lie, were the read the key) stays under kOwnLowerVoiceShare. That silence
+        // tells the layer from a key a fourth under a ringing one, and from the last note's lower
+        // voice ringing at two thirds of the read, which the common-period check above turns away.
+        // A lower line share moves a note under a loud neighbour's leak; a higher own-voice share
+        // moves keys whose lower voice a ring covers.
+        constexpr double kLayeredLineShare = 0.45;
+        constexpr double kLayeredLineOctaveShare = 0.05;
+        constexpr double kOwnLowerVoiceShare = 0.3;
+
+        // A note's partials about its read, in its window, against its strongest partial.
+        struct PairReading
+        {
+            bool measured = false;
+            bool octaveUnder = false;
+            bool plainPair = false; // the even pair a plain voice's note needs
+            bool linePair = false;  // the pair a layered line's note needs
+            bool ringBefore = false;
+        };
     } // namespace
 
     void raiseNotesReadUnderALayeredFourth (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                            double sampleRate, double tempoBpm, double startBeat)
+                                            double sampleRate, double tempoBpm, double startBeat,
+                                            LayeredLineVoice* voice)
     {
-        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm))
+        // A run again looks only at a layered line's notes: a plain voice's pairs were read on the
+        // notes as first placed, and the passes since move notes for reasons of their own.
+        if (notes.empty() || !canReadTake (samples, count, sampleRate, tempoBpm) ||
+            (voice != nullptr && voice->known && !voice->layered))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
@@ -60,8 +91,12 @@ namespace quillotone::extract
         const auto pastAttack = (int64_t)std::llround (kPastAttackSec * sampleRate);
         const auto shortest = (int64_t)std::llround (kShortestSec * sampleRate);
         const auto pastChiff = (int64_t)std::llround (kPastChiffSec * sampleRate);
-        for (auto& note : notes)
+        std::vector<PairReading> readings (notes.size());
+        int measured = 0, paired = 0;
+        for (size_t i = 0; i < notes.size(); ++i)
         {
+            const auto& note = notes[i];
+            auto& r = readings[i];
             const auto a = (int64_t)std::llround (clock.startOf (note) * sampleRate);
             const auto length = (int64_t)std::llround (clock.lengthOf (note) * sampleRate);
             const double pitch = note.midiNote + note.centsOffset / 100.0;
@@ -74,22 +109,48 @@ namespace quillotone::extract
             const float strongest = strongestPartial (binHz, size / 2, [&] (int k) { return spectrum.magnitude (k); });
             if (!(strongest > 0.0f))
                 continue;
+            r.measured = true;
+            ++measured;
             // A read whose own partial hardly sounds, an octave under the lower voice (the frames'
             // period doubled over the pair), looks for the pair an octave up.
-            const bool octaveUnder = partial (readHz) < (float)kCommonPeriodShare * strongest &&
-                                     partial (2.0 * readHz) >= (float)kLayerShare * strongest &&
-                                     4.0 * kFourth * readHz <= kPartialsToHz && pitch + 17.0 <= 127.0;
-            const double hz = octaveUnder ? 2.0 * readHz : readHz;
+            r.octaveUnder = partial (readHz) < (float)kCommonPeriodShare * strongest &&
+                            partial (2.0 * readHz) >= (float)kLayerShare * strongest &&
+                            4.0 * kFourth * readHz <= kPartialsToHz && pitch + 17.0 <= 127.0;
+            const double hz = r.octaveUnder ? 2.0 * readHz : readHz;
             const float lower = partial (hz), upper = partial (kFourth * hz);
-            if (lower < (float)kLayerShare * strongest || upper < (float)kLayerShare * strongest ||
-                partial (2.0 * kFourth * hz) < (float)kUpperOctaveShare * strongest ||
-                partial (hz / 3.0) >= (float)kCommonPeriodShare * strongest ||
-                partial (2.0 * hz / 3.0) >= (float)kCommonPeriodShare * strongest)
+            const float upperOctave = partial (2.0 * kFourth * hz);
+            const bool noCommonPeriod = partial (hz / 3.0) < (float)kCommonPeriodShare * strongest;
+            r.plainPair = lower >= (float)kLayerShare * strongest && upper >= (float)kLayerShare * strongest &&
+                          upperOctave >= (float)kUpperOctaveShare * strongest && noCommonPeriod &&
+                          partial (2.0 * hz / 3.0) < (float)kCommonPeriodShare * strongest;
+            r.linePair = lower >= (float)kLayeredLineShare * strongest &&
+                         upper >= (float)kLayeredLineShare * strongest &&
+                         upperOctave >= (float)kLayeredLineOctaveShare * strongest && noCommonPeriod &&
+                         partial (hz / kFourth) < (float)kOwnLowerVoiceShare * strongest;
+            if (r.plainPair)
+                ++paired;
+            if (!r.plainPair)
                 continue;
             spectrum.transform (window, samples, count, a - size);
-            if (partial (kFourth * hz) >= (float)kUpperBeforeShare * upper && partial (hz) < (float)kLowerBeforeShare * lower)
+            r.ringBefore = partial (kFourth * hz) >= (float)kUpperBeforeShare * upper &&
+                           partial (hz) < (float)kLowerBeforeShare * lower;
+        }
+        const bool layeredLine = voice != nullptr && voice->known
+                                     ? voice->layered
+                                     : paired >= kFewestLayeredNotes && paired >= kLayeredVoiceShare * measured;
+        if (voice != nullptr)
+            *voice = {true, layeredLine};
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            const auto& r = readings[i];
+            // On a layered line the silence a fourth under the read already tells a ring from the
+            // layer; the ring check would turn away a key a fourth under a note as loud before it,
+            // whose lower voice lay on this key.
+            if (!r.measured || (r.ringBefore && !layeredLine) || !(layeredLine ? r.linePair : r.plainPair))
                 continue;
-            moveNoteToPitch (note, pitch + (octaveUnder ? 12.0 : 0.0) + 12.0 * std::log2 (kFourth), pitch);
+            auto& note = notes[i];
+            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            moveNoteToPitch (note, pitch + (r.octaveUnder ? 12.0 : 0.0) + 12.0 * std::log2 (kFourth), pitch);
         }
     }
 } // namespace quillotone::extract

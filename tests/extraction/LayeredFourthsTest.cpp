@@ -5,6 +5,13 @@
 // the note before (whose lower voice lay on it) and a layer whose upper octave is weak take the key;
 // an upper voice with hardly any octave does not. A read an octave under the lower voice takes the
 // key too; a lone tone read an octave under keeps its read.
+//
+// On a line whose notes often sound the pair, a note whose pair is mixed unevenly, whose read has
+// the last note's lower voice ringing at two thirds of it, or that follows as loud a pair a fourth
+// up, takes the key too, as long as nothing sounds a fourth under the read; the same notes on a
+// line of lone tones, a line of low tones, a line of bells, a key a fourth under a ringing layered
+// key and a short layered line keep their reads. A run again reads the first run's verdict on the
+// line.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -121,5 +128,213 @@ TEST (LayeredFourths, ANoteReadAtTheLowerVoiceOfALayeredFourthTakesTheUpperOne)
         EXPECT_EQ (notes[0].midiNote, c.expected) << c.what;
         EXPECT_NEAR (notes[0].startBeat, kOnset * 2.0, 1e-9) << c.what;
         EXPECT_NEAR (notes[0].lengthBeats, c.seconds * 2.0, 1e-9) << c.what;
+    }
+}
+
+namespace
+{
+    constexpr double kLineRate = 48000.0, kLineTempo = 120.0;
+    constexpr double kLineNoteSec = 0.3, kLineStepSec = 0.5, kLineFirstSec = 0.3;
+    const double kFourthUnder = 12.0 * std::log2 (3.0 / 4.0);
+
+    // One layered key: the key and the voice a fourth under it, each with its octave.
+    void addLayeredKey (std::vector<synth::Tone>& tones, double key, double onset, double seconds,
+                        double keyLevel = 0.2, double lowerLevel = 0.2)
+    {
+        tones.push_back (synth::toneOf (key, onset, seconds, keyLevel, 0.005, {0.45}));
+        tones.push_back (synth::toneOf (key + kFourthUnder, onset, seconds, lowerLevel, 0.005, {0.45}));
+    }
+
+    // A bell's strike: its hum, prime, tierce, quint and nominal, dying away.
+    void addBell (std::vector<synth::Tone>& tones, double prime, double onset, double seconds)
+    {
+        const std::pair<double, double> partials[] = {{-12.0, 0.1}, {0.0, 0.2}, {3.16, 0.12}, {7.02, 0.08}, {12.0, 0.15}};
+        for (const auto& [above, level] : partials)
+        {
+            auto t = synth::toneOf (prime + above, onset, seconds, level, 0.002, {});
+            t.decaySec = 0.4;
+            tones.push_back (t);
+        }
+    }
+} // namespace
+
+TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
+{
+    enum class Line
+    {
+        Layered,      // every note the layered pair, read at the lower voice
+        ShortLayered, // only three such notes before the last one: each takes its key, the line is no proof
+        Lone,         // lone harmonic tones read at their keys
+        LowTones,     // low tones whose third and fourth harmonics sound, read at the third
+        Bells,        // bells read at their primes
+    };
+    enum class Last
+    {
+        Even,          // the layered pair, as loud
+        Uneven,        // the layered pair, the key at 0.6 of the lower voice
+        RingUnder,     // the layered pair, the note before's lower voice (an octave under the key) ringing on
+        FourthDown,    // the layered pair a fourth under the note before, whose pair rings on over it
+        HeldFourthDown, // the same, legato, the tone the two pairs share held through
+        AfterAFourthUp, // the layered pair after a pair as loud a fourth up, whose lower voice is this key
+        LegatoFourth,  // a lone tone a fourth under the lone tone before, that holds on into it
+        LowTone,       // a low tone as the line's
+        Bell,          // a bell as the line's
+    };
+    struct Case
+    {
+        const char* what;
+        Line line;
+        Last last;
+        int key;      // where the last note's sound puts its key (the upper voice, or the read)
+        int read;     // where it is read
+        int expected;
+        bool layered; // the verdict on the line
+    };
+    const Case cases[] = {
+        {"layered line, even pair", Line::Layered, Last::Even, 72, 67, 72, true},
+        {"layered line, uneven pair", Line::Layered, Last::Uneven, 72, 67, 72, true},
+        {"layered line, the last lower voice ringing at two thirds", Line::Layered, Last::RingUnder, 72, 67, 72, true},
+        {"layered line, a fourth down under the ringing pair", Line::Layered, Last::FourthDown, 67, 67, 67, true},
+        {"layered line, a fourth down legato, the shared tone held", Line::Layered, Last::HeldFourthDown, 67, 67, 67, true},
+        {"layered line, after as loud a pair a fourth up", Line::Layered, Last::AfterAFourthUp, 72, 67, 72, true},
+        {"lone line, after as loud a pair a fourth up", Line::Lone, Last::AfterAFourthUp, 72, 67, 67, false},
+        {"short layered line, uneven pair", Line::ShortLayered, Last::Uneven, 72, 67, 67, false},
+        {"lone line, even pair", Line::Lone, Last::Even, 72, 67, 72, false},
+        {"lone line, uneven pair", Line::Lone, Last::Uneven, 72, 67, 67, false},
+        {"lone line, the last lower voice ringing at two thirds", Line::Lone, Last::RingUnder, 72, 67, 67, false},
+        {"lone line, a fourth down legato", Line::Lone, Last::LegatoFourth, 67, 67, 67, false},
+        {"low tones", Line::LowTones, Last::LowTone, 72, 67, 67, false},
+        {"bells", Line::Bells, Last::Bell, 67, 67, 67, false},
+    };
+    const int lineKeys[] = {62, 64, 65, 69, 72 - 7};
+    for (const auto& c : cases)
+    {
+        std::vector<synth::Tone> tones;
+        std::vector<ExtractedNote> notes;
+        std::vector<int> expected;
+        const int lineNotes = c.line == Line::ShortLayered ? 3 : 5;
+        for (int i = 0; i < lineNotes; ++i)
+        {
+            const int key = lineKeys[5 - lineNotes + i];
+            const double onset = kLineFirstSec + kLineStepSec * i;
+            const double from = onset, to = onset + kLineNoteSec;
+            switch (c.line)
+            {
+                case Line::Layered:
+                case Line::ShortLayered:
+                    addLayeredKey (tones, key, onset, kLineNoteSec);
+                    notes.push_back (jobtest::noteAt (key - 5, from, to));
+                    expected.push_back (key);
+                    break;
+                case Line::Lone:
+                    tones.push_back (synth::toneOf (key, onset, kLineNoteSec, 0.2, 0.005, {0.5, 0.3, 0.2}));
+                    notes.push_back (jobtest::noteAt (key, from, to));
+                    expected.push_back (key);
+                    break;
+                case Line::LowTones:
+                    tones.push_back (synth::toneOf (key - 24.0, onset, kLineNoteSec, 0.05, 0.005,
+                                                    {1.0, 4.0, 4.0, 0.5, 1.6, 0.3, 1.6}));
+                    notes.push_back (jobtest::noteAt (key - 5, from, to));
+                    expected.push_back (key - 5);
+                    break;
+                case Line::Bells:
+                    addBell (tones, key, onset, kLineNoteSec);
+                    notes.push_back (jobtest::noteAt (key, from, to));
+                    expected.push_back (key);
+                    break;
+            }
+        }
+        const double lastOnset = kLineFirstSec + kLineStepSec * lineNotes;
+        const double beforeOnset = lastOnset - kLineStepSec;
+        switch (c.last)
+        {
+            case Last::Even:
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                break;
+            case Last::Uneven:
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec, 0.12, 0.2);
+                break;
+            case Last::RingUnder:
+                // The line's last note lies a fifth under this key: its lower voice, an octave under
+                // this key, rings on through the rest and this note.
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                tones.push_back (synth::toneOf (c.key - 12.0, beforeOnset + kLineNoteSec, kLineStepSec, 0.06, 0.005, {0.45}));
+                break;
+            case Last::FourthDown:
+                // The pair a fourth up (the key and this note's read) rings on over this one.
+                addLayeredKey (tones, c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec, 0.15, 0.15);
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                break;
+            case Last::HeldFourthDown:
+                // The pair a fourth up holds its upper voice into this note, and its lower voice,
+                // this key, on through it.
+                tones.push_back (synth::toneOf (c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec + 0.15,
+                                                0.2, 0.005, {0.45}));
+                tones.push_back (synth::toneOf (c.key, beforeOnset + kLineNoteSec, kLineStepSec, 0.2, 0.005, {0.45}));
+                tones.push_back (synth::toneOf (c.key + kFourthUnder, lastOnset, kLineNoteSec, 0.2, 0.005, {0.45}));
+                break;
+            case Last::AfterAFourthUp:
+                addLayeredKey (tones, c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec - 0.01);
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                break;
+            case Last::LegatoFourth:
+                tones.push_back (synth::toneOf (c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec + 0.15,
+                                                0.2, 0.005, {0.5, 0.3, 0.2}));
+                tones.push_back (synth::toneOf (c.key, lastOnset, kLineNoteSec, 0.2, 0.005, {0.5, 0.3, 0.2}));
+                break;
+            case Last::LowTone:
+                tones.push_back (synth::toneOf (c.key - 24.0, lastOnset, kLineNoteSec, 0.05, 0.005,
+                                                {1.0, 4.0, 4.0, 0.5, 1.6, 0.3, 1.6}));
+                break;
+            case Last::Bell:
+                addBell (tones, c.key, lastOnset, kLineNoteSec);
+                break;
+        }
+        notes.push_back (jobtest::noteAt (c.read, lastOnset, lastOnset + kLineNoteSec));
+        expected.push_back (c.expected);
+        const auto samples = synth::render (tones, lastOnset + kLineNoteSec + 0.3, kLineRate, 1e-4);
+        LayeredLineVoice voice;
+        raiseNotesReadUnderALayeredFourth (notes, samples.data(), (int64_t)samples.size(), kLineRate, kLineTempo,
+                                           0.0, &voice);
+        EXPECT_TRUE (voice.known) << c.what;
+        EXPECT_EQ (voice.layered, c.layered) << c.what;
+        ASSERT_EQ (notes.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ (notes[i].midiNote, expected[i]) << c.what << ", note " << i;
+    }
+}
+
+TEST (LayeredFourths, ARunAgainReadsTheFirstRunsVerdictOnTheLine)
+{
+    constexpr double kOnset = 0.3;
+    struct Case
+    {
+        const char* what;
+        bool known, layered; // the verdict handed in
+        double keyLevel;     // the key's level over the lower voice's 0.2
+        int expected;        // from the lower voice's key
+    };
+    const Case cases[] = {
+        {"layered line, uneven pair", true, true, 0.12, 5},
+        {"layered line, even pair", true, true, 0.2, 5},
+        {"plain line, even pair", true, false, 0.2, 0},
+        {"unknown, uneven pair", false, false, 0.12, 0},
+        {"unknown, even pair", false, false, 0.2, 5},
+    };
+    for (const auto& c : cases)
+    {
+        constexpr int lower = 64;
+        std::vector<synth::Tone> tones;
+        addLayeredKey (tones, lower + 5, kOnset, kLineNoteSec, c.keyLevel, 0.2);
+        const auto samples = synth::render (tones, kOnset + kLineNoteSec + 0.3, kLineRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (lower, kOnset, kOnset + kLineNoteSec)};
+        LayeredLineVoice voice{c.known, c.layered};
+        raiseNotesReadUnderALayeredFourth (notes, samples.data(), (int64_t)samples.size(), kLineRate, kLineTempo,
+                                           0.0, &voice);
+        ASSERT_EQ (notes.size(), 1u) << c.what;
+        EXPECT_EQ (notes[0].midiNote, lower + c.expected) << c.what;
+        // A verdict handed in stays; one found is kept (a lone note is no line).
+        EXPECT_TRUE (voice.known) << c.what;
+        EXPECT_EQ (voice.layered, c.known && c.layered) << c.what;
     }
 }
