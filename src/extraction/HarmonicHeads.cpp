@@ -51,8 +51,8 @@ namespace quillotone::extract
                 const auto& next = notes[k + 1];
                 const double pieceSec = clock.lengthOf (piece);
                 const double gap = clock.startOf (next) - clock.endOf (piece);
-                const double nextPitch = next.midiNote + next.centsOffset / 100.0;
-                const double piecePitch = piece.midiNote + piece.centsOffset / 100.0;
+                const double nextPitch = pitchOf (next);
+                const double piecePitch = pitchOf (piece);
                 if (pieceSec > kLongestPieceSec || gap > kTouchSec || clock.lengthOf (next) < pieceSec ||
                     nextPitch - piecePitch < kLeastIntervalSemitones)
                     return false;

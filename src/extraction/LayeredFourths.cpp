@@ -127,10 +127,9 @@ namespace quillotone::extract
                          upper >= (float)kLayeredLineShare * strongest &&
                          upperOctave >= (float)kLayeredLineOctaveShare * strongest && noCommonPeriod &&
                          partial (hz / kFourth) < (float)kOwnLowerVoiceShare * strongest;
-            if (r.plainPair)
-                ++paired;
             if (!r.plainPair)
                 continue;
+            ++paired;
             spectrum.transform (window, samples, count, a - size);
             r.ringBefore = partial (kFourth * hz) >= (float)kUpperBeforeShare * upper &&
                            partial (hz) < (float)kLowerBeforeShare * lower;
@@ -149,7 +148,7 @@ namespace quillotone::extract
             if (!r.measured || (r.ringBefore && !layeredLine) || !(layeredLine ? r.linePair : r.plainPair))
                 continue;
             auto& note = notes[i];
-            const double pitch = note.midiNote + note.centsOffset / 100.0;
+            const double pitch = pitchOf (note);
             moveNoteToPitch (note, pitch + (r.octaveUnder ? 12.0 : 0.0) + 12.0 * std::log2 (kFourth), pitch);
         }
     }

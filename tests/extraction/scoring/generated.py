@@ -386,7 +386,7 @@ def block_pitch(x):
     # of the strongest all lie on that partial's own series, is heard only through it (a string's
     # harmonic sampled with faint partials of the open string under it): the block sounds the
     # strongest partial's pitch.
-    top_f, top_a = max(peaks, key=lambda p: p[1])
+    top_f, _ = max(peaks, key=lambda p: p[1])
     n = harmonic_number(top_f, f0)
     faint_root = all(a < 10.0 ** (-FAINT_ROOT_DB / 20.0) for f, a in peaks if harmonic_number(f, f0) in (1, 2))
     strong = [f for f, a in peaks if a >= 10.0 ** (-SERIES_RANGE_DB / 20.0) and harmonic_number(f, f0)]
