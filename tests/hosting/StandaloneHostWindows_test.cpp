@@ -306,7 +306,18 @@ TEST (StandaloneHostWindows, TheDockedEditorShowsItsColourRefitsWithTheWindowAnd
         ASSERT_TRUE (testenv::waitForFileText (crumbs, "  [12] setEditor() complete", 30000)) << crumbs.loadFileAsString() << run.output();
 
         const auto colour = juce::Colour (testplugins::editorColour (testplugins::editorModeFromName (c.mode)));
-        const auto first = editorColourArea (run.captureUntil ([&] (const juce::Image& i) { return !editorColourArea (i, colour).isEmpty(); }), colour);
+        // A resizable editor shows for a frame or two at its own size, cut by the panel, before the
+        // dock's fit (on its 33 ms timer) scales it whole: measure the fitted view.
+        const double ownRatio = (double) testplugins::resizableWidth / testplugins::resizableHeight;
+        const auto first = editorColourArea (run.captureUntil ([&] (const juce::Image& i)
+                                                               {
+                                                                   const auto a = editorColourArea (i, colour);
+                                                                   return !a.isEmpty()
+                                                                          && (!c.refits
+                                                                              || (a.getHeight() < testplugins::resizableHeight
+                                                                                  && std::abs ((double) a.getWidth() / a.getHeight() - ownRatio) < 0.03));
+                                                               }),
+                                             colour);
         run.snapshot (run.window, "docked.png");
         ASSERT_FALSE (first.isEmpty()) << "the editor's colour shows in the synth view";
         EXPECT_GT (first.getY(), 40) << "below the header";
