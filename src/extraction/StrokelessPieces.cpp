@@ -48,6 +48,22 @@ namespace quillotone::extract
         constexpr double kMostClickDb = -0.5;
         constexpr double kMostKeyRiseDb = 1.0;
         constexpr double kMostLevelRiseDb = 1.0;
+        // A bell's ring beats as it dies, its partials trading the lead, so a piece read at one of
+        // them can see its key's partials grow out of a beat's trough. It is still the ring where
+        // those partials sounded louder earlier in the ring of the last stroke, over frames
+        // kRingHopSec apart from kKeySideSec after that stroke's start (at most kMostRingSec back)
+        // up to the piece: its key's partials at the piece at least kLeastRingFallDb under the
+        // loudest of them there, and the whole level at least kLeastRingLevelFallDb under its
+        // loudest, the ring having decayed on. A key newly struck brings its partials fresh,
+        // loudest at its own start; a held voice (a synth lead) does not decay so far. Lower drops
+        // more beats, and more soft strokes of a key the ring already held. Such a piece may climb
+        // up to kMostRingLevelRiseDb, a beat lifting the whole level a little; a piece opening
+        // with a click, or climbing more, is the stroke later pieces ring from.
+        constexpr double kRingHopSec = 0.02;
+        constexpr double kMostRingSec = 4.0;
+        constexpr double kLeastRingFallDb = 6.0;
+        constexpr double kLeastRingLevelFallDb = 12.0;
+        constexpr double kMostRingLevelRiseDb = 3.0;
 
         // The voice's partials: over a frame of 2^kKeyOrder samples kVoiceSkipSec into each note of
         // at least kVoiceLeastNoteSec (up to kVoiceMostNotes of them, spread over the melody), the
@@ -183,27 +199,69 @@ namespace quillotone::extract
             return power;
         };
 
+        // The whole level (dB) of the frame keyPowerAt last read.
+        auto levelOfLastKeyFrame = [&]
+        {
+            double power = 0.0;
+            for (int k = 1; k <= key.size / 2; ++k)
+                power += (double)key.spectrum.magnitude (k) * key.spectrum.magnitude (k);
+            return decibels (power);
+        };
+        // Whether, somewhere in the ring from the stroke at from up to the piece at t0, the key's
+        // partials sounded at least kLeastRingFallDb over their power at the piece and the whole
+        // level at least kLeastRingLevelFallDb over it there.
+        auto ringSoundedLouder = [&] (double midi, double from, double t0)
+        {
+            const double keyAfter = decibels (keyPowerAt (midi, t0 + kKeySideSec));
+            const double levelAfter = levelOfLastKeyFrame();
+            double keyFall = -1e300, levelFall = -1e300;
+            for (double t = from + kKeySideSec; t <= t0 - kKeySideSec; t += kRingHopSec)
+            {
+                keyFall = std::max (keyFall, decibels (keyPowerAt (midi, t)) - keyAfter);
+                levelFall = std::max (levelFall, levelOfLastKeyFrame() - levelAfter);
+                if (keyFall >= kLeastRingFallDb && levelFall >= kLeastRingLevelFallDb)
+                    return true;
+            }
+            return false;
+        };
+
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
         kept.push_back (notes[0]);
+        size_t stroke = 0; // in kept
         for (size_t k = 1; k < notes.size(); ++k)
         {
             const auto& piece = notes[k];
             const double t0 = clock.startOf (piece);
+            bool struck = true;
             if (t0 - clock.endOf (notes[k - 1]) <= kMostGapSec && t0 > clock.startOf (notes[k - 1]))
             {
                 double mostClick = 0.0, levelRise = 0.0;
                 openingAt (t0, mostClick, levelRise);
-                if (mostClick <= kMostClickDb && levelRise <= kMostLevelRiseDb)
+                struck = mostClick > kMostClickDb || levelRise > kMostRingLevelRiseDb;
+                if (!struck)
                 {
-                    const double keyRise = decibels (keyPowerAt (pitchOf (piece), t0 + kKeySideSec))
-                                           - decibels (keyPowerAt (pitchOf (piece), t0 - kKeySideSec));
+                    const double midi = pitchOf (piece);
+                    const double after = decibels (keyPowerAt (midi, t0 + kKeySideSec));
                     // The note before keeps its end: the ring read on outlasts the key.
-                    if (keyRise <= kMostKeyRiseDb)
+                    if (levelRise <= kMostLevelRiseDb
+                        && after - decibels (keyPowerAt (midi, t0 - kKeySideSec)) <= kMostKeyRiseDb)
+                        continue;
+                    // A key struck again under the ring of its own last note (the stroke, one since,
+                    // or one still ringing into it) brings partials the ring already held: only a
+                    // piece at a key not sounding there goes.
+                    const double from = std::max (clock.startOf (kept[stroke]), t0 - kMostRingSec);
+                    bool played = false;
+                    for (size_t j = kept.size(); j-- > 0 && !played && clock.startOf (kept[j]) >= from - kMostRingSec;)
+                        played = clock.endOf (kept[j]) >= from - kMostGapSec
+                                 && soundingKeyOf (kept[j]) == soundingKeyOf (piece);
+                    if (!played && ringSoundedLouder (midi, from, t0))
                         continue;
                 }
             }
             kept.push_back (piece);
+            if (struck)
+                stroke = kept.size() - 1;
         }
         notes = std::move (kept);
     }
