@@ -8,10 +8,10 @@
 // no such click, its key's partials not growing and the level not climbing, is that note's ring:
 // it goes. So does one whose key's partials grow only out of a beat's trough, where they and the
 // whole level sounded far louder earlier in the last stroke's ring, at a key not played there: a
-// bell's long ring read as pieces at its beating partials' keys. Only a voice that rings like a struck one and whose partials lie off the harmonics (a
-// bar's, a bell's modes) is looked at: a hammered or plucked string's soft strokes under a loud
-// ring open with no click either. Runs on the extraction worker, near the end, once the other
-// passes have placed and keyed the notes.
+// bell's long ring read as pieces at its beating partials' keys. Only a voice that rings like a
+// struck one and whose partials lie off the harmonics (a bar's, a bell's modes) is looked at: a
+// hammered or plucked string's soft strokes under a loud ring open with no click either. Runs on
+// the extraction worker, near the end, once the other passes have placed and keyed the notes.
 
 #include "extraction/NoteSegmenter.h"
 
