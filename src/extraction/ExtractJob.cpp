@@ -48,6 +48,7 @@
 #include "extraction/QuietGapKeys.h"
 #include "extraction/SoftRepeatHolds.h"
 #include "extraction/UpperModeRings.h"
+#include "extraction/UpperModeStrikes.h"
 #include "extraction/DrumPrincipals.h"
 #include "extraction/SettledReleaseTones.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -468,6 +469,9 @@ namespace quillotone::extract
         keyHalfwayReadsByTheLinesTuning (notes);
         // A string harmonic's opening, read at the open string plucked under it.
         joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A bar voice's fast run, its strokes lost under the ring or read at another key's: the
+        // upper mode every stroke of that voice opens with names each key.
+        keyRunStrokesByTheUpperModeTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
