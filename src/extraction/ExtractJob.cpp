@@ -70,6 +70,7 @@
 #include "extraction/SilentOpeningLags.h"
 #include "extraction/HiddenSlowAttacks.h"
 #include "extraction/WarbleKeyChanges.h"
+#include "extraction/VibratoSwings.h"
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RingReadRepeats.h"
@@ -464,6 +465,8 @@ namespace quillotone::extract
         // Again, on a voice that layers every key: notes the passes since have cut, added or keyed
         // anew at the lower voice.
         raiseNotesReadUnderALayeredFourth (notes, audio, audioCount, sampleRate, tempo, startBeat, &layeredLineVoice);
+        // A held note whose deep vibrato cut it into pieces about its key, read at the swing's centre.
+        joinPiecesOfAHeldNotesVibratoSwing (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A read left within a few cents of half-way between two keys, where the line's tuning
         // leans clearly to one of them.
         keyHalfwayReadsByTheLinesTuning (notes);
