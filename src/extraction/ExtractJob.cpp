@@ -23,6 +23,7 @@
 #include "extraction/LateSwellStarts.h"
 #include "extraction/OctaveLeapStarts.h"
 #include "extraction/LayeredFourths.h"
+#include "extraction/PartialPatternKeys.h"
 #include "extraction/NoteKeyRises.h"
 #include "extraction/NoteFinePitch.h"
 #include "extraction/NotePeriodSteps.h"
@@ -468,6 +469,9 @@ namespace quillotone::extract
         keyHalfwayReadsByTheLinesTuning (notes);
         // A string harmonic's opening, read at the open string plucked under it.
         joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A voice with partials off the harmonics: a note read at another grouping of the voice's
+        // partial pattern, which fits it whole at one other key.
+        keyNotesWhoseReadMissesTheVoicesPartialPattern (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
