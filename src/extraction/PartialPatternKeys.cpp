@@ -35,15 +35,18 @@ namespace quillotone::extract
         // Places nearer than kSamePlaceCents are one partial (its beating pair, its bins' spread).
         constexpr double kSamePlaceCents = 2.0 * kPartialCents;
         // The voice's partials lie off the harmonics: one of the pattern's places at least
-        // kOffHarmonicCents from every whole multiple of the read (up to kHighestHarmonic). A
-        // harmonic voice's pattern is its harmonic series, which any key a fourth off shares no
-        // part of, and its notes keep their reads.
+        // kOffHarmonicCents from every whole multiple of the read (up to kHighestHarmonic; a place
+        // under the read is off them too, the read then lying over the voice's lowest partial). A
+        // harmonic voice read at its keys shows its harmonic series alone, and its notes keep
+        // their reads.
         constexpr double kOffHarmonicCents = 40.0;
         constexpr int kHighestHarmonic = 19;
         // kWholeFitShare of the measured notes or more sound kWholeFitPartials of the pattern's
-        // places at their read: the read lies on the key for most of the line.
+        // places at their read: the read lies on the key for a good part of the line, the pattern
+        // no chance meeting of a few notes' peaks. A higher share misses a line read astray on
+        // many of its keys.
         constexpr int kWholeFitPartials = 3;
-        constexpr double kWholeFitShare = 0.4;
+        constexpr double kWholeFitShare = 0.3;
         // A note moves where its read meets at most kMissedFitPartials of the pattern, and at one
         // other key its two strongest peaks lie on the pattern and it sounds kWholeFitPartials of
         // it, that key at least kFewestMovedCents from the read (a step off is the tuning passes'
