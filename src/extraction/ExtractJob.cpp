@@ -23,6 +23,7 @@
 #include "extraction/LateSwellStarts.h"
 #include "extraction/OctaveLeapStarts.h"
 #include "extraction/LayeredFourths.h"
+#include "extraction/PartialPatternKeys.h"
 #include "extraction/NoteKeyRises.h"
 #include "extraction/NoteFinePitch.h"
 #include "extraction/NotePeriodSteps.h"
@@ -475,6 +476,9 @@ namespace quillotone::extract
         // A bar voice's fast run, its strokes lost under the ring or read at another key's: the
         // upper mode every stroke of that voice opens with names each key.
         keyRunStrokesByTheUpperModeTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A voice with partials off the harmonics: a note read at another grouping of the voice's
+        // partial pattern, which fits it whole at one other key.
+        keyNotesWhoseReadMissesTheVoicesPartialPattern (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
