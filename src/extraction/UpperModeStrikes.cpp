@@ -44,9 +44,10 @@ namespace quillotone::extract
         constexpr int kHarmonics = 10;
         // A stroke: the risen mode peaks over kPeakFrames either side, reaches this share of the
         // median of the voice's openings' risen modes, and is at least kNewShare new (of all its
-        // bin holds then). Lower takes a ring's swell for a stroke; higher misses the soft keys.
+        // bin holds then). Lower takes a ring's swell for a stroke; higher misses the soft keys a
+        // run strikes under a loud ring, whose mode rises to a sixth of a clear opening's or less.
         constexpr int kPeakFrames = 3;
-        constexpr double kLeastStrokeShare = 0.25;
+        constexpr double kLeastStrokeShare = 0.12;
         constexpr double kNewShare = 0.6;
         // The key named lies within this of a key (semitones, at the voice's interval as the
         // line's notes read it): off the grid, the peak is another mode or a ring's partial.

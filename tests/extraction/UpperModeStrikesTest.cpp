@@ -261,3 +261,58 @@ TEST (UpperModeStrikes, AHeldVibratoLineStaysAsRead)
         EXPECT_DOUBLE_EQ (notes[i].lengthBeats, before[i].lengthBeats);
     }
 }
+
+namespace
+{
+    struct SoftRow
+    {
+        std::string what;
+        double gain; // of the soft key, against the loud one
+        bool splits;
+    };
+
+    // A loud stroke of 72 at 3 s, then 74 struck at 3.2 s at the row's gain, read as one note of 72
+    // to 3.4 s: split at the soft stroke, or left as read.
+    void expectSoftKeyAfterThePass (const SoftRow& row)
+    {
+        auto take = openingLine (kBarModeRatio, 0.25);
+        struck::addStroke (take.samples, 72, 3.0, barPartials (kBarModeRatio), 0.25);
+        auto soft = barPartials (kBarModeRatio);
+        for (auto& partial : soft)
+            partial.second *= row.gain;
+        struck::addStroke (take.samples, 74, 3.2, soft, 0.25);
+        take.notes.push_back (struck::noteAt (3.0, 3.4, 72));
+        keyRunStrokesByTheUpperModeTheirVoiceOpensWith (take.notes, take.samples.data(), (int64_t)take.samples.size(),
+                                                        kRate, kTempo, 0.0);
+        ASSERT_EQ (take.notes.size(), row.splits ? 12u : 11u);
+        EXPECT_EQ (take.notes[10].midiNote, 72);
+        EXPECT_NEAR (sec (take.notes[10].startBeat), 3.0, 1e-9);
+        if (!row.splits)
+        {
+            EXPECT_NEAR (sec (take.notes[10].startBeat + take.notes[10].lengthBeats), 3.4, 1e-9);
+            return;
+        }
+        EXPECT_NEAR (sec (take.notes[10].startBeat + take.notes[10].lengthBeats), 3.2, 0.02);
+        EXPECT_EQ (take.notes[11].midiNote, 74);
+        EXPECT_NEAR (sec (take.notes[11].startBeat), 3.2, 0.02);
+        EXPECT_NEAR (sec (take.notes[11].startBeat + take.notes[11].lengthBeats), 3.4, 0.02);
+    }
+} // namespace
+
+TEST (UpperModeStrikes, ASoftRunKeyUnderALoudRingIsStillStruck)
+{
+    // The run's next key struck softly under a loud ring still raises its mode clear of the ring
+    // and names it; one far softer than any key the line plays is left to the ring.
+    const std::vector<SoftRow> rows = {
+        {"a key a sixth as loud", 1.0 / 6.0, true},
+        {"a key a fifth as loud", 0.2, true},
+        {"a key as loud", 1.0, true},
+        // Guard: what must stay as read.
+        {"a key a twentieth as loud", 0.05, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        expectSoftKeyAfterThePass (row);
+    }
+}
