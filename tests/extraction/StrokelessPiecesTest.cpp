@@ -21,6 +21,25 @@ namespace
     constexpr double kTempo = struck::kTempo;
     const std::vector<std::pair<double, double>> kBar = {{1.0, 0.2}, {2.76, 0.08}, {5.4, 0.03}};
     const std::vector<std::pair<double, double>> kString = {{1.0, 0.2}, {2.0, 0.08}, {3.0, 0.05}, {4.0, 0.03}};
+
+    // Runs the pass on the samples rounded to 16 bits, as a rendering is (the rounding leaves a
+    // floor of noise in the upper band, where a ring's far partials have died), and checks that
+    // only the last note went, if any, and the others kept their keys and timing.
+    void expectOnlyTheLastPieceDroppedIf (bool dropped, std::vector<float>& samples, std::vector<ExtractedNote>& notes)
+    {
+        for (auto& x : samples)
+            x = (float)(std::round (x * 32767.0) / 32767.0);
+        const auto before = notes;
+        dropPiecesThatOpenWithoutAStroke (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        ASSERT_EQ (notes.size(), dropped ? before.size() - 1 : before.size());
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (notes[i].midiNote, before[i].midiNote);
+            EXPECT_NEAR (notes[i].startBeat, before[i].startBeat, 1e-9);
+            EXPECT_NEAR (notes[i].lengthBeats, before[i].lengthBeats, 1e-9);
+        }
+    }
 } // namespace
 
 TEST (StrokelessPieces, ARingReadAtAnotherKeyWithoutAStrokeGoes)
@@ -66,20 +85,8 @@ TEST (StrokelessPieces, ARingReadAtAnotherKeyWithoutAStrokeGoes)
             struck::addStroke (samples, pieceKey, pieceStart, softer, decay, 0.0, 0.0, c.rings);
         }
         notes.push_back (struck::noteAt (pieceStart, pieceStart + 0.3, (int)pieceKey));
-        // Written as 16-bit samples, as a rendering is: the rounding leaves a floor of noise in
-        // the upper band, where a ring's far partials have died.
-        for (auto& x : samples)
-            x = (float)(std::round (x * 32767.0) / 32767.0);
-        const auto before = notes;
-        dropPiecesThatOpenWithoutAStroke (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
-        ASSERT_EQ (notes.size(), c.dropped ? 3u : 4u);
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            SCOPED_TRACE (i);
-            EXPECT_EQ (notes[i].midiNote, before[i].midiNote);
-            EXPECT_NEAR (notes[i].startBeat, before[i].startBeat, 1e-9);
-            EXPECT_NEAR (notes[i].lengthBeats, before[i].lengthBeats, 1e-9);
-        }
+        ASSERT_EQ (notes.size(), 4u);
+        expectOnlyTheLastPieceDroppedIf (c.dropped, samples, notes);
     }
 }
 
@@ -139,17 +146,7 @@ TEST (StrokelessPieces, ABeatOfALongRingReadAtAnotherKeyGoes)
                                      0.03);
         const int readKey = c.harmonic ? (int)keys[2] + 12 : pieceKey;
         notes.push_back (struck::noteAt (lastEnd, lastEnd + 0.3, c.addedKey > 0 ? c.addedKey : readKey));
-        for (auto& x : samples)
-            x = (float)(std::round (x * 32767.0) / 32767.0);
-        const auto before = notes;
-        dropPiecesThatOpenWithoutAStroke (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
-        ASSERT_EQ (notes.size(), c.dropped ? 3u : 4u);
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            SCOPED_TRACE (i);
-            EXPECT_EQ (notes[i].midiNote, before[i].midiNote);
-            EXPECT_NEAR (notes[i].startBeat, before[i].startBeat, 1e-9);
-            EXPECT_NEAR (notes[i].lengthBeats, before[i].lengthBeats, 1e-9);
-        }
+        ASSERT_EQ (notes.size(), 4u);
+        expectOnlyTheLastPieceDroppedIf (c.dropped, samples, notes);
     }
 }
