@@ -479,6 +479,9 @@ namespace quillotone::extract
         // A voice with partials off the harmonics: a note read at another grouping of the voice's
         // partial pattern, which fits it whole at one other key.
         keyNotesWhoseReadMissesTheVoicesPartialPattern (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // Again, on the notes as the passes since have cut and keyed them: a head those passes
+        // left at the key of the body after it.
+        joinShortHeadsToTheSameSoundRightAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

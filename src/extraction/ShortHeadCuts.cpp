@@ -3,6 +3,7 @@
 #include "extraction/FrameFft.h"
 #include "extraction/NoteClock.h"
 #include "extraction/NoteFragments.h"
+#include "extraction/UnchangedSoundPieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,13 @@ namespace quillotone::extract
         // leaves most beat-cut heads apart; a lower one joins repeats whose new attack brings a
         // different spectrum in.
         constexpr double kLeastLikeness = 0.55;
+        // ... or, where the spectra part (the layers' beat recolours the held sound across the
+        // cut), the level climbs less than this (dB, levelRiseAt) out of the cut into the body: a
+        // key played again that soon opens with an attack that climbs out of the head's fall.
+        // Chosen on the train, tune and soft train melodies: the repeats and the run steps read
+        // at the head's key there climb 8 dB or more, and 9 scored no better; higher joins more
+        // of them, lower leaves more heads apart.
+        constexpr double kMostUnattackedRiseDb = 7.0;
 
         bool magnitudesOf (const float* samples, int64_t count, double sampleRate, double fromSec, double toSec,
                            FrameFft& fft, std::vector<float>& d)
@@ -87,10 +95,16 @@ namespace quillotone::extract
             const double headEnd = headStart + clock.lengthOf (head);
             const double t0 = clock.startOf (note);
             const double gap = t0 - headEnd;
-            if (std::abs (pitchOf (note) - pitchOf (head)) < kSameKeySemitones &&
-                headEnd - headStart < kLongestHeadSec && gap >= 0.0 && gap < kMostGapSec &&
+            const bool near = headEnd - headStart < kLongestHeadSec && gap >= 0.0 && gap < kMostGapSec;
+            if (near && std::abs (pitchOf (note) - pitchOf (head)) < kSameKeySemitones &&
                 spectrumLikeness (samples, count, sampleRate, std::max (headStart, headEnd - kBeforeSec), headEnd,
                                   t0 + kAfterFromSec, t0 + kAfterToSec) >= kLeastLikeness)
+            {
+                joinExtractedNotes (head, note);
+                continue;
+            }
+            if (near && soundingKeyOf (note) == soundingKeyOf (head) &&
+                levelRiseAt (samples, count, sampleRate, t0, t0 + clock.lengthOf (note)) < kMostUnattackedRiseDb)
             {
                 joinExtractedNotes (head, note);
                 continue;

@@ -4,8 +4,10 @@
 // ms just after a note opens, as its layers beat or its swell settles, and the note comes out as a
 // short head and the body of the same key straight after it. A key played again that soon after a
 // short note starts a new sound: its spectrum just after the cut is not the one the head ended
-// with. This pass joins a short note to the same key's note starting right after it when the two
-// sides of the cut sound alike. Runs on the extraction worker, after every other pass.
+// with, and its attack climbs out of the head's fall. This pass joins a short note to the same key's
+// note starting right after it when the two sides of the cut sound alike, or when the level hardly
+// climbs into the body (the layers' beat can recolour a held sound across the cut). Runs on the
+// extraction worker, after every other pass.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -1,6 +1,8 @@
 // A chorused voice's held note read as a short head and the same key's body just after it joins
 // into one note; a repeat of the key whose new attack brings another spectrum in, a body after a
-// rest, a head too long to be one, and a neighbouring key's note straight after keep both notes.
+// rest, a head too long to be one, and a neighbouring key's note straight after keep both notes. A
+// body of the head's key whose level does not climb out of the cut joins too, though its spectrum
+// changed; played again, a key up, or read after a gap, it stays apart.
 
 #include "extraction/ShortHeadCuts.h"
 #include "JobOnSamples.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quillotone::extract;
@@ -122,4 +125,85 @@ TEST (ShortHeadCuts, TheLikenessOfASoundHeldOnIsHighAndOfAnotherKeyLow)
     EXPECT_LT (other, 0.3);
     // A span outside the samples has no spectrum to compare.
     EXPECT_LT (spectrumLikeness (held.data(), (int64_t)held.size(), kRate, 1.2, 1.3, 0.42, 0.5), 0.0);
+}
+
+namespace
+{
+    // A held voice of two beating layers whose colour turns at cutSec, over a few ms, from partials
+    // 1/h to its 3rd and 4th partials alone at about the same power: the spectra on the two sides
+    // of the cut part while the level runs on. Played again, the first colour falls over 20 ms to
+    // cutSec into a release 20 dB down, and the second opens out of it at againSec.
+    void addRecolouredVoice (std::vector<float>& samples, double from, double cutSec, double to, double headMidi,
+                             double bodyMidi, bool playedAgain, double againSec)
+    {
+        const double bodyAmplitude = 0.87; // two partials at the power of the 1/h series
+        for (size_t i = (size_t)(from * kRate); i < std::min (samples.size(), (size_t)(to * kRate)); ++i)
+        {
+            const double t = (double)i / kRate;
+            double head = std::clamp ((cutSec - t) / 0.005, 0.0, 1.0);
+            double body = 1.0 - head;
+            if (playedAgain)
+            {
+                head = t < againSec ? std::max (0.1, std::clamp ((cutSec - t) / 0.02, 0.0, 1.0)) : 0.0;
+                body = std::clamp ((t - againSec) / 0.02, 0.0, 1.0);
+            }
+            const double envelope = std::min ({1.0, (t - from) / 0.02, (to - t) / 0.02});
+            double v = 0.0;
+            for (int layer = 0; layer < 2; ++layer)
+            {
+                const double detune = layer == 0 ? 1.0 : 1.0015;
+                for (int h = 1; h <= kPartials; ++h)
+                    v += head * (1.0 / h) * std::sin (kTwoPi * hzOf (headMidi) * h * detune * t + h);
+                for (int h = 3; h <= 4; ++h)
+                    v += body * bodyAmplitude * std::sin (kTwoPi * hzOf (bodyMidi) * h * detune * t + 2 * h);
+            }
+            samples[i] += (float)(0.05 * envelope * v);
+        }
+    }
+} // namespace
+
+TEST (ShortHeadCuts, AHeadJoinsABodyOfItsKeyWhoseLevelDoesNotClimbThoughItsSpectrumChanged)
+{
+    struct Row
+    {
+        const char* what;
+        bool playedAgain;
+        double bodyFromSec;
+        double headMidi, bodyMidi; // the reads (key and cents)
+        bool joins;
+    };
+    const Row rows[] = {
+        {"a held note recoloured across the cut", false, 0.23, 60.0, 60.0, true},
+        {"the same, the head read flat and the body sharp of one key", false, 0.23, 59.65, 60.3, true},
+        {"the recoloured key played again straight after a short note", true, 0.23, 60.0, 60.0, false},
+        {"a recoloured body a key up", false, 0.23, 60.0, 61.0, false},
+        {"a recoloured body read 0.1 s after the head ends", false, 0.3, 60.0, 60.0, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+        addRecolouredVoice (samples, 0.1, 0.2, 1.0, row.headMidi, row.bodyMidi, row.playedAgain, row.bodyFromSec);
+        // The fixture's spectra part: the likeness alone would keep the pieces apart.
+        ASSERT_LT (spectrumLikeness (samples.data(), (int64_t)samples.size(), kRate, 0.12, 0.2, row.bodyFromSec + 0.02,
+                                     row.bodyFromSec + 0.1),
+                   0.45);
+        auto head = noteAt ((int)std::lround (row.headMidi), 0.1, 0.2);
+        head.centsOffset = 100.0 * (row.headMidi - head.midiNote);
+        auto body = noteAt ((int)std::lround (row.bodyMidi), row.bodyFromSec, 1.0);
+        body.centsOffset = 100.0 * (row.bodyMidi - body.midiNote);
+        const auto notes = afterThePass (samples, {head, body});
+        ASSERT_EQ (notes.size(), row.joins ? 1u : 2u) << describe (notes);
+        EXPECT_NEAR (startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, head.midiNote);
+        if (row.joins)
+        {
+            EXPECT_NEAR (endSec (notes[0]), 1.0, 1e-9);
+        }
+        else
+        {
+            EXPECT_NEAR (endSec (notes[0]), 0.2, 1e-9);
+            EXPECT_NEAR (startSec (notes[1]), row.bodyFromSec, 1e-9);
+        }
+    }
 }
