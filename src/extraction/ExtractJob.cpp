@@ -483,10 +483,9 @@ namespace quillotone::extract
         // left at the key of the body after it.
         joinShortHeadsToTheSameSoundRightAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have cut, added and keyed them: an opening piece
-        // one of them left before the note it runs into, pieces cut on a swing's beat, and a short
-        // repeat added whose key does not rise.
+        // one of them left before the note it runs into, and a short repeat added whose key does
+        // not rise.
         joinOpeningPiecesToTheNoteTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        joinPiecesCutOnTheirSwingsBeat (notes, audio, audioCount, sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
