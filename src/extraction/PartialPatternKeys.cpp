@@ -1,6 +1,7 @@
 #include "extraction/PartialPatternKeys.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
@@ -121,10 +122,7 @@ namespace quillotone::extract
                 for (const double place : places)
                     if (std::abs (place - f.first) <= kPartialCents)
                         members.push_back (place);
-                std::sort (members.begin(), members.end());
-                const size_t m = members.size();
-                const double middle = m % 2 == 1 ? members[m / 2] : 0.5 * (members[m / 2 - 1] + members[m / 2]);
-                centred.insert (std::lround (middle));
+                centred.insert (std::lround (medianOf (std::move (members))));
             }
             return {centred.begin(), centred.end()};
         }

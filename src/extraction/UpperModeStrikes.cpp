@@ -2,6 +2,7 @@
 
 #include "extraction/AddedNotes.h"
 #include "extraction/FrameFft.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 #include "extraction/WindowedFrames.h"
@@ -188,13 +189,6 @@ namespace quillotone::extract
             int lo, hi, memoryFrames, memoryStep;
         };
 
-        double median (std::vector<double> v)
-        {
-            std::sort (v.begin(), v.end());
-            const size_t n = v.size();
-            return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-        }
-
         struct VoiceMode
         {
             double interval = 0.0;        // semitones over the key read
@@ -251,17 +245,18 @@ namespace quillotone::extract
                 }
             if ((double)most < std::max ((double)kLeastModeOpenings, kLeastModeShare * (double)intervals.size()))
                 return std::nullopt;
-            const double interval = median (agreeing);
+            const double interval = medianOf (agreeing);
             if (interval < kLeastInterval || interval > kHighestInterval)
                 return std::nullopt;
             for (int h = 1; h <= kHarmonics; ++h)
                 if (std::abs (interval - 12.0 * std::log2 ((double)h)) < kOffHarmonic)
                     return std::nullopt;
-            return VoiceMode{interval, median (agreeingMagnitudes), lowestKey};
+            return VoiceMode{interval, medianOf (agreeingMagnitudes), lowestKey};
         }
 
         // The note moved to sound key exactly (read at read), its pitch curve keeping its shape
-        // about it: a read a fraction of a key off moves onto the key too.
+        // about it: a read a fraction of a key off moves onto the key too, even where the note's
+        // key is already that one and only its offset strays (moveNoteToPitch leaves those).
         void keyNoteAt (ExtractedNote& note, int key, double read)
         {
             for (auto& point : note.pitchCurve)
