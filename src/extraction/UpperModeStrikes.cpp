@@ -79,6 +79,8 @@ namespace quillotone::extract
         // only once the memory before the first frame lies inside the samples, kMemorySpareSec to
         // spare.
         constexpr double kLookAheadOfTheFirstSec = 0.02, kMemorySpareSec = 0.01;
+        // Frames the ring keeps beyond one moment's span: a scan's next moment reuses all but one.
+        constexpr int kSpareRingFrames = 8;
 
         class ModeFrames
         {
@@ -88,11 +90,16 @@ namespace quillotone::extract
                   order (std::clamp ((int)std::lround (std::log2 (kWindowSec * rate)), 8, 14)), size (1 << order),
                   hop (std::max (1, (int)std::lround (kHopSec * rate))), fft (order),
                   window (windowedframes::hannWindow (size)), buffer ((size_t)(2 * size)),
-                  frameCount (count >= size ? (int)((count - size) / hop) + 1 : 0), frames ((size_t)frameCount),
+                  frameCount (count >= size ? (int)((count - size) / hop) + 1 : 0),
                   binHz (rate / size), lo ((int)(kLowestModeHz / binHz)),
                   hi (std::min (size / 2, (int)(std::min (kHighestModeHz, 0.45 * rate) / binHz))),
                   memoryFrames ((int)std::lround (kMemorySec * rate / hop)),
-                  memoryStep (std::max (1, (int)std::lround (kMemoryStepSec * rate / hop)))
+                  memoryStep (std::max (1, (int)std::lround (kMemoryStepSec * rate / hop))),
+                  // One moment's windows span the memory, the window and the stroke's wait; the
+                  // scans move forward through the take, so a ring a little longer than that keeps
+                  // every frame they come back to, and a long take's frames are never all held.
+                  ring ((size_t)(memoryFrames + (int)std::ceil ((size / rate + kAfterStrokeSec) * rate / hop) + kSpareRingFrames)),
+                  ringFrame (ring.size(), -1)
             {
             }
 
@@ -165,14 +172,17 @@ namespace quillotone::extract
         private:
             int frameAt (double t) const noexcept { return (int)std::lround (t * sampleRate / hop); }
 
+            // Frame i's magnitudes, valid until the next call (a later frame may take its slot).
             const std::vector<float>& frame (int i)
             {
-                auto& f = frames[(size_t)i];
-                if (f.empty())
+                const auto slot = (size_t)i % ring.size();
+                auto& f = ring[slot];
+                if (ringFrame[slot] != i)
                 {
                     windowedframes::windowSamples (window, samples, count, (int64_t)i * hop, buffer.data());
                     fft.performPositiveMagnitudesTransform (buffer.data());
                     f.assign (buffer.begin(), buffer.begin() + size / 2 + 1);
+                    ringFrame[slot] = i;
                 }
                 return f;
             }
@@ -184,9 +194,10 @@ namespace quillotone::extract
             FrameFft fft;
             std::vector<float> window, buffer;
             int frameCount;
-            std::vector<std::vector<float>> frames;
             double binHz;
             int lo, hi, memoryFrames, memoryStep;
+            std::vector<std::vector<float>> ring;
+            std::vector<int> ringFrame;
         };
 
         struct VoiceMode
