@@ -966,7 +966,9 @@ namespace quillotone::extract
     bool moveNoteToPitch (ExtractedNote& note, double movedMidi, double readMidi)
     {
         const int newMidi = (int)std::lround (movedMidi);
-        if (newMidi == note.midiNote)
+        // A move by a guessed interval never carries a note out of MIDI range: a key no port or
+        // file can hold is worse than the read it replaces.
+        if (newMidi == note.midiNote || newMidi < 0 || newMidi > 127)
             return false;
         for (auto& point : note.pitchCurve)
             point.cents += (note.midiNote - newMidi + movedMidi - readMidi) * 100.0;

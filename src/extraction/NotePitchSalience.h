@@ -25,7 +25,8 @@ namespace quillotone::extract
                                         double startBeat);
 
     // Moves a note read at readMidi to movedMidi (both fractional), its pitch curve keeping its
-    // shape about the new pitch; false, and the note left as it was, where the key stays.
+    // shape about the new pitch; false, and the note left as it was, where the key stays or the
+    // new key lies outside MIDI range.
     bool moveNoteToPitch (ExtractedNote& note, double movedMidi, double readMidi);
 
     // The harmonic sum at hz over a magnitude spectrum of bins binHz apart: the strongest bin

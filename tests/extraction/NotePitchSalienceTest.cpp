@@ -944,3 +944,47 @@ TEST (NotePitchSalience, AnOrgansHeldKeySwingingOntoItsOctaveRankKeepsThatReadFo
             EXPECT_NEAR (notes[1].midiNote + notes[1].centsOffset / 100.0, key + c.expectedOver, 0.3);
         }
 }
+
+// The move every pass's interval guess goes through: it keeps the curve's shape about the new
+// pitch, and never carries a note out of MIDI range, though it brings one read outside back in.
+TEST (NotePitchSalience, AMoveKeepsTheCurvesShapeAndNeverLeavesTheMidiRange)
+{
+    struct Row
+    {
+        int key;
+        double read, moved;
+        bool moves;
+        int keyAfter;
+        double centsAfter;
+    } rows[] = {
+        {60, 60.2, 67.3, true, 67, 30.0},     // a fifth up, its offset from the key kept
+        {72, 72.0, 60.0, true, 60, 0.0},      // an octave down
+        {120, 120.0, 132.0, false, 120, 0.0}, // an octave over the top key
+        {5, 5.0, -7.0, false, 5, 0.0},        // an octave under key 0
+        {127, 127.0, 127.4, false, 127, 0.0}, // the same key
+        {130, 130.0, 118.0, true, 118, 0.0},  // read over the range, moved back into it
+        {0, 0.0, 0.4, false, 0, 0.0},         // the lowest key stays
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.key) + " to " + juce::String (row.moved));
+        ExtractedNote note;
+        note.midiNote = row.key;
+        note.centsOffset = (row.read - row.key) * 100.0;
+        note.pitchCurve = {{0.0, 20.0}, {0.5, -10.0}};
+        const auto before = note.pitchCurve;
+        EXPECT_EQ (moveNoteToPitch (note, row.moved, row.read), row.moves);
+        EXPECT_EQ (note.midiNote, row.keyAfter);
+        if (!row.moves)
+        {
+            EXPECT_DOUBLE_EQ (note.centsOffset, (row.read - row.key) * 100.0);
+            EXPECT_DOUBLE_EQ (note.pitchCurve[0].cents, before[0].cents);
+            continue;
+        }
+        EXPECT_NEAR (note.centsOffset, row.centsAfter, 1e-9);
+        // The curve's points keep their distance from each other and from the pitch read.
+        EXPECT_NEAR (note.pitchCurve[0].cents - note.pitchCurve[1].cents, 30.0, 1e-9);
+        const double readCurve = row.key + before[0].cents / 100.0 - row.read;
+        EXPECT_NEAR (note.midiNote + note.pitchCurve[0].cents / 100.0 - row.moved, readCurve, 1e-9);
+    }
+}
