@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone::extract
 {
@@ -20,6 +21,14 @@ namespace quillotone::extract
         // The note is read this far over the piece at least (a twelfth, the string's third
         // harmonic): a melody's own leaps out of a short note stay well under it.
         constexpr double kLeastIntervalSemitones = 18.5;
+        // A harmonic at the string's fourth partial whose pluck the frames read at its third lies
+        // a fourth over the piece (4:3, 4.98 semitones), to this much either way. Such a piece
+        // lasts about as long as the pluck, some 60 ms, and at most kLongestFourthPieceSec: a
+        // melody's own short note a fourth under a longer one is far commoner than a twelfth, and
+        // the longer pieces found a fourth under a note were the note before misread in its ring
+        // (joined, a true start moved back).
+        constexpr double kFourthSemitones = 4.98, kFourthReachSemitones = 0.35;
+        constexpr double kLongestFourthPieceSec = 0.1;
         // One window of 2^kOrder samples (about 43 ms at 48 kHz) from the piece's start, inside the
         // opening, where the note's own partial reaches kNoteShare of the strongest (20 dB under
         // it): the harmonic already sounds under the pluck. A short key played before a far
@@ -43,41 +52,50 @@ namespace quillotone::extract
             return;
         const NoteClock clock (tempoBpm, startBeat);
         auto [size, spectrum, window, binHz] = hannFrames (kOrder, sampleRate);
+        // Whether piece k, touching note k + 1 and read leastInterval to mostInterval under it, is
+        // that note's pluck: no longer than longestSec.
+        const auto isPluck = [&] (size_t k, double leastInterval, double mostInterval, double longestSec)
+        {
+            const auto& piece = notes[k];
+            const auto& next = notes[k + 1];
+            const double pieceSec = clock.lengthOf (piece);
+            const double gap = clock.startOf (next) - clock.endOf (piece);
+            const double nextPitch = pitchOf (next);
+            const double piecePitch = pitchOf (piece);
+            const double interval = nextPitch - piecePitch;
+            if (pieceSec > longestSec || gap > kTouchSec || clock.lengthOf (next) < pieceSec ||
+                interval < leastInterval || interval > mostInterval)
+                return false;
+            const auto a = (int64_t)std::llround (clock.startOf (piece) * sampleRate);
+            const double nextHz = hzOfMidi (nextPitch);
+            if (a < 0 || a + size > count || nextHz > kPartialsToHz)
+                return false;
+            spectrum.transform (window, samples, count, a);
+            const auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
+            float strongest = strongestPartial (binHz, size / 2, magnitude);
+            const float own = strongestBinNear (nextHz, kPartialTolerance, binHz, size / 2, magnitude);
+            if (!(strongest > 0.0f) || own < (float)kNoteShare * strongest)
+                return false;
+            // Once the note is under way the piece's own pitch has died away, fundamental and octave:
+            // a note read far over a true short key that sounds on is an octave slip of the
+            // frames, not a harmonic.
+            const auto b = (int64_t)std::llround ((clock.startOf (next) + kSettledSec) * sampleRate);
+            if (b + size > count)
+                return false;
+            spectrum.transform (window, samples, count, b);
+            strongest = strongestPartial (binHz, size / 2, magnitude);
+            const double pieceHz = hzOfMidi (piecePitch);
+            const float root = std::max (strongestBinNear (pieceHz, kPartialTolerance, binHz, size / 2, magnitude),
+                                         strongestBinNear (2.0 * pieceHz, kPartialTolerance, binHz, size / 2, magnitude));
+            return strongest > 0.0f && root < (float)kDiedShare * strongest;
+        };
         startNotesAtTheirOpeningPieces (
             notes,
             [&] (size_t k, const std::vector<ExtractedNote>&)
             {
-                const auto& piece = notes[k];
-                const auto& next = notes[k + 1];
-                const double pieceSec = clock.lengthOf (piece);
-                const double gap = clock.startOf (next) - clock.endOf (piece);
-                const double nextPitch = pitchOf (next);
-                const double piecePitch = pitchOf (piece);
-                if (pieceSec > kLongestPieceSec || gap > kTouchSec || clock.lengthOf (next) < pieceSec ||
-                    nextPitch - piecePitch < kLeastIntervalSemitones)
-                    return false;
-                const auto a = (int64_t)std::llround (clock.startOf (piece) * sampleRate);
-                const double nextHz = hzOfMidi (nextPitch);
-                if (a < 0 || a + size > count || nextHz > kPartialsToHz)
-                    return false;
-                spectrum.transform (window, samples, count, a);
-                const auto magnitude = [&] (int b) { return spectrum.magnitude (b); };
-                float strongest = strongestPartial (binHz, size / 2, magnitude);
-                const float own = strongestBinNear (nextHz, kPartialTolerance, binHz, size / 2, magnitude);
-                if (!(strongest > 0.0f) || own < (float)kNoteShare * strongest)
-                    return false;
-                // Once the note is under way the piece's own pitch has died away, fundamental and octave:
-                // a note read far over a true short key that sounds on is an octave slip of the
-                // frames, not a harmonic.
-                const auto b = (int64_t)std::llround ((clock.startOf (next) + kSettledSec) * sampleRate);
-                if (b + size > count)
-                    return false;
-                spectrum.transform (window, samples, count, b);
-                strongest = strongestPartial (binHz, size / 2, magnitude);
-                const double pieceHz = hzOfMidi (piecePitch);
-                const float root = std::max (strongestBinNear (pieceHz, kPartialTolerance, binHz, size / 2, magnitude),
-                                             strongestBinNear (2.0 * pieceHz, kPartialTolerance, binHz, size / 2, magnitude));
-                return strongest > 0.0f && root < (float)kDiedShare * strongest;
+                return isPluck (k, kLeastIntervalSemitones, std::numeric_limits<double>::infinity(), kLongestPieceSec)
+                       || isPluck (k, kFourthSemitones - kFourthReachSemitones,
+                                   kFourthSemitones + kFourthReachSemitones, kLongestFourthPieceSec);
             });
     }
 } // namespace quillotone::extract

@@ -79,3 +79,72 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
         EXPECT_NEAR (jobtest::endSec (notes[0]), kEnd, 1e-9);
     }
 }
+
+// A harmonic at the string's fourth partial whose pluck the frames read at the string's third
+// partial lies a fourth over its piece: the note starts at the pluck. A piece a fourth under that
+// lasts longer than a pluck, a short key a fourth under a key struck after it, and a short key a
+// fourth under that sounds on under the next note keep their notes.
+TEST (HarmonicHeads, APluckReadAFourthUnderItsHarmonicIsTheNotesOpening)
+{
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3, kEnd = 0.9;
+    constexpr int kRoot = 50, kPieceKey = kRoot + 19, kNoteKey = kRoot + 24;
+    enum class Sound
+    {
+        Harmonic,     // the string's pluck, its third partial strongest, dying within tens of ms;
+                      // its fourth partial swelling in as the harmonic
+        StruckHigher, // a short key, then the key a fourth over struck on its own after it
+        HeldLowKey,   // a short key sounding on under the key a fourth over it
+    };
+    struct Case
+    {
+        const char* what;
+        Sound sound;
+        double pieceEnd; // where the piece ends (the note after starts 5 ms later)
+        bool joined;
+    };
+    const Case cases[] = {
+        {"a harmonic read a fourth over its pluck", Sound::Harmonic, 0.36, true},
+        {"a piece a fourth under, longer than a pluck", Sound::Harmonic, 0.42, false},
+        {"a short key, then the key a fourth over struck", Sound::StruckHigher, 0.36, false},
+        {"a short key sounding on under the key a fourth over", Sound::HeldLowKey, 0.36, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const double noteStart = c.pieceEnd + 0.005;
+        std::vector<synth::Tone> tones;
+        switch (c.sound)
+        {
+            case Sound::Harmonic:
+            {
+                auto pluck = synth::toneOf (kRoot, kOnset, kEnd - kOnset, 0.2, 0.002, {0.5, 1.5, 0.3});
+                pluck.decaySec = 0.012;
+                tones.push_back (pluck);
+                tones.push_back (synth::toneOf (kNoteKey, kOnset, kEnd - kOnset, 0.2, 0.05, {0.3, 0.4}));
+                break;
+            }
+            case Sound::StruckHigher:
+                tones.push_back (synth::toneOf (kPieceKey, kOnset, c.pieceEnd - kOnset, 0.3, 0.003, {0.5, 0.3}));
+                tones.push_back (synth::toneOf (kNoteKey, noteStart, kEnd - noteStart, 0.2, 0.005, {0.3, 0.4}));
+                break;
+            case Sound::HeldLowKey:
+                tones.push_back (synth::toneOf (kPieceKey, kOnset, kEnd - kOnset, 0.3, 0.003, {0.5, 0.3}));
+                tones.push_back (synth::toneOf (kNoteKey, kOnset, kEnd - kOnset, 0.2, 0.005, {0.3, 0.4}));
+                break;
+        }
+        const auto samples = synth::render (tones, kEnd + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (kPieceKey, kOnset, c.pieceEnd),
+                                         jobtest::noteAt (kNoteKey, noteStart, kEnd)};
+        const auto before = notes;
+        joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        if (!c.joined)
+        {
+            jobtest::expectNotesUnchanged (notes, before);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 1u) << jobtest::describe (notes);
+        EXPECT_EQ (notes[0].midiNote, kNoteKey);
+        EXPECT_NEAR (jobtest::startSec (notes[0]), kOnset, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), kEnd, 1e-9);
+    }
+}
