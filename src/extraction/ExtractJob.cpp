@@ -79,6 +79,7 @@
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
 #include "extraction/LineShapeOctaves.h"
+#include "extraction/RunOctaveReads.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
@@ -487,6 +488,8 @@ namespace quillotone::extract
         // not rise.
         joinOpeningPiecesToTheNoteTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A fast run's note or two read an octave off, leaping out of the run and straight back.
+        moveRunNotesReadAnOctaveOffTheRunBackIntoIt (notes, tempo);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
