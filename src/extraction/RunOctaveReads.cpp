@@ -45,6 +45,15 @@ namespace quillotone::extract
             }
             return std::abs (pitches[last + 1] - before) <= kMostRunStep;
         }
+
+        // A key no port or file can hold is worse than the read it replaces.
+        bool staysInMidiRange (const std::vector<ExtractedNote>& notes, size_t first, size_t last, int octave)
+        {
+            for (size_t k = first; k <= last; ++k)
+                if (notes[k].midiNote + octave < 0 || notes[k].midiNote + octave > 127)
+                    return false;
+            return true;
+        }
     } // namespace
 
     void moveRunNotesReadAnOctaveOffTheRunBackIntoIt (std::vector<ExtractedNote>& notes, double tempoBpm)
@@ -72,7 +81,7 @@ namespace quillotone::extract
                 if (lengthOf (first - 1) > kLongestNeighbourSec || lengthOf (last + 1) > kLongestNeighbourSec)
                     continue;
                 for (const int octave : {12, -12})
-                    if (landsInTheRun (pitches, first, last, octave))
+                    if (landsInTheRun (pitches, first, last, octave) && staysInMidiRange (notes, first, last, octave))
                         slips.push_back ({first, last, octave});
             }
 

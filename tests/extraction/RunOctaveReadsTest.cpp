@@ -77,6 +77,9 @@ TEST (RunOctaveReads, RunNotesReadAnOctaveOffMoveIntoTheRunAndNothingElseDoes)
         {"the octave would not reach the note after", runOf ({60, 62, 50, 70, 72}), {60, 62, 50, 70, 72}},
         {"four notes in a row an octave off", runOf ({60, 62, 51, 52, 54, 55, 69}), {60, 62, 51, 52, 54, 55, 69}},
         {"a run that simply goes on an octave up", runOf ({60, 62, 64, 76, 77, 79}), {60, 62, 64, 76, 77, 79}},
+        // The octave would land in the run, but outside MIDI range.
+        {"a slip the octave would carry under key 0", runOf ({1, 0, 10.2, 0, 1}), {1, 0, 10.2, 0, 1}},
+        {"a slip the octave would carry over key 127", runOf ({126, 127, 117.8, 127, 126}), {126, 127, 117.8, 127, 126}},
     };
     for (const auto& row : rows)
     {
