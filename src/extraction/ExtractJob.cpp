@@ -83,6 +83,7 @@
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
+#include "extraction/FarPluckOpenings.h"
 #include "extraction/HarmonicHeads.h"
 #include "extraction/LowKeyBodies.h"
 #include "extraction/LowKeyFalls.h"
@@ -474,6 +475,8 @@ namespace quillotone::extract
         keyHalfwayReadsByTheLinesTuning (notes);
         // A string harmonic's opening, read at the open string plucked under it.
         joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // Such an opening read a few keys under the harmonic, between the pluck and the harmonic.
+        joinOpeningsThatSoundAPluckFarUnderTheNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A bar voice's fast run, its strokes lost under the ring or read at another key's: the
         // upper mode every stroke of that voice opens with names each key.
         keyRunStrokesByTheUpperModeTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
