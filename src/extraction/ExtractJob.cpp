@@ -79,7 +79,7 @@
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
 #include "extraction/LineShapeOctaves.h"
-#include "extraction/RunOctaveReads.h"
+#include "extraction/RunHarmonicSlips.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
@@ -491,8 +491,9 @@ namespace quillotone::extract
         // not rise.
         joinOpeningPiecesToTheNoteTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
         dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        // A fast run's note or two read an octave off, leaping out of the run and straight back.
-        moveRunNotesReadAnOctaveOffTheRunBackIntoIt (notes, tempo);
+        // A fast run's note or two read an octave, a twelfth or two octaves off, leaping out of the
+        // run and straight back.
+        moveRunNotesReadAHarmonicAwayBackIntoTheRun (notes, tempo);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -1,4 +1,4 @@
-#include "extraction/RunOctaveReads.h"
+#include "extraction/RunHarmonicSlips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace quillotone::extract
     namespace
     {
         // A run note lasts at most kLongestRunNoteSec (twelve notes a second down to eight, less
-        // the key-up): longer, the octave leap may be the melody's own, held for a beat or more.
+        // the key-up): longer, the leap may be the melody's own, held for a beat or more.
         constexpr double kLongestRunNoteSec = 0.15;
         // The notes either side are run notes or short notes too, at most kLongestNeighbourSec:
         // a held note leaping to a short one and back is a figure a player writes.
@@ -18,45 +18,48 @@ namespace quillotone::extract
         // at eight notes a second: a run key lost between two notes leaves them in the run, but a
         // longer rest breaks it, and across a rest the line may go anywhere.
         constexpr double kMostGapSec = 0.12;
-        // An octave away, each step of the line, from the note before through the notes to the
-        // one after, is at most kMostRunStep semitones (a run's minor third, and its read's cents).
-        // So the read leaps at least an octave less that into the notes and out of them: a run's
+        // Moved back, each step of the line, from the note before through the notes to the one
+        // after, is at most kMostRunStep semitones (a run's minor third, and its read's cents). So
+        // the read leaps at least the interval less that into the notes and out of them: a run's
         // turn or a player's sixth never lands within a step an octave away.
+        // The intervals a read slips by: the octave either way, and up to the key's third and
+        // fourth harmonics or down to where the key is their partial (a twelfth, two octaves).
+        constexpr int kSlips[] = {12, -12, 19, -19, 24, -24};
         constexpr double kMostRunStep = 3.5;
-        // At most kMostNotes notes in a row read an octave off: more are a line of their own.
+        // At most kMostNotes notes in a row read off: more are a line of their own.
         constexpr size_t kMostNotes = 3;
 
         struct Slip
         {
             size_t first, last; // the notes read off, first to last
-            int octave;         // the semitones they move
+            int by;             // the semitones they move
         };
 
-        // Whether the notes first to last, moved the octave, step from the note before them through
-        // to the note after as a run does.
-        bool landsInTheRun (const std::vector<double>& pitches, size_t first, size_t last, int octave)
+        // Whether the notes first to last, moved by the interval, step from the note before them
+        // through to the note after as a run does.
+        bool landsInTheRun (const std::vector<double>& pitches, size_t first, size_t last, int by)
         {
             double before = pitches[first - 1];
             for (size_t k = first; k <= last; ++k)
             {
-                if (std::abs (pitches[k] + octave - before) > kMostRunStep)
+                if (std::abs (pitches[k] + by - before) > kMostRunStep)
                     return false;
-                before = pitches[k] + octave;
+                before = pitches[k] + by;
             }
             return std::abs (pitches[last + 1] - before) <= kMostRunStep;
         }
 
         // A key no port or file can hold is worse than the read it replaces.
-        bool staysInMidiRange (const std::vector<ExtractedNote>& notes, size_t first, size_t last, int octave)
+        bool staysInMidiRange (const std::vector<ExtractedNote>& notes, size_t first, size_t last, int by)
         {
             for (size_t k = first; k <= last; ++k)
-                if (notes[k].midiNote + octave < 0 || notes[k].midiNote + octave > 127)
+                if (notes[k].midiNote + by < 0 || notes[k].midiNote + by > 127)
                     return false;
             return true;
         }
     } // namespace
 
-    void moveRunNotesReadAnOctaveOffTheRunBackIntoIt (std::vector<ExtractedNote>& notes, double tempoBpm)
+    void moveRunNotesReadAHarmonicAwayBackIntoTheRun (std::vector<ExtractedNote>& notes, double tempoBpm)
     {
         if (notes.size() < 3 || !(tempoBpm > 0.0))
             return;
@@ -80,12 +83,12 @@ namespace quillotone::extract
                     continue;
                 if (lengthOf (first - 1) > kLongestNeighbourSec || lengthOf (last + 1) > kLongestNeighbourSec)
                     continue;
-                for (const int octave : {12, -12})
-                    if (landsInTheRun (pitches, first, last, octave) && staysInMidiRange (notes, first, last, octave))
-                        slips.push_back ({first, last, octave});
+                for (const int by : kSlips)
+                    if (landsInTheRun (pitches, first, last, by) && staysInMidiRange (notes, first, last, by))
+                        slips.push_back ({first, last, by});
             }
 
-        // The fewest notes first: an octave slip beside right notes leaves a longer stretch of
+        // The fewest notes first: a slip beside right notes leaves a longer stretch of
         // right notes looking like a slip the other way, between the slip and another. A slip is
         // taken only where none taken touches it, its neighbours included, so the line each was
         // judged on stands.
@@ -101,7 +104,7 @@ namespace quillotone::extract
                 continue;
             for (size_t k = slip.first; k <= slip.last; ++k)
             {
-                notes[k].midiNote += slip.octave;
+                notes[k].midiNote += slip.by;
                 moved[k] = true;
             }
         }

@@ -1,9 +1,9 @@
-// A fast run's note, or two or three in a row, read an octave off the run, leaping out of it and
-// straight back, moves that octave into the run; an octave leap on held or spaced notes, one the
-// octave would not bring within a run's step of both neighbours, and a longer stretch read off are
-// left as read.
+// A fast run's note, or two or three in a row, read an octave, a twelfth or two octaves off the
+// run, leaping out of it and straight back, moves back into the run; a leap on held or spaced
+// notes, one the interval would not bring within a run's step of both neighbours, and a longer
+// stretch read off are left as read.
 
-#include "extraction/RunOctaveReads.h"
+#include "extraction/RunHarmonicSlips.h"
 #include "JobOnSamples.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ namespace
     }
 } // namespace
 
-TEST (RunOctaveReads, RunNotesReadAnOctaveOffMoveIntoTheRunAndNothingElseDoes)
+TEST (RunHarmonicSlips, RunNotesReadAHarmonicAwayMoveIntoTheRunAndNothingElseDoes)
 {
     struct Row
     {
@@ -59,6 +59,8 @@ TEST (RunOctaveReads, RunNotesReadAnOctaveOffMoveIntoTheRunAndNothingElseDoes)
         {"a run note read an octave under", runOf ({60, 62, 52.1, 65, 67}), {60, 62, 64.1, 65, 67}},
         {"a run note read an octave over", runOf ({67, 65, 76.2, 62, 60}), {67, 65, 64.2, 62, 60}},
         {"two run notes in a row read under", runOf ({58, 60, 50, 52, 65, 67}), {58, 60, 62, 64, 65, 67}},
+        {"a run note read a twelfth over", runOf ({60, 62, 83.1, 65, 67}), {60, 62, 64.1, 65, 67}},
+        {"a run note read two octaves under", runOf ({72, 74, 52.2, 77, 79}), {72, 74, 76.2, 77, 79}},
         {"a touch apart and a few cents off",
          {{60}, {62, 0.09, 0.02}, {52.3, 0.12, 0.03}, {65.1, 0.1, 0.01}},
          {60, 62, 64.3, 65.1}},
@@ -79,14 +81,16 @@ TEST (RunOctaveReads, RunNotesReadAnOctaveOffMoveIntoTheRunAndNothingElseDoes)
         {"a run that simply goes on an octave up", runOf ({60, 62, 64, 76, 77, 79}), {60, 62, 64, 76, 77, 79}},
         // The octave would land in the run, but outside MIDI range.
         {"a slip the octave would carry under key 0", runOf ({1, 0, 10.2, 0, 1}), {1, 0, 10.2, 0, 1}},
-        {"a slip the octave would carry over key 127", runOf ({126, 127, 117.8, 127, 126}), {126, 127, 117.8, 127, 126}},
+        {"a slip the octave would carry over key 127",
+         runOf ({126, 127, 117.8, 127, 126}),
+         {126, 127, 117.8, 127, 126}},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         auto notes = lineOf (row.reads);
         const auto before = notes;
-        moveRunNotesReadAnOctaveOffTheRunBackIntoIt (notes, 120.0);
+        moveRunNotesReadAHarmonicAwayBackIntoTheRun (notes, 120.0);
         ASSERT_EQ (notes.size(), row.expected.size()) << jobtest::describe (notes);
         for (size_t k = 0; k < notes.size(); ++k)
         {
@@ -100,10 +104,10 @@ TEST (RunOctaveReads, RunNotesReadAnOctaveOffMoveIntoTheRunAndNothingElseDoes)
     }
 }
 
-TEST (RunOctaveReads, ALineTooShortToHaveNeighboursEitherSideIsLeftAsRead)
+TEST (RunHarmonicSlips, ALineTooShortToHaveNeighboursEitherSideIsLeftAsRead)
 {
     auto notes = lineOf (runOf ({60, 50}));
-    moveRunNotesReadAnOctaveOffTheRunBackIntoIt (notes, 120.0);
+    moveRunNotesReadAHarmonicAwayBackIntoTheRun (notes, 120.0);
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[1].midiNote, 50);
 }
