@@ -274,8 +274,8 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.924, with ends 0.826, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.893 and 0.796).
+        // Today: onset+pitch F 0.925, with ends 0.827, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.894 and 0.797).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -298,7 +298,7 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.868, with ends 0.780, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.866, with ends 0.779, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
