@@ -87,14 +87,6 @@ TEST (FarPluckOpenings, AHarmonicsPluckReadAFewKeysUnderItIsTheNotesOpening)
                                          jobtest::noteAt (kHarmonic, c.pieceEnd + 0.005, kEnd)};
         const auto before = notes;
         joinOpeningsThatSoundAPluckFarUnderTheNote (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
-        if (!c.joined)
-        {
-            jobtest::expectNotesUnchanged (notes, before);
-            continue;
-        }
-        ASSERT_EQ (notes.size(), 1u) << jobtest::describe (notes);
-        EXPECT_EQ (notes[0].midiNote, kHarmonic);
-        EXPECT_NEAR (jobtest::startSec (notes[0]), kOnset, 1e-9);
-        EXPECT_NEAR (jobtest::endSec (notes[0]), kEnd, 1e-9);
+        jobtest::expectJoinedAtKeyOrUnchanged (notes, before, c.joined, kHarmonic, kOnset, kEnd);
     }
 }

@@ -3,9 +3,9 @@
 // on under a note read two octaves over it, a short key before a far higher key struck after it, a
 // leap of an octave and a piece longer than a pluck keep their notes.
 
-#include "extraction/HarmonicHeads.h"
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
+#include "extraction/HarmonicHeads.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +14,9 @@
 
 using namespace quillotone::extract;
 
-namespace
-{
-    constexpr double kHeadsRate = 48000.0, kHeadsTempo = 120.0, kHeadsOnset = 0.3, kHeadsEnd = 0.9;
-
-    // The pass over a piece and the note after it: joined into one note at key from the piece's
-    // start to the note's end, or both left exactly as they were.
-    void expectJoinedAtKeyOrLeft (std::vector<ExtractedNote> notes, const std::vector<float>& samples, bool joined,
-                                  int key)
-    {
-        const auto before = notes;
-        joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, samples.data(), (int64_t)samples.size(), kHeadsRate,
-                                                        kHeadsTempo, 0.0);
-        if (!joined)
-        {
-            jobtest::expectNotesUnchanged (notes, before);
-            return;
-        }
-        ASSERT_EQ (notes.size(), 1u) << jobtest::describe (notes);
-        EXPECT_EQ (notes[0].midiNote, key);
-        EXPECT_NEAR (jobtest::startSec (notes[0]), kHeadsOnset, 1e-9);
-        EXPECT_NEAR (jobtest::endSec (notes[0]), kHeadsEnd, 1e-9);
-    }
-} // namespace
-
 TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
 {
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3, kEnd = 0.9;
     constexpr int kRoot = 45;
     const double fifthHarmonic = kRoot + 12.0 * std::log2 (5.0);
     enum class Sound
@@ -52,8 +29,8 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
     {
         const char* what;
         Sound sound;
-        int nextRead;    // where the note after the piece is read
-        double pieceEnd; // where the piece ends (the note after starts 5 ms later)
+        int nextRead;     // where the note after the piece is read
+        double pieceEnd;  // where the piece ends (the note after starts 5 ms later)
         bool joined;
     };
     const Case cases[] = {
@@ -67,15 +44,14 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
     {
         SCOPED_TRACE (c.what);
         std::vector<synth::Tone> tones;
-        auto pluck = synth::toneOf (kRoot, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.3, 0.002, {0.8, 0.6, 0.5});
+        auto pluck = synth::toneOf (kRoot, kOnset, kEnd - kOnset, 0.3, 0.002, {0.8, 0.6, 0.5});
         switch (c.sound)
         {
             case Sound::Harmonic:
             {
                 pluck.decaySec = 0.012;
                 tones.push_back (pluck);
-                tones.push_back (
-                    synth::toneOf (fifthHarmonic, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.2, 0.05, {0.3, 0.4}));
+                tones.push_back (synth::toneOf (fifthHarmonic, kOnset, kEnd - kOnset, 0.2, 0.05, {0.3, 0.4}));
                 break;
             }
             case Sound::HeldLowKey:
@@ -84,14 +60,15 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
             case Sound::StruckHigher:
                 pluck.decaySec = 0.012;
                 tones.push_back (pluck);
-                tones.push_back (
-                    synth::toneOf (73, c.pieceEnd + 0.005, kHeadsEnd - c.pieceEnd, 0.2, 0.005, {0.3, 0.4}));
+                tones.push_back (synth::toneOf (73, c.pieceEnd + 0.005, kEnd - c.pieceEnd, 0.2, 0.005, {0.3, 0.4}));
                 break;
         }
-        const auto samples = synth::render (tones, kHeadsEnd + 0.3, kHeadsRate, 1e-4);
-        expectJoinedAtKeyOrLeft ({jobtest::noteAt (kRoot, kHeadsOnset, c.pieceEnd),
-                                  jobtest::noteAt (c.nextRead, c.pieceEnd + 0.005, kHeadsEnd)},
-                                 samples, c.joined, c.nextRead);
+        const auto samples = synth::render (tones, kEnd + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (kRoot, kOnset, c.pieceEnd),
+                                         jobtest::noteAt (c.nextRead, c.pieceEnd + 0.005, kEnd)};
+        const auto before = notes;
+        joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        jobtest::expectJoinedAtKeyOrUnchanged (notes, before, c.joined, c.nextRead, kOnset, kEnd);
     }
 }
 
@@ -101,6 +78,7 @@ TEST (HarmonicHeads, AStringHarmonicsPluckReadAsAPieceUnderItIsTheNotesOpening)
 // fourth under that sounds on under the next note keep their notes.
 TEST (HarmonicHeads, APluckReadAFourthUnderItsHarmonicIsTheNotesOpening)
 {
+    constexpr double kRate = 48000.0, kTempo = 120.0, kOnset = 0.3, kEnd = 0.9;
     constexpr int kRoot = 50, kPieceKey = kRoot + 19, kNoteKey = kRoot + 24;
     enum class Sound
     {
@@ -131,27 +109,26 @@ TEST (HarmonicHeads, APluckReadAFourthUnderItsHarmonicIsTheNotesOpening)
         {
             case Sound::Harmonic:
             {
-                auto pluck = synth::toneOf (kRoot, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.2, 0.002, {0.5, 1.5, 0.3});
+                auto pluck = synth::toneOf (kRoot, kOnset, kEnd - kOnset, 0.2, 0.002, {0.5, 1.5, 0.3});
                 pluck.decaySec = 0.012;
                 tones.push_back (pluck);
-                tones.push_back (synth::toneOf (kNoteKey, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.2, 0.05, {0.3, 0.4}));
+                tones.push_back (synth::toneOf (kNoteKey, kOnset, kEnd - kOnset, 0.2, 0.05, {0.3, 0.4}));
                 break;
             }
             case Sound::StruckHigher:
-                tones.push_back (
-                    synth::toneOf (kPieceKey, kHeadsOnset, c.pieceEnd - kHeadsOnset, 0.3, 0.003, {0.5, 0.3}));
-                tones.push_back (synth::toneOf (kNoteKey, noteStart, kHeadsEnd - noteStart, 0.2, 0.005, {0.3, 0.4}));
+                tones.push_back (synth::toneOf (kPieceKey, kOnset, c.pieceEnd - kOnset, 0.3, 0.003, {0.5, 0.3}));
+                tones.push_back (synth::toneOf (kNoteKey, noteStart, kEnd - noteStart, 0.2, 0.005, {0.3, 0.4}));
                 break;
             case Sound::HeldLowKey:
-                tones.push_back (
-                    synth::toneOf (kPieceKey, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.3, 0.003, {0.5, 0.3}));
-                tones.push_back (
-                    synth::toneOf (kNoteKey, kHeadsOnset, kHeadsEnd - kHeadsOnset, 0.2, 0.005, {0.3, 0.4}));
+                tones.push_back (synth::toneOf (kPieceKey, kOnset, kEnd - kOnset, 0.3, 0.003, {0.5, 0.3}));
+                tones.push_back (synth::toneOf (kNoteKey, kOnset, kEnd - kOnset, 0.2, 0.005, {0.3, 0.4}));
                 break;
         }
-        const auto samples = synth::render (tones, kHeadsEnd + 0.3, kHeadsRate, 1e-4);
-        expectJoinedAtKeyOrLeft (
-            {jobtest::noteAt (kPieceKey, kHeadsOnset, c.pieceEnd), jobtest::noteAt (kNoteKey, noteStart, kHeadsEnd)},
-            samples, c.joined, kNoteKey);
+        const auto samples = synth::render (tones, kEnd + 0.3, kRate, 1e-4);
+        std::vector<ExtractedNote> notes{jobtest::noteAt (kPieceKey, kOnset, c.pieceEnd),
+                                         jobtest::noteAt (kNoteKey, noteStart, kEnd)};
+        const auto before = notes;
+        joinOpeningsReadFarUnderTheHarmonicTheyRunInto (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
+        jobtest::expectJoinedAtKeyOrUnchanged (notes, before, c.joined, kNoteKey, kOnset, kEnd);
     }
 }

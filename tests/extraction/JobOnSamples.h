@@ -80,6 +80,23 @@ namespace jobtest
         }
     }
 
+    // What an opening-join pass leaves of a piece and the note after it: where joined, one note at
+    // key from fromSec to toSec; else both exactly as they were.
+    inline void expectJoinedAtKeyOrUnchanged (const std::vector<ExtractedNote>& notes,
+                                              const std::vector<ExtractedNote>& before, bool joined, int key,
+                                              double fromSec, double toSec)
+    {
+        if (!joined)
+        {
+            expectNotesUnchanged (notes, before);
+            return;
+        }
+        ASSERT_EQ (notes.size(), 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, key);
+        EXPECT_NEAR (startSec (notes[0]), fromSec, 1e-9);
+        EXPECT_NEAR (endSec (notes[0]), toSec, 1e-9);
+    }
+
     // What a start pass leaves of a key change test's two notes, firstKey from 0.1 s and secondKey
     // placed late at placedSec, to 1.5 s: the second starts within `within` of its key-down and
     // earlier than placed, the first ends by then, and nothing else moved.
