@@ -40,27 +40,17 @@ namespace quillotone::extract
         constexpr double kSettledSec = 0.02;
         constexpr double kDiedShare = 0.2;
 
-        // The frequency of the strongest bin from kPartialsFromHz up to kPartialsToHz, placed
-        // between its neighbours by a parabola through their log magnitudes; 0 when silent.
-        template <typename MagnitudeOf> double strongestPartialHz (double binHz, int bins, MagnitudeOf&& magnitudeOf)
+        // The frequency of bin `top`, placed between its neighbours by a parabola through their log
+        // magnitudes where both sound.
+        template <typename MagnitudeOf> double peakHzAt (int top, double binHz, int bins, MagnitudeOf&& magnitudeOf)
         {
-            const int lo = std::max (1, (int)(kPartialsFromHz / binHz));
-            const int hi = std::min (bins - 1, (int)(kPartialsToHz / binHz));
-            int top = -1;
-            float topLevel = 0.0f;
-            for (int k = lo; k < hi; ++k)
-                if (magnitudeOf (k) > topLevel)
-                {
-                    topLevel = magnitudeOf (k);
-                    top = k;
-                }
-            if (top < 0)
-                return 0.0;
+            if (top < 1 || top + 1 > bins)
+                return top * binHz;
             const float below = magnitudeOf (top - 1), above = magnitudeOf (top + 1);
             double offset = 0.0;
             if (below > 0.0f && above > 0.0f)
             {
-                const double a = std::log ((double)below), b = std::log ((double)topLevel),
+                const double a = std::log ((double)below), b = std::log ((double)magnitudeOf (top)),
                              c = std::log ((double)above);
                 const double bend = a - 2.0 * b + c;
                 if (bend < 0.0)
@@ -98,10 +88,11 @@ namespace quillotone::extract
                     return false;
                 const auto magnitude = [&] (int bin) { return spectrum.magnitude (bin); };
                 spectrum.transform (window, samples, count, a);
-                float strongest = strongestPartial (binHz, size / 2, magnitude);
-                if (!(strongest > 0.0f))
+                const int top = strongestPartialBin (binHz, size / 2, magnitude);
+                if (top < 0)
                     return false;
-                const double topHz = strongestPartialHz (binHz, size / 2, magnitude);
+                float strongest = magnitude (top);
+                const double topHz = peakHzAt (top, binHz, size / 2, magnitude);
                 if (!(topHz > 0.0) || 12.0 * std::log2 (topHz / nextHz) > kOverSemitones)
                     return false;
                 const int lo =

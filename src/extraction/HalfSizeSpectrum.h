@@ -194,12 +194,28 @@ namespace quillotone::extract
         return top;
     }
 
-    // The strongest partial: the strongest bin from kPartialsFromHz up to kPartialsToHz and `bins`.
+    // The strongest partial's bin: the first of the strongest bins from kPartialsFromHz up to
+    // kPartialsToHz and `bins`; -1 where every one is silent.
+    template <typename MagnitudeOf> int strongestPartialBin (double binHz, int bins, MagnitudeOf&& magnitudeOf)
+    {
+        int top = -1;
+        float topLevel = 0.0f;
+        for (int k = (int)(kPartialsFromHz / binHz); k < std::min (bins, (int)(kPartialsToHz / binHz)); ++k)
+        {
+            const float level = magnitudeOf (k);
+            if (level > topLevel)
+            {
+                topLevel = level;
+                top = k;
+            }
+        }
+        return top;
+    }
+
+    // The strongest partial's level (0 where every bin is silent).
     template <typename MagnitudeOf> float strongestPartial (double binHz, int bins, MagnitudeOf&& magnitudeOf)
     {
-        float strongest = 0.0f;
-        for (int k = (int)(kPartialsFromHz / binHz); k < std::min (bins, (int)(kPartialsToHz / binHz)); ++k)
-            strongest = std::max (strongest, magnitudeOf (k));
-        return strongest;
+        const int top = strongestPartialBin (binHz, bins, magnitudeOf);
+        return top < 0 ? 0.0f : magnitudeOf (top);
     }
 } // namespace quillotone::extract
