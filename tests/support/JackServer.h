@@ -63,7 +63,8 @@ namespace testenv
         }
 
         // The servers of this rig take one of eight names, one a place of JACK's server registry
-        // (eight for all of a user's servers on the machine). A running server keeps its name to
+        // (eight for all of a user's servers on the machine, or in the test process's own /dev/shm
+        // where it has one: see usePrivateSharedMemoryFolder). A running server keeps its name to
         // itself, so parallel programs never meet on one server; and a server that died without
         // giving its place back (killed) keeps that place only until the next server of its name
         // starts, as JACK frees a dead server's place for a server of the same name alone.

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +119,16 @@ void useProcessEnvironment()
     // The release notes do not cover the editor at its first start here or in a started program;
     // the tests of that start switch it back on.
     setenv ("QUILLOTONE_SUPPRESS_WHATS_NEW", "1", 1);
+}
+
+void usePrivateSharedMemoryFolder()
+{
+    if (::unshare (CLONE_NEWNS) != 0)
+        return;
+    // Mounts made here must not spread back to the machine's namespace.
+    if (::mount ("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    ::mount ("quillotone-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
 }
 
 void removeFreshFolders()

@@ -27,6 +27,15 @@ void writeStartingSettings();
 // Anything a test process and its children should see goes here.
 void useProcessEnvironment();
 
+// Gives the test process and the programs it starts a /dev/shm of their own, where the machine
+// lets it (a mount namespace: root, or a user allowed to make one). JACK keeps its server registry,
+// sockets and a metadata database for all of a user's servers there, and a server that shuts down
+// deletes that database's files under another test's client as it opens (a SIGBUS inside JACK's
+// client library): with a folder of its own no test meets another's servers at all. Elsewhere the
+// machine's folder stays, and the JACK rig's own names keep servers apart as before. Test mains
+// call it first, while the process has one thread (a mount namespace is a thread's).
+void usePrivateSharedMemoryFolder();
+
 // The prefix of this process's voice-bus segment names.
 const std::string& voiceBusPrefix();
 

@@ -48,11 +48,12 @@ namespace
     };
 } // namespace
 
-// Every test process runs with its own HOME, TMPDIR, shared-memory names and (for window tests) X
+// Every test process runs with its own HOME, TMPDIR, shared memory (or its names) and (for window tests) X
 // server, so programs running side by side cannot meet, and with the framework initialised so
 // that message loops, timers and async calls work.
 int main (int argc, char** argv)
 {
+    testenv::usePrivateSharedMemoryFolder();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new AfterEachTest());
     // The keys and buttons the framework thinks held are those of the last event it saw: one test's
