@@ -80,6 +80,7 @@
 #include "extraction/OctaveRepeats.h"
 #include "extraction/LineShapeOctaves.h"
 #include "extraction/RunHarmonicSlips.h"
+#include "extraction/ScoopedShortNotes.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
@@ -494,6 +495,9 @@ namespace quillotone::extract
         // A fast run's note or two read an octave, a twelfth or two octaves off, leaping out of the
         // run and straight back.
         moveRunNotesReadAHarmonicAwayBackIntoTheRun (notes, tempo);
+        // A voice that bends up into every key: a short note ended before its bend reached the key,
+        // read under it, where the voice's held notes open as far under theirs.
+        keyShortNotesByTheBendTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
