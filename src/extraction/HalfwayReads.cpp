@@ -127,10 +127,7 @@ namespace quillotone::extract
                 if (soundingKeyOf (before) == key && beforeEnd > t0 - kRingSec)
                     continue;
             }
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + moved - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (moved - key) * 100.0;
+            setNotePitch (note, moved, read);
         }
     }
 } // namespace quillotone::extract

@@ -40,12 +40,7 @@ namespace quillotone::extract
             const double tuned = std::round (read - *tuning) + *tuning;
             if (std::lround (tuned) == std::lround (read))
                 continue;
-            // The note keeps its pitch curve's shape about the new pitch.
-            const int key = (int)std::lround (tuned);
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + tuned - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (tuned - key) * 100.0;
+            setNotePitch (note, tuned, read);
         }
     }
 } // namespace quillotone::extract

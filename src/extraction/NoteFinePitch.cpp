@@ -153,10 +153,7 @@ namespace quillotone::extract
             spectrum.magnitudesOf (window, samples, count, std::max (at, middle - size / 2), body);
             if (sumAt (body, binHz, hzOfMidi (bestPitch)) < kBodyShare * sumAt (body, binHz, hzOfMidi (read)))
                 continue;
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + bestPitch - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (bestPitch - key) * 100.0;
+            setNotePitch (note, bestPitch, read);
         }
     }
 

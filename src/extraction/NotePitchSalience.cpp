@@ -970,10 +970,7 @@ namespace quillotone::extract
         // file can hold is worse than the read it replaces.
         if (newMidi == note.midiNote || newMidi < 0 || newMidi > 127)
             return false;
-        for (auto& point : note.pitchCurve)
-            point.cents += (note.midiNote - newMidi + movedMidi - readMidi) * 100.0;
-        note.midiNote = newMidi;
-        note.centsOffset = (movedMidi - newMidi) * 100.0;
+        setNotePitch (note, movedMidi, readMidi);
         return true;
     }
 

@@ -35,6 +35,17 @@ namespace quillotone::extract
     // The key a note sounds: its cents can carry it past half-way to a neighbouring key.
     inline int soundingKeyOf (const ExtractedNote& note) noexcept { return (int)std::lround (pitchOf (note)); }
 
+    // Puts a note read at readPitch at pitch (both fractional MIDI): its key the nearest to pitch,
+    // its pitch curve keeping its shape about the new pitch. Callers check the key's range.
+    inline void setNotePitch (ExtractedNote& note, double pitch, double readPitch) noexcept
+    {
+        const int key = (int)std::lround (pitch);
+        for (auto& point : note.pitchCurve)
+            point.cents += (note.midiNote - key + pitch - readPitch) * 100.0;
+        note.midiNote = key;
+        note.centsOffset = (pitch - key) * 100.0;
+    }
+
     struct SegmentOptions
     {
         double sensitivity = 0.5; // onset sensitivity 0..1

@@ -206,15 +206,6 @@ namespace quillotone::extract
             moves.emplace_back (k, tuned);
         }
         for (const auto& [k, tuned] : moves)
-        {
-            auto& note = notes[k];
-            const double read = pitchOf (note);
-            // The note keeps its pitch curve's shape about the new pitch.
-            const int key = (int)std::lround (tuned);
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + tuned - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (tuned - key) * 100.0;
-        }
+            setNotePitch (notes[k], tuned, pitchOf (notes[k]));
     }
 } // namespace quillotone::extract

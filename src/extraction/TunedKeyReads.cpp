@@ -54,15 +54,6 @@ namespace quillotone::extract
         // starting this close after the end: its key swelling in early.
         constexpr double kTouchSec = 0.03;
 
-        void setPitch (ExtractedNote& note, double moved, double read)
-        {
-            const int key = (int)std::lround (moved);
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - key + moved - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = (moved - key) * 100.0;
-        }
-
         double sumAt (const std::vector<float>& mag, double binHz, double hz)
         {
             return interpolatedHarmonicSum (mag, binHz, hz, kHarmonics, kHighestHz);
@@ -111,7 +102,7 @@ namespace quillotone::extract
                 && !(middle > kSteadilyLouder && fartherOver (1.0 / 3.0) > kSteadilyLouder
                      && fartherOver (2.0 / 3.0) > kSteadilyLouder))
                 continue;
-            setPitch (note, farther, read);
+            setNotePitch (note, farther, read);
         }
     }
 
@@ -134,7 +125,7 @@ namespace quillotone::extract
                 const int key = (int)std::lround (read + neighbour.step);
                 if (neighbour.step == 0 || key < 0 || key > 127 || !(neighbour.loudest > kFarLouder * neighbour.own))
                     return;
-                setPitch (note, read + neighbour.step, read);
+                setNotePitch (note, read + neighbour.step, read);
             });
     }
 } // namespace quillotone::extract

@@ -265,17 +265,6 @@ namespace quillotone::extract
             return VoiceMode{interval, medianOf (agreeingMagnitudes), lowestKey};
         }
 
-        // The note moved to sound key exactly (read at read), its pitch curve keeping its shape
-        // about it: a read a fraction of a key off moves onto the key too, even where the note's
-        // key is already that one and only its offset strays (moveNoteToPitch leaves those).
-        void keyNoteAt (ExtractedNote& note, int key, double read)
-        {
-            for (auto& point : note.pitchCurve)
-                point.cents += (note.midiNote - read) * 100.0;
-            note.midiNote = key;
-            note.centsOffset = 0.0;
-        }
-
         struct Stroke
         {
             double t = 0.0;
@@ -368,7 +357,9 @@ namespace quillotone::extract
                     continue;
                 if (std::abs (stroke.key - read) < 1.0 || !readNearANeighbour ||
                     frames.around (r->risen, hzOfMidi (read + mode->interval)) < kMostOwnModeShare * stroke.magnitude)
-                    keyNoteAt (*own, stroke.key, read);
+                    // Onto the key exactly, even where the key is already that one and only its
+                    // offset strays (moveNoteToPitch leaves those).
+                    setNotePitch (*own, stroke.key, read);
                 continue;
             }
             const auto inside = std::find_if (notes.begin(), notes.end(),
