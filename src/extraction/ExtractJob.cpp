@@ -92,6 +92,7 @@
 #include "extraction/LowKeyPeriods.h"
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/UnchangedSoundPieces.h"
+#include "extraction/SwallowedShortKeys.h"
 
 #include <juce_events/juce_events.h>
 
@@ -498,6 +499,8 @@ namespace quillotone::extract
         // A voice that bends up into every key: a short note ended before its bend reached the key,
         // read under it, where the voice's held notes open as far under theirs.
         keyShortNotesByTheBendTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's short key played legato into the next, read as that note's opening.
+        splitShortKeysSwallowedByTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
