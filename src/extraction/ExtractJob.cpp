@@ -80,6 +80,7 @@
 #include "extraction/OctaveRepeats.h"
 #include "extraction/LineShapeOctaves.h"
 #include "extraction/RunHarmonicSlips.h"
+#include "extraction/RunPaceStarts.h"
 #include "extraction/ScoopedShortNotes.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
@@ -498,6 +499,8 @@ namespace quillotone::extract
         // A voice that bends up into every key: a short note ended before its bend reached the key,
         // read under it, where the voice's held notes open as far under theirs.
         keyShortNotesByTheBendTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's run note taken up late under the last key's decay, off the run's pace.
+        startLateRunNotesOnTheRunsPace (notes, tempo);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
