@@ -80,6 +80,7 @@
 #include "extraction/OctaveRepeats.h"
 #include "extraction/LineShapeOctaves.h"
 #include "extraction/RunHarmonicSlips.h"
+#include "extraction/RunPaceStarts.h"
 #include "extraction/ScoopedShortNotes.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
@@ -501,6 +502,8 @@ namespace quillotone::extract
         keyShortNotesByTheBendTheirVoiceOpensWith (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A slow voice's short key played legato into the next, read as that note's opening.
         splitShortKeysSwallowedByTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's run note taken up late under the last key's decay, off the run's pace.
+        startLateRunNotesOnTheRunsPace (notes, tempo);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
