@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/LineTuning.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 
@@ -82,13 +83,6 @@ namespace quillotone::extract
             if (!(weight > 0.0))
                 return std::nullopt;
             return sum / weight;
-        }
-
-        double medianOf (std::vector<double> values)
-        {
-            std::sort (values.begin(), values.end());
-            const auto mid = values.size() / 2;
-            return values.size() % 2 == 1 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
         }
 
         struct SpanReader

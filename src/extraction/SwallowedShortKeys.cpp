@@ -4,6 +4,7 @@
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
 #include "extraction/KeyFrames.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 
@@ -87,17 +88,6 @@ namespace quillotone::extract
                 }
             }
             return best;
-        }
-
-        double medianOf (std::vector<double> v)
-        {
-            if (v.empty())
-                return 0.0;
-            const auto mid = v.begin() + (std::ptrdiff_t)(v.size() / 2);
-            std::nth_element (v.begin(), mid, v.end());
-            if (v.size() % 2 == 1)
-                return *mid;
-            return 0.5 * (*mid + *std::max_element (v.begin(), mid));
         }
     } // namespace
 
