@@ -1,6 +1,7 @@
 #include "extraction/HalfwayReads.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/LineTuning.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
@@ -44,29 +45,6 @@ namespace quillotone::extract
         constexpr double kRingSec = 0.1;
         // Notes shorter than this hold too little of their own sound to read.
         constexpr double kShortestSec = 0.04;
-
-        // The pitch (fractional MIDI) whose harmonic-th partial is the strongest peak of mag within
-        // kReach of that partial of midi, the peak placed between bins on the log magnitudes; -1
-        // where the peak lies at the edge of the reach or past the spectrum.
-        double partialPeakPitch (const std::vector<float>& mag, double binHz, double midi, int harmonic)
-        {
-            const double hz = harmonic * hzOfMidi (midi);
-            const auto lo = (int)std::floor (hz * std::pow (2.0, -kReach / 12.0) / binHz);
-            const auto hi = (int)std::ceil (hz * std::pow (2.0, kReach / 12.0) / binHz);
-            if (lo < 1 || hi + 1 >= (int)mag.size())
-                return -1.0;
-            int best = lo;
-            for (int k = lo; k <= hi; ++k)
-                if (mag[(size_t)k] > mag[(size_t)best])
-                    best = k;
-            if (best <= lo || best >= hi || !(mag[(size_t)best] > 0.0f))
-                return -1.0;
-            const double a = std::log (mag[(size_t)best - 1] + 1e-12f), b = std::log (mag[(size_t)best] + 1e-12f),
-                         c = std::log (mag[(size_t)best + 1] + 1e-12f);
-            const double curve = a - 2.0 * b + c;
-            const double shift = curve < 0.0 ? std::clamp (0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
-            return midiOfHz ((best + shift) * binHz / harmonic);
-        }
     } // namespace
 
     void moveHalfwayReadsToThePitchTheirLowPartialsAgreeOn (std::vector<ExtractedNote>& notes, const float* samples,
@@ -110,8 +88,8 @@ namespace quillotone::extract
             for (int i = 0; i < length; ++i)
                 window[(size_t)i] = (float)(0.5 - 0.5 * std::cos (kTwoPi * (i + 0.5) / length));
             spectrum->magnitudesOf (window, samples, count, from, mag);
-            const double first = partialPeakPitch (mag, binHz, read, 1);
-            const double second = partialPeakPitch (mag, binHz, read, 2);
+            const double first = partialPeakPitch (mag, binHz, read, 1, kReach);
+            const double second = partialPeakPitch (mag, binHz, read, 2, kReach);
             if (first < 0.0 || second < 0.0 || std::abs (first - second) > kPartialsAgree)
                 continue;
             const double moved = 0.5 * (first + second);

@@ -199,6 +199,33 @@ namespace quillotone::extract
         return (1.0 - f) * mag[(size_t)k] + f * mag[(size_t)k + 1];
     }
 
+    // The pitch (fractional MIDI) whose harmonic-th partial is the strongest peak of mag within
+    // reachSemitones of that partial of midi, the peak placed between bins on the log magnitudes;
+    // -1 where the peak lies at the edge of the reach or past the spectrum. peakLevel, where given,
+    // gets the peak bin's magnitude.
+    inline double partialPeakPitch (const std::vector<float>& mag, double binHz, double midi, int harmonic,
+                                    double reachSemitones, float* peakLevel = nullptr)
+    {
+        const double hz = harmonic * hzOfMidi (midi);
+        const auto lo = (int)std::floor (hz * std::pow (2.0, -reachSemitones / 12.0) / binHz);
+        const auto hi = (int)std::ceil (hz * std::pow (2.0, reachSemitones / 12.0) / binHz);
+        if (lo < 1 || hi + 1 >= (int)mag.size())
+            return -1.0;
+        int best = lo;
+        for (int k = lo; k <= hi; ++k)
+            if (mag[(size_t)k] > mag[(size_t)best])
+                best = k;
+        if (best <= lo || best >= hi || !(mag[(size_t)best] > 0.0f))
+            return -1.0;
+        const double a = std::log (mag[(size_t)best - 1] + 1e-12f), b = std::log (mag[(size_t)best] + 1e-12f),
+                     c = std::log (mag[(size_t)best + 1] + 1e-12f);
+        const double curve = a - 2.0 * b + c;
+        const double shift = curve < 0.0 ? std::clamp (0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+        if (peakLevel != nullptr)
+            *peakLevel = mag[(size_t)best];
+        return midiOfHz ((best + shift) * binHz / harmonic);
+    }
+
     // hz's first harmonics below highestHz, each read between bins and weighted 1/h: for passes
     // that weigh pitches a fraction of a semitone apart, where the strongest bin would name both.
     inline double interpolatedHarmonicSum (const std::vector<float>& mag, double binHz, double hz, int harmonics,

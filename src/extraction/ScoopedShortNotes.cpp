@@ -1,6 +1,7 @@
 #include "extraction/ScoopedShortNotes.h"
 
 #include "extraction/HalfSizeSpectrum.h"
+#include "extraction/HarmonicSum.h"
 #include "extraction/LineTuning.h"
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
@@ -62,23 +63,12 @@ namespace quillotone::extract
             double sum = 0.0, weight = 0.0;
             for (int harmonic = 1; harmonic <= kPartials; ++harmonic)
             {
-                const double hz = harmonic * hzOfMidi (midi);
-                const auto lo = (int)std::floor (hz * std::pow (2.0, -kReach / 12.0) / binHz);
-                const auto hi = (int)std::ceil (hz * std::pow (2.0, kReach / 12.0) / binHz);
-                if (lo < 1 || hi + 1 >= (int)mag.size())
+                float peak = 0.0f;
+                const double pitch = partialPeakPitch (mag, binHz, midi, harmonic, kReach, &peak);
+                if (pitch < 0.0)
                     continue;
-                int best = lo;
-                for (int k = lo; k <= hi; ++k)
-                    if (mag[(size_t)k] > mag[(size_t)best])
-                        best = k;
-                if (best <= lo || best >= hi || !(mag[(size_t)best] > 0.0f))
-                    continue;
-                const double a = std::log (mag[(size_t)best - 1] + 1e-12f), b = std::log (mag[(size_t)best] + 1e-12f),
-                             c = std::log (mag[(size_t)best + 1] + 1e-12f);
-                const double curve = a - 2.0 * b + c;
-                const double shift = curve < 0.0 ? std::clamp (0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
-                sum += mag[(size_t)best] * midiOfHz ((best + shift) * binHz / harmonic);
-                weight += mag[(size_t)best];
+                sum += peak * pitch;
+                weight += peak;
             }
             if (!(weight > 0.0))
                 return std::nullopt;
