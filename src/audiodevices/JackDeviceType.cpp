@@ -537,9 +537,57 @@ class JackDeviceType : public juce::AudioIODeviceType
 public:
     JackDeviceType() : juce::AudioIODeviceType (jackTypeName) {}
 
+    // The server is asked only once a list is wanted: a program started on another type never opens
+    // a client on a JACK server, which may be shutting down at that moment (libjack can fault in a
+    // client opened while its server takes its shared memory away).
     void scanForDevices() override
     {
         scanned = true;
+        listStale = true;
+    }
+
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        jassert (scanned);
+        listServersClients();
+        return wantInputNames ? inputNames : outputNames;
+    }
+
+    int getDefaultDeviceIndex (bool forInput) const override
+    {
+        listServersClients();
+        const auto& names = forInput ? inputNames : outputNames;
+        return std::max (0, names.indexOf ("system"));
+    }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        listServersClients();
+        if (auto* d = dynamic_cast<JackDevice*> (device))
+            return (asInput ? inputNames : outputNames).indexOf (asInput ? d->inputClient : d->outputClient);
+        return -1;
+    }
+
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override
+    {
+        jassert (scanned);
+        listServersClients();
+        const bool outputKnown = outputNames.contains (outputDeviceName);
+        const bool inputKnown = inputNames.contains (inputDeviceName);
+        if (!outputKnown && !inputKnown)
+            return nullptr;
+        return new JackDevice (outputKnown ? outputDeviceName : juce::String(), inputKnown ? inputDeviceName : juce::String());
+    }
+
+private:
+    // The lists as the server has them now, once per scan.
+    void listServersClients() const
+    {
+        if (!listStale)
+            return;
+        listStale = false;
         inputNames.clear();
         outputNames.clear();
         if (auto* scan = openScanClient())
@@ -554,39 +602,8 @@ public:
         outputNames.removeString (clientName());
     }
 
-    juce::StringArray getDeviceNames (bool wantInputNames) const override
-    {
-        jassert (scanned);
-        return wantInputNames ? inputNames : outputNames;
-    }
-
-    int getDefaultDeviceIndex (bool forInput) const override
-    {
-        const auto& names = forInput ? inputNames : outputNames;
-        return std::max (0, names.indexOf ("system"));
-    }
-
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        if (auto* d = dynamic_cast<JackDevice*> (device))
-            return (asInput ? inputNames : outputNames).indexOf (asInput ? d->inputClient : d->outputClient);
-        return -1;
-    }
-
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-
-    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override
-    {
-        jassert (scanned);
-        const bool outputKnown = outputNames.contains (outputDeviceName);
-        const bool inputKnown = inputNames.contains (inputDeviceName);
-        if (!outputKnown && !inputKnown)
-            return nullptr;
-        return new JackDevice (outputKnown ? outputDeviceName : juce::String(), inputKnown ? inputDeviceName : juce::String());
-    }
-
-private:
-    juce::StringArray inputNames, outputNames;
+    mutable juce::StringArray inputNames, outputNames;
+    mutable bool listStale = false;
     bool scanned = false;
 };
 } // namespace

@@ -18,7 +18,10 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -367,4 +370,110 @@ TEST_F (JackDevice, ReportsTheServerShuttingDownUnderIt)
     // back; the rig's next server of its name takes that place back.
     device->close();
     EXPECT_EQ (listener.blocksAfterStop.load(), 0);
+}
+
+namespace
+{
+// The clients that register with the server, in the order it takes them.
+struct RegistrationWatcher
+{
+    jack_client_t* client = nullptr;
+    std::mutex lock;
+    std::vector<std::string> names;
+
+    bool open()
+    {
+        client = jack_client_open (testenv::JackDummyServer::clientName ("watch").c_str(), JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return false;
+        jack_set_client_registration_callback (client, &RegistrationWatcher::registered, this);
+        return jack_activate (client) == 0;
+    }
+
+    ~RegistrationWatcher()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    static void registered (const char* name, int isRegistration, void* arg)
+    {
+        if (isRegistration == 0)
+            return;
+        auto* self = static_cast<RegistrationWatcher*> (arg);
+        const std::lock_guard<std::mutex> held (self->lock);
+        self->names.emplace_back (name);
+    }
+
+    // Registers a client of the given tag and waits until it is seen: every registration the
+    // server took before it has been seen by then.
+    bool mark (const char* tag)
+    {
+        const auto name = testenv::JackDummyServer::clientName (tag);
+        auto* marker = jack_client_open (name.c_str(), JackNoStartServer, nullptr);
+        if (marker == nullptr)
+            return false;
+        jack_client_close (marker);
+        return testenv::waitFor ([&] { return indexOf (name) >= 0; });
+    }
+
+    int indexOf (const std::string& name)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return (int) i;
+        return -1;
+    }
+
+    // Our scanning clients between the marks of two tags.
+    int scansBetween (const char* fromTag, const char* toTag)
+    {
+        const int from = indexOf (testenv::JackDummyServer::clientName (fromTag));
+        const int to = indexOf (testenv::JackDummyServer::clientName (toTag));
+        const std::lock_guard<std::mutex> held (lock);
+        int scans = 0;
+        for (int i = from + 1; i < to; ++i)
+            scans += names[(size_t) i].rfind ("quillotone-scan-", 0) == 0 ? 1 : 0;
+        return scans;
+    }
+};
+} // namespace
+
+// A program started on another device type gets ours added and scanned, yet asks the server
+// nothing until a list of JACK devices is wanted; then once per scan.
+TEST_F (JackDevice, AsksTheServerForItsClientsOnlyWhenAListIsWanted)
+{
+    RegistrationWatcher watcher;
+    ASSERT_TRUE (watcher.open());
+    ASSERT_TRUE (watcher.mark ("start"));
+
+    juce::AudioDeviceManager plain;
+    ASSERT_TRUE (quillotone::addProjectDeviceTypes (plain));
+    juce::AudioIODeviceType* ours = nullptr;
+    for (auto* t : plain.getAvailableDeviceTypes())
+        if (quillotone::isOwnJackDeviceType (t))
+            ours = t;
+    ASSERT_NE (ours, nullptr);
+    ours->scanForDevices();
+    ASSERT_TRUE (watcher.mark ("added"));
+    EXPECT_EQ (watcher.scansBetween ("start", "added"), 0);
+
+    EXPECT_TRUE (ours->getDeviceNames (false).contains ("system"));
+    EXPECT_EQ (ours->getDeviceNames (false)[ours->getDefaultDeviceIndex (false)], "system");
+    EXPECT_TRUE (ours->getDeviceNames (true).contains ("system"));
+    ASSERT_TRUE (watcher.mark ("listed"));
+    EXPECT_EQ (watcher.scansBetween ("added", "listed"), 1);
+
+    // A client that came since is listed after the next scan, not before.
+    ToneClient tone;
+    ASSERT_TRUE (tone.open());
+    EXPECT_FALSE (ours->getDeviceNames (true).contains (juce::String (tone.name)));
+    ours->scanForDevices();
+    EXPECT_TRUE (ours->getDeviceNames (true).contains (juce::String (tone.name)));
+    ASSERT_TRUE (watcher.mark ("rescanned"));
+    EXPECT_EQ (watcher.scansBetween ("listed", "rescanned"), 1);
 }
