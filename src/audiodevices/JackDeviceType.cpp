@@ -537,9 +537,9 @@ class JackDeviceType : public juce::AudioIODeviceType
 public:
     JackDeviceType() : juce::AudioIODeviceType (jackTypeName) {}
 
-    // The server is asked only once a list is wanted: a program started on another type never opens
-    // a client on a JACK server, which may be shutting down at that moment (libjack can fault in a
-    // client opened while its server takes its shared memory away).
+    // The server is asked only once a list is wanted: a program started on another type opens no
+    // JACK client at all (a JACK server that exits removes files every client opens, and a client
+    // opened meanwhile can fault inside libjack).
     void scanForDevices() override
     {
         scanned = true;
