@@ -94,6 +94,7 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
+#include "extraction/WholeBodySemitones.h"
 
 #include <juce_events/juce_events.h>
 
@@ -504,6 +505,9 @@ namespace quillotone::extract
         splitShortKeysSwallowedByTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A slow voice's run note taken up late under the last key's decay, off the run's pace.
         startLateRunNotesOnTheRunsPace (notes, tempo);
+        // A note whose whole body sounds the key a semitone off far louder than its read, in a
+        // voice whose other notes seldom sound a neighbour over theirs.
+        keyNotesByASemitoneTheirWholeBodySoundsLouder (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
