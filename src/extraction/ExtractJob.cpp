@@ -492,9 +492,10 @@ namespace quillotone::extract
         joinShortHeadsToTheSameSoundRightAfterThem (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // Again, on the notes as the passes since have cut, added and keyed them: an opening piece
         // one of them left before the note it runs into, and a short repeat added whose key does
-        // not rise.
+        // not rise (a leap only while it is as short as a repeat: ends are trimmed back by now).
         joinOpeningPiecesToTheNoteTheyRunInto (notes, audio, audioCount, sampleRate, tempo, startBeat);
-        dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        dropShortRepeatsWhoseKeyDoesNotRise (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                             UnrisenRepeatRun::afterTrimmedEnds);
         // A fast run's note or two read an octave, a twelfth or two octaves off, leaping out of the
         // run and straight back.
         moveRunNotesReadAHarmonicAwayBackIntoTheRun (notes, tempo);

@@ -47,15 +47,25 @@ namespace quillotone::extract
         constexpr double kLeapGapSec = 0.2;
         constexpr double kLeastLeapRiseDb = 4.0;
         constexpr double kLeastLeapSemitones = 3.5;
+        // A later run reads notes whose ends the passes since have trimmed back (a note parted from
+        // the next, or ended at its release), and keys the gap passes added where they found them
+        // rising: a leap of kShortSec to kShortLeapSec there is mostly a note of its own, first read
+        // longer, whose start lies past the foot of its climb, so its rise reads low. There a leap is
+        // looked at only under kShortSec, as a repeat is. Chosen on the train melodies: a shorter
+        // reach keeps the note before's tail read at another of its partials; a longer one drops
+        // those trimmed leaps.
+        constexpr double kTrimmedShortLeapSec = kShortSec;
     } // namespace
 
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                              double sampleRate, double tempoBpm, double startBeat)
+                                              double sampleRate, double tempoBpm, double startBeat,
+                                              UnrisenRepeatRun run)
     {
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
         const double hopSec = kHopSec;
+        const double shortLeapSec = run == UnrisenRepeatRun::afterTrimmedEnds ? kTrimmedShortLeapSec : kShortLeapSec;
         KeyPowerFrames key (samples, count, sampleRate, kOrder, kPartials, kBinsBeside);
 
         std::vector<ExtractedNote> out;
@@ -71,7 +81,7 @@ namespace quillotone::extract
             const double gap = t0 - beforeEnd;
             const bool isShort = length < kShortSec;
             const bool sameKey = std::abs (pitchOf (note) - pitchOf (before)) < kSameKeySemitones;
-            const bool leap = length < kShortLeapSec && gap < kLeapGapSec
+            const bool leap = length < shortLeapSec && gap < kLeapGapSec
                               && std::abs (pitchOf (note) - pitchOf (before)) >= kLeastLeapSemitones;
             if (t0 - kBeforeSec < 0.0 || !(leap || (sameKey && gap < kMostGapSec && (isShort || gap >= kLeastRestSec))))
             {

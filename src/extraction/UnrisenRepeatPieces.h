@@ -9,7 +9,8 @@
 // closely, a longer one after a short rest, or a short one a leap of a major third or more from the
 // note just before, when the note's own partials barely rise at its start. Runs on the extraction
 // worker, once every other pass has placed and keyed the notes (just before the last, which only
-// trims ends).
+// trims ends), and again near the end, where the notes' ends have been trimmed back: there a leap
+// is looked at only while it is as short as a repeat is.
 
 #include "extraction/NoteSegmenter.h"
 
@@ -18,7 +19,16 @@
 
 namespace quillotone::extract
 {
+    // Which run reads the notes: the first, on the ends the onset passes gave them, or a later one,
+    // on ends the end passes have since trimmed back.
+    enum class UnrisenRepeatRun
+    {
+        first,
+        afterTrimmedEnds
+    };
+
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples, in order of start.
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
-                                              double sampleRate, double tempoBpm, double startBeat);
+                                              double sampleRate, double tempoBpm, double startBeat,
+                                              UnrisenRepeatRun run = UnrisenRepeatRun::first);
 } // namespace quillotone::extract

@@ -3,7 +3,8 @@
 // rest, a long one after a longer rest, and a run of short repeats each struck anew, keep every note.
 // The same release read an octave up, where it shares the key's partials, or a major sixth up is
 // dropped too; an octave leap played anew is kept, and so is a reading a whole tone off, which this
-// pass cannot tell from a legato step that barely rises.
+// pass cannot tell from a legato step that barely rises. Once ends are trimmed back, a leap trimmed
+// under the first run's reach, its start read past its climb, is kept; a short tail piece is not.
 
 #include "JobOnSamples.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -51,9 +52,10 @@ namespace
         }
     }
 
-    std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    std::vector<ExtractedNote> afterThePass (const std::vector<float>& samples, std::vector<ExtractedNote> notes,
+                                             UnrisenRepeatRun run = UnrisenRepeatRun::first)
     {
-        dropShortRepeatsWhoseKeyDoesNotRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0);
+        dropShortRepeatsWhoseKeyDoesNotRise (notes, samples.data(), (int64_t)samples.size(), kRate, 120.0, 0.0, run);
         return notes;
     }
 } // namespace
@@ -152,5 +154,43 @@ TEST (UnrisenRepeatPieces, AReleaseReadALeapAwayIsDroppedButAStepAwayIsLeftToThe
             afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey + off, 0.66, 0.8)});
         ASSERT_EQ (notes.size(), off == 2 ? 2u : 1u) << describe (notes);
         EXPECT_EQ (notes[0].midiNote, (int)kKey);
+    }
+}
+
+TEST (UnrisenRepeatPieces, OnTrimmedEndsALeapIsLookedAtOnlyWhileAsShortAsARepeat)
+{
+    // A fifth up, played anew at 0.62 s after a short release but read from 0.72 s, past its climb,
+    // and trimmed back to 0.17 s; or the first note's slow release read a sixth up as a 0.12 s piece.
+    struct Case
+    {
+        const char* what;
+        bool played;
+        double from, to;
+        UnrisenRepeatRun run;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a trimmed leap, first run", true, 0.72, 0.89, UnrisenRepeatRun::first, false},
+        {"a trimmed leap, ends trimmed", true, 0.72, 0.89, UnrisenRepeatRun::afterTrimmedEnds, true},
+        {"a short tail piece, first run", false, 0.66, 0.78, UnrisenRepeatRun::first, false},
+        {"a short tail piece, ends trimmed", false, 0.66, 0.78, UnrisenRepeatRun::afterTrimmedEnds, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(2.0 * kRate), 0.0f);
+        addVoice (samples, 0.1, 0.6, 0.2, c.played ? 0.06 : 1.2, 3.0, 4.0, 1);
+        const int off = c.played ? 7 : 9;
+        if (c.played)
+            addVoice (samples, 0.62, 0.95, 0.1, 0.06, 0.0, 1.0, 2, kKey + off);
+        const auto notes =
+            afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.6), noteAt ((int)kKey + off, c.from, c.to)}, c.run);
+        ASSERT_EQ (notes.size(), c.kept ? 2u : 1u) << describe (notes);
+        EXPECT_EQ (notes[0].midiNote, (int)kKey);
+        if (c.kept)
+        {
+            EXPECT_EQ (notes[1].midiNote, (int)kKey + off);
+            EXPECT_NEAR (startSec (notes[1]), c.from, 1e-9);
+        }
     }
 }
