@@ -82,6 +82,7 @@
 #include "extraction/RunHarmonicSlips.h"
 #include "extraction/RunPaceStarts.h"
 #include "extraction/ScoopedShortNotes.h"
+#include "extraction/StringHarmonicRuns.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
@@ -504,6 +505,9 @@ namespace quillotone::extract
         splitShortKeysSwallowedByTheNextNote (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A slow voice's run note taken up late under the last key's decay, off the run's pace.
         startLateRunNotesOnTheRunsPace (notes, tempo);
+        // A string harmonics voice's fast run note read at the string plucked under it, where the
+        // voice's held notes open with that pluck.
+        raiseRunNotesReadAtTheStringUnderTheirHarmonic (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
