@@ -82,6 +82,7 @@
 #include "extraction/RunHarmonicSlips.h"
 #include "extraction/RunPaceStarts.h"
 #include "extraction/ScoopedShortNotes.h"
+#include "extraction/StringHarmonicRuns.h"
 #include "extraction/SameKeyHeads.h"
 #include "extraction/TunedKeyReads.h"
 #include "extraction/HalfwayTuningKeys.h"
@@ -509,6 +510,9 @@ namespace quillotone::extract
         // A note whose whole body sounds the key a semitone off far louder than its read, in a
         // voice whose other notes seldom sound a neighbour over theirs.
         keyNotesByASemitoneTheirWholeBodySoundsLouder (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A string harmonics voice's fast run note read at the string plucked under it, where the
+        // voice's held notes open with that pluck.
+        raiseRunNotesReadAtTheStringUnderTheirHarmonic (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
