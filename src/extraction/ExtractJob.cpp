@@ -509,6 +509,9 @@ namespace quillotone::extract
         // A note whose whole body sounds the key a semitone off far louder than its read, in a
         // voice whose other notes seldom sound a neighbour over theirs.
         keyNotesByASemitoneTheirWholeBodySoundsLouder (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key an octave over the last one, read as its repeat, whose start a slow swell hid: its
+        // body sounds next to none of the last key's odd harmonics.
+        raiseRepeatsWhoseBodyLosesTheOddHarmonics (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
