@@ -513,6 +513,9 @@ namespace quillotone::extract
         // A string harmonics voice's fast run note read at the string plucked under it, where the
         // voice's held notes open with that pluck.
         raiseRunNotesReadAtTheStringUnderTheirHarmonic (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key an octave over the last one, read as its repeat, whose start a slow swell hid: its
+        // body sounds next to none of the last key's odd harmonics.
+        raiseRepeatsWhoseBodyLosesTheOddHarmonics (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
