@@ -151,6 +151,7 @@ namespace quillotone::extract
                 moveNoteToPitch (note, pitch + 12.0, pitch);
         }
     }
+
     void raiseRepeatsWhoseBodyLosesTheOddHarmonics (std::vector<ExtractedNote>& notes, const float* samples,
                                                     int64_t count, double sampleRate, double tempoBpm,
                                                     double startBeat)
