@@ -106,6 +106,16 @@ namespace quillotone::extract
             int bins;
             std::vector<float> mean;
         };
+
+        // Each note's pitch as read before either pass moves one: a note raised leaves the next
+        // one compared with the key it was read at.
+        std::vector<double> pitchesAsRead (const std::vector<ExtractedNote>& notes)
+        {
+            std::vector<double> read (notes.size());
+            for (size_t n = 0; n < notes.size(); ++n)
+                read[n] = pitchOf (notes[n]);
+            return read;
+        }
     } // namespace
 
     void raiseRepeatsWhoseEvenHarmonicsAloneRise (std::vector<ExtractedNote>& notes, const float* samples,
@@ -116,13 +126,8 @@ namespace quillotone::extract
             return;
         const NoteClock clock (tempoBpm, startBeat);
         HarmonicSums spectrum (samples, count, sampleRate);
-        auto readMean = [&] (double from, double to) { return spectrum.readMean (from, to); };
-        auto sums = [&] (double hz, double& odd, double& even) { spectrum.sums (hz, odd, even); };
-        // Whether a note repeats the one before is asked of the keys first read: a note raised
-        // here leaves the next one compared with the key it was read at.
-        std::vector<double> read (notes.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-            read[n] = pitchOf (notes[n]);
+        // Whether a note repeats the one before is asked of the keys first read.
+        const auto read = pitchesAsRead (notes);
         const double leastSpan = (kLeastFrames - 1) * kHopSec;
         for (size_t n = 1; n < notes.size(); ++n)
         {
@@ -138,12 +143,12 @@ namespace quillotone::extract
                 continue;
             const double hz = hzOfMidi (pitch);
             double oddBefore = 0.0, evenBefore = 0.0, oddAfter = 0.0, evenAfter = 0.0;
-            if (!readMean (spans.beforeFrom, spans.beforeTo))
+            if (!spectrum.readMean (spans.beforeFrom, spans.beforeTo))
                 continue;
-            sums (hz, oddBefore, evenBefore);
-            if (!readMean (spans.afterFrom, spans.afterTo))
+            spectrum.sums (hz, oddBefore, evenBefore);
+            if (!spectrum.readMean (spans.afterFrom, spans.afterTo))
                 continue;
-            sums (hz, oddAfter, evenAfter);
+            spectrum.sums (hz, oddAfter, evenAfter);
             if (!(oddBefore > 0.0) || !(evenBefore > 0.0) || !(evenAfter > 0.0))
                 continue;
             const double evenGrowth = evenAfter / evenBefore, oddGrowth = oddAfter / oddBefore;
@@ -160,10 +165,7 @@ namespace quillotone::extract
             return;
         const NoteClock clock (tempoBpm, startBeat);
         HarmonicSums spectrum (samples, count, sampleRate);
-        // As above, a note raised here leaves the next one compared with the key it was read at.
-        std::vector<double> read (notes.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-            read[n] = pitchOf (notes[n]);
+        const auto read = pitchesAsRead (notes);
         for (size_t n = 1; n < notes.size(); ++n)
         {
             const double lastStart = clock.startOf (notes[n - 1]), lastEnd = clock.endOf (notes[n - 1]);
