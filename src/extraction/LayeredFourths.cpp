@@ -57,10 +57,13 @@ namespace quillotone::extract
         // tells the layer from a key a fourth under a ringing one, and from the last note's lower
         // voice ringing at two thirds of the read, which the common-period check above turns away.
         // A lower line share moves a note under a loud neighbour's leak; a higher own-voice share
-        // moves keys whose lower voice a ring covers.
-        constexpr double kLayeredLineShare = 0.45;
+        // moves keys whose lower voice a ring covers. A short or held note read at its lower voice
+        // can still hold the last key's ring a fourth under the read at over half the strongest
+        // partial, while a key read right sounds its lower voice there at about the strongest's
+        // level and its upper partial faintly, which the line share turns away.
+        constexpr double kLayeredLineShare = 0.4;
         constexpr double kLayeredLineOctaveShare = 0.05;
-        constexpr double kOwnLowerVoiceShare = 0.3;
+        constexpr double kOwnLowerVoiceShare = 0.65;
 
         // A note's partials about its read, in its window, against its strongest partial.
         struct PairReading

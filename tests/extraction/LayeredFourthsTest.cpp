@@ -8,7 +8,9 @@
 //
 // On a line whose notes often sound the pair, a note whose pair is mixed unevenly, whose read has
 // the last note's lower voice ringing at two thirds of it, or that follows as loud a pair a fourth
-// up, takes the key too, as long as nothing sounds a fourth under the read; the same notes on a
+// up, takes the key too, as do one whose upper voice sounds at 0.4 of the lower and one over a ring a
+// fourth under the read at just over half the lower voice, as long as nothing sounds a fourth under the
+// read as loud as the lower voice; the same notes on a
 // line of lone tones, a line of low tones, a line of bells, a key a fourth under a ringing layered
 // key and a short layered line keep their reads. A run again reads the first run's verdict on the
 // line.
@@ -176,6 +178,8 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
         FourthDown,    // the layered pair a fourth under the note before, whose pair rings on over it
         HeldFourthDown, // the same, legato, the tone the two pairs share held through
         AfterAFourthUp, // the layered pair after a pair as loud a fourth up, whose lower voice is this key
+        WeakUpper,     // the layered pair, the key at the share given of the lower voice
+        RingFourthUnder, // the layered pair over a tone ringing on a fourth under the read, at the share given
         LegatoFourth,  // a lone tone a fourth under the lone tone before, that holds on into it
         LowTone,       // a low tone as the line's
         Bell,          // a bell as the line's
@@ -189,6 +193,7 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
         int read;     // where it is read
         int expected;
         bool layered; // the verdict on the line
+        double level = 0.0; // the weak key's or the ringing tone's level against the lower voice's
     };
     const Case cases[] = {
         {"layered line, even pair", Line::Layered, Last::Even, 72, 67, 72, true},
@@ -197,6 +202,10 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
         {"layered line, a fourth down under the ringing pair", Line::Layered, Last::FourthDown, 67, 67, 67, true},
         {"layered line, a fourth down legato, the shared tone held", Line::Layered, Last::HeldFourthDown, 67, 67, 67, true},
         {"layered line, after as loud a pair a fourth up", Line::Layered, Last::AfterAFourthUp, 72, 67, 72, true},
+        {"layered line, the key at 0.4 of the lower voice", Line::Layered, Last::WeakUpper, 72, 67, 72, true, 0.4},
+        {"layered line, a ring a fourth under the read at 0.55", Line::Layered, Last::RingFourthUnder, 72, 67, 72, true, 0.55},
+        {"layered line, a ring a fourth under the read as loud", Line::Layered, Last::RingFourthUnder, 72, 67, 67, true, 1.0},
+        {"lone line, the key at 0.4 of the lower voice", Line::Lone, Last::WeakUpper, 72, 67, 67, false, 0.4},
         {"lone line, after as loud a pair a fourth up", Line::Lone, Last::AfterAFourthUp, 72, 67, 67, false},
         {"short layered line, uneven pair", Line::ShortLayered, Last::Uneven, 72, 67, 67, false},
         {"lone line, even pair", Line::Lone, Last::Even, 72, 67, 72, false},
@@ -276,6 +285,16 @@ TEST (LayeredFourths, OnALineWhoseNotesSoundThePairAWeakerPairTakesTheKey)
             case Last::AfterAFourthUp:
                 addLayeredKey (tones, c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec - 0.01);
                 addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                break;
+            case Last::WeakUpper:
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec, 0.2 * c.level, 0.2);
+                break;
+            case Last::RingFourthUnder:
+                // A tone a fourth under the read, from the rest before on through this note, where a
+                // key read right would sound its own lower voice.
+                addLayeredKey (tones, c.key, lastOnset, kLineNoteSec);
+                tones.push_back (synth::toneOf (c.read + kFourthUnder, beforeOnset + kLineNoteSec,
+                                                lastOnset - beforeOnset, 0.2 * c.level, 0.005, {}));
                 break;
             case Last::LegatoFourth:
                 tones.push_back (synth::toneOf (c.key + 5, beforeOnset + kLineNoteSec, kLineStepSec - kLineNoteSec + 0.15,
