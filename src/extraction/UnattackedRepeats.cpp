@@ -4,10 +4,12 @@
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
+#include "extraction/OpeningReplays.h"
 #include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillotone::extract
 {
@@ -42,6 +44,25 @@ namespace quillotone::extract
         constexpr double kStruckVoiceLogRatio = 1.2;
         // Steps weighed for the melody's median, spread evenly over it (a bound on the cost).
         constexpr size_t kMostSteps = 9;
+        // In a voice whose keys swell in, the key's partials rise no more at a repeat than at a
+        // held note's dip. A later piece held on this long (seconds) is a held note's body...
+        // Lower takes in the short repeats such a voice plays; higher leaves more held notes cut.
+        constexpr double kHeldBodySec = 0.8;
+        // ... where the whole spectrum, too, rises no more about its start than inside the note
+        // before (the log of their ratio under this): a key played again brings new sound in over
+        // the last one's release, a breath, a bow's or a sample's opening. Higher joins more of
+        // those repeats; lower leaves more pads and choirs whose dips beat in their partials.
+        constexpr double kNoNewSoundLogRatio = 0.2;
+        // The whole spectrum: bins from this up to the top one, over a floor about a quiet
+        // recording's noise that keeps empty bins from counting.
+        constexpr double kWholeLowestHz = 50.0;
+        constexpr double kWholeMagnitudeFloor = 1e-4;
+        // ... and whose opening is not nearer the earlier note's opening than its last moments
+        // (band levels over up to kReplaySpanSec, dB, by more than this): a sample or a voice
+        // played again starts over, where a dip leaves the note sounding on as it was. Lower
+        // keeps more held notes cut; higher joins more long repeats of slow voices.
+        constexpr double kReplayMarginDb = 0.5;
+        constexpr double kReplaySpanSec = 0.15, kShortestReplaySpanSec = 0.04;
 
         struct Rises
         {
@@ -63,8 +84,11 @@ namespace quillotone::extract
             // The first sample of the frame centred at t seconds.
             int64_t frameAt (double t) const { return std::llround (t * sampleRate) - frames.size / 2; }
 
+            double floor = kMagnitudeFloor;
+
             void useKey (double midi)
             {
+                floor = kMagnitudeFloor;
                 bins.clear();
                 const double k0 = hzOfMidi (midi) / frames.binHz;
                 if (!(k0 > 0.0))
@@ -77,11 +101,20 @@ namespace quillotone::extract
                 }
             }
 
+            // Every bin from kWholeLowestHz up.
+            void useWholeSpectrum()
+            {
+                floor = kWholeMagnitudeFloor;
+                bins.clear();
+                for (int k = std::max (1, (int)std::ceil (kWholeLowestHz / frames.binHz)); k <= frames.size / 2; ++k)
+                    bins.push_back (k);
+            }
+
             void logMagnitudes (int64_t from, std::vector<float>& out)
             {
                 frames.spectrum.transform (frames.window, samples, count, from);
                 for (int k : bins)
-                    out[(size_t)k] = std::log (frames.spectrum.magnitude (k) + (float)kMagnitudeFloor);
+                    out[(size_t)k] = std::log (frames.spectrum.magnitude (k) + (float)floor);
             }
 
             // The summed rise of the key's bins from frame a to frame b.
@@ -106,6 +139,18 @@ namespace quillotone::extract
             double logRatio (double midi, double t0, double t1, double t2)
             {
                 useKey (midi);
+                return binsLogRatio (t0, t1, t2);
+            }
+
+            // ... over the whole spectrum.
+            double wholeLogRatio (double t0, double t1, double t2)
+            {
+                useWholeSpectrum();
+                return binsLogRatio (t0, t1, t2);
+            }
+
+            double binsLogRatio (double t0, double t1, double t2)
+            {
                 if (bins.empty())
                     return 1e9;
                 // Consecutive frames about the start: each spectrum serves two pairs.
@@ -157,14 +202,35 @@ namespace quillotone::extract
         for (size_t k = 1; k < notes.size(); ++k)
             if (follows (k) && soundingKeyOf (notes[k]) != soundingKeyOf (notes[k - 1]))
                 steps.push_back (k);
-        if (steps.empty())
-            return;
         std::vector<double> stepRatios;
         const size_t weighed = std::min (steps.size(), kMostSteps);
         for (size_t s = 0; s < weighed; ++s)
             stepRatios.push_back (ratioAt (steps[weighed == 1 ? 0 : (steps.size() - 1) * s / (weighed - 1)]));
-        if (!(medianOf (std::move (stepRatios)) > kStruckVoiceLogRatio))
-            return;
+        const bool struckVoice = !stepRatios.empty() && medianOf (std::move (stepRatios)) > kStruckVoiceLogRatio;
+        if (!struckVoice)
+        {
+            // Only long bodies that open without new sound anywhere in the spectrum and without
+            // replaying the note's opening.
+            auto replays = [&] (size_t k)
+            {
+                const double a0 = clock.startOf (notes[k - 1]), a1 = clock.endOf (notes[k - 1]);
+                const double b0 = clock.startOf (notes[k]);
+                const double span = std::clamp (a1 - a0, kShortestReplaySpanSec, kReplaySpanSec);
+                const double fromOpening = openingUnlikenessDb (samples, count, sampleRate, a0, b0, span);
+                const double fromLast = openingUnlikenessDb (samples, count, sampleRate, a1 - span, b0, span);
+                return !(fromOpening >= 0.0 && fromLast >= 0.0) || fromLast - fromOpening > kReplayMarginDb;
+            };
+            std::erase_if (unattacked,
+                           [&] (size_t k)
+                           {
+                               return !(clock.lengthOf (notes[k]) > kHeldBodySec) ||
+                                      !(rises.wholeLogRatio (clock.startOf (notes[k - 1]), clock.endOf (notes[k - 1]),
+                                                             clock.startOf (notes[k])) < kNoNewSoundLogRatio) ||
+                                      replays (k);
+                           });
+            if (unattacked.empty())
+                return;
+        }
 
         std::vector<ExtractedNote> kept;
         kept.reserve (notes.size());
