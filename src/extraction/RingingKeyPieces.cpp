@@ -16,6 +16,9 @@ namespace quillotone::extract
         // Only a piece shorter than this: a played note of a run lasts longer, and the pieces a
         // ring leaves are a few frames. Longer drops more of a run's real short notes.
         constexpr double kLongestPieceSec = 0.06;
+        // ... keyed as one of the kRingingNotesBack - 1 notes before the note just before it (a
+        // slow voice's release outlasts a few notes of a run; further back it has died away) ...
+        constexpr size_t kRingingNotesBack = 3;
         // ... starting at most this long after the note before ends: the ring it is read from is
         // still sounding there.
         constexpr double kMostGapSec = 0.04;
@@ -57,9 +60,9 @@ namespace quillotone::extract
         constexpr int kMostSpans = 16;
     } // namespace
 
-    void dropShortPiecesReadAtAKeyRingingFromTwoNotesBack (std::vector<ExtractedNote>& notes, const float* samples,
-                                                          int64_t count, double sampleRate, double tempoBpm,
-                                                          double startBeat)
+    void dropShortPiecesReadAtAnEarlierKeyStillRinging (std::vector<ExtractedNote>& notes, const float* samples,
+                                                        int64_t count, double sampleRate, double tempoBpm,
+                                                        double startBeat)
     {
         if (notes.size() < 3 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
@@ -67,8 +70,10 @@ namespace quillotone::extract
         auto isCandidate = [&] (size_t n)
         {
             const int key = soundingKeyOf (notes[n]);
-            return clock.lengthOf (notes[n]) < kLongestPieceSec && key == soundingKeyOf (notes[n - 2])
-                   && key != soundingKeyOf (notes[n - 1])
+            bool earlierKey = false;
+            for (size_t back = 2; back <= std::min (n, kRingingNotesBack); ++back)
+                earlierKey = earlierKey || key == soundingKeyOf (notes[n - back]);
+            return clock.lengthOf (notes[n]) < kLongestPieceSec && earlierKey && key != soundingKeyOf (notes[n - 1])
                    && clock.startOf (notes[n]) - clock.endOf (notes[n - 1]) < kMostGapSec
                    && hzOfMidi (pitchOf (notes[n])) >= kLowestKeyHz;
         };
