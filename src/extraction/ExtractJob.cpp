@@ -75,6 +75,7 @@
 #include "extraction/SwellingKeyChanges.h"
 #include "extraction/ReleaseTails.h"
 #include "extraction/RingReadRepeats.h"
+#include "extraction/RingingKeyPieces.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
@@ -516,6 +517,9 @@ namespace quillotone::extract
         // A key an octave over the last one, read as its repeat, whose start a slow swell hid: its
         // body sounds next to none of the last key's odd harmonics.
         raiseRepeatsWhoseBodyLosesTheOddHarmonics (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's run: a short piece at the start of a softly played key, read at a key two
+        // or three notes back still ringing there, which does not climb while another key does.
+        dropShortPiecesReadAtAnEarlierKeyStillRinging (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
