@@ -96,6 +96,7 @@
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
+#include "extraction/HeldHarmonicKeys.h"
 
 #include <juce_events/juce_events.h>
 
@@ -516,6 +517,9 @@ namespace quillotone::extract
         // A key an octave over the last one, read as its repeat, whose start a slow swell hid: its
         // body sounds next to none of the last key's odd harmonics.
         raiseRepeatsWhoseBodyLosesTheOddHarmonics (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A low plucked voice's short run note read at a stray partial five to eleven semitones
+        // under its key, whose read lacks the second harmonic the voice's held notes sound.
+        keyShortLowNotesByTheHarmonicsTheirVoiceHolds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
