@@ -56,6 +56,17 @@ namespace quillotone::extract
         constexpr int kLowestStep = 5;
         constexpr int kHighestStep = 11;
         constexpr double kKeySoundsDb = -14.0;
+        // A voice whose held notes' median first three harmonics all lie within kHeldFullDb of
+        // the top (a slapped or synth bass) can sound its read's second harmonic from the stray
+        // partial itself; there the key taken is the one whose weakest of its first three
+        // harmonics is strongest, at least kFullKeySoundsDb and kFullMarginDb over the read's
+        // weakest. The voices let in at -2.5 hold their three within about 1 dB; brass and
+        // chromatic percussion lie some 4 dB down and had right reads that moved. The misreads'
+        // keys sound their three at -7 dB or over, 9 dB and more over their reads'; no right read
+        // of those voices moved with either bar anywhere from -8 to -14 dB and 4 to 8 dB.
+        constexpr double kHeldFullDb = -2.5;
+        constexpr double kFullKeySoundsDb = -10.0;
+        constexpr double kFullMarginDb = 6.0;
 
         double median (std::vector<double> values)
         {
@@ -83,20 +94,46 @@ namespace quillotone::extract
             return a >= 0 && b - a >= 32 && spectrum.take (samples, a, (int)(b - a), kLowestHz, kHighestHz);
         };
 
-        // Only the held notes' two levels are kept, one pair per held note.
-        std::vector<double> heldFundamentals, heldSeconds;
+        // Only the held notes' first three levels are kept, one triple per held note.
+        std::vector<double> heldLevels[3];
         for (const auto& note : notes)
         {
             const double t0 = clock.startOf (note);
             if (clock.lengthOf (note) < kHeldSec || !take (t0 + kHeldFromSec, t0 + kHeldToSec))
                 continue;
             const double hz = hzOfMidi (pitchOf (note));
-            heldFundamentals.push_back (levelAt (hz));
-            heldSeconds.push_back (levelAt (2.0 * hz));
+            for (int h = 0; h < 3; ++h)
+                heldLevels[h].push_back (levelAt ((h + 1) * hz));
         }
-        if ((int)heldFundamentals.size() < kFewestHeld || median (heldFundamentals) < kHeldFundamentalDb
-            || median (heldSeconds) < kHeldSecondDb)
+        if ((int)heldLevels[0].size() < kFewestHeld)
             return;
+        const double heldFirst = median (heldLevels[0]), heldSecond = median (heldLevels[1]);
+        const double heldThird = median (heldLevels[2]);
+        const bool leadingVoice = heldFirst >= kHeldFundamentalDb && heldSecond >= kHeldSecondDb;
+        const bool fullVoice = std::min ({heldFirst, heldSecond, heldThird}) >= kHeldFullDb;
+        if (!leadingVoice && !fullVoice)
+            return;
+        // The weakest of the first `harmonics` harmonics of a pitch, and the step up to the key
+        // whose weakest is strongest.
+        auto weakestOf = [&] (double midi, int harmonics)
+        {
+            double weakest = 0.0;
+            for (int h = 1; h <= harmonics; ++h)
+                weakest = std::min (weakest, levelAt (h * hzOfMidi (midi)));
+            return weakest;
+        };
+        auto bestStepOver = [&] (double read, int harmonics, double& best)
+        {
+            int bestStep = 0;
+            best = -1e9;
+            for (int step = kLowestStep; step <= kHighestStep; ++step)
+                if (const double weakest = weakestOf (read + step, harmonics); weakest > best)
+                {
+                    best = weakest;
+                    bestStep = step;
+                }
+            return bestStep;
+        };
 
         for (auto& note : notes)
         {
@@ -108,22 +145,22 @@ namespace quillotone::extract
             const double read = pitchOf (note);
             const double readHz = hzOfMidi (read);
             const double fundamental = levelAt (readHz);
-            if (fundamental < kReadFundamentalDb || levelAt (2.0 * readHz) > fundamental - kReadSecondGapDb)
-                continue;
-            int bestStep = 0;
-            double best = -1e9;
-            for (int step = kLowestStep; step <= kHighestStep; ++step)
+            double best = 0.0;
+            if (leadingVoice && fundamental >= kReadFundamentalDb
+                && levelAt (2.0 * readHz) <= fundamental - kReadSecondGapDb)
             {
-                const double hz = hzOfMidi (read + step);
-                const double weaker = std::min (levelAt (hz), levelAt (2.0 * hz));
-                if (weaker > best)
+                if (const int step = bestStepOver (read, 2, best); step != 0 && best >= kKeySoundsDb)
                 {
-                    best = weaker;
-                    bestStep = step;
+                    moveNoteToPitch (note, read + step, read);
+                    continue;
                 }
             }
-            if (bestStep != 0 && best >= kKeySoundsDb)
-                moveNoteToPitch (note, read + bestStep, read);
+            if (fullVoice)
+            {
+                const int step = bestStepOver (read, 3, best);
+                if (step != 0 && best >= kFullKeySoundsDb && best - weakestOf (read, 3) >= kFullMarginDb)
+                    moveNoteToPitch (note, read + step, read);
+            }
         }
     }
 } // namespace quillotone::extract

@@ -4,8 +4,9 @@
 // under its key, loud over the note's first tenth of a second. Passes that test the note alone
 // (a rise in level, its own harmonics) decline it in a fast run, where the notes run into each
 // other. The voice's held notes show what its tone is: a fundamental that leads and a second
-// harmonic close under it. A short note whose read sounds next to none of that second harmonic,
-// while a key five to eleven semitones up sounds both its fundamental and its second, is read at
+// harmonic close under it, or its first three harmonics all at the top. A short note whose read
+// sounds next to none of that second harmonic, or far less of the three than a key five to eleven
+// semitones up, while that key sounds them, is read at
 // the stray partial, and takes that key. Runs on the extraction worker, last of the passes.
 
 #include "extraction/NoteSegmenter.h"
@@ -19,6 +20,8 @@ namespace quillotone::extract
     // at the top of their spectrum and their second harmonic close under it, a short note at or
     // near middle C or below whose read's second harmonic lies far under its fundamental moves up
     // to the key five to eleven semitones above whose fundamental and second harmonic both sound.
+    // In a take whose held notes sound their first three harmonics all at the top, such a note
+    // moves to the key there whose first three all sound, well over the read's weakest.
     // notes are in beats at tempoBpm, startBeat being sample 0 of samples.
     void keyShortLowNotesByTheHarmonicsTheirVoiceHolds (std::vector<ExtractedNote>& notes, const float* samples,
                                                         int64_t count, double sampleRate, double tempoBpm,
