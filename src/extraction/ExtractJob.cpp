@@ -97,6 +97,7 @@
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
+#include "extraction/HeldHarmonicKeys.h"
 
 #include <juce_events/juce_events.h>
 
@@ -517,6 +518,9 @@ namespace quillotone::extract
         // A key an octave over the last one, read as its repeat, whose start a slow swell hid: its
         // body sounds next to none of the last key's odd harmonics.
         raiseRepeatsWhoseBodyLosesTheOddHarmonics (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A low plucked voice's short run note read at a stray partial five to eleven semitones
+        // under its key, whose read lacks the harmonics the voice's held notes sound.
+        keyShortLowNotesByTheHarmonicsTheirVoiceHolds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A slow voice's run: a short piece at the start of a softly played key, read at a key two
         // or three notes back still ringing there, which does not climb while another key does.
         dropShortPiecesReadAtAnEarlierKeyStillRinging (notes, audio, audioCount, sampleRate, tempo, startBeat);
