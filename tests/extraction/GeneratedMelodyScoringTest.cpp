@@ -268,14 +268,14 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
     {
         SCOPED_TRACE ("TimGM6mb");
         // Today: onset+pitch F 0.967, with ends 0.903, 28 of 32 at 0.9 or more, 4.9 ms (against
-        // the keys as played: 0.909 and 0.850).
+        // the keys as played: 0.910 and 0.850).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.925, with ends 0.829, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.894 and 0.798).
+        // Today: onset+pitch F 0.925, with ends 0.829, 25 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.895 and 0.799).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
