@@ -1,9 +1,11 @@
 #include "extraction/HeldHarmonicKeys.h"
 
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteSpanSpectrum.h"
+#include "extraction/ShortLowNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +15,8 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Above this key a low string's stray partial lies too far under the key's harmonics to
-        // be read for it.
-        constexpr int kHighestKey = 62;
-        // The notes tried: shorter ones hold too few periods to part the harmonics, longer ones
-        // are read from their settled body, where the stray partial has faded.
-        constexpr double kShortestSec = 0.03;
-        constexpr double kLongestSec = 0.3;
-        // A short note's spectrum runs from kAttackSec in (past the pluck's click) to its end.
-        constexpr double kAttackSec = 0.005;
+        using namespace shortlow;
+
         // The voice's held notes, kHeldSec or longer, are measured from kHeldFromSec to
         // kHeldToSec into each, their settled tone; kFewestHeld of them at least, so that one odd
         // note does not speak for the voice.
@@ -29,13 +24,6 @@ namespace quillotone::extract
         constexpr double kHeldFromSec = 0.05;
         constexpr double kHeldToSec = 0.35;
         constexpr int kFewestHeld = 2;
-        // Spectra zero-padded to bins at most kBinHz apart; a harmonic's level is the strongest bin
-        // within kTolerance of its frequency, in dB under the strongest bin from kLowestHz to
-        // kHighestHz.
-        constexpr double kBinHz = 48000.0 / 16384.0;
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 60.0;
-        constexpr double kHighestHz = 3000.0;
         // The voice: its held notes' median fundamental at least kHeldFundamentalDb and median
         // second harmonic at least kHeldSecondDb. Bowed strings, organs and pads whose fundamental
         // lies under their upper harmonics are kept out; anywhere from -1 to -6 and -3 to -8 let
@@ -67,15 +55,6 @@ namespace quillotone::extract
         constexpr double kHeldFullDb = -2.5;
         constexpr double kFullKeySoundsDb = -10.0;
         constexpr double kFullMarginDb = 6.0;
-
-        double median (std::vector<double> values)
-        {
-            const size_t mid = values.size() / 2;
-            std::nth_element (values.begin(), values.begin() + (long)mid, values.end());
-            if (values.size() % 2 == 1)
-                return values[mid];
-            return 0.5 * (values[mid] + *std::max_element (values.begin(), values.begin() + (long)mid));
-        }
     } // namespace
 
     void keyShortLowNotesByTheHarmonicsTheirVoiceHolds (std::vector<ExtractedNote>& notes, const float* samples,
@@ -107,8 +86,8 @@ namespace quillotone::extract
         }
         if ((int)heldLevels[0].size() < kFewestHeld)
             return;
-        const double heldFirst = median (heldLevels[0]), heldSecond = median (heldLevels[1]);
-        const double heldThird = median (heldLevels[2]);
+        const double heldFirst = medianOf (heldLevels[0]), heldSecond = medianOf (heldLevels[1]);
+        const double heldThird = medianOf (heldLevels[2]);
         const bool leadingVoice = heldFirst >= kHeldFundamentalDb && heldSecond >= kHeldSecondDb;
         const bool fullVoice = std::min ({heldFirst, heldSecond, heldThird}) >= kHeldFullDb;
         if (!leadingVoice && !fullVoice)

@@ -4,6 +4,7 @@
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteSpanSpectrum.h"
+#include "extraction/ShortLowNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,8 @@ namespace quillotone::extract
 {
     namespace
     {
-        // Above this key a low string's stray partial lies too far under the key's harmonics to
-        // be read for it.
-        constexpr int kHighestKey = 62;
-        // Longer notes are read from their settled body, where the stray partial has faded;
-        // shorter ones hold too few periods to part the harmonics.
-        constexpr double kShortestSec = 0.03;
-        constexpr double kLongestSec = 0.3;
-        // The spectrum is taken from kAttackSec in (past the pluck's click) to the note's end,
-        // zero-padded to bins at most kBinHz apart.
-        constexpr double kAttackSec = 0.005;
-        constexpr double kBinHz = 48000.0 / 16384.0;
-        // A harmonic's level is the strongest bin within kTolerance of its frequency, in dB under
-        // the strongest bin from kLowestHz to kHighestHz.
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 60.0;
-        constexpr double kHighestHz = 3000.0;
+        using namespace shortlow;
+
         // The read's second to fourth harmonics must all lie kReadFaintDb under: a note whose key
         // sounds any of them is read from its own tone. In a note this short, a key a semitone or
         // two over the read spills its harmonics into the read's bins through the window's main
