@@ -1,13 +1,13 @@
 #pragma once
 
 // A low plucked voice's short run note can be read from a stray partial five to eleven semitones
-// under its key, loud over the note's first tenth of a second. Passes that test the note alone
-// (a rise in level, its own harmonics) decline it in a fast run, where the notes run into each
-// other. The voice's held notes show what its tone is: a fundamental that leads and a second
-// harmonic close under it, or its first three harmonics all at the top. A short note whose read
-// sounds next to none of that second harmonic, or far less of the three than a key five to eleven
-// semitones up, while that key sounds them, is read at
-// the stray partial, and takes that key. Runs on the extraction worker, last of the passes.
+// under its key, loud over the note's first tenth of a second. Passes that test the note alone (a
+// rise in level, its own harmonics) decline it in a fast run, where the notes run into each other.
+// The voice's held notes show what its tone is: a fundamental that leads and a second harmonic
+// close under it, or its first three harmonics all at the top. A short note whose read sounds next
+// to none of that second harmonic, or far less of the three than a key five to eleven semitones up,
+// while that key sounds them, is read at the stray partial, and takes that key. Runs on the
+// extraction worker, last of the passes.
 
 #include "extraction/NoteSegmenter.h"
 

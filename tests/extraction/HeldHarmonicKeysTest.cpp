@@ -1,9 +1,10 @@
 // A short low run note read at a stray partial five to eleven semitones under its key, in a voice
 // whose held notes sound a leading fundamental with a strong second harmonic, takes the key that
 // sounds both; in a voice whose held notes sound their first three harmonics at the top, one whose
-// stray partial sounds its own octave takes the key that sounds all three; the same note read right, one in a voice whose held notes' fundamental lies under
-// their upper harmonics or that holds a single note, a pure low tone, a note well above middle C,
-// a longer note and one read a third under stay as read. The held notes never move.
+// stray partial sounds its own octave takes the key that sounds all three; the same note read
+// right, one in a voice whose held notes' fundamental lies under their upper harmonics or that
+// holds a single note, a pure low tone, a note well above middle C, a longer note and one read a
+// third under stay as read. The held notes never move.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"

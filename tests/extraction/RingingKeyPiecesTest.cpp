@@ -1,7 +1,8 @@
 // A slow voice's run whose new key swells in softly under the ring of a key two or three notes
-// back, read as a short piece of that ringing key at the new note's start: the piece goes. A real restrike of
-// that key (even with another key coming in), a piece as long as a run's own notes, a piece under
-// which no new key comes in, and a piece keyed as the note just before it, stay as read.
+// back, read as a short piece of that ringing key at the new note's start: the piece goes. A real
+// restrike of that key (even with another key coming in), a piece as long as a run's own notes, a
+// piece under which no new key comes in, and a piece keyed as the note just before it, stay as
+// read.
 
 #include "extraction/RingingKeyPieces.h"
 #include "JobOnSamples.h"
