@@ -29,6 +29,10 @@ namespace quillotone::extract
         // climb. Lower drops pieces under which nothing comes in, a held key's own wavering among
         // them.
         constexpr double kNextLeastClimbShare = 0.8;
+        // A piece keyed as one of the kRingingNotesBack - 1 notes before the note just before it
+        // is left alone: that key may still ring there, so a real restrike of it (a trill's, a
+        // run turning back) climbs little over its own ring.
+        constexpr size_t kRingingNotesBack = 3;
         // A partial of a key is read only where it lies at least kClearShare of its frequency, and
         // kClearBins bins, from each of the first harmonics of the neighbouring keys: nearer, the
         // window's main lobe reads theirs.
@@ -87,7 +91,10 @@ namespace quillotone::extract
             const auto& note = notes[n];
             const int key = soundingKeyOf (note), before = soundingKeyOf (notes[n - 1]),
                       after = soundingKeyOf (notes[n + 1]);
-            if (!(clock.lengthOf (note) < kLongestPieceSec) || after == key)
+            bool keyRinging = false;
+            for (size_t back = 2; back <= std::min (n, kRingingNotesBack); ++back)
+                keyRinging = keyRinging || key == soundingKeyOf (notes[n - back]);
+            if (!(clock.lengthOf (note) < kLongestPieceSec) || after == key || keyRinging)
                 continue;
             const auto own = clearSpansOf (key, {before, after}, frames.binHz, frames.size);
             const auto theirs = clearSpansOf (after, {key, before}, frames.binHz, frames.size);

@@ -6,7 +6,8 @@
 // while a short note really played (a grace note, a fast run's note, a staccato) climbs there
 // however short it is. Only the piece's partials that stand clear of its neighbours' are read, as
 // a neighbour a semitone or two off shares the lower bins. This pass drops such a piece where the
-// next note's own partials climb there at least about as much as the piece's. Runs on the
+// next note's own partials climb there at least about as much as the piece's, and whose key was
+// not struck a note or two before (still ringing, its restrike climbs little). Runs on the
 // extraction worker, last, on the notes as every other pass has placed and keyed them.
 
 #include "extraction/NoteSegmenter.h"

@@ -1,6 +1,6 @@
 // A short piece read a step under the next note at that note's start, where only the next key is
 // played: the piece goes. A grace note really played there, a piece as long as a run's notes, and
-// a fast run of short notes each played, stay as read.
+// fast runs of short notes each played (a trill among them, its keys ringing on), stay as read.
 
 #include "extraction/UnclimbedShortPieces.h"
 #include "JobOnSamples.h"
@@ -30,6 +30,7 @@ namespace
         bool piecePlayed; // kPieceKey is played for the piece, the next key coming in after it
         double pieceSec;
         bool dropped;
+        bool nextStruck = false; // the next key is struck (in 5 ms) at the piece's end instead
     };
 
     // The held key rings out by e every 0.1 s after its key-up; where the piece is played, its key
@@ -41,7 +42,10 @@ namespace
         synth::addRingingKey (samples, kHeldKey, kHeldOn, kHeldOff, 0.1, 0.02, 2.0, 0.1);
         if (row.piecePlayed)
             synth::addRingingKey (samples, kPieceKey, kHeldOff, pieceEnd, 0.1, 0.005, 2.0, 0.03);
-        synth::addRingingKey (samples, kNextKey, kNextOn, kTakeEnd, 0.1, kNextSwellSec, 2.0, 0.1);
+        if (row.nextStruck)
+            synth::addRingingKey (samples, kNextKey, pieceEnd, kTakeEnd, 0.1, 0.005, 2.0, 0.1);
+        else
+            synth::addRingingKey (samples, kNextKey, kNextOn, kTakeEnd, 0.1, kNextSwellSec, 2.0, 0.1);
         return samples;
     }
 
@@ -61,6 +65,9 @@ TEST (UnclimbedShortPieces, AShortPieceGoesOnlyWhereItsOwnKeyDoesNotClimb)
         // Guards: what must stay as read.
         {"a grace note struck a step under the next", true, 0.04, false},
         {"a grace note of a few frames", true, 0.025, false},
+        // The next key climbs as steeply there: only the grace note's own climb keeps it.
+        {"a grace note struck just before the next key", true, 0.04, false, true},
+        {"a grace note of a few frames before the next key struck", true, 0.025, false, true},
         {"a piece as long as a run's note", false, 0.07, false},
     };
     for (const auto& row : rows)
@@ -84,21 +91,39 @@ TEST (UnclimbedShortPieces, AShortPieceGoesOnlyWhereItsOwnKeyDoesNotClimb)
     }
 }
 
-TEST (UnclimbedShortPieces, AFastRunOfShortPlayedNotesStays)
+TEST (UnclimbedShortPieces, FastRunsOfShortPlayedNotesStay)
 {
-    // Stepwise, up and down, each note struck and held 50 ms: every key climbs at its start.
-    const std::vector<int> keys = {60, 62, 64, 65, 67, 65, 64, 62, 60};
-    constexpr double from = 0.3, step = 0.05;
-    std::vector<float> samples ((size_t)((from + step * (double)keys.size() + 0.6) * kUnclimbedRate), 0.0f);
-    std::vector<ExtractedNote> notes;
-    for (size_t k = 0; k < keys.size(); ++k)
+    struct RunRow
     {
-        const double on = from + step * (double)k;
-        synth::addRingingKey (samples, keys[k], on, on + step, 0.1, 0.005, 2.0, 0.03);
-        notes.push_back (jobtest::noteAt (keys[k], on + 0.005, on + step));
+        std::string what;
+        std::vector<int> keys;
+        double fadeSec; // how long each key rings on after its key-up, by e
+        double stepSec = 0.05;
+    };
+    // Each note struck and held its step: every key climbs at its start, a trill's over the ring of
+    // its own last stroke, the other key climbing as steeply there.
+    const std::vector<RunRow> rows = {
+        {"a stepwise run up and down", {60, 62, 64, 65, 67, 65, 64, 62, 60}, 0.03},
+        {"a trill whose keys ring on", {62, 64, 62, 64, 62, 64, 62, 64}, 0.15},
+        {"a faster run, its next key struck inside the first's climb", {60, 62, 64, 65, 67, 69, 71, 72}, 0.03,
+         0.03},
+    };
+    constexpr double from = 0.3;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const double step = row.stepSec;
+        std::vector<float> samples ((size_t)((from + step * (double)row.keys.size() + 1.0) * kUnclimbedRate), 0.0f);
+        std::vector<ExtractedNote> notes;
+        for (size_t k = 0; k < row.keys.size(); ++k)
+        {
+            const double on = from + step * (double)k;
+            synth::addRingingKey (samples, row.keys[k], on, on + step, 0.1, 0.005, 2.0, row.fadeSec);
+            notes.push_back (jobtest::noteAt (row.keys[k], on + 0.005, on + step));
+        }
+        const auto before = notes;
+        dropShortPiecesWhoseKeyDoesNotClimb (notes, samples.data(), (int64_t)samples.size(), kUnclimbedRate,
+                                            kUnclimbedTempo, 0.0);
+        jobtest::expectNotesUnchanged (notes, before);
     }
-    const auto before = notes;
-    dropShortPiecesWhoseKeyDoesNotClimb (notes, samples.data(), (int64_t)samples.size(), kUnclimbedRate,
-                                        kUnclimbedTempo, 0.0);
-    jobtest::expectNotesUnchanged (notes, before);
 }
