@@ -76,6 +76,7 @@
 #include "extraction/ReleaseTails.h"
 #include "extraction/RingReadRepeats.h"
 #include "extraction/RingingKeyPieces.h"
+#include "extraction/UnclimbedShortPieces.h"
 #include "extraction/RisenKeyStarts.h"
 #include "extraction/OctaveLeaps.h"
 #include "extraction/OctaveRepeats.h"
@@ -524,6 +525,9 @@ namespace quillotone::extract
         // A slow voice's run: a short piece at the start of a softly played key, read at a key two
         // or three notes back still ringing there, which does not climb while another key does.
         dropShortPiecesReadAtAnEarlierKeyStillRinging (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A short piece a step or two off the next note, whose own partials do not climb at its
+        // start while the next note's do: that note's start read early, or a split in a held note.
+        dropShortPiecesWhoseKeyDoesNotClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
