@@ -267,15 +267,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.967, with ends 0.903, 28 of 32 at 0.9 or more, 4.9 ms (against
-        // the keys as played: 0.910 and 0.850).
+        // Today: onset+pitch F 0.967, with ends 0.904, 28 of 32 at 0.9 or more, 4.9 ms (against
+        // the keys as played: 0.909 and 0.851).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.925, with ends 0.829, 25 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.895 and 0.799).
+        // Today: onset+pitch F 0.925, with ends 0.829, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.894 and 0.798).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -298,7 +298,7 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.870, with ends 0.782, 22 of 32 at 0.9 or more, 4.3 ms.
+        // Today: onset+pitch F 0.870, with ends 0.781, 22 of 32 at 0.9 or more, 4.3 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
