@@ -36,6 +36,34 @@ namespace quillotone::extract
     // semitone apart.
     inline constexpr HarmonicSumShape kRunNoteShape {10, 0.02, 8000.0};
 
+    // A key's climb about a short piece's start, on that grid: its sum in one frame over its sum
+    // 40 ms earlier, the most of it over the frames centred from 20 ms before the start to 30 ms
+    // after (the start may be placed a frame or two off the key-down). The passes that drop
+    // pieces no key was played for read it alike.
+    struct PieceStartClimb
+    {
+        int lag, from, to; // frames of the grid, about the piece's start
+
+        explicit PieceStartClimb (double hopSeconds)
+            : lag (framesOf (0.04, hopSeconds)), from (framesOf (-0.02, hopSeconds)), to (framesOf (0.03, hopSeconds))
+        {
+        }
+
+        // course[f - first] is a key's sum in the frame f frames from the piece's start.
+        double of (const std::vector<float>& course, int first) const
+        {
+            constexpr double tiny = 1e-9;
+            double most = 0.0;
+            for (int f = from; f <= to; ++f)
+                most = std::max (most, ((double)course[(size_t)(f - first)] + tiny)
+                                           / ((double)course[(size_t)(f - lag - first)] + tiny));
+            return most;
+        }
+
+    private:
+        static int framesOf (double sec, double hopSeconds) { return (int)std::lround (sec / hopSeconds); }
+    };
+
     // How far (Hz) f lies from the nearest of the first harmonics of f0: the onset passes follow
     // only a new note's partials that stand clear of the note before's.
     inline double distanceToNearestHarmonic (double f, double f0, int harmonics)

@@ -22,12 +22,6 @@ namespace quillotone::extract
         // ... starting at most this long after the note before ends: the ring it is read from is
         // still sounding there.
         constexpr double kMostGapSec = 0.04;
-        // A key's climb: its sum in one frame over its sum kClimbLagSec earlier, the most of it
-        // over the frames centred from kClimbFromSec to kClimbToSec about the piece's start (the
-        // start may be placed a frame or two off the key-down).
-        constexpr double kClimbLagSec = 0.04;
-        constexpr double kClimbFromSec = -0.02;
-        constexpr double kClimbToSec = 0.03;
         // What a key sounded before the piece: its mean over the frames centred from
         // kBeforeFromSec to kBeforeToSec about the start, clear of the piece's own attack.
         constexpr double kBeforeFromSec = -0.09;
@@ -87,9 +81,9 @@ namespace quillotone::extract
         auto frames = hannFrames (kKeyClimbOrder, sampleRate);
         const auto hop = frameHopOf (kKeyClimbHopSec, sampleRate);
         const auto framesIn = [&] (double sec) { return (int)std::lround (sec / hop.seconds); };
-        const int lag = framesIn (kClimbLagSec), climbFrom = framesIn (kClimbFromSec), climbTo = framesIn (kClimbToSec);
+        const PieceStartClimb climb (hop.seconds);
         const int beforeFrom = framesIn (kBeforeFromSec), beforeTo = framesIn (kBeforeToSec);
-        const int first = std::min (beforeFrom, climbFrom - lag);
+        const int first = std::min (beforeFrom, climb.from - climb.lag);
 
         struct KeySpans
         {
@@ -107,7 +101,7 @@ namespace quillotone::extract
             const auto& note = notes[n];
             const double t0 = clock.startOf (note), read = pitchOf (note);
             const int bodyFrames = std::max (kLeastBodyFrames, (int)std::floor (clock.lengthOf (note) / hop.seconds));
-            const int last = std::max (climbTo, bodyFrames - 1);
+            const int last = std::max (climb.to, bodyFrames - 1);
             const int span = last - first + 1;
             for (int k = 0; k < kKeys; ++k)
             {
@@ -135,14 +129,7 @@ namespace quillotone::extract
                     }
             }
             constexpr double tiny = 1e-9;
-            auto climbOf = [&] (const std::vector<float>& c)
-            {
-                double most = 0.0;
-                for (int f = climbFrom; f <= climbTo; ++f)
-                    most = std::max (most, ((double)c[(size_t)(f - first)] + tiny)
-                                               / ((double)c[(size_t)(f - lag - first)] + tiny));
-                return most;
-            };
+            auto climbOf = [&] (const std::vector<float>& c) { return climb.of (c, first); };
             auto meanOf = [&] (const std::vector<float>& c, int from, int to)
             {
                 double sum = 0.0;

@@ -16,12 +16,6 @@ namespace quillotone::extract
         // Only a piece shorter than this: longer, the cut-short run notes a key's slow rise leaves
         // outnumber the pieces.
         constexpr double kLongestPieceSec = 0.06;
-        // A key's climb: its sum in one frame over its sum kClimbLagSec earlier, the most of it
-        // over the frames centred from kClimbFromSec to kClimbToSec about the piece's start (the
-        // start may be placed a frame or two off the key-down).
-        constexpr double kClimbLagSec = 0.04;
-        constexpr double kClimbFromSec = -0.02;
-        constexpr double kClimbToSec = 0.03;
         // The piece's key did not climb: under kPieceMostClimb. Higher drops more of the short
         // notes played under a slow voice's swell, whose rise over 40 ms is small.
         constexpr double kPieceMostClimb = 1.4;
@@ -80,10 +74,9 @@ namespace quillotone::extract
         const NoteClock clock (tempoBpm, startBeat);
         auto frames = hannFrames (kKeyClimbOrder, sampleRate);
         const auto hop = frameHopOf (kKeyClimbHopSec, sampleRate);
-        const auto framesIn = [&] (double sec) { return (int)std::lround (sec / hop.seconds); };
-        const int lag = framesIn (kClimbLagSec), climbFrom = framesIn (kClimbFromSec), climbTo = framesIn (kClimbToSec);
-        const int first = climbFrom - lag;
-        std::vector<float> piece ((size_t)(climbTo - first + 1)), next (piece.size());
+        const PieceStartClimb climb (hop.seconds);
+        const int first = climb.from - climb.lag;
+        std::vector<float> piece ((size_t)(climb.to - first + 1)), next (piece.size());
 
         std::vector<char> drop (notes.size(), 0);
         for (size_t n = 1; n + 1 < notes.size(); ++n)
@@ -101,7 +94,7 @@ namespace quillotone::extract
             if (own.spans == 0 || theirs.spans == 0)
                 continue;
             const auto at = (int64_t)std::llround (clock.startOf (note) * sampleRate);
-            for (int f = first; f <= climbTo; ++f)
+            for (int f = first; f <= climb.to; ++f)
             {
                 frames.spectrum.transform (frames.window, samples, count,
                                            at + (int64_t)f * hop.samples - frames.size / 2);
@@ -109,17 +102,8 @@ namespace quillotone::extract
                 piece[(size_t)(f - first)] = spanSum (own.lo.data(), own.hi.data(), own.spans, magnitudeOf);
                 next[(size_t)(f - first)] = spanSum (theirs.lo.data(), theirs.hi.data(), theirs.spans, magnitudeOf);
             }
-            constexpr double tiny = 1e-9;
-            auto climbOf = [&] (const std::vector<float>& c)
-            {
-                double most = 0.0;
-                for (int f = climbFrom; f <= climbTo; ++f)
-                    most = std::max (most, ((double)c[(size_t)(f - first)] + tiny)
-                                               / ((double)c[(size_t)(f - lag - first)] + tiny));
-                return most;
-            };
-            const double pieceClimb = climbOf (piece);
-            drop[n] = pieceClimb < kPieceMostClimb && climbOf (next) >= kNextLeastClimbShare * pieceClimb;
+            const double pieceClimb = climb.of (piece, first);
+            drop[n] = pieceClimb < kPieceMostClimb && climb.of (next, first) >= kNextLeastClimbShare * pieceClimb;
         }
         size_t kept = 0;
         for (size_t n = 0; n < notes.size(); ++n)
