@@ -1,8 +1,8 @@
 // A slow voice's run whose new key swells in softly under the ring of a key two or three notes
 // back, read as a short piece of that ringing key at the new note's start: the piece goes. A real
 // restrike of that key (even with another key coming in), a piece as long as a run's own notes, a
-// piece under which no new key comes in, and a piece keyed as the note just before it, stay as
-// read.
+// piece under which no new key comes in or only upper partials without a fundamental climb, and a
+// piece keyed as the note just before it, stay as read.
 
 #include "extraction/RingingKeyPieces.h"
 #include "JobOnSamples.h"
@@ -31,6 +31,7 @@ namespace
         double pieceSec;      // how long the piece read at the ringing key is
         bool dropped;
         bool twoBetween = false; // a second key between, kSecondBetweenKey, in the second half
+        bool newKeyHollow = false; // the new key sounds its upper harmonics only, no fundamental
     };
 
     // Where the key or keys between the ringing key and the new one end.
@@ -49,7 +50,7 @@ namespace
         if (row.twoBetween)
             synth::addRingingKey (samples, kSecondBetweenKey, betweenEnd (row), kNewOn, 0.1, 0.02, 2.0, 0.3);
         if (row.newKeyComes)
-            synth::addRingingKey (samples, kNewKey, kNewOn, kRunEnd, 0.1, 0.06, 2.0, 0.1);
+            synth::addRingingKey (samples, kNewKey, kNewOn, kRunEnd, 0.1, 0.06, 2.0, 0.1, row.newKeyHollow ? 2 : 1);
         if (row.ringKeyRestruck)
             synth::addRingingKey (samples, kRingKey, kNewOn, kRunEnd, 0.1, 0.02, 2.0, 0.1);
         return samples;
@@ -78,6 +79,8 @@ TEST (RingingKeyPieces, APieceReadAtAnEarlierKeyGoesOnlyWhereItDoesNotClimbAndAN
         {"the ringing key played again as another comes in", true, true, 0.05, false},
         {"a piece as long as a run's note", true, false, 0.08, false},
         {"no key coming in under the ring", false, false, 0.05, false},
+        // Upper partials alone climbing (a brighter layer, a neighbour's beating) are no new key.
+        {"upper partials coming in under the ring without a fundamental", true, false, 0.05, false, false, true},
     };
     for (const auto& row : rows)
     {

@@ -216,7 +216,7 @@ namespace synth
     // cents, eight harmonics at 1/h, at level, swelling in over swellSec, then sinking by e every
     // sinkSec while held, and fading by e every fadeSec after the key-up (a slow voice in a run).
     inline void addRingingKey (std::vector<float>& samples, double key, double onset, double offset, double level,
-                               double swellSec, double sinkSec, double fadeSec)
+                               double swellSec, double sinkSec, double fadeSec, int firstHarmonic = 1)
     {
         constexpr double rate = 48000.0;
         const double twoPi = 2.0 * M_PI;
@@ -232,7 +232,7 @@ namespace synth
                 const double sink = std::exp (-std::max (0.0, std::min (t, offset) - onset - swellSec) / sinkSec);
                 const double fade = sink * (t < offset ? 1.0 : std::exp (-(t - offset) / fadeSec));
                 double s = 0.0;
-                for (int h = 1; h <= 8; ++h)
+                for (int h = firstHarmonic; h <= 8; ++h)
                     s += std::sin (phase * h + 0.4 * h * v) / h;
                 samples[i] += (float)(level * swell * fade * s);
             }
