@@ -95,6 +95,7 @@
 #include "extraction/LowKeyHarmonics.h"
 #include "extraction/LowKeyPeriods.h"
 #include "extraction/EvenHarmonicReads.h"
+#include "extraction/VoiceOctaveShapes.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
@@ -528,6 +529,9 @@ namespace quillotone::extract
         // A short piece a step or two off the next note, whose own partials do not climb at its
         // start while the next note's do: that note's start read early, or a split in a held note.
         dropShortPiecesWhoseKeyDoesNotClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A note read an octave off whose sound, taken at the other octave, has the shape the
+        // take's own notes have there, and nothing like theirs at the read.
+        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
