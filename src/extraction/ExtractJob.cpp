@@ -530,7 +530,8 @@ namespace quillotone::extract
         // start while the next note's do: that note's start read early, or a split in a held note.
         dropShortPiecesWhoseKeyDoesNotClimb (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A note read an octave off whose sound, taken at the other octave, has the shape the
-        // take's own notes have there, and nothing like theirs at the read.
+        // take's own notes have there, and nothing like theirs at the read; a legato key an
+        // octave off swallowed by the note before it, split off where the shape turns.
         moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;

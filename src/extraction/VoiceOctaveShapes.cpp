@@ -5,6 +5,7 @@
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
 #include "extraction/NoteSpanSpectrum.h"
+#include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
 #include <array>
@@ -46,6 +47,27 @@ namespace quillotone::extract
         // change shape move; higher, too few octave reads moved to be worth the spectra.
         constexpr double kAlikeDb = 5.0;
         constexpr double kNearerDb = 12.0;
+
+        // A held note whose later part sounds the voice's shape an octave off is a key an octave
+        // over (or under) played legato, swallowed by the read of the key before it. Its
+        // stretches are read over kStretchSec windows kStretchHopSec apart, from kStretchLeadSec
+        // in (past the note's own opening) on notes of at least kShortestSplitSec: long enough to
+        // part a low key's harmonics, short enough that the turn falls near the later key's start.
+        constexpr double kStretchSec = 0.1;
+        constexpr double kStretchHopSec = 0.02;
+        constexpr double kStretchLeadSec = 0.1;
+        constexpr double kShortestSplitSec = 0.25;
+        // The note splits at the first stretch from which on its shape lies nearer the voice's
+        // an octave off than at the read, where, over that stretch and every later one, the
+        // shape an octave off lies within kTailAlikeDb of the voice's there and kTailNearerDb
+        // nearer than the read's, over at least kFewestTailStretches of them, and over the
+        // stretches before, the read lies kHeadNearerDb nearer than the octave: a sound whose
+        // shape wanders (a pad's chorus, a swell) comes and goes across the note and fails the
+        // tail's mean; lower thresholds split such right reads.
+        constexpr double kTailAlikeDb = 6.0;
+        constexpr double kTailNearerDb = 8.0;
+        constexpr size_t kFewestTailStretches = 3;
+        constexpr double kHeadNearerDb = 4.0;
 
         using HalfHarmonicLevels = std::array<double, kHalfHarmonics>;
         using Shape = std::array<double, kHarmonics>;
@@ -155,6 +177,120 @@ namespace quillotone::extract
         }
         // Decided on the reads as they stood, so one move does not change another's voice shapes.
         for (const auto& [n, octaves] : moves)
-            moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0 * octaves, pitchOf (notes[n]));
+        {
+            if (moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0 * octaves, pitchOf (notes[n])))
+                readShapes[n] = shapeAt (*levels[n], octaves);
+        }
+        if (!moves.empty())
+        {
+            byRead.clear();
+            for (size_t n = 0; n < notes.size(); ++n)
+                if (levels[n])
+                    byRead.push_back ({pitchOf (notes[n]), n});
+            std::sort (byRead.begin(), byRead.end());
+        }
+
+        // Legato keys an octave off swallowed by the note before them: each held note's stretches
+        // against the voice's shapes at its read and an octave off, learnt from the other notes.
+        NoteSpanSpectrum stretchSpectrum (kStretchSec, sampleRate, kBinHz);
+        const auto stretchSamples = (int)std::llround (kStretchSec * sampleRate);
+        struct Stretch
+        {
+            double at, readDistance, octaveDistance;
+        };
+        std::vector<Stretch> stretches;
+        std::vector<std::pair<size_t, std::pair<double, int>>> splits; // note, (split second, octaves)
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            const double t0 = clock.startOf (notes[n]);
+            const double t1 = clock.endOf (notes[n]);
+            if (t1 - t0 < kShortestSplitSec || stretchSamples < kFewestSamples)
+                continue;
+            const double read = pitchOf (notes[n]);
+            const auto atRead = voiceShapeNear (read, n);
+            if (!atRead)
+                continue;
+            const double readHz = hzOfMidi (read);
+            std::vector<HalfHarmonicLevels> stretchLevels;
+            std::vector<double> stretchStarts;
+            for (int k = 0;; ++k)
+            {
+                const double at = t0 + kStretchLeadSec + k * kStretchHopSec;
+                if (at + kStretchSec > t1 + 1e-9)
+                    break;
+                const auto a = (int64_t)std::llround (at * sampleRate);
+                if (a < 0 || a + stretchSamples > count
+                    || !stretchSpectrum.take (samples, a, stretchSamples, kLowestHz, kHighestHz))
+                    continue;
+                HalfHarmonicLevels l {};
+                for (int h = 1; h <= kHalfHarmonics; ++h)
+                    l[(size_t)(h - 1)] = std::max (kFloorDb, stretchSpectrum.levelDb (readHz * 0.5 * h, kTolerance));
+                stretchLevels.push_back (l);
+                stretchStarts.push_back (at);
+            }
+            for (const int octaves : {-1, 1})
+            {
+                const auto there = voiceShapeNear (read + 12.0 * octaves, n);
+                if (!there)
+                    continue;
+                stretches.clear();
+                for (size_t k = 0; k < stretchLevels.size(); ++k)
+                    stretches.push_back ({stretchStarts[k], distanceDb (shapeAt (stretchLevels[k], 0), *atRead),
+                                          distanceDb (shapeAt (stretchLevels[k], octaves), *there)});
+                std::optional<double> splitAt;
+                for (size_t c = 1; c + kFewestTailStretches <= stretches.size() && !splitAt; ++c)
+                {
+                    const bool turns = stretches[c].octaveDistance < stretches[c].readDistance
+                                       && stretches[c - 1].octaveDistance >= stretches[c - 1].readDistance;
+                    if (!turns)
+                        continue;
+                    double headRead = 0.0, headOctave = 0.0, tailRead = 0.0, tailOctave = 0.0;
+                    for (size_t k = 0; k < c; ++k)
+                    {
+                        headRead += stretches[k].readDistance / (double)c;
+                        headOctave += stretches[k].octaveDistance / (double)c;
+                    }
+                    const auto tail = (double)(stretches.size() - c);
+                    for (size_t k = c; k < stretches.size(); ++k)
+                    {
+                        tailRead += stretches[k].readDistance / tail;
+                        tailOctave += stretches[k].octaveDistance / tail;
+                    }
+                    if (tailOctave <= kTailAlikeDb && tailRead - tailOctave >= kTailNearerDb
+                        && headOctave - headRead >= kHeadNearerDb)
+                        splitAt = stretches[c].at;
+                }
+                if (splitAt)
+                {
+                    splits.push_back ({n, {*splitAt, octaves}});
+                    break;
+                }
+            }
+        }
+        if (splits.empty())
+            return;
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size() + splits.size());
+        size_t next = 0;
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            if (next >= splits.size() || splits[next].first != n)
+            {
+                kept.push_back (std::move (notes[n]));
+                continue;
+            }
+            const auto [at, octaves] = splits[next++].second;
+            const double endBeat = notes[n].startBeat + notes[n].lengthBeats;
+            const double splitBeat = clock.beatAt (at);
+            auto later = retimeExtractedNote (notes[n], splitBeat, endBeat);
+            if (!moveNoteToPitch (later, pitchOf (later) + 12.0 * octaves, pitchOf (later)))
+            {
+                kept.push_back (std::move (notes[n]));
+                continue;
+            }
+            kept.push_back (retimeExtractedNote (notes[n], notes[n].startBeat, splitBeat));
+            kept.push_back (std::move (later));
+        }
+        notes = std::move (kept);
     }
 } // namespace quillotone::extract

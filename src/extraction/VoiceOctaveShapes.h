@@ -7,7 +7,10 @@
 // partials stand between its harmonics. Taken an octave the other way, the same spectrum has the
 // very shape the take's own notes have in that register. Such a note moves that octave. The
 // shapes are learnt from the take's notes alone, so a voice that really sounds that way at its
-// read keeps it. Runs on the extraction worker, last, once every note is placed and keyed.
+// read keeps it. A key an octave off played legato after another can be swallowed whole by the
+// read of the key before it: the held note's later stretches then have the voice's shape an
+// octave off, its opening the shape at the read, and the note splits where the shape turns. Runs
+// on the extraction worker, last, once every note is placed and keyed.
 
 #include "extraction/NoteSegmenter.h"
 
@@ -18,8 +21,9 @@ namespace quillotone::extract
 {
     // A note whose harmonic shape at its read lies far from that of the take's other notes near
     // the read, and close to that of the take's notes near the key an octave up or down, read an
-    // octave up or down, moves to that key. notes are in beats at tempoBpm, startBeat being sample
-    // 0 of samples.
+    // octave up or down, moves to that key; a held note whose later part has the shape of the
+    // voice an octave off, and whose opening has the read's, splits there, the later part moving
+    // that octave. notes are in beats at tempoBpm, startBeat being sample 0 of samples.
     void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
                                                      int64_t count, double sampleRate, double tempoBpm,
                                                      double startBeat);

@@ -2,7 +2,9 @@
 // take's notes there and nothing like theirs at the read, moves to its key, up or down. The same
 // note read right, a low key read right among the voice's low notes, a low key of a voice that
 // sounds there much as it does an octave over, keys of other voices read an octave off, and a read
-// with too few of the take's notes near it to learn the voice from stay.
+// with too few of the take's notes near it to learn the voice from stay. A held note whose later
+// part is the voice's key an octave off, played legato, splits there; a key held alone, a later
+// part too short to read, and a later key whose octave the take does not visit stay one note.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -88,6 +90,64 @@ namespace
             }
         }
     }
+
+    struct SwallowCase
+    {
+        const char* what;
+        std::vector<int> lowLine, highLine; // the voice's notes before the held one
+        int heldKey, laterKey;              // the keys sounded in the held note's two parts
+        double laterSec;                    // how long its later part sounds
+        bool splits;
+    };
+
+    constexpr double kSwallowHeadSec = 0.45;
+    // The held key rings on under the later one for a while, as a legato pair does.
+    constexpr double kSwallowRingSec = 0.08;
+
+    void expectSwallowedKeysSplit (const SwallowCase& c)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<synth::Tone> sound;
+        std::vector<ExtractedNote> notes;
+        double at = 0.1;
+        for (const auto* line : {&c.lowLine, &c.highLine})
+            for (int key : *line)
+            {
+                sound.push_back (shapedKey (key));
+                sound.back().onset = at;
+                notes.push_back (noteAt (key, at, at + sound.back().duration));
+                at += sound.back().duration + 0.05;
+            }
+        const size_t held = notes.size();
+        const double heldStart = at;
+        sound.push_back (shapedKey (c.heldKey));
+        sound.back().onset = heldStart;
+        sound.back().duration = kSwallowHeadSec + std::min (c.laterSec, kSwallowRingSec);
+        sound.push_back (shapedKey (c.laterKey));
+        sound.back().onset = heldStart + kSwallowHeadSec;
+        sound.back().duration = c.laterSec;
+        const double heldEnd = heldStart + kSwallowHeadSec + c.laterSec;
+        notes.push_back (noteAt (c.heldKey, heldStart, heldEnd));
+        const auto samples = synth::render (sound, heldEnd + 0.2, kShapeRate);
+        const auto before = notes;
+        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(), kShapeRate,
+                                                    120.0, 0.0);
+        ASSERT_EQ (notes.size(), before.size() + (c.splits ? 1 : 0)) << describe (notes);
+        for (size_t n = 0; n < held; ++n)
+            EXPECT_EQ (notes[n].midiNote, before[n].midiNote) << describe (notes);
+        EXPECT_EQ (notes[held].midiNote, c.heldKey) << describe (notes);
+        EXPECT_NEAR (startSec (notes[held]), heldStart, 1e-9);
+        if (!c.splits)
+        {
+            EXPECT_NEAR (endSec (notes[held]), heldEnd, 1e-9);
+            return;
+        }
+        // The later key starts within an onset's tolerance of where it sounds and keeps the end.
+        EXPECT_EQ (notes[held + 1].midiNote, c.laterKey) << describe (notes);
+        EXPECT_NEAR (startSec (notes[held + 1]), heldStart + kSwallowHeadSec, 0.05) << describe (notes);
+        EXPECT_NEAR (endSec (notes[held]), startSec (notes[held + 1]), 1e-9);
+        EXPECT_NEAR (endSec (notes[held + 1]), heldEnd, 1e-9);
+    }
 } // namespace
 
 TEST (VoiceOctaveShapes, ANoteReadAnOctaveOffItsVoicesShapeMovesToItsKey)
@@ -116,4 +176,18 @@ TEST (VoiceOctaveShapes, AVoiceIsLearntOnlyWhereTheTakeHoldsEnoughNotes)
         {"no note near the key an octave under", {}, high, shapedKey (50), 62, 62},
     };
     expectTestedKeys (cases);
+}
+
+TEST (VoiceOctaveShapes, AKeyAnOctaveOffPlayedLegatoSplitsFromTheHeldNoteThatSwallowedIt)
+{
+    const std::vector<int> low {48, 50, 52, 53}, high {60, 62, 64, 65};
+    const SwallowCase cases[] = {
+        {"an octave up swallowed", low, high, 50, 62, 0.4, true},
+        {"an octave down swallowed", low, high, 62, 50, 0.4, true},
+        {"one key held through", low, high, 50, 50, 0.4, false},
+        {"an octave up sounding too briefly to read", low, high, 50, 62, 0.08, false},
+        {"an octave up where the take plays no other note", low, {}, 50, 62, 0.4, false},
+    };
+    for (const auto& c : cases)
+        expectSwallowedKeysSplit (c);
 }
