@@ -96,6 +96,7 @@
 #include "extraction/LowKeyPeriods.h"
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
+#include "extraction/VoiceIntervalShapes.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
@@ -532,6 +533,9 @@ namespace quillotone::extract
         // A note read an octave off whose sound, taken at the other octave, has the shape the
         // take's own notes have there, and nothing like theirs at the read.
         moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
+        // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
+        moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
