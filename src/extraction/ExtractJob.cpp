@@ -96,6 +96,7 @@
 #include "extraction/LowKeyPeriods.h"
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
+#include "extraction/VoiceIntervalShapes.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
@@ -533,6 +534,9 @@ namespace quillotone::extract
         // take's own notes have there, and nothing like theirs at the read; a legato key an
         // octave off swallowed by the note before it, split off where the shape turns.
         moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
+        // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
+        moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
