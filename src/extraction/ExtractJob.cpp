@@ -532,6 +532,10 @@ namespace quillotone::extract
         // A note read an octave off whose sound, taken at the other octave, has the shape the
         // take's own notes have there, and nothing like theirs at the read.
         moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key change still started in the old note's sustain, where the new key's clear partials
+        // held the floor they stood at before it and climbed only later: at its key-down.
+        startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo,
+                                                                     startBeat, minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
