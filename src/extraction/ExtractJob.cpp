@@ -537,6 +537,10 @@ namespace quillotone::extract
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
         moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A key change still started in the old note's sustain, where the new key's clear partials
+        // held the floor they stood at before it and climbed only later: at its key-down.
+        startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo,
+                                                                     startBeat, minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -2,6 +2,7 @@
 
 #include "extraction/HalfSizeSpectrum.h"
 #include "extraction/HarmonicSum.h"
+#include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 #include "extraction/PitchChangeRefine.h"
@@ -353,6 +354,116 @@ namespace quillotone::extract
                 return;
             const double movedBeat = clock.beatAt (moved);
             startNoteAtEndingTheOneBefore (note, before, movedBeat);
+        }
+    }
+} // namespace quillotone::extract
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // A note this close after the one before (seconds from its end) may have been taken up in
+        // that note's sustain, and is read over its first kFloorReadSec, at least kFloorLeastSec.
+        constexpr double kFloorNearSec = 0.05;
+        constexpr double kFloorReadSec = 0.3;
+        constexpr double kFloorLeastSec = 0.08;
+        constexpr double kFloorHopSec = 0.004;
+        // The floor: the clear partials' median level (dB) over this long up to the placed start.
+        // The old note's sustain leaks into those bins at a steady level; a new key sounding from
+        // its key-down already lifts them after the start.
+        constexpr double kFloorBackSec = 0.06;
+        // The floor lies at least this far (dB) under the loudest the clear partials reach over
+        // the span read: the new key was not sounding there.
+        constexpr double kFloorUnderDb = 12.0;
+        // The partials stay within this much (dB) over the floor for at least kFloorLeastMoveSec
+        // after the placed start. Wider lets a slow voice's swell from its own key-down through and
+        // moves its start late; narrower leaves starts whose floor wavers with the old key's
+        // vibrato. A shorter least move also shifted many right starts of slow voices late by
+        // about their windows' reach.
+        constexpr double kFloorSlackDb = 6.0;
+        constexpr double kFloorLeastMoveSec = 0.048;
+        // Where they leave it they climb at least kFloorClimbDb over kFloorClimbHops hops: a gentle
+        // wobble off the floor is the old note's, not a key-down. Lower climbs, or over more hops,
+        // also moved right starts of chiffing pipes onto their body's later climb (on the train,
+        // tune and soft train sets 10 dB over 24 ms mended 21 early starts and broke 3).
+        constexpr double kFloorClimbDb = 10.0;
+        constexpr int kFloorClimbHops = 6;
+        // A note left shorter than this by the move keeps its start: a short key of a run, whose
+        // climb is its ring's swell.
+        constexpr double kFloorLeastLeftSec = 0.06;
+    } // namespace
+
+    void startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes,
+                                                                     const float* samples, int64_t count,
+                                                                     double sampleRate, double tempoBpm,
+                                                                     double startBeat, double minNoteSec)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
+        const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
+        const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
+        std::vector<ClearHarmonic> clear;
+        std::vector<Partial> partials;
+        std::vector<double> db;
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            auto& note = notes[n];
+            const auto& before = notes[n - 1];
+            if (soundingKeyOf (before) == soundingKeyOf (note))
+                continue;
+            const double start = clock.startOf (note), end = clock.endOf (note);
+            if (start - clock.endOf (before) > kFloorNearSec || end - start < kFloorLeastSec)
+                continue;
+            const double readEnd = std::min (end, start + kFloorReadSec);
+            const double fNew = hzOfMidi (soundingKeyOf (note)), fOld = hzOfMidi (soundingKeyOf (before));
+            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
+                                kLongestWindowSec, clear);
+            if (clear.empty())
+                continue;
+            partials.clear();
+            for (const auto& c : clear)
+                partials.emplace_back (c.hz, c.length, sampleRate);
+            // db[i]: the clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
+            // after the start.
+            db.clear();
+            bool inside = true;
+            const double first = start - back * kFloorHopSec;
+            for (int i = 0; inside && first + i * kFloorHopSec < readEnd; ++i)
+            {
+                const int64_t centre = (int64_t)std::llround ((first + i * kFloorHopSec) * sampleRate);
+                double sum = 0.0;
+                for (const auto& p : partials)
+                {
+                    const int64_t from = centre - p.length() / 2;
+                    if (from < 0 || from + p.length() > count)
+                    {
+                        inside = false;
+                        break;
+                    }
+                    sum += p.energy (samples, from);
+                }
+                db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
+            }
+            const int hops = (int)db.size();
+            if (!inside || hops < back + leastMove + kFloorClimbHops + 1)
+                continue;
+            const double floor = medianOf (std::vector<double> (db.begin(), db.begin() + back + 1));
+            const double top = *std::max_element (db.begin() + back, db.end());
+            if (floor > top - kFloorUnderDb)
+                continue;
+            int leaves = back;
+            while (leaves + kFloorClimbHops < hops && db[(size_t)leaves] <= floor + kFloorSlackDb)
+                ++leaves;
+            if (leaves + kFloorClimbHops >= hops || leaves < back + leastMove)
+                continue;
+            const int foot = leaves - 1;
+            if (db[(size_t)(foot + kFloorClimbHops)] - db[(size_t)foot] < kFloorClimbDb)
+                continue;
+            const double moved = start + (foot - back) * kFloorHopSec;
+            if (end - moved < std::max (kFloorLeastLeftSec, minNoteSec))
+                continue;
+            note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
         }
     }
 } // namespace quillotone::extract

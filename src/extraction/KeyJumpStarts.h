@@ -29,4 +29,15 @@ namespace quillotone::extract
                                                                  const float* samples, int64_t count,
                                                                  double sampleRate, double tempoBpm,
                                                                  double startBeat, double minNoteSec);
+
+    // A key change the frames took up 50-150 ms early in the old note's sustain, where the new
+    // key's clear partials climb too gently for the jump above: up to their climb they stay at the
+    // floor they held over the last 60 ms before the placed start, so nothing of the new key came
+    // in there. The start moves to the climb's foot; the note before keeps its end. A slow voice
+    // whose new key swells from its key-down lifts those partials at the placed start already and
+    // keeps it. Runs last, on the notes as every other pass has placed them.
+    void startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes,
+                                                                     const float* samples, int64_t count,
+                                                                     double sampleRate, double tempoBpm,
+                                                                     double startBeat, double minNoteSec);
 } // namespace quillotone::extract

@@ -5,7 +5,10 @@
 // key's ring starts where its clear partials jumped and the note before ends there; starts placed
 // right, a key sounding already, a lost short key's attack, a note after a rest and a repeat stay,
 // and so does a struck voice's start after a short key the frames lost.
-// Both read a note whose cents carry it past half-way at the key it sounds.
+// Both read a note whose cents carry it past half-way at the key it sounds. A key change taken up
+// in the old key's sustain, whose clear partials hold their floor and climb only at its key-down,
+// starts at the climb; a swell from the placed start, a start placed right, a key sounding under
+// the old one, a note after a rest, a note left too short and a repeat stay.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
@@ -286,4 +289,88 @@ TEST (KeyJumpStarts, ANoteWhoseCentsCarryItToTheNextKeyIsReadAtTheKeyItSounds)
                 EXPECT_NEAR (jobtest::endSec (notes[0]), jobtest::startSec (notes[1]), 1e-9);
             }
         }
+}
+
+namespace
+{
+    std::vector<ExtractedNote> afterTheFloorPass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (notes, samples.data(), (int64_t)samples.size(),
+                                                                     kRate, 120.0, 0.0, 0.04);
+        return notes;
+    }
+} // namespace
+
+TEST (KeyJumpStarts, AKeyTakenUpInTheOldKeysSustainStartsWhereItsClearPartialsLeaveTheirFloor)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double placedSec; // where the frames started the second note, the first ending 20 ms before
+    };
+    // The first key sounds steadily until 0.6 s and fades over 50 ms; the second comes in at 0.6 s,
+    // swelling over 40 ms, and was taken up 60-100 ms early.
+    const Case cases[] = {
+        {"a semitone up", 64, 65, 0.52},
+        {"a whole tone down", 67, 65, 0.5},
+        {"a fourth up", 60, 65, 0.54},
+        {"an octave down", 60, 48, 0.52},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addSwellingKey (samples, c.first, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, c.second, 0.6, 1.3, 0.04, 0.05);
+        const auto notes = afterTheFloorPass (samples, {jobtest::noteAt (c.first, 0.1, c.placedSec - 0.02),
+                                                        jobtest::noteAt (c.second, c.placedSec, 1.3)});
+        ASSERT_EQ (notes.size(), 2u);
+        // At the key-down, less the reach of the partials' windows ahead of their centres.
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.59, 0.02) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), c.placedSec - 0.02, 1e-9);
+        EXPECT_EQ (notes[0].midiNote, c.first);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+    }
+}
+
+TEST (KeyJumpStarts, SwellsFromThePlacedStartRightStartsKeysSoundingRestsShortNotesAndRepeatsKeepTheirFloorStart)
+{
+    struct Case
+    {
+        const char* what;
+        int second;
+        double keyDownSec, swellSec, keyUpSec; // the second key's sound
+        double firstPlacedEnd, secondPlacedSec, secondPlacedEnd;
+        double underLevel = 0.0; // the second key also sounds from 0.1 s at this level (0: not)
+    };
+    // The first key (60) sounds steadily until 0.6 s and fades over 50 ms.
+    const Case cases[] = {
+        // A slow voice's key that swells from where it was placed, not from the floor later.
+        {"a swell from the placed start", 65, 0.52, 0.3, 1.3, 0.5, 0.52, 1.3},
+        {"a start placed right", 65, 0.6, 0.04, 1.3, 0.58, 0.6, 1.3},
+        // Sounding under the first key all along: its partials climb from a floor a few dB under
+        // their level.
+        {"a key sounding already", 65, 0.6, 0.01, 1.3, 0.5, 0.52, 1.3, 0.3},
+        // Placed well after the note before ended: a rest, not a sustain.
+        {"after a rest", 65, 0.6, 0.04, 1.3, 0.4, 0.52, 1.3},
+        // A short key whose note would be left under its shortest length past the climb.
+        {"a note left too short", 65, 0.6, 0.01, 0.63, 0.5, 0.52, 0.64},
+        // The same key again: its partials are the old note's own.
+        {"a repeat", 60, 0.6, 0.04, 1.3, 0.5, 0.52, 1.3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addSwellingKey (samples, 60, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, c.second, c.keyDownSec, c.keyUpSec, c.swellSec, 0.05);
+        if (c.underLevel > 0.0)
+            synth::addSwellingKey (samples, c.second, 0.1, 0.6, 0.01, 0.003, c.underLevel);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
+                                                 jobtest::noteAt (c.second, c.secondPlacedSec, c.secondPlacedEnd)};
+        jobtest::expectNotesUnchanged (afterTheFloorPass (samples, placed), placed);
+    }
 }
