@@ -45,6 +45,17 @@ namespace quillotone::extract
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         VoiceShapes shapes (notes, kIntervalShapeKeys, samples, count, sampleRate, tempoBpm, startBeat);
+        moveNotesToTheKeyTheirVoicesShapeSounds (notes, samples, count, sampleRate, tempoBpm, shapes);
+    }
+
+    std::span<const int> keysTheIntervalShapesAreTakenAt() { return kIntervalShapeKeys; }
+
+    void moveNotesToTheKeyTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
+                                                  int64_t count, double sampleRate, double tempoBpm,
+                                                  const VoiceShapes& shapes)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
 
         std::vector<std::pair<size_t, int>> moves;
         for (size_t n = 0; n < notes.size(); ++n)
@@ -63,7 +74,7 @@ namespace quillotone::extract
                 const auto there = shapes.voiceNear (read - kReadOffsets[k], n);
                 if (!there)
                     continue;
-                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, k + 1), *there);
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, -kReadOffsets[k]), *there);
                 if (d <= bestDistance && d <= readDistance - kKeyNearerDb)
                 {
                     best = kReadOffsets[k];

@@ -50,14 +50,25 @@ namespace quillotone::extract
         constexpr size_t octaveShapeKey (int octaves) { return octaves < 0 ? 1 : 2; }
     } // namespace
 
+    std::span<const int> keysTheOctaveShapesAreTakenAt() { return kOctaveShapeKeys; }
+
     void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
                                                      int64_t count, double sampleRate, double tempoBpm,
                                                      double startBeat)
     {
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
-        const NoteClock clock (tempoBpm, startBeat);
         VoiceShapes shapes (notes, kOctaveShapeKeys, samples, count, sampleRate, tempoBpm, startBeat);
+        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, samples, count, sampleRate, tempoBpm, startBeat, shapes);
+    }
+
+    void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
+                                                     int64_t count, double sampleRate, double tempoBpm,
+                                                     double startBeat, VoiceShapes& shapes)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
 
         std::vector<std::pair<size_t, int>> moves;
         for (size_t n = 0; n < notes.size(); ++n)
@@ -76,7 +87,7 @@ namespace quillotone::extract
                 const auto there = shapes.voiceNear (read + 12.0 * octaves, n);
                 if (!there)
                     continue;
-                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, octaveShapeKey (octaves)), *there);
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, 12 * octaves), *there);
                 if (d <= bestDistance && d <= readDistance - kNearerDb)
                 {
                     best = octaves;
@@ -90,7 +101,7 @@ namespace quillotone::extract
         for (const auto& [n, octaves] : moves)
         {
             if (moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0 * octaves, pitchOf (notes[n])))
-                shapes.rereadAt (n, octaveShapeKey (octaves));
+                shapes.rereadAt (n, 12 * octaves);
         }
         if (!moves.empty())
             shapes.sortByRead (notes);

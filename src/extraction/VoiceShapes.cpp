@@ -72,30 +72,78 @@ namespace quillotone::extract
         return shape;
     }
 
-    VoiceShapes::VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keys,
-                              const float* samples, int64_t count, double sampleRate, double tempoBpm,
-                              double startBeat)
-        : shapes (notes.size())
+    VoiceShapes::VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keysOffRead,
+                              const float* samplesToRead, int64_t sampleCount, double rate, double tempo,
+                              double firstBeat)
+        : keys (keysOffRead.begin(), keysOffRead.end()),
+          samples (samplesToRead),
+          count (sampleCount),
+          sampleRate (rate),
+          tempoBpm (tempo),
+          startBeat (firstBeat),
+          spectrum (kVoiceSpanLongestSec, rate),
+          readKey (keyIndex (0))
     {
-        readKey = (size_t)(std::find (keys.begin(), keys.end(), 0) - keys.begin());
-        const NoteClock clock (tempoBpm, startBeat);
-        VoiceShapeSpectrum spectrum (kVoiceSpanLongestSec, sampleRate);
-        for (size_t n = 0; n < notes.size(); ++n)
+        shapes.reserve (notes.size());
+        taken.reserve (notes.size());
+        for (const auto& note : notes)
         {
-            const double t0 = clock.startOf (notes[n]);
-            const double t1 = t0 + clock.lengthOf (notes[n]);
-            const auto a = (int64_t)std::llround ((t0 + kVoiceSpanSkipSec) * sampleRate);
-            const auto b = std::min (count, (int64_t)std::llround (std::min (t1, t0 + kVoiceSpanSkipSec
-                                                                                     + kVoiceSpanLongestSec)
-                                                                   * sampleRate));
-            if (a < 0 || !spectrum.take (samples, a, (int)(b - a)))
-                continue;
-            const double read = pitchOf (notes[n]);
-            std::vector<VoiceShape> s (keys.size());
-            for (size_t k = 0; k < keys.size(); ++k)
-                s[k] = spectrum.shapeAt (voiceShapeKeyHz (read, keys[k]));
-            shapes[n] = std::move (s);
+            shapes.push_back (take (note));
+            taken.push_back (takenOf (note));
         }
+        sortByRead (notes);
+    }
+
+    size_t VoiceShapes::keyIndex (int semitones) const
+    {
+        return (size_t)(std::find (keys.begin(), keys.end(), semitones) - keys.begin());
+    }
+
+    VoiceShapes::Taken VoiceShapes::takenOf (const ExtractedNote& note)
+    {
+        return {note.startBeat, note.lengthBeats, pitchOf (note)};
+    }
+
+    VoiceShapes::Shapes VoiceShapes::take (const ExtractedNote& note)
+    {
+        const NoteClock clock (tempoBpm, startBeat);
+        const double t0 = clock.startOf (note);
+        const double t1 = t0 + clock.lengthOf (note);
+        const auto a = (int64_t)std::llround ((t0 + kVoiceSpanSkipSec) * sampleRate);
+        const auto b = std::min (count, (int64_t)std::llround (std::min (t1, t0 + kVoiceSpanSkipSec + kVoiceSpanLongestSec)
+                                                               * sampleRate));
+        if (a < 0 || !spectrum.take (samples, a, (int)(b - a)))
+            return std::nullopt;
+        const double read = pitchOf (note);
+        std::vector<VoiceShape> s (keys.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+            s[k] = spectrum.shapeAt (voiceShapeKeyHz (read, keys[k]));
+        return s;
+    }
+
+    void VoiceShapes::follow (const std::vector<ExtractedNote>& notes)
+    {
+        std::vector<Shapes> nextShapes;
+        std::vector<Taken> nextTaken;
+        nextShapes.reserve (notes.size());
+        nextTaken.reserve (notes.size());
+        // The notes keep their order, a split's later part coming right after its earlier one.
+        size_t was = 0;
+        for (const auto& note : notes)
+        {
+            const Taken now = takenOf (note);
+            if (was < taken.size() && taken[was] == now)
+                nextShapes.push_back (std::move (shapes[was++]));
+            else
+            {
+                nextShapes.push_back (take (note));
+                if (was < taken.size() && taken[was].startBeat == now.startBeat)
+                    ++was;
+            }
+            nextTaken.push_back (now);
+        }
+        shapes = std::move (nextShapes);
+        taken = std::move (nextTaken);
         sortByRead (notes);
     }
 
@@ -115,10 +163,10 @@ namespace quillotone::extract
         return shape;
     }
 
-    void VoiceShapes::rereadAt (size_t n, size_t key)
+    void VoiceShapes::rereadAt (size_t n, int semitones)
     {
         auto& s = *shapes[n];
-        s[readKey] = s[key];
+        s[readKey] = s[keyIndex (semitones)];
     }
 
     void VoiceShapes::sortByRead (const std::vector<ExtractedNote>& notes)

@@ -60,8 +60,8 @@ namespace quillotone::extract
         // Whether note n's span could be read.
         bool has (size_t n) const { return shapes[n].has_value(); }
 
-        // Note n's shape taken at keys[key], as its read stood when taken.
-        const VoiceShape& shapeAt (size_t n, size_t key) const { return (*shapes[n])[key]; }
+        // Note n's shape taken at the key semitones off its read, as the read stood when taken.
+        const VoiceShape& shapeAt (size_t n, int semitones) const { return (*shapes[n])[keyIndex (semitones)]; }
 
         // Note n's shape at its read.
         const VoiceShape& readShapeOf (size_t n) const { return (*shapes[n])[readKey]; }
@@ -70,14 +70,37 @@ namespace quillotone::extract
         // there.
         std::optional<VoiceShape> voiceNear (double key, size_t except) const;
 
-        // Note n now reads at keys[key]: its shape there counts as its read's.
-        void rereadAt (size_t n, size_t key);
+        // Note n now reads the key semitones off its read: its shape there counts as its read's.
+        void rereadAt (size_t n, int semitones);
 
         // The notes' reads changed: finds each register's notes anew.
         void sortByRead (const std::vector<ExtractedNote>& notes);
 
+        // A pass moved, split or retimed some of the notes: the notes whose span and read are as
+        // they were keep their shapes, the others are taken anew, so a later pass takes no
+        // spectrum twice. notes must be of the take these shapes were taken from.
+        void follow (const std::vector<ExtractedNote>& notes);
+
     private:
-        std::vector<std::optional<std::vector<VoiceShape>>> shapes;
+        using Shapes = std::optional<std::vector<VoiceShape>>;
+        // What a note's shapes were taken from.
+        struct Taken
+        {
+            double startBeat, lengthBeats, read;
+            bool operator== (const Taken&) const = default;
+        };
+
+        static Taken takenOf (const ExtractedNote& note);
+        Shapes take (const ExtractedNote& note);
+        size_t keyIndex (int semitones) const;
+
+        std::vector<int> keys;
+        const float* samples;
+        int64_t count;
+        double sampleRate, tempoBpm, startBeat;
+        VoiceShapeSpectrum spectrum;
+        std::vector<Shapes> shapes;
+        std::vector<Taken> taken;
         size_t readKey = 0;
         // The notes with a shape, by their reads, so that a register's notes are found without
         // going through the whole take for each one.
