@@ -97,6 +97,8 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
+#include "extraction/VoiceShapes.h"
+#include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/WholeBodySemitones.h"
@@ -533,10 +535,20 @@ namespace quillotone::extract
         // A note read an octave off whose sound, taken at the other octave, has the shape the
         // take's own notes have there, and nothing like theirs at the read; a legato key an
         // octave off swallowed by the note before it, split off where the shape turns.
-        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
-        moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // Both read the same span spectra: taken once, and again only for the notes the octave
+        // moves changed.
+        if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
+        {
+            std::vector<int> shapeKeys;
+            for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt()})
+                shapeKeys.insert (shapeKeys.end(), keys.begin(), keys.end());
+            VoiceShapes shapes (notes, shapeKeys, audio, audioCount, sampleRate, tempo, startBeat);
+            moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
+            shapes.follow (notes);
+            moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
+        }
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down.
         startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo,

@@ -11,6 +11,7 @@
 #include "extraction/NoteSegmenter.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quillotone::extract
@@ -22,4 +23,14 @@ namespace quillotone::extract
     void moveNotesToTheKeyTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
                                                   int64_t count, double sampleRate, double tempoBpm,
                                                   double startBeat);
+
+    class VoiceShapes;
+
+    // The keys these moves take the notes' shapes at, in semitones off their reads.
+    std::span<const int> keysTheIntervalShapesAreTakenAt();
+
+    // The same on shapes already taken of notes as they stand, at those keys among others.
+    void moveNotesToTheKeyTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
+                                                  int64_t count, double sampleRate, double tempoBpm,
+                                                  const VoiceShapes& shapes);
 } // namespace quillotone::extract

@@ -1,11 +1,9 @@
 #include "extraction/VoiceOctaveShapes.h"
 
-#include "extraction/Medians.h"
-#include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
-#include "extraction/NoteSpanSpectrum.h"
 #include "extraction/PitchChangeRefine.h"
+#include "extraction/VoiceShapes.h"
 
 #include <algorithm>
 #include <array>
@@ -17,30 +15,9 @@ namespace quillotone::extract
 {
     namespace
     {
-        // The spectrum is taken from kSkipSec in (past the opening's transient and the last key's
-        // release) over at most kLongestSec, zero-padded to bins at most kBinHz apart; spans under
-        // kFewestSamples hold too few periods to part one harmonic from the next.
-        constexpr double kSkipSec = 0.03;
-        constexpr double kLongestSec = 0.47;
-        constexpr double kBinHz = 48000.0 / 16384.0;
-        constexpr int kFewestSamples = 256;
-        // A partial's level is the strongest bin within kTolerance of its frequency, in dB under
-        // the strongest bin from kLowestHz to kHighestHz, and no lower than kFloorDb: under that a
-        // partial is simply absent, and how far under tells nothing.
-        constexpr double kTolerance = 0.015;
-        constexpr double kLowestHz = 40.0;
-        constexpr double kHighestHz = 5000.0;
-        constexpr double kFloorDb = -60.0;
-        // The shape is the first kHarmonics harmonics' levels: enough to tell odd from even
-        // harmonics and partials between them, few enough to stay under the band's top.
-        constexpr int kHarmonics = 6;
-        // The levels read at the read key's half-harmonics, up to the fourth harmonic an octave up.
-        constexpr int kHalfHarmonics = 4 * kHarmonics;
-        // The voice's shape at a key is the median, harmonic by harmonic, of the take's other
-        // notes within kRegisterSemitones of it, at least kFewestShapes of them: a sampled voice
-        // changes its shape from one sample to the next, and a few notes read wrong must not set it.
-        constexpr double kRegisterSemitones = 5.0;
-        constexpr size_t kFewestShapes = 3;
+        // The keys a note's shape is taken at, in semitones from its read: the read, an octave
+        // under, an octave over.
+        constexpr std::array<int, 3> kOctaveShapeKeys {0, -12, 12};
         // The note moves where its shape taken an octave off lies within kAlikeDb (mean over the
         // harmonics) of the voice's there, and at least kNearerDb nearer than its shape at the read
         // lies to the voice's at the read. Either lower let right reads of a voice whose samples
@@ -69,30 +46,11 @@ namespace quillotone::extract
         constexpr size_t kFewestTailStretches = 3;
         constexpr double kHeadNearerDb = 4.0;
 
-        using HalfHarmonicLevels = std::array<double, kHalfHarmonics>;
-        using Shape = std::array<double, kHarmonics>;
-
-        // The note's shape taken at the key octaves (-1, 0 or 1) from its read: harmonic h of that
-        // key is half-harmonic 2h of the read, h of the octave under, 4h of the octave over.
-        Shape shapeAt (const HalfHarmonicLevels& levels, int octaves)
-        {
-            Shape shape {};
-            for (int h = 1; h <= kHarmonics; ++h)
-            {
-                const int halves = octaves < 0 ? h : (octaves == 0 ? 2 * h : 4 * h);
-                shape[(size_t)(h - 1)] = levels[(size_t)(halves - 1)];
-            }
-            return shape;
-        }
-
-        double distanceDb (const Shape& a, const Shape& b)
-        {
-            double sum = 0.0;
-            for (size_t h = 0; h < a.size(); ++h)
-                sum += std::abs (a[h] - b[h]);
-            return sum / (double)a.size();
-        }
+        // The index in kOctaveShapeKeys of the key octaves (-1 or 1) from the read.
+        constexpr size_t octaveShapeKey (int octaves) { return octaves < 0 ? 1 : 2; }
     } // namespace
+
+    std::span<const int> keysTheOctaveShapesAreTakenAt() { return kOctaveShapeKeys; }
 
     void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
                                                      int64_t count, double sampleRate, double tempoBpm,
@@ -100,72 +58,36 @@ namespace quillotone::extract
     {
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
+        VoiceShapes shapes (notes, kOctaveShapeKeys, samples, count, sampleRate, tempoBpm, startBeat);
+        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, samples, count, sampleRate, tempoBpm, startBeat, shapes);
+    }
+
+    void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
+                                                     int64_t count, double sampleRate, double tempoBpm,
+                                                     double startBeat, VoiceShapes& shapes)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
         const NoteClock clock (tempoBpm, startBeat);
-        NoteSpanSpectrum spectrum (kLongestSec, sampleRate, kBinHz);
-        std::vector<std::optional<HalfHarmonicLevels>> levels (notes.size());
-        std::vector<Shape> readShapes (notes.size());
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            const double t0 = clock.startOf (notes[n]);
-            const double t1 = t0 + clock.lengthOf (notes[n]);
-            const auto a = (int64_t)std::llround ((t0 + kSkipSec) * sampleRate);
-            const auto b = std::min (count, (int64_t)std::llround (std::min (t1, t0 + kSkipSec + kLongestSec)
-                                                                   * sampleRate));
-            if (a < 0 || b - a < kFewestSamples)
-                continue;
-            if (!spectrum.take (samples, a, (int)(b - a), kLowestHz, kHighestHz))
-                continue;
-            const double readHz = hzOfMidi (pitchOf (notes[n]));
-            HalfHarmonicLevels l {};
-            for (int k = 1; k <= kHalfHarmonics; ++k)
-                l[(size_t)(k - 1)] = std::max (kFloorDb, spectrum.levelDb (readHz * 0.5 * k, kTolerance));
-            levels[n] = l;
-            readShapes[n] = shapeAt (l, 0);
-        }
-
-        // The notes with a shape, by their reads, so that a register's notes are found without
-        // going through the whole take for each one.
-        std::vector<std::pair<double, size_t>> byRead;
-        for (size_t n = 0; n < notes.size(); ++n)
-            if (levels[n])
-                byRead.push_back ({pitchOf (notes[n]), n});
-        std::sort (byRead.begin(), byRead.end());
-
-        // The voice's shape about a key, from every note but one; none where too few notes lie there.
-        const auto voiceShapeNear = [&] (double key, size_t except) -> std::optional<Shape>
-        {
-            std::array<std::vector<double>, kHarmonics> byHarmonic;
-            auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kRegisterSemitones, size_t {0}});
-            for (; it != byRead.end() && it->first <= key + kRegisterSemitones; ++it)
-                if (it->second != except)
-                    for (size_t h = 0; h < (size_t)kHarmonics; ++h)
-                        byHarmonic[h].push_back (readShapes[it->second][h]);
-            if (byHarmonic[0].size() < kFewestShapes)
-                return std::nullopt;
-            Shape shape {};
-            for (size_t h = 0; h < (size_t)kHarmonics; ++h)
-                shape[h] = medianOf (byHarmonic[h]);
-            return shape;
-        };
 
         std::vector<std::pair<size_t, int>> moves;
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            if (!levels[n])
+            if (!shapes.has (n))
                 continue;
             const double read = pitchOf (notes[n]);
-            const auto atRead = voiceShapeNear (read, n);
+            const auto atRead = shapes.voiceNear (read, n);
             if (!atRead)
                 continue;
-            const double readDistance = distanceDb (readShapes[n], *atRead);
+            const double readDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atRead);
             int best = 0;
             double bestDistance = kAlikeDb;
             for (const int octaves : {-1, 1})
             {
-                const auto there = voiceShapeNear (read + 12.0 * octaves, n);
+                const auto there = shapes.voiceNear (read + 12.0 * octaves, n);
                 if (!there)
                     continue;
-                const double d = distanceDb (shapeAt (*levels[n], octaves), *there);
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, 12 * octaves), *there);
                 if (d <= bestDistance && d <= readDistance - kNearerDb)
                 {
                     best = octaves;
@@ -179,20 +101,14 @@ namespace quillotone::extract
         for (const auto& [n, octaves] : moves)
         {
             if (moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0 * octaves, pitchOf (notes[n])))
-                readShapes[n] = shapeAt (*levels[n], octaves);
+                shapes.rereadAt (n, 12 * octaves);
         }
         if (!moves.empty())
-        {
-            byRead.clear();
-            for (size_t n = 0; n < notes.size(); ++n)
-                if (levels[n])
-                    byRead.push_back ({pitchOf (notes[n]), n});
-            std::sort (byRead.begin(), byRead.end());
-        }
+            shapes.sortByRead (notes);
 
         // Legato keys an octave off swallowed by the note before them: each held note's stretches
         // against the voice's shapes at its read and an octave off, learnt from the other notes.
-        NoteSpanSpectrum stretchSpectrum (kStretchSec, sampleRate, kBinHz);
+        VoiceShapeSpectrum stretchSpectrum (kStretchSec, sampleRate);
         const auto stretchSamples = (int)std::llround (kStretchSec * sampleRate);
         struct Stretch
         {
@@ -204,14 +120,16 @@ namespace quillotone::extract
         {
             const double t0 = clock.startOf (notes[n]);
             const double t1 = clock.endOf (notes[n]);
-            if (t1 - t0 < kShortestSplitSec || stretchSamples < kFewestSamples)
+            if (t1 - t0 < kShortestSplitSec || !VoiceShapeSpectrum::isLongEnough (stretchSamples))
                 continue;
             const double read = pitchOf (notes[n]);
-            const auto atRead = voiceShapeNear (read, n);
+            const auto atRead = shapes.voiceNear (read, n);
             if (!atRead)
                 continue;
-            const double readHz = hzOfMidi (read);
-            std::vector<HalfHarmonicLevels> stretchLevels;
+            std::array<double, kOctaveShapeKeys.size()> keyHz {};
+            for (size_t k = 0; k < keyHz.size(); ++k)
+                keyHz[k] = voiceShapeKeyHz (read, kOctaveShapeKeys[k]);
+            std::vector<std::array<VoiceShape, kOctaveShapeKeys.size()>> stretchShapes;
             std::vector<double> stretchStarts;
             for (int k = 0;; ++k)
             {
@@ -220,23 +138,23 @@ namespace quillotone::extract
                     break;
                 const auto a = (int64_t)std::llround (at * sampleRate);
                 if (a < 0 || a + stretchSamples > count
-                    || !stretchSpectrum.take (samples, a, stretchSamples, kLowestHz, kHighestHz))
+                    || !stretchSpectrum.take (samples, a, stretchSamples))
                     continue;
-                HalfHarmonicLevels l {};
-                for (int h = 1; h <= kHalfHarmonics; ++h)
-                    l[(size_t)(h - 1)] = std::max (kFloorDb, stretchSpectrum.levelDb (readHz * 0.5 * h, kTolerance));
-                stretchLevels.push_back (l);
+                std::array<VoiceShape, kOctaveShapeKeys.size()> s {};
+                for (size_t k = 0; k < s.size(); ++k)
+                    s[k] = stretchSpectrum.shapeAt (keyHz[k]);
+                stretchShapes.push_back (s);
                 stretchStarts.push_back (at);
             }
             for (const int octaves : {-1, 1})
             {
-                const auto there = voiceShapeNear (read + 12.0 * octaves, n);
+                const auto there = shapes.voiceNear (read + 12.0 * octaves, n);
                 if (!there)
                     continue;
                 stretches.clear();
-                for (size_t k = 0; k < stretchLevels.size(); ++k)
-                    stretches.push_back ({stretchStarts[k], distanceDb (shapeAt (stretchLevels[k], 0), *atRead),
-                                          distanceDb (shapeAt (stretchLevels[k], octaves), *there)});
+                for (size_t k = 0; k < stretchShapes.size(); ++k)
+                    stretches.push_back ({stretchStarts[k], voiceShapeDistanceDb (stretchShapes[k][0], *atRead),
+                                          voiceShapeDistanceDb (stretchShapes[k][octaveShapeKey (octaves)], *there)});
                 std::optional<double> splitAt;
                 for (size_t c = 1; c + kFewestTailStretches <= stretches.size() && !splitAt; ++c)
                 {

@@ -15,6 +15,7 @@
 #include "extraction/NoteSegmenter.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quillotone::extract
@@ -27,4 +28,16 @@ namespace quillotone::extract
     void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
                                                      int64_t count, double sampleRate, double tempoBpm,
                                                      double startBeat);
+
+    class VoiceShapes;
+
+    // The keys the octave moves take the notes' shapes at, in semitones off their reads.
+    std::span<const int> keysTheOctaveShapesAreTakenAt();
+
+    // The same on shapes already taken of notes at those keys (among others), so that a pass after
+    // it need take no spectrum again. The shapes still stand for the notes as they were: they are
+    // to follow the notes before another pass reads them.
+    void moveNotesToTheOctaveTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
+                                                     int64_t count, double sampleRate, double tempoBpm,
+                                                     double startBeat, VoiceShapes& shapes);
 } // namespace quillotone::extract

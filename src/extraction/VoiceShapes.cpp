@@ -1,0 +1,180 @@
+#include "extraction/VoiceShapes.h"
+
+#include "extraction/Medians.h"
+#include "extraction/MidiPitch.h"
+#include "extraction/NoteClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // The spectrum is taken from kVoiceSpanSkipSec in (past the opening's transient and the
+        // last key's release) over at most kVoiceSpanLongestSec, zero-padded to bins at most
+        // kVoiceSpanBinHz apart; spans under kVoiceSpanFewestSamples hold too few periods to part
+        // one harmonic from the next.
+        constexpr double kVoiceSpanSkipSec = 0.03;
+        constexpr double kVoiceSpanLongestSec = 0.47;
+        constexpr double kVoiceSpanBinHz = 48000.0 / 16384.0;
+        constexpr int kVoiceSpanFewestSamples = 256;
+        // A partial's level is the strongest bin within kVoicePartialTolerance of its frequency,
+        // in dB under the strongest bin from kVoiceBandLowestHz to kVoiceBandHighestHz, and no
+        // lower than kVoiceLevelFloorDb: under that a partial is simply absent, and how far under
+        // tells nothing. Six harmonics tell odd from even harmonics and partials between them,
+        // and stay under the band's top.
+        constexpr double kVoicePartialTolerance = 0.015;
+        constexpr double kVoiceBandLowestHz = 40.0;
+        constexpr double kVoiceBandHighestHz = 5000.0;
+        constexpr double kVoiceLevelFloorDb = -60.0;
+        // The voice's shape at a key is the median, harmonic by harmonic, of the take's other
+        // notes within kVoiceRegisterSemitones of it, at least kVoiceFewestShapes of them: a
+        // sampled voice changes its shape from one sample to the next, and a few notes read wrong
+        // must not set it.
+        constexpr double kVoiceRegisterSemitones = 5.0;
+        constexpr size_t kVoiceFewestShapes = 3;
+    } // namespace
+
+    double voiceShapeDistanceDb (const VoiceShape& a, const VoiceShape& b)
+    {
+        double sum = 0.0;
+        for (size_t h = 0; h < a.size(); ++h)
+            sum += std::abs (a[h] - b[h]);
+        return sum / (double)a.size();
+    }
+
+    double voiceShapeKeyHz (double read, int semitones)
+    {
+        const double readHz = hzOfMidi (read);
+        if (semitones == 0)
+            return readHz;
+        return semitones % 12 == 0 ? std::ldexp (readHz, semitones / 12) : hzOfMidi (read + semitones);
+    }
+
+    VoiceShapeSpectrum::VoiceShapeSpectrum (double longestSec, double sampleRate)
+        : spectrum (longestSec, sampleRate, kVoiceSpanBinHz)
+    {
+    }
+
+    bool VoiceShapeSpectrum::isLongEnough (int span) noexcept { return span >= kVoiceSpanFewestSamples; }
+
+    bool VoiceShapeSpectrum::take (const float* samples, int64_t from, int span)
+    {
+        return isLongEnough (span) && spectrum.take (samples, from, span, kVoiceBandLowestHz, kVoiceBandHighestHz);
+    }
+
+    VoiceShape VoiceShapeSpectrum::shapeAt (double keyHz) const
+    {
+        VoiceShape shape {};
+        for (size_t h = 0; h < shape.size(); ++h)
+            shape[h] = std::max (kVoiceLevelFloorDb, spectrum.levelDb (keyHz * (double)(h + 1), kVoicePartialTolerance));
+        return shape;
+    }
+
+    VoiceShapes::VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keysOffRead,
+                              const float* samplesToRead, int64_t sampleCount, double rate, double tempo,
+                              double firstBeat)
+        : keys (keysOffRead.begin(), keysOffRead.end()),
+          samples (samplesToRead),
+          count (sampleCount),
+          sampleRate (rate),
+          tempoBpm (tempo),
+          startBeat (firstBeat),
+          spectrum (kVoiceSpanLongestSec, rate),
+          readKey (keyIndex (0))
+    {
+        shapes.reserve (notes.size());
+        taken.reserve (notes.size());
+        for (const auto& note : notes)
+        {
+            shapes.push_back (take (note));
+            taken.push_back (takenOf (note));
+        }
+        sortByRead (notes);
+    }
+
+    size_t VoiceShapes::keyIndex (int semitones) const
+    {
+        return (size_t)(std::find (keys.begin(), keys.end(), semitones) - keys.begin());
+    }
+
+    VoiceShapes::Taken VoiceShapes::takenOf (const ExtractedNote& note)
+    {
+        return {note.startBeat, note.lengthBeats, pitchOf (note)};
+    }
+
+    VoiceShapes::Shapes VoiceShapes::take (const ExtractedNote& note)
+    {
+        const NoteClock clock (tempoBpm, startBeat);
+        const double t0 = clock.startOf (note);
+        const double t1 = t0 + clock.lengthOf (note);
+        const auto a = (int64_t)std::llround ((t0 + kVoiceSpanSkipSec) * sampleRate);
+        const auto b = std::min (count, (int64_t)std::llround (std::min (t1, t0 + kVoiceSpanSkipSec + kVoiceSpanLongestSec)
+                                                               * sampleRate));
+        if (a < 0 || !spectrum.take (samples, a, (int)(b - a)))
+            return std::nullopt;
+        const double read = pitchOf (note);
+        std::vector<VoiceShape> s (keys.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+            s[k] = spectrum.shapeAt (voiceShapeKeyHz (read, keys[k]));
+        return s;
+    }
+
+    void VoiceShapes::follow (const std::vector<ExtractedNote>& notes)
+    {
+        std::vector<Shapes> nextShapes;
+        std::vector<Taken> nextTaken;
+        nextShapes.reserve (notes.size());
+        nextTaken.reserve (notes.size());
+        // The notes keep their order, a split's later part coming right after its earlier one.
+        size_t was = 0;
+        for (const auto& note : notes)
+        {
+            const Taken now = takenOf (note);
+            if (was < taken.size() && taken[was] == now)
+                nextShapes.push_back (std::move (shapes[was++]));
+            else
+            {
+                nextShapes.push_back (take (note));
+                if (was < taken.size() && taken[was].startBeat == now.startBeat)
+                    ++was;
+            }
+            nextTaken.push_back (now);
+        }
+        shapes = std::move (nextShapes);
+        taken = std::move (nextTaken);
+        sortByRead (notes);
+    }
+
+    std::optional<VoiceShape> VoiceShapes::voiceNear (double key, size_t except) const
+    {
+        std::array<std::vector<double>, std::tuple_size_v<VoiceShape>> byHarmonic;
+        auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kVoiceRegisterSemitones, size_t {0}});
+        for (; it != byRead.end() && it->first <= key + kVoiceRegisterSemitones; ++it)
+            if (it->second != except)
+                for (size_t h = 0; h < byHarmonic.size(); ++h)
+                    byHarmonic[h].push_back (readShapeOf (it->second)[h]);
+        if (byHarmonic[0].size() < kVoiceFewestShapes)
+            return std::nullopt;
+        VoiceShape shape {};
+        for (size_t h = 0; h < shape.size(); ++h)
+            shape[h] = medianOf (byHarmonic[h]);
+        return shape;
+    }
+
+    void VoiceShapes::rereadAt (size_t n, int semitones)
+    {
+        auto& s = *shapes[n];
+        s[readKey] = s[keyIndex (semitones)];
+    }
+
+    void VoiceShapes::sortByRead (const std::vector<ExtractedNote>& notes)
+    {
+        byRead.clear();
+        for (size_t n = 0; n < notes.size(); ++n)
+            if (shapes[n])
+                byRead.push_back ({pitchOf (notes[n]), n});
+        std::sort (byRead.begin(), byRead.end());
+    }
+} // namespace quillotone::extract

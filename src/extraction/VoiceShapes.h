@@ -1,0 +1,109 @@
+#pragma once
+
+// A voice keeps much the same harmonic shape from note to note within a register: how strong its
+// first few harmonics stand against one another. The passes that move a note to the key whose
+// shape its sound has compare a note's spectrum, taken at some key, with the shape the take's
+// other notes have near that key. The notes' span spectra are taken once, and only the levels
+// the pass asks for are kept.
+
+#include "extraction/NoteSegmenter.h"
+#include "extraction/NoteSpanSpectrum.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace quillotone::extract
+{
+    // The first harmonics' levels of a key, in dB under the band's strongest bin.
+    using VoiceShape = std::array<double, 6>;
+
+    // The mean distance, harmonic by harmonic, between two shapes.
+    double voiceShapeDistanceDb (const VoiceShape& a, const VoiceShape& b);
+
+    // The key semitones off a read, in Hz: octaves as the read's frequency halved or doubled.
+    double voiceShapeKeyHz (double read, int semitones);
+
+    // A span's spectrum at the bin spacing and band the voice shapes are read in.
+    class VoiceShapeSpectrum
+    {
+    public:
+        VoiceShapeSpectrum (double longestSec, double sampleRate);
+
+        // False where the span is too short to part one harmonic from the next, or the band
+        // holds no power.
+        bool take (const float* samples, int64_t from, int span);
+
+        // The span's shape taken at the key of keyHz.
+        VoiceShape shapeAt (double keyHz) const;
+
+        // Whether a span of that many samples is long enough to be taken.
+        static bool isLongEnough (int span) noexcept;
+
+    private:
+        NoteSpanSpectrum spectrum;
+    };
+
+    // Each note's shape, over the opening of its span, at keys a few semitones off its read, and
+    // the voice's shape near a key from the take's other notes.
+    class VoiceShapes
+    {
+    public:
+        // keys are semitones from the read; 0 must be among them. notes are in beats at
+        // tempoBpm, startBeat being sample 0 of samples.
+        VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keys, const float* samples,
+                     int64_t count, double sampleRate, double tempoBpm, double startBeat);
+
+        // Whether note n's span could be read.
+        bool has (size_t n) const { return shapes[n].has_value(); }
+
+        // Note n's shape taken at the key semitones off its read, as the read stood when taken.
+        const VoiceShape& shapeAt (size_t n, int semitones) const { return (*shapes[n])[keyIndex (semitones)]; }
+
+        // Note n's shape at its read.
+        const VoiceShape& readShapeOf (size_t n) const { return (*shapes[n])[readKey]; }
+
+        // The voice's shape about a key, from every note but one; none where too few notes lie
+        // there.
+        std::optional<VoiceShape> voiceNear (double key, size_t except) const;
+
+        // Note n now reads the key semitones off its read: its shape there counts as its read's.
+        void rereadAt (size_t n, int semitones);
+
+        // The notes' reads changed: finds each register's notes anew.
+        void sortByRead (const std::vector<ExtractedNote>& notes);
+
+        // A pass moved, split or retimed some of the notes: the notes whose span and read are as
+        // they were keep their shapes, the others are taken anew, so a later pass takes no
+        // spectrum twice. notes must be of the take these shapes were taken from.
+        void follow (const std::vector<ExtractedNote>& notes);
+
+    private:
+        using Shapes = std::optional<std::vector<VoiceShape>>;
+        // What a note's shapes were taken from.
+        struct Taken
+        {
+            double startBeat, lengthBeats, read;
+            bool operator== (const Taken&) const = default;
+        };
+
+        static Taken takenOf (const ExtractedNote& note);
+        Shapes take (const ExtractedNote& note);
+        size_t keyIndex (int semitones) const;
+
+        std::vector<int> keys;
+        const float* samples;
+        int64_t count;
+        double sampleRate, tempoBpm, startBeat;
+        VoiceShapeSpectrum spectrum;
+        std::vector<Shapes> shapes;
+        std::vector<Taken> taken;
+        size_t readKey = 0;
+        // The notes with a shape, by their reads, so that a register's notes are found without
+        // going through the whole take for each one.
+        std::vector<std::pair<double, size_t>> byRead;
+    };
+} // namespace quillotone::extract
