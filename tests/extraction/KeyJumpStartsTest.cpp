@@ -11,7 +11,8 @@
 // the old one, a note after a rest, a note left too short and a repeat stay.
 // One whose floor sways past that pass's slack starts where its partials climb steeply off it; a
 // sway louder than the wider slack, a swell from the placed start, a bow's slow bite, a note after
-// a rest and a repeat stay.
+// a rest and a repeat stay. A key after a rest, taken up early on the release tail of the note
+// before, starts where its partials climb off the floor; one swelling from the placed start stays.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
@@ -382,7 +383,7 @@ namespace
 {
     std::vector<ExtractedNote> afterTheSwayPass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
     {
-        startKeyChangesWhoseClearPartialsClimbSteeplyOffASwayingFloor (notes, samples.data(),
+        startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (notes, samples.data(),
                                                                        (int64_t)samples.size(), kRate, 120.0, 0.0,
                                                                        0.04);
         return notes;
@@ -463,5 +464,48 @@ TEST (KeyJumpStarts, SwaysPastTheSlackSwellsSlowBitesRestsAndRepeatsKeepTheirSta
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
                                                  jobtest::noteAt (c.second, 0.52, 1.3)};
         jobtest::expectNotesUnchanged (afterTheSwayPass (samples, placed), placed);
+    }
+}
+
+TEST (KeyJumpStarts, AKeyTakenUpOnTheReleaseTailAfterARestStartsWhereItsClearPartialsLeaveTheirFloor)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double keyDownSec, swellSec;
+        bool moves; // to the key-down, else it stays
+    };
+    // The first key sounds until 0.45 s and fades over 50 ms, placed to end there; the second was
+    // placed at 0.52 s, after the rest.
+    const Case cases[] = {
+        {"a semitone up", 64, 65, 0.6, 0.01, true},
+        {"a fourth down", 65, 60, 0.62, 0.01, true},
+        {"a fifth up", 60, 67, 0.6, 0.02, true},
+        // A slow voice's key that swells from where it was placed.
+        {"a swell from the placed start", 60, 65, 0.52, 0.3, false},
+        // Struck right where it was placed.
+        {"a start placed right", 60, 65, 0.52, 0.01, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addSwellingKey (samples, c.first, 0.1, 0.45, 0.01, 0.05);
+        synth::addSwellingKey (samples, c.second, c.keyDownSec, 1.3, c.swellSec, 0.05);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (c.first, 0.1, 0.45),
+                                                 jobtest::noteAt (c.second, 0.52, 1.3)};
+        const auto notes = afterTheSwayPass (samples, placed);
+        if (!c.moves)
+        {
+            jobtest::expectNotesUnchanged (notes, placed);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        // At the key-down, less the reach of the partials' windows ahead of their centres.
+        EXPECT_NEAR (jobtest::startSec (notes[1]), c.keyDownSec - 0.01, 0.02) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), 0.45, 1e-9);
+        EXPECT_EQ (notes[1].midiNote, c.second);
     }
 }
