@@ -40,4 +40,15 @@ namespace quillotone::extract
                                                                      const float* samples, int64_t count,
                                                                      double sampleRate, double tempoBpm,
                                                                      double startBeat, double minNoteSec);
+
+    // A key change still placed early in the old note's sustain after the floor pass, whose clear
+    // partials' floor sways with the old key's vibrato past that pass's slack: where they leave a
+    // wider slack in a climb steeper than a slow voice's swell, the start moves to the climb's
+    // foot; the note before keeps its end. A key placed after a rest, taken up early on the note
+    // before's release tail or on noise, moves where its clear partials leave their floor as the
+    // floor pass reads them. Runs after the floor pass.
+    void startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (std::vector<ExtractedNote>& notes,
+                                                                        const float* samples, int64_t count,
+                                                                        double sampleRate, double tempoBpm,
+                                                                        double startBeat, double minNoteSec);
 } // namespace quillotone::extract

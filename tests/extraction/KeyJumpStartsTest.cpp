@@ -9,6 +9,10 @@
 // in the old key's sustain, whose clear partials hold their floor and climb only at its key-down,
 // starts at the climb; a swell from the placed start, a start placed right, a key sounding under
 // the old one, a note after a rest, a note left too short and a repeat stay.
+// One whose floor sways past that pass's slack starts where its partials climb steeply off it; a
+// sway louder than the wider slack, a swell from the placed start, a bow's slow bite, a note after
+// a rest and a repeat stay. A key after a rest, taken up early on the release tail of the note
+// before, starts where its partials climb off the floor; one swelling from the placed start stays.
 
 #include "extraction/KeyJumpStarts.h"
 #include "JobOnSamples.h"
@@ -372,5 +376,136 @@ TEST (KeyJumpStarts, SwellsFromThePlacedStartRightStartsKeysSoundingRestsShortNo
         const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
                                                  jobtest::noteAt (c.second, c.secondPlacedSec, c.secondPlacedEnd)};
         jobtest::expectNotesUnchanged (afterTheFloorPass (samples, placed), placed);
+    }
+}
+
+namespace
+{
+    std::vector<ExtractedNote> afterTheSwayPass (const std::vector<float>& samples, std::vector<ExtractedNote> notes)
+    {
+        startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (notes, samples.data(),
+                                                                       (int64_t)samples.size(), kRate, 120.0, 0.0,
+                                                                       0.04);
+        return notes;
+    }
+
+    // The first key sounds steadily from 0.1 s until 0.6 s and fades over 50 ms. Under it the
+    // second key's partials leak faintly, swaying swayDb louder from 0.53 s (after the placed
+    // start at 0.52 s, the first note placed to end at firstPlacedEnd); the second key comes in
+    // at keyDownSec, swelling over swellSec (along a parabola with swellPower 2).
+    std::vector<float> swayingFloorTake (int first, int second, double swayDb, double swellSec,
+                                         double keyDownSec = 0.6, double swellPower = 1.0)
+    {
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        constexpr double leak = 0.02;
+        synth::addSwellingKey (samples, first, 0.1, 0.6, 0.01, 0.05);
+        synth::addSwellingKey (samples, second, 0.1, 0.53, 0.01, 0.003, leak);
+        synth::addSwellingKey (samples, second, 0.53, 0.6, 0.01, 0.003, leak * std::pow (10.0, swayDb / 20.0));
+        synth::addSwellingKey (samples, second, keyDownSec, 1.3, swellSec, 0.05, 1.0, swellPower);
+        return samples;
+    }
+} // namespace
+
+TEST (KeyJumpStarts, AKeyTakenUpOverASwayingFloorStartsWhereItsClearPartialsClimbSteeplyOffIt)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double swayDb;
+    };
+    const Case cases[] = {
+        {"a semitone up, swaying 7 dB", 64, 65, 7.0},
+        {"a whole tone down, swaying 7 dB", 67, 65, 7.0},
+        {"a fourth up, swaying 6.5 dB", 60, 65, 6.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = swayingFloorTake (c.first, c.second, c.swayDb, 0.01);
+        // The floor pass's slack is passed before its least move: it leaves the start.
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (c.first, 0.1, 0.5),
+                                                 jobtest::noteAt (c.second, 0.52, 1.3)};
+        jobtest::expectNotesUnchanged (afterTheFloorPass (samples, placed), placed);
+        const auto notes = afterTheSwayPass (samples, placed);
+        ASSERT_EQ (notes.size(), 2u);
+        // At the key-down, less the reach of the partials' windows ahead of their centres.
+        EXPECT_NEAR (jobtest::startSec (notes[1]), 0.59, 0.02) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        EXPECT_NEAR (jobtest::startSec (notes[0]), 0.1, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), 0.5, 1e-9);
+        EXPECT_EQ (notes[1].midiNote, c.second);
+    }
+}
+
+TEST (KeyJumpStarts, SwaysPastTheSlackSwellsSlowBitesRestsAndRepeatsKeepTheirStartOverASwayingFloor)
+{
+    struct Case
+    {
+        const char* what;
+        int second;
+        double swayDb, swellSec, firstPlacedEnd;
+        double keyDownSec = 0.6, swellPower = 1.0;
+    };
+    const Case cases[] = {
+        // Louder than the slack: the new key was sounding already.
+        {"a sway past the slack", 65, 12.0, 0.01, 0.5},
+        // A slow voice's key that swells from where it was placed, not from the floor later.
+        {"a swell from the placed start", 65, 7.0, 0.3, 0.5, 0.52},
+        // A bow's slow bite off the floor, gentler than a key-down's climb.
+        {"a slow bite", 65, 7.0, 0.4, 0.5, 0.6, 2.0},
+        {"after a rest", 65, 7.0, 0.01, 0.4},
+        {"a repeat", 60, 7.0, 0.01, 0.5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto samples = swayingFloorTake (60, c.second, c.swayDb, c.swellSec, c.keyDownSec, c.swellPower);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (60, 0.1, c.firstPlacedEnd),
+                                                 jobtest::noteAt (c.second, 0.52, 1.3)};
+        jobtest::expectNotesUnchanged (afterTheSwayPass (samples, placed), placed);
+    }
+}
+
+TEST (KeyJumpStarts, AKeyTakenUpOnTheReleaseTailAfterARestStartsWhereItsClearPartialsLeaveTheirFloor)
+{
+    struct Case
+    {
+        const char* what;
+        int first, second;
+        double keyDownSec, swellSec;
+        bool moves; // to the key-down, else it stays
+    };
+    // The first key sounds until 0.45 s and fades over 50 ms, placed to end there; the second was
+    // placed at 0.52 s, after the rest.
+    const Case cases[] = {
+        {"a semitone up", 64, 65, 0.6, 0.01, true},
+        {"a fourth down", 65, 60, 0.62, 0.01, true},
+        {"a fifth up", 60, 67, 0.6, 0.02, true},
+        // A slow voice's key that swells from where it was placed.
+        {"a swell from the placed start", 60, 65, 0.52, 0.3, false},
+        // Struck right where it was placed.
+        {"a start placed right", 60, 65, 0.52, 0.01, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.6 * kRate), 0.0f);
+        synth::addSwellingKey (samples, c.first, 0.1, 0.45, 0.01, 0.05);
+        synth::addSwellingKey (samples, c.second, c.keyDownSec, 1.3, c.swellSec, 0.05);
+        const std::vector<ExtractedNote> placed {jobtest::noteAt (c.first, 0.1, 0.45),
+                                                 jobtest::noteAt (c.second, 0.52, 1.3)};
+        const auto notes = afterTheSwayPass (samples, placed);
+        if (!c.moves)
+        {
+            jobtest::expectNotesUnchanged (notes, placed);
+            continue;
+        }
+        ASSERT_EQ (notes.size(), 2u);
+        // At the key-down, less the reach of the partials' windows ahead of their centres.
+        EXPECT_NEAR (jobtest::startSec (notes[1]), c.keyDownSec - 0.01, 0.02) << jobtest::describe (notes);
+        EXPECT_NEAR (jobtest::endSec (notes[1]), 1.3, 1e-9);
+        EXPECT_NEAR (jobtest::endSec (notes[0]), 0.45, 1e-9);
+        EXPECT_EQ (notes[1].midiNote, c.second);
     }
 }
