@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillotone::extract
 {
@@ -391,130 +392,26 @@ namespace quillotone::extract
         // A note left shorter than this by the move keeps its start: a short key of a run, whose
         // climb is its ring's swell.
         constexpr double kFloorLeastLeftSec = 0.06;
-    } // namespace
-
-    void startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes,
-                                                                     const float* samples, int64_t count,
-                                                                     double sampleRate, double tempoBpm,
-                                                                     double startBeat, double minNoteSec)
-    {
-        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
-            return;
-        const NoteClock clock (tempoBpm, startBeat);
-        const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
-        const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
-        std::vector<ClearHarmonic> clear;
-        std::vector<Partial> partials;
-        std::vector<double> db;
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& note = notes[n];
-            const auto& before = notes[n - 1];
-            if (soundingKeyOf (before) == soundingKeyOf (note))
-                continue;
-            const double start = clock.startOf (note), end = clock.endOf (note);
-            if (start - clock.endOf (before) > kFloorNearSec || end - start < kFloorLeastSec)
-                continue;
-            const double readEnd = std::min (end, start + kFloorReadSec);
-            const double fNew = hzOfMidi (soundingKeyOf (note)), fOld = hzOfMidi (soundingKeyOf (before));
-            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
-                                kLongestWindowSec, clear);
-            if (clear.empty())
-                continue;
-            partials.clear();
-            for (const auto& c : clear)
-                partials.emplace_back (c.hz, c.length, sampleRate);
-            // db[i]: the clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
-            // after the start.
-            db.clear();
-            bool inside = true;
-            const double first = start - back * kFloorHopSec;
-            for (int i = 0; inside && first + i * kFloorHopSec < readEnd; ++i)
-            {
-                const int64_t centre = (int64_t)std::llround ((first + i * kFloorHopSec) * sampleRate);
-                double sum = 0.0;
-                for (const auto& p : partials)
-                {
-                    const int64_t from = centre - p.length() / 2;
-                    if (from < 0 || from + p.length() > count)
-                    {
-                        inside = false;
-                        break;
-                    }
-                    sum += p.energy (samples, from);
-                }
-                db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
-            }
-            const int hops = (int)db.size();
-            if (!inside || hops < back + leastMove + kFloorClimbHops + 1)
-                continue;
-            const double floor = medianOf (std::vector<double> (db.begin(), db.begin() + back + 1));
-            const double top = *std::max_element (db.begin() + back, db.end());
-            if (floor > top - kFloorUnderDb)
-                continue;
-            int leaves = back;
-            while (leaves + kFloorClimbHops < hops && db[(size_t)leaves] <= floor + kFloorSlackDb)
-                ++leaves;
-            if (leaves + kFloorClimbHops >= hops || leaves < back + leastMove)
-                continue;
-            const int foot = leaves - 1;
-            if (db[(size_t)(foot + kFloorClimbHops)] - db[(size_t)foot] < kFloorClimbDb)
-                continue;
-            const double moved = start + (foot - back) * kFloorHopSec;
-            if (end - moved < std::max (kFloorLeastLeftSec, minNoteSec))
-                continue;
-            note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
-        }
-    }
-} // namespace quillotone::extract
-
-namespace quillotone::extract
-{
-    namespace
-    {
-        // A key change placed this close after the note before (seconds from its end) is read over
-        // its first kSwayReadSec, at least kSwayLeastSec, in kSwayHopSec hops.
-        constexpr double kSwayNearSec = 0.05;
-        constexpr double kSwayReadSec = 0.3;
-        constexpr double kSwayLeastSec = 0.08;
-        constexpr double kSwayHopSec = 0.004;
-        // The floor: the clear partials' median level (dB) over this long up to the placed start,
-        // at least kSwayUnderDb under the loudest they reach after it.
-        constexpr double kSwayBackSec = 0.06;
-        constexpr double kSwayUnderDb = 12.0;
-        // The old key's vibrato sways its leak into the new key's bins by more than the floor
-        // pass's slack: up to the climb the partials stay within kSwaySlackDb of the floor for at
-        // least kSwayLeastMoveSec. The wider slack also lets a slow voice's swell from its own
-        // key-down through, so the climb where they leave it must be steeper than the floor pass
-        // asks: kSwayClimbDb over kSwayClimbHops hops, which a swell does not reach. A wider
-        // slack or a gentler climb moved right starts of chiffing pipes and reeds onto their
-        // body's later climb; a narrower slack leaves the swaying floors.
+        // The old key's vibrato sways its leak into the new key's bins by more than that slack: a
+        // second look lets the partials stay within kSwaySlackDb of the floor, and then asks for
+        // a steeper climb where they leave it (kSwayClimbDb over kFloorClimbHops hops), which a
+        // slow voice's swell from its own key-down does not reach. A wider slack or a gentler
+        // climb moved right starts of chiffing pipes and reeds onto their body's later climb; a
+        // narrower slack leaves the swaying floors.
         constexpr double kSwaySlackDb = 8.0;
-        constexpr double kSwayLeastMoveSec = 0.048;
         constexpr double kSwayClimbDb = 12.0;
-        constexpr int kSwayClimbHops = 6;
-        // A note left shorter than this by the move keeps its start.
-        constexpr double kSwayLeastLeftSec = 0.06;
-        // A key placed after a rest from the note before (over kSwayNearSec) may have been taken
-        // up on that note's release tail or on noise; its clear partials are read as the floor
-        // pass reads them, with its slack and climb: there the old key does not sway the floor. A
-        // wider slack or a gentler climb would also move a slow voice's swell from where it was
-        // placed; on the train, tune and soft train sets these mended 17 early starts after a rest for 1
-        // broken.
-        constexpr double kRestSlackDb = 6.0;
-        constexpr double kRestClimbDb = 10.0;
 
         // Where the new key's clear partials, holding within slackDb of the floor they stood at
-        // over kSwayBackSec up to the note's start for at least kSwayLeastMoveSec, leave it in a
-        // climb of climbDb over kSwayClimbHops hops: seconds, or -1 when they do not.
+        // over kFloorBackSec up to the note's start for at least kFloorLeastMoveSec, leave it in a
+        // climb of climbDb over kFloorClimbHops hops: seconds, or -1 when they do not.
         double footOffTheFloor (double start, double end, double fNew, double fOld, const float* samples,
                                 int64_t count, double sampleRate, double slackDb, double climbDb,
                                 std::vector<ClearHarmonic>& clear, std::vector<Partial>& partials,
                                 std::vector<double>& db)
         {
-            const int back = (int)std::lround (kSwayBackSec / kSwayHopSec);
-            const int leastMove = (int)std::lround (kSwayLeastMoveSec / kSwayHopSec);
-            const double readEnd = std::min (end, start + kSwayReadSec);
+            const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
+            const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
+            const double readEnd = std::min (end, start + kFloorReadSec);
             findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
                                 kLongestWindowSec, clear);
             if (clear.empty())
@@ -522,13 +419,13 @@ namespace quillotone::extract
             partials.clear();
             for (const auto& c : clear)
                 partials.emplace_back (c.hz, c.length, sampleRate);
-            // db[i]: the clear partials' energy (dB) in windows centred kSwayHopSec * (i - back)
+            // db[i]: the clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
             // after the start.
             db.clear();
-            const double first = start - back * kSwayHopSec;
-            for (int i = 0; first + i * kSwayHopSec < readEnd; ++i)
+            const double first = start - back * kFloorHopSec;
+            for (int i = 0; first + i * kFloorHopSec < readEnd; ++i)
             {
-                const int64_t centre = (int64_t)std::llround ((first + i * kSwayHopSec) * sampleRate);
+                const int64_t centre = (int64_t)std::llround ((first + i * kFloorHopSec) * sampleRate);
                 double sum = 0.0;
                 for (const auto& p : partials)
                 {
@@ -540,52 +437,85 @@ namespace quillotone::extract
                 db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
             }
             const int hops = (int)db.size();
-            if (hops < back + leastMove + kSwayClimbHops + 1)
+            if (hops < back + leastMove + kFloorClimbHops + 1)
                 return -1.0;
             const double floor = medianOf (std::vector<double> (db.begin(), db.begin() + back + 1));
             const double top = *std::max_element (db.begin() + back, db.end());
-            if (floor > top - kSwayUnderDb)
+            if (floor > top - kFloorUnderDb)
                 return -1.0;
             int leaves = back;
-            while (leaves + kSwayClimbHops < hops && db[(size_t)leaves] <= floor + slackDb)
+            while (leaves + kFloorClimbHops < hops && db[(size_t)leaves] <= floor + slackDb)
                 ++leaves;
-            if (leaves + kSwayClimbHops >= hops || leaves < back + leastMove)
+            if (leaves + kFloorClimbHops >= hops || leaves < back + leastMove)
                 return -1.0;
             const int foot = leaves - 1;
-            if (db[(size_t)(foot + kSwayClimbHops)] - db[(size_t)foot] < climbDb)
+            if (db[(size_t)(foot + kFloorClimbHops)] - db[(size_t)foot] < climbDb)
                 return -1.0;
-            return start + (foot - back) * kSwayHopSec;
+            return start + (foot - back) * kFloorHopSec;
+        }
+
+        // Each key change read by `slackAndClimb` (slack and climb, dB, from the gap before it
+        // in seconds; a negative slack skips the note) starts at the foot of its climb off the floor.
+        template <typename SlackAndClimb>
+        void startKeysAtTheirFootOffTheFloor (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
+                                              double sampleRate, double tempoBpm, double startBeat,
+                                              double minNoteSec, SlackAndClimb slackAndClimb)
+        {
+            if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+                return;
+            const NoteClock clock (tempoBpm, startBeat);
+            std::vector<ClearHarmonic> clear;
+            std::vector<Partial> partials;
+            std::vector<double> db;
+            for (size_t n = 1; n < notes.size(); ++n)
+            {
+                auto& note = notes[n];
+                const auto& before = notes[n - 1];
+                if (soundingKeyOf (before) == soundingKeyOf (note))
+                    continue;
+                const double start = clock.startOf (note), end = clock.endOf (note);
+                if (end - start < kFloorLeastSec)
+                    continue;
+                const auto [slackDb, climbDb] = slackAndClimb (start - clock.endOf (before));
+                if (slackDb < 0.0)
+                    continue;
+                const double moved = footOffTheFloor (start, end, hzOfMidi (soundingKeyOf (note)),
+                                                      hzOfMidi (soundingKeyOf (before)), samples, count, sampleRate,
+                                                      slackDb, climbDb, clear, partials, db);
+                if (moved < 0.0 || end - moved < std::max (kFloorLeastLeftSec, minNoteSec))
+                    continue;
+                note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
+            }
         }
     } // namespace
+
+    void startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes,
+                                                                     const float* samples, int64_t count,
+                                                                     double sampleRate, double tempoBpm,
+                                                                     double startBeat, double minNoteSec)
+    {
+        startKeysAtTheirFootOffTheFloor (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
+                                         [] (double gapSec)
+                                         {
+                                             return gapSec > kFloorNearSec ? std::pair {-1.0, 0.0}
+                                                                           : std::pair {kFloorSlackDb, kFloorClimbDb};
+                                         });
+    }
 
     void startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (std::vector<ExtractedNote>& notes,
                                                                         const float* samples, int64_t count,
                                                                         double sampleRate, double tempoBpm,
                                                                         double startBeat, double minNoteSec)
     {
-        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
-            return;
-        const NoteClock clock (tempoBpm, startBeat);
-        std::vector<ClearHarmonic> clear;
-        std::vector<Partial> partials;
-        std::vector<double> db;
-        for (size_t n = 1; n < notes.size(); ++n)
-        {
-            auto& note = notes[n];
-            const auto& before = notes[n - 1];
-            if (soundingKeyOf (before) == soundingKeyOf (note))
-                continue;
-            const double start = clock.startOf (note), end = clock.endOf (note);
-            if (end - start < kSwayLeastSec)
-                continue;
-            const bool afterARest = start - clock.endOf (before) > kSwayNearSec;
-            const double moved = footOffTheFloor (start, end, hzOfMidi (soundingKeyOf (note)),
-                                                  hzOfMidi (soundingKeyOf (before)), samples, count, sampleRate,
-                                                  afterARest ? kRestSlackDb : kSwaySlackDb,
-                                                  afterARest ? kRestClimbDb : kSwayClimbDb, clear, partials, db);
-            if (moved < 0.0 || end - moved < std::max (kSwayLeastLeftSec, minNoteSec))
-                continue;
-            note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
-        }
+        // A key placed after a rest from the note before may have been taken up on that note's
+        // release tail or on noise. It is read with the first look's slack and climb: there the
+        // old key does not sway the floor (on the train, tune and soft train sets that mended 17
+        // early starts after a rest for 1 broken).
+        startKeysAtTheirFootOffTheFloor (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
+                                         [] (double gapSec)
+                                         {
+                                             return gapSec > kFloorNearSec ? std::pair {kFloorSlackDb, kFloorClimbDb}
+                                                                           : std::pair {kSwaySlackDb, kSwayClimbDb};
+                                         });
     }
 } // namespace quillotone::extract
