@@ -127,6 +127,38 @@ namespace quillotone::extract
         // steady hold), keeps its starts on the look back. Lower also leaves slow voices' late
         // starts; higher lets plucked starts move onto a lost short key's attack.
         constexpr double kBackStruckFallDbPerSec = 35.0;
+
+        // The new key's harmonics clear of the old key's (at fNew and fOld Hz), and db[i]: their
+        // energy (dB) in windows centred hopSec * i after firstSec, up to endSec. False when none
+        // is clear or a window runs off the take.
+        bool readClearPartialsCourse (double fNew, double fOld, const float* samples, int64_t count,
+                                      double sampleRate, double firstSec, double hopSec, double endSec,
+                                      std::vector<ClearHarmonic>& clear, std::vector<Partial>& partials,
+                                      std::vector<double>& db)
+        {
+            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
+                                kLongestWindowSec, clear);
+            partials.clear();
+            for (const auto& c : clear)
+                partials.emplace_back (c.hz, c.length, sampleRate);
+            if (partials.empty())
+                return false;
+            db.clear();
+            for (int i = 0; firstSec + i * hopSec < endSec; ++i)
+            {
+                const int64_t centre = (int64_t)std::llround ((firstSec + i * hopSec) * sampleRate);
+                double sum = 0.0;
+                for (const auto& p : partials)
+                {
+                    const int64_t from = centre - p.length() / 2;
+                    if (from < 0 || from + p.length() > count)
+                        return false;
+                    sum += p.energy (samples, from);
+                }
+                db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
+            }
+            return true;
+        }
     } // namespace
 
     void startKeyChangesWhereTheNewKeysClearPartialsJump (std::vector<ExtractedNote>& notes, const float* samples,
@@ -152,34 +184,10 @@ namespace quillotone::extract
             const double readEnd = std::min (end, start + kReadSec);
             if (readEnd - start < kLeastReadSec)
                 continue;
-            const double fNew = hzOfMidi (soundingKeyOf (note)), fOld = hzOfMidi (soundingKeyOf (before));
-            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
-                                kLongestWindowSec, clear);
-            partials.clear();
-            for (const auto& c : clear)
-                partials.emplace_back (c.hz, c.length, sampleRate);
-            if (partials.empty())
-                continue;
             // db[i]: the clear partials' energy (dB) in windows centred kHopSec * i after the start.
-            db.clear();
-            bool inside = true;
-            for (int i = 0; inside && start + i * kHopSec < readEnd; ++i)
-            {
-                const int64_t centre = (int64_t)std::llround ((start + i * kHopSec) * sampleRate);
-                double sum = 0.0;
-                for (const auto& p : partials)
-                {
-                    const int64_t from = centre - p.length() / 2;
-                    if (from < 0 || from + p.length() > count)
-                    {
-                        inside = false;
-                        break;
-                    }
-                    sum += p.energy (samples, from);
-                }
-                db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
-            }
-            if (!inside || (int)db.size() <= leastJump + kJumpHops)
+            if (!readClearPartialsCourse (hzOfMidi (soundingKeyOf (note)), hzOfMidi (soundingKeyOf (before)), samples,
+                                          count, sampleRate, start, kHopSec, readEnd, clear, partials, db)
+                || (int)db.size() <= leastJump + kJumpHops)
                 continue;
             const double top = *std::max_element (db.begin(), db.end());
             double highest = *std::max_element (db.begin(), db.begin() + leastJump);
@@ -411,31 +419,11 @@ namespace quillotone::extract
         {
             const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
             const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
-            const double readEnd = std::min (end, start + kFloorReadSec);
-            findClearHarmonics (fNew, fOld, sampleRate, kHarmonics, kOldHarmonics, kClearShare, kShortestWindowSec,
-                                kLongestWindowSec, clear);
-            if (clear.empty())
-                return -1.0;
-            partials.clear();
-            for (const auto& c : clear)
-                partials.emplace_back (c.hz, c.length, sampleRate);
             // db[i]: the clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
             // after the start.
-            db.clear();
-            const double first = start - back * kFloorHopSec;
-            for (int i = 0; first + i * kFloorHopSec < readEnd; ++i)
-            {
-                const int64_t centre = (int64_t)std::llround ((first + i * kFloorHopSec) * sampleRate);
-                double sum = 0.0;
-                for (const auto& p : partials)
-                {
-                    const int64_t from = centre - p.length() / 2;
-                    if (from < 0 || from + p.length() > count)
-                        return -1.0;
-                    sum += p.energy (samples, from);
-                }
-                db.push_back (10.0 * std::log10 (std::max (sum, 1e-30)));
-            }
+            if (!readClearPartialsCourse (fNew, fOld, samples, count, sampleRate, start - back * kFloorHopSec,
+                                          kFloorHopSec, std::min (end, start + kFloorReadSec), clear, partials, db))
+                return -1.0;
             const int hops = (int)db.size();
             if (hops < back + leastMove + kFloorClimbHops + 1)
                 return -1.0;
