@@ -4,8 +4,7 @@
 // over which something sounds at the read, and a read with too few of the take's notes near its
 // key to learn the voice from stay.
 
-#include "JobOnSamples.h"
-#include "SyntheticAudio.h"
+#include "VoiceLineTakes.h"
 #include "extraction/VoiceIntervalShapes.h"
 
 #include <gtest/gtest.h>
@@ -44,42 +43,18 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
-            std::vector<synth::Tone> sound;
-            std::vector<ExtractedNote> notes;
-            double at = 0.1;
-            const auto add = [&] (const synth::Tone& tone, int read)
-            {
-                sound.push_back (tone);
-                sound.back().onset = at;
-                notes.push_back (noteAt (read, at, at + tone.duration));
-                at += tone.duration + 0.05;
-            };
+            VoiceLine line;
             for (int key : c.lowLine)
-                add (intervalVoiceKey (key), key);
-            const size_t tested = notes.size();
-            if (c.layer)
-            {
-                sound.push_back (*c.layer);
-                sound.back().onset = at;
-            }
-            add (c.tested, c.testedRead);
+                line.add (intervalVoiceKey (key), key);
+            const size_t tested = c.layer ? line.add (c.tested, c.testedRead, {*c.layer})
+                                          : line.add (c.tested, c.testedRead);
             for (int key : c.highLine)
-                add (intervalVoiceKey (key), key);
-            const auto samples = synth::render (sound, at + 0.2, kIntervalShapeRate);
-            const auto before = notes;
+                line.add (intervalVoiceKey (key), key);
+            const auto samples = line.render (kIntervalShapeRate);
+            auto notes = line.notes;
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(),
                                                      kIntervalShapeRate, 120.0, 0.0);
-            ASSERT_EQ (notes.size(), before.size());
-            EXPECT_EQ (notes[tested].midiNote, c.expectedKey) << describe (notes);
-            for (size_t n = 0; n < notes.size(); ++n)
-            {
-                EXPECT_NEAR (startSec (notes[n]), startSec (before[n]), 1e-9);
-                EXPECT_NEAR (endSec (notes[n]), endSec (before[n]), 1e-9);
-                if (n != tested)
-                {
-                    EXPECT_EQ (notes[n].midiNote, before[n].midiNote) << describe (notes);
-                }
-            }
+            expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
         }
     }
 

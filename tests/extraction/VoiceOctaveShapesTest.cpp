@@ -6,8 +6,7 @@
 // part is the voice's key an octave off, played legato, splits there; a key held alone, a later
 // part too short to read, and a later key whose octave the take does not visit stay one note.
 
-#include "JobOnSamples.h"
-#include "SyntheticAudio.h"
+#include "VoiceLineTakes.h"
 #include "extraction/VoiceOctaveShapes.h"
 
 #include <gtest/gtest.h>
@@ -57,37 +56,17 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.what);
-            std::vector<synth::Tone> sound;
-            std::vector<ExtractedNote> notes;
-            double at = 0.1;
-            const auto add = [&] (const synth::Tone& tone, int read)
-            {
-                sound.push_back (tone);
-                sound.back().onset = at;
-                notes.push_back (noteAt (read, at, at + tone.duration));
-                at += tone.duration + 0.05;
-            };
+            VoiceLine line;
             for (int key : c.lowLine)
-                add (c.lowLineOnOctaveRank ? octaveRankKey (key) : shapedKey (key), key);
-            const size_t tested = notes.size();
-            add (c.tested, c.testedRead);
+                line.add (c.lowLineOnOctaveRank ? octaveRankKey (key) : shapedKey (key), key);
+            const size_t tested = line.add (c.tested, c.testedRead);
             for (int key : c.highLine)
-                add (shapedKey (key), key);
-            const auto samples = synth::render (sound, at + 0.2, kShapeRate);
-            const auto before = notes;
+                line.add (shapedKey (key), key);
+            const auto samples = line.render (kShapeRate);
+            auto notes = line.notes;
             moveNotesToTheOctaveTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(), kShapeRate,
                                                         120.0, 0.0);
-            ASSERT_EQ (notes.size(), before.size());
-            EXPECT_EQ (notes[tested].midiNote, c.expectedKey) << describe (notes);
-            for (size_t n = 0; n < notes.size(); ++n)
-            {
-                EXPECT_NEAR (startSec (notes[n]), startSec (before[n]), 1e-9);
-                EXPECT_NEAR (endSec (notes[n]), endSec (before[n]), 1e-9);
-                if (n != tested)
-                {
-                    EXPECT_EQ (notes[n].midiNote, before[n].midiNote) << describe (notes);
-                }
-            }
+            expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
         }
     }
 
@@ -107,19 +86,14 @@ namespace
     void expectSwallowedKeysSplit (const SwallowCase& c)
     {
         SCOPED_TRACE (c.what);
-        std::vector<synth::Tone> sound;
-        std::vector<ExtractedNote> notes;
-        double at = 0.1;
-        for (const auto* line : {&c.lowLine, &c.highLine})
-            for (int key : *line)
-            {
-                sound.push_back (shapedKey (key));
-                sound.back().onset = at;
-                notes.push_back (noteAt (key, at, at + sound.back().duration));
-                at += sound.back().duration + 0.05;
-            }
+        VoiceLine line;
+        for (const auto* keys : {&c.lowLine, &c.highLine})
+            for (int key : *keys)
+                line.add (shapedKey (key), key);
+        auto& sound = line.sound;
+        auto& notes = line.notes;
         const size_t held = notes.size();
-        const double heldStart = at;
+        const double heldStart = line.at;
         sound.push_back (shapedKey (c.heldKey));
         sound.back().onset = heldStart;
         sound.back().duration = kSwallowHeadSec + std::min (c.laterSec, kSwallowRingSec);
