@@ -550,13 +550,11 @@ namespace quillotone::extract
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
         }
         // A key change still started in the old note's sustain, where the new key's clear partials
-        // held the floor they stood at before it and climbed only later: at its key-down.
-        startKeyChangesWhereTheNewKeysClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo,
-                                                                     startBeat, minNoteSec);
-        // One whose partials' floor swayed with the old key's vibrato, or one after a rest taken
-        // up on the release tail before it, left where they climb off that floor.
-        startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (notes, audio, audioCount, sampleRate, tempo,
-                                                                       startBeat, minNoteSec);
+        // held the floor they stood at before it and climbed only later: at its key-down. Then one
+        // whose partials' floor swayed with the old key's vibrato, or one after a rest taken up on
+        // the release tail before it, left where they climb off that floor.
+        startKeysWhereTheirClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                         minNoteSec);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace quillotone::extract
@@ -409,24 +411,28 @@ namespace quillotone::extract
         constexpr double kSwaySlackDb = 8.0;
         constexpr double kSwayClimbDb = 12.0;
 
-        // Where the new key's clear partials, holding within slackDb of the floor they stood at
-        // over kFloorBackSec up to the note's start for at least kFloorLeastMoveSec, leave it in a
-        // climb of climbDb over kFloorClimbHops hops: seconds, or -1 when they do not.
-        double footOffTheFloor (double start, double end, double fNew, double fOld, const float* samples,
-                                int64_t count, double sampleRate, double slackDb, double climbDb,
-                                std::vector<ClearHarmonic>& clear, std::vector<Partial>& partials,
-                                std::vector<double>& db)
+        // db: the new key's clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
+        // after a key change's placed start, from kFloorBackSec before it over kFloorReadSec. False
+        // when none is clear, a window runs off the take, or too little of the note is left to read.
+        bool readTheFloorCourse (double start, double end, double fNew, double fOld, const float* samples,
+                                 int64_t count, double sampleRate, std::vector<ClearHarmonic>& clear,
+                                 std::vector<Partial>& partials, std::vector<double>& db)
         {
             const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
             const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
-            // db[i]: the clear partials' energy (dB) in windows centred kFloorHopSec * (i - back)
-            // after the start.
-            if (!readClearPartialsCourse (fNew, fOld, samples, count, sampleRate, start - back * kFloorHopSec,
-                                          kFloorHopSec, std::min (end, start + kFloorReadSec), clear, partials, db))
-                return -1.0;
+            return readClearPartialsCourse (fNew, fOld, samples, count, sampleRate, start - back * kFloorHopSec,
+                                            kFloorHopSec, std::min (end, start + kFloorReadSec), clear, partials, db)
+                   && (int)db.size() >= back + leastMove + kFloorClimbHops + 1;
+        }
+
+        // Where that course, holding within slackDb of the floor it stood at over kFloorBackSec up
+        // to the placed start for at least kFloorLeastMoveSec, leaves it in a climb of climbDb over
+        // kFloorClimbHops hops: seconds, or -1 when it does not.
+        double footOffTheFloor (const std::vector<double>& db, double start, double slackDb, double climbDb)
+        {
+            const int back = (int)std::lround (kFloorBackSec / kFloorHopSec);
+            const int leastMove = (int)std::lround (kFloorLeastMoveSec / kFloorHopSec);
             const int hops = (int)db.size();
-            if (hops < back + leastMove + kFloorClimbHops + 1)
-                return -1.0;
             const double floor = medianOf (std::vector<double> (db.begin(), db.begin() + back + 1));
             const double top = *std::max_element (db.begin() + back, db.end());
             if (floor > top - kFloorUnderDb)
@@ -442,12 +448,25 @@ namespace quillotone::extract
             return start + (foot - back) * kFloorHopSec;
         }
 
-        // Each key change read by `slackAndClimb` (slack and climb, dB, from the gap before it
-        // in seconds; a negative slack skips the note) starts at the foot of its climb off the floor.
-        template <typename SlackAndClimb>
+        // One look at the key changes: its slack and climb (dB) for a key touching the note before
+        // (within kFloorNearSec) and for one after a rest; a negative slack passes those by.
+        struct FloorLook
+        {
+            double touchingSlackDb, touchingClimbDb, restSlackDb, restClimbDb;
+        };
+        constexpr FloorLook kFirstFloorLook {kFloorSlackDb, kFloorClimbDb, -1.0, 0.0};
+        // The second look, on the starts the first left: a floor the old key's vibrato sways, and a
+        // key placed after a rest from the note before, which may have been taken up on that
+        // note's release tail or on noise. That one is read with the first look's slack and climb:
+        // there the old key does not sway the floor (on the train, tune and soft train sets that
+        // mended 17 early starts after a rest for 1 broken).
+        constexpr FloorLook kSecondFloorLook {kSwaySlackDb, kSwayClimbDb, kFloorSlackDb, kFloorClimbDb};
+
+        // Each key change, look after look, starts at the foot of its climb off the floor. A look
+        // that finds the start where the last left it reads the same course, so it is read once.
         void startKeysAtTheirFootOffTheFloor (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
                                               double sampleRate, double tempoBpm, double startBeat,
-                                              double minNoteSec, SlackAndClimb slackAndClimb)
+                                              double minNoteSec, std::initializer_list<FloorLook> looks)
         {
             if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
                 return;
@@ -461,18 +480,26 @@ namespace quillotone::extract
                 const auto& before = notes[n - 1];
                 if (soundingKeyOf (before) == soundingKeyOf (note))
                     continue;
-                const double start = clock.startOf (note), end = clock.endOf (note);
-                if (end - start < kFloorLeastSec)
-                    continue;
-                const auto [slackDb, climbDb] = slackAndClimb (start - clock.endOf (before));
-                if (slackDb < 0.0)
-                    continue;
-                const double moved = footOffTheFloor (start, end, hzOfMidi (soundingKeyOf (note)),
-                                                      hzOfMidi (soundingKeyOf (before)), samples, count, sampleRate,
-                                                      slackDb, climbDb, clear, partials, db);
-                if (moved < 0.0 || end - moved < std::max (kFloorLeastLeftSec, minNoteSec))
-                    continue;
-                note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
+                std::optional<std::pair<double, bool>> course; // (the start it was read from, readable)
+                for (const auto& look : looks)
+                {
+                    const double start = clock.startOf (note), end = clock.endOf (note);
+                    if (end - start < kFloorLeastSec)
+                        continue;
+                    const bool afterARest = start - clock.endOf (before) > kFloorNearSec;
+                    const double slackDb = afterARest ? look.restSlackDb : look.touchingSlackDb;
+                    const double climbDb = afterARest ? look.restClimbDb : look.touchingClimbDb;
+                    if (slackDb < 0.0)
+                        continue;
+                    if (!course || course->first != start)
+                        course = std::pair {start, readTheFloorCourse (start, end, hzOfMidi (soundingKeyOf (note)),
+                                                                       hzOfMidi (soundingKeyOf (before)), samples,
+                                                                       count, sampleRate, clear, partials, db)};
+                    const double moved = course->second ? footOffTheFloor (db, start, slackDb, climbDb) : -1.0;
+                    if (moved < 0.0 || end - moved < std::max (kFloorLeastLeftSec, minNoteSec))
+                        continue;
+                    note = retimeExtractedNote (note, clock.beatAt (moved), note.startBeat + note.lengthBeats);
+                }
             }
         }
     } // namespace
@@ -483,11 +510,7 @@ namespace quillotone::extract
                                                                      double startBeat, double minNoteSec)
     {
         startKeysAtTheirFootOffTheFloor (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                         [] (double gapSec)
-                                         {
-                                             return gapSec > kFloorNearSec ? std::pair {-1.0, 0.0}
-                                                                           : std::pair {kFloorSlackDb, kFloorClimbDb};
-                                         });
+                                         {kFirstFloorLook});
     }
 
     void startKeysWhoseClearPartialsClimbOffASwayingFloorOrAfterARest (std::vector<ExtractedNote>& notes,
@@ -495,15 +518,15 @@ namespace quillotone::extract
                                                                         double sampleRate, double tempoBpm,
                                                                         double startBeat, double minNoteSec)
     {
-        // A key placed after a rest from the note before may have been taken up on that note's
-        // release tail or on noise. It is read with the first look's slack and climb: there the
-        // old key does not sway the floor (on the train, tune and soft train sets that mended 17
-        // early starts after a rest for 1 broken).
         startKeysAtTheirFootOffTheFloor (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
-                                         [] (double gapSec)
-                                         {
-                                             return gapSec > kFloorNearSec ? std::pair {kFloorSlackDb, kFloorClimbDb}
-                                                                           : std::pair {kSwaySlackDb, kSwayClimbDb};
-                                         });
+                                         {kSecondFloorLook});
+    }
+
+    void startKeysWhereTheirClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes, const float* samples,
+                                                          int64_t count, double sampleRate, double tempoBpm,
+                                                          double startBeat, double minNoteSec)
+    {
+        startKeysAtTheirFootOffTheFloor (notes, samples, count, sampleRate, tempoBpm, startBeat, minNoteSec,
+                                         {kFirstFloorLook, kSecondFloorLook});
     }
 } // namespace quillotone::extract

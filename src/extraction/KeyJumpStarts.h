@@ -51,4 +51,10 @@ namespace quillotone::extract
                                                                         const float* samples, int64_t count,
                                                                         double sampleRate, double tempoBpm,
                                                                         double startBeat, double minNoteSec);
+
+    // The floor pass and the look after it, in one walk: a key change whose start the first leaves
+    // where it was is read once for both. What the job runs; the two above are each look alone.
+    void startKeysWhereTheirClearPartialsLeaveTheirFloor (std::vector<ExtractedNote>& notes, const float* samples,
+                                                          int64_t count, double sampleRate, double tempoBpm,
+                                                          double startBeat, double minNoteSec);
 } // namespace quillotone::extract
