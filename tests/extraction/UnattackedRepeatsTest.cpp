@@ -2,8 +2,8 @@
 // note: the second piece opens without the attack the melody's other keys open with. The key
 // struck again, a step to the neighbouring key, and the same dip in a voice whose keys all swell
 // in stay as they are; but in such a voice a long body that brings no new sound in anywhere in
-// the spectrum is the held note too (in a voice that opens bright as well), while the key played
-// again with an opening of its own, or with its bright opening again, stays.
+// the spectrum is the held note too (in a voice that opens bright or dark as well), while the key
+// played again with an opening of its own, or with its bright or dark opening again, stays.
 
 #include "extraction/UnattackedRepeats.h"
 #include "JobOnSamples.h"
@@ -32,6 +32,11 @@ namespace
     // fade over its first moments, then the body sounds on.
     constexpr double kBrightInterval = 24.0, kBrightSec = 0.15, kBrightRampSec = 0.04, kBrightAmplitude = 0.3;
     const std::vector<double> kBrightHarmonics{0.5};
+    // A voice that opens dark: its upper harmonics swell in over its first moments, under a body
+    // that sounds from the start.
+    constexpr double kDarkSwellSec = 0.15, kDarkDepthDb = 20.0, kDarkBodyAttackSec = 0.02;
+    const std::vector<double> kDarkBodyHarmonics{0.7, 0.5};
+    const std::vector<double> kDarkUpperHarmonics{0.0, 0.0, 0.4, 0.3, 0.25, 0.2, 0.15};
     // Such a voice's held key starts here, once the last step's release has died away: its
     // opening is its own.
     constexpr double kBrightFrom = 1.35;
@@ -50,6 +55,8 @@ namespace
         openedAgain,       // as heldOnThroughADip, a new note's opening sounding between the harmonics
         heldBright,        // as heldOnThroughADip, in a voice that opens bright
         replayedBright,    // as heldBright, the bright opening sounding again at the cut
+        heldDark,          // as heldOnThroughADip, in a voice that opens dark
+        replayedDark,      // as heldDark, the upper harmonics swelling in again from the cut
     };
 
     struct Case
@@ -71,7 +78,10 @@ namespace
 
     bool opensBright (const Case& c) { return c.second == Second::heldBright || c.second == Second::replayedBright; }
 
-    double firstFrom (const Case& c) { return opensBright (c) ? kBrightFrom : kFrom; }
+    bool opensDark (const Case& c) { return c.second == Second::heldDark || c.second == Second::replayedDark; }
+
+    // A voice's own opening is only heard as such once the last step's release has died away.
+    double firstFrom (const Case& c) { return opensBright (c) || opensDark (c) ? kBrightFrom : kFrom; }
 
     std::vector<float> soundOf (const Case& c, int key)
     {
@@ -84,8 +94,19 @@ namespace
         }
         const bool bright = opensBright (c);
         const double from = firstFrom (c);
-        const bool heldOn = c.second == Second::heldOnThroughADip || c.second == Second::openedAgain || bright;
-        if (heldOn)
+        const bool dark = opensDark (c);
+        const bool heldOn = c.second == Second::heldOnThroughADip || c.second == Second::openedAgain || bright || dark;
+        if (dark)
+        {
+            auto body = synth::toneOf (key, from, c.to - from, 0.2, kDarkBodyAttackSec, kDarkBodyHarmonics);
+            body.releaseRamp = 0.01;
+            tones.push_back (body);
+            auto layer = body;
+            layer.midi += kLayerDetune;
+            layer.amplitude *= kLayerShare;
+            tones.push_back (layer);
+        }
+        else if (heldOn)
         {
             tones.push_back (toneAt (key, from, c.to, c.stepAttackSec));
             // Only the swelling voice is layered (its keys climb in slower than a striking voice's dip).
@@ -112,6 +133,25 @@ namespace
         if (c.second == Second::replayedBright)
             openings.push_back (synth::toneOf (key + kBrightInterval, kCut + kGap, kBrightSec, kBrightAmplitude,
                                                kBrightRampSec, kBrightHarmonics));
+        if (dark)
+        {
+            // The upper harmonics swell in from kDarkDepthDb under, steadily in dB: they climb no
+            // faster than the body's layers beat, so only how the opening sounds tells a replay.
+            auto upper = synth::toneOf (key, from, c.to - from, 0.2, 0.005, kDarkUpperHarmonics);
+            upper.releaseRamp = 0.01;
+            const auto sound = synth::render ({upper}, kLongTo + 0.3, kRate);
+            const double restart = c.second == Second::replayedDark ? kCut + kGap : c.to + 1.0;
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                const double t = (double)i / kRate;
+                const double since = t - (t >= restart ? restart : from);
+                double db = -kDarkDepthDb * std::max (0.0, 1.0 - since / kDarkSwellSec);
+                // A replay fades the upper harmonics out over the gap before it, without a click.
+                if (t < restart && t > restart - kGap)
+                    db = -kDarkDepthDb * (t - (restart - kGap)) / kGap;
+                samples[i] += (float)(sound[i] * std::pow (10.0, db / 20.0));
+            }
+        }
         if (!openings.empty())
         {
             const auto sound = synth::render (openings, kLongTo + 0.3, kRate);
@@ -146,6 +186,8 @@ TEST (UnattackedRepeats, AHeldKeyCutAtADipJoinsAndKeysPlayedAgainStay)
         {"a held key of a swelling voice that opens bright", Second::heldBright, 0.25, kLongTo, kSlowDipSec, true},
         {"such a key played again, opening bright again", Second::replayedBright, 0.25, kLongTo, kSlowDipSec, false},
         {"a step to the neighbouring key in that voice", Second::neighbourKey, 0.25, kLongTo, kSlowDipSec, false},
+        {"a held key of a swelling voice that opens dark", Second::heldDark, 0.25, kLongTo, kSlowDipSec, true},
+        {"such a key played again, opening dark again", Second::replayedDark, 0.25, kLongTo, kSlowDipSec, false},
     };
     for (int key : {62, 74})
         for (const auto& c : cases)
