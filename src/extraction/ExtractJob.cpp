@@ -97,6 +97,7 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
+#include "extraction/HeldShapePieces.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
@@ -106,6 +107,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -537,17 +539,25 @@ namespace quillotone::extract
         // octave off swallowed by the note before it, split off where the shape turns.
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
-        // Both read the same span spectra: taken once, and again only for the notes the octave
-        // moves changed.
+        // A short piece right after a held note at another key, whose sound taken at its read is
+        // like nothing the voice plays there and taken at the held key has the voice's shape: the
+        // held note sounding on.
+        // All read the same span spectra: taken once, and again only for the notes the moves
+        // changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
         {
             std::vector<int> shapeKeys;
-            for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt()})
-                shapeKeys.insert (shapeKeys.end(), keys.begin(), keys.end());
+            for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt(),
+                                    keysTheHeldShapePiecesAreTakenAt()})
+                for (const int key : keys)
+                    if (std::find (shapeKeys.begin(), shapeKeys.end(), key) == shapeKeys.end())
+                        shapeKeys.push_back (key);
             VoiceShapes shapes (notes, shapeKeys, audio, audioCount, sampleRate, tempo, startBeat);
             moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
             shapes.follow (notes);
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
+            shapes.follow (notes);
+            joinPiecesShapedLikeTheHeldNoteBefore (notes, tempo, startBeat, shapes);
         }
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down. Then one

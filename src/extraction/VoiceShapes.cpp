@@ -163,6 +163,19 @@ namespace quillotone::extract
         return shape;
     }
 
+    std::optional<double> VoiceShapes::voiceSpreadNear (double key, size_t except) const
+    {
+        const auto voice = voiceNear (key, except);
+        if (!voice)
+            return std::nullopt;
+        std::vector<double> distances;
+        auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kVoiceRegisterSemitones, size_t {0}});
+        for (; it != byRead.end() && it->first <= key + kVoiceRegisterSemitones; ++it)
+            if (it->second != except)
+                distances.push_back (voiceShapeDistanceDb (readShapeOf (it->second), *voice));
+        return medianOf (distances);
+    }
+
     void VoiceShapes::rereadAt (size_t n, int semitones)
     {
         auto& s = *shapes[n];

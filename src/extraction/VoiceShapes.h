@@ -70,6 +70,11 @@ namespace quillotone::extract
         // there.
         std::optional<VoiceShape> voiceNear (double key, size_t except) const;
 
+        // How far, in dB, the notes about a key lie from the voice's shape there (the median of
+        // their distances), from every note but one: how much the voice's own notes vary in that
+        // register. None where too few notes lie there.
+        std::optional<double> voiceSpreadNear (double key, size_t except) const;
+
         // Note n now reads the key semitones off its read: its shape there counts as its read's.
         void rereadAt (size_t n, int semitones);
 
