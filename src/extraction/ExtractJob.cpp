@@ -97,6 +97,7 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
+#include "extraction/VoiceStepShapes.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
@@ -537,17 +538,24 @@ namespace quillotone::extract
         // octave off swallowed by the note before it, split off where the shape turns.
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
-        // Both read the same span spectra: taken once, and again only for the notes the octave
-        // moves changed.
+        // A held note read a semitone to a third off, its first partial missing and its shape at
+        // the read like nothing its voice plays, whose sound taken at a key nearby has the take's
+        // shape there.
+        // All read the same span spectra: taken once, and again only for the notes the moves before
+        // changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
         {
             std::vector<int> shapeKeys;
-            for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt()})
+            for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt(),
+                                    keysTheStepShapesAreTakenAt()})
                 shapeKeys.insert (shapeKeys.end(), keys.begin(), keys.end());
             VoiceShapes shapes (notes, shapeKeys, audio, audioCount, sampleRate, tempo, startBeat);
             moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
             shapes.follow (notes);
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
+            shapes.follow (notes);
+            moveNotesToTheNearbyKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                           shapes);
         }
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down. Then one
