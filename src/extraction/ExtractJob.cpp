@@ -97,6 +97,7 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
+#include "extraction/VoiceStepShapes.h"
 #include "extraction/HeldShapePieces.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
@@ -539,16 +540,19 @@ namespace quillotone::extract
         // octave off swallowed by the note before it, split off where the shape turns.
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
+        // A held note read a semitone to a third off, its first partial missing and its shape at
+        // the read like nothing its voice plays, whose sound taken at a key nearby has the take's
+        // shape there.
         // A short piece right after a held note at another key, whose sound taken at its read is
         // like nothing the voice plays there and taken at the held key has the voice's shape: the
         // held note sounding on.
-        // All read the same span spectra: taken once, and again only for the notes the moves
+        // All read the same span spectra: taken once, and again only for the notes the moves before
         // changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
         {
             std::vector<int> shapeKeys;
             for (const auto keys : {keysTheOctaveShapesAreTakenAt(), keysTheIntervalShapesAreTakenAt(),
-                                    keysTheHeldShapePiecesAreTakenAt()})
+                                    keysTheStepShapesAreTakenAt(), keysTheHeldShapePiecesAreTakenAt()})
                 for (const int key : keys)
                     if (std::find (shapeKeys.begin(), shapeKeys.end(), key) == shapeKeys.end())
                         shapeKeys.push_back (key);
@@ -556,6 +560,9 @@ namespace quillotone::extract
             moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
             shapes.follow (notes);
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
+            shapes.follow (notes);
+            moveNotesToTheNearbyKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat,
+                                                           shapes);
             shapes.follow (notes);
             joinPiecesShapedLikeTheHeldNoteBefore (notes, tempo, startBeat, shapes);
         }
