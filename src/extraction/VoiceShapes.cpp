@@ -163,6 +163,22 @@ namespace quillotone::extract
         return shape;
     }
 
+    std::optional<VoiceShape> VoiceShapes::keyNear (int key, size_t except) const
+    {
+        std::array<std::vector<double>, std::tuple_size_v<VoiceShape>> byHarmonic;
+        auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - 0.5, size_t {0}});
+        for (; it != byRead.end() && it->first < key + 0.5; ++it)
+            if (it->second != except)
+                for (size_t h = 0; h < byHarmonic.size(); ++h)
+                    byHarmonic[h].push_back (readShapeOf (it->second)[h]);
+        if (byHarmonic[0].empty())
+            return std::nullopt;
+        VoiceShape shape {};
+        for (size_t h = 0; h < shape.size(); ++h)
+            shape[h] = medianOf (byHarmonic[h]);
+        return shape;
+    }
+
     void VoiceShapes::rereadAt (size_t n, int semitones)
     {
         auto& s = *shapes[n];

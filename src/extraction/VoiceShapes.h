@@ -70,6 +70,12 @@ namespace quillotone::extract
         // there.
         std::optional<VoiceShape> voiceNear (double key, size_t except) const;
 
+        // The shape of the take's notes read at that very key, from every note but one: the
+        // median over them, none where no other note is read there. A key played again by the
+        // same voice sounds its own sample again, so its shape is the sharper reference where the
+        // take has one.
+        std::optional<VoiceShape> keyNear (int key, size_t except) const;
+
         // Note n now reads the key semitones off its read: its shape there counts as its read's.
         void rereadAt (size_t n, int semitones);
 
