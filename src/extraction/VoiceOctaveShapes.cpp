@@ -25,6 +25,19 @@ namespace quillotone::extract
         constexpr double kAlikeDb = 5.0;
         constexpr double kNearerDb = 12.0;
 
+        // A note the voice's register leaves in doubt (a sampled voice that changes its shape
+        // from one key to the next can sound near the read much as the note's key an octave off
+        // does) is told by the take's notes read at its very key: the same key sounds the same
+        // sample again. The note moves where its shape lies at least kKeyNearerDb farther from
+        // the notes read at its key than, taken an octave off, from the notes read at that key
+        // (from the voice's register there where the take reads none at that key), and within
+        // kKeyAlikeDb of them; not to the key of the note just before it, whose ring in the
+        // note's opening gives it that key's shape. Looser, a voice whose loud and soft keys are
+        // different samples has the one layer moved for the other; stricter, hardly a misread
+        // sounds that much alike.
+        constexpr double kKeyAlikeDb = 2.0;
+        constexpr double kKeyNearerDb = 6.0;
+
         // A held note whose later part sounds the voice's shape an octave off is a key an octave
         // over (or under) played legato, swallowed by the read of the key before it. Its
         // stretches are read over kStretchSec windows kStretchHopSec apart, from kStretchLeadSec
@@ -104,6 +117,49 @@ namespace quillotone::extract
                 shapes.rereadAt (n, 12 * octaves);
         }
         if (!moves.empty())
+            shapes.sortByRead (notes);
+
+        // Notes whose key the take plays again: their shape against the key's other notes.
+        std::vector<bool> moved (notes.size(), false);
+        for (const auto& move : moves)
+            moved[move.first] = true;
+        std::vector<std::pair<size_t, int>> keyMoves;
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            if (moved[n] || !shapes.has (n))
+                continue;
+            const int key = soundingKeyOf (notes[n]);
+            const auto atKey = shapes.keyNear (key, n);
+            if (!atKey)
+                continue;
+            const double keyDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atKey);
+            int best = 0;
+            double bestDistance = kKeyAlikeDb;
+            for (const int octaves : {-1, 1})
+            {
+                if (n > 0 && soundingKeyOf (notes[n - 1]) == key + 12 * octaves)
+                    continue;
+                auto there = shapes.keyNear (key + 12 * octaves, n);
+                if (!there)
+                    there = shapes.voiceNear (pitchOf (notes[n]) + 12.0 * octaves, n);
+                if (!there)
+                    continue;
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, 12 * octaves), *there);
+                if (d <= bestDistance && d <= keyDistance - kKeyNearerDb)
+                {
+                    best = octaves;
+                    bestDistance = d;
+                }
+            }
+            if (best != 0)
+                keyMoves.push_back ({n, best});
+        }
+        for (const auto& [n, octaves] : keyMoves)
+        {
+            if (moveNoteToPitch (notes[n], pitchOf (notes[n]) + 12.0 * octaves, pitchOf (notes[n])))
+                shapes.rereadAt (n, 12 * octaves);
+        }
+        if (!keyMoves.empty())
             shapes.sortByRead (notes);
 
         // Legato keys an octave off swallowed by the note before them: each held note's stretches

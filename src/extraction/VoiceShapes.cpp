@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillotone::extract
 {
@@ -147,15 +148,14 @@ namespace quillotone::extract
         sortByRead (notes);
     }
 
-    std::optional<VoiceShape> VoiceShapes::voiceNear (double key, size_t except) const
+    std::optional<VoiceShape> VoiceShapes::medianShapeOf (ReadRange reads, size_t except, size_t fewest) const
     {
         std::array<std::vector<double>, std::tuple_size_v<VoiceShape>> byHarmonic;
-        auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kVoiceRegisterSemitones, size_t {0}});
-        for (; it != byRead.end() && it->first <= key + kVoiceRegisterSemitones; ++it)
+        for (auto it = reads.first; it != reads.second; ++it)
             if (it->second != except)
                 for (size_t h = 0; h < byHarmonic.size(); ++h)
                     byHarmonic[h].push_back (readShapeOf (it->second)[h]);
-        if (byHarmonic[0].size() < kVoiceFewestShapes)
+        if (byHarmonic[0].size() < std::max<size_t> (fewest, 1))
             return std::nullopt;
         VoiceShape shape {};
         for (size_t h = 0; h < shape.size(); ++h)
@@ -163,17 +163,38 @@ namespace quillotone::extract
         return shape;
     }
 
+    VoiceShapes::ReadRange VoiceShapes::registerAbout (double key) const
+    {
+        // From the first read at key - kVoiceRegisterSemitones to the last at key + that.
+        return {std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kVoiceRegisterSemitones, size_t {0}}),
+                std::upper_bound (byRead.begin(), byRead.end(),
+                                  std::pair {key + kVoiceRegisterSemitones, std::numeric_limits<size_t>::max()})};
+    }
+
+    std::optional<VoiceShape> VoiceShapes::voiceNear (double key, size_t except) const
+    {
+        return medianShapeOf (registerAbout (key), except, kVoiceFewestShapes);
+    }
+
     std::optional<double> VoiceShapes::voiceSpreadNear (double key, size_t except) const
     {
-        const auto voice = voiceNear (key, except);
+        const auto reads = registerAbout (key);
+        const auto voice = medianShapeOf (reads, except, kVoiceFewestShapes);
         if (!voice)
             return std::nullopt;
         std::vector<double> distances;
-        auto it = std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - kVoiceRegisterSemitones, size_t {0}});
-        for (; it != byRead.end() && it->first <= key + kVoiceRegisterSemitones; ++it)
+        for (auto it = reads.first; it != reads.second; ++it)
             if (it->second != except)
                 distances.push_back (voiceShapeDistanceDb (readShapeOf (it->second), *voice));
         return medianOf (distances);
+    }
+
+    std::optional<VoiceShape> VoiceShapes::keyNear (int key, size_t except) const
+    {
+        // The reads that round to key.
+        const ReadRange reads {std::lower_bound (byRead.begin(), byRead.end(), std::pair {key - 0.5, size_t {0}}),
+                               std::lower_bound (byRead.begin(), byRead.end(), std::pair {key + 0.5, size_t {0}})};
+        return medianShapeOf (reads, except, 1);
     }
 
     void VoiceShapes::rereadAt (size_t n, int semitones)

@@ -75,6 +75,12 @@ namespace quillotone::extract
         // register. None where too few notes lie there.
         std::optional<double> voiceSpreadNear (double key, size_t except) const;
 
+        // The shape of the take's notes read at that very key, from every note but one: the
+        // median over them, none where no other note is read there. A key played again by the
+        // same voice sounds its own sample again, so its shape is the sharper reference where the
+        // take has one.
+        std::optional<VoiceShape> keyNear (int key, size_t except) const;
+
         // Note n now reads the key semitones off its read: its shape there counts as its read's.
         void rereadAt (size_t n, int semitones);
 
@@ -95,7 +101,15 @@ namespace quillotone::extract
             bool operator== (const Taken&) const = default;
         };
 
+        using ReadRange = std::pair<std::vector<std::pair<double, size_t>>::const_iterator,
+                                    std::vector<std::pair<double, size_t>>::const_iterator>;
+
         static Taken takenOf (const ExtractedNote& note);
+        // The median shape, harmonic by harmonic, of the notes in reads but one; none where fewer
+        // than fewest (and at least one) lie there.
+        std::optional<VoiceShape> medianShapeOf (ReadRange reads, size_t except, size_t fewest) const;
+        // The notes read within a register of key.
+        ReadRange registerAbout (double key) const;
         Shapes take (const ExtractedNote& note);
         size_t keyIndex (int semitones) const;
 

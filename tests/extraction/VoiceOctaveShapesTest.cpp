@@ -2,9 +2,13 @@
 // take's notes there and nothing like theirs at the read, moves to its key, up or down. The same
 // note read right, a low key read right among the voice's low notes, a low key of a voice that
 // sounds there much as it does an octave over, keys of other voices read an octave off, and a read
-// with too few of the take's notes near it to learn the voice from stay. A held note whose later
-// part is the voice's key an octave off, played legato, splits there; a key held alone, a later
-// part too short to read, and a later key whose octave the take does not visit stay one note.
+// with too few of the take's notes near it to learn the voice from stay. Where the register sounds
+// much like the misread, the take's other notes at the read's key tell it, and it moves to the
+// notes at the key an octave over (or to that register); with no other note at the read's key, read
+// right, sounding as its key's other notes do, or an octave under the note just before, it stays. A
+// held note whose later part is the voice's key an octave off, played legato, splits there; a key
+// held alone, a later part too short to read, and a later key whose octave the take does not visit
+// stay one note.
 
 #include "VoiceLineTakes.h"
 #include "extraction/VoiceOctaveShapes.h"
@@ -122,6 +126,42 @@ namespace
         EXPECT_NEAR (endSec (notes[held]), startSec (notes[held + 1]), 1e-9);
         EXPECT_NEAR (endSec (notes[held + 1]), heldEnd, 1e-9);
     }
+
+    // A line whose register sounds two ways: its low keys some on the octave rank, some on the
+    // reed, so that the register's shape leaves a key read an octave under in doubt.
+    enum class TwinVoice
+    {
+        reed,
+        octaveRank
+    };
+    using TwinKey = std::pair<int, TwinVoice>;
+
+    struct KeyTwinCase
+    {
+        const char* what;
+        std::vector<TwinKey> before, after; // the line's keys before and after the tested one
+        synth::Tone tested;
+        int testedRead;
+        int expectedKey;
+    };
+
+    void expectKeyTwinsTell (const KeyTwinCase& c)
+    {
+        SCOPED_TRACE (c.what);
+        VoiceLine line;
+        const auto addKey = [&line] (const TwinKey& k)
+        { line.add (k.second == TwinVoice::reed ? shapedKey (k.first) : octaveRankKey (k.first), k.first); };
+        for (const auto& k : c.before)
+            addKey (k);
+        const size_t tested = line.add (c.tested, c.testedRead);
+        for (const auto& k : c.after)
+            addKey (k);
+        const auto samples = line.render (kShapeRate);
+        auto notes = line.notes;
+        moveNotesToTheOctaveTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(), kShapeRate, 120.0,
+                                                    0.0);
+        expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
+    }
 } // namespace
 
 TEST (VoiceOctaveShapes, ANoteReadAnOctaveOffItsVoicesShapeMovesToItsKey)
@@ -164,4 +204,31 @@ TEST (VoiceOctaveShapes, AKeyAnOctaveOffPlayedLegatoSplitsFromTheHeldNoteThatSwa
     };
     for (const auto& c : cases)
         expectSwallowedKeysSplit (c);
+}
+
+TEST (VoiceOctaveShapes, ANoteUnlikeTheOtherNotesReadAtItsKeyMovesToTheOctaveTheySound)
+{
+    constexpr auto reed = TwinVoice::reed;
+    constexpr auto rank = TwinVoice::octaveRank;
+    const std::vector<TwinKey> rankLow {{47, rank}, {48, rank}, {51, rank}, {52, rank}, {53, rank}};
+    std::vector<TwinKey> twinsLow = rankLow;
+    twinsLow.push_back ({50, reed});
+    const std::vector<TwinKey> high {{60, reed}, {62, reed}, {64, reed}, {65, reed}};
+    const std::vector<TwinKey> highBut62 {{60, reed}, {64, reed}, {65, reed}};
+    std::vector<TwinKey> twinsLowThen62 = twinsLow;
+    twinsLowThen62.insert (twinsLowThen62.end(), {{60, reed}, {62, reed}});
+    const std::vector<TwinKey> highAfter62 {{64, reed}, {65, reed}};
+    std::vector<TwinKey> rankTwinsLow = rankLow;
+    rankTwinsLow.push_back ({50, rank});
+    const KeyTwinCase cases[] = {
+        {"a high key read an octave under, its key's own notes read there", twinsLow, high, shapedKey (62), 50, 62},
+        {"the same, the take reading no other note at the key over", twinsLow, highBut62, shapedKey (62), 50, 62},
+        {"the same, the take reading no other note at the read", rankLow, high, shapedKey (62), 50, 50},
+        {"the low key read right beside its own notes", twinsLow, high, shapedKey (50), 50, 50},
+        {"a low key sounding as its own notes do", rankTwinsLow, high, octaveRankKey (50), 50, 50},
+        {"a high key read an octave under right after that high key", twinsLowThen62, highAfter62, shapedKey (62),
+         50, 50},
+    };
+    for (const auto& c : cases)
+        expectKeyTwinsTell (c);
 }
