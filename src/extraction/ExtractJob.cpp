@@ -97,6 +97,7 @@
 #include "extraction/EvenHarmonicReads.h"
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
+#include "extraction/NeighbourKeyOpenings.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
@@ -537,8 +538,11 @@ namespace quillotone::extract
         // octave off swallowed by the note before it, split off where the shape turns.
         // A note read a fourth, a fifth or a twelfth off, its first partial missing where the
         // voice's notes carry theirs, whose sound taken at its key has the take's shape there.
-        // Both read the same span spectra: taken once, and again only for the notes the octave
-        // moves changed.
+        // A short key a step or two off swallowed by the next key's read, whose opening has the
+        // voice's shape at the short key and nothing like it at the read, split off where the
+        // shape turns to the read's.
+        // All read the same voice shapes: the span spectra taken once, and again only for the
+        // notes the moves before changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
         {
             std::vector<int> shapeKeys;
@@ -548,6 +552,8 @@ namespace quillotone::extract
             moveNotesToTheOctaveTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
             shapes.follow (notes);
             moveNotesToTheKeyTheirVoicesShapeSounds (notes, audio, audioCount, sampleRate, tempo, shapes);
+            shapes.follow (notes);
+            splitOpeningsSoundingANeighbourKeysShape (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
         }
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down. Then one
