@@ -98,6 +98,7 @@
 #include "extraction/VoiceOctaveShapes.h"
 #include "extraction/VoiceIntervalShapes.h"
 #include "extraction/VoiceStepShapes.h"
+#include "extraction/ShortKeyMatches.h"
 #include "extraction/HeldShapePieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
 #include "extraction/VoiceShapes.h"
@@ -572,6 +573,11 @@ namespace quillotone::extract
             shapes.follow (notes);
             splitOpeningsSoundingANeighbourKeysShape (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
         }
+        // A short note read a semitone to a third or an octave off, too short for a shape to part
+        // neighbouring keys, whose spectrum matches the take's other notes, over spans as long and
+        // moved to a key, far better than moved to its read. After the joins, so the pieces of a
+        // held note sounding on neither move nor stand for their key.
+        moveShortNotesToTheKeyTheTakesNotesMatch (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down. Then one
         // whose partials' floor swayed with the old key's vibrato, or one after a rest taken up on
