@@ -105,6 +105,7 @@
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
+#include "extraction/TailKeyMixes.h"
 #include "extraction/WholeBodySemitones.h"
 #include "extraction/HeldHarmonicKeys.h"
 
@@ -584,6 +585,10 @@ namespace quillotone::extract
         // the release tail before it, left where they climb off that floor.
         startKeysWhereTheirClearPartialsLeaveTheirFloor (notes, audio, audioCount, sampleRate, tempo, startBeat,
                                                          minNoteSec);
+        // A short key played softly at the end of a short note, under its release, read as part of
+        // it: the tail's sound is a mix of the note's own and the sound the take's notes at that
+        // key open with.
+        splitNotesWhoseTailMixesInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

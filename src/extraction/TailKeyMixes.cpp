@@ -1,0 +1,316 @@
+#include "extraction/TailKeyMixes.h"
+
+#include "extraction/AttackReplay.h"
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/KeyFrames.h"
+#include "extraction/Medians.h"
+#include "extraction/NoteClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace quillotone::extract
+{
+    namespace
+    {
+        // Frames of about 85 ms (2^12 samples at 48 kHz), centred on their moment, kHopSec apart:
+        // long enough to part a semitone's partials over the band, short enough for an 80 ms key.
+        constexpr double kFrameSec = 0.085;
+        constexpr double kHopSec = 0.01;
+        // The band the mix is fitted over; above it a voice's partials are mostly noise and breath.
+        constexpr double kHighestHz = 6000.0;
+        // Magnitudes are fitted at this power: at 1 a held note's loud low partials rule the fit,
+        // and their wavering there makes a neighbouring key's share rise in more held notes, for
+        // fewer keys found.
+        constexpr float kMagnitudePower = 0.5f;
+        // A key's sound: the take's notes at that key over their opening, from kOpeningFromSec to
+        // kOpeningToSec after their start (a key's sample opens the same each time it is played).
+        constexpr double kOpeningFromSec = 0.02;
+        constexpr double kOpeningToSec = 0.12;
+        // Notes about the tail are not a key's reference: they are the note itself, its
+        // neighbours, or the key looked for.
+        constexpr double kNearBeforeSec = 0.2;
+        constexpr double kNearAfterSec = 0.05;
+        // Notes this long are looked at: two short keys read as one. Longer ones split in held
+        // notes more often than they find a key (0.6 s found next to no more keys, for a tenth
+        // more false splits).
+        constexpr double kShortestNoteSec = 0.12;
+        constexpr double kLongestNoteSec = 0.4;
+        // Keys this near the note's: the steps of a line played in short notes.
+        constexpr int kReach = 3;
+        // The tail looked at: frames from kTailFromSec to kTailToSec before the note's end (the
+        // next note's attack reaches into the last frames), and none before kEarliestSec into it.
+        // The key split off is then at most kTailFromSec + kLeadSec long, as the short keys are;
+        // 0.12 found a tenth more of them, for a third more false splits.
+        constexpr double kTailFromSec = 0.06;
+        constexpr double kTailToSec = 0.02;
+        constexpr double kEarliestSec = 0.06;
+        // The note's own sound just before the frame: the frames centred from kOwnFromSec to
+        // kOwnToSec before it (at least kOwnFrames, none before kOpeningFromSec into the note).
+        constexpr double kOwnFromSec = 0.13;
+        constexpr double kOwnToSec = 0.04;
+        constexpr int kOwnFrames = 2;
+        // The frames fitted: kFitSec from the frame on.
+        constexpr double kFitSec = 0.06;
+        // The other key's share of the mix must rise by kLeastRise from the own frames, where it
+        // stood under kMostShareBefore, and the mix must leave kLeastGain less of the residual
+        // than the own sound alone. The gain is what parts keys from held notes' wavering:
+        // 0.5 found half as many keys again, for two false splits for each key more.
+        constexpr double kLeastRise = 0.2;
+        constexpr double kMostShareBefore = 0.15;
+        constexpr double kLeastGain = 0.6;
+        // A next note starting within kNextNoteSec of the end: its own key in the tail is its start
+        // read late, which the start passes place, not a key between the two.
+        constexpr double kNextNoteSec = 0.03;
+        // The key comes in about this long before the first frame its share shows in.
+        constexpr double kLeadSec = 0.03;
+
+        using Spectrum = std::vector<float>;
+
+        void normalise (Spectrum& s)
+        {
+            double sum = 0.0;
+            for (const float v : s)
+                sum += (double)v * v;
+            if (sum <= 0.0)
+                return;
+            const auto scale = (float)(1.0 / std::sqrt (sum));
+            for (auto& v : s)
+                v *= scale;
+        }
+
+        double dot (const Spectrum& a, const Spectrum& b)
+        {
+            double sum = 0.0;
+            for (size_t i = 0; i < a.size(); ++i)
+                sum += (double)a[i] * b[i];
+            return sum;
+        }
+
+        struct Mix
+        {
+            double share; // the other key's part of the two coefficients
+            double gain;  // the part of the own sound's residual the mix explains
+        };
+
+        // The frame x fitted, non-negatively and by least squares, as own and other (both of unit
+        // length, cosine c between them), against own alone.
+        Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
+        {
+            const double xa = dot (x, own), xb = dot (x, other), xx = dot (x, x) + 1e-20;
+            const double ca = std::max (xa, 0.0);
+            const double alone = xx - ca * xa;
+            const double det = 1.0 - c * c;
+            double a = 0.0, b = 0.0, both = 0.0;
+            const double c1 = (xa - c * xb) / det, c2 = (xb - c * xa) / det;
+            if (c1 >= 0.0 && c2 >= 0.0)
+            {
+                a = c1;
+                b = c2;
+                both = xx - c1 * xa - c2 * xb;
+            }
+            else
+            {
+                const double cb = std::max (xb, 0.0);
+                const double otherAlone = xx - cb * xb;
+                if (alone <= otherAlone)
+                {
+                    a = ca;
+                    both = alone;
+                }
+                else
+                {
+                    b = cb;
+                    both = otherAlone;
+                }
+            }
+            return {b / std::max (a + b, 1e-20), 1.0 - std::max (both, 0.0) / std::max (alone, 1e-20)};
+        }
+
+        struct Frames
+        {
+            HannFrames& hann;
+            int bins;
+            const float* samples;
+            int64_t count;
+            double sampleRate;
+
+            // The band's magnitudes of the frame centred at sec.
+            void take (double sec, Spectrum& out)
+            {
+                hann.spectrum.transform (hann.window, samples, count,
+                                         (int64_t)std::llround (sec * sampleRate) - hann.size / 2);
+                out.resize ((size_t)bins);
+                for (int k = 0; k < bins; ++k)
+                    out[(size_t)k] = std::pow (hann.spectrum.magnitude (k), kMagnitudePower);
+            }
+        };
+
+        int frameOrderFor (double sampleRate)
+        {
+            return std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 8, 15);
+        }
+    } // namespace
+
+    void splitNotesWhoseTailMixesInAnotherKeysSound (std::vector<ExtractedNote>& notes, const float* samples,
+                                                     int64_t count, double sampleRate, double tempoBpm,
+                                                     double startBeat)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
+        const int order = frameOrderFor (sampleRate);
+        auto hann = hannFrames (order, sampleRate);
+        const int bins = std::min (hann.size / 2, (int)(kHighestHz / hann.binHz));
+        Frames frames{hann, bins, samples, count, sampleRate};
+        const double hopSec = kHopSec;
+        const int ownFrom = (int)std::lround (kOwnFromSec / hopSec), ownTo = (int)std::lround (kOwnToSec / hopSec);
+        const int fitFrames = (int)std::lround (kFitSec / hopSec) + 1;
+
+        // Each note's opening, taken when a key's sound first asks for it.
+        std::vector<Spectrum> openings (notes.size());
+        std::vector<char> taken (notes.size(), 0);
+        Spectrum frame;
+        auto openingOf = [&] (size_t e) -> const Spectrum&
+        {
+            if (!taken[e])
+            {
+                taken[e] = 1;
+                const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
+                const int n = std::max (1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) /
+                                                            hopSec));
+                Spectrum sum ((size_t)bins, 0.0f);
+                for (int i = 0; i < n; ++i)
+                {
+                    frames.take (t0 + kOpeningFromSec + i * hopSec, frame);
+                    for (int k = 0; k < bins; ++k)
+                        sum[(size_t)k] += frame[(size_t)k] / (float)n;
+                }
+                openings[e] = std::move (sum);
+            }
+            return openings[e];
+        };
+
+        // The notes by their keys, so that a key's notes are found without going through the take.
+        std::vector<std::pair<int, size_t>> byKey;
+        byKey.reserve (notes.size());
+        for (size_t e = 0; e < notes.size(); ++e)
+            byKey.emplace_back (soundingKeyOf (notes[e]), e);
+        std::sort (byKey.begin(), byKey.end());
+
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 8);
+        std::vector<Spectrum> tail;
+        std::vector<double> values;
+        for (size_t j = 0; j < notes.size(); ++j)
+        {
+            const auto& note = notes[j];
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
+            const int key = soundingKeyOf (note);
+            // Grid frame i is centred kOpeningFromSec + i hops into the note; the tail's frames
+            // run from first to last.
+            const double origin = t0 + kOpeningFromSec;
+            const int first = std::max ((int)std::ceil ((t1 - kTailFromSec - origin) / hopSec - 1e-6),
+                                        std::max (ownTo + kOwnFrames,
+                                                  (int)std::ceil ((kEarliestSec - kOpeningFromSec) / hopSec - 1e-6)));
+            const int last = (int)std::floor ((t1 - kTailToSec - origin) / hopSec + 1e-6);
+            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || first > last)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double tLo = origin + first * hopSec, tHi = origin + last * hopSec;
+            int nextKey = -1;
+            for (size_t e = j + 1; e < notes.size() && clock.startOf (notes[e]) < t1 + kNextNoteSec; ++e)
+                if (clock.startOf (notes[e]) > t1 - kNextNoteSec)
+                {
+                    nextKey = soundingKeyOf (notes[e]);
+                    break;
+                }
+            // The other keys' sounds, from the take's notes away from this tail.
+            std::vector<std::pair<int, Spectrum>> others;
+            for (int step = -kReach; step <= kReach; ++step)
+            {
+                if (step == 0 || key + step == nextKey)
+                    continue;
+                std::vector<size_t> at;
+                const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key + step, (size_t)0));
+                for (auto it = from; it != byKey.end() && it->first == key + step; ++it)
+                {
+                    const size_t e = it->second;
+                    if (e != j &&
+                        !(clock.startOf (notes[e]) - kNearBeforeSec < tHi && tLo < clock.endOf (notes[e]) + kNearAfterSec))
+                        at.push_back (e);
+                }
+                if (at.empty())
+                    continue;
+                Spectrum median ((size_t)bins);
+                for (const size_t e : at)
+                    openingOf (e);
+                for (int k = 0; k < bins; ++k)
+                {
+                    values.clear();
+                    for (const size_t e : at)
+                        values.push_back (openings[e][(size_t)k]);
+                    median[(size_t)k] = (float)medianOf (values);
+                }
+                normalise (median);
+                others.emplace_back (step, std::move (median));
+            }
+            if (others.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            const int lowest = std::max (0, first - ownFrom);
+            tail.resize ((size_t)(last + fitFrames - lowest));
+            for (int i = lowest; i < last + fitFrames; ++i)
+                frames.take (origin + i * hopSec, tail[(size_t)(i - lowest)]);
+            int bestStep = 0, bestFrame = -1;
+            double bestScore = 0.0;
+            Spectrum own ((size_t)bins);
+            for (int i = first; i <= last; ++i)
+            {
+                const int from = std::max (0, i - ownFrom), to = i - ownTo;
+                std::fill (own.begin(), own.end(), 0.0f);
+                for (int g = from; g < to; ++g)
+                    for (int k = 0; k < bins; ++k)
+                        own[(size_t)k] += tail[(size_t)(g - lowest)][(size_t)k];
+                normalise (own);
+                for (const auto& [step, other] : others)
+                {
+                    const double c = dot (own, other);
+                    if (1.0 - c * c < 1e-6)
+                        continue;
+                    double before = 0.0, share = 0.0, gain = 0.0;
+                    for (int g = from; g < to; ++g)
+                        before += mixOf (tail[(size_t)(g - lowest)], own, other, c).share / (to - from);
+                    for (int g = i; g < i + fitFrames; ++g)
+                    {
+                        const auto mix = mixOf (tail[(size_t)(g - lowest)], own, other, c);
+                        share += mix.share / fitFrames;
+                        gain += mix.gain / fitFrames;
+                    }
+                    const double rise = share - before;
+                    if (before < kMostShareBefore && rise > kLeastRise && gain > kLeastGain && rise * gain > bestScore)
+                    {
+                        bestScore = rise * gain;
+                        bestStep = step;
+                        bestFrame = i;
+                    }
+                }
+            }
+            if (bestFrame < 0)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto [head, rest] = splitExtractedNote (note, clock.beatAt (origin + bestFrame * hopSec - kLeadSec));
+            out.push_back (std::move (head));
+            out.push_back (shiftedByKeys (std::move (rest), bestStep));
+        }
+        notes = std::move (out);
+    }
+} // namespace quillotone::extract

@@ -1,0 +1,166 @@
+// A short key played softly at the end of a short note, under its release, and read as part of
+// it, is split off at its key where the take plays that key elsewhere: the note's tail sounds a
+// mix of its own sound and that key's. A tail with no other key in it, a key the take plays
+// nowhere else, a key sounding under the whole note, and a note too long to be two short keys
+// stay as read.
+
+#include "JobOnSamples.h"
+#include "SyntheticAudio.h"
+#include "extraction/TailKeyMixes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace quillotone::extract;
+
+namespace
+{
+    constexpr double kTailMixRate = 48000.0;
+    constexpr double kTailMixTwoPi = 2.0 * juce::MathConstants<double>::pi;
+    constexpr double kTailMixTempo = 120.0;
+    constexpr double kTailMixSeconds = 3.2;
+
+    // A sampled voice's key: twelve harmonics whose levels follow a fixed uneven shape (the same
+    // sample each time the key is played), 8 ms in, held, and fading over 60 ms after the key-up.
+    struct MixedKey
+    {
+        int key;
+        double onset, offset, level = 0.1;
+    };
+
+    void addMixedKey (std::vector<float>& samples, const MixedKey& k)
+    {
+        constexpr double kInSec = 0.008, kFadeSec = 0.06;
+        const double hz = synth::hzFromMidi (k.key);
+        const auto end = std::min (samples.size(), (size_t)((k.offset + 6.0 * kFadeSec) * kTailMixRate));
+        for (auto i = (size_t)(k.onset * kTailMixRate); i < end; ++i)
+        {
+            const double t = (double)i / kTailMixRate - k.onset;
+            const double in = std::min (1.0, t / kInSec);
+            const double fade = t + k.onset < k.offset ? 1.0 : std::exp (-(t + k.onset - k.offset) / kFadeSec);
+            double s = 0.0;
+            for (int h = 1; h <= 12; ++h)
+            {
+                // Each key's own shape, as a sample's: the harmonics' levels depend on the key.
+                const double shape = (1.0 + 0.6 * std::sin (0.9 * h + 1.7 * k.key)) / h;
+                s += shape * std::sin (kTailMixTwoPi * hz * h * t + 0.3 * h);
+            }
+            samples[i] += (float)(k.level * in * fade * s);
+        }
+    }
+
+    struct TailRead
+    {
+        int key;
+        double t0, t1;
+    };
+
+    struct TailRow
+    {
+        std::string what;
+        std::vector<MixedKey> keys;
+        std::vector<TailRead> reads, expected;
+    };
+
+    // The line before the looked-at notes: keys 60, 62, 64 and 65 played alone, so the take holds
+    // each one's sound.
+    std::vector<MixedKey> lineBefore()
+    {
+        return {{60, 0.1, 0.35}, {62, 0.45, 0.7}, {64, 0.8, 1.05}, {65, 1.15, 1.4}};
+    }
+
+    std::vector<TailRead> readsOf (const std::vector<MixedKey>& keys)
+    {
+        std::vector<TailRead> reads;
+        for (const auto& k : keys)
+            reads.push_back ({k.key, k.onset, k.offset});
+        return reads;
+    }
+
+    TailRow rowOf (std::string what, std::vector<MixedKey> played, std::vector<TailRead> read,
+                   std::vector<TailRead> expected, bool withLine = true)
+    {
+        TailRow row{std::move (what), withLine ? lineBefore() : std::vector<MixedKey>{}, {}, {}};
+        auto reads = readsOf (row.keys);
+        auto wanted = reads;
+        row.keys.insert (row.keys.end(), played.begin(), played.end());
+        reads.insert (reads.end(), read.begin(), read.end());
+        wanted.insert (wanted.end(), expected.begin(), expected.end());
+        row.reads = std::move (reads);
+        row.expected = expected.empty() ? row.reads : std::move (wanted);
+        return row;
+    }
+
+    std::vector<ExtractedNote> afterTheTailMixPass (const TailRow& row)
+    {
+        std::vector<float> samples ((size_t)(kTailMixSeconds * kTailMixRate), 0.0f);
+        for (const auto& k : row.keys)
+            addMixedKey (samples, k);
+        std::vector<ExtractedNote> notes;
+        for (const auto& r : row.reads)
+            notes.push_back (jobtest::noteAt (r.key, r.t0, r.t1));
+        splitNotesWhoseTailMixesInAnotherKeysSound (notes, samples.data(), (int64_t)samples.size(), kTailMixRate,
+                                                    kTailMixTempo, 0.0);
+        return notes;
+    }
+
+    void expectNotes (const std::vector<ExtractedNote>& notes, const std::vector<TailRead>& expected, double within)
+    {
+        ASSERT_EQ (notes.size(), expected.size()) << jobtest::describe (notes);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].midiNote, expected[i].key) << i;
+            EXPECT_NEAR (jobtest::startSec (notes[i]), expected[i].t0, within) << i;
+            EXPECT_NEAR (jobtest::endSec (notes[i]), expected[i].t1, within) << i;
+        }
+    }
+} // namespace
+
+TEST (TailKeyMixes, ASoftShortKeyUnderAShortNotesReleaseIsSplitOffAtItsKey)
+{
+    // A 100 ms note, then a key of 90 ms at a third of its level under its release, read as one
+    // note up to the next key.
+    const TailRow rows[] = {
+        rowOf ("a step up", {{60, 1.6, 1.7}, {62, 1.7, 1.79, 0.035}, {65, 1.79, 2.2}},
+               {{60, 1.6, 1.79}, {65, 1.79, 2.2}}, {{60, 1.6, 1.7}, {62, 1.7, 1.79}, {65, 1.79, 2.2}}),
+        rowOf ("a semitone down", {{65, 1.6, 1.7}, {64, 1.7, 1.79, 0.035}, {60, 1.79, 2.2}},
+               {{65, 1.6, 1.79}, {60, 1.79, 2.2}}, {{65, 1.6, 1.7}, {64, 1.7, 1.79}, {60, 1.79, 2.2}}),
+        rowOf ("three keys down", {{65, 1.6, 1.72}, {62, 1.72, 1.8, 0.035}, {60, 1.8, 2.2}},
+               {{65, 1.6, 1.8}, {60, 1.8, 2.2}}, {{65, 1.6, 1.72}, {62, 1.72, 1.8}, {60, 1.8, 2.2}}),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        // The cut within the scoring's onset tolerance of the key's start.
+        expectNotes (afterTheTailMixPass (row), row.expected, 0.04);
+    }
+}
+
+TEST (TailKeyMixes, ATailWithoutAnotherKeyAKeyTheTakeDoesNotPlayAKeyUnderTheWholeNoteAndALongNoteStay)
+{
+    const TailRow rows[] = {
+        rowOf ("one key up to the next", {{60, 1.6, 1.79}, {65, 1.79, 2.2}}, {{60, 1.6, 1.79}, {65, 1.79, 2.2}},
+               {}),
+        // The same soft key, in a take that plays it nowhere else: no sound to know it by.
+        rowOf ("a key the take has no sound of", {{60, 1.6, 1.7}, {62, 1.7, 1.79, 0.035}, {65, 1.79, 2.2}},
+               {{60, 1.6, 1.79}, {65, 1.79, 2.2}}, {}, false),
+        // The key sounds softly from before the note on: the last note's ring, not a key played
+        // under the tail.
+        rowOf ("a key under the whole note", {{62, 1.5, 1.79, 0.035}, {60, 1.6, 1.79}, {65, 1.79, 2.2}},
+               {{60, 1.6, 1.79}, {65, 1.79, 2.2}}, {}),
+        // Half a second: a held note, whose tail is not looked at.
+        rowOf ("a long note", {{60, 1.55, 1.95}, {62, 1.95, 2.04, 0.035}, {65, 2.04, 2.4}},
+               {{60, 1.55, 2.04}, {65, 2.04, 2.4}}, {}),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        expectNotes (afterTheTailMixPass (row), row.reads, 1e-9);
+    }
+}
