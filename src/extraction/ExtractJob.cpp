@@ -99,6 +99,7 @@
 #include "extraction/VoiceIntervalShapes.h"
 #include "extraction/VoiceStepShapes.h"
 #include "extraction/HeldShapePieces.h"
+#include "extraction/VoiceShapeKeyStarts.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
@@ -546,6 +547,8 @@ namespace quillotone::extract
         // A short piece right after a held note at another key, whose sound taken at its read is
         // like nothing the voice plays there and taken at the held key has the voice's shape: the
         // held note sounding on.
+        // A key change found while the old key still sounds on alone, its windows turning at once to
+        // the voice's shape at the new key only later: started at the turn.
         // All read the same span spectra: taken once, and again only for the notes the moves before
         // changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
@@ -565,6 +568,8 @@ namespace quillotone::extract
                                                            shapes);
             shapes.follow (notes);
             joinPiecesShapedLikeTheHeldNoteBefore (notes, tempo, startBeat, shapes);
+            shapes.follow (notes);
+            startKeyChangesWhereTheNewKeysShapeComesIn (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
         }
         // A key change still started in the old note's sustain, where the new key's clear partials
         // held the floor they stood at before it and climbed only later: at its key-down. Then one
