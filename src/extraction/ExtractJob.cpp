@@ -101,6 +101,7 @@
 #include "extraction/ShortKeyMatches.h"
 #include "extraction/HeldShapePieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
+#include "extraction/VoiceShapeKeyStarts.h"
 #include "extraction/VoiceShapes.h"
 #include "extraction/NoteClock.h"
 #include "extraction/UnchangedSoundPieces.h"
@@ -552,6 +553,8 @@ namespace quillotone::extract
         // A short key a step or two off swallowed by the next key's read, whose opening has the
         // voice's shape at the short key and nothing like it at the read, split off where the
         // shape turns to the read's.
+        // A key change found while the old key still sounds on alone, its windows turning at once
+        // to the voice's shape at the new key only later: started at the turn.
         // All read the same voice shapes: the span spectra taken once, and again only for the
         // notes the moves before changed.
         if (notes.size() >= 2 && canReadTake (audio, audioCount, sampleRate, tempo))
@@ -573,6 +576,8 @@ namespace quillotone::extract
             joinPiecesShapedLikeTheHeldNoteBefore (notes, tempo, startBeat, shapes);
             shapes.follow (notes);
             splitOpeningsSoundingANeighbourKeysShape (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
+            shapes.follow (notes);
+            startKeyChangesWhereTheNewKeysShapeComesIn (notes, audio, audioCount, sampleRate, tempo, startBeat, shapes);
         }
         // A short note read a semitone to a third or an octave off, too short for a shape to part
         // neighbouring keys, whose spectrum matches the take's other notes, over spans as long and

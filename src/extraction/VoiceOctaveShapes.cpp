@@ -185,32 +185,17 @@ namespace quillotone::extract
             std::array<double, kOctaveShapeKeys.size()> keyHz {};
             for (size_t k = 0; k < keyHz.size(); ++k)
                 keyHz[k] = voiceShapeKeyHz (read, kOctaveShapeKeys[k]);
-            std::vector<std::array<VoiceShape, kOctaveShapeKeys.size()>> stretchShapes;
-            std::vector<double> stretchStarts;
-            for (int k = 0;; ++k)
-            {
-                const double at = t0 + kStretchLeadSec + k * kStretchHopSec;
-                if (at + kStretchSec > t1 + 1e-9)
-                    break;
-                const auto a = (int64_t)std::llround (at * sampleRate);
-                if (a < 0 || a + stretchSamples > count
-                    || !stretchSpectrum.take (samples, a, stretchSamples))
-                    continue;
-                std::array<VoiceShape, kOctaveShapeKeys.size()> s {};
-                for (size_t k = 0; k < s.size(); ++k)
-                    s[k] = stretchSpectrum.shapeAt (keyHz[k]);
-                stretchShapes.push_back (s);
-                stretchStarts.push_back (at);
-            }
+            const auto heldStretches = readVoiceStretches (stretchSpectrum, samples, count, sampleRate,
+                                                           t0 + kStretchLeadSec, t1, kStretchSec, kStretchHopSec, keyHz);
             for (const int octaves : {-1, 1})
             {
                 const auto there = shapes.voiceNear (read + 12.0 * octaves, n);
                 if (!there)
                     continue;
                 stretches.clear();
-                for (size_t k = 0; k < stretchShapes.size(); ++k)
-                    stretches.push_back ({stretchStarts[k], voiceShapeDistanceDb (stretchShapes[k][0], *atRead),
-                                          voiceShapeDistanceDb (stretchShapes[k][octaveShapeKey (octaves)], *there)});
+                for (const auto& held : heldStretches)
+                    stretches.push_back ({held.at, voiceShapeDistanceDb (held.shapes[0], *atRead),
+                                          voiceShapeDistanceDb (held.shapes[octaveShapeKey (octaves)], *there)});
                 std::optional<double> splitAt;
                 for (size_t c = 1; c + kFewestTailStretches <= stretches.size() && !splitAt; ++c)
                 {

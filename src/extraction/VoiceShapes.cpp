@@ -73,6 +73,28 @@ namespace quillotone::extract
         return shape;
     }
 
+    std::vector<VoiceStretch> readVoiceStretches (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count,
+                                                  double sampleRate, double fromSec, double toSec, double lengthSec,
+                                                  double hopSec, std::span<const double> keysHz)
+    {
+        std::vector<VoiceStretch> stretches;
+        const auto span = (int)std::llround (lengthSec * sampleRate);
+        for (int k = 0;; ++k)
+        {
+            const double at = fromSec + k * hopSec;
+            if (at + lengthSec > toSec + 1e-9)
+                break;
+            const auto a = (int64_t)std::llround (at * sampleRate);
+            if (a < 0 || a + span > count || !spectrum.take (samples, a, span))
+                continue;
+            VoiceStretch stretch {at, std::vector<VoiceShape> (keysHz.size())};
+            for (size_t key = 0; key < keysHz.size(); ++key)
+                stretch.shapes[key] = spectrum.shapeAt (keysHz[key]);
+            stretches.push_back (std::move (stretch));
+        }
+        return stretches;
+    }
+
     VoiceShapes::VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keysOffRead,
                               const float* samplesToRead, int64_t sampleCount, double rate, double tempo,
                               double firstBeat)

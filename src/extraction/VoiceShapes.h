@@ -47,6 +47,21 @@ namespace quillotone::extract
         NoteSpanSpectrum spectrum;
     };
 
+    // A short window of a span and its shapes at the keys it was read at.
+    struct VoiceStretch
+    {
+        double at; // the window's start, in seconds from sample 0
+        std::vector<VoiceShape> shapes;
+    };
+
+    // Windows of lengthSec (the longest spectrum takes) hopSec apart, the first at fromSec, as long
+    // as they end by toSec, each taken at every key of keysHz; a window off the samples, or whose
+    // band holds no power, is left out. For where a held sound's shape turns from one key's to
+    // another's.
+    std::vector<VoiceStretch> readVoiceStretches (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count,
+                                                  double sampleRate, double fromSec, double toSec, double lengthSec,
+                                                  double hopSec, std::span<const double> keysHz);
+
     // Each note's shape, over the opening of its span, at keys a few semitones off its read, and
     // the voice's shape near a key from the take's other notes.
     class VoiceShapes
