@@ -27,6 +27,26 @@ namespace quillotone::extract
         constexpr double kKeyAlikeDb = 8.0;
         constexpr double kKeyNearerDb = 8.0;
 
+        // The key of the note just before rings on into a note's opening, so the note's sound,
+        // taken there, can fit the voice's register loosely whatever the note's own key. A move
+        // to that key stands only where the note's shape there lies within kRingKeyAlikeDb of
+        // the take's notes read at that very key (the same key sounds the same sample again, the
+        // note before among them): a repeat of that key fits them closely, a ring under another
+        // key's partials does not. Higher kept moves onto the ring; lower turned back repeats of
+        // that key read off.
+        constexpr double kRingKeyAlikeDb = 2.5;
+
+        // A note the register does not move (a sampled voice that changes its shape from key to
+        // key lies far from the register's shape at the note's key) is told by the take's notes
+        // read at that very key: it moves where its shape taken there lies within
+        // kSameKeyAlikeDb of theirs, and at least kSameKeyNearerDb nearer than its shape at the
+        // read lies to the notes read at the read (to the register there where the take reads no
+        // other note at the read); never to the key of the note just before, whose ring gives
+        // the note that key's shape. Looser moved right reads of voices whose keys share a
+        // sample; stricter left nearly every such misread.
+        constexpr double kSameKeyAlikeDb = 4.0;
+        constexpr double kSameKeyNearerDb = 8.0;
+
         // The keys a note's shape is taken at, in semitones from its read: the read, then the key
         // each of kReadOffsets stands for.
         constexpr auto kIntervalShapeKeys = []
@@ -36,6 +56,31 @@ namespace quillotone::extract
                 keys[k + 1] = -kReadOffsets[k];
             return keys;
         }();
+
+        // The offset of kReadOffsets whose key the take's notes read at that very key tell note n
+        // sounds, 0 for none; readDistance is the note's distance from the register at its read.
+        int sameKeyOffset (const VoiceShapes& shapes, size_t n, int key, int keyBefore, double readDistance)
+        {
+            if (const auto atKey = shapes.keyNear (key, n))
+                readDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atKey);
+            int best = 0;
+            double bestDistance = kSameKeyAlikeDb;
+            for (const int offset : kReadOffsets)
+            {
+                if (key - offset == keyBefore)
+                    continue;
+                const auto there = shapes.keyNear (key - offset, n);
+                if (!there)
+                    continue;
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, -offset), *there);
+                if (d <= bestDistance && d <= readDistance - kSameKeyNearerDb)
+                {
+                    best = offset;
+                    bestDistance = d;
+                }
+            }
+            return best;
+        }
     } // namespace
 
     void moveNotesToTheKeyTheirVoicesShapeSounds (std::vector<ExtractedNote>& notes, const float* samples,
@@ -67,6 +112,8 @@ namespace quillotone::extract
             if (!atRead || (*atRead)[0] - shapes.readShapeOf (n)[0] < kMissingFirstDb)
                 continue;
             const double readDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atRead);
+            const int key = soundingKeyOf (notes[n]);
+            const int keyBefore = n > 0 ? soundingKeyOf (notes[n - 1]) : -1;
             int best = 0;
             double bestDistance = kKeyAlikeDb;
             for (size_t k = 0; k < kReadOffsets.size(); ++k)
@@ -74,13 +121,21 @@ namespace quillotone::extract
                 const auto there = shapes.voiceNear (read - kReadOffsets[k], n);
                 if (!there)
                     continue;
-                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, -kReadOffsets[k]), *there);
-                if (d <= bestDistance && d <= readDistance - kKeyNearerDb)
+                const auto& shapeThere = shapes.shapeAt (n, -kReadOffsets[k]);
+                const double d = voiceShapeDistanceDb (shapeThere, *there);
+                if (d > bestDistance || d > readDistance - kKeyNearerDb)
+                    continue;
+                if (key - kReadOffsets[k] == keyBefore)
                 {
-                    best = kReadOffsets[k];
-                    bestDistance = d;
+                    const auto atThatKey = shapes.keyNear (keyBefore, n);
+                    if (!atThatKey || voiceShapeDistanceDb (shapeThere, *atThatKey) > kRingKeyAlikeDb)
+                        continue;
                 }
+                best = kReadOffsets[k];
+                bestDistance = d;
             }
+            if (best == 0)
+                best = sameKeyOffset (shapes, n, key, keyBefore, readDistance);
             if (best != 0)
                 moves.push_back ({n, best});
         }

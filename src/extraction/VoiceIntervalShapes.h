@@ -6,7 +6,10 @@
 // its voice's notes in that register carry their first partial. Taken at its key, the same
 // spectrum has the very shape the take's own notes have there. Such a note moves to that key. The
 // shapes are learnt from the take's notes alone, so a voice whose first partial is faint at the
-// read keeps its reads. Runs on the extraction worker, last, after the octave moves.
+// read keeps its reads. The take's notes read at the very key tell what the register leaves in
+// doubt: a move to the key of the note just before (which rings on into the note's opening) must
+// sound as that key's own notes do, and a note its register does not move moves to a key whose
+// own notes it sounds as. Runs on the extraction worker, last, after the octave moves.
 
 #include "extraction/NoteSegmenter.h"
 

@@ -32,6 +32,53 @@ namespace quillotone::extract
         // The note moves to the key where its shape lies nearest the voice's, and within
         // kStepKeyAlikeDb of it: higher let a shape that fits no key well move anyway.
         constexpr double kStepKeyAlikeDb = 8.0;
+
+        // A note too short for the register to judge is told by the take's notes read at the
+        // very key a step off (the same key sounds the same sample again): it moves where its
+        // shape taken there lies within kShortSameKeyAlikeDb of theirs, its shape at the read
+        // lies at least kShortReadUnlikeDb from the register there and kShortSameKeyNearerDb
+        // farther from the notes read at the read (from the register where the take reads no
+        // other note at the read) than from theirs; never to the key of the note just before,
+        // which rings on in a short note's opening. A short span smears a key's partials into
+        // its neighbour's, so only a near match to the key's own notes tells: looser moved right
+        // reads of short notes in runs; lower kShortReadUnlikeDb moved reads their register
+        // already fits.
+        constexpr double kShortSameKeyAlikeDb = 2.0;
+        constexpr double kShortSameKeyNearerDb = 8.0;
+        constexpr double kShortReadUnlikeDb = 12.0;
+
+        // The step off its read that the take's notes read at that very key tell short note n
+        // sounds, 0 for none.
+        int shortNoteSameKeyStep (const std::vector<ExtractedNote>& notes, size_t n, const VoiceShapes& shapes)
+        {
+            const auto atRead = shapes.voiceNear (pitchOf (notes[n]), n);
+            if (!atRead)
+                return 0;
+            double readDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atRead);
+            if (readDistance < kShortReadUnlikeDb)
+                return 0;
+            const int key = soundingKeyOf (notes[n]);
+            if (const auto atKey = shapes.keyNear (key, n))
+                readDistance = voiceShapeDistanceDb (shapes.readShapeOf (n), *atKey);
+            const int keyBefore = n > 0 ? soundingKeyOf (notes[n - 1]) : -1;
+            int best = 0;
+            double bestDistance = kShortSameKeyAlikeDb;
+            for (const int k : kStepShapeKeys)
+            {
+                if (k == 0 || key + k == keyBefore)
+                    continue;
+                const auto there = shapes.keyNear (key + k, n);
+                if (!there)
+                    continue;
+                const double d = voiceShapeDistanceDb (shapes.shapeAt (n, k), *there);
+                if (d <= bestDistance && d <= readDistance - kShortSameKeyNearerDb)
+                {
+                    best = k;
+                    bestDistance = d;
+                }
+            }
+            return best;
+        }
     } // namespace
 
     std::span<const int> keysTheStepShapesAreTakenAt() { return kStepShapeKeys; }
@@ -57,8 +104,14 @@ namespace quillotone::extract
         std::vector<std::pair<size_t, int>> moves;
         for (size_t n = 0; n < notes.size(); ++n)
         {
-            if (!shapes.has (n) || clock.lengthOf (notes[n]) < kStepFewestSec)
+            if (!shapes.has (n))
                 continue;
+            if (clock.lengthOf (notes[n]) < kStepFewestSec)
+            {
+                if (const int step = shortNoteSameKeyStep (notes, n, shapes))
+                    moves.push_back ({n, step});
+                continue;
+            }
             const double read = pitchOf (notes[n]);
             const auto atRead = shapes.voiceNear (read, n);
             if (!atRead || (*atRead)[0] - shapes.readShapeOf (n)[0] < kStepMissingFirstDb

@@ -6,8 +6,10 @@
 // between the key's, so its shape at the read is like nothing the voice plays. Taken at its key,
 // the same spectrum has the shape the take's own notes have there. Such a note moves to that key.
 // Only a span long enough to part one key's partials from the next one's is judged: a short span's
-// partials smear over the neighbouring keys, and fits several of them loosely. Runs on the
-// extraction worker, after the octave and interval moves.
+// partials smear over the neighbouring keys, and fits several of them loosely. A short note moves
+// only where it sounds as closely as a repeat would like the take's own notes read at the very key
+// a step off, and not to the key of the note just before it, which rings on in its opening. Runs
+// on the extraction worker, after the octave and interval moves.
 
 #include "extraction/NoteSegmenter.h"
 

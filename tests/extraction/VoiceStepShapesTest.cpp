@@ -2,7 +2,8 @@
 // voice's notes carry theirs, whose sound taken at its key has the shape of the take's notes
 // there, moves to its key. The same note read right, a short note read off, another voice's key,
 // a key over which something sounds at the read, and a read with too few of the take's notes near
-// its key to learn the voice from stay.
+// its key to learn the voice from stay. A short note read a step off moves only to a key whose
+// own notes the take reads and whose sound it has, never to the key of the note just before.
 
 #include "VoiceLineTakes.h"
 #include "extraction/VoiceStepShapes.h"
@@ -85,6 +86,23 @@ TEST (VoiceStepShapes, AReadStaysWhereItsSpanIsShortItsSoundIsNotTheVoicesOrSoun
          stepVoiceKey (62), 61, 61, synth::toneOf (61, 0.0, 0.3, 0.1, 0.01, {})},
         {"a key a fourth off its read", kStepLow, kStepHigh, stepVoiceKey (62), 57, 57},
         {"one of the voice's notes near the key", {55, 57, 59, 60}, {}, stepVoiceKey (65), 62, 62},
+    };
+    expectStepKeys (cases);
+}
+
+TEST (VoiceStepShapes, AShortNoteReadAStepOffMovesToTheKeyWhoseOwnNotesItSoundsAs)
+{
+    const std::vector<int> withKey {53, 55, 57, 62, 59};
+    const std::vector<int> keyLast {53, 55, 57, 59, 62};
+    const StepCase cases[] = {
+        {"a short key read a semitone under, its key's own notes read there", withKey, kStepHigh,
+         stepVoiceKey (62, 0.15), 61, 62},
+        {"a short key read a tone over, its key's own notes read there", withKey, kStepHigh, stepVoiceKey (60, 0.15),
+         62, 60},
+        {"the same, right after a note of that key", keyLast, kStepHigh, stepVoiceKey (62, 0.15), 61, 61},
+        {"a short key read right beside its own notes", withKey, kStepHigh, stepVoiceKey (62, 0.15), 62, 62},
+        {"another voice's short key read a semitone under", withKey, kStepHigh,
+         stepVoiceKey (62, 0.15, kStepBarePartials), 61, 61},
     };
     expectStepKeys (cases);
 }
