@@ -42,12 +42,6 @@ namespace quillotone::extract
         // before the first stretch the read fits.
         constexpr double kSplitLeadSec = 0.01;
 
-        struct OpeningSplit
-        {
-            size_t note;
-            int semitones;
-            double atSec;
-        };
     } // namespace
 
     void splitOpeningsSoundingANeighbourKeysShape (std::vector<ExtractedNote>& notes, const float* samples,
@@ -63,7 +57,7 @@ namespace quillotone::extract
         VoiceShapeSpectrum spectrum (kOpeningStretchSec, sampleRate);
         constexpr size_t kKeys = kNeighbourKeys.size();
 
-        std::vector<OpeningSplit> splits;
+        std::vector<KeyTurnSplit> splits;
         for (size_t n = 0; n < notes.size(); ++n)
         {
             if (!shapes.has (n))
@@ -93,7 +87,7 @@ namespace quillotone::extract
                 turnedAt[k] = 0;
                 live += alive[k] ? 1 : 0;
             }
-            std::optional<OpeningSplit> best;
+            std::optional<KeyTurnSplit> best;
             double bestNearer = 0.0;
             for (size_t j = 0; live > 0; ++j)
             {
@@ -135,8 +129,8 @@ namespace quillotone::extract
                     const double nearer = openingNearer[k] / (double)turnedAt[k];
                     if (body[k] / (double)bodyCount[k] <= kBodyAlikeDb && (!best || nearer > bestNearer))
                     {
-                        best = OpeningSplit {n, kNeighbourKeys[k],
-                                             t0 + (double)turnedAt[k] * kOpeningHopSec - kSplitLeadSec};
+                        best = KeyTurnSplit {n, t0 + (double)turnedAt[k] * kOpeningHopSec - kSplitLeadSec,
+                                             (double)kNeighbourKeys[k], 0.0};
                         bestNearer = nearer;
                     }
                 }
@@ -144,33 +138,7 @@ namespace quillotone::extract
             if (best)
                 splits.push_back (*best);
         }
-        if (splits.empty())
-            return;
-
-        // Decided on the notes as they stood; each split note becomes its opening then its rest.
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size() + splits.size());
-        size_t next = 0;
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            if (next >= splits.size() || splits[next].note != n)
-            {
-                kept.push_back (std::move (notes[n]));
-                continue;
-            }
-            const auto split = splits[next++];
-            const double splitBeat = clock.beatAt (split.atSec);
-            const double endBeat = notes[n].startBeat + notes[n].lengthBeats;
-            auto opening = retimeExtractedNote (notes[n], notes[n].startBeat, splitBeat);
-            if (splitBeat <= notes[n].startBeat || splitBeat >= endBeat
-                || !moveNoteToPitch (opening, pitchOf (opening) + split.semitones, pitchOf (opening)))
-            {
-                kept.push_back (std::move (notes[n]));
-                continue;
-            }
-            kept.push_back (std::move (opening));
-            kept.push_back (retimeExtractedNote (notes[n], splitBeat, endBeat));
-        }
-        notes = std::move (kept);
+        // Each split note becomes its opening at the other key, then its rest at the read.
+        splitNotesWhereTheirKeyTurns (notes, splits, tempoBpm, startBeat);
     }
 } // namespace quillotone::extract

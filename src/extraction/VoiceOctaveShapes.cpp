@@ -171,7 +171,7 @@ namespace quillotone::extract
             double at, readDistance, octaveDistance;
         };
         std::vector<Stretch> stretches;
-        std::vector<std::pair<size_t, std::pair<double, int>>> splits; // note, (split second, octaves)
+        std::vector<KeyTurnSplit> splits;
         for (size_t n = 0; n < notes.size(); ++n)
         {
             const double t0 = clock.startOf (notes[n]);
@@ -221,35 +221,11 @@ namespace quillotone::extract
                 }
                 if (splitAt)
                 {
-                    splits.push_back ({n, {*splitAt, octaves}});
+                    splits.push_back ({n, *splitAt, 0.0, 12.0 * octaves});
                     break;
                 }
             }
         }
-        if (splits.empty())
-            return;
-        std::vector<ExtractedNote> kept;
-        kept.reserve (notes.size() + splits.size());
-        size_t next = 0;
-        for (size_t n = 0; n < notes.size(); ++n)
-        {
-            if (next >= splits.size() || splits[next].first != n)
-            {
-                kept.push_back (std::move (notes[n]));
-                continue;
-            }
-            const auto [at, octaves] = splits[next++].second;
-            const double endBeat = notes[n].startBeat + notes[n].lengthBeats;
-            const double splitBeat = clock.beatAt (at);
-            auto later = retimeExtractedNote (notes[n], splitBeat, endBeat);
-            if (!moveNoteToPitch (later, pitchOf (later) + 12.0 * octaves, pitchOf (later)))
-            {
-                kept.push_back (std::move (notes[n]));
-                continue;
-            }
-            kept.push_back (retimeExtractedNote (notes[n], notes[n].startBeat, splitBeat));
-            kept.push_back (std::move (later));
-        }
-        notes = std::move (kept);
+        splitNotesWhereTheirKeyTurns (notes, splits, tempoBpm, startBeat);
     }
 } // namespace quillotone::extract

@@ -3,6 +3,8 @@
 #include "extraction/Medians.h"
 #include "extraction/MidiPitch.h"
 #include "extraction/NoteClock.h"
+#include "extraction/NotePitchSalience.h"
+#include "extraction/PitchChangeRefine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,5 +234,43 @@ namespace quillotone::extract
             if (shapes[n])
                 byRead.push_back ({pitchOf (notes[n]), n});
         std::sort (byRead.begin(), byRead.end());
+    }
+    void splitNotesWhereTheirKeyTurns (std::vector<ExtractedNote>& notes, std::span<const KeyTurnSplit> splits,
+                                       double tempoBpm, double startBeat)
+    {
+        if (splits.empty())
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
+        auto moved = [] (ExtractedNote& part, double semitones)
+        { return semitones == 0.0 || moveNoteToPitch (part, pitchOf (part) + semitones, pitchOf (part)); };
+        std::vector<ExtractedNote> kept;
+        kept.reserve (notes.size() + splits.size());
+        size_t next = 0;
+        for (size_t n = 0; n < notes.size(); ++n)
+        {
+            if (next >= splits.size() || splits[next].note != n)
+            {
+                kept.push_back (std::move (notes[n]));
+                continue;
+            }
+            const auto& split = splits[next++];
+            const double splitBeat = clock.beatAt (split.atSec);
+            const double endBeat = notes[n].startBeat + notes[n].lengthBeats;
+            if (splitBeat <= notes[n].startBeat || splitBeat >= endBeat)
+            {
+                kept.push_back (std::move (notes[n]));
+                continue;
+            }
+            auto earlier = retimeExtractedNote (notes[n], notes[n].startBeat, splitBeat);
+            auto later = retimeExtractedNote (notes[n], splitBeat, endBeat);
+            if (!moved (earlier, split.earlierSemitones) || !moved (later, split.laterSemitones))
+            {
+                kept.push_back (std::move (notes[n]));
+                continue;
+            }
+            kept.push_back (std::move (earlier));
+            kept.push_back (std::move (later));
+        }
+        notes = std::move (kept);
     }
 } // namespace quillotone::extract

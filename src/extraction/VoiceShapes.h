@@ -62,6 +62,20 @@ namespace quillotone::extract
                                                   double sampleRate, double fromSec, double toSec, double lengthSec,
                                                   double hopSec, std::span<const double> keysHz);
 
+    // A note cut in two where its sound turns from one key to another: the part before atSec moves
+    // earlierSemitones off its read, the part after laterSemitones.
+    struct KeyTurnSplit
+    {
+        size_t note;
+        double atSec, earlierSemitones, laterSemitones;
+    };
+
+    // Cuts the notes at the splits (in note order, at most one a note), decided on the notes as
+    // they stood: a split outside its note, or a part that cannot move, leaves the note whole.
+    // notes are in beats at tempoBpm, startBeat being sample 0.
+    void splitNotesWhereTheirKeyTurns (std::vector<ExtractedNote>& notes, std::span<const KeyTurnSplit> splits,
+                                       double tempoBpm, double startBeat);
+
     // Each note's shape, over the opening of its span, at keys a few semitones off its read, and
     // the voice's shape near a key from the take's other notes.
     class VoiceShapes

@@ -29,35 +29,14 @@ namespace
         return synth::toneOf (midi, 0.0, 0.3, 0.3, 0.01, std::move (partials));
     }
 
-    struct IntervalCase
-    {
-        const char* what;
-        std::vector<int> lowLine, highLine; // the voice's notes before and after the tested one
-        synth::Tone tested;
-        int testedRead;
-        int expectedKey;
-        std::optional<synth::Tone> layer {}; // sounding with the tested key
-    };
+    using IntervalCase = LineKeyCase;
 
     template <size_t N>
     void expectIntervalKeys (const IntervalCase (&cases)[N])
     {
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.what);
-            VoiceLine line;
-            for (int key : c.lowLine)
-                line.add (intervalVoiceKey (key), key);
-            const size_t tested = c.layer ? line.add (c.tested, c.testedRead, {*c.layer})
-                                          : line.add (c.tested, c.testedRead);
-            for (int key : c.highLine)
-                line.add (intervalVoiceKey (key), key);
-            const auto samples = line.render (kIntervalShapeRate);
-            auto notes = line.notes;
-            moveNotesToTheKeyTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(),
-                                                     kIntervalShapeRate, 120.0, 0.0);
-            expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
-        }
+        expectLineKeys (cases, kIntervalShapeRate, [] (double midi) { return intervalVoiceKey (midi); },
+                        [] (auto& notes, const float* samples, int64_t count, double rate)
+                        { moveNotesToTheKeyTheirVoicesShapeSounds (notes, samples, count, rate, 120.0, 0.0); });
     }
 
     const std::vector<int> kIntervalLow {48, 50, 52, 53}, kIntervalHigh {60, 64, 65, 67};

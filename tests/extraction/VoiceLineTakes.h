@@ -7,6 +7,7 @@
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
 
+#include <optional>
 #include <vector>
 
 namespace jobtest
@@ -52,6 +53,39 @@ namespace jobtest
             {
                 EXPECT_EQ (notes[n].midiNote, before[n].midiNote) << describe (notes);
             }
+        }
+    }
+
+    // A key-moving pass's case: the voice's notes before and after the tested one, the tested tone
+    // and its read, the key it should end at, and a tone sounding with it.
+    struct LineKeyCase
+    {
+        const char* what;
+        std::vector<int> lowLine, highLine;
+        synth::Tone tested;
+        int testedRead;
+        int expectedKey;
+        std::optional<synth::Tone> layer {};
+    };
+
+    // Each case's line of voiceKey (midi) tones rendered at sampleRate, passed through
+    // pass (notes, samples, count, sampleRate), and only the tested key moved to its expected key.
+    template <size_t N, typename VoiceKey, typename Pass>
+    void expectLineKeys (const LineKeyCase (&cases)[N], double sampleRate, VoiceKey voiceKey, Pass pass)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            VoiceLine line;
+            for (int key : c.lowLine)
+                line.add (voiceKey (key), key);
+            const size_t tested = c.layer ? line.add (c.tested, c.testedRead, {*c.layer}) : line.add (c.tested, c.testedRead);
+            for (int key : c.highLine)
+                line.add (voiceKey (key), key);
+            const auto samples = line.render (sampleRate);
+            auto notes = line.notes;
+            pass (notes, samples.data(), (int64_t)samples.size(), sampleRate);
+            expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
         }
     }
 } // namespace jobtest

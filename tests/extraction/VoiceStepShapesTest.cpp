@@ -28,35 +28,14 @@ namespace
         return synth::toneOf (midi, 0.0, seconds, 0.3, 0.01, std::move (partials));
     }
 
-    struct StepCase
-    {
-        const char* what;
-        std::vector<int> lowLine, highLine; // the voice's notes before and after the tested one
-        synth::Tone tested;
-        int testedRead;
-        int expectedKey;
-        std::optional<synth::Tone> layer {}; // sounding with the tested key
-    };
+    using StepCase = LineKeyCase;
 
     template <size_t N>
     void expectStepKeys (const StepCase (&cases)[N])
     {
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (c.what);
-            VoiceLine line;
-            for (int key : c.lowLine)
-                line.add (stepVoiceKey (key), key);
-            const size_t tested = c.layer ? line.add (c.tested, c.testedRead, {*c.layer})
-                                          : line.add (c.tested, c.testedRead);
-            for (int key : c.highLine)
-                line.add (stepVoiceKey (key), key);
-            const auto samples = line.render (kStepShapeRate);
-            auto notes = line.notes;
-            moveNotesToTheNearbyKeyTheirVoicesShapeSounds (notes, samples.data(), (int64_t)samples.size(),
-                                                           kStepShapeRate, 120.0, 0.0);
-            expectOnlyTheTestedKeyMoved (notes, line.notes, tested, c.expectedKey);
-        }
+        expectLineKeys (cases, kStepShapeRate, [] (double midi) { return stepVoiceKey (midi); },
+                        [] (auto& notes, const float* samples, int64_t count, double rate)
+                        { moveNotesToTheNearbyKeyTheirVoicesShapeSounds (notes, samples, count, rate, 120.0, 0.0); });
     }
 
     const std::vector<int> kStepLow {53, 55, 57, 59}, kStepHigh {60, 64, 65, 67};
