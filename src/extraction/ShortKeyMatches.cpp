@@ -52,6 +52,16 @@ namespace quillotone::extract
         // a few semitones apart look alike over a short span; higher left misreads.
         constexpr double kShortMatchFloor = 0.7;
         constexpr double kShortMatchMargin = 0.25;
+        // Or where it reaches kShortAgreedFloor and stands kShortAgreedMargin over the read's, and
+        // at least kShortAgreedShare of the notes matched at both fit the key better than the
+        // read: a low voice's partials, a semitone apart over a short span, overlap so far that a
+        // misread matches its read well too, yet nearly every note of the take still fits the key
+        // better. Weighing each note at both keys leaves out how well that note's sample suits the
+        // short note at all, which sets the means apart. A lower share moved right reads whose
+        // best few matches happened to fit the key better; a higher left misreads.
+        constexpr double kShortAgreedFloor = 0.8;
+        constexpr double kShortAgreedMargin = 0.1;
+        constexpr double kShortAgreedShare = 0.9;
         // A note before it sounding to within kShortRingingGapSec of its start may still ring in
         // its span, which then matches that key's notes: the note does not move to that key.
         // Wider kept some misreads a held note before had the key of, where it rested a little.
@@ -225,6 +235,8 @@ namespace quillotone::extract
                        { return std::abs (starts[a] - starts[n]) < std::abs (starts[b] - starts[n]); });
             // Each key's correlations with the other notes moved to it: the read first.
             std::array<std::vector<double>, kShortKeys.size() + 1> matches;
+            // The same correlations note by note, none where a key lies too far from the note's.
+            std::vector<std::array<std::optional<double>, kShortKeys.size() + 1>> byNote;
             size_t taken = 0;
             for (const size_t m : others)
             {
@@ -234,11 +246,15 @@ namespace quillotone::extract
                 if (!theirs)
                     continue;
                 ++taken;
+                auto& row = byNote.emplace_back();
                 for (size_t k = 0; k <= kShortKeys.size(); ++k)
                 {
                     const long key = keys[n] + (k == 0 ? 0 : kShortKeys[k - 1]);
                     if (std::abs (key - keys[m]) <= kShortFarthestSemitones)
-                        matches[k].push_back (movedCorrelation (*own, *theirs, (int)(key - keys[m])));
+                    {
+                        row[k] = movedCorrelation (*own, *theirs, (int)(key - keys[m]));
+                        matches[k].push_back (*row[k]);
+                    }
                 }
             }
             auto matchOf = [&] (size_t k) -> std::optional<double>
@@ -263,17 +279,33 @@ namespace quillotone::extract
                         return true;
                 return false;
             };
-            int bestKey = 0;
+            size_t best = 0;
             double bestMatch = -1.0;
             for (size_t k = 1; k <= kShortKeys.size(); ++k)
                 if (const auto match = matchOf (k);
                     match && *match > bestMatch && !stillRinging (keys[n] + kShortKeys[k - 1]))
                 {
                     bestMatch = *match;
-                    bestKey = kShortKeys[k - 1];
+                    best = k;
                 }
-            if (bestKey != 0 && bestMatch > kShortMatchFloor && bestMatch - *atRead > kShortMatchMargin)
-                moves.push_back ({n, bestKey});
+            if (best == 0)
+                continue;
+            // The share of the notes matched at both the key and the read that fit the key better.
+            auto agreedShare = [&]
+            {
+                size_t both = 0, better = 0;
+                for (const auto& row : byNote)
+                    if (row[0] && row[best])
+                    {
+                        ++both;
+                        better += *row[best] > *row[0] ? 1 : 0;
+                    }
+                return both == 0 ? 0.0 : (double)better / (double)both;
+            };
+            const double margin = bestMatch - *atRead;
+            if ((bestMatch > kShortMatchFloor && margin > kShortMatchMargin) ||
+                (bestMatch > kShortAgreedFloor && margin > kShortAgreedMargin && agreedShare() >= kShortAgreedShare))
+                moves.push_back ({n, kShortKeys[best - 1]});
         }
         // Decided on the reads as they stood, so one move does not change what another is matched
         // against.

@@ -19,7 +19,8 @@ namespace quillotone::extract
 {
     // A note shorter than the held notes the shape passes judge, whose spectrum matches the take's
     // other notes moved to a key one to four semitones or an octave off its read far better, and
-    // well, where they match it moved to its read only loosely, moves to that key. notes are in
+    // well, where they match it moved to its read only loosely (or a little better, and nearly
+    // every one of them fits that key better than the read), moves to that key. notes are in
     // beats at tempoBpm, startBeat being sample 0 of samples.
     void moveShortNotesToTheKeyTheTakesNotesMatch (std::vector<ExtractedNote>& notes, const float* samples,
                                                    int64_t count, double sampleRate, double tempoBpm, double startBeat);
