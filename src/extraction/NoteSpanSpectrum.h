@@ -28,6 +28,10 @@ namespace quillotone::extract
 
         int size() const noexcept { return 1 << order; }
 
+        // The last span's magnitude at bin k (0..size() / 2), and the bins' spacing.
+        float magnitudeAt (int k) const { return buffer[(size_t)k]; }
+        double binHz() const noexcept { return sampleRate / size(); }
+
     private:
         double sampleRate;
         int order = 1;

@@ -1,8 +1,8 @@
 #include "extraction/ShortKeyMatches.h"
 
-#include "extraction/FrameFft.h"
 #include "extraction/NoteClock.h"
 #include "extraction/NotePitchSalience.h"
+#include "extraction/NoteSpanSpectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -74,10 +74,9 @@ namespace quillotone::extract
         class ShortSpanSpectra
         {
         public:
-            ShortSpanSpectra (const float* s, int64_t n, double rate) : samples (s), count (n), sampleRate (rate)
+            ShortSpanSpectra (const float* s, int64_t n, double rate)
+                : samples (s), count (n), spectrum (0.0, rate, kShortBinHz), sampleRate (rate)
             {
-                while (sampleRate / (1 << order) > kShortBinHz)
-                    ++order;
                 const double semitones = 12.0 * std::log2 (kShortHighestHz / kShortLowestHz);
                 gridSize = (int)(semitones * kShortStepsPerSemitone);
             }
@@ -89,29 +88,16 @@ namespace quillotone::extract
             std::optional<std::vector<float>> take (double startSec, int span)
             {
                 const auto from = (int64_t)std::llround ((startSec + kShortSkipSec) * sampleRate);
-                const int size = 1 << order;
+                const int size = spectrum.size();
                 if (from < 0 || from + span > count || span > size)
                     return std::nullopt;
-                if (!fft)
-                {
-                    fft = std::make_unique<FrameFft> (order);
-                    buffer.resize ((size_t)size * 2);
-                }
-                if ((int)window.size() != span)
-                {
-                    window.resize ((size_t)span);
-                    for (int i = 0; i < span; ++i)
-                        window[(size_t)i] = (float)(0.5 - 0.5 * std::cos (2.0 * M_PI * i / std::max (1, span - 1)));
-                }
-                for (int i = 0; i < span; ++i)
-                    buffer[(size_t)i] = samples[from + i] * window[(size_t)i];
-                std::fill (buffer.begin() + span, buffer.begin() + size, 0.0f);
-                fft->performPositiveMagnitudesTransform (buffer.data());
-                const double binHz = sampleRate / size;
+                // Its own band's top, taken below, sets the levels.
+                spectrum.take (samples, from, span, kShortLowestHz, kShortHighestHz);
+                const double binHz = spectrum.binHz();
                 float top = 0.0f;
                 for (int k = (int)std::ceil (kShortLowestHz / binHz);
                      k <= std::min (size / 2, (int)(kShortHighestHz / binHz)); ++k)
-                    top = std::max (top, buffer[(size_t)k]);
+                    top = std::max (top, spectrum.magnitudeAt (k));
                 if (top <= 0.0f)
                     return std::nullopt;
                 std::vector<float> grid ((size_t)gridSize);
@@ -120,8 +106,8 @@ namespace quillotone::extract
                     const double at = kShortLowestHz * std::exp2 ((double)g / (12.0 * kShortStepsPerSemitone)) / binHz;
                     const int k = std::min ((int)at, size / 2 - 1);
                     const double frac = at - k;
-                    grid[(size_t)g] = (float)(levelDb (buffer[(size_t)k], top) * (1.0 - frac) +
-                                              levelDb (buffer[(size_t)k + 1], top) * frac);
+                    grid[(size_t)g] = (float)(levelDb (spectrum.magnitudeAt (k), top) * (1.0 - frac) +
+                                              levelDb (spectrum.magnitudeAt (k + 1), top) * frac);
                 }
                 return grid;
             }
@@ -134,10 +120,8 @@ namespace quillotone::extract
 
             const float* samples;
             int64_t count;
+            NoteSpanSpectrum spectrum;
             double sampleRate;
-            int order = 1;
-            std::unique_ptr<FrameFft> fft;
-            std::vector<float> buffer, window;
         };
 
         // The correlation of a with b moved up by `semitones`, over the band both cover.
