@@ -66,6 +66,17 @@ namespace quillotone::extract
         constexpr double kNextNoteSec = 0.03;
         // The key comes in about this long before the first frame its share shows in.
         constexpr double kLeadSec = 0.03;
+        // A note longer than kLongestNoteSec can hide the whole next key, where the pitch read kept
+        // the first key over a leap: anywhere in the note from kEarliestSec on, a leap of more than
+        // kReach and up to kLongReach keys, with the same rise as in a tail. Nearer keys are what a
+        // held note's bends and wavering look like to the fit: they split more held notes than they
+        // found keys. A held note's body wavers more than a short note's tail, so the mix must
+        // explain kLongLeastGain of the residual (at 0.6 most of the splits were false), and the
+        // key's sound must be learnt from kLongLeastTemplates notes (one let in as many false
+        // splits as it found keys more).
+        constexpr int kLongReach = 12;
+        constexpr double kLongLeastGain = 0.7;
+        constexpr size_t kLongLeastTemplates = 2;
 
         using Spectrum = std::vector<float>;
 
@@ -97,9 +108,9 @@ namespace quillotone::extract
 
         // The frame x fitted, non-negatively and by least squares, as own and other (both of unit
         // length, cosine c between them), against own alone.
-        Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
+        Mix mixFrom (double xa, double xb, double xx, double c)
         {
-            const double xa = dot (x, own), xb = dot (x, other), xx = dot (x, x) + 1e-20;
+            xx += 1e-20;
             const double ca = std::max (xa, 0.0);
             const double alone = xx - ca * xa;
             const double det = 1.0 - c * c;
@@ -129,6 +140,11 @@ namespace quillotone::extract
             return {b / std::max (a + b, 1e-20), 1.0 - std::max (both, 0.0) / std::max (alone, 1e-20)};
         }
 
+        Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
+        {
+            return mixFrom (dot (x, own), dot (x, other), dot (x, x), c);
+        }
+
         struct Frames
         {
             HannFrames& hann;
@@ -146,6 +162,119 @@ namespace quillotone::extract
                 for (int k = 0; k < bins; ++k)
                     out[(size_t)k] = std::pow (hann.spectrum.magnitude (k), kMagnitudePower);
             }
+        };
+
+        // The long notes' fit, frame by frame through the note: only the frames the own sound and
+        // the fitted stretch span are kept (a ring), with their products with each other and with
+        // each key's sound, so a note's cost grows with its length and its memory does not.
+        class LongNoteFit
+        {
+        public:
+            LongNoteFit (int bins, int ownFrom, int ownTo, int fitFrames)
+                : ownFrom (ownFrom), ownTo (ownTo), fitFrames (fitFrames), span (ownFrom + fitFrames),
+                  ring ((size_t)span, Spectrum ((size_t)bins)), gram ((size_t)(span * span))
+            {
+            }
+
+            struct Found
+            {
+                int step = 0, frame = -1;
+            };
+
+            // The key of others best heard coming in at a frame from first to last (grid frame i
+            // centred at origin + i hops), by the tail's rise and gain, with kLongLeastGain. Only
+            // the frames of one fit's length from the first that shows a key are weighed: past
+            // them the key goes on sounding while the note's own release fades out of the frames
+            // before, which the fit reads as that key's share rising again, later than it came in.
+            Found bestKey (Frames& frames, double origin, double hopSec, int first, int last,
+                           const std::vector<std::pair<int, Spectrum>>& others)
+            {
+                Found found;
+                if (others.empty() || first > last)
+                    return found;
+                withOther.assign (others.size() * (size_t)span, 0.0);
+                const int lowest = std::max (0, first - ownFrom);
+                for (int g = lowest; g < first + fitFrames - 1; ++g)
+                    add (frames, origin + g * hopSec, g, lowest, others);
+                double bestScore = 0.0;
+                int until = last;
+                for (int i = first; i <= until; ++i)
+                {
+                    add (frames, origin + (i + fitFrames - 1) * hopSec, i + fitFrames - 1, lowest, others);
+                    const int from = std::max (lowest, i - ownFrom), to = i - ownTo;
+                    double norm = 0.0;
+                    for (int h = from; h < to; ++h)
+                        for (int h2 = from; h2 < to; ++h2)
+                            norm += gramOf (h, h2);
+                    if (norm <= 0.0)
+                        continue;
+                    norm = 1.0 / std::sqrt (norm);
+                    // Each frame's product with the own sound, from the products with its frames.
+                    auto withOwn = [&] (int g)
+                    {
+                        double sum = 0.0;
+                        for (int h = from; h < to; ++h)
+                            sum += gramOf (g, h);
+                        return sum * norm;
+                    };
+                    for (size_t o = 0; o < others.size(); ++o)
+                    {
+                        double c = 0.0;
+                        for (int h = from; h < to; ++h)
+                            c += otherOf (o, h);
+                        c *= norm;
+                        if (1.0 - c * c < 1e-6)
+                            continue;
+                        double before = 0.0, share = 0.0, gain = 0.0;
+                        for (int g = from; g < to; ++g)
+                            before += mixFrom (withOwn (g), otherOf (o, g), gramOf (g, g), c).share / (to - from);
+                        if (before >= kMostShareBefore)
+                            continue;
+                        for (int g = i; g < i + fitFrames; ++g)
+                        {
+                            const auto mix = mixFrom (withOwn (g), otherOf (o, g), gramOf (g, g), c);
+                            share += mix.share / fitFrames;
+                            gain += mix.gain / fitFrames;
+                        }
+                        const double rise = share - before;
+                        if (rise > kLeastRise && gain > kLongLeastGain && rise * gain > bestScore)
+                        {
+                            if (found.frame < 0)
+                                until = std::min (last, i + fitFrames - 1);
+                            bestScore = rise * gain;
+                            found = {others[o].first, i};
+                        }
+                    }
+                }
+                return found;
+            }
+
+        private:
+            int ownFrom, ownTo, fitFrames, span;
+            std::vector<Spectrum> ring;
+            std::vector<double> gram, withOther;
+
+            size_t slot (int g) const { return (size_t)(g % span); }
+
+            // Frame g's products, with the frames before it still held and with each key's sound.
+            void add (Frames& frames, double sec, int g, int lowest, const std::vector<std::pair<int, Spectrum>>& others)
+            {
+                auto& x = ring[slot (g)];
+                frames.take (sec, x);
+                for (int d = 0; d < span && g - d >= lowest; ++d)
+                    gram[slot (g) * (size_t)span + (size_t)d] = dot (x, ring[slot (g - d)]);
+                for (size_t o = 0; o < others.size(); ++o)
+                    withOther[o * (size_t)span + slot (g)] = dot (x, others[o].second);
+            }
+
+            double gramOf (int a, int b) const
+            {
+                if (a < b)
+                    std::swap (a, b);
+                return gram[slot (a) * (size_t)span + (size_t)(a - b)];
+            }
+
+            double otherOf (size_t o, int g) const { return withOther[o * (size_t)span + slot (g)]; }
         };
 
         int frameOrderFor (double sampleRate)
@@ -200,10 +329,40 @@ namespace quillotone::extract
             byKey.emplace_back (soundingKeyOf (notes[e]), e);
         std::sort (byKey.begin(), byKey.end());
 
+        // The key's sound: the per-bin median of the openings of its notes away from lo to hi, from
+        // at least least of them.
+        std::vector<double> values;
+        std::vector<size_t> at;
+        auto soundOfKey = [&] (int wanted, size_t j, double lo, double hi, size_t least, Spectrum& median)
+        {
+            at.clear();
+            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (wanted, (size_t)0));
+            for (auto it = from; it != byKey.end() && it->first == wanted; ++it)
+            {
+                const size_t e = it->second;
+                if (e != j && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
+                    at.push_back (e);
+            }
+            if (at.empty() || at.size() < least)
+                return false;
+            median.assign ((size_t)bins, 0.0f);
+            for (const size_t e : at)
+                openingOf (e);
+            for (int k = 0; k < bins; ++k)
+            {
+                values.clear();
+                for (const size_t e : at)
+                    values.push_back (openings[e][(size_t)k]);
+                median[(size_t)k] = (float)medianOf (values);
+            }
+            normalise (median);
+            return true;
+        };
+
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 8);
         std::vector<Spectrum> tail;
-        std::vector<double> values;
+        LongNoteFit longFit (bins, ownFrom, ownTo, fitFrames);
         for (size_t j = 0; j < notes.size(); ++j)
         {
             const auto& note = notes[j];
@@ -216,12 +375,6 @@ namespace quillotone::extract
                                         std::max (ownTo + kOwnFrames,
                                                   (int)std::ceil ((kEarliestSec - kOpeningFromSec) / hopSec - 1e-6)));
             const int last = (int)std::floor ((t1 - kTailToSec - origin) / hopSec + 1e-6);
-            if (t1 - t0 < kShortestNoteSec || t1 - t0 > kLongestNoteSec || first > last)
-            {
-                out.push_back (note);
-                continue;
-            }
-            const double tLo = origin + first * hopSec, tHi = origin + last * hopSec;
             int nextKey = -1;
             for (size_t e = j + 1; e < notes.size() && clock.startOf (notes[e]) < t1 + kNextNoteSec; ++e)
                 if (clock.startOf (notes[e]) > t1 - kNextNoteSec)
@@ -229,35 +382,43 @@ namespace quillotone::extract
                     nextKey = soundingKeyOf (notes[e]);
                     break;
                 }
+            if (t1 - t0 > kLongestNoteSec)
+            {
+                const int from = std::max (ownTo + kOwnFrames,
+                                           (int)std::ceil ((kEarliestSec - kOpeningFromSec) / hopSec - 1e-6));
+                std::vector<std::pair<int, Spectrum>> others;
+                for (int step = -kLongReach; step <= kLongReach; ++step)
+                {
+                    Spectrum median;
+                    if (std::abs (step) > kReach && key + step != nextKey && soundOfKey (key + step, j, t0, t1, kLongLeastTemplates, median))
+                        others.emplace_back (step, std::move (median));
+                }
+                const auto found = longFit.bestKey (frames, origin, hopSec, from, last, others);
+                if (found.frame < 0)
+                    out.push_back (note);
+                else
+                {
+                    auto [head, rest] = splitExtractedNote (note, clock.beatAt (origin + found.frame * hopSec - kLeadSec));
+                    out.push_back (std::move (head));
+                    out.push_back (shiftedByKeys (std::move (rest), found.step));
+                }
+                continue;
+            }
+            if (t1 - t0 < kShortestNoteSec || first > last)
+            {
+                out.push_back (note);
+                continue;
+            }
+            const double tLo = origin + first * hopSec, tHi = origin + last * hopSec;
             // The other keys' sounds, from the take's notes away from this tail.
             std::vector<std::pair<int, Spectrum>> others;
             for (int step = -kReach; step <= kReach; ++step)
             {
                 if (step == 0 || key + step == nextKey)
                     continue;
-                std::vector<size_t> at;
-                const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key + step, (size_t)0));
-                for (auto it = from; it != byKey.end() && it->first == key + step; ++it)
-                {
-                    const size_t e = it->second;
-                    if (e != j &&
-                        !(clock.startOf (notes[e]) - kNearBeforeSec < tHi && tLo < clock.endOf (notes[e]) + kNearAfterSec))
-                        at.push_back (e);
-                }
-                if (at.empty())
-                    continue;
-                Spectrum median ((size_t)bins);
-                for (const size_t e : at)
-                    openingOf (e);
-                for (int k = 0; k < bins; ++k)
-                {
-                    values.clear();
-                    for (const size_t e : at)
-                        values.push_back (openings[e][(size_t)k]);
-                    median[(size_t)k] = (float)medianOf (values);
-                }
-                normalise (median);
-                others.emplace_back (step, std::move (median));
+                Spectrum median;
+                if (soundOfKey (key + step, j, tLo, tHi, 1, median))
+                    others.emplace_back (step, std::move (median));
             }
             if (others.empty())
             {

@@ -6,7 +6,9 @@
 // again, so the take's other notes at that key, over their openings, give its spectrum. Where the
 // note's tail, fitted as a mix of its own sound just before and that spectrum, takes on a clear
 // share of the key that was next to nothing in the frames before, and the mix explains the tail
-// far better than the note's own sound alone, the key sounds there.
+// far better than the note's own sound alone, the key sounds there. A held note is looked at the
+// same way all through, for a leap to the next key that the pitch read did not follow; there only
+// keys the take plays twice elsewhere and a mix that explains far more of the frames count.
 // Runs on the extraction worker, last, once every note's span and key are placed.
 
 #include "extraction/NoteSegmenter.h"

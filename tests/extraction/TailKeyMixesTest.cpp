@@ -2,7 +2,9 @@
 // it, is split off at its key where the take plays that key elsewhere: the note's tail sounds a
 // mix of its own sound and that key's. A tail with no other key in it, a key the take plays
 // nowhere else, a key sounding under the whole note, and a note too long to be two short keys
-// stay as read.
+// stay as read. A held note read on over a leap to a softer key is split where the key comes in,
+// where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
+// a step stay as read.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -162,5 +164,52 @@ TEST (TailKeyMixes, ATailWithoutAnotherKeyAKeyTheTakeDoesNotPlayAKeyUnderTheWhol
     {
         SCOPED_TRACE (row.what);
         expectNotes (afterTheTailMixPass (row), row.reads, 1e-9);
+    }
+}
+
+namespace
+{
+    // A line before the held notes that plays each leap's key twice (a key's sound is learnt from
+    // two notes at least in a held note) and a near key twice.
+    std::vector<MixedKey> leapLine()
+    {
+        return {{69, 0.1, 0.3}, {69, 0.35, 0.55}, {55, 0.6, 0.8}, {55, 0.85, 1.05}, {62, 1.1, 1.3}, {62, 1.35, 1.5}};
+    }
+
+    TailRow leapRow (std::string what, std::vector<MixedKey> line, std::vector<MixedKey> played, TailRead read,
+                     std::vector<TailRead> expected)
+    {
+        TailRow row{std::move (what), std::move (line), {}, {}};
+        row.reads = readsOf (row.keys);
+        row.expected = row.reads;
+        row.keys.insert (row.keys.end(), played.begin(), played.end());
+        row.reads.push_back (read);
+        if (expected.empty())
+            row.expected.push_back (read);
+        else
+            row.expected.insert (row.expected.end(), expected.begin(), expected.end());
+        return row;
+    }
+} // namespace
+
+TEST (TailKeyMixes, ALeapReadAsPartOfAHeldNoteIsSplitOffAtItsKeyAndAHeldNoteStays)
+{
+    const TailRow rows[] = {
+        // A softer key a sixth up, after 0.7 s of the held key, read as the held key to the end.
+        leapRow ("a leap up", leapLine(), {{60, 1.6, 2.3}, {69, 2.3, 2.9, 0.05}}, {60, 1.6, 2.9},
+                 {{60, 1.6, 2.3}, {69, 2.3, 2.9}}),
+        leapRow ("a leap down", leapLine(), {{64, 1.6, 2.2}, {55, 2.2, 2.9, 0.05}}, {64, 1.6, 2.9},
+                 {{64, 1.6, 2.2}, {55, 2.2, 2.9}}),
+        leapRow ("a held note", leapLine(), {{60, 1.6, 2.9}}, {60, 1.6, 2.9}, {}),
+        // The take plays the key once elsewhere: too little to know it by in a held note.
+        leapRow ("a leap to a key played once", {{69, 0.1, 0.3}, {55, 0.6, 0.8}, {55, 0.85, 1.05}},
+                 {{60, 1.6, 2.3}, {69, 2.3, 2.9, 0.05}}, {60, 1.6, 2.9}, {}),
+        // A step, not a leap: a held note's own bends look the same to the fit.
+        leapRow ("a step in a held note", leapLine(), {{60, 1.6, 2.3}, {62, 2.3, 2.9, 0.05}}, {60, 1.6, 2.9}, {}),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        expectNotes (afterTheTailMixPass (row), row.expected, 0.04);
     }
 }
