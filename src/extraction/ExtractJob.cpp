@@ -594,6 +594,9 @@ namespace quillotone::extract
         // it: the tail's sound is a mix of the note's own and the sound the take's notes at that
         // key open with.
         splitNotesWhoseTailMixesInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A short key read as the opening of the next key's note: the opening's sound is the
+        // sound the take's notes at that key open with, and then the note's own.
+        splitOpeningsMixingInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

@@ -474,4 +474,201 @@ namespace quillotone::extract
         }
         notes = std::move (out);
     }
+
+    namespace
+    {
+        // A short key read as the opening of the next: notes from kOpenShortestSec (the short key
+        // and some of the next) to kOpenLongestSec long are looked at. Longer notes' openings more
+        // often hold a neighbouring key's share through their attack than a key of their own
+        // (at 0.4 s, twice as many false splits as keys found).
+        constexpr double kOpenShortestSec = 0.12;
+        constexpr double kOpenLongestSec = 0.25;
+        // The opening's frames are centred from kOpenFromSec after the start to kOpenToEndSec
+        // before the end (the next note's attack reaches into the last frames).
+        constexpr double kOpenFromSec = 0.02;
+        constexpr double kOpenToEndSec = 0.02;
+        // Keys this near the note's: the steps and small leaps of a line played in short notes.
+        constexpr int kOpenReach = 4;
+        // The cut is looked for from frame kOpenEarliestCut to kOpenLastCutFromEnd frames before the
+        // last, and kept from frame kOpenFirstCut (70 ms in) on: where the other key's share parts
+        // best before that, the attack's frames fit neither key, as in right reads (most false
+        // splits fell there).
+        constexpr int kOpenEarliestCut = 3;
+        constexpr int kOpenFirstCut = 5;
+        constexpr int kOpenLastCutFromEnd = 2;
+        // Before the cut the other key's share must average over kOpenLeastShareBefore and the mix
+        // leave kOpenLeastGain less of the residual than the note's key alone; after it the share
+        // must average under kOpenMostShareAfter. A gain of 0.5 let as many right reads split as
+        // keys were found.
+        constexpr double kOpenLeastShareBefore = 0.8;
+        constexpr double kOpenMostShareAfter = 0.4;
+        constexpr double kOpenLeastGain = 0.6;
+        // The next key comes in about this long before the first frame the short key's share is
+        // gone from.
+        constexpr double kOpenLeadSec = 0.025;
+    } // namespace
+
+    void splitOpeningsMixingInAnotherKeysSound (std::vector<ExtractedNote>& notes, const float* samples,
+                                                int64_t count, double sampleRate, double tempoBpm, double startBeat)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
+        const int order = frameOrderFor (sampleRate);
+        auto hann = hannFrames (order, sampleRate);
+        const int bins = std::min (hann.size / 2, (int)(kHighestHz / hann.binHz));
+        Frames frames{hann, bins, samples, count, sampleRate};
+        const double hopSec = kHopSec;
+
+        // Each note's opening, taken when a key's sound first asks for it.
+        std::vector<Spectrum> openings (notes.size());
+        std::vector<char> taken (notes.size(), 0);
+        Spectrum frame;
+        auto openingOf = [&] (size_t e) -> const Spectrum&
+        {
+            if (!taken[e])
+            {
+                taken[e] = 1;
+                const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
+                const int n = std::max (1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) /
+                                                            hopSec));
+                Spectrum sum ((size_t)bins, 0.0f);
+                for (int i = 0; i < n; ++i)
+                {
+                    frames.take (t0 + kOpeningFromSec + i * hopSec, frame);
+                    for (int k = 0; k < bins; ++k)
+                        sum[(size_t)k] += frame[(size_t)k] / (float)n;
+                }
+                openings[e] = std::move (sum);
+            }
+            return openings[e];
+        };
+        std::vector<std::pair<int, size_t>> byKey;
+        byKey.reserve (notes.size());
+        for (size_t e = 0; e < notes.size(); ++e)
+            byKey.emplace_back (soundingKeyOf (notes[e]), e);
+        std::sort (byKey.begin(), byKey.end());
+        std::vector<double> values;
+        // The take's sound at a key, from its notes away from lo..hi; empty where it plays none.
+        auto soundAt = [&] (int key, double lo, double hi, size_t self)
+        {
+            std::vector<size_t> at;
+            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
+            for (auto it = from; it != byKey.end() && it->first == key; ++it)
+            {
+                const size_t e = it->second;
+                if (e != self &&
+                    !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
+                    at.push_back (e);
+            }
+            Spectrum median;
+            if (at.empty())
+                return median;
+            median.resize ((size_t)bins);
+            for (const size_t e : at)
+                openingOf (e);
+            for (int k = 0; k < bins; ++k)
+            {
+                values.clear();
+                for (const size_t e : at)
+                    values.push_back (openings[e][(size_t)k]);
+                median[(size_t)k] = (float)medianOf (values);
+            }
+            normalise (median);
+            return median;
+        };
+
+        std::vector<ExtractedNote> out;
+        out.reserve (notes.size() + notes.size() / 8);
+        std::vector<Spectrum> opening;
+        std::vector<double> share, gain;
+        for (size_t j = 0; j < notes.size(); ++j)
+        {
+            const auto& note = notes[j];
+            const double t0 = clock.startOf (note), t1 = clock.endOf (note);
+            const int frameCount = (int)std::floor ((t1 - kOpenToEndSec - t0 - kOpenFromSec) / hopSec + 1e-6) + 1;
+            const int lastCut = frameCount - 1 - kOpenLastCutFromEnd;
+            const int key = soundingKeyOf (note);
+            // The key before rings on into the opening: its share there is its release.
+            const int keyBefore = j > 0 ? soundingKeyOf (notes[j - 1]) : -1;
+            Spectrum own;
+            if (t1 - t0 >= kOpenShortestSec && t1 - t0 <= kOpenLongestSec && lastCut >= kOpenFirstCut)
+                own = soundAt (key, t0, t1, j);
+            if (own.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            bool framesTaken = false;
+            int bestStep = 0, bestCut = -1;
+            double bestScore = 0.0;
+            for (int step = -kOpenReach; step <= kOpenReach; ++step)
+            {
+                if (step == 0 || key + step == keyBefore)
+                    continue;
+                const Spectrum other = soundAt (key + step, t0, t1, j);
+                if (other.empty())
+                    continue;
+                const double c = dot (own, other);
+                if (1.0 - c * c < 1e-6)
+                    continue;
+                if (!framesTaken)
+                {
+                    opening.resize ((size_t)frameCount);
+                    for (int i = 0; i < frameCount; ++i)
+                        frames.take (t0 + kOpenFromSec + i * hopSec, opening[(size_t)i]);
+                    framesTaken = true;
+                }
+                share.assign ((size_t)frameCount, 0.0);
+                gain.assign ((size_t)frameCount, 0.0);
+                for (int i = 0; i < frameCount; ++i)
+                {
+                    const auto mix = mixOf (opening[(size_t)i], own, other, c);
+                    share[(size_t)i] = mix.share;
+                    gain[(size_t)i] = mix.gain;
+                }
+                // The cut that parts the other key's share most, from the earliest frames on: where
+                // that is in the attack, the attack is what fits neither key.
+                int cut = -1;
+                double before = 0.0, after = 0.0, gainBefore = 0.0, most = -1.0;
+                for (int k = kOpenEarliestCut; k <= lastCut; ++k)
+                {
+                    double b = 0.0, a = 0.0, g = 0.0;
+                    for (int i = 0; i < k; ++i)
+                    {
+                        b += share[(size_t)i] / k;
+                        g += gain[(size_t)i] / k;
+                    }
+                    for (int i = k + 1; i < frameCount; ++i)
+                        a += share[(size_t)i] / (frameCount - k - 1);
+                    if (b - a > most)
+                    {
+                        most = b - a;
+                        cut = k;
+                        before = b;
+                        after = a;
+                        gainBefore = g;
+                    }
+                }
+                const double score = (before - after) * gainBefore;
+                if (cut >= kOpenFirstCut && before > kOpenLeastShareBefore && after < kOpenMostShareAfter &&
+                    gainBefore > kOpenLeastGain && score > bestScore)
+                {
+                    bestScore = score;
+                    bestStep = step;
+                    bestCut = cut;
+                }
+            }
+            if (bestCut < 0)
+            {
+                out.push_back (note);
+                continue;
+            }
+            auto [head, rest] =
+                splitExtractedNote (note, clock.beatAt (t0 + kOpenFromSec + bestCut * hopSec - kOpenLeadSec));
+            out.push_back (shiftedByKeys (std::move (head), bestStep));
+            out.push_back (std::move (rest));
+        }
+        notes = std::move (out);
+    }
 } // namespace quillotone::extract

@@ -23,4 +23,11 @@ namespace quillotone::extract
     void splitNotesWhoseTailMixesInAnotherKeysSound (std::vector<ExtractedNote>& notes, const float* samples,
                                                      int64_t count, double sampleRate, double tempoBpm,
                                                      double startBeat);
+
+    // A short key played just before the next, read as the opening of the next key's note: its
+    // frames are the sound the take's notes at a key near the note's open with, and then the
+    // note's key's, where that key's share had been next to nothing. The opening is split off
+    // where the other key's share is gone, and takes that key. Runs after the tail split.
+    void splitOpeningsMixingInAnotherKeysSound (std::vector<ExtractedNote>& notes, const float* samples,
+                                                int64_t count, double sampleRate, double tempoBpm, double startBeat);
 } // namespace quillotone::extract
