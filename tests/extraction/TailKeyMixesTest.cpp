@@ -4,7 +4,7 @@
 // nowhere else, a key sounding under the whole note, and a note too long to be two short keys
 // stay as read. A held note read on over a leap to a softer key is split where the key comes in,
 // where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
-// a step stay as read.
+// a step stay as read. A short key read as the next key's opening is split off the same way.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -36,9 +36,9 @@ namespace
         double onset, offset, level = 0.1;
     };
 
-    void addMixedKey (std::vector<float>& samples, const MixedKey& k)
+    void addMixedKey (std::vector<float>& samples, const MixedKey& k, double kFadeSec = 0.06)
     {
-        constexpr double kInSec = 0.008, kFadeSec = 0.06;
+        constexpr double kInSec = 0.008;
         const double hz = synth::hzFromMidi (k.key);
         const auto end = std::min (samples.size(), (size_t)((k.offset + 6.0 * kFadeSec) * kTailMixRate));
         for (auto i = (size_t)(k.onset * kTailMixRate); i < end; ++i)
@@ -99,17 +99,32 @@ namespace
         return row;
     }
 
-    std::vector<ExtractedNote> afterTheTailMixPass (const TailRow& row)
+    // The row's keys, each fading over fadeSec after its key-up, read as the row reads them and
+    // passed through pass.
+    template <typename Pass>
+    std::vector<ExtractedNote> afterTheMixPass (const TailRow& row, double fadeSec, Pass pass)
     {
         std::vector<float> samples ((size_t)(kTailMixSeconds * kTailMixRate), 0.0f);
         for (const auto& k : row.keys)
-            addMixedKey (samples, k);
+            addMixedKey (samples, k, fadeSec);
         std::vector<ExtractedNote> notes;
         for (const auto& r : row.reads)
             notes.push_back (jobtest::noteAt (r.key, r.t0, r.t1));
-        splitNotesWhoseTailMixesInAnotherKeysSound (notes, samples.data(), (int64_t)samples.size(), kTailMixRate,
-                                                    kTailMixTempo, 0.0);
+        pass (notes, samples.data(), (int64_t)samples.size(), kTailMixRate, kTailMixTempo, 0.0);
         return notes;
+    }
+
+    std::vector<ExtractedNote> afterTheTailMixPass (const TailRow& row)
+    {
+        return afterTheMixPass (row, 0.06,
+                                [] (auto&&... args) { splitNotesWhoseTailMixesInAnotherKeysSound (args...); });
+    }
+
+    // The openings' rows fade faster, so the key before a short one does not ring far into it.
+    std::vector<ExtractedNote> afterTheOpeningMixPass (const TailRow& row)
+    {
+        return afterTheMixPass (row, 0.04,
+                                [] (auto&&... args) { splitOpeningsMixingInAnotherKeysSound (args...); });
     }
 
     void expectNotes (const std::vector<ExtractedNote>& notes, const std::vector<TailRead>& expected, double within)
@@ -211,5 +226,48 @@ TEST (TailKeyMixes, ALeapReadAsPartOfAHeldNoteIsSplitOffAtItsKeyAndAHeldNoteStay
     {
         SCOPED_TRACE (row.what);
         expectNotes (afterTheTailMixPass (row), row.expected, 0.04);
+    }
+}
+
+// A short key read as the opening of the next key's note is split off at its key where the take
+// plays that key elsewhere: the note's opening sounds that key's sound, and then its own. A note
+// that opens on its own key alone, a short key the take plays nowhere else, and a note too long to
+// be two short keys stay as read.
+TEST (OpeningKeyMixes, AShortKeyReadAsTheNextKeysOpeningIsSplitOffAtItsKey)
+{
+    // A key of 90 ms, then a 110 ms one, read as one note at the second key.
+    const TailRow rows[] = {
+        rowOf ("a step down", {{62, 1.6, 1.69}, {64, 1.69, 1.8}, {60, 1.8, 2.2}},
+               {{64, 1.6, 1.8}, {60, 1.8, 2.2}}, {{62, 1.6, 1.69}, {64, 1.69, 1.8}, {60, 1.8, 2.2}}),
+        rowOf ("a step up", {{64, 1.6, 1.69}, {62, 1.69, 1.8}, {60, 1.8, 2.2}},
+               {{62, 1.6, 1.8}, {60, 1.8, 2.2}}, {{64, 1.6, 1.69}, {62, 1.69, 1.8}, {60, 1.8, 2.2}}),
+        rowOf ("a semitone up", {{60, 1.45, 1.55}, {65, 1.6, 1.69}, {64, 1.69, 1.8}, {62, 1.8, 2.2}},
+               {{60, 1.45, 1.55}, {64, 1.6, 1.8}, {62, 1.8, 2.2}},
+               {{60, 1.45, 1.55}, {65, 1.6, 1.69}, {64, 1.69, 1.8}, {62, 1.8, 2.2}}),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        // The cut within the scoring's onset tolerance of the second key's start.
+        expectNotes (afterTheOpeningMixPass (row), row.expected, 0.04);
+    }
+}
+
+TEST (OpeningKeyMixes, AnOpeningOnItsOwnKeyAKeyTheTakeDoesNotPlayAndALongNoteStay)
+{
+    const TailRow rows[] = {
+        rowOf ("one key from the start", {{64, 1.6, 1.8}, {60, 1.8, 2.2}}, {{64, 1.6, 1.8}, {60, 1.8, 2.2}},
+               {}),
+        // The same short key, in a take that plays it nowhere else: no sound to know it by.
+        rowOf ("a key the take has no sound of", {{64, 1.5, 1.6}, {62, 1.6, 1.69}, {64, 1.69, 1.8}},
+               {{64, 1.5, 1.6}, {64, 1.6, 1.8}}, {}, false),
+        // Half a second: a held note, whose opening is not looked at.
+        rowOf ("a long note", {{62, 1.6, 1.69}, {64, 1.69, 2.1}, {60, 2.1, 2.4}},
+               {{64, 1.6, 2.1}, {60, 2.1, 2.4}}, {}),
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        expectNotes (afterTheOpeningMixPass (row), row.reads, 1e-9);
     }
 }
