@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace quillotone::extract
@@ -209,14 +210,19 @@ namespace quillotone::extract
                     if (norm <= 0.0)
                         continue;
                     norm = 1.0 / std::sqrt (norm);
-                    // Each frame's product with the own sound, from the products with its frames.
-                    auto withOwn = [&] (int g)
+                    // Each frame's product with the own sound, from the products with its frames:
+                    // the same for every key, so worked out once per frame i.
+                    ownOf.resize ((size_t)(i + fitFrames - from));
+                    for (int g = from; g < i + fitFrames; ++g)
                     {
+                        if (g >= to && g < i)
+                            continue;
                         double sum = 0.0;
                         for (int h = from; h < to; ++h)
                             sum += gramOf (g, h);
-                        return sum * norm;
-                    };
+                        ownOf[(size_t)(g - from)] = sum * norm;
+                    }
+                    auto withOwn = [&] (int g) { return ownOf[(size_t)(g - from)]; };
                     for (size_t o = 0; o < others.size(); ++o)
                     {
                         double c = 0.0;
@@ -252,7 +258,7 @@ namespace quillotone::extract
         private:
             int ownFrom, ownTo, fitFrames, span;
             std::vector<Spectrum> ring;
-            std::vector<double> gram, withOther;
+            std::vector<double> gram, withOther, ownOf;
 
             size_t slot (int g) const { return (size_t)(g % span); }
 
@@ -333,6 +339,7 @@ namespace quillotone::extract
         // at least least of them.
         std::vector<double> values;
         std::vector<size_t> at;
+        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
         auto soundOfKey = [&] (int wanted, size_t j, double lo, double hi, size_t least, Spectrum& median)
         {
             at.clear();
@@ -345,17 +352,27 @@ namespace quillotone::extract
             }
             if (at.empty() || at.size() < least)
                 return false;
-            median.assign ((size_t)bins, 0.0f);
-            for (const size_t e : at)
-                openingOf (e);
-            for (int k = 0; k < bins; ++k)
+            // Most notes exclude none of a key's notes, so the same median is asked for again and
+            // again: it depends on the notes only, and is kept per key until they change.
+            auto& kept = keptSounds[wanted];
+            if (kept.first != at)
             {
-                values.clear();
+                median.assign ((size_t)bins, 0.0f);
                 for (const size_t e : at)
-                    values.push_back (openings[e][(size_t)k]);
-                median[(size_t)k] = (float)medianOf (values);
+                    openingOf (e);
+                for (int k = 0; k < bins; ++k)
+                {
+                    values.clear();
+                    for (const size_t e : at)
+                        values.push_back (openings[e][(size_t)k]);
+                    median[(size_t)k] = (float)medianOf (values);
+                }
+                normalise (median);
+                kept.first = at;
+                kept.second = median;
             }
-            normalise (median);
+            else
+                median = kept.second;
             return true;
         };
 
@@ -549,6 +566,7 @@ namespace quillotone::extract
             byKey.emplace_back (soundingKeyOf (notes[e]), e);
         std::sort (byKey.begin(), byKey.end());
         std::vector<double> values;
+        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
         // The take's sound at a key, from its notes away from lo..hi; empty where it plays none.
         auto soundAt = [&] (int key, double lo, double hi, size_t self)
         {
@@ -564,6 +582,10 @@ namespace quillotone::extract
             Spectrum median;
             if (at.empty())
                 return median;
+            // The median depends on the notes only: kept per key until they change.
+            auto& kept = keptSounds[key];
+            if (kept.first == at)
+                return kept.second;
             median.resize ((size_t)bins);
             for (const size_t e : at)
                 openingOf (e);
@@ -575,6 +597,8 @@ namespace quillotone::extract
                 median[(size_t)k] = (float)medianOf (values);
             }
             normalise (median);
+            kept.first = std::move (at);
+            kept.second = median;
             return median;
         };
 

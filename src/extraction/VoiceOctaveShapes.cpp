@@ -185,11 +185,17 @@ namespace quillotone::extract
             std::array<double, kOctaveShapeKeys.size()> keyHz {};
             for (size_t k = 0; k < keyHz.size(); ++k)
                 keyHz[k] = voiceShapeKeyHz (read, kOctaveShapeKeys[k]);
+            // The voice an octave either way: a note with neither has nothing to split off, so its
+            // stretches are not read.
+            const std::array<std::optional<VoiceShape>, 2> voicesThere {shapes.voiceNear (read - 12.0, n),
+                                                                        shapes.voiceNear (read + 12.0, n)};
+            if (!voicesThere[0] && !voicesThere[1])
+                continue;
             const auto heldStretches = readVoiceStretches (stretchSpectrum, samples, count, sampleRate,
                                                            t0 + kStretchLeadSec, t1, kStretchSec, kStretchHopSec, keyHz);
             for (const int octaves : {-1, 1})
             {
-                const auto there = shapes.voiceNear (read + 12.0 * octaves, n);
+                const auto& there = voicesThere[octaves < 0 ? 0 : 1];
                 if (!there)
                     continue;
                 stretches.clear();
