@@ -165,6 +165,93 @@ namespace quillotone::extract
             }
         };
 
+        // The take's sound at each key: the per-bin median of the openings (kOpeningFromSec to
+        // kOpeningToSec in) of its notes away from the stretch looked at. Each note's opening is
+        // taken when a key's sound first asks for it; a key's median is kept until the notes it
+        // is taken from change, since most stretches leave out none of a key's notes.
+        class KeySounds
+        {
+        public:
+            KeySounds (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
+                : notes (n), clock (c), frames (f), openings (n.size()), taken (n.size(), 0)
+            {
+                byKey.reserve (notes.size());
+                for (size_t e = 0; e < notes.size(); ++e)
+                    byKey.emplace_back (soundingKeyOf (notes[e]), e);
+                std::sort (byKey.begin(), byKey.end());
+            }
+
+            // The sound of key from its notes but self, away from lo..hi, where at least least
+            // (and one) of them are left.
+            bool soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median)
+            {
+                at.clear();
+                const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
+                for (auto it = from; it != byKey.end() && it->first == key; ++it)
+                {
+                    const size_t e = it->second;
+                    if (e != self
+                        && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
+                        at.push_back (e);
+                }
+                if (at.empty() || at.size() < least)
+                    return false;
+                auto& kept = keptSounds[key];
+                if (kept.first != at)
+                {
+                    median.assign ((size_t)frames.bins, 0.0f);
+                    for (const size_t e : at)
+                        openingOf (e);
+                    for (int k = 0; k < frames.bins; ++k)
+                    {
+                        values.clear();
+                        for (const size_t e : at)
+                            values.push_back (openings[e][(size_t)k]);
+                        median[(size_t)k] = (float)medianOf (values);
+                    }
+                    normalise (median);
+                    kept.first = at;
+                    kept.second = median;
+                }
+                else
+                    median = kept.second;
+                return true;
+            }
+
+        private:
+            const Spectrum& openingOf (size_t e)
+            {
+                if (!taken[e])
+                {
+                    taken[e] = 1;
+                    const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
+                    const int n = std::max (
+                        1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) / kHopSec));
+                    Spectrum sum ((size_t)frames.bins, 0.0f);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        frames.take (t0 + kOpeningFromSec + i * kHopSec, frame);
+                        for (int k = 0; k < frames.bins; ++k)
+                            sum[(size_t)k] += frame[(size_t)k] / (float)n;
+                    }
+                    openings[e] = std::move (sum);
+                }
+                return openings[e];
+            }
+
+            const std::vector<ExtractedNote>& notes;
+            const NoteClock& clock;
+            Frames& frames;
+            std::vector<Spectrum> openings;
+            std::vector<char> taken;
+            Spectrum frame;
+            // The notes by their keys, so that a key's notes are found without going through the take.
+            std::vector<std::pair<int, size_t>> byKey;
+            std::vector<double> values;
+            std::vector<size_t> at;
+            std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+        };
+
         // The long notes' fit, frame by frame through the note: only the frames the own sound and
         // the fitted stretch span are kept (a ring), with their products with each other and with
         // each key's sound, so a note's cost grows with its length and its memory does not.
@@ -304,77 +391,9 @@ namespace quillotone::extract
         const int ownFrom = (int)std::lround (kOwnFromSec / hopSec), ownTo = (int)std::lround (kOwnToSec / hopSec);
         const int fitFrames = (int)std::lround (kFitSec / hopSec) + 1;
 
-        // Each note's opening, taken when a key's sound first asks for it.
-        std::vector<Spectrum> openings (notes.size());
-        std::vector<char> taken (notes.size(), 0);
-        Spectrum frame;
-        auto openingOf = [&] (size_t e) -> const Spectrum&
-        {
-            if (!taken[e])
-            {
-                taken[e] = 1;
-                const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
-                const int n = std::max (1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) /
-                                                            hopSec));
-                Spectrum sum ((size_t)bins, 0.0f);
-                for (int i = 0; i < n; ++i)
-                {
-                    frames.take (t0 + kOpeningFromSec + i * hopSec, frame);
-                    for (int k = 0; k < bins; ++k)
-                        sum[(size_t)k] += frame[(size_t)k] / (float)n;
-                }
-                openings[e] = std::move (sum);
-            }
-            return openings[e];
-        };
-
-        // The notes by their keys, so that a key's notes are found without going through the take.
-        std::vector<std::pair<int, size_t>> byKey;
-        byKey.reserve (notes.size());
-        for (size_t e = 0; e < notes.size(); ++e)
-            byKey.emplace_back (soundingKeyOf (notes[e]), e);
-        std::sort (byKey.begin(), byKey.end());
-
-        // The key's sound: the per-bin median of the openings of its notes away from lo to hi, from
-        // at least least of them.
-        std::vector<double> values;
-        std::vector<size_t> at;
-        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+        KeySounds sounds (notes, clock, frames);
         auto soundOfKey = [&] (int wanted, size_t j, double lo, double hi, size_t least, Spectrum& median)
-        {
-            at.clear();
-            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (wanted, (size_t)0));
-            for (auto it = from; it != byKey.end() && it->first == wanted; ++it)
-            {
-                const size_t e = it->second;
-                if (e != j && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
-                    at.push_back (e);
-            }
-            if (at.empty() || at.size() < least)
-                return false;
-            // Most notes exclude none of a key's notes, so the same median is asked for again and
-            // again: it depends on the notes only, and is kept per key until they change.
-            auto& kept = keptSounds[wanted];
-            if (kept.first != at)
-            {
-                median.assign ((size_t)bins, 0.0f);
-                for (const size_t e : at)
-                    openingOf (e);
-                for (int k = 0; k < bins; ++k)
-                {
-                    values.clear();
-                    for (const size_t e : at)
-                        values.push_back (openings[e][(size_t)k]);
-                    median[(size_t)k] = (float)medianOf (values);
-                }
-                normalise (median);
-                kept.first = at;
-                kept.second = median;
-            }
-            else
-                median = kept.second;
-            return true;
-        };
+        { return sounds.soundOf (wanted, j, lo, hi, least, median); };
 
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 8);
@@ -537,68 +556,13 @@ namespace quillotone::extract
         Frames frames{hann, bins, samples, count, sampleRate};
         const double hopSec = kHopSec;
 
-        // Each note's opening, taken when a key's sound first asks for it.
-        std::vector<Spectrum> openings (notes.size());
-        std::vector<char> taken (notes.size(), 0);
-        Spectrum frame;
-        auto openingOf = [&] (size_t e) -> const Spectrum&
-        {
-            if (!taken[e])
-            {
-                taken[e] = 1;
-                const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
-                const int n = std::max (1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) /
-                                                            hopSec));
-                Spectrum sum ((size_t)bins, 0.0f);
-                for (int i = 0; i < n; ++i)
-                {
-                    frames.take (t0 + kOpeningFromSec + i * hopSec, frame);
-                    for (int k = 0; k < bins; ++k)
-                        sum[(size_t)k] += frame[(size_t)k] / (float)n;
-                }
-                openings[e] = std::move (sum);
-            }
-            return openings[e];
-        };
-        std::vector<std::pair<int, size_t>> byKey;
-        byKey.reserve (notes.size());
-        for (size_t e = 0; e < notes.size(); ++e)
-            byKey.emplace_back (soundingKeyOf (notes[e]), e);
-        std::sort (byKey.begin(), byKey.end());
-        std::vector<double> values;
-        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+        KeySounds sounds (notes, clock, frames);
         // The take's sound at a key, from its notes away from lo..hi; empty where it plays none.
         auto soundAt = [&] (int key, double lo, double hi, size_t self)
         {
-            std::vector<size_t> at;
-            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
-            for (auto it = from; it != byKey.end() && it->first == key; ++it)
-            {
-                const size_t e = it->second;
-                if (e != self &&
-                    !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
-                    at.push_back (e);
-            }
             Spectrum median;
-            if (at.empty())
-                return median;
-            // The median depends on the notes only: kept per key until they change.
-            auto& kept = keptSounds[key];
-            if (kept.first == at)
-                return kept.second;
-            median.resize ((size_t)bins);
-            for (const size_t e : at)
-                openingOf (e);
-            for (int k = 0; k < bins; ++k)
-            {
-                values.clear();
-                for (const size_t e : at)
-                    values.push_back (openings[e][(size_t)k]);
-                median[(size_t)k] = (float)medianOf (values);
-            }
-            normalise (median);
-            kept.first = std::move (at);
-            kept.second = median;
+            if (!sounds.soundOf (key, self, lo, hi, 1, median))
+                median.clear();
             return median;
         };
 
