@@ -61,65 +61,7 @@ namespace quillotone::extract
             double atSec;
         };
 
-        // The windows of readVoiceStretches, read one at a time as the turn asks for them: most
-        // changes are settled by their opening's few windows or by the first turn, and the
-        // windows after it are never looked at.
-        class StretchReader
-        {
-        public:
-            StretchReader (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count, double sampleRate,
-                           double fromSec, double toSec, std::span<const double> keysHz)
-                : spectrum (spectrum), samples (samples), count (count), sampleRate (sampleRate), fromSec (fromSec),
-                  toSec (toSec), span ((int)std::llround (kStretchSec * sampleRate)), keysHz (keysHz)
-            {
-            }
-
-            // Reads on until there are at least n windows; false where the stretch runs out first.
-            bool reach (size_t n)
-            {
-                while (read.size() < n && !done)
-                    next();
-                return read.size() >= n;
-            }
-
-            // Reads one window more; false where none is left.
-            bool next()
-            {
-                while (!done)
-                {
-                    const double at = fromSec + k * kStretchHopSec;
-                    ++k;
-                    if (at + kStretchSec > toSec + 1e-9)
-                    {
-                        done = true;
-                        break;
-                    }
-                    const auto a = (int64_t)std::llround (at * sampleRate);
-                    if (a < 0 || a + span > count || !spectrum.take (samples, a, span))
-                        continue;
-                    VoiceStretch stretch {at, std::vector<VoiceShape> (keysHz.size())};
-                    for (size_t key = 0; key < keysHz.size(); ++key)
-                        stretch.shapes[key] = spectrum.shapeAt (keysHz[key]);
-                    read.push_back (std::move (stretch));
-                    return true;
-                }
-                return false;
-            }
-
-            std::vector<VoiceStretch> read;
-
-        private:
-            VoiceShapeSpectrum& spectrum;
-            const float* samples;
-            int64_t count;
-            double sampleRate, fromSec, toSec;
-            int span;
-            std::span<const double> keysHz;
-            int k = 0;
-            bool done = false;
-        };
-
-        std::optional<double> turnOf (StretchReader& reader, double foundSec, const VoiceShape& earlierVoice,
+        std::optional<double> turnOf (VoiceStretchReader& reader, double foundSec, const VoiceShape& earlierVoice,
                                       const VoiceShape& laterVoice)
         {
             const double openingEnd = foundSec + kLeadSec + kOpeningSec + 1e-9;
@@ -181,8 +123,9 @@ namespace quillotone::extract
             if (!earlierVoice || !laterVoice)
                 continue;
             const std::array<double, 2> keyHz {voiceShapeKeyHz (earlierKey, 0), voiceShapeKeyHz (laterKey, 0)};
-            StretchReader reader (spectrum, samples, count, sampleRate, found + kLeadSec,
-                                  std::min (clock.endOf (notes[n + 1]), found + kFarthestSec), keyHz);
+            VoiceStretchReader reader (spectrum, samples, count, sampleRate, found + kLeadSec,
+                                       std::min (clock.endOf (notes[n + 1]), found + kFarthestSec), kStretchSec,
+                                       kStretchHopSec, keyHz);
             if (const auto at = turnOf (reader, found, *earlierVoice, *laterVoice))
                 turns.push_back ({n, *at});
         }

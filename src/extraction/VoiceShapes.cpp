@@ -75,26 +75,54 @@ namespace quillotone::extract
         return shape;
     }
 
-    std::vector<VoiceStretch> readVoiceStretches (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count,
-                                                  double sampleRate, double fromSec, double toSec, double lengthSec,
-                                                  double hopSec, std::span<const double> keysHz)
+    VoiceStretchReader::VoiceStretchReader (VoiceShapeSpectrum& spectrum_, const float* samples_, int64_t count_,
+                                            double sampleRate_, double fromSec_, double toSec_, double lengthSec_,
+                                            double hopSec_, std::span<const double> keysHz_)
+        : spectrum (spectrum_), samples (samples_), count (count_), sampleRate (sampleRate_), fromSec (fromSec_),
+          toSec (toSec_), lengthSec (lengthSec_), hopSec (hopSec_), span ((int)std::llround (lengthSec_ * sampleRate_)),
+          keysHz (keysHz_)
     {
-        std::vector<VoiceStretch> stretches;
-        const auto span = (int)std::llround (lengthSec * sampleRate);
-        for (int k = 0;; ++k)
+    }
+
+    bool VoiceStretchReader::reach (size_t n)
+    {
+        while (read.size() < n && !done)
+            next();
+        return read.size() >= n;
+    }
+
+    bool VoiceStretchReader::next()
+    {
+        while (!done)
         {
             const double at = fromSec + k * hopSec;
+            ++k;
             if (at + lengthSec > toSec + 1e-9)
+            {
+                done = true;
                 break;
+            }
             const auto a = (int64_t)std::llround (at * sampleRate);
             if (a < 0 || a + span > count || !spectrum.take (samples, a, span))
                 continue;
             VoiceStretch stretch {at, std::vector<VoiceShape> (keysHz.size())};
             for (size_t key = 0; key < keysHz.size(); ++key)
                 stretch.shapes[key] = spectrum.shapeAt (keysHz[key]);
-            stretches.push_back (std::move (stretch));
+            read.push_back (std::move (stretch));
+            return true;
         }
-        return stretches;
+        return false;
+    }
+
+    std::vector<VoiceStretch> readVoiceStretches (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count,
+                                                  double sampleRate, double fromSec, double toSec, double lengthSec,
+                                                  double hopSec, std::span<const double> keysHz)
+    {
+        VoiceStretchReader reader (spectrum, samples, count, sampleRate, fromSec, toSec, lengthSec, hopSec, keysHz);
+        while (reader.next())
+        {
+        }
+        return std::move (reader.read);
     }
 
     VoiceShapes::VoiceShapes (const std::vector<ExtractedNote>& notes, std::span<const int> keysOffRead,

@@ -57,7 +57,34 @@ namespace quillotone::extract
     // Windows of lengthSec (the longest spectrum takes) hopSec apart, the first at fromSec, as long
     // as they end by toSec, each taken at every key of keysHz; a window off the samples, or whose
     // band holds no power, is left out. For where a held sound's shape turns from one key's to
-    // another's.
+    // another's. Read one at a time, so that a look settled by its first windows reads no more.
+    class VoiceStretchReader
+    {
+    public:
+        VoiceStretchReader (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count, double sampleRate,
+                            double fromSec, double toSec, double lengthSec, double hopSec,
+                            std::span<const double> keysHz);
+
+        // Reads on until there are at least n windows; false where they run out first.
+        bool reach (size_t n);
+
+        // Reads one window more; false where none is left.
+        bool next();
+
+        std::vector<VoiceStretch> read;
+
+    private:
+        VoiceShapeSpectrum& spectrum;
+        const float* samples;
+        int64_t count;
+        double sampleRate, fromSec, toSec, lengthSec, hopSec;
+        int span;
+        std::span<const double> keysHz;
+        int k = 0;
+        bool done = false;
+    };
+
+    // All of those windows at once.
     std::vector<VoiceStretch> readVoiceStretches (VoiceShapeSpectrum& spectrum, const float* samples, int64_t count,
                                                   double sampleRate, double fromSec, double toSec, double lengthSec,
                                                   double hopSec, std::span<const double> keysHz);
