@@ -1,39 +1,21 @@
 #include "extraction/TailKeyMixes.h"
 
 #include "extraction/AttackReplay.h"
-#include "extraction/HalfSizeSpectrum.h"
 #include "extraction/KeyFrames.h"
-#include "extraction/Medians.h"
+#include "extraction/KeyMixes.h"
 #include "extraction/NoteClock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <utility>
 
 namespace quillotone::extract
 {
     namespace
     {
-        // Frames of about 85 ms (2^12 samples at 48 kHz), centred on their moment, kHopSec apart:
-        // long enough to part a semitone's partials over the band, short enough for an 80 ms key.
-        constexpr double kFrameSec = 0.085;
-        constexpr double kHopSec = 0.01;
-        // The band the mix is fitted over; above it a voice's partials are mostly noise and breath.
-        constexpr double kHighestHz = 6000.0;
-        // Magnitudes are fitted at this power: at 1 a held note's loud low partials rule the fit,
-        // and their wavering there makes a neighbouring key's share rise in more held notes, for
-        // fewer keys found.
-        constexpr float kMagnitudePower = 0.5f;
-        // A key's sound: the take's notes at that key over their opening, from kOpeningFromSec to
-        // kOpeningToSec after their start (a key's sample opens the same each time it is played).
-        constexpr double kOpeningFromSec = 0.02;
-        constexpr double kOpeningToSec = 0.12;
-        // Notes about the tail are not a key's reference: they are the note itself, its
-        // neighbours, or the key looked for.
-        constexpr double kNearBeforeSec = 0.2;
-        constexpr double kNearAfterSec = 0.05;
+        using namespace keymixes;
+
         // Notes this long are looked at: two short keys read as one. Longer ones split in held
         // notes more often than they find a key (0.6 s found next to no more keys, for a tenth
         // more false splits).
@@ -78,179 +60,6 @@ namespace quillotone::extract
         constexpr int kLongReach = 12;
         constexpr double kLongLeastGain = 0.7;
         constexpr size_t kLongLeastTemplates = 2;
-
-        using Spectrum = std::vector<float>;
-
-        void normalise (Spectrum& s)
-        {
-            double sum = 0.0;
-            for (const float v : s)
-                sum += (double)v * v;
-            if (sum <= 0.0)
-                return;
-            const auto scale = (float)(1.0 / std::sqrt (sum));
-            for (auto& v : s)
-                v *= scale;
-        }
-
-        double dot (const Spectrum& a, const Spectrum& b)
-        {
-            double sum = 0.0;
-            for (size_t i = 0; i < a.size(); ++i)
-                sum += (double)a[i] * b[i];
-            return sum;
-        }
-
-        struct Mix
-        {
-            double share; // the other key's part of the two coefficients
-            double gain;  // the part of the own sound's residual the mix explains
-        };
-
-        // The frame x fitted, non-negatively and by least squares, as own and other (both of unit
-        // length, cosine c between them), against own alone.
-        Mix mixFrom (double xa, double xb, double xx, double c)
-        {
-            xx += 1e-20;
-            const double ca = std::max (xa, 0.0);
-            const double alone = xx - ca * xa;
-            const double det = 1.0 - c * c;
-            double a = 0.0, b = 0.0, both = 0.0;
-            const double c1 = (xa - c * xb) / det, c2 = (xb - c * xa) / det;
-            if (c1 >= 0.0 && c2 >= 0.0)
-            {
-                a = c1;
-                b = c2;
-                both = xx - c1 * xa - c2 * xb;
-            }
-            else
-            {
-                const double cb = std::max (xb, 0.0);
-                const double otherAlone = xx - cb * xb;
-                if (alone <= otherAlone)
-                {
-                    a = ca;
-                    both = alone;
-                }
-                else
-                {
-                    b = cb;
-                    both = otherAlone;
-                }
-            }
-            return {b / std::max (a + b, 1e-20), 1.0 - std::max (both, 0.0) / std::max (alone, 1e-20)};
-        }
-
-        Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
-        {
-            return mixFrom (dot (x, own), dot (x, other), dot (x, x), c);
-        }
-
-        struct Frames
-        {
-            HannFrames& hann;
-            int bins;
-            const float* samples;
-            int64_t count;
-            double sampleRate;
-
-            // The band's magnitudes of the frame centred at sec.
-            void take (double sec, Spectrum& out)
-            {
-                hann.spectrum.transform (hann.window, samples, count,
-                                         (int64_t)std::llround (sec * sampleRate) - hann.size / 2);
-                out.resize ((size_t)bins);
-                for (int k = 0; k < bins; ++k)
-                    out[(size_t)k] = std::pow (hann.spectrum.magnitude (k), kMagnitudePower);
-            }
-        };
-
-        // The take's sound at each key: the per-bin median of the openings (kOpeningFromSec to
-        // kOpeningToSec in) of its notes away from the stretch looked at. Each note's opening is
-        // taken when a key's sound first asks for it; a key's median is kept until the notes it
-        // is taken from change, since most stretches leave out none of a key's notes.
-        class KeySounds
-        {
-        public:
-            KeySounds (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
-                : notes (n), clock (c), frames (f), openings (n.size()), taken (n.size(), 0)
-            {
-                byKey.reserve (notes.size());
-                for (size_t e = 0; e < notes.size(); ++e)
-                    byKey.emplace_back (soundingKeyOf (notes[e]), e);
-                std::sort (byKey.begin(), byKey.end());
-            }
-
-            // The sound of key from its notes but self, away from lo..hi, where at least least
-            // (and one) of them are left.
-            bool soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median)
-            {
-                at.clear();
-                const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
-                for (auto it = from; it != byKey.end() && it->first == key; ++it)
-                {
-                    const size_t e = it->second;
-                    if (e != self
-                        && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
-                        at.push_back (e);
-                }
-                if (at.empty() || at.size() < least)
-                    return false;
-                auto& kept = keptSounds[key];
-                if (kept.first != at)
-                {
-                    median.assign ((size_t)frames.bins, 0.0f);
-                    for (const size_t e : at)
-                        openingOf (e);
-                    for (int k = 0; k < frames.bins; ++k)
-                    {
-                        values.clear();
-                        for (const size_t e : at)
-                            values.push_back (openings[e][(size_t)k]);
-                        median[(size_t)k] = (float)medianOf (values);
-                    }
-                    normalise (median);
-                    kept.first = at;
-                    kept.second = median;
-                }
-                else
-                    median = kept.second;
-                return true;
-            }
-
-        private:
-            const Spectrum& openingOf (size_t e)
-            {
-                if (!taken[e])
-                {
-                    taken[e] = 1;
-                    const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
-                    const int n = std::max (
-                        1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) / kHopSec));
-                    Spectrum sum ((size_t)frames.bins, 0.0f);
-                    for (int i = 0; i < n; ++i)
-                    {
-                        frames.take (t0 + kOpeningFromSec + i * kHopSec, frame);
-                        for (int k = 0; k < frames.bins; ++k)
-                            sum[(size_t)k] += frame[(size_t)k] / (float)n;
-                    }
-                    openings[e] = std::move (sum);
-                }
-                return openings[e];
-            }
-
-            const std::vector<ExtractedNote>& notes;
-            const NoteClock& clock;
-            Frames& frames;
-            std::vector<Spectrum> openings;
-            std::vector<char> taken;
-            Spectrum frame;
-            // The notes by their keys, so that a key's notes are found without going through the take.
-            std::vector<std::pair<int, size_t>> byKey;
-            std::vector<double> values;
-            std::vector<size_t> at;
-            std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
-        };
 
         // The long notes' fit, frame by frame through the note: only the frames the own sound and
         // the fitted stretch span are kept (a ring), with their products with each other and with
@@ -369,11 +178,6 @@ namespace quillotone::extract
 
             double otherOf (size_t o, int g) const { return withOther[o * (size_t)span + slot (g)]; }
         };
-
-        int frameOrderFor (double sampleRate)
-        {
-            return std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 8, 15);
-        }
     } // namespace
 
     void splitNotesWhoseTailMixesInAnotherKeysSound (std::vector<ExtractedNote>& notes, const float* samples,
@@ -383,10 +187,8 @@ namespace quillotone::extract
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
-        const int order = frameOrderFor (sampleRate);
-        auto hann = hannFrames (order, sampleRate);
-        const int bins = std::min (hann.size / 2, (int)(kHighestHz / hann.binHz));
-        Frames frames{hann, bins, samples, count, sampleRate};
+        Frames frames (samples, count, sampleRate);
+        const int bins = frames.bins;
         const double hopSec = kHopSec;
         const int ownFrom = (int)std::lround (kOwnFromSec / hopSec), ownTo = (int)std::lround (kOwnToSec / hopSec);
         const int fitFrames = (int)std::lround (kFitSec / hopSec) + 1;
@@ -550,10 +352,7 @@ namespace quillotone::extract
         if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
             return;
         const NoteClock clock (tempoBpm, startBeat);
-        const int order = frameOrderFor (sampleRate);
-        auto hann = hannFrames (order, sampleRate);
-        const int bins = std::min (hann.size / 2, (int)(kHighestHz / hann.binHz));
-        Frames frames{hann, bins, samples, count, sampleRate};
+        Frames frames (samples, count, sampleRate);
         const double hopSec = kHopSec;
 
         KeySounds sounds (notes, clock, frames);

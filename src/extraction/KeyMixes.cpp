@@ -1,0 +1,152 @@
+#include "extraction/KeyMixes.h"
+
+#include "extraction/Medians.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillotone::extract::keymixes
+{
+    namespace
+    {
+        int frameOrderFor (double sampleRate)
+        {
+            return std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 8, 15);
+        }
+    } // namespace
+
+    void normalise (Spectrum& s)
+    {
+        double sum = 0.0;
+        for (const float v : s)
+            sum += (double)v * v;
+        if (sum <= 0.0)
+            return;
+        const auto scale = (float)(1.0 / std::sqrt (sum));
+        for (auto& v : s)
+            v *= scale;
+    }
+
+    double dot (const Spectrum& a, const Spectrum& b)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            sum += (double)a[i] * b[i];
+        return sum;
+    }
+
+    Mix mixFrom (double xa, double xb, double xx, double c)
+    {
+        xx += 1e-20;
+        const double ca = std::max (xa, 0.0);
+        const double alone = xx - ca * xa;
+        const double det = 1.0 - c * c;
+        double a = 0.0, b = 0.0, both = 0.0;
+        const double c1 = (xa - c * xb) / det, c2 = (xb - c * xa) / det;
+        if (c1 >= 0.0 && c2 >= 0.0)
+        {
+            a = c1;
+            b = c2;
+            both = xx - c1 * xa - c2 * xb;
+        }
+        else
+        {
+            const double cb = std::max (xb, 0.0);
+            const double otherAlone = xx - cb * xb;
+            if (alone <= otherAlone)
+            {
+                a = ca;
+                both = alone;
+            }
+            else
+            {
+                b = cb;
+                both = otherAlone;
+            }
+        }
+        return {b / std::max (a + b, 1e-20), 1.0 - std::max (both, 0.0) / std::max (alone, 1e-20)};
+    }
+
+    Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
+    {
+        return mixFrom (dot (x, own), dot (x, other), dot (x, x), c);
+    }
+
+    Frames::Frames (const float* s, int64_t n, double rate)
+        : hann (hannFrames (frameOrderFor (rate), rate)), samples (s), count (n), sampleRate (rate)
+    {
+        bins = std::min (hann.size / 2, (int)(kHighestHz / hann.binHz));
+    }
+
+    void Frames::take (double sec, Spectrum& out)
+    {
+        hann.spectrum.transform (hann.window, samples, count, (int64_t)std::llround (sec * sampleRate) - hann.size / 2);
+        out.resize ((size_t)bins);
+        for (int k = 0; k < bins; ++k)
+            out[(size_t)k] = std::pow (hann.spectrum.magnitude (k), kMagnitudePower);
+    }
+
+    KeySounds::KeySounds (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
+        : notes (n), clock (c), frames (f), openings (n.size()), taken (n.size(), 0)
+    {
+        byKey.reserve (notes.size());
+        for (size_t e = 0; e < notes.size(); ++e)
+            byKey.emplace_back (soundingKeyOf (notes[e]), e);
+        std::sort (byKey.begin(), byKey.end());
+    }
+
+    bool KeySounds::soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median)
+    {
+        at.clear();
+        const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
+        for (auto it = from; it != byKey.end() && it->first == key; ++it)
+        {
+            const size_t e = it->second;
+            if (e != self
+                && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
+                at.push_back (e);
+        }
+        if (at.empty() || at.size() < least)
+            return false;
+        auto& kept = keptSounds[key];
+        if (kept.first != at)
+        {
+            median.assign ((size_t)frames.bins, 0.0f);
+            for (const size_t e : at)
+                openingOf (e);
+            for (int k = 0; k < frames.bins; ++k)
+            {
+                values.clear();
+                for (const size_t e : at)
+                    values.push_back (openings[e][(size_t)k]);
+                median[(size_t)k] = (float)medianOf (values);
+            }
+            normalise (median);
+            kept.first = at;
+            kept.second = median;
+        }
+        else
+            median = kept.second;
+        return true;
+    }
+
+    const Spectrum& KeySounds::openingOf (size_t e)
+    {
+        if (!taken[e])
+        {
+            taken[e] = 1;
+            const double t0 = clock.startOf (notes[e]), t1 = clock.endOf (notes[e]);
+            const int n = std::max (
+                1, (int)std::lround ((std::min (t1, t0 + kOpeningToSec) - t0 - kOpeningFromSec) / kHopSec));
+            Spectrum sum ((size_t)frames.bins, 0.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                frames.take (t0 + kOpeningFromSec + i * kHopSec, frame);
+                for (int k = 0; k < frames.bins; ++k)
+                    sum[(size_t)k] += frame[(size_t)k] / (float)n;
+            }
+            openings[e] = std::move (sum);
+        }
+        return openings[e];
+    }
+} // namespace quillotone::extract::keymixes

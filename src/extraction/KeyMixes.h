@@ -1,0 +1,101 @@
+#pragma once
+
+// What the key-mix passes share: frames of the take's band magnitudes, the take's sound at each
+// key (a key played again by the same voice sounds the same sample again), and the fit of a frame
+// as a non-negative mix of two sounds.
+
+#include "extraction/HalfSizeSpectrum.h"
+#include "extraction/NoteClock.h"
+#include "extraction/NoteSegmenter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace quillotone::extract::keymixes
+{
+    // Frames of about 85 ms (2^12 samples at 48 kHz), centred on their moment, kHopSec apart:
+    // long enough to part a semitone's partials over the band, short enough for an 80 ms key.
+    constexpr double kFrameSec = 0.085;
+    constexpr double kHopSec = 0.01;
+    // The band the mix is fitted over; above it a voice's partials are mostly noise and breath.
+    constexpr double kHighestHz = 6000.0;
+    // Magnitudes are fitted at this power: at 1 a held note's loud low partials rule the fit,
+    // and their wavering there makes a neighbouring key's share rise in more held notes, for
+    // fewer keys found.
+    constexpr float kMagnitudePower = 0.5f;
+    // A key's sound: the take's notes at that key over their opening, from kOpeningFromSec to
+    // kOpeningToSec after their start (a key's sample opens the same each time it is played).
+    constexpr double kOpeningFromSec = 0.02;
+    constexpr double kOpeningToSec = 0.12;
+    // Notes about the stretch looked at are not a key's reference: they are the note itself,
+    // its neighbours, or the key looked for.
+    constexpr double kNearBeforeSec = 0.2;
+    constexpr double kNearAfterSec = 0.05;
+
+    using Spectrum = std::vector<float>;
+
+    void normalise (Spectrum& s);
+    double dot (const Spectrum& a, const Spectrum& b);
+
+    struct Mix
+    {
+        double share; // the other sound's part of the two coefficients
+        double gain;  // the part of the own sound's residual the mix explains
+    };
+
+    // The frame x fitted, non-negatively and by least squares, as own and other (both of unit
+    // length, cosine c between them), against own alone; from x's products with the two (xa, xb)
+    // and with itself (xx).
+    Mix mixFrom (double xa, double xb, double xx, double c);
+    Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c);
+
+    // The take's band magnitudes, frame by frame.
+    class Frames
+    {
+    public:
+        Frames (const float* samples, int64_t count, double sampleRate);
+
+        // The band's magnitudes of the frame centred at sec.
+        void take (double sec, Spectrum& out);
+
+        int bins;
+
+    private:
+        HannFrames hann;
+        const float* samples;
+        int64_t count;
+        double sampleRate;
+    };
+
+    // The take's sound at each key: the per-bin median of the openings (kOpeningFromSec to
+    // kOpeningToSec in) of its notes away from the stretch looked at. Each note's opening is
+    // taken when a key's sound first asks for it; a key's median is kept until the notes it
+    // is taken from change, since most stretches leave out none of a key's notes.
+    class KeySounds
+    {
+    public:
+        KeySounds (const std::vector<ExtractedNote>& notes, const NoteClock& clock, Frames& frames);
+
+        // The sound of key from its notes but self, away from lo..hi, where at least least
+        // (and one) of them are left.
+        bool soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median);
+
+    private:
+        const Spectrum& openingOf (size_t e);
+
+        const std::vector<ExtractedNote>& notes;
+        const NoteClock& clock;
+        Frames& frames;
+        std::vector<Spectrum> openings;
+        std::vector<char> taken;
+        Spectrum frame;
+        // The notes by their keys, so that a key's notes are found without going through the take.
+        std::vector<std::pair<int, size_t>> byKey;
+        std::vector<double> values;
+        std::vector<size_t> at;
+        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+    };
+} // namespace quillotone::extract::keymixes
