@@ -99,6 +99,7 @@
 #include "extraction/VoiceIntervalShapes.h"
 #include "extraction/VoiceStepShapes.h"
 #include "extraction/ShortKeyMatches.h"
+#include "extraction/ShortKeyMixes.h"
 #include "extraction/HeldShapePieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
 #include "extraction/VoiceShapeKeyStarts.h"
@@ -597,6 +598,11 @@ namespace quillotone::extract
         // A short key read as the opening of the next key's note: the opening's sound is the
         // sound the take's notes at that key open with, and then the note's own.
         splitOpeningsMixingInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A short note in a run, read at a key off the one it sounds under the release of the
+        // note before: its frames fit a mix of that note's sound and its own key's sound, as the
+        // take plays it elsewhere, far better than a mix with the read's. After the key-mix
+        // splits, whose short keys are judged too.
+        moveShortNotesToTheKeyTheirMixWithTheNoteBeforeFits (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);

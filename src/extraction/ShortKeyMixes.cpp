@@ -1,0 +1,121 @@
+#include "extraction/ShortKeyMixes.h"
+
+#include "extraction/KeyMixes.h"
+#include "extraction/NoteClock.h"
+#include "extraction/NotePitchSalience.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace quillotone::extract
+{
+    using namespace keymixes;
+
+    namespace
+    {
+        // Notes shorter than this are judged: longer ones hold enough periods for the pitch read.
+        constexpr double kShortMixLongestSec = 0.2;
+        // The note before's own sound: its frames centred from kBeforeFromHops to kBeforeToHops
+        // hops before the short note's start (the last just short of its key's attack), none
+        // earlier than kOpeningFromSec into the note before (there it is the one before it again).
+        constexpr int kBeforeFromHops = 13;
+        constexpr int kBeforeToHops = 4;
+        // The short note's frames: centred from kFitEdgeSec after its start to kFitEdgeSec before
+        // its end (at least one), where the 85 ms frames reach least into its neighbours.
+        constexpr double kFitEdgeSec = 0.03;
+        // The keys a short note may sound, in semitones off its read.
+        constexpr std::array<int, 10> kShortMixSteps{-1, 1, -2, 2, -3, 3, -4, 4, -12, 12};
+        // A key the note moves to is played at least this often elsewhere in the take: a sound
+        // from one note is as often that note misread. With one, nearly as many more right reads
+        // moved as misreads were righted.
+        constexpr size_t kShortMixLeastTemplates = 2;
+        // The key's mix must leave under kMostResidualShare of the read's residual. At 0.7 a third
+        // more misreads were righted for twice the right reads moved; at 0.5 a fifth fewer were
+        // righted.
+        constexpr double kMostResidualShare = 0.6;
+        // Sounds this alike cannot be told apart in a mix.
+        constexpr double kLeastParting = 1e-6;
+    } // namespace
+
+    void moveShortNotesToTheKeyTheirMixWithTheNoteBeforeFits (std::vector<ExtractedNote>& notes, const float* samples,
+                                                              int64_t count, double sampleRate, double tempoBpm,
+                                                              double startBeat)
+    {
+        if (notes.size() < 2 || !canReadTake (samples, count, sampleRate, tempoBpm))
+            return;
+        const NoteClock clock (tempoBpm, startBeat);
+        Frames frames (samples, count, sampleRate);
+        KeySounds sounds (notes, clock, frames);
+
+        Spectrum frame, before, sound;
+        std::vector<Spectrum> fitted;
+        // The frames' residual fitted as a mix of the note before's sound and sound.
+        auto residualWith = [&]
+        {
+            const double c = dot (before, sound);
+            double residual = 0.0;
+            for (const auto& x : fitted)
+            {
+                const double xa = dot (x, before), xb = dot (x, sound), xx = dot (x, x) + 1e-20;
+                const double alone = xx - std::max (xa, 0.0) * xa;
+                const double gain = 1.0 - c * c < kLeastParting ? 0.0 : mixFrom (xa, xb, xx, c).gain;
+                residual += (1.0 - gain) * alone / xx;
+            }
+            return residual / (double)fitted.size();
+        };
+
+        std::vector<std::pair<size_t, int>> moves;
+        for (size_t n = 1; n < notes.size(); ++n)
+        {
+            const double t0 = clock.startOf (notes[n]), t1 = clock.endOf (notes[n]);
+            if (t1 - t0 >= kShortMixLongestSec)
+                continue;
+            const int key = soundingKeyOf (notes[n]);
+            const int keyBefore = soundingKeyOf (notes[n - 1]);
+            if (!sounds.soundOf (key, n, t0, t1, 1, sound))
+                continue;
+            const double b0 = clock.startOf (notes[n - 1]);
+            before.assign ((size_t)frames.bins, 0.0f);
+            int taken = 0;
+            for (int h = kBeforeFromHops; h >= kBeforeToHops; --h)
+            {
+                const double at = t0 - h * kHopSec;
+                if (at < b0 + kOpeningFromSec)
+                    continue;
+                frames.take (at, frame);
+                for (size_t k = 0; k < frame.size(); ++k)
+                    before[k] += frame[k];
+                ++taken;
+            }
+            if (taken == 0)
+                frames.take (std::max (b0 + kOpeningFromSec, t0 - kBeforeToHops * kHopSec), before);
+            normalise (before);
+            const int fitCount = std::max (0, (int)std::floor ((t1 - t0 - 2.0 * kFitEdgeSec) / kHopSec + 1e-6)) + 1;
+            fitted.resize ((size_t)fitCount);
+            for (int i = 0; i < fitCount; ++i)
+                frames.take (t0 + kFitEdgeSec + i * kHopSec, fitted[(size_t)i]);
+
+            const double atRead = residualWith();
+            int bestStep = 0;
+            double best = atRead * kMostResidualShare;
+            for (const int step : kShortMixSteps)
+            {
+                if (key + step == keyBefore || !sounds.soundOf (key + step, n, t0, t1, kShortMixLeastTemplates, sound))
+                    continue;
+                if (const double residual = residualWith(); residual < best)
+                {
+                    best = residual;
+                    bestStep = step;
+                }
+            }
+            if (bestStep != 0)
+                moves.push_back ({n, bestStep});
+        }
+        // Decided on the reads as they stood, so one move does not change the key sounds another
+        // is fitted with.
+        for (const auto& [n, step] : moves)
+            moveNoteToPitch (notes[n], pitchOf (notes[n]) + step, pitchOf (notes[n]));
+    }
+} // namespace quillotone::extract
