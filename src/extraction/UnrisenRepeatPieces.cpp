@@ -1,7 +1,9 @@
 #include "extraction/UnrisenRepeatPieces.h"
 
+#include "extraction/AttackBursts.h"
 #include "extraction/KeyPower.h"
 #include "extraction/NoteClock.h"
+#include "extraction/StrikeTransients.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +57,20 @@ namespace quillotone::extract
         // reach keeps the note before's tail read at another of its partials; a longer one drops
         // those trimmed leaps.
         constexpr double kTrimmedShortLeapSec = kShortSec;
+        // A short repeat struck softly under the ring of the key's last stroke (a bar's, a plucked
+        // or hammered string's) lifts the key's partials only a few dB over the ring they already
+        // sound, but it is struck: its stroke clicks across the upper band (StrikeTransients.h,
+        // within kStrokeReachSec of the start) and bursts over the high band (AttackBursts.h), where
+        // a swell of the ring or the pitch found again in a tail only dies away. Such a repeat is
+        // kept where its key rises kLeastStruckRepeatRiseDb, clicks kLeastStruckRepeatClickDb and
+        // bursts kLeastStruckRepeatBurstDb. Chosen on the train melodies: of the short repeats this
+        // pass dropped, the real ones mostly clicked and burst over these, while the tails that click
+        // too (a pipe's chuff, a string's bow noise) mostly lift their key's partials less; lower
+        // floors keep more of those tails, higher ones drop the softest repeats again.
+        constexpr double kStrokeReachSec = 0.015;
+        constexpr double kLeastStruckRepeatRiseDb = 4.0;
+        constexpr double kLeastStruckRepeatClickDb = 8.0;
+        constexpr double kLeastStruckRepeatBurstDb = 15.0;
     } // namespace
 
     void dropShortRepeatsWhoseKeyDoesNotRise (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -67,6 +83,7 @@ namespace quillotone::extract
         const double hopSec = kHopSec;
         const double shortLeapSec = run == UnrisenRepeatRun::afterTrimmedEnds ? kTrimmedShortLeapSec : kShortLeapSec;
         KeyPowerFrames key (samples, count, sampleRate, kOrder, kPartials, kBinsBeside);
+        const StrikeTransients clicks (samples, count, sampleRate);
 
         std::vector<ExtractedNote> out;
         out.reserve (notes.size());
@@ -90,7 +107,13 @@ namespace quillotone::extract
             }
             const double pitch = pitchOf (note);
             const double least = leap ? kLeastLeapRiseDb : isShort ? kLeastShortRiseDb : kLeastRiseAfterARestDb;
-            if (key.riseDb (pitch, t0, kBeforeSec, kBeforeEndSec, kRiseSec, hopSec) >= least)
+            const double rise = key.riseDb (pitch, t0, kBeforeSec, kBeforeEndSec, kRiseSec, hopSec);
+            const bool struckRepeat = !leap && isShort && rise >= kLeastStruckRepeatRiseDb
+                                      && clicks.mostRiseIn (t0 - kStrokeReachSec, t0 + kStrokeReachSec)
+                                             >= kLeastStruckRepeatClickDb
+                                      && attackBurstClimbDb (samples, count, sampleRate, t0)
+                                             >= kLeastStruckRepeatBurstDb;
+            if (rise >= least || struckRepeat)
                 out.push_back (note);
         }
         notes = std::move (out);

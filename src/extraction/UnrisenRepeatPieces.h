@@ -7,7 +7,8 @@
 // few dB, and read at another key (often an octave or a twelfth off, another of its partials) it
 // lifts none of that key's partials. This pass drops a short note that follows a note of its own key
 // closely, a longer one after a short rest, or a short one a leap of a major third or more from the
-// note just before, when the note's own partials barely rise at its start. Runs on the extraction
+// note just before, when the note's own partials barely rise at its start, unless a short repeat's
+// start clicks and bursts like a stroke, a soft one under the key's own ring. Runs on the extraction
 // worker, once every other pass has placed and keyed the notes (just before the last, which only
 // trims ends), and again near the end, where the notes' ends have been trimmed back: there a leap
 // is looked at only while it is as short as a repeat is.

@@ -5,6 +5,8 @@
 // dropped too; an octave leap played anew is kept, and so is a reading a whole tone off, which this
 // pass cannot tell from a legato step that barely rises. Once ends are trimmed back, a leap trimmed
 // under the first run's reach, its start read past its climb, is kept; a short tail piece is not.
+// A soft repeat struck under its own key's ring, climbing only a few dB over it, is kept where its
+// stroke clicks; the same climb without a click, or a click whose key does not climb, is dropped.
 
 #include "JobOnSamples.h"
 #include "extraction/UnrisenRepeatPieces.h"
@@ -191,6 +193,72 @@ TEST (UnrisenRepeatPieces, OnTrimmedEndsALeapIsLookedAtOnlyWhileAsShortAsARepeat
         {
             EXPECT_EQ (notes[1].midiNote, (int)kKey + off);
             EXPECT_NEAR (startSec (notes[1]), c.from, 1e-9);
+        }
+    }
+}
+
+namespace
+{
+    // A struck key's partials 1/h, a 2 ms attack to `level`, ringing down 60 dB over decaySec.
+    void addRingingStrike (std::vector<float>& samples, double from, double level, double decaySec, int phaseSeed)
+    {
+        juce::Random random (phaseSeed);
+        double phase[kPartials];
+        for (auto& p : phase)
+            p = kTwoPi * random.nextDouble();
+        const double f = hzOf (kKey);
+        for (auto i = (size_t)(from * kRate); i < samples.size(); ++i)
+        {
+            const double t = (double)i / kRate - from;
+            const double envelope = std::min (1.0, t / 0.002) * std::pow (10.0, -3.0 * t / decaySec);
+            double v = 0.0;
+            for (int h = 1; h <= kPartials; ++h)
+                v += std::sin (kTwoPi * f * h * t + phase[h - 1]) / h;
+            samples[i] += (float)(level * envelope * v);
+        }
+    }
+
+    // A mallet's or a pick's click: 3 ms of white noise at `level`.
+    void addStrokeNoise (std::vector<float>& samples, double at, double level, int seed)
+    {
+        juce::Random random (seed);
+        for (auto i = (size_t)(at * kRate); i < (size_t)((at + 0.003) * kRate) && i < samples.size(); ++i)
+            samples[i] += (float)(level * (2.0 * random.nextDouble() - 1.0));
+    }
+} // namespace
+
+TEST (UnrisenRepeatPieces, ASoftRepeatStruckUnderItsOwnRingIsKeptWhereItsStrokeClicks)
+{
+    // A bar struck loud at 0.1 s rings on through 0.5 s, where the key is struck again softly: its
+    // partials climb only a few dB over the ring. Without the click the same climb is a swell of
+    // the ring; a click whose key does not climb is noise over the ring.
+    struct Case
+    {
+        const char* what;
+        double repeatLevel;
+        bool clicks;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a soft stroke under the ring", 0.2, true, true},
+        {"the same climb without a stroke", 0.2, false, false},
+        {"a click whose key does not climb", 0.0, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> samples ((size_t)(1.5 * kRate), 0.0f);
+        addRingingStrike (samples, 0.1, 0.4, 2.0, 1);
+        if (c.repeatLevel > 0.0)
+            addVoice (samples, 0.5, 0.62, c.repeatLevel, 1.0, 0.0, 1.0, 2);
+        if (c.clicks)
+            addStrokeNoise (samples, 0.5, 0.1, 3);
+        const auto notes = afterThePass (samples, {noteAt ((int)kKey, 0.1, 0.5), noteAt ((int)kKey, 0.5, 0.62)});
+        ASSERT_EQ (notes.size(), c.kept ? 2u : 1u) << describe (notes);
+        EXPECT_NEAR (endSec (notes[0]), 0.5, 1e-9);
+        if (c.kept)
+        {
+            EXPECT_NEAR (startSec (notes[1]), 0.5, 1e-9);
         }
     }
 }
