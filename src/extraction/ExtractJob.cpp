@@ -100,6 +100,7 @@
 #include "extraction/VoiceStepShapes.h"
 #include "extraction/ShortKeyMatches.h"
 #include "extraction/HeldShapePieces.h"
+#include "extraction/HeldSustainPieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
 #include "extraction/VoiceShapeKeyStarts.h"
 #include "extraction/VoiceShapes.h"
@@ -597,6 +598,9 @@ namespace quillotone::extract
         // A short key read as the opening of the next key's note: the opening's sound is the
         // sound the take's notes at that key open with, and then the note's own.
         splitOpeningsMixingInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A piece at another key right after a held note, whose frames the held note's own sound
+        // explains and the piece's key's opening does not add to: the held note sounding on.
+        joinPiecesTheHeldSoundExplains (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
