@@ -101,6 +101,7 @@
 #include "extraction/ShortKeyMatches.h"
 #include "extraction/ShortKeyMixes.h"
 #include "extraction/HeldShapePieces.h"
+#include "extraction/HeldSustainPieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
 #include "extraction/VoiceShapeKeyStarts.h"
 #include "extraction/VoiceShapes.h"
@@ -603,6 +604,9 @@ namespace quillotone::extract
         // take plays it elsewhere, far better than a mix with the read's. After the key-mix
         // splits, whose short keys are judged too.
         moveShortNotesToTheKeyTheirMixWithTheNoteBeforeFits (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A piece at another key right after a held note, whose frames the held note's own sound
+        // explains and the piece's key's opening does not add to: the held note sounding on.
+        joinPiecesTheHeldSoundExplains (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
