@@ -109,6 +109,7 @@
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/TailKeyMixes.h"
+#include "extraction/OpeningCourseKeyStarts.h"
 #include "extraction/WholeBodySemitones.h"
 #include "extraction/HeldHarmonicKeys.h"
 
@@ -607,6 +608,9 @@ namespace quillotone::extract
         // A piece at another key right after a held note, whose frames the held note's own sound
         // explains and the piece's key's opening does not add to: the held note sounding on.
         joinPiecesTheHeldSoundExplains (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's key change read late, its new key coming in too gradually for any frame
+        // to tell: where the take's opening at that key, frame by frame, fits the frames best.
+        startKeyChangesWhereTheKeysOpeningFits (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
