@@ -107,6 +107,7 @@
 #include "extraction/UnchangedSoundPieces.h"
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/TailKeyMixes.h"
+#include "extraction/FadingKeyCourses.h"
 #include "extraction/WholeBodySemitones.h"
 #include "extraction/HeldHarmonicKeys.h"
 
@@ -597,6 +598,9 @@ namespace quillotone::extract
         // A short key read as the opening of the next key's note: the opening's sound is the
         // sound the take's notes at that key open with, and then the note's own.
         splitOpeningsMixingInAnotherKeysSound (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A softer key played as the note before fades, read as part of it: its frames replay the
+        // course the take's notes at that key open with, mixed with the fading note's sound.
+        splitFadingNotesWhereAKeysOpeningCourseComesIn (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
