@@ -110,6 +110,7 @@
 #include "extraction/SwallowedShortKeys.h"
 #include "extraction/TailKeyMixes.h"
 #include "extraction/OpeningCourseKeyStarts.h"
+#include "extraction/FadingKeyCourses.h"
 #include "extraction/WholeBodySemitones.h"
 #include "extraction/HeldHarmonicKeys.h"
 
@@ -611,6 +612,9 @@ namespace quillotone::extract
         // A slow voice's key change read late, its new key coming in too gradually for any frame
         // to tell: where the take's opening at that key, frame by frame, fits the frames best.
         startKeyChangesWhereTheKeysOpeningFits (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A softer key played as the note before fades, read as part of it: its frames replay the
+        // course the take's notes at that key open with, mixed with the fading note's sound.
+        splitFadingNotesWhereAKeysOpeningCourseComesIn (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
