@@ -100,6 +100,7 @@
 #include "extraction/VoiceStepShapes.h"
 #include "extraction/ShortKeyMatches.h"
 #include "extraction/ShortKeyMixes.h"
+#include "extraction/MisreadOpeningFolds.h"
 #include "extraction/HeldShapePieces.h"
 #include "extraction/HeldSustainPieces.h"
 #include "extraction/NeighbourKeyOpenings.h"
@@ -615,6 +616,11 @@ namespace quillotone::extract
         // A softer key played as the note before fades, read as part of it: its frames replay the
         // course the take's notes at that key open with, mixed with the fading note's sound.
         splitFadingNotesWhereAKeysOpeningCourseComesIn (notes, audio, audioCount, sampleRate, tempo, startBeat);
+        // A slow voice's key change opening with a short piece read at another key: where the
+        // piece's frames fit the next key's sound mixed with the note before's far better than
+        // its own key's, and the note's own start strikes less than the piece's, it is that
+        // note's opening, and the note starts there.
+        foldMisreadOpeningsIntoTheirKeys (notes, audio, audioCount, sampleRate, tempo, startBeat);
         result->notes = std::move (notes);
         result->analysisMs = analysisMs;
         result->segmentMs = millisecondsSince (segmentStart);
