@@ -605,7 +605,8 @@ namespace quillotone::extract
         // A short note in a run, read at a key off the one it sounds under the release of the
         // note before: its frames fit a mix of that note's sound and its own key's sound, as the
         // take plays it elsewhere, far better than a mix with the read's. After the key-mix
-        // splits, whose short keys are judged too.
+        // splits, whose short keys are judged too. A longer note read at the note before's key,
+        // its ring read on through the opening, is fitted over its opening.
         moveShortNotesToTheKeyTheirMixWithTheNoteBeforeFits (notes, audio, audioCount, sampleRate, tempo, startBeat);
         // A piece at another key right after a held note, whose frames the held note's own sound
         // explains and the piece's key's opening does not add to: the held note sounding on.

@@ -35,6 +35,19 @@ namespace quillotone::extract
         // more misreads were righted for twice the right reads moved; at 0.5 a fifth fewer were
         // righted.
         constexpr double kMostResidualShare = 0.6;
+        // A longer note read at the note before's key may be that note's ring read on through its
+        // opening: judged up to kHeldMixLongestSec, over its opening to kHeldMixOpeningSec in,
+        // where the ring is loudest, and moved where the mix leaves under
+        // kHeldMixMostResidualShare of the read's. Notes read at another key were not judged: their
+        // openings' fits moved as many right reads as they righted misreads. At 0.8 a third more
+        // misreads were righted for as many right reads moved and as many moved to a wrong key.
+        constexpr double kHeldMixLongestSec = 0.6;
+        constexpr double kHeldMixOpeningSec = 0.15;
+        constexpr double kHeldMixMostResidualShare = 0.7;
+        // The note before must last this long for its frames before the note to be its own sound:
+        // a shorter one is a piece of the same held key, and the pieces after such pieces moved
+        // off their key.
+        constexpr double kHeldMixLeastBeforeSec = 0.2;
         // Sounds this alike cannot be told apart in a mix.
         constexpr double kLeastParting = 1e-6;
     } // namespace
@@ -70,10 +83,12 @@ namespace quillotone::extract
         for (size_t n = 1; n < notes.size(); ++n)
         {
             const double t0 = clock.startOf (notes[n]), t1 = clock.endOf (notes[n]);
-            if (t1 - t0 >= kShortMixLongestSec)
-                continue;
             const int key = soundingKeyOf (notes[n]);
             const int keyBefore = soundingKeyOf (notes[n - 1]);
+            const bool isShort = t1 - t0 < kShortMixLongestSec;
+            if (!isShort && (t1 - t0 >= kHeldMixLongestSec || key != keyBefore
+                             || clock.endOf (notes[n - 1]) - clock.startOf (notes[n - 1]) < kHeldMixLeastBeforeSec))
+                continue;
             if (!sounds.soundOf (key, n, t0, t1, 1, sound))
                 continue;
             const double b0 = clock.startOf (notes[n - 1]);
@@ -92,14 +107,17 @@ namespace quillotone::extract
             if (taken == 0)
                 frames.take (std::max (b0 + kOpeningFromSec, t0 - kBeforeToHops * kHopSec), before);
             normalise (before);
-            const int fitCount = std::max (0, (int)std::floor ((t1 - t0 - 2.0 * kFitEdgeSec) / kHopSec + 1e-6)) + 1;
+            double fitSpan = t1 - t0 - 2.0 * kFitEdgeSec;
+            if (!isShort)
+                fitSpan = std::min (fitSpan, kHeldMixOpeningSec - kFitEdgeSec);
+            const int fitCount = std::max (0, (int)std::floor (fitSpan / kHopSec + 1e-6)) + 1;
             fitted.resize ((size_t)fitCount);
             for (int i = 0; i < fitCount; ++i)
                 frames.take (t0 + kFitEdgeSec + i * kHopSec, fitted[(size_t)i]);
 
             const double atRead = residualWith();
             int bestStep = 0;
-            double best = atRead * kMostResidualShare;
+            double best = atRead * (isShort ? kMostResidualShare : kHeldMixMostResidualShare);
             for (const int step : kShortMixSteps)
             {
                 if (key + step == keyBefore || !sounds.soundOf (key + step, n, t0, t1, kShortMixLeastTemplates, sound))

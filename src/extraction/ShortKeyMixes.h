@@ -18,7 +18,9 @@ namespace quillotone::extract
     // A note shorter than a fifth of a second whose frames, fitted as a mix of the note before's
     // sound and the take's sound at a key one to four semitones or an octave off its read (played
     // at least twice elsewhere, and not the note before's key), leave far less residual than fitted
-    // with the read's sound, moves to that key. notes are in beats at tempoBpm, startBeat being
+    // with the read's sound, moves to that key. So does a note up to 0.6 s read at the key of the
+    // note before (one of at least a fifth of a second), judged over its opening, where that
+    // note's ring is read on. notes are in beats at tempoBpm, startBeat being
     // sample 0 of samples.
     void moveShortNotesToTheKeyTheirMixWithTheNoteBeforeFits (std::vector<ExtractedNote>& notes, const float* samples,
                                                               int64_t count, double sampleRate, double tempoBpm,

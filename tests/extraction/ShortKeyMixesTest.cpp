@@ -1,7 +1,8 @@
 // A short note in a run, read at a key off the one it sounds while the note before rings on under
 // it, moves to the key whose sound, as the take plays it elsewhere, mixes with the note before's
 // into its frames far better than the read's does. A short note read rightly, one whose key the
-// take plays only once elsewhere, and a note too long to be judged stay as read.
+// take plays only once elsewhere, and a note too long to be judged stay as read. A longer note is
+// judged only where it is read at the note before's key: its opening is where the ring is read on.
 
 #include "extraction/ShortKeyMixes.h"
 #include "JobOnSamples.h"
@@ -112,8 +113,14 @@ TEST (ShortKeyMixes, AShortNoteReadOffItsKeyUnderTheNoteBeforesRingMovesAndTheOt
         {"a short note read rightly", {{64, 4.15, 4.4}, {62, 4.4, 4.5}, {60, 4.5, 4.7}}, 62, 62, true},
         // The take plays 62 once elsewhere: too little to know it by.
         {"a key played once elsewhere", {{64, 4.15, 4.4}, {62, 4.4, 4.5}, {60, 4.5, 4.7}}, 63, 63, false},
-        // A quarter second holds enough periods for the pitch read: not judged.
+        // A quarter second holds enough periods for the pitch read at a key of its own: not judged.
         {"a longer note", {{64, 4.0, 4.2}, {62, 4.2, 4.45}, {60, 4.45, 4.65}}, 63, 63, true},
+        // 300 ms of 65 read at 64, the ring read on through its opening.
+        {"a longer note read at the key before", {{64, 4.15, 4.4}, {65, 4.4, 4.7}, {67, 4.7, 4.9}}, 64, 65, true},
+        {"a longer note played again at the key before", {{64, 4.15, 4.4}, {64, 4.4, 4.7}, {67, 4.7, 4.9}}, 64, 64,
+         true},
+        // Two thirds of a second: the pitch read has the whole body to go by.
+        {"a long note read at the key before", {{64, 4.0, 4.2}, {65, 4.2, 4.85}, {67, 4.85, 4.98}}, 64, 64, true},
     };
     for (const auto& row : rows)
     {
