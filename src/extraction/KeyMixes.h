@@ -8,6 +8,7 @@
 #include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,28 @@ namespace quillotone::extract::keymixes
 
     void normalise (Spectrum& s);
     double dot (const Spectrum& a, const Spectrum& b);
+
+    // x's products with several spectra, each summed bin by bin in dot's order (so each equals
+    // its dot to the bit): the sums do not wait on each other, so they go through x once together.
+    template <size_t N>
+    std::array<double, N> dots (const Spectrum& x, const std::array<const Spectrum*, N>& with)
+    {
+        std::array<const float*, N> ys;
+        for (size_t j = 0; j < N; ++j)
+            ys[j] = with[j]->data();
+        std::array<double, N> sums{};
+        const float* xs = x.data();
+        for (size_t i = 0, n = x.size(); i < n; ++i)
+        {
+            const double v = xs[i];
+            for (size_t j = 0; j < N; ++j)
+                sums[j] += v * ys[j][i];
+        }
+        return sums;
+    }
+
+    // The products of each pair's two spectra, as dot works them out, into out (resized).
+    void pairDots (const std::vector<std::pair<const Spectrum*, const Spectrum*>>& pairs, std::vector<double>& out);
 
     struct Mix
     {
@@ -97,5 +120,30 @@ namespace quillotone::extract::keymixes
         std::vector<double> values;
         std::vector<size_t> at;
         std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+    };
+
+    // Each key's opening course, frame by frame: per lag (lags frames, kHopSec apart from the
+    // notes' starts on), the per-bin median over the notes it is learnt from, of unit length.
+    // The passes choose those notes; a note's frames are taken once, when a course first asks
+    // for them, and a key's course is kept until the notes it is learnt from change.
+    class KeyCourses
+    {
+    public:
+        KeyCourses (const std::vector<ExtractedNote>& notes, const NoteClock& clock, Frames& frames, int lags);
+
+        // key's course from the notes at (at least one, all at key); kept while at is unchanged.
+        const std::vector<Spectrum>& courseOf (int key, const std::vector<size_t>& at);
+
+    private:
+        void framesOf (size_t e);
+        float medianOfTaken();
+
+        const std::vector<ExtractedNote>& notes;
+        const NoteClock& clock;
+        Frames& frames;
+        int lags;
+        std::vector<std::vector<Spectrum>> taken;
+        std::vector<float> values;
+        std::map<int, std::pair<std::vector<size_t>, std::vector<Spectrum>>> keptCourses;
     };
 } // namespace quillotone::extract::keymixes

@@ -154,7 +154,8 @@ namespace quillotone::extract
         private:
             int ownFrom, ownTo, fitFrames, span;
             std::vector<Spectrum> ring;
-            std::vector<double> gram, withOther, ownOf;
+            std::vector<double> gram, withOther, ownOf, products;
+            std::vector<std::pair<const Spectrum*, const Spectrum*>> pairs;
 
             size_t slot (int g) const { return (size_t)(g % span); }
 
@@ -163,10 +164,17 @@ namespace quillotone::extract
             {
                 auto& x = ring[slot (g)];
                 frames.take (sec, x);
+                pairs.clear();
                 for (int d = 0; d < span && g - d >= lowest; ++d)
-                    gram[slot (g) * (size_t)span + (size_t)d] = dot (x, ring[slot (g - d)]);
+                    pairs.emplace_back (&x, &ring[slot (g - d)]);
+                const size_t held = pairs.size();
                 for (size_t o = 0; o < others.size(); ++o)
-                    withOther[o * (size_t)span + slot (g)] = dot (x, others[o].second);
+                    pairs.emplace_back (&x, &others[o].second);
+                pairDots (pairs, products);
+                for (size_t d = 0; d < held; ++d)
+                    gram[slot (g) * (size_t)span + d] = products[d];
+                for (size_t o = 0; o < others.size(); ++o)
+                    withOther[o * (size_t)span + slot (g)] = products[held + o];
             }
 
             double gramOf (int a, int b) const

@@ -5,9 +5,12 @@
 // stay as read. A held note read on over a leap to a softer key is split where the key comes in,
 // where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
 // a step stay as read. A short key read as the next key's opening is split off the same way.
+// The products the fits are worked out from, taken several at a time, are each the same to the
+// bit as taken one by one.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
+#include "extraction/KeyMixes.h"
 #include "extraction/TailKeyMixes.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quillotone::extract;
@@ -270,4 +275,41 @@ TEST (OpeningKeyMixes, AnOpeningOnItsOwnKeyAKeyTheTakeDoesNotPlayAndALongNoteSta
         SCOPED_TRACE (row.what);
         expectNotes (afterTheOpeningMixPass (row), row.reads, 1e-9);
     }
+}
+
+namespace
+{
+    // Spectra of varied magnitudes, whose products' roundings depend on the order they are summed in.
+    std::vector<keymixes::Spectrum> keyMixProductSpectra (int count, int bins)
+    {
+        std::vector<keymixes::Spectrum> out ((size_t)count, keymixes::Spectrum ((size_t)bins));
+        uint32_t state = 12345u;
+        for (auto& s : out)
+            for (auto& v : s)
+            {
+                state = state * 1664525u + 1013904223u;
+                v = (float)(state >> 8) / 16777216.0f * std::pow (10.0f, (float)(state % 7) - 3.0f);
+            }
+        return out;
+    }
+} // namespace
+
+TEST (KeyMixProducts, EachPairsProductIsItsDotToTheBitInEveryGrouping)
+{
+    const auto spectra = keyMixProductSpectra (6, 517);
+    for (size_t count = 0; count <= 11; ++count)
+    {
+        std::vector<std::pair<const keymixes::Spectrum*, const keymixes::Spectrum*>> pairs;
+        for (size_t p = 0; p < count; ++p)
+            pairs.emplace_back (&spectra[p % spectra.size()], &spectra[(p * 5 + 1) % spectra.size()]);
+        std::vector<double> products (3, -1.0);
+        keymixes::pairDots (pairs, products);
+        ASSERT_EQ (products.size(), count);
+        for (size_t p = 0; p < count; ++p)
+            EXPECT_EQ (products[p], keymixes::dot (*pairs[p].first, *pairs[p].second)) << count << " pairs, pair " << p;
+    }
+    const auto three = keymixes::dots<3> (spectra[0], {&spectra[1], &spectra[2], &spectra[0]});
+    EXPECT_EQ (three[0], keymixes::dot (spectra[0], spectra[1]));
+    EXPECT_EQ (three[1], keymixes::dot (spectra[0], spectra[2]));
+    EXPECT_EQ (three[2], keymixes::dot (spectra[0], spectra[0]));
 }
