@@ -111,6 +111,56 @@ namespace quillotone::extract::keymixes
         return mixFrom (xa, xb, xx, c);
     }
 
+    WindowMedians::WindowMedians (int b, int w) : bins (b), widest (w), ordered ((size_t)b * (size_t)w) {}
+
+    void WindowMedians::start() { lo = hi = held = 0; }
+
+    void WindowMedians::medianOf (const std::vector<Spectrum>& frames, int newLo, int newHi, Spectrum& out)
+    {
+        // The frames leaving first, so that no more than widest are ever held.
+        for (int j = lo; j < hi; ++j)
+            if (j < newLo || j >= newHi)
+                remove (frames[(size_t)j]);
+        for (int j = newLo; j < newHi; ++j)
+            if (j < lo || j >= hi)
+                insert (frames[(size_t)j]);
+        lo = newLo;
+        hi = newHi;
+        out.resize ((size_t)bins);
+        const int mid = held / 2;
+        for (int k = 0; k < bins; ++k)
+        {
+            const float* v = ordered.data() + (size_t)k * (size_t)widest;
+            out[(size_t)k] = held % 2 == 1 ? v[mid] : (float)(0.5 * (v[mid] + v[mid - 1]));
+        }
+        normalise (out);
+    }
+
+    void WindowMedians::remove (const Spectrum& frame)
+    {
+        for (int k = 0; k < bins; ++k)
+        {
+            float* v = ordered.data() + (size_t)k * (size_t)widest;
+            const int at = (int)(std::find (v, v + held, frame[(size_t)k]) - v);
+            std::copy (v + at + 1, v + held, v + at);
+        }
+        --held;
+    }
+
+    void WindowMedians::insert (const Spectrum& frame)
+    {
+        for (int k = 0; k < bins; ++k)
+        {
+            float* v = ordered.data() + (size_t)k * (size_t)widest;
+            const float x = frame[(size_t)k];
+            int at = held;
+            for (; at > 0 && v[at - 1] > x; --at)
+                v[at] = v[at - 1];
+            v[at] = x;
+        }
+        ++held;
+    }
+
     Frames::Frames (const float* s, int64_t n, double rate)
         : hann (hannFrames (frameOrderFor (rate), rate)), samples (s), count (n), sampleRate (rate)
     {

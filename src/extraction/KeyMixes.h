@@ -75,6 +75,29 @@ namespace quillotone::extract::keymixes
     Mix mixFrom (double xa, double xb, double xx, double c);
     Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c);
 
+    // The per-bin median (for an even count the mean of the two middle values) of a window of
+    // frames, of unit length, as the window moves over one set of frames: each bin's values are
+    // held in order, so a move costs the frames leaving and entering, not a selection over all.
+    class WindowMedians
+    {
+    public:
+        WindowMedians (int bins, int widest);
+
+        // The frames of lo..hi (at most widest of them, at least one) of frames, the same frames
+        // since the last start.
+        void medianOf (const std::vector<Spectrum>& frames, int lo, int hi, Spectrum& out);
+        // Forgets the window, for frames that have changed.
+        void start();
+
+    private:
+        void remove (const Spectrum& frame);
+        void insert (const Spectrum& frame);
+
+        int bins, widest;
+        int lo = 0, hi = 0, held = 0;
+        std::vector<float> ordered; // bin k's held values, in order, from k * widest
+    };
+
     // The take's band magnitudes, frame by frame.
     class Frames
     {

@@ -50,30 +50,6 @@ namespace quillotone::extract
             size_t note;
             double atSec;
         };
-
-        double medianOfFloats (std::vector<float>& v)
-        {
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            if (v.size() % 2 == 1)
-                return v[mid];
-            return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
-        }
-
-        // The per-bin median of spectra, of unit length.
-        void medianSpectrum (const std::vector<const Spectrum*>& of, int bins, std::vector<float>& values,
-                             Spectrum& out)
-        {
-            out.assign ((size_t)bins, 0.0f);
-            for (int k = 0; k < bins; ++k)
-            {
-                values.clear();
-                for (const auto* s : of)
-                    values.push_back ((*s)[(size_t)k]);
-                out[(size_t)k] = (float)medianOfFloats (values);
-            }
-            keymixes::normalise (out);
-        }
     } // namespace
 
     void startKeyChangesWhereTheKeysOpeningFits (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -110,8 +86,8 @@ namespace quillotone::extract
         std::vector<Spectrum> grid;
         std::vector<double> norms, products;
         std::vector<std::pair<const Spectrum*, const Spectrum*>> pairs;
-        std::vector<const Spectrum*> ownFrames;
-        std::vector<float> values;
+        // The old note's own sound, its window moving a hop back the take at each placing.
+        keymixes::WindowMedians ownMedians (frames.bins, kOwnFromFrames - kOwnToFrames + 1);
         Spectrum own;
         std::vector<Move> moves;
         for (size_t n = 1; n < notes.size(); ++n)
@@ -136,6 +112,7 @@ namespace quillotone::extract
                 pairs.emplace_back (&grid[(size_t)j], &grid[(size_t)j]);
             }
             keymixes::pairDots (pairs, norms);
+            ownMedians.start();
             const int ownStart = (int)std::ceil ((earlier + kOwnStartSec - found) / kHopSec - 1e-9);
             // The course's fit placed i hops before the found start (i = 0 is the found start).
             auto fitAt = [&] (int i, double& gain)
@@ -143,10 +120,7 @@ namespace quillotone::extract
                 const int from = std::max (ownStart, -i - kOwnFromFrames), to = -i - kOwnToFrames + 1;
                 if (to - from < kOwnFrames)
                     return false;
-                ownFrames.clear();
-                for (int j = from; j < to; ++j)
-                    ownFrames.push_back (&grid[(size_t)(j - first)]);
-                medianSpectrum (ownFrames, frames.bins, values, own);
+                ownMedians.medianOf (grid, from - first, to - first, own);
                 pairs.clear();
                 for (int l = 0; l < kCourseFrames; ++l)
                 {

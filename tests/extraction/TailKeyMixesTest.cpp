@@ -6,7 +6,7 @@
 // where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
 // a step stay as read. A short key read as the next key's opening is split off the same way.
 // The products the fits are worked out from, taken several at a time, are each the same to the
-// bit as taken one by one.
+// bit as taken one by one, and a moving window's medians are its own as worked out afresh.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -312,4 +312,48 @@ TEST (KeyMixProducts, EachPairsProductIsItsDotToTheBitInEveryGrouping)
     EXPECT_EQ (three[0], keymixes::dot (spectra[0], spectra[1]));
     EXPECT_EQ (three[1], keymixes::dot (spectra[0], spectra[2]));
     EXPECT_EQ (three[2], keymixes::dot (spectra[0], spectra[0]));
+}
+
+namespace
+{
+    // The window's per-bin median worked out afresh: sorted, the middle value or the mean of the two.
+    keymixes::Spectrum keyMixWindowMedianAfresh (const std::vector<keymixes::Spectrum>& frames, int lo, int hi)
+    {
+        keymixes::Spectrum out (frames[0].size());
+        std::vector<float> v;
+        for (size_t k = 0; k < out.size(); ++k)
+        {
+            v.clear();
+            for (int j = lo; j < hi; ++j)
+                v.push_back (frames[(size_t)j][k]);
+            std::sort (v.begin(), v.end());
+            const size_t mid = v.size() / 2;
+            out[k] = v.size() % 2 == 1 ? v[mid] : (float)(0.5 * (v[mid] + v[mid - 1]));
+        }
+        keymixes::normalise (out);
+        return out;
+    }
+} // namespace
+
+TEST (KeyMixWindowMedians, AMovingWindowsMediansAreTheWindowsOwnAfreshAsItSlidesJumpsAndStartsOver)
+{
+    auto frames = keyMixProductSpectra (24, 37);
+    // Repeated values in a bin, which a move must take out one of, not all.
+    for (size_t j = 0; j < frames.size(); j += 3)
+        for (size_t k = 0; k < 37; k += 2)
+            frames[j][k] = frames[(j + 1) % frames.size()][k];
+    keymixes::WindowMedians medians (37, 9);
+    keymixes::Spectrum got;
+    // Sliding down a frame at a time, growing and narrowing; then jumping clear; then starting over.
+    const std::vector<std::pair<int, int>> windows{{14, 23}, {13, 22}, {12, 21}, {12, 20}, {12, 19},
+                                                   {11, 13}, {10, 12}, {3, 9},   {0, 9},   {5, 6}};
+    for (const auto& [lo, hi] : windows)
+    {
+        medians.medianOf (frames, lo, hi, got);
+        EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, lo, hi)) << lo << ".." << hi;
+    }
+    std::reverse (frames.begin(), frames.end());
+    medians.start();
+    medians.medianOf (frames, 2, 10, got);
+    EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, 2, 10));
 }
