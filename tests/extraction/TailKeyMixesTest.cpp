@@ -352,6 +352,14 @@ TEST (KeyMixWindowMedians, AMovingWindowsMediansAreTheWindowsOwnAfreshAsItSlides
         medians.medianOf (frames, lo, hi, got);
         EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, lo, hi)) << lo << ".." << hi;
     }
+    // A long walk down and back up, the width changing as it goes.
+    medians.start();
+    for (int walk = 0; walk < 60; ++walk)
+    {
+        const int hi = walk < 30 ? 24 - walk % 16 : 9 + walk % 15, lo = std::max (0, hi - 2 - (walk * 7) % 8);
+        medians.medianOf (frames, lo, hi, got);
+        EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, lo, hi)) << "walk " << walk;
+    }
     std::reverse (frames.begin(), frames.end());
     medians.start();
     medians.medianOf (frames, 2, 10, got);
