@@ -198,7 +198,9 @@ namespace quillotone::extract::keymixes
         if (at.empty() || at.size() < least)
             return false;
         auto& kept = keptSounds[key];
-        if (kept.first != at)
+        if (const auto* sound = kept.find (at))
+            median = *sound;
+        else
         {
             median.assign ((size_t)frames.bins, 0.0f);
             for (const size_t e : at)
@@ -211,11 +213,8 @@ namespace quillotone::extract::keymixes
                 median[(size_t)k] = (float)medianOfHeld (values);
             }
             normalise (median);
-            kept.first = at;
-            kept.second = median;
+            kept.keep (at) = median;
         }
-        else
-            median = kept.second;
         return true;
     }
 
@@ -247,26 +246,25 @@ namespace quillotone::extract::keymixes
     const std::vector<Spectrum>& KeyCourses::courseOf (int key, const std::vector<size_t>& at)
     {
         auto& kept = keptCourses[key];
-        if (kept.first != at)
+        if (auto* course = kept.find (at))
+            return *course;
+        auto& course = kept.keep (at);
+        course.assign ((size_t)lags, Spectrum ((size_t)frames.bins, 0.0f));
+        for (const size_t e : at)
+            framesOf (e);
+        for (int l = 0; l < lags; ++l)
         {
-            kept.second.assign ((size_t)lags, Spectrum ((size_t)frames.bins, 0.0f));
-            for (const size_t e : at)
-                framesOf (e);
-            for (int l = 0; l < lags; ++l)
+            auto& median = course[(size_t)l];
+            for (int k = 0; k < frames.bins; ++k)
             {
-                auto& median = kept.second[(size_t)l];
-                for (int k = 0; k < frames.bins; ++k)
-                {
-                    values.clear();
-                    for (const size_t e : at)
-                        values.push_back (taken[e][(size_t)l][(size_t)k]);
-                    median[(size_t)k] = medianOfTaken();
-                }
-                normalise (median);
+                values.clear();
+                for (const size_t e : at)
+                    values.push_back (taken[e][(size_t)l][(size_t)k]);
+                median[(size_t)k] = medianOfTaken();
             }
-            kept.first = at;
+            normalise (median);
         }
-        return kept.second;
+        return course;
     }
 
     void KeyCourses::framesOf (size_t e)

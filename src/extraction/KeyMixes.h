@@ -8,6 +8,7 @@
 #include "extraction/NoteClock.h"
 #include "extraction/NoteSegmenter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,9 @@ namespace quillotone::extract::keymixes
     constexpr double kNearAfterSec = 0.05;
 
     using Spectrum = std::vector<float>;
+
+    // A key's sounds kept, for the sets of its notes last asked for.
+    constexpr size_t kKeptSets = 2;
 
     void normalise (Spectrum& s);
     double dot (const Spectrum& a, const Spectrum& b);
@@ -98,6 +102,39 @@ namespace quillotone::extract::keymixes
         std::vector<float> ordered; // bin k's held values, in order, from k * widest
     };
 
+    // The values last worked out from sets of a key's notes, at most N, the most recently used
+    // first: a pass's stretches mostly leave out none of a key's notes, or the few about them,
+    // and come back to the same sets as they move on.
+    template <typename Value, size_t N>
+    class KeptSets
+    {
+    public:
+        // The value kept for at, now the most recently used, or null.
+        Value* find (const std::vector<size_t>& at)
+        {
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (kept[i].first == at)
+                {
+                    std::rotate (kept.begin(), kept.begin() + (std::ptrdiff_t)i, kept.begin() + (std::ptrdiff_t)i + 1);
+                    return &kept.front().second;
+                }
+            return nullptr;
+        }
+
+        // The place for at's value, the least recently used one given up for it once N are kept.
+        Value& keep (const std::vector<size_t>& at)
+        {
+            if (kept.size() < N)
+                kept.emplace_back();
+            std::rotate (kept.begin(), kept.end() - 1, kept.end());
+            kept.front().first = at;
+            return kept.front().second;
+        }
+
+    private:
+        std::vector<std::pair<std::vector<size_t>, Value>> kept;
+    };
+
     // The take's band magnitudes, frame by frame.
     class Frames
     {
@@ -118,8 +155,8 @@ namespace quillotone::extract::keymixes
 
     // The take's sound at each key: the per-bin median of the openings (kOpeningFromSec to
     // kOpeningToSec in) of its notes away from the stretch looked at. Each note's opening is
-    // taken when a key's sound first asks for it; a key's median is kept until the notes it
-    // is taken from change, since most stretches leave out none of a key's notes.
+    // taken when a key's sound first asks for it; a key's medians are kept for the last sets of
+    // notes they were taken from (KeptSets).
     class KeySounds
     {
     public:
@@ -142,19 +179,19 @@ namespace quillotone::extract::keymixes
         std::vector<std::pair<int, size_t>> byKey;
         std::vector<double> values;
         std::vector<size_t> at;
-        std::map<int, std::pair<std::vector<size_t>, Spectrum>> keptSounds;
+        std::map<int, KeptSets<Spectrum, kKeptSets>> keptSounds;
     };
 
     // Each key's opening course, frame by frame: per lag (lags frames, kHopSec apart from the
     // notes' starts on), the per-bin median over the notes it is learnt from, of unit length.
     // The passes choose those notes; a note's frames are taken once, when a course first asks
-    // for them, and a key's course is kept until the notes it is learnt from change.
+    // for them, and a key's courses are kept for the last sets of notes they were learnt from.
     class KeyCourses
     {
     public:
         KeyCourses (const std::vector<ExtractedNote>& notes, const NoteClock& clock, Frames& frames, int lags);
 
-        // key's course from the notes at (at least one, all at key); kept while at is unchanged.
+        // key's course from the notes at (at least one, all at key).
         const std::vector<Spectrum>& courseOf (int key, const std::vector<size_t>& at);
 
     private:
@@ -167,6 +204,6 @@ namespace quillotone::extract::keymixes
         int lags;
         std::vector<std::vector<Spectrum>> taken;
         std::vector<float> values;
-        std::map<int, std::pair<std::vector<size_t>, std::vector<Spectrum>>> keptCourses;
+        std::map<int, KeptSets<std::vector<Spectrum>, kKeptSets>> keptCourses;
     };
 } // namespace quillotone::extract::keymixes

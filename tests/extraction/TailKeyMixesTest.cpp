@@ -6,7 +6,8 @@
 // where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
 // a step stay as read. A short key read as the next key's opening is split off the same way.
 // The products the fits are worked out from, taken several at a time, are each the same to the
-// bit as taken one by one, and a moving window's medians are its own as worked out afresh.
+// bit as taken one by one, a moving window's medians are its own as worked out afresh, and the
+// key sounds kept for sets of notes give up the least recently used set.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
@@ -364,4 +365,29 @@ TEST (KeyMixWindowMedians, AMovingWindowsMediansAreTheWindowsOwnAfreshAsItSlides
     medians.start();
     medians.medianOf (frames, 2, 10, got);
     EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, 2, 10));
+}
+
+TEST (KeyMixKeptSets, TheLeastRecentlyUsedSetIsGivenUpAndAFoundOneBecomesTheMostRecent)
+{
+    keymixes::KeptSets<int, 2> kept;
+    const std::vector<size_t> all{1, 4, 7}, withoutFour{1, 7}, withoutSeven{1, 4};
+    EXPECT_EQ (kept.find (all), nullptr);
+    kept.keep (all) = 10;
+    kept.keep (withoutFour) = 20;
+    // Finding all makes withoutFour the least recently used, the one given up for withoutSeven.
+    ASSERT_NE (kept.find (all), nullptr);
+    EXPECT_EQ (*kept.find (all), 10);
+    kept.keep (withoutSeven) = 30;
+    EXPECT_EQ (kept.find (withoutFour), nullptr);
+    ASSERT_NE (kept.find (withoutSeven), nullptr);
+    EXPECT_EQ (*kept.find (withoutSeven), 30);
+    ASSERT_NE (kept.find (all), nullptr);
+    EXPECT_EQ (*kept.find (all), 10);
+    // all now the most recent: withoutSeven goes for withoutFour, and a set is told apart from its part.
+    kept.keep (withoutFour) = 40;
+    EXPECT_EQ (kept.find (withoutSeven), nullptr);
+    EXPECT_EQ (kept.find (std::vector<size_t>{1}), nullptr);
+    ASSERT_NE (kept.find (withoutFour), nullptr);
+    EXPECT_EQ (*kept.find (withoutFour), 40);
+    EXPECT_EQ (*kept.find (all), 10);
 }
