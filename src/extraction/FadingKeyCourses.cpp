@@ -75,89 +75,6 @@ namespace quillotone::extract
             }
             return out;
         }
-
-        // Each key's opening course, frame by frame: per lag, the per-bin median over the take's
-        // notes at that key away from the stretch looked at. A note's frames are taken once, when
-        // a course first asks for them; a key's course is kept until the notes it is taken from
-        // change.
-        class KeyCourses
-        {
-        public:
-            KeyCourses (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
-                : notes (n), clock (c), frames (f), courses (n.size())
-            {
-                for (size_t e = 0; e < notes.size(); ++e)
-                    byKey.emplace_back (soundingKeyOf (notes[e]), e);
-                std::sort (byKey.begin(), byKey.end());
-            }
-
-            // key's course from its notes but self, away from lo..hi; none where no note is left.
-            const std::vector<Spectrum>* courseOf (int key, size_t self, double lo, double hi)
-            {
-                at.clear();
-                const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
-                for (auto it = from; it != byKey.end() && it->first == key; ++it)
-                {
-                    const size_t e = it->second;
-                    if (e != self
-                        && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
-                        at.push_back (e);
-                }
-                if (at.empty())
-                    return nullptr;
-                auto& kept = keptCourses[key];
-                if (kept.first != at)
-                {
-                    kept.second.assign ((size_t)kCourseFrames, Spectrum ((size_t)frames.bins, 0.0f));
-                    for (const size_t e : at)
-                        framesOf (e);
-                    for (int l = 0; l < kCourseFrames; ++l)
-                    {
-                        auto& median = kept.second[(size_t)l];
-                        for (int k = 0; k < frames.bins; ++k)
-                        {
-                            values.clear();
-                            for (const size_t e : at)
-                                values.push_back (courses[e][(size_t)l][(size_t)k]);
-                            median[(size_t)k] = medianOfFew();
-                        }
-                        keymixes::normalise (median);
-                    }
-                    kept.first = at;
-                }
-                return &kept.second;
-            }
-
-        private:
-            void framesOf (size_t e)
-            {
-                if (!courses[e].empty())
-                    return;
-                courses[e].resize ((size_t)kCourseFrames);
-                const double t0 = clock.startOf (notes[e]);
-                for (int l = 0; l < kCourseFrames; ++l)
-                    frames.take (t0 + l * kHopSec, courses[e][(size_t)l]);
-            }
-
-            float medianOfFew()
-            {
-                const size_t m = values.size() / 2;
-                std::nth_element (values.begin(), values.begin() + (ptrdiff_t)m, values.end());
-                if (values.size() % 2 == 1)
-                    return values[m];
-                const float upper = values[m];
-                return 0.5f * (upper + *std::max_element (values.begin(), values.begin() + (ptrdiff_t)m));
-            }
-
-            const std::vector<ExtractedNote>& notes;
-            const NoteClock& clock;
-            Frames& frames;
-            std::vector<std::vector<Spectrum>> courses;
-            std::vector<std::pair<int, size_t>> byKey;
-            std::vector<float> values;
-            std::vector<size_t> at;
-            std::map<int, std::pair<std::vector<size_t>, std::vector<Spectrum>>> keptCourses;
-        };
     } // namespace
 
     void splitFadingNotesWhereAKeysOpeningCourseComesIn (std::vector<ExtractedNote>& notes, const float* samples,
@@ -171,12 +88,33 @@ namespace quillotone::extract
         const auto levels = levelsOf (samples, count, sampleRate);
         const int lastLevel = (int)levels.size() - 1;
         auto levelAt = [&] (int i) { return levels[(size_t)std::clamp (i, 0, lastLevel)]; };
-        KeyCourses courses (notes, clock, frames);
+        keymixes::KeyCourses courses (notes, clock, frames, kCourseFrames);
+        // A key's course is learnt from its notes away from the note looked at.
+        std::vector<std::pair<int, size_t>> byKey;
+        for (size_t e = 0; e < notes.size(); ++e)
+            byKey.emplace_back (soundingKeyOf (notes[e]), e);
+        std::sort (byKey.begin(), byKey.end());
+        std::vector<size_t> at;
+        auto courseOf = [&] (int key, size_t self, double lo, double hi) -> const std::vector<Spectrum>*
+        {
+            at.clear();
+            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
+            for (auto it = from; it != byKey.end() && it->first == key; ++it)
+            {
+                const size_t e = it->second;
+                if (e != self
+                    && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
+                    at.push_back (e);
+            }
+            return at.empty() ? nullptr : &courses.courseOf (key, at);
+        };
 
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 16);
         // The note's grid frames (frame i centred i hops from sample 0), from lowest on.
         std::vector<Spectrum> grid;
+        std::vector<double> norms, openingDots, products;
+        std::vector<std::pair<const Spectrum*, const Spectrum*>> pairs;
         Spectrum own;
         for (size_t j = 0; j < notes.size(); ++j)
         {
@@ -220,67 +158,112 @@ namespace quillotone::extract
             if (j > 0 && t0 - clock.endOf (notes[j - 1]) < kTouchSec)
                 keyBefore = soundingKeyOf (notes[j - 1]);
 
-            const int lowest = fading.front() - kOwnFrom;
-            const int highest = fading.back() + fitFramesAt (fading.back());
-            bool taken = false;
-            int bestStep = 0, bestFrame = -1;
-            double bestGain = 0.0;
+            // Each key near, with its course; a key's best frame is found over the fading frames
+            // as they come, the own sound and its products with the frames worked out once per
+            // frame for all keys.
+            struct Near
+            {
+                int step;
+                const std::vector<Spectrum>* course;
+                int frame = -1;
+                double most = -1.0, shareThen = 0.0, gainThen = 0.0, beforeThen = 0.0;
+            };
+            std::vector<Near> near;
             for (int step = -kReach; step <= kReach; ++step)
             {
                 if (step == 0 || key + step == nextKey || key + step == keyBefore)
                     continue;
-                const auto* course = courses.courseOf (key + step, j, t0, t1);
-                if (course == nullptr)
-                    continue;
-                if (!taken)
+                if (const auto* course = courseOf (key + step, j, t0, t1); course != nullptr)
+                    near.push_back ({step, course});
+            }
+            if (near.empty())
+            {
+                out.push_back (note);
+                continue;
+            }
+            const int lowest = fading.front() - kOwnFrom;
+            const int highest = fading.back() + fitFramesAt (fading.back());
+            grid.resize ((size_t)(highest - lowest));
+            pairs.clear();
+            for (int g = lowest; g < highest; ++g)
+            {
+                auto& x = grid[(size_t)(g - lowest)];
+                frames.take (g * kHopSec, x);
+                pairs.emplace_back (&x, &x);
+            }
+            keymixes::pairDots (pairs, norms);
+            auto frameAt = [&] (int g) -> const Spectrum& { return grid[(size_t)(g - lowest)]; };
+            const int beforeEnd = fading.back() - kOwnTo;
+            pairs.clear();
+            for (const auto& k : near)
+                for (int g = lowest; g < beforeEnd; ++g)
+                    pairs.emplace_back (&frameAt (g), &(*k.course)[0]);
+            keymixes::pairDots (pairs, openingDots);
+            const int opened = beforeEnd - lowest;
+            for (const int i : fading)
+            {
+                own.assign ((size_t)frames.bins, 0.0f);
+                for (int g = i - kOwnFrom; g < i - kOwnTo; ++g)
+                    for (int k = 0; k < frames.bins; ++k)
+                        own[(size_t)k] += frameAt (g)[(size_t)k];
+                keymixes::normalise (own);
+                const int n = fitFramesAt (i);
+                // The frames' products with the own sound (those before the key, then those fitted),
+                // then per key the own sound's and each fitted frame's with the course's frame.
+                pairs.clear();
+                for (int g = i - kOwnFrom; g < i - kOwnTo; ++g)
+                    pairs.emplace_back (&frameAt (g), &own);
+                for (int g = i; g < i + n; ++g)
+                    pairs.emplace_back (&frameAt (g), &own);
+                for (const auto& k : near)
+                    for (int l = 0; l < n; ++l)
+                    {
+                        pairs.emplace_back (&own, &(*k.course)[(size_t)l]);
+                        pairs.emplace_back (&frameAt (i + l), &(*k.course)[(size_t)l]);
+                    }
+                keymixes::pairDots (pairs, products);
+                const size_t fittedAt = (size_t)(kOwnFrom - kOwnTo);
+                for (size_t o = 0; o < near.size(); ++o)
                 {
-                    grid.resize ((size_t)(highest - lowest));
-                    for (int g = lowest; g < highest; ++g)
-                        frames.take (g * kHopSec, grid[(size_t)(g - lowest)]);
-                    taken = true;
-                }
-                auto frameAt = [&] (int g) -> const Spectrum& { return grid[(size_t)(g - lowest)]; };
-                // The frame where the key's course, mixed with the note's own sound, takes the
-                // most of the frames it is fitted to.
-                int frame = -1;
-                double most = -1.0, shareThen = 0.0, gainThen = 0.0, beforeThen = 0.0;
-                for (const int i : fading)
-                {
-                    own.assign ((size_t)frames.bins, 0.0f);
-                    for (int g = i - kOwnFrom; g < i - kOwnTo; ++g)
-                        for (int k = 0; k < frames.bins; ++k)
-                            own[(size_t)k] += frameAt (g)[(size_t)k];
-                    keymixes::normalise (own);
-                    const int n = fitFramesAt (i);
+                    auto& k = near[o];
+                    const double* withCourse = products.data() + fittedAt + (size_t)n + o * 2 * (size_t)n;
+                    // The frame where the key's course, mixed with the note's own sound, takes the
+                    // most of the frames it is fitted to.
                     double share = 0.0, gain = 0.0, before = 0.0;
                     for (int l = 0; l < n; ++l)
                     {
-                        const auto& other = (*course)[(size_t)l];
-                        const auto mix = keymixes::mixOf (frameAt (i + l), own, other, keymixes::dot (own, other));
+                        const auto mix = keymixes::mixFrom (products[fittedAt + (size_t)l], withCourse[2 * l + 1],
+                                                            norms[(size_t)(i + l - lowest)], withCourse[2 * l]);
                         share += mix.share / n;
                         gain += mix.gain / n;
                     }
-                    const auto& opening = (*course)[0];
-                    const double c = keymixes::dot (own, opening);
+                    const double c = withCourse[0];
                     for (int g = i - kOwnFrom; g < i - kOwnTo; ++g)
-                        before += keymixes::mixOf (frameAt (g), own, opening, c).share / (kOwnFrom - kOwnTo);
-                    if (share * gain > most)
+                        before += keymixes::mixFrom (products[(size_t)(g - (i - kOwnFrom))],
+                                                     openingDots[o * (size_t)opened + (size_t)(g - lowest)],
+                                                     norms[(size_t)(g - lowest)], c)
+                                      .share
+                                  / (kOwnFrom - kOwnTo);
+                    if (share * gain > k.most)
                     {
-                        most = share * gain;
-                        frame = i;
-                        shareThen = share;
-                        gainThen = gain;
-                        beforeThen = before;
+                        k.most = share * gain;
+                        k.frame = i;
+                        k.shareThen = share;
+                        k.gainThen = gain;
+                        k.beforeThen = before;
                     }
                 }
-                if (frame >= 0 && beforeThen < kMostShareBefore && shareThen - beforeThen > kLeastRise
-                    && gainThen > kLeastGain && gainThen > bestGain)
-                {
-                    bestGain = gainThen;
-                    bestStep = step;
-                    bestFrame = frame;
-                }
             }
+            int bestStep = 0, bestFrame = -1;
+            double bestGain = 0.0;
+            for (const auto& k : near)
+                if (k.frame >= 0 && k.beforeThen < kMostShareBefore && k.shareThen - k.beforeThen > kLeastRise
+                    && k.gainThen > kLeastGain && k.gainThen > bestGain)
+                {
+                    bestGain = k.gainThen;
+                    bestStep = k.step;
+                    bestFrame = k.frame;
+                }
             if (bestFrame < 0)
             {
                 out.push_back (note);

@@ -43,12 +43,6 @@ namespace quillotone::extract
         constexpr double kLeastOpeningCosine = 0.85;
         constexpr double kLeastBodyCosine = 0.9;
         constexpr double kMostShare = 0.2;
-
-        double cosineOf (const Spectrum& x, const Spectrum& unit)
-        {
-            const double xx = keymixes::dot (x, x);
-            return xx > 0.0 ? keymixes::dot (x, unit) / std::sqrt (xx) : 0.0;
-        }
     } // namespace
 
     void joinPiecesTheHeldSoundExplains (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -103,8 +97,10 @@ namespace quillotone::extract
                 if (t > p0 + kOpeningToSec + 1e-9 || (i > 0 && t >= p1))
                     break;
                 frames.take (t, frame);
-                share += keymixes::mixOf (frame, own, other, c).share;
-                cosine += cosineOf (frame, own);
+                // The frame's products, for its mix and its cosine both.
+                const auto [xa, xb, xx] = keymixes::dots<3> (frame, {&own, &other, &frame});
+                share += keymixes::mixFrom (xa, xb, xx, c).share;
+                cosine += xx > 0.0 ? xa / std::sqrt (xx) : 0.0;
                 ++opening;
             }
             share /= opening;
@@ -119,7 +115,8 @@ namespace quillotone::extract
                 if (t > p1 - kBodyEndSec + 1e-9)
                     break;
                 frames.take (t, frame);
-                body += cosineOf (frame, own);
+                const auto [xx, xa] = keymixes::dots<2> (frame, {&frame, &own});
+                body += xx > 0.0 ? xa / std::sqrt (xx) : 0.0;
                 ++bodyFrames;
             }
             joins[n] = (bodyFrames > 0 ? body / bodyFrames : cosine) > kLeastBodyCosine;

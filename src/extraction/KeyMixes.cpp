@@ -13,6 +13,16 @@ namespace quillotone::extract::keymixes
         {
             return std::clamp ((int)std::lround (std::log2 (kFrameSec * sampleRate)), 8, 15);
         }
+
+        // medianOf's value, reordering v in place rather than copying it (once per bin per sound).
+        double medianOfHeld (std::vector<double>& v)
+        {
+            const size_t mid = v.size() / 2;
+            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
+            if (v.size() % 2 == 1)
+                return v[mid];
+            return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
+        }
     } // namespace
 
     void normalise (Spectrum& s)
@@ -33,6 +43,34 @@ namespace quillotone::extract::keymixes
         for (size_t i = 0; i < a.size(); ++i)
             sum += (double)a[i] * b[i];
         return sum;
+    }
+
+    void pairDots (const std::vector<std::pair<const Spectrum*, const Spectrum*>>& pairs, std::vector<double>& out)
+    {
+        out.resize (pairs.size());
+        size_t p = 0;
+        // Four sums at a time, each in its own order, so that none waits on another.
+        for (; p + 4 <= pairs.size(); p += 4)
+        {
+            const float *a0 = pairs[p].first->data(), *b0 = pairs[p].second->data();
+            const float *a1 = pairs[p + 1].first->data(), *b1 = pairs[p + 1].second->data();
+            const float *a2 = pairs[p + 2].first->data(), *b2 = pairs[p + 2].second->data();
+            const float *a3 = pairs[p + 3].first->data(), *b3 = pairs[p + 3].second->data();
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (size_t i = 0, n = pairs[p].first->size(); i < n; ++i)
+            {
+                s0 += (double)a0[i] * b0[i];
+                s1 += (double)a1[i] * b1[i];
+                s2 += (double)a2[i] * b2[i];
+                s3 += (double)a3[i] * b3[i];
+            }
+            out[p] = s0;
+            out[p + 1] = s1;
+            out[p + 2] = s2;
+            out[p + 3] = s3;
+        }
+        for (; p < pairs.size(); ++p)
+            out[p] = dot (*pairs[p].first, *pairs[p].second);
     }
 
     Mix mixFrom (double xa, double xb, double xx, double c)
@@ -69,7 +107,58 @@ namespace quillotone::extract::keymixes
 
     Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c)
     {
-        return mixFrom (dot (x, own), dot (x, other), dot (x, x), c);
+        const auto [xa, xb, xx] = dots<3> (x, {&own, &other, &x});
+        return mixFrom (xa, xb, xx, c);
+    }
+
+    WindowMedians::WindowMedians (int b, int w) : bins (b), widest (w), ordered ((size_t)b * (size_t)w) {}
+
+    void WindowMedians::start() { lo = hi = held = 0; }
+
+    void WindowMedians::medianOf (const std::vector<Spectrum>& frames, int newLo, int newHi, Spectrum& out)
+    {
+        // The frames leaving first, so that no more than widest are ever held.
+        for (int j = lo; j < hi; ++j)
+            if (j < newLo || j >= newHi)
+                remove (frames[(size_t)j]);
+        for (int j = newLo; j < newHi; ++j)
+            if (j < lo || j >= hi)
+                insert (frames[(size_t)j]);
+        lo = newLo;
+        hi = newHi;
+        out.resize ((size_t)bins);
+        const int mid = held / 2;
+        for (int k = 0; k < bins; ++k)
+        {
+            const float* v = ordered.data() + (size_t)k * (size_t)widest;
+            out[(size_t)k] = held % 2 == 1 ? v[mid] : (float)(0.5 * (v[mid] + v[mid - 1]));
+        }
+        normalise (out);
+    }
+
+    void WindowMedians::remove (const Spectrum& frame)
+    {
+        for (int k = 0; k < bins; ++k)
+        {
+            float* v = ordered.data() + (size_t)k * (size_t)widest;
+            const int at = (int)(std::find (v, v + held, frame[(size_t)k]) - v);
+            std::copy (v + at + 1, v + held, v + at);
+        }
+        --held;
+    }
+
+    void WindowMedians::insert (const Spectrum& frame)
+    {
+        for (int k = 0; k < bins; ++k)
+        {
+            float* v = ordered.data() + (size_t)k * (size_t)widest;
+            const float x = frame[(size_t)k];
+            int at = held;
+            for (; at > 0 && v[at - 1] > x; --at)
+                v[at] = v[at - 1];
+            v[at] = x;
+        }
+        ++held;
     }
 
     Frames::Frames (const float* s, int64_t n, double rate)
@@ -109,7 +198,9 @@ namespace quillotone::extract::keymixes
         if (at.empty() || at.size() < least)
             return false;
         auto& kept = keptSounds[key];
-        if (kept.first != at)
+        if (const auto* sound = kept.find (at))
+            median = *sound;
+        else
         {
             median.assign ((size_t)frames.bins, 0.0f);
             for (const size_t e : at)
@@ -119,14 +210,11 @@ namespace quillotone::extract::keymixes
                 values.clear();
                 for (const size_t e : at)
                     values.push_back (openings[e][(size_t)k]);
-                median[(size_t)k] = (float)medianOf (values);
+                median[(size_t)k] = (float)medianOfHeld (values);
             }
             normalise (median);
-            kept.first = at;
-            kept.second = median;
+            kept.keep (at) = median;
         }
-        else
-            median = kept.second;
         return true;
     }
 
@@ -148,5 +236,54 @@ namespace quillotone::extract::keymixes
             openings[e] = std::move (sum);
         }
         return openings[e];
+    }
+
+    KeyCourses::KeyCourses (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f, int l)
+        : notes (n), clock (c), frames (f), lags (l), taken (n.size())
+    {
+    }
+
+    const std::vector<Spectrum>& KeyCourses::courseOf (int key, const std::vector<size_t>& at)
+    {
+        auto& kept = keptCourses[key];
+        if (auto* course = kept.find (at))
+            return *course;
+        auto& course = kept.keep (at);
+        course.assign ((size_t)lags, Spectrum ((size_t)frames.bins, 0.0f));
+        for (const size_t e : at)
+            framesOf (e);
+        for (int l = 0; l < lags; ++l)
+        {
+            auto& median = course[(size_t)l];
+            for (int k = 0; k < frames.bins; ++k)
+            {
+                values.clear();
+                for (const size_t e : at)
+                    values.push_back (taken[e][(size_t)l][(size_t)k]);
+                median[(size_t)k] = medianOfTaken();
+            }
+            normalise (median);
+        }
+        return course;
+    }
+
+    void KeyCourses::framesOf (size_t e)
+    {
+        if (!taken[e].empty())
+            return;
+        taken[e].resize ((size_t)lags);
+        const double t0 = clock.startOf (notes[e]);
+        for (int l = 0; l < lags; ++l)
+            frames.take (t0 + l * kHopSec, taken[e][(size_t)l]);
+    }
+
+    float KeyCourses::medianOfTaken()
+    {
+        const size_t m = values.size() / 2;
+        std::nth_element (values.begin(), values.begin() + (ptrdiff_t)m, values.end());
+        if (values.size() % 2 == 1)
+            return values[m];
+        const float upper = values[m];
+        return 0.5f * (upper + *std::max_element (values.begin(), values.begin() + (ptrdiff_t)m));
     }
 } // namespace quillotone::extract::keymixes

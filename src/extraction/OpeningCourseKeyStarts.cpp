@@ -50,85 +50,6 @@ namespace quillotone::extract
             size_t note;
             double atSec;
         };
-
-        double medianOfFloats (std::vector<float>& v)
-        {
-            const size_t mid = v.size() / 2;
-            std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t)mid, v.end());
-            if (v.size() % 2 == 1)
-                return v[mid];
-            return 0.5 * (v[mid] + *std::max_element (v.begin(), v.begin() + (std::ptrdiff_t)mid));
-        }
-
-        // The per-bin median of spectra, of unit length.
-        void medianSpectrum (const std::vector<const Spectrum*>& of, int bins, std::vector<float>& values,
-                             Spectrum& out)
-        {
-            out.assign ((size_t)bins, 0.0f);
-            for (int k = 0; k < bins; ++k)
-            {
-                values.clear();
-                for (const auto* s : of)
-                    values.push_back ((*s)[(size_t)k]);
-                out[(size_t)k] = (float)medianOfFloats (values);
-            }
-            keymixes::normalise (out);
-        }
-
-        // The take's opening at each key, frame by frame, from its notes entered after a rest:
-        // taken when first asked for, and kept (a key's opening is a few frames of the band).
-        class KeyOpenings
-        {
-        public:
-            KeyOpenings (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
-                : notes (n), clock (c), frames (f)
-            {
-                for (size_t m = 0; m < notes.size(); ++m)
-                {
-                    const double t0 = clock.startOf (notes[m]);
-                    const bool afterRest = m == 0 || t0 - clock.endOf (notes[m - 1]) > kRestSec ||
-                                           soundingKeyOf (notes[m - 1]) == soundingKeyOf (notes[m]);
-                    if (afterRest && clock.endOf (notes[m]) - t0 >= kCourseFrames * kHopSec - 1e-9)
-                        entered.emplace_back (soundingKeyOf (notes[m]), m);
-                }
-                std::sort (entered.begin(), entered.end());
-            }
-
-            // The key's opening, or null where the take enters it after a rest nowhere.
-            const std::vector<Spectrum>* of (int key)
-            {
-                if (const auto it = kept.find (key); it != kept.end())
-                    return it->second.empty() ? nullptr : &it->second;
-                auto& course = kept[key];
-                std::vector<size_t> at;
-                for (auto it = std::lower_bound (entered.begin(), entered.end(), std::make_pair (key, (size_t)0));
-                     it != entered.end() && it->first == key && at.size() < kMostOpenings; ++it)
-                    at.push_back (it->second);
-                if (at.empty())
-                    return nullptr;
-                std::vector<Spectrum> taken (at.size() * (size_t)kCourseFrames);
-                for (size_t i = 0; i < at.size(); ++i)
-                    for (int l = 0; l < kCourseFrames; ++l)
-                        frames.take (clock.startOf (notes[at[i]]) + l * kHopSec, taken[i * kCourseFrames + (size_t)l]);
-                course.resize ((size_t)kCourseFrames);
-                std::vector<const Spectrum*> lag (at.size());
-                std::vector<float> values;
-                for (int l = 0; l < kCourseFrames; ++l)
-                {
-                    for (size_t i = 0; i < at.size(); ++i)
-                        lag[i] = &taken[i * kCourseFrames + (size_t)l];
-                    medianSpectrum (lag, frames.bins, values, course[(size_t)l]);
-                }
-                return &course;
-            }
-
-        private:
-            const std::vector<ExtractedNote>& notes;
-            const NoteClock& clock;
-            Frames& frames;
-            std::vector<std::pair<int, size_t>> entered;
-            std::map<int, std::vector<Spectrum>> kept;
-        };
     } // namespace
 
     void startKeyChangesWhereTheKeysOpeningFits (std::vector<ExtractedNote>& notes, const float* samples, int64_t count,
@@ -138,13 +59,35 @@ namespace quillotone::extract
             return;
         const NoteClock clock (tempoBpm, startBeat);
         Frames frames (samples, count, sampleRate);
-        KeyOpenings openings (notes, clock, frames);
+        // A key's opening course is learnt from its notes entered after a rest (or from the same
+        // key) that last the whole course, the first kMostOpenings of them.
+        std::vector<std::pair<int, size_t>> entered;
+        for (size_t m = 0; m < notes.size(); ++m)
+        {
+            const double t0 = clock.startOf (notes[m]);
+            const bool afterRest = m == 0 || t0 - clock.endOf (notes[m - 1]) > kRestSec ||
+                                   soundingKeyOf (notes[m - 1]) == soundingKeyOf (notes[m]);
+            if (afterRest && clock.endOf (notes[m]) - t0 >= kCourseFrames * kHopSec - 1e-9)
+                entered.emplace_back (soundingKeyOf (notes[m]), m);
+        }
+        std::sort (entered.begin(), entered.end());
+        keymixes::KeyCourses openings (notes, clock, frames, kCourseFrames);
+        std::vector<size_t> at;
+        auto openingOf = [&] (int key) -> const std::vector<Spectrum>*
+        {
+            at.clear();
+            for (auto it = std::lower_bound (entered.begin(), entered.end(), std::make_pair (key, (size_t)0));
+                 it != entered.end() && it->first == key && at.size() < kMostOpenings; ++it)
+                at.push_back (it->second);
+            return at.empty() ? nullptr : &openings.courseOf (key, at);
+        };
         // The frames of one key change, on a grid of kHopSec from the found start back: grid[j] is
         // centred j - back hops from it. Held for one key change at a time.
         std::vector<Spectrum> grid;
-        std::vector<double> norms;
-        std::vector<const Spectrum*> ownFrames;
-        std::vector<float> values;
+        std::vector<double> norms, products;
+        std::vector<std::pair<const Spectrum*, const Spectrum*>> pairs;
+        // The old note's own sound, its window moving a hop back the take at each placing.
+        keymixes::WindowMedians ownMedians (frames.bins, kOwnFromFrames - kOwnToFrames + 1);
         Spectrum own;
         std::vector<Move> moves;
         for (size_t n = 1; n < notes.size(); ++n)
@@ -157,17 +100,19 @@ namespace quillotone::extract
                 (found - std::max (earlier + kAfterEarlierSec, found - kFarthestSec)) / kHopSec + 1e-9);
             if (back < 1)
                 continue;
-            const auto* course = openings.of (key);
+            const auto* course = openingOf (key);
             if (course == nullptr)
                 continue;
             const int first = -back - kOwnFromFrames, size = back + kOwnFromFrames + kCourseFrames;
             grid.resize ((size_t)size);
-            norms.resize ((size_t)size);
+            pairs.clear();
             for (int j = 0; j < size; ++j)
             {
                 frames.take (found + (first + j) * kHopSec, grid[(size_t)j]);
-                norms[(size_t)j] = keymixes::dot (grid[(size_t)j], grid[(size_t)j]);
+                pairs.emplace_back (&grid[(size_t)j], &grid[(size_t)j]);
             }
+            keymixes::pairDots (pairs, norms);
+            ownMedians.start();
             const int ownStart = (int)std::ceil ((earlier + kOwnStartSec - found) / kHopSec - 1e-9);
             // The course's fit placed i hops before the found start (i = 0 is the found start).
             auto fitAt = [&] (int i, double& gain)
@@ -175,19 +120,22 @@ namespace quillotone::extract
                 const int from = std::max (ownStart, -i - kOwnFromFrames), to = -i - kOwnToFrames + 1;
                 if (to - from < kOwnFrames)
                     return false;
-                ownFrames.clear();
-                for (int j = from; j < to; ++j)
-                    ownFrames.push_back (&grid[(size_t)(j - first)]);
-                medianSpectrum (ownFrames, frames.bins, values, own);
-                gain = 0.0;
+                ownMedians.medianOf (grid, from - first, to - first, own);
+                pairs.clear();
                 for (int l = 0; l < kCourseFrames; ++l)
                 {
                     const auto& frame = grid[(size_t)(l - i - first)];
                     const auto& sound = (*course)[(size_t)l];
-                    gain += keymixes::mixFrom (keymixes::dot (frame, own), keymixes::dot (frame, sound),
-                                               norms[(size_t)(l - i - first)], keymixes::dot (sound, own))
-                                .gain;
+                    pairs.emplace_back (&frame, &own);
+                    pairs.emplace_back (&frame, &sound);
+                    pairs.emplace_back (&sound, &own);
                 }
+                keymixes::pairDots (pairs, products);
+                gain = 0.0;
+                for (int l = 0; l < kCourseFrames; ++l)
+                    gain += keymixes::mixFrom (products[3 * (size_t)l], products[3 * (size_t)l + 1],
+                                               norms[(size_t)(l - i - first)], products[3 * (size_t)l + 2])
+                                .gain;
                 return true;
             };
             double atFound = 0.0;

@@ -154,7 +154,8 @@ namespace quillotone::extract
         private:
             int ownFrom, ownTo, fitFrames, span;
             std::vector<Spectrum> ring;
-            std::vector<double> gram, withOther, ownOf;
+            std::vector<double> gram, withOther, ownOf, products;
+            std::vector<std::pair<const Spectrum*, const Spectrum*>> pairs;
 
             size_t slot (int g) const { return (size_t)(g % span); }
 
@@ -163,10 +164,17 @@ namespace quillotone::extract
             {
                 auto& x = ring[slot (g)];
                 frames.take (sec, x);
+                pairs.clear();
                 for (int d = 0; d < span && g - d >= lowest; ++d)
-                    gram[slot (g) * (size_t)span + (size_t)d] = dot (x, ring[slot (g - d)]);
+                    pairs.emplace_back (&x, &ring[slot (g - d)]);
+                const size_t held = pairs.size();
                 for (size_t o = 0; o < others.size(); ++o)
-                    withOther[o * (size_t)span + slot (g)] = dot (x, others[o].second);
+                    pairs.emplace_back (&x, &others[o].second);
+                pairDots (pairs, products);
+                for (size_t d = 0; d < held; ++d)
+                    gram[slot (g) * (size_t)span + d] = products[d];
+                for (size_t o = 0; o < others.size(); ++o)
+                    withOther[o * (size_t)span + slot (g)] = products[held + o];
             }
 
             double gramOf (int a, int b) const
@@ -200,6 +208,8 @@ namespace quillotone::extract
         std::vector<ExtractedNote> out;
         out.reserve (notes.size() + notes.size() / 8);
         std::vector<Spectrum> tail;
+        std::vector<std::pair<const Spectrum*, const Spectrum*>> tailPairs;
+        std::vector<double> tailProducts, ownProducts;
         LongNoteFit longFit (bins, ownFrom, ownTo, fitFrames);
         for (size_t j = 0; j < notes.size(); ++j)
         {
@@ -264,9 +274,22 @@ namespace quillotone::extract
                 continue;
             }
             const int lowest = std::max (0, first - ownFrom);
-            tail.resize ((size_t)(last + fitFrames - lowest));
+            const int tailFrames = last + fitFrames - lowest;
+            tail.resize ((size_t)tailFrames);
             for (int i = lowest; i < last + fitFrames; ++i)
                 frames.take (origin + i * hopSec, tail[(size_t)(i - lowest)]);
+            // Each tail frame's products with itself and with each key's sound: the same for
+            // every placing of the own sound, so worked out once.
+            tailPairs.clear();
+            for (const auto& x : tail)
+                tailPairs.emplace_back (&x, &x);
+            for (const auto& other : others)
+                for (const auto& x : tail)
+                    tailPairs.emplace_back (&x, &other.second);
+            pairDots (tailPairs, tailProducts);
+            auto normOf = [&] (int g) { return tailProducts[(size_t)(g - lowest)]; };
+            auto withOtherOf = [&] (size_t o, int g)
+            { return tailProducts[(1 + o) * (size_t)tailFrames + (size_t)(g - lowest)]; };
             int bestStep = 0, bestFrame = -1;
             double bestScore = 0.0;
             Spectrum own ((size_t)bins);
@@ -278,17 +301,33 @@ namespace quillotone::extract
                     for (int k = 0; k < bins; ++k)
                         own[(size_t)k] += tail[(size_t)(g - lowest)][(size_t)k];
                 normalise (own);
-                for (const auto& [step, other] : others)
+                // The own sound's products with each key's sound, then with the frames before and
+                // the frames fitted.
+                tailPairs.clear();
+                for (const auto& other : others)
+                    tailPairs.emplace_back (&own, &other.second);
+                for (int g = from; g < to; ++g)
+                    tailPairs.emplace_back (&tail[(size_t)(g - lowest)], &own);
+                for (int g = i; g < i + fitFrames; ++g)
+                    tailPairs.emplace_back (&tail[(size_t)(g - lowest)], &own);
+                pairDots (tailPairs, ownProducts);
+                auto withOwnOf = [&] (int g)
                 {
-                    const double c = dot (own, other);
+                    return ownProducts[others.size()
+                                       + (size_t)(g < i ? g - from : std::max (0, to - from) + (g - i))];
+                };
+                for (size_t o = 0; o < others.size(); ++o)
+                {
+                    const int step = others[o].first;
+                    const double c = ownProducts[o];
                     if (1.0 - c * c < 1e-6)
                         continue;
                     double before = 0.0, share = 0.0, gain = 0.0;
                     for (int g = from; g < to; ++g)
-                        before += mixOf (tail[(size_t)(g - lowest)], own, other, c).share / (to - from);
+                        before += mixFrom (withOwnOf (g), withOtherOf (o, g), normOf (g), c).share / (to - from);
                     for (int g = i; g < i + fitFrames; ++g)
                     {
-                        const auto mix = mixOf (tail[(size_t)(g - lowest)], own, other, c);
+                        const auto mix = mixFrom (withOwnOf (g), withOtherOf (o, g), normOf (g), c);
                         share += mix.share / fitFrames;
                         gain += mix.gain / fitFrames;
                     }

@@ -5,9 +5,13 @@
 // stay as read. A held note read on over a leap to a softer key is split where the key comes in,
 // where the take plays that key twice elsewhere; a held note alone, a leap to a key played once and
 // a step stay as read. A short key read as the next key's opening is split off the same way.
+// The products the fits are worked out from, taken several at a time, are each the same to the
+// bit as taken one by one, a moving window's medians are its own as worked out afresh, and the
+// key sounds kept for sets of notes give up the least recently used set.
 
 #include "JobOnSamples.h"
 #include "SyntheticAudio.h"
+#include "extraction/KeyMixes.h"
 #include "extraction/TailKeyMixes.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quillotone::extract;
@@ -270,4 +276,118 @@ TEST (OpeningKeyMixes, AnOpeningOnItsOwnKeyAKeyTheTakeDoesNotPlayAndALongNoteSta
         SCOPED_TRACE (row.what);
         expectNotes (afterTheOpeningMixPass (row), row.reads, 1e-9);
     }
+}
+
+namespace
+{
+    // Spectra of varied magnitudes, whose products' roundings depend on the order they are summed in.
+    std::vector<keymixes::Spectrum> keyMixProductSpectra (int count, int bins)
+    {
+        std::vector<keymixes::Spectrum> out ((size_t)count, keymixes::Spectrum ((size_t)bins));
+        uint32_t state = 12345u;
+        for (auto& s : out)
+            for (auto& v : s)
+            {
+                state = state * 1664525u + 1013904223u;
+                v = (float)(state >> 8) / 16777216.0f * std::pow (10.0f, (float)(state % 7) - 3.0f);
+            }
+        return out;
+    }
+} // namespace
+
+TEST (KeyMixProducts, EachPairsProductIsItsDotToTheBitInEveryGrouping)
+{
+    const auto spectra = keyMixProductSpectra (6, 517);
+    for (size_t count = 0; count <= 11; ++count)
+    {
+        std::vector<std::pair<const keymixes::Spectrum*, const keymixes::Spectrum*>> pairs;
+        for (size_t p = 0; p < count; ++p)
+            pairs.emplace_back (&spectra[p % spectra.size()], &spectra[(p * 5 + 1) % spectra.size()]);
+        std::vector<double> products (3, -1.0);
+        keymixes::pairDots (pairs, products);
+        ASSERT_EQ (products.size(), count);
+        for (size_t p = 0; p < count; ++p)
+            EXPECT_EQ (products[p], keymixes::dot (*pairs[p].first, *pairs[p].second)) << count << " pairs, pair " << p;
+    }
+    const auto three = keymixes::dots<3> (spectra[0], {&spectra[1], &spectra[2], &spectra[0]});
+    EXPECT_EQ (three[0], keymixes::dot (spectra[0], spectra[1]));
+    EXPECT_EQ (three[1], keymixes::dot (spectra[0], spectra[2]));
+    EXPECT_EQ (three[2], keymixes::dot (spectra[0], spectra[0]));
+}
+
+namespace
+{
+    // The window's per-bin median worked out afresh: sorted, the middle value or the mean of the two.
+    keymixes::Spectrum keyMixWindowMedianAfresh (const std::vector<keymixes::Spectrum>& frames, int lo, int hi)
+    {
+        keymixes::Spectrum out (frames[0].size());
+        std::vector<float> v;
+        for (size_t k = 0; k < out.size(); ++k)
+        {
+            v.clear();
+            for (int j = lo; j < hi; ++j)
+                v.push_back (frames[(size_t)j][k]);
+            std::sort (v.begin(), v.end());
+            const size_t mid = v.size() / 2;
+            out[k] = v.size() % 2 == 1 ? v[mid] : (float)(0.5 * (v[mid] + v[mid - 1]));
+        }
+        keymixes::normalise (out);
+        return out;
+    }
+} // namespace
+
+TEST (KeyMixWindowMedians, AMovingWindowsMediansAreTheWindowsOwnAfreshAsItSlidesJumpsAndStartsOver)
+{
+    auto frames = keyMixProductSpectra (24, 37);
+    // Repeated values in a bin, which a move must take out one of, not all.
+    for (size_t j = 0; j < frames.size(); j += 3)
+        for (size_t k = 0; k < 37; k += 2)
+            frames[j][k] = frames[(j + 1) % frames.size()][k];
+    keymixes::WindowMedians medians (37, 9);
+    keymixes::Spectrum got;
+    // Sliding down a frame at a time, growing and narrowing; then jumping clear; then starting over.
+    const std::vector<std::pair<int, int>> windows{{14, 23}, {13, 22}, {12, 21}, {12, 20}, {12, 19},
+                                                   {11, 13}, {10, 12}, {3, 9},   {0, 9},   {5, 6}};
+    for (const auto& [lo, hi] : windows)
+    {
+        medians.medianOf (frames, lo, hi, got);
+        EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, lo, hi)) << lo << ".." << hi;
+    }
+    // A long walk down and back up, the width changing as it goes.
+    medians.start();
+    for (int walk = 0; walk < 60; ++walk)
+    {
+        const int hi = walk < 30 ? 24 - walk % 16 : 9 + walk % 15, lo = std::max (0, hi - 2 - (walk * 7) % 8);
+        medians.medianOf (frames, lo, hi, got);
+        EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, lo, hi)) << "walk " << walk;
+    }
+    std::reverse (frames.begin(), frames.end());
+    medians.start();
+    medians.medianOf (frames, 2, 10, got);
+    EXPECT_EQ (got, keyMixWindowMedianAfresh (frames, 2, 10));
+}
+
+TEST (KeyMixKeptSets, TheLeastRecentlyUsedSetIsGivenUpAndAFoundOneBecomesTheMostRecent)
+{
+    keymixes::KeptSets<int, 2> kept;
+    const std::vector<size_t> all{1, 4, 7}, withoutFour{1, 7}, withoutSeven{1, 4};
+    EXPECT_EQ (kept.find (all), nullptr);
+    kept.keep (all) = 10;
+    kept.keep (withoutFour) = 20;
+    // Finding all makes withoutFour the least recently used, the one given up for withoutSeven.
+    ASSERT_NE (kept.find (all), nullptr);
+    EXPECT_EQ (*kept.find (all), 10);
+    kept.keep (withoutSeven) = 30;
+    EXPECT_EQ (kept.find (withoutFour), nullptr);
+    ASSERT_NE (kept.find (withoutSeven), nullptr);
+    EXPECT_EQ (*kept.find (withoutSeven), 30);
+    ASSERT_NE (kept.find (all), nullptr);
+    EXPECT_EQ (*kept.find (all), 10);
+    // all now the most recent: withoutSeven goes for withoutFour, and a set is told apart from its part.
+    kept.keep (withoutFour) = 40;
+    EXPECT_EQ (kept.find (withoutSeven), nullptr);
+    EXPECT_EQ (kept.find (std::vector<size_t>{1}), nullptr);
+    ASSERT_NE (kept.find (withoutFour), nullptr);
+    EXPECT_EQ (*kept.find (withoutFour), 40);
+    EXPECT_EQ (*kept.find (all), 10);
 }
