@@ -109,14 +109,15 @@ namespace quillotone::extract
         // 2^12-sample Hann frames every 5 ms) climbs at least kLeastKeyRiseDb: its loudest frame
         // from its start to kRiseAfterSec after, over its quietest from kRiseBeforeSec before the
         // start to kRiseBeforeEndSec after. Chosen on the train melodies: a soft run key climbs
-        // 6-40 dB out of the note before's release; a lower floor keeps more of that note's ring
-        // read at a neighbour (an extra note each), a higher one loses soft keys.
+        // 4-40 dB out of the note before's release (a slow voice's short key, swallowed by the
+        // note before once joined, only 4-6); a lower floor keeps more of that note's ring read at
+        // a neighbour (an extra note each), a higher one loses soft keys.
         constexpr int kRiseOrder = 12;
         constexpr double kRiseHopSec = 0.005;
         constexpr int kRisePartials = 8;
         constexpr int kRiseBinsBeside = 1;
         constexpr double kRiseBeforeSec = 0.06, kRiseBeforeEndSec = 0.02, kRiseAfterSec = 0.05;
-        constexpr double kLeastKeyRiseDb = 6.0;
+        constexpr double kLeastKeyRiseDb = 4.0;
         // The sliver's pitch lies within this many semitones of its key: one read between two keys
         // is the glide from the note before into the next, and keeping it unsettles the passes
         // that place the run's next note.

@@ -324,18 +324,18 @@ namespace
     double hzOfKey (double key) { return 440.0 * std::pow (2.0, (key - 69.0) / 12.0); }
 
     // A fast run: a loud key 60 from 0.1 s to 0.4 s, then released (falling 40 dB over 0.3 s),
-    // and a loud key 64 from 0.49 s. Between them, where softKey > 0, a key played 18 dB softer
-    // from 0.4 s to 0.49 s. Each voice has five partials falling off as 1/h.
-    std::vector<float> runAfterALoudKey (double softKey)
+    // and a loud key 64 from 0.49 s. Between them, where softKey > 0, a key played softer (its
+    // amplitude softAmplitude against the loud keys' 0.3) from 0.4 s to 0.49 s. Each voice has five partials falling off as 1/h.
+    std::vector<float> runAfterALoudKey (double softKey, double softAmplitude)
     {
         std::vector<float> out ((size_t)(1.0 * kRate), 0.0f);
-        auto add = [&] (double key, double from, double to, double amplitude, double releaseSec)
+        auto add = [&] (double key, double from, double to, double amplitude, double releaseSec, double attackSec)
         {
             const double f = hzOfKey (key);
             for (size_t i = (size_t)(from * kRate); i < out.size(); ++i)
             {
                 const double t = (double)i / kRate;
-                double level = amplitude * std::min (1.0, (t - from) / 0.005);
+                double level = amplitude * std::min (1.0, (t - from) / attackSec);
                 if (t > to)
                     level *= std::pow (10.0, -2.0 * (t - to) / releaseSec);
                 double v = 0.0;
@@ -344,10 +344,10 @@ namespace
                 out[i] += (float)(level * v);
             }
         };
-        add (60.0, 0.1, 0.4, 0.3, 0.3);
+        add (60.0, 0.1, 0.4, 0.3, 0.3, 0.005);
         if (softKey > 0.0)
-            add (softKey, 0.4, 0.49, 0.04, 0.05);
-        add (64.0, 0.49, 0.9, 0.3, 0.05);
+            add (softKey, 0.4, 0.49, softAmplitude, 0.05, 0.005);
+        add (64.0, 0.49, 0.9, 0.3, 0.05, 0.005);
         return out;
     }
 } // namespace
@@ -358,22 +358,25 @@ TEST (RepeatJoins, ASoftRunKeyAfterALoudOneStaysWhereItsPartialsClimb)
     {
         const char* what;
         double softKey;   // the key played softly after the loud one (0: none)
+        double softAmplitude; // 0.04 is 18 dB under the loud keys, 0.02 24 dB, 0.015 26.5 dB
         int sliverKey;    // the key the sliver after the loud note is read at
         double sliverEnd; // the next piece starts there, at nextKey
         int nextKey;
         bool kept;
     };
     const Row rows[] = {
-        {"a soft key a whole tone up, its partials climbing out of the release", 62.0, 62, 0.44, 64, true},
-        {"a soft key a minor third up", 63.0, 63, 0.44, 64, true},
-        {"the loud note's release read at a whole tone: nothing climbs", 0.0, 62, 0.44, 64, false},
-        {"a leap of a tritone, though its key climbs", 66.0, 66, 0.44, 64, false},
-        {"the head of the next piece, at that piece's key", 62.0, 62, 0.44, 62, false},
+        {"a soft key a whole tone up, its partials climbing out of the release", 62.0, 0.04, 62, 0.44, 64, true},
+        {"a soft key a minor third up", 63.0, 0.04, 63, 0.44, 64, true},
+        {"a softer key a whole tone up, climbing only 4-5 dB out of the release", 62.0, 0.02, 62, 0.44, 64, true},
+        {"softer still, hardly over the release's own sway", 62.0, 0.015, 62, 0.44, 64, false},
+        {"the loud note's release read at a whole tone: nothing climbs", 0.0, 0.04, 62, 0.44, 64, false},
+        {"a leap of a tritone, though its key climbs", 66.0, 0.04, 66, 0.44, 64, false},
+        {"the head of the next piece, at that piece's key", 62.0, 0.04, 62, 0.44, 62, false},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto samples = runAfterALoudKey (row.softKey);
+        const auto samples = runAfterALoudKey (row.softKey, row.softAmplitude);
         std::vector<ExtractedNote> notes{piece (0.1, 0.4, 60), piece (0.4, row.sliverEnd, row.sliverKey),
                                          piece (row.sliverEnd, 0.9, row.nextKey)};
         joinSliversToTheirNeighbours (notes, samples.data(), (int64_t)samples.size(), kRate, kTempo, 0.0);
@@ -444,3 +447,4 @@ TEST (RepeatJoins, AStruckVoicesRingStaysJoinedThoughABreathOpensItsSecondNote)
     ASSERT_EQ ((int)notes.size(), 1);
     EXPECT_NEAR ((notes[0].startBeat + notes[0].lengthBeats) * 60.0 / kTempo, 0.95, 1e-9);
 }
+
