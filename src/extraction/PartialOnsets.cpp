@@ -84,6 +84,15 @@ namespace quillotone::extract
         // and a short walk into such a key is as often the note's own swell under a semitone's
         // leakage. Chosen on the train melodies.
         constexpr double kThirdKeyLeastWalkSec = 0.15;
+        // A walk back of more than kDeepWalkLeastSec that ends where the new partials stood more
+        // than kDeepestWalkDb under the note's level, and still stood kDeepMiddleDb under it half-way
+        // back to the placed start, found a faint trace out of silence (a leak, a window reaching
+        // ahead), not a swell, which climbs through that middle: the note began at its placed
+        // start, its attack masked by the old note. Chosen on the choose melodies: lower figures
+        // keep more real swells late, higher ones let more of those walks through.
+        constexpr double kDeepWalkLeastSec = 0.05;
+        constexpr double kDeepestWalkDb = 30.0;
+        constexpr double kDeepMiddleDb = 24.0;
 
         // How strongly a key sounds over [from, from + n): a Hann-weighted single-bin energy at each
         // of its first harmonics, weighted 1/h so a key an octave under does not outweigh it.
@@ -309,6 +318,9 @@ namespace quillotone::extract
                 continue;
             const double onset = lo + (double)at * kHopSec;
             if (t0 - onset < kLeastMoveSec || onset <= earliest)
+                continue;
+            if (t0 - onset > kDeepWalkLeastSec && own > std::pow (10.0, kDeepestWalkDb / 10.0) * energy[at]
+                && own > std::pow (10.0, kDeepMiddleDb / 10.0) * energy[at + (placed - at) / 2])
                 continue;
             // A long walk back that a key never taken up holds ran into that note, not this one's
             // swell: the start stays.

@@ -58,6 +58,11 @@ TEST (PartialOnsets, ANoteSwellingUnderTheReleaseBeforeItStartsWhereItsPartialsR
         // climb to place.
         {"partials at the note's level all along", {old, voice (62, 0.05, 1.25, 0.3, 0.003)},
          {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
+        // A softer key taken up under the old note's release, its attack masked by it, with a
+        // faint trace of its partials (a leak some 40 dB under its level) in the frames before:
+        // the walk back out of that silence finds the trace, not a swell, and the start stays.
+        {"a faint trace before a masked attack", {old, voice (62, 0.66, 0.64, 0.08, 0.02), voice (62, 0.56, 0.1, 0.0008, 0.003)},
+         {{57, {0.05, 0.66}}, {62, {0.66, 1.3}}}, 0.66, 1e-6},
         // A swell after a short rest, placed late by the pitch frames: the rest's quiet is its
         // floor, and the old note keeps its end.
         {"a swell after a short rest", {voice (57, 0.05, 0.45, 0.3, 0.05), voice (62, 0.75, 0.55, 0.3, 0.3)},
