@@ -111,6 +111,41 @@ namespace quillotone::extract::keymixes
         return mixFrom (xa, xb, xx, c);
     }
 
+    double mixResidualOf (const std::vector<Spectrum>& fitted, const Spectrum& own, const Spectrum& other,
+                          double leastParting)
+    {
+        const double c = dot (own, other);
+        double residual = 0.0;
+        for (const auto& x : fitted)
+        {
+            const double xa = dot (x, own), xb = dot (x, other), xx = dot (x, x) + 1e-20;
+            const double alone = xx - std::max (xa, 0.0) * xa;
+            const double gain = 1.0 - c * c < leastParting ? 0.0 : mixFrom (xa, xb, xx, c).gain;
+            residual += (1.0 - gain) * alone / xx;
+        }
+        return residual / (double)fitted.size();
+    }
+
+    void soundJustBefore (Frames& frames, double t, double noteStart, int fromHops, int toHops, Spectrum& frame,
+                          Spectrum& out)
+    {
+        out.assign ((size_t)frames.bins, 0.0f);
+        int taken = 0;
+        for (int h = fromHops; h >= toHops; --h)
+        {
+            const double at = t - h * kHopSec;
+            if (at < noteStart + kOpeningFromSec)
+                continue;
+            frames.take (at, frame);
+            for (size_t k = 0; k < frame.size(); ++k)
+                out[k] += frame[k];
+            ++taken;
+        }
+        if (taken == 0)
+            frames.take (std::max (noteStart + kOpeningFromSec, t - toHops * kHopSec), out);
+        normalise (out);
+    }
+
     WindowMedians::WindowMedians (int b, int w) : bins (b), widest (w), ordered ((size_t)b * (size_t)w) {}
 
     void WindowMedians::start() { lo = hi = held = 0; }

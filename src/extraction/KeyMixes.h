@@ -79,6 +79,20 @@ namespace quillotone::extract::keymixes
     Mix mixFrom (double xa, double xb, double xx, double c);
     Mix mixOf (const Spectrum& x, const Spectrum& own, const Spectrum& other, double c);
 
+    // The mean share of each frame (of fitted) that a mix of own and other (both of unit length)
+    // leaves unexplained; where the two part by less than leastParting (1 - c^2) the fit is own
+    // alone.
+    double mixResidualOf (const std::vector<Spectrum>& fitted, const Spectrum& own, const Spectrum& other,
+                          double leastParting);
+
+    class Frames;
+
+    // A note's own sound just before moment t: the mean of its frames fromHops down to toHops
+    // hops before t, none before its opening (noteStart + kOpeningFromSec), where that leaves
+    // none the frame toHops before t (or its opening's first); of unit length. frame is scratch.
+    void soundJustBefore (Frames& frames, double t, double noteStart, int fromHops, int toHops, Spectrum& frame,
+                          Spectrum& out);
+
     // The per-bin median (for an even count the mean of the two middle values) of a window of
     // frames, of unit length, as the window moves over one set of frames: each bin's values are
     // held in order, so a move costs the frames leaving and entering, not a selection over all.

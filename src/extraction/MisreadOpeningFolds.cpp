@@ -98,19 +98,7 @@ namespace quillotone::extract
         Spectrum frame, before, sound;
         std::vector<Spectrum> fitted;
         // The piece's frames' residual fitted as a mix of the note before's sound and sound.
-        auto residualWith = [&]
-        {
-            const double c = dot (before, sound);
-            double residual = 0.0;
-            for (const auto& x : fitted)
-            {
-                const double xa = dot (x, before), xb = dot (x, sound), xx = dot (x, x) + 1e-20;
-                const double alone = xx - std::max (xa, 0.0) * xa;
-                const double gain = 1.0 - c * c < kFoldLeastParting ? 0.0 : mixFrom (xa, xb, xx, c).gain;
-                residual += (1.0 - gain) * alone / xx;
-            }
-            return residual / (double)fitted.size();
-        };
+        auto residualWith = [&] { return mixResidualOf (fitted, before, sound, kFoldLeastParting); };
 
         std::vector<size_t> folds;
         for (size_t n = 1; n + 1 < notes.size(); ++n)
@@ -124,21 +112,7 @@ namespace quillotone::extract
             if (!sounds.soundOf (key, n, t0, t1, 1, sound))
                 continue;
             const double b0 = clock.startOf (notes[n - 1]);
-            before.assign ((size_t)frames.bins, 0.0f);
-            int taken = 0;
-            for (int h = kFoldBeforeFromHops; h >= kFoldBeforeToHops; --h)
-            {
-                const double at = t0 - h * kHopSec;
-                if (at < b0 + kOpeningFromSec)
-                    continue;
-                frames.take (at, frame);
-                for (size_t k = 0; k < frame.size(); ++k)
-                    before[k] += frame[k];
-                ++taken;
-            }
-            if (taken == 0)
-                frames.take (std::max (b0 + kOpeningFromSec, t0 - kFoldBeforeToHops * kHopSec), before);
-            normalise (before);
+            soundJustBefore (frames, t0, b0, kFoldBeforeFromHops, kFoldBeforeToHops, frame, before);
             const int fitCount =
                 std::max (0, (int)std::floor ((t1 - t0 - 2.0 * kFoldFitEdgeSec) / kHopSec + 1e-6)) + 1;
             fitted.resize ((size_t)fitCount);

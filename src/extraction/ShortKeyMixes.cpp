@@ -65,19 +65,7 @@ namespace quillotone::extract
         Spectrum frame, before, sound;
         std::vector<Spectrum> fitted;
         // The frames' residual fitted as a mix of the note before's sound and sound.
-        auto residualWith = [&]
-        {
-            const double c = dot (before, sound);
-            double residual = 0.0;
-            for (const auto& x : fitted)
-            {
-                const double xa = dot (x, before), xb = dot (x, sound), xx = dot (x, x) + 1e-20;
-                const double alone = xx - std::max (xa, 0.0) * xa;
-                const double gain = 1.0 - c * c < kLeastParting ? 0.0 : mixFrom (xa, xb, xx, c).gain;
-                residual += (1.0 - gain) * alone / xx;
-            }
-            return residual / (double)fitted.size();
-        };
+        auto residualWith = [&] { return mixResidualOf (fitted, before, sound, kLeastParting); };
 
         std::vector<std::pair<size_t, int>> moves;
         for (size_t n = 1; n < notes.size(); ++n)
@@ -92,21 +80,7 @@ namespace quillotone::extract
             if (!sounds.soundOf (key, n, t0, t1, 1, sound))
                 continue;
             const double b0 = clock.startOf (notes[n - 1]);
-            before.assign ((size_t)frames.bins, 0.0f);
-            int taken = 0;
-            for (int h = kBeforeFromHops; h >= kBeforeToHops; --h)
-            {
-                const double at = t0 - h * kHopSec;
-                if (at < b0 + kOpeningFromSec)
-                    continue;
-                frames.take (at, frame);
-                for (size_t k = 0; k < frame.size(); ++k)
-                    before[k] += frame[k];
-                ++taken;
-            }
-            if (taken == 0)
-                frames.take (std::max (b0 + kOpeningFromSec, t0 - kBeforeToHops * kHopSec), before);
-            normalise (before);
+            soundJustBefore (frames, t0, b0, kBeforeFromHops, kBeforeToHops, frame, before);
             double fitSpan = t1 - t0 - 2.0 * kFitEdgeSec;
             if (!isShort)
                 fitSpan = std::min (fitSpan, kHeldMixOpeningSec - kFitEdgeSec);
