@@ -267,15 +267,15 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesOfEveryMelodicFamilyAreFoundWithThe
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.966, with ends 0.906, 28 of 32 at 0.9 or more, 4.9 ms (against
-        // the keys as played: 0.909 and 0.853).
+        // Today: onset+pitch F 0.968, with ends 0.908, 28 of 32 at 0.9 or more, 4.9 ms (against
+        // the keys as played: 0.910 and 0.855).
         scoreHeldOut ("heldout", kTimidity, "generated-timgm6mb", {0.938, 0.874, 28});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.923, with ends 0.828, 24 of 32 at 0.9 or more, 5.9 ms (against
-        // the keys as played: 0.892 and 0.797).
+        // Today: onset+pitch F 0.924, with ends 0.829, 24 of 32 at 0.9 or more, 5.9 ms (against
+        // the keys as played: 0.894 and 0.799).
         scoreHeldOut ("heldout", kFluidR3, "generated-fluidr3", {0.888, 0.787, 20});
     }
     else
@@ -292,13 +292,13 @@ TEST (GeneratedMelodyScoring, HeldOutMelodiesPlayedFromPianissimoToFortissimoKee
         GTEST_SKIP() << "needs timgm6mb-soundfont";
     {
         SCOPED_TRACE ("TimGM6mb");
-        // Today: onset+pitch F 0.941, with ends 0.873, 26 of 32 at 0.9 or more, 5.4 ms.
+        // Today: onset+pitch F 0.945, with ends 0.878, 26 of 32 at 0.9 or more, 5.3 ms.
         scoreHeldOut ("softheldout", kTimidity, "soft-timgm6mb", {0.904, 0.835, 26});
     }
     if (juce::File (kFluidR3).existsAsFile())
     {
         SCOPED_TRACE ("FluidR3_GM");
-        // Today: onset+pitch F 0.869, with ends 0.781, 22 of 32 at 0.9 or more, 4.4 ms.
+        // Today: onset+pitch F 0.869, with ends 0.782, 22 of 32 at 0.9 or more, 4.4 ms.
         scoreHeldOut ("softheldout", kFluidR3, "soft-fluidr3", {0.829, 0.741, 18});
     }
 }
