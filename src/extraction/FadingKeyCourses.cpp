@@ -90,22 +90,11 @@ namespace quillotone::extract
         auto levelAt = [&] (int i) { return levels[(size_t)std::clamp (i, 0, lastLevel)]; };
         keymixes::KeyCourses courses (notes, clock, frames, kCourseFrames);
         // A key's course is learnt from its notes away from the note looked at.
-        std::vector<std::pair<int, size_t>> byKey;
-        for (size_t e = 0; e < notes.size(); ++e)
-            byKey.emplace_back (soundingKeyOf (notes[e]), e);
-        std::sort (byKey.begin(), byKey.end());
+        const keymixes::KeyNotes byKey (notes, clock);
         std::vector<size_t> at;
         auto courseOf = [&] (int key, size_t self, double lo, double hi) -> const std::vector<Spectrum>*
         {
-            at.clear();
-            const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
-            for (auto it = from; it != byKey.end() && it->first == key; ++it)
-            {
-                const size_t e = it->second;
-                if (e != self
-                    && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
-                    at.push_back (e);
-            }
+            byKey.awayFrom (key, self, lo, hi, at);
             return at.empty() ? nullptr : &courses.courseOf (key, at);
         };
 

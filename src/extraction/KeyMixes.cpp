@@ -210,8 +210,7 @@ namespace quillotone::extract::keymixes
             out[(size_t)k] = std::pow (hann.spectrum.magnitude (k), kMagnitudePower);
     }
 
-    KeySounds::KeySounds (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
-        : notes (n), clock (c), frames (f), openings (n.size()), taken (n.size(), 0)
+    KeyNotes::KeyNotes (const std::vector<ExtractedNote>& n, const NoteClock& c) : notes (n), clock (c)
     {
         byKey.reserve (notes.size());
         for (size_t e = 0; e < notes.size(); ++e)
@@ -219,7 +218,7 @@ namespace quillotone::extract::keymixes
         std::sort (byKey.begin(), byKey.end());
     }
 
-    bool KeySounds::soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median)
+    void KeyNotes::awayFrom (int key, size_t self, double lo, double hi, std::vector<size_t>& at) const
     {
         at.clear();
         const auto from = std::lower_bound (byKey.begin(), byKey.end(), std::make_pair (key, (size_t)0));
@@ -230,6 +229,16 @@ namespace quillotone::extract::keymixes
                 && !(clock.startOf (notes[e]) - kNearBeforeSec < hi && lo < clock.endOf (notes[e]) + kNearAfterSec))
                 at.push_back (e);
         }
+    }
+
+    KeySounds::KeySounds (const std::vector<ExtractedNote>& n, const NoteClock& c, Frames& f)
+        : notes (n), clock (c), frames (f), openings (n.size()), taken (n.size(), 0), byKey (n, c)
+    {
+    }
+
+    bool KeySounds::soundOf (int key, size_t self, double lo, double hi, size_t least, Spectrum& median)
+    {
+        byKey.awayFrom (key, self, lo, hi, at);
         if (at.empty() || at.size() < least)
             return false;
         auto& kept = keptSounds[key];

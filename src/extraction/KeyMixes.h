@@ -167,6 +167,23 @@ namespace quillotone::extract::keymixes
         double sampleRate;
     };
 
+    // The take's notes by their keys, so that a key's notes are found without going through the
+    // take.
+    class KeyNotes
+    {
+    public:
+        KeyNotes (const std::vector<ExtractedNote>& notes, const NoteClock& clock);
+
+        // Into at: key's notes but self, away from the stretch lo..hi (none starting within
+        // kNearBeforeSec after it or ending within kNearAfterSec before it).
+        void awayFrom (int key, size_t self, double lo, double hi, std::vector<size_t>& at) const;
+
+    private:
+        const std::vector<ExtractedNote>& notes;
+        const NoteClock& clock;
+        std::vector<std::pair<int, size_t>> byKey;
+    };
+
     // The take's sound at each key: the per-bin median of the openings (kOpeningFromSec to
     // kOpeningToSec in) of its notes away from the stretch looked at. Each note's opening is
     // taken when a key's sound first asks for it; a key's medians are kept for the last sets of
@@ -189,8 +206,7 @@ namespace quillotone::extract::keymixes
         std::vector<Spectrum> openings;
         std::vector<char> taken;
         Spectrum frame;
-        // The notes by their keys, so that a key's notes are found without going through the take.
-        std::vector<std::pair<int, size_t>> byKey;
+        KeyNotes byKey;
         std::vector<double> values;
         std::vector<size_t> at;
         std::map<int, KeptSets<Spectrum, kKeptSets>> keptSounds;
