@@ -106,18 +106,6 @@ namespace
                                                         kFadingTempo, 0.0);
         return notes;
     }
-
-    void expectFadingNotes (const std::vector<ExtractedNote>& notes, const std::vector<FadingRead>& expected,
-                            double within)
-    {
-        ASSERT_EQ (notes.size(), expected.size()) << jobtest::describe (notes);
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            EXPECT_EQ (notes[i].midiNote, expected[i].key) << i;
-            EXPECT_NEAR (jobtest::startSec (notes[i]), expected[i].t0, within) << i;
-            EXPECT_NEAR (jobtest::endSec (notes[i]), expected[i].t1, within) << i;
-        }
-    }
 } // namespace
 
 TEST (FadingKeyCourses, ASoftKeyAsTheNoteBeforeFadesIsSplitOffAtItsKey)
@@ -136,7 +124,7 @@ TEST (FadingKeyCourses, ASoftKeyAsTheNoteBeforeFadesIsSplitOffAtItsKey)
     {
         SCOPED_TRACE (row.what);
         // The cut within the scoring's onset tolerance of the soft key's start.
-        expectFadingNotes (afterTheFadingCoursePass (row), row.expected, 0.04);
+        jobtest::expectNotesAtTheirReads (afterTheFadingCoursePass (row), row.expected, 0.04);
     }
 }
 
@@ -159,6 +147,6 @@ TEST (FadingKeyCourses, ABendAFadeAloneAnUnheardKeyAndAKeyUnderANoteAtItsLevelSt
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        expectFadingNotes (afterTheFadingCoursePass (row), row.reads, 1e-9);
+        jobtest::expectNotesAtTheirReads (afterTheFadingCoursePass (row), row.reads, 1e-9);
     }
 }

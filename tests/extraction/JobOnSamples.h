@@ -68,6 +68,21 @@ namespace jobtest
         return s;
     }
 
+    // The notes, one for each expected read (anything with key, t0 and t1 in seconds): at its key,
+    // starting and ending within `within` of it.
+    template <typename Read>
+    void expectNotesAtTheirReads (const std::vector<ExtractedNote>& notes, const std::vector<Read>& expected,
+                                  double within)
+    {
+        ASSERT_EQ (notes.size(), expected.size()) << describe (notes);
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            EXPECT_EQ (notes[i].midiNote, expected[i].key) << i;
+            EXPECT_NEAR (startSec (notes[i]), expected[i].t0, within) << i;
+            EXPECT_NEAR (endSec (notes[i]), expected[i].t1, within) << i;
+        }
+    }
+
     // A pass that must leave the notes alone: the same notes, each at its key, start and length.
     inline void expectNotesUnchanged (const std::vector<ExtractedNote>& notes, const std::vector<ExtractedNote>& before)
     {

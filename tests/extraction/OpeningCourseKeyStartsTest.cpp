@@ -81,18 +81,6 @@ namespace
         return notes;
     }
 
-    void expectCourseNotes (const std::vector<ExtractedNote>& notes, const std::vector<CourseRead>& expected,
-                            double within)
-    {
-        ASSERT_EQ (notes.size(), expected.size()) << jobtest::describe (notes);
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            EXPECT_EQ (notes[i].midiNote, expected[i].key) << i;
-            EXPECT_NEAR (jobtest::startSec (notes[i]), expected[i].t0, within) << i;
-            EXPECT_NEAR (jobtest::endSec (notes[i]), expected[i].t1, within) << i;
-        }
-    }
-
     // Keys 64 and 67 each played after a rest, so the take holds their openings, then 64 held on
     // into 67 at 2.0 s.
     std::vector<CourseKey> legatoLine (int laterKey)
@@ -116,7 +104,7 @@ TEST (OpeningCourseKeyStarts, ASlowKeyChangeReadLateStartsWhereTheKeysOpeningFit
     {
         SCOPED_TRACE (row.what);
         // Within the scoring's onset tolerance of the key's start; the held note ends there.
-        expectCourseNotes (afterTheCoursePass (row), row.expected, 0.03);
+        jobtest::expectNotesAtTheirReads (afterTheCoursePass (row), row.expected, 0.03);
     }
 }
 
@@ -130,6 +118,6 @@ TEST (OpeningCourseKeyStarts, AKeyChangeReadRightAndOneAtAKeyNeverEnteredAfterAR
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        expectCourseNotes (afterTheCoursePass (row), row.read, 1e-9);
+        jobtest::expectNotesAtTheirReads (afterTheCoursePass (row), row.read, 1e-9);
     }
 }

@@ -111,7 +111,9 @@ TEST (SwallowedShortKeys, AShortKeyReadAsTheNextNotesOpeningIsSplitOffAtItsOwnKe
             // Within the scoring's onset tolerance, and the two pieces still touching.
             EXPECT_NEAR (jobtest::startSec (notes[i]), row.expected[i].t0, 0.03);
             if (i + 1 < notes.size())
+            {
                 EXPECT_NEAR (jobtest::endSec (notes[i]), jobtest::startSec (notes[i + 1]), 1e-9);
+            }
         }
         EXPECT_NEAR (jobtest::endSec (notes.back()), row.expected.back().t1, 1e-9);
     }

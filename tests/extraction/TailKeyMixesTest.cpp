@@ -132,17 +132,6 @@ namespace
         return afterTheMixPass (row, 0.04,
                                 [] (auto&&... args) { splitOpeningsMixingInAnotherKeysSound (args...); });
     }
-
-    void expectNotes (const std::vector<ExtractedNote>& notes, const std::vector<TailRead>& expected, double within)
-    {
-        ASSERT_EQ (notes.size(), expected.size()) << jobtest::describe (notes);
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            EXPECT_EQ (notes[i].midiNote, expected[i].key) << i;
-            EXPECT_NEAR (jobtest::startSec (notes[i]), expected[i].t0, within) << i;
-            EXPECT_NEAR (jobtest::endSec (notes[i]), expected[i].t1, within) << i;
-        }
-    }
 } // namespace
 
 TEST (TailKeyMixes, ASoftShortKeyUnderAShortNotesReleaseIsSplitOffAtItsKey)
@@ -161,7 +150,7 @@ TEST (TailKeyMixes, ASoftShortKeyUnderAShortNotesReleaseIsSplitOffAtItsKey)
     {
         SCOPED_TRACE (row.what);
         // The cut within the scoring's onset tolerance of the key's start.
-        expectNotes (afterTheTailMixPass (row), row.expected, 0.04);
+        jobtest::expectNotesAtTheirReads (afterTheTailMixPass (row), row.expected, 0.04);
     }
 }
 
@@ -184,7 +173,7 @@ TEST (TailKeyMixes, ATailWithoutAnotherKeyAKeyTheTakeDoesNotPlayAKeyUnderTheWhol
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        expectNotes (afterTheTailMixPass (row), row.reads, 1e-9);
+        jobtest::expectNotesAtTheirReads (afterTheTailMixPass (row), row.reads, 1e-9);
     }
 }
 
@@ -231,7 +220,7 @@ TEST (TailKeyMixes, ALeapReadAsPartOfAHeldNoteIsSplitOffAtItsKeyAndAHeldNoteStay
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        expectNotes (afterTheTailMixPass (row), row.expected, 0.04);
+        jobtest::expectNotesAtTheirReads (afterTheTailMixPass (row), row.expected, 0.04);
     }
 }
 
@@ -255,7 +244,7 @@ TEST (OpeningKeyMixes, AShortKeyReadAsTheNextKeysOpeningIsSplitOffAtItsKey)
     {
         SCOPED_TRACE (row.what);
         // The cut within the scoring's onset tolerance of the second key's start.
-        expectNotes (afterTheOpeningMixPass (row), row.expected, 0.04);
+        jobtest::expectNotesAtTheirReads (afterTheOpeningMixPass (row), row.expected, 0.04);
     }
 }
 
@@ -274,7 +263,7 @@ TEST (OpeningKeyMixes, AnOpeningOnItsOwnKeyAKeyTheTakeDoesNotPlayAndALongNoteSta
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        expectNotes (afterTheOpeningMixPass (row), row.reads, 1e-9);
+        jobtest::expectNotesAtTheirReads (afterTheOpeningMixPass (row), row.reads, 1e-9);
     }
 }
 
