@@ -465,8 +465,19 @@ TEST (MixerProgram, AnEffectsEditorDocksFloatsAndClosesAndTheGeneratorOpensItsWi
                                    },
                                    [&] { run.pumpAwake(); }))
         << "a floating window titled \"Test Gain\" with the system's title bar";
-    const auto inWindow = run.captureUntil (floating, [&] (const juce::Image& img)
-                                            { return shareNear (img, img.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8) > 0.9; });
+    // It can be made again after it was first seen, and a picture of the one let go is empty, so
+    // each look finds the window anew.
+    juce::Image inWindow;
+    testenv::waitFor ([&]
+                      {
+                          floating = run.x11.waitForWindow ("Test Gain", run.program->processId(), 0);
+                          if (floating == 0u || !run.x11.hasSystemTitleBar (floating))
+                              return false;
+                          inWindow = run.x11.capture (floating);
+                          return inWindow.isValid()
+                                 && shareNear (inWindow, inWindow.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8) > 0.9;
+                      },
+                      [&] { run.pumpAwake(); });
     testenv::X11Session::savePng (inWindow, run.folder.getChildFile ("fx-floating.png"));
     EXPECT_GT (shareNear (inWindow, inWindow.getBounds().withTrimmedTop (30).reduced (4), editorColour, 8), 0.9);
     // The frame left: its place shows no editor (beside the floating window, which lies over the
